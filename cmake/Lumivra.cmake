@@ -1,0 +1,50 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# lv_library(<target> [DEPS <targets>...] [SOURCES <extra files>...])
+# One static library per folder, made of the folder's own *.cpp files. A folder
+# that has no sources yet becomes an interface target, so dependants link the
+# same way before and after it is filled.
+function(lv_library target)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND srcs ${A_SOURCES})
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}
+                               ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} PUBLIC ${A_DEPS} Threads::Threads)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}
+                               ${PROJECT_BINARY_DIR}/generated)
+    target_link_libraries(${target} INTERFACE ${A_DEPS} Threads::Threads)
+  endif()
+endfunction()
+
+# lv_test_folder(<label> LIBS <targets>... [OWN_MAIN])
+# All *_test.cpp files of the calling folder become one test program, each test
+# case a CTest test labelled <label>, so `ctest -L <label>` runs one subsystem.
+# Helper sources (*.cpp that are not *_test.cpp) are compiled into the program too.
+function(lv_test_folder label)
+  cmake_parse_arguments(A "OWN_MAIN" "" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  set(exe test_${label})
+  add_executable(${exe} ${srcs})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  if(A_OWN_MAIN)
+    target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
+  else()
+    target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
+  target_compile_definitions(${exe} PRIVATE
+      LV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      PROPERTIES LABELS ${label}
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,62 @@
+#pragma once
+// The program's one error type. Errors are created on the heap and thrown by
+// pointer; every function on the way up appends its name to the call stack, and
+// the top-level handler reports and deletes the error.
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+enum ErrorCode : int {
+    ErrorCodeNone = 0,
+    ErrorCodeAllocatingMemory = 1,
+    ErrorCodeMathLibrary = 2,
+    ErrorCodeNullInputData = 3,
+};
+
+class CKError {
+public:
+    explicit CKError(const char* message);
+    CKError(const char* message, const char* functionName);
+    explicit CKError(int code);
+    CKError(int code, const char* functionName);
+    ~CKError() = default;
+
+    CKError(const CKError&) = delete;
+    CKError& operator=(const CKError&) = delete;
+
+    void SetCode(int newCode);
+    void SetMessage(const char* text);
+    void AddFunctionName(const char* name);
+    void SetCallStack(const char* text);
+    CKError* Clone() const;
+
+    // Shows the "Processing Error" box (or appends to the error log while a
+    // remote client is connected). Implemented with the error reporting.
+    void Report();
+    void ReportAndDelete();
+
+    // Writes the "Time/Error/Call Stack" record; silent when the file cannot be
+    // opened (callers that must tell the user check the result).
+    bool WriteToFile(const char* fileName, bool append) const;
+
+    static bool EnableErrorLog();
+    // A copy of the error-log file name, empty while none is set.
+    static std::string GetErrorLogFileName();
+    static void ReleaseErrorLog();
+
+    int code = ErrorCodeNone;
+    // Null (nullopt) and empty are different: a null message writes "None specified".
+    std::optional<std::string> message;
+    std::optional<std::string> callStack;
+
+    const char* GetMessage() const { return message ? message->c_str() : nullptr; }
+    const char* GetCallStack() const { return callStack ? callStack->c_str() : nullptr; }
+};
+
+// True while a remote TCP client is connected: reports go to the error log and
+// information boxes become errors.
+extern std::atomic<bool> gRemoteClientConnected;
+
+// Formats the record that WriteToFile writes, for the given local-time text.
+std::string FormatErrorRecord(const CKError& error, const std::string& timeText);
