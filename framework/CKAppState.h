@@ -60,6 +60,8 @@
 //   "Error opening state file \"<path>\"" the file cannot be opened
 //   "Error writing to state file \"<path>\""
 //   "Invalid character in text value."    a text value holding a line break
+//   "Invalid second number in the time."  a date-time whose seconds are not
+//                                         finite or beyond the int range
 // A file that does not exist is an error for GetValue (not a missing key), so
 // callers test FileExists before a recall or preset.
 
