@@ -1,0 +1,155 @@
+// Every object of the vector library holds only the instructions of its level:
+// the disassembly of the generic, SSE and SSE2 objects (and of the dispatch and
+// core objects, built like the generic level) has no SSE3 or later instruction.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kSse3 = {"addsubps", "addsubpd", "haddps", "haddpd", "hsubps",
+                                     "hsubpd", "lddqu", "movddup", "movshdup", "movsldup",
+                                     "fisttp", "fisttps", "fisttpl", "fisttpll", "monitor", "mwait"};
+const std::set<std::string> kSsse3 = {"pabsb", "pabsw", "pabsd", "palignr", "phaddw", "phaddd",
+                                      "phaddsw", "phsubw", "phsubd", "phsubsw", "pmaddubsw",
+                                      "pmulhrsw", "pshufb", "psignb", "psignw", "psignd"};
+const std::set<std::string> kLater = {
+    // SSE4.1, SSE4.2, SSE4a
+    "blendpd", "blendps", "blendvpd", "blendvps", "dppd", "dpps", "extractps", "insertps",
+    "movntdqa", "mpsadbw", "packusdw", "pblendvb", "pblendw", "pcmpeqq", "pextrb", "pextrd",
+    "pextrq", "phminposuw", "pinsrb", "pinsrd", "pinsrq", "pmaxsb", "pmaxsd", "pmaxud", "pmaxuw",
+    "pminsb", "pminsd", "pminud", "pminuw", "pmovsxbw", "pmovsxbd", "pmovsxbq", "pmovsxwd",
+    "pmovsxwq", "pmovsxdq", "pmovzxbw", "pmovzxbd", "pmovzxbq", "pmovzxwd", "pmovzxwq",
+    "pmovzxdq", "pmuldq", "pmulld", "ptest", "roundpd", "roundps", "roundsd", "roundss",
+    "pcmpestri", "pcmpestrm", "pcmpistri", "pcmpistrm", "pcmpgtq", "crc32", "extrq", "insertq",
+    "movntsd", "movntss"};
+
+// The level an object was built for, from its source name; non-level sources of
+// the library are built like the generic level.
+int LevelOfObject(const std::string& name) {
+    const std::string stem = name.substr(0, name.find(".cpp.o"));
+    auto ends = [&](const char* s) {
+        const std::string suffix = s;
+        return stem.size() >= suffix.size() &&
+               stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (ends("_SSSE3")) return 4;
+    if (ends("_SSE3")) return 3;
+    if (ends("_SSE2")) return 2;
+    if (ends("_SSE")) return 1;
+    return 0;
+}
+
+// Mnemonics that a level-`level` object must not contain, found in objdump text.
+std::vector<std::string> ForbiddenInstructions(const std::string& disassembly, int level) {
+    std::vector<std::string> found;
+    std::istringstream in(disassembly);
+    std::string line;
+    while (std::getline(in, line)) {
+        // "  4f:\tmovdqu (%rsi),%xmm0" (address, tab, instruction)
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || line.find(':') > tab) continue;
+        std::istringstream insn(line.substr(tab + 1));
+        std::string word;
+        for (int i = 0; i < 2 && insn >> word; ++i) {  // allow one prefix word
+            const bool avx = word.size() > 1 && word[0] == 'v' && word != "verr" && word != "verw";
+            const bool bad = avx || kLater.count(word) || (level < 4 && kSsse3.count(word)) ||
+                             (level < 3 && kSse3.count(word)) ||
+                             line.find("%ymm") != std::string::npos ||
+                             line.find("%zmm") != std::string::npos;
+            if (bad) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+std::map<std::string, int> VectorObjects() {
+    std::map<std::string, int> objects;
+    const fs::path root = fs::path(LV_BINARY_DIR) / "vector";
+    if (!fs::exists(root)) return objects;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = e.path().filename().string();
+        if (e.is_regular_file() && name.size() > 6 && name.ends_with(".cpp.o"))
+            objects[e.path().string()] = LevelOfObject(name);
+    }
+    return objects;
+}
+
+TEST(VectorInstructionSets, CheckerRecognisesLaterInstructions) {
+    const std::string sample =
+        "0000000000000000 <f>:\n"
+        "   0:\tmovdqu (%rsi),%xmm0\n"
+        "   4:\tlddqu (%rsi),%xmm1\n"
+        "   8:\tpalignr $0x4,%xmm1,%xmm0\n"
+        "   e:\tpmulld %xmm1,%xmm0\n"
+        "  13:\tvmovdqu %xmm0,(%rdi)\n"
+        "  17:\trep stos %rax,%es:(%rdi)\n";
+    EXPECT_EQ(ForbiddenInstructions(sample, 2).size(), 4U);
+    EXPECT_EQ(ForbiddenInstructions(sample, 3).size(), 3U);
+    EXPECT_EQ(ForbiddenInstructions(sample, 4).size(), 2U);
+    EXPECT_EQ(LevelOfObject("vlBlock_SSSE3.cpp.o"), 4);
+    EXPECT_EQ(LevelOfObject("vlBlock_SSE3.cpp.o"), 3);
+    EXPECT_EQ(LevelOfObject("vlBlock_SSE2.cpp.o"), 2);
+    EXPECT_EQ(LevelOfObject("vlBlock_SSE.cpp.o"), 1);
+    EXPECT_EQ(LevelOfObject("vlBlock_Generic.cpp.o"), 0);
+    EXPECT_EQ(LevelOfObject("vlCore.cpp.o"), 0);
+}
+
+TEST(VectorInstructionSets, ObjectsHoldNoInstructionOfALaterLevel) {
+    const auto objects = VectorObjects();
+    ASSERT_FALSE(objects.empty()) << "no objects under " << LV_BINARY_DIR << "/vector";
+    ASSERT_FALSE(RunCommand("objdump --version").empty()) << "objdump (binutils) is needed";
+    int perLevel[5] = {};
+    for (const auto& [path, level] : objects) {
+        ++perLevel[level];
+        const std::string text = RunCommand("objdump -d --no-show-raw-insn '" + path + "' 2>&1");
+        ASSERT_NE(text.find("file format"), std::string::npos) << path << ": " << text.substr(0, 200);
+        const auto bad = ForbiddenInstructions(text, level);
+        EXPECT_TRUE(bad.empty()) << path << " (level " << level << ") holds " << bad.size()
+                                 << " later instructions, first: " << (bad.empty() ? "" : bad[0]);
+    }
+    EXPECT_GT(perLevel[0], 0);
+}
+
+// A weak (COMDAT) definition in a level object could be the copy the linker keeps
+// for every other object too, bringing one level's instructions into another.
+TEST(VectorInstructionSets, LevelObjectsDefineNoSharedInlineCode) {
+    for (const auto& [path, level] : VectorObjects()) {
+        if (level == 0) continue;
+        const std::string text = RunCommand("nm --defined-only '" + path + "' 2>&1");
+        std::istringstream in(text);
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string address, type, name;
+            if (!(fields >> address >> type >> name)) continue;
+            EXPECT_TRUE(type != "W" && type != "V" && type != "u" && type != "w")
+                << path << " defines a weak symbol: " << line;
+        }
+    }
+}
+
+}  // namespace
