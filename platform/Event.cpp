@@ -6,10 +6,10 @@ namespace plat {
 
 void Event::Set()
 {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        set_ = true;
-    }
+    // Notified under the lock: a woken waiter may destroy the event (a
+    // completed request's record) as soon as the lock is free.
+    std::lock_guard<std::mutex> hold(lock_);
+    set_ = true;
     changed_.notify_all();
 }
 
