@@ -1,8 +1,13 @@
 #include "framework/CKError.h"
 
+#include "platform/Prompter.h"
+#include "platform/Sys.h"
+#include "platform/Unhandled.h"
+
 #include <cstdio>
-#include <ctime>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 
 std::atomic<bool> gRemoteClientConnected{false};
 
@@ -22,13 +27,7 @@ const char* MessageForCode(int code)
 
 std::string LocalTimeText()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (now == static_cast<std::time_t>(-1) || !localtime_r(&now, &local))
-        return std::string();
-    char buf[64];
-    std::size_t n = std::strftime(buf, sizeof buf, "%d-%m-%Y %H:%M", &local);
-    return std::string(buf, n);
+    return plat::Sys::FormatLocalTime("%d-%m-%Y %H:%M");
 }
 } // namespace
 
@@ -133,4 +132,98 @@ void CKError::ReleaseErrorLog()
 {
     std::lock_guard<std::mutex> lock(gErrorLogLock);
     gErrorLogFileName.reset();
+}
+
+void CKError::Report()
+{
+    if (gRemoteClientConnected.load()) {
+        // A remote client cannot answer a box: the record goes to the log.
+        std::string logName = GetErrorLogFileName();
+        if (!logName.empty())
+            WriteToFile(logName.c_str(), true);
+        return;
+    }
+    plat::Prompter& prompter = plat::Prompter::Current();
+    plat::MessageBoxSpec box;
+    box.text = (message ? *message : std::string("An unspecified error occurred.")) +
+               "\n\nWould you like to write the error details to a file?";
+    box.caption = "Processing Error";
+    box.buttons = plat::Buttons::OkCancel;
+    if (prompter.MessageBox(box) != plat::Answer::Ok)
+        return;
+
+    plat::FileDialogSpec save;
+    save.save = true;
+    save.defaultName = "Error Message.txt";
+    save.filter = "Text Files (*.txt)|*.txt||";
+    save.overwritePrompt = true;
+    save.pathMustExist = true;
+    std::optional<std::string> path = prompter.FileDialog(save);
+    if (!path)
+        return;
+    if (!WriteToFile(path->c_str(), false)) {
+        // The user asked for the details; losing them silently would mislead.
+        plat::MessageBoxSpec failed;
+        failed.text = "The error details could not be written to the file \"" + *path + "\".";
+        failed.caption = "Processing Error";
+        failed.buttons = plat::Buttons::Ok;
+        failed.icon = plat::Icon::Warning;
+        prompter.MessageBox(failed);
+    }
+}
+
+void CKError::ReportAndDelete()
+{
+    try {
+        Report();
+    } catch (...) {
+        delete this;
+        throw;
+    }
+    delete this;
+}
+
+void OnAllocationFailure()
+{
+    // If even the error cannot be made, the inner failure must not recurse.
+    thread_local bool making = false;
+    if (making)
+        throw std::bad_alloc();
+    making = true;
+    CKError* error = nullptr;
+    try {
+        error = new CKError(ErrorCodeAllocatingMemory);
+    } catch (...) {
+        making = false;
+        throw;
+    }
+    making = false;
+    throw error;
+}
+
+CKError* ErrorFromException(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (CKError* e) {
+        return e ? e : new CKError("Unknown error.");
+    } catch (const std::bad_alloc&) {
+        return new CKError(ErrorCodeAllocatingMemory);
+    } catch (const std::exception& e) {
+        return new CKError(e.what());
+    } catch (...) {
+        return new CKError("Unknown error.");
+    }
+}
+
+namespace {
+void ReportUnhandled(std::exception_ptr error)
+{
+    ErrorFromException(error)->ReportAndDelete();
+}
+} // namespace
+
+void InstallErrorReporting()
+{
+    plat::SetUnhandledHandler(&ReportUnhandled);
 }

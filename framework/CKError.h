@@ -4,6 +4,7 @@
 // the top-level handler reports and deletes the error.
 
 #include <atomic>
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -31,8 +32,9 @@ public:
     void SetCallStack(const char* text);
     CKError* Clone() const;
 
-    // Shows the "Processing Error" box (or appends to the error log while a
-    // remote client is connected). Implemented with the error reporting.
+    // Shows the "Processing Error" box, which offers to write the details to
+    // a file the user chooses; while a remote client is connected it appends
+    // the record to the error log instead and shows nothing. Any thread.
     void Report();
     void ReportAndDelete();
 
@@ -60,3 +62,15 @@ extern std::atomic<bool> gRemoteClientConnected;
 
 // Formats the record that WriteToFile writes, for the given local-time text.
 std::string FormatErrorRecord(const CKError& error, const std::string& timeText);
+
+// The process's allocation-failure handler: throws a new CKError with code 1
+// ("Error allocating memory."). Never returns.
+[[noreturn]] void OnAllocationFailure();
+
+// Turns whatever escaped a handler into an error to report: a CKError* is
+// taken over, anything else becomes a new error with its text.
+CKError* ErrorFromException(std::exception_ptr error);
+
+// Makes the platform's last-resort handler report errors like a top-level
+// handler does. Safe to call more than once.
+void InstallErrorReporting();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -81,7 +82,8 @@ TEST(CKErrorTest, RecordUsesNoneSpecifiedForMissingParts)
 
 TEST(CKErrorTest, WriteToFileOverwritesOrAppends)
 {
-    std::string path = ::testing::TempDir() + "/ckerror_write_test.txt";
+    // Per process: other test runs on the machine use the same temp folder.
+    std::string path = ::testing::TempDir() + "/ckerror_write_test_" + std::to_string(getpid()) + ".txt";
     std::remove(path.c_str());
     CKError e("boom", "A::B");
     ASSERT_TRUE(e.WriteToFile(path.c_str(), false));

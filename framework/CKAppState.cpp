@@ -1,0 +1,434 @@
+#include "framework/CKAppState.h"
+
+#include "framework/CKError.h"
+#include "framework/CKNumberText.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <unistd.h>
+
+const char* const CKAppState::kSettingsFileName = "Lumivra settings.txt";
+const char* const CKAppState::kStartupSettingsFileName = "Lumivra Startup Settings.config";
+const char* const CKAppState::kFactorySettingsFileName = "Lumivra Factory Settings.config";
+const char* const CKAppState::kTimeOriginKey = "Playback:time origin";
+
+namespace {
+
+// One lock for the current name and every file access. Both live for the
+// whole process (constant-initialised, so usable from any static constructor).
+std::mutex gStateLock;
+std::optional<std::string> gFileName;
+
+// The innermost ScopedFile of this thread, or null.
+thread_local const std::string* tPinnedFile = nullptr;
+
+[[noreturn]] void Raise(const char* message, const char* method)
+{
+    throw new CKError(message, method);
+}
+
+[[noreturn]] void RaiseForFile(const char* prefix, const std::string& fileName, const char* method)
+{
+    std::string text = prefix;
+    text += " \"";
+    text += fileName;
+    text += "\"";
+    throw new CKError(text.c_str(), method);
+}
+
+// The file this thread acts on; call with gStateLock held. False when none.
+bool TargetFile(std::string& fileName)
+{
+    if (tPinnedFile) {
+        fileName = *tPinnedFile;
+        return true;
+    }
+    if (!gFileName)
+        return false;
+    fileName = *gFileName;
+    return true;
+}
+
+// Closes on every path; the write path checks fclose itself.
+struct FileCloser {
+    std::FILE* file = nullptr;
+    ~FileCloser()
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+
+// Reads one whole line of any length, line feed included. False at the end of
+// the file with nothing read.
+bool ReadLine(std::FILE* file, std::string& line)
+{
+    line.clear();
+    char piece[1024];
+    while (std::fgets(piece, sizeof piece, file)) {
+        line += piece;
+        if (!line.empty() && line.back() == '\n')
+            return true;
+    }
+    return !line.empty();
+}
+
+// The key matches when the line starts with it and it is followed by optional
+// blanks and '='.
+bool LineMatchesKey(const std::string& line, const char* key, std::size_t keyLength)
+{
+    if (line.compare(0, keyLength, key, keyLength) != 0)
+        return false;
+    std::size_t i = keyLength;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    return i < line.size() && line[i] == '=';
+}
+
+void AppendLine(const char* key, const std::string& valueText, const char* method)
+{
+    if (!key)
+        Raise("Null pointer to input string.", method);
+    std::string line = key;
+    line += " = ";
+    line += valueText;
+    line += '\n';
+
+    std::lock_guard<std::mutex> lock(gStateLock);
+    std::string fileName;
+    if (!TargetFile(fileName))
+        Raise("Null pointer to input file name.", method);
+    FileCloser f;
+    f.file = std::fopen(fileName.c_str(), "a");
+    if (!f.file)
+        RaiseForFile("Error opening state file", fileName, method);
+    bool written = std::fwrite(line.data(), 1, line.size(), f.file) == line.size();
+    written = (std::fclose(f.file) == 0) && written;
+    f.file = nullptr;
+    if (!written)
+        RaiseForFile("Error writing to state file", fileName, method);
+}
+
+bool FindRest(const char* key, std::string& rest, const char* method)
+{
+    if (!key)
+        Raise("Null pointer to input string.", method);
+    std::size_t keyLength = std::strlen(key);
+    if (keyLength == 0)
+        return false;
+
+    std::lock_guard<std::mutex> lock(gStateLock);
+    std::string fileName;
+    if (!TargetFile(fileName))
+        Raise("Null pointer to input file name.", method);
+    FileCloser f;
+    f.file = std::fopen(fileName.c_str(), "r");
+    if (!f.file)
+        RaiseForFile("Error opening state file", fileName, method);
+    std::string line;
+    while (ReadLine(f.file, line)) {
+        if (LineMatchesKey(line, key, keyLength)) {
+            rest.assign(line, keyLength, std::string::npos);
+            return true;
+        }
+    }
+    return false;
+}
+
+// FindValueString's lookup on behalf of a caller, which appends its name.
+bool FindRestFor(const char* key, std::string& rest, const char* caller)
+{
+    try {
+        return FindRest(key, rest, "CKAppState::FindValueString");
+    } catch (CKError* e) {
+        e->AddFunctionName(caller);
+        throw;
+    }
+}
+
+// Finds the key's rest and the start of its first number: the first
+// character that is a digit, '+', '-' or '.'. Also stops at "inf" and "nan",
+// which the double and float writers produce for such values.
+bool FindNumbers(const char* key, std::string& rest, const char*& numbers)
+{
+    if (!FindRestFor(key, rest, "CKAppState::GetValue"))
+        return false;
+    const char* p = rest.c_str();
+    // Skip the " = " that separates the key from the value.
+    while (*p && *p != '=')
+        ++p;
+    if (*p == '=')
+        ++p;
+    for (; *p; ++p) {
+        if ((*p >= '0' && *p <= '9') || *p == '+' || *p == '-' || *p == '.')
+            break;
+        if (std::strncmp(p, "inf", 3) == 0 || std::strncmp(p, "nan", 3) == 0)
+            break;
+    }
+    if (!*p)
+        return false;
+    numbers = p;
+    return true;
+}
+
+std::string ProgramFolder(const char* method)
+{
+    std::string path(256, '\0');
+    for (;;) {
+        ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (n < 0)
+            Raise("Error getting the program file name.", method);
+        if (static_cast<std::size_t>(n) < path.size()) {
+            path.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return path.substr(0, slash);
+}
+
+void SetFileNameInFolder(const char* name, const char* method)
+{
+    std::string path = ProgramFolder(method);
+    path += '/';
+    path += name;
+    std::lock_guard<std::mutex> lock(gStateLock);
+    gFileName = std::move(path);
+}
+
+} // namespace
+
+void CKAppState::Initialize()
+{
+    SetFileNameInFolder(kSettingsFileName, "CKAppState::Initialize");
+}
+
+void CKAppState::SetFileNameToStartupSettings()
+{
+    SetFileNameInFolder(kStartupSettingsFileName, "CKAppState::SetFileNameToStartupSettings");
+}
+
+void CKAppState::SetFileNameToFactorySettings()
+{
+    SetFileNameInFolder(kFactorySettingsFileName, "CKAppState::SetFileNameToFactorySettings");
+}
+
+void CKAppState::SetFileName(const char* fileName)
+{
+    if (!fileName)
+        return;
+    std::string copy = fileName;
+    std::lock_guard<std::mutex> lock(gStateLock);
+    gFileName = std::move(copy);
+}
+
+std::string CKAppState::GetFileName()
+{
+    std::lock_guard<std::mutex> lock(gStateLock);
+    return gFileName ? *gFileName : std::string();
+}
+
+std::string CKAppState::GetEffectiveFileName()
+{
+    std::lock_guard<std::mutex> lock(gStateLock);
+    std::string fileName;
+    TargetFile(fileName);
+    return fileName;
+}
+
+std::string CKAppState::GetProgramFolder()
+{
+    return ProgramFolder("CKAppState::GetProgramFolder");
+}
+
+CKAppState::ScopedFile::ScopedFile(const char* fileName)
+{
+    if (!fileName)
+        return;
+    name = fileName;
+    active = true;
+    previous = tPinnedFile;
+    tPinnedFile = &name;
+}
+
+CKAppState::ScopedFile::ScopedFile(const std::string& fileName) : ScopedFile(fileName.c_str())
+{
+}
+
+CKAppState::ScopedFile::~ScopedFile()
+{
+    if (active)
+        tPinnedFile = previous;
+}
+
+bool CKAppState::FileExists()
+{
+    std::lock_guard<std::mutex> lock(gStateLock);
+    std::string fileName;
+    if (!TargetFile(fileName))
+        return false;
+    std::FILE* f = std::fopen(fileName.c_str(), "r");
+    if (!f)
+        return false;
+    std::fclose(f);
+    return true;
+}
+
+void CKAppState::ResetContents()
+{
+    const char* method = "CKAppState::ResetContents";
+    std::lock_guard<std::mutex> lock(gStateLock);
+    std::string fileName;
+    if (!TargetFile(fileName))
+        Raise("Null pointer to input file name.", method);
+    std::FILE* f = std::fopen(fileName.c_str(), "w");
+    if (!f)
+        RaiseForFile("Error opening state file", fileName, method);
+    std::fclose(f);
+}
+
+void CKAppState::SetRawValue(const char* key, const std::string& valueText)
+{
+    AppendLine(key, valueText, "CKAppState::SetRawValue");
+}
+
+void CKAppState::SetValue(const char* key, bool value)
+{
+    AppendLine(key, value ? "1" : "0", "CKAppState::SetValue");
+}
+
+void CKAppState::SetValue(const char* key, int value)
+{
+    AppendLine(key, std::to_string(value), "CKAppState::SetValue");
+}
+
+void CKAppState::SetValue(const char* key, float value)
+{
+    AppendLine(key, CKNumberText::FormatGeneral(value, 9), "CKAppState::SetValue");
+}
+
+void CKAppState::SetValue(const char* key, double value)
+{
+    AppendLine(key, CKNumberText::FormatGeneral(value, 17), "CKAppState::SetValue");
+}
+
+void CKAppState::SetValue(const char* key, const char* value)
+{
+    const char* method = "CKAppState::SetValue";
+    if (!value)
+        Raise("Null pointer to input string.", method);
+    SetValue(key, std::string(value));
+}
+
+void CKAppState::SetValue(const char* key, const std::string& value)
+{
+    const char* method = "CKAppState::SetValue";
+    // A line break would end the line early and could plant a line for
+    // another key; a text value must stay on its own line.
+    if (value.find_first_of("\r\n") != std::string::npos)
+        Raise("Invalid character in text value.", method);
+    AppendLine(key, "\"" + value + "\"", method);
+}
+
+void CKAppState::SetValue(const char* key, const CKRect& value)
+{
+    std::string text = std::to_string(value.top) + " " + std::to_string(value.left) + " " +
+                       std::to_string(value.bottom) + " " + std::to_string(value.right);
+    AppendLine(key, text, "CKAppState::SetValue");
+}
+
+void CKAppState::SetValue(const char* key, const CKPoint& value)
+{
+    AppendLine(key, std::to_string(value.x) + " " + std::to_string(value.y),
+               "CKAppState::SetValue");
+}
+
+bool CKAppState::FindValueString(const char* key, std::string& rest)
+{
+    return FindRest(key, rest, "CKAppState::FindValueString");
+}
+
+bool CKAppState::GetValue(const char* key, bool& value)
+{
+    std::string rest;
+    const char* p = nullptr;
+    if (!FindNumbers(key, rest, p))
+        return false;
+    int number = 0;
+    if (!CKNumberText::ScanInt(p, number))
+        return false;
+    value = number != 0;
+    return true;
+}
+
+bool CKAppState::GetValue(const char* key, int& value)
+{
+    std::string rest;
+    const char* p = nullptr;
+    if (!FindNumbers(key, rest, p))
+        return false;
+    return CKNumberText::ScanInt(p, value);
+}
+
+bool CKAppState::GetValue(const char* key, float& value)
+{
+    std::string rest;
+    const char* p = nullptr;
+    if (!FindNumbers(key, rest, p))
+        return false;
+    return CKNumberText::ScanFloat(p, value);
+}
+
+bool CKAppState::GetValue(const char* key, double& value)
+{
+    std::string rest;
+    const char* p = nullptr;
+    if (!FindNumbers(key, rest, p))
+        return false;
+    return CKNumberText::ScanDouble(p, value);
+}
+
+bool CKAppState::GetValue(const char* key, std::string& value)
+{
+    std::string rest;
+    if (!FindRestFor(key, rest, "CKAppState::GetValue"))
+        return false;
+    // Between the first and the last quote, so a value that holds quotes of
+    // its own comes back whole.
+    std::size_t first = rest.find('"');
+    if (first == std::string::npos)
+        return false;
+    std::size_t last = rest.rfind('"');
+    if (last == first)
+        return false;
+    value.assign(rest, first + 1, last - first - 1);
+    return true;
+}
+
+bool CKAppState::GetValue(const char* key, CKRect& value)
+{
+    std::string rest;
+    const char* p = nullptr;
+    if (!FindNumbers(key, rest, p))
+        return false;
+    int* fields[] = {&value.top, &value.left, &value.bottom, &value.right};
+    for (int* field : fields) {
+        if (!CKNumberText::ScanInt(p, *field))
+            return false;
+    }
+    return true;
+}
+
+bool CKAppState::GetValue(const char* key, CKPoint& value)
+{
+    std::string rest;
+    const char* p = nullptr;
+    if (!FindNumbers(key, rest, p))
+        return false;
+    return CKNumberText::ScanInt(p, value.x) && CKNumberText::ScanInt(p, value.y);
+}

@@ -1,0 +1,69 @@
+#include "framework/CKGetSetData.h"
+
+#include "framework/CKThreadQueue.h"
+#include "platform/Gui.h"
+
+std::mutex gGetSetLock;
+
+CKGetSetData::~CKGetSetData()
+{
+    delete error;
+}
+
+void CKGetSetData::WaitForDone()
+{
+    plat::Gui::Wait(doneEvent);
+}
+
+void CKGetSetData::SetError(CKError* newError)
+{
+    if (newError == error)
+        return;
+    delete error;
+    error = newError;
+}
+
+bool CKGetSetData::IsAbandoned() const
+{
+    std::lock_guard<std::mutex> hold(gGetSetLock);
+    return abandoned;
+}
+
+void CKGetSetData::Abandon()
+{
+    std::lock_guard<std::mutex> hold(gGetSetLock);
+    abandoned = true;
+}
+
+void CKGetSetData::Complete(CKGetSetData* record)
+{
+    if (!record)
+        return;
+    bool wasAbandoned;
+    {
+        std::lock_guard<std::mutex> hold(gGetSetLock);
+        wasAbandoned = record->abandoned;
+    }
+    if (wasAbandoned)
+        delete record;
+    else
+        record->doneEvent.Set();
+}
+
+void CKGetSetData::DisposeRequest(const CKQueueMessage& message, const char* where)
+{
+    auto* record = reinterpret_cast<CKGetSetData*>(message.param1);
+    if (!record)
+        return;
+    try {
+        record->SetError(new CKError(CKThreadQueue::kNotServingText, where));
+    } catch (...) {
+        // Out of memory for the error: still release the requester.
+    }
+    Complete(record);
+}
+
+void CKGetSetData::DisposeNoWait(const CKQueueMessage& message, const char*)
+{
+    delete reinterpret_cast<CKGetSetData*>(message.param1);
+}

@@ -1,0 +1,97 @@
+#include "framework/CKNumberText.h"
+
+#include <charconv>
+#include <cstring>
+#include <system_error>
+#include <type_traits>
+
+namespace {
+
+// Room for the longest fixed text: 309 integer digits, sign, point and 100 decimals.
+constexpr int kMaxDecimals = 100;
+constexpr std::size_t kTextRoom = 512;
+
+template <typename T>
+std::string ToChars(T value, std::chars_format format, int precision)
+{
+    char buf[kTextRoom];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value, format, precision);
+    if (r.ec != std::errc())
+        return std::string();
+    return std::string(buf, r.ptr);
+}
+
+int ClampPrecision(int precision)
+{
+    if (precision < 0)
+        return 6;
+    return precision > kMaxDecimals ? kMaxDecimals : precision;
+}
+
+// Finds the start of the number after blanks and an optional '+' (which
+// std::from_chars does not take). Returns null when a '+' is followed by
+// another sign.
+const char* SkipToNumber(const char* p)
+{
+    while (*p && CKNumberText::IsBlank(*p))
+        ++p;
+    if (*p == '+') {
+        ++p;
+        if (*p == '+' || *p == '-')
+            return nullptr;
+    }
+    return p;
+}
+
+template <typename T>
+bool Scan(const char*& text, T& value, std::chars_format format)
+{
+    if (!text)
+        return false;
+    const char* p = SkipToNumber(text);
+    if (!p)
+        return false;
+    T parsed{};
+    std::from_chars_result r;
+    if constexpr (std::is_integral_v<T>)
+        r = std::from_chars(p, p + std::strlen(p), parsed, 10);
+    else
+        r = std::from_chars(p, p + std::strlen(p), parsed, format);
+    if (r.ec != std::errc())
+        return false;
+    value = parsed;
+    text = r.ptr;
+    return true;
+}
+
+} // namespace
+
+std::string CKNumberText::FormatFixed(double value, int decimals)
+{
+    return ToChars(value, std::chars_format::fixed, ClampPrecision(decimals));
+}
+
+std::string CKNumberText::FormatGeneral(double value, int digits)
+{
+    return ToChars(value, std::chars_format::general, ClampPrecision(digits));
+}
+
+std::string CKNumberText::FormatGeneral(float value, int digits)
+{
+    return ToChars(value, std::chars_format::general, ClampPrecision(digits));
+}
+
+bool CKNumberText::ScanInt(const char*& text, int& value)
+{
+    return Scan(text, value, std::chars_format::general);
+}
+
+bool CKNumberText::ScanDouble(const char*& text, double& value)
+{
+    return Scan(text, value, std::chars_format::general);
+}
+
+bool CKNumberText::ScanFloat(const char*& text, float& value)
+{
+    return Scan(text, value, std::chars_format::general);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Numbers as text in files, settings and protocols. Qt sets the process locale
+// from the environment, so printf("%f") and sscanf("%lf") may use ',' as the
+// decimal point; everything here uses '.' whatever the locale.
+
+#include <string>
+
+class CKNumberText {
+public:
+    // Like "%.*f". A negative count of decimals means 6, as in printf; counts
+    // above 100 are cut to 100.
+    static std::string FormatFixed(double value, int decimals);
+
+    // Like "%.*g". "%.17g" of a double and "%.9g" of a float read back bit for bit.
+    static std::string FormatGeneral(double value, int digits);
+    static std::string FormatGeneral(float value, int digits);
+
+    // Scanners that behave like sscanf's "%d", "%lf" and "%f" at *text: leading
+    // blanks are skipped, then an optional sign and the number. On success the
+    // value is stored, *text is moved past the number and true is returned; on
+    // failure (no number, or one out of the type's range) nothing changes. The
+    // text ends at its terminating zero.
+    static bool ScanInt(const char*& text, int& value);
+    static bool ScanDouble(const char*& text, double& value);
+    static bool ScanFloat(const char*& text, float& value);
+
+    // The blank characters of the "C" locale, independent of the process locale.
+    static bool IsBlank(char c)
+    {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    }
+};

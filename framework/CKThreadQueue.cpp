@@ -1,0 +1,252 @@
+#include "framework/CKThreadQueue.h"
+
+#include "framework/CKError.h"
+#include "platform/Gui.h"
+
+#include <chrono>
+#include <new>
+
+namespace {
+
+// Drops messages outside the queue lock: a payload's dispose may take other
+// locks (a get/set record completes under the get/set lock).
+void DisposeAll(const std::deque<CKQueueMessage>& dropped, const char* where)
+{
+    for (const CKQueueMessage& m : dropped)
+        m.Dispose(where);
+}
+
+// Allocation failures surface as either form, depending on whether the
+// program's allocation-failure handler is installed.
+template <class Make>
+auto MakeOrRaise(Make make, const char* text) -> decltype(make())
+{
+    try {
+        return make();
+    } catch (CKError* e) {
+        delete e;
+    } catch (const std::bad_alloc&) {
+    }
+    throw new CKError(text, "CKThreadQueue::Initialize");
+}
+
+} // namespace
+
+CKThreadQueue::CKThreadQueue() = default;
+
+CKThreadQueue::~CKThreadQueue()
+{
+    std::deque<CKQueueMessage> dropped;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        TakeAllLocked(dropped);
+    }
+    DisposeAll(dropped, "CKThreadQueue::~CKThreadQueue");
+}
+
+void CKThreadQueue::TakeAllLocked(std::deque<CKQueueMessage>& out)
+{
+    for (int i = 0; i < count; ++i)
+        out.push_back(messages[(readIndex + i) % capacity]);
+    for (const CKQueueMessage& m : overflow)
+        out.push_back(m);
+    overflow.clear();
+    readIndex = 0;
+    writeIndex = 0;
+    count = 0;
+    if (messageEvent)
+        messageEvent->Reset();
+}
+
+void CKThreadQueue::Initialize()
+{
+    std::deque<CKQueueMessage> dropped;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        TakeAllLocked(dropped);
+        messageEvent.reset();
+        messages.reset();
+        capacity = 0;
+        closed = false;
+    }
+    roomFreed.notify_all();
+    DisposeAll(dropped, "CKThreadQueue::Initialize");
+
+    auto event = MakeOrRaise([] { return std::make_unique<plat::Event>(); },
+                             "Error creating event for signaling that messages are in the queue.");
+    auto slots = MakeOrRaise([] { return std::make_unique<CKQueueMessage[]>(kCapacity); },
+                             "Error creating message queue.");
+    std::lock_guard<std::mutex> hold(lock);
+    messageEvent = std::move(event);
+    messages = std::move(slots);
+    // Last: a queue whose set-up failed stays unusable.
+    capacity = kCapacity;
+}
+
+void CKThreadQueue::AppendLocked(const CKQueueMessage& message)
+{
+    messages[writeIndex] = message;
+    writeIndex = (writeIndex + 1) % capacity;
+    ++count;
+    messageEvent->Set();
+}
+
+// Moves the owner's waiting messages into the ring as room frees up.
+void CKThreadQueue::RefillLocked()
+{
+    while (count < capacity && !overflow.empty()) {
+        AppendLocked(overflow.front());
+        overflow.pop_front();
+    }
+    if (count == 0 && messageEvent)
+        messageEvent->Reset();
+}
+
+bool CKThreadQueue::PutMessage(const CKQueueMessage& message)
+{
+    // Asked before the queue lock is taken: no lock is held while another is taken.
+    const bool onGuiThread = plat::Gui::IsGuiThread();
+    std::unique_lock<std::mutex> hold(lock);
+    if (!closed && capacity == 0) {
+        hold.unlock();
+        throw new CKError("Coding error: Initialize() must be called first.",
+                          "CKThreadQueue::PutMessage");
+    }
+    if (!closed && count == capacity && owner != std::this_thread::get_id()) {
+        auto hasRoom = [this] { return closed || count < capacity; };
+        if (onGuiThread) {
+            // The GUI thread keeps serving while it waits: the worker it waits
+            // for may need the GUI to get to its next message.
+            while (!hasRoom()) {
+                hold.unlock();
+                plat::Gui::ProcessPending();
+                hold.lock();
+                roomFreed.wait_for(hold, std::chrono::milliseconds(1), hasRoom);
+            }
+        } else {
+            roomFreed.wait(hold, hasRoom);
+        }
+    }
+    if (closed) {
+        hold.unlock();
+        message.Dispose("CKThreadQueue::PutMessage");
+        return false;
+    }
+    if (count == capacity)
+        overflow.push_back(message); // the owner's own message, kept in order
+    else
+        AppendLocked(message);
+    return true;
+}
+
+bool CKThreadQueue::PutMessage(int32_t id, intptr_t param1, intptr_t param2)
+{
+    return PutMessage(CKQueueMessage(id, param1, param2));
+}
+
+bool CKThreadQueue::PutMessage(int32_t id)
+{
+    return PutMessage(CKQueueMessage(id));
+}
+
+bool CKThreadQueue::RetrieveMessage(CKQueueMessage* out)
+{
+    if (!out)
+        throw new CKError("Null pointer to input parameter.", "CKThreadQueue::RetrieveMessage");
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (count == 0)
+            return false;
+        *out = messages[readIndex];
+        readIndex = (readIndex + 1) % capacity;
+        --count;
+        RefillLocked();
+    }
+    roomFreed.notify_all();
+    return true;
+}
+
+bool CKThreadQueue::IsMessageInQueue(int32_t id, bool remove)
+{
+    CKQueueMessage removed;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        int found = -1;
+        for (int i = 0; i < count && found < 0; ++i)
+            if (messages[(readIndex + i) % capacity].id == id)
+                found = i;
+        if (found >= 0) {
+            if (!remove)
+                return true;
+            removed = messages[(readIndex + found) % capacity];
+            // Close the gap: later messages move one slot toward the front.
+            for (int i = found; i + 1 < count; ++i)
+                messages[(readIndex + i) % capacity] = messages[(readIndex + i + 1) % capacity];
+            --count;
+            writeIndex = (writeIndex + capacity - 1) % capacity;
+            RefillLocked();
+        } else {
+            auto it = overflow.begin();
+            while (it != overflow.end() && it->id != id)
+                ++it;
+            if (it == overflow.end())
+                return false;
+            if (!remove)
+                return true;
+            removed = *it;
+            overflow.erase(it);
+        }
+    }
+    roomFreed.notify_all();
+    removed.Dispose("CKThreadQueue::IsMessageInQueue");
+    return true;
+}
+
+void CKThreadQueue::SetOwnerThread(std::thread::id newOwner)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    owner = newOwner;
+}
+
+bool CKThreadQueue::IsOwnerThread() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return owner == std::this_thread::get_id();
+}
+
+void CKThreadQueue::Close()
+{
+    std::deque<CKQueueMessage> dropped;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        closed = true;
+        if (capacity > 0)
+            TakeAllLocked(dropped);
+    }
+    roomFreed.notify_all();
+    DisposeAll(dropped, "CKThreadQueue::Close");
+}
+
+bool CKThreadQueue::IsClosed() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return closed;
+}
+
+bool CKThreadQueue::WaitForMessage(int ms) const
+{
+    const plat::Event* event = MessageEvent();
+    return event && event->WaitFor(ms);
+}
+
+const plat::Event* CKThreadQueue::MessageEvent() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return messageEvent.get();
+}
+
+int CKThreadQueue::Count() const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    return count + static_cast<int>(overflow.size());
+}

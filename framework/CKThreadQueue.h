@@ -1,0 +1,155 @@
+#pragma once
+// A worker's message queue: a ring of 30 messages that any thread may put into
+// and only the owning worker takes out of, with a manual-reset event that is set
+// exactly while messages wait.
+//
+// Beyond the ring:
+// - the owning thread never waits for room in its own queue: past a full ring
+//   its messages wait behind the ring, in order;
+// - a closed queue (its worker has stopped serving) refuses messages at once,
+//   and every message dropped unserved frees what it carries (see
+//   CKQueueMessage::dispose), so requests waiting on it are released.
+
+#include "platform/Event.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// Message ids, one numbering for the whole program.
+enum ThreadMsg : int32_t {
+    MsgQuit = 1,
+    MsgGetParam = 2,
+    MsgSetParam = 3,
+    MsgSetParamNoWait = 4,
+    MsgSaveSettings = 5,
+    MsgRecallSettings = 6,
+    MsgPreset = 7,
+    MsgResetForNewFile = 8,
+    MsgSessionStart = 9,
+    MsgSessionStop = 10,
+    MsgSessionPause = 11,
+    MsgSessionContinue = 12,
+    MsgPlotShowPlot = 13,
+    MsgPlotCreatePlot = 14,
+    MsgPlotDestroyPlot = 15,
+    MsgPlotDrawPlot = 16,
+    MsgPlotResetPlot = 17,
+    MsgPlotSaveToFile = 18,
+    MsgPlotRearrangePlots = 19,
+    MsgSetWindowPosition = 20,
+    MsgShowDialog = 21,
+    MsgRefreshDialog = 22,
+    MsgSearchResultReset = 23,
+    MsgSearchResultShowWindow = 24,
+    MsgSearchResultShowResult = 25,
+    MsgSearchResultSortResult = 26,
+    MsgSearchResultSaveResult = 27,
+};
+
+struct CKQueueMessage {
+    // Frees what the message owns when it is dropped unserved: its receiver has
+    // stopped serving, does not handle the id, or removed it from its queue.
+    // `where` names the function that dropped it. Null for messages that own
+    // nothing.
+    using DisposeFn = void (*)(const CKQueueMessage& message, const char* where);
+
+    int32_t id = 0;
+    intptr_t param1 = 0;
+    intptr_t param2 = 0;
+    DisposeFn dispose = nullptr;
+
+    CKQueueMessage() = default;
+    CKQueueMessage(int32_t newId, intptr_t p1 = 0, intptr_t p2 = 0, DisposeFn fn = nullptr)
+        : id(newId), param1(p1), param2(p2), dispose(fn)
+    {
+    }
+
+    void Dispose(const char* where) const
+    {
+        if (dispose)
+            dispose(*this, where);
+    }
+
+    // Dispose functions for a heap object in param1 or param2.
+    template <class T>
+    static void DeleteParam1(const CKQueueMessage& m, const char*)
+    {
+        delete reinterpret_cast<T*>(m.param1);
+    }
+    template <class T>
+    static void DeleteParam2(const CKQueueMessage& m, const char*)
+    {
+        delete reinterpret_cast<T*>(m.param2);
+    }
+};
+
+class CKThreadQueue {
+public:
+    static constexpr int kCapacity = 30;
+    // The error of a request whose receiver does not serve its queue.
+    static constexpr const char* kNotServingText =
+        "The receiving thread is not serving its message queue.";
+
+    CKThreadQueue();
+    // Frees the payloads of messages never served.
+    ~CKThreadQueue();
+    CKThreadQueue(const CKThreadQueue&) = delete;
+    CKThreadQueue& operator=(const CKThreadQueue&) = delete;
+
+    // Makes the queue usable (again): what waited is dropped, a closed queue
+    // opens.
+    void Initialize();
+
+    // Any thread. Waits while the ring is full, except on the owning thread
+    // (and serves GUI requests meanwhile on the GUI thread). False when the
+    // queue is closed: the message was dropped and its payload freed.
+    bool PutMessage(const CKQueueMessage& message);
+    bool PutMessage(int32_t id, intptr_t param1, intptr_t param2);
+    bool PutMessage(int32_t id);
+
+    // The owner: the oldest message, false when none waits.
+    bool RetrieveMessage(CKQueueMessage* out);
+    // Whether a message with `id` waits; with `remove`, the oldest one is also
+    // taken out (and its payload freed).
+    bool IsMessageInQueue(int32_t id, bool remove);
+
+    // The thread that takes messages out.
+    void SetOwnerThread(std::thread::id owner);
+    bool IsOwnerThread() const;
+
+    // Stops accepting: waiting messages are dropped (payloads freed, waiting
+    // requests released with an error) and later puts fail at once.
+    void Close();
+    bool IsClosed() const;
+
+    // Waits at most `ms` for the message event; true when messages wait.
+    bool WaitForMessage(int ms) const;
+    // The message event; null until Initialize.
+    const plat::Event* MessageEvent() const;
+    // Messages waiting, those behind a full ring included.
+    int Count() const;
+
+private:
+    void TakeAllLocked(std::deque<CKQueueMessage>& out);
+    void RefillLocked();
+    void AppendLocked(const CKQueueMessage& message);
+
+    int readIndex = 0;
+    int writeIndex = 0;
+    int capacity = 0;
+    int count = 0;
+    std::unique_ptr<plat::Event> messageEvent;
+    mutable std::mutex lock;
+    std::unique_ptr<CKQueueMessage[]> messages;
+
+    // The owner's messages that did not fit, in order; non-empty only while the
+    // ring is full.
+    std::deque<CKQueueMessage> overflow;
+    bool closed = false;
+    std::thread::id owner;
+    std::condition_variable roomFreed;
+};

@@ -1,0 +1,433 @@
+#include "framework/CKUIThread.h"
+
+#include "platform/Gui.h"
+
+#include <mutex>
+
+CKUIThread* gUIMgrThread = nullptr;
+CKUIThread* gPlotMgrThread = nullptr;
+CKUIThread* gSpgmMgrThread = nullptr;
+CKUIThread* gViewSpgmMgrThread = nullptr;
+CKUIThread* gDataMgrThread = nullptr;
+CKUIThread* gPlaybackSessionThread = nullptr;
+CKUIThread* gSearchSessionThread = nullptr;
+CKUIThread* gExportSessionThread = nullptr;
+CKUIThread* gSearchResultThread = nullptr;
+CKUIThread* gRemoteMgrThread = nullptr;
+
+namespace {
+
+std::mutex gReadyTargetLock;
+CKUIThread::ReadyNoticeTarget gReadyTarget;
+
+constexpr int kPlotMgrParamNewData = 1;
+constexpr int kDataMgrParamFileInfo = 7;
+constexpr int kDataMgrParamFileMarkers = 8;
+constexpr int kPlaybackParamZoomMode = 51;
+
+std::unique_ptr<CKGetSetData> NewRecord(int paramType, int index)
+{
+    auto record = std::make_unique<CKGetSetData>();
+    record->paramType = paramType;
+    record->index = index;
+    return record;
+}
+
+// Sends a waiting request and raises the receiver's error here, in the
+// requester's thread. The record stays the requester's.
+void Exchange(CKUIThread* receiver, ThreadMsg id, CKGetSetData& record)
+{
+    if (!receiver)
+        throw new CKError(CKThreadQueue::kNotServingText);
+    if (receiver->IsOwnerThread())
+        throw new CKError("Coding error: a thread must not wait for a request to itself.");
+    // A refused put has already completed the record with the error.
+    receiver->PutMessage(CKQueueMessage(id, reinterpret_cast<intptr_t>(&record), 0,
+                                        &CKGetSetData::DisposeRequest));
+    record.WaitForDone();
+    if (record.error)
+        throw record.error->Clone();
+}
+
+// Runs a set; `fill` stores the kind and the value.
+template <class Fill>
+void Set(CKUIThread* receiver, int paramType, int index, Fill fill)
+{
+    try {
+        auto record = NewRecord(paramType, index);
+        fill(*record);
+        Exchange(receiver, MsgSetParam, *record);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKUIThread::SetParam");
+        throw;
+    }
+}
+
+// Runs a get and hands the completed record to `take`, which checks the kind.
+template <class Take>
+void Get(CKUIThread* receiver, int paramType, int index, GetSetDataType expected,
+         const char* mismatch, Take take)
+{
+    try {
+        auto record = NewRecord(paramType, index);
+        Exchange(receiver, MsgGetParam, *record);
+        if (record->dataType != expected)
+            throw new CKError(mismatch);
+        take(*record);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKUIThread::GetParam");
+        throw;
+    }
+}
+
+template <class Fill>
+void SetNoWait(int paramType, int index, Fill fill)
+{
+    try {
+        CKUIThread* receiver = gPlaybackSessionThread;
+        if (!receiver)
+            throw new CKError(CKThreadQueue::kNotServingText);
+        auto record = NewRecord(paramType, index);
+        fill(*record);
+        // From here the record is the receiver's; a refused put frees it too.
+        receiver->PutMessage(CKQueueMessage(MsgSetParamNoWait,
+                                            reinterpret_cast<intptr_t>(record.release()), 0,
+                                            &CKGetSetData::DisposeNoWait));
+    } catch (CKError* e) {
+        e->AddFunctionName("CKUIThread::SetParamNoWait");
+        throw;
+    }
+}
+
+} // namespace
+
+CKUIThread::CKUIThread(const char* className) : className_(className) {}
+
+CKUIThread::~CKUIThread()
+{
+    StopThread();
+}
+
+std::string CKUIThread::TrailName(const char* method) const
+{
+    return std::string(className_ ? className_ : "CKUIThread") + "::" + method;
+}
+
+bool CKUIThread::StartThread()
+{
+    static std::once_flag reportingInstalled;
+    std::call_once(reportingInstalled, &InstallErrorReporting);
+    // A second start must leave the running worker and its queue alone.
+    if (started_.exchange(true))
+        return false;
+    try {
+        Initialize();
+    } catch (CKError* e) {
+        delete e;
+        Close();
+        return false;
+    }
+    plat::UiThread::Hooks hooks;
+    hooks.initInstance = [this] {
+        SetOwnerThread(std::this_thread::get_id());
+        try {
+            return InitInstance();
+        } catch (CKError* e) {
+            e->AddFunctionName(TrailName("InitInstance").c_str());
+            e->ReportAndDelete();
+            return false;
+        }
+    };
+    hooks.onIdle = [this](long) { return IdleStep(); };
+    hooks.exitInstance = [this] {
+        // First, so nobody waits on a queue that will not be served.
+        Close();
+        ExitInstance();
+    };
+    hooks.onException = [](std::exception_ptr error) {
+        ErrorFromException(error)->ReportAndDelete();
+    };
+    if (!thread_.Start(std::move(hooks))) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void CKUIThread::StopThread()
+{
+    thread_.PostQuit();
+    thread_.Join();
+}
+
+void CKUIThread::WaitForExit()
+{
+    thread_.Join();
+}
+
+void CKUIThread::SetReadyNoticeTarget(ReadyNoticeTarget target)
+{
+    std::lock_guard<std::mutex> hold(gReadyTargetLock);
+    gReadyTarget = std::move(target);
+}
+
+void CKUIThread::PostReadyNotice()
+{
+    ReadyNoticeTarget target;
+    {
+        std::lock_guard<std::mutex> hold(gReadyTargetLock);
+        target = gReadyTarget;
+    }
+    if (target)
+        plat::Gui::Post([target, this] { target(this); });
+}
+
+void CKUIThread::HandleMessage(int32_t id, Handler handler)
+{
+    if (id >= MsgQuit && id <= MsgSetParamNoWait)
+        return;
+    handlers_[id] = std::move(handler);
+}
+
+bool CKUIThread::IdleStep()
+{
+    if (!readyPosted_.load()) {
+        readyPosted_ = true;
+        PostReadyNotice();
+    }
+    try {
+        CKQueueMessage message;
+        if (WaitForMessage(1) && RetrieveMessage(&message))
+            Dispatch(message);
+    } catch (...) {
+        CKError* error = ErrorFromException(std::current_exception());
+        if (className_)
+            error->AddFunctionName(TrailName("OnIdle").c_str());
+        error->ReportAndDelete();
+    }
+    return true;
+}
+
+void CKUIThread::Dispatch(const CKQueueMessage& message)
+{
+    switch (message.id) {
+    case MsgQuit:
+        thread_.PostQuit(0);
+        return;
+    case MsgGetParam:
+    case MsgSetParam:
+        ServeRequest(message);
+        return;
+    case MsgSetParamNoWait:
+        ServeNoWait(message);
+        return;
+    default:
+        break;
+    }
+    auto it = handlers_.find(message.id);
+    if (it == handlers_.end()) {
+        message.Dispose("CKUIThread::OnIdle");
+        throw new CKError("Unhandled message in thread queue.");
+    }
+    it->second(message.param1, message.param2);
+}
+
+void CKUIThread::ServeRequest(const CKQueueMessage& message)
+{
+    const bool isGet = message.id == MsgGetParam;
+    auto* record = reinterpret_cast<CKGetSetData*>(message.param1);
+    if (!record)
+        throw new CKError("Null pointer to GetSet object.",
+                          TrailName(isGet ? "OnMsgGetParam" : "OnMsgSetParam").c_str());
+    // The receiver's error travels back in the record; it is raised again in
+    // the requester, not here.
+    try {
+        if (isGet)
+            OnMsgGetParam(*record);
+        else
+            OnMsgSetParam(*record);
+    } catch (...) {
+        record->SetError(ErrorFromException(std::current_exception()));
+    }
+    CKGetSetData::Complete(record);
+}
+
+void CKUIThread::ServeNoWait(const CKQueueMessage& message)
+{
+    std::unique_ptr<CKGetSetData> record(reinterpret_cast<CKGetSetData*>(message.param1));
+    if (!record)
+        throw new CKError("Null pointer to GetSet object.",
+                          TrailName("OnMsgSetParamNoWait").c_str());
+    OnMsgSetParamNoWait(*record);
+}
+
+void CKUIThread::OnMsgGetParam(CKGetSetData&)
+{
+    throw new CKError("Unknown parameter type.", TrailName("OnMsgGetParam").c_str());
+}
+
+void CKUIThread::OnMsgSetParam(CKGetSetData&)
+{
+    throw new CKError("Unknown parameter type.", TrailName("OnMsgSetParam").c_str());
+}
+
+void CKUIThread::OnMsgSetParamNoWait(CKGetSetData&)
+{
+    throw new CKError("Unhandled message in thread queue.");
+}
+
+// ---- requester side ----
+
+void CKUIThread::SetParam(bool value, int paramType, int index)
+{
+    Set(this, paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Bool;
+        r.boolValue = value;
+    });
+}
+
+void CKUIThread::SetParam(int value, int paramType, int index)
+{
+    Set(this, paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Int;
+        r.intValue = value;
+    });
+}
+
+void CKUIThread::SetParam(float value, int paramType)
+{
+    Set(this, paramType, 0, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Float;
+        r.floatValue = value;
+    });
+}
+
+void CKUIThread::SetParam(int paramType, int index, double value)
+{
+    Set(this, paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Double;
+        r.doubleValue = value;
+    });
+}
+
+void CKUIThread::SetParam(const char* text, int paramType, int index)
+{
+    Set(this, paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::String;
+        if (text)
+            r.stringValue = text;
+    });
+}
+
+void CKUIThread::SetParam(void* object, int paramType, int index)
+{
+    Set(this, paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Pointer;
+        r.pointerValue = object;
+    });
+}
+
+void CKUIThread::SetParam(CKCSpectrumArray* array, int paramType, int index)
+{
+    Set(this, paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::SpectrumArray;
+        r.pointerValue = array;
+    });
+}
+
+void CKUIThread::SetParam(CKCArrayTD* array, int plotId)
+{
+    Set(gPlotMgrThread, kPlotMgrParamNewData, plotId, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::TimeArray;
+        r.pointerValue = array;
+    });
+}
+
+void CKUIThread::SetParam(DataReadRequest* request, int paramType)
+{
+    Set(gDataMgrThread, paramType, 0, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::ReadRequest;
+        r.pointerValue = request;
+    });
+}
+
+void CKUIThread::SetParamNoWait(float value, int paramType)
+{
+    SetNoWait(paramType, 0, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Float;
+        r.floatValue = value;
+    });
+}
+
+void CKUIThread::SetParamNoWait(int paramType, int index, double value)
+{
+    SetNoWait(paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Double;
+        r.doubleValue = value;
+    });
+}
+
+void CKUIThread::SetParamNoWait(bool value, int paramType, int index)
+{
+    SetNoWait(paramType, index, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Bool;
+        r.boolValue = value;
+    });
+}
+
+void CKUIThread::SetParamNoWait(int zoomMode)
+{
+    SetNoWait(kPlaybackParamZoomMode, 1, [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Int;
+        r.intValue = zoomMode;
+    });
+}
+
+void CKUIThread::GetParam(bool& out, int paramType, int index)
+{
+    Get(this, paramType, index, GetSetDataType::Bool,
+        "Returned data type was not boolean, which was expected.",
+        [&](const CKGetSetData& r) { out = r.boolValue; });
+}
+
+void CKUIThread::GetParam(int& out, int paramType, int index)
+{
+    Get(this, paramType, index, GetSetDataType::Int,
+        "Returned data type was not integer, which was expected.",
+        [&](const CKGetSetData& r) { out = r.intValue; });
+}
+
+void CKUIThread::GetParam(double& out, int paramType, int index)
+{
+    Get(this, paramType, index, GetSetDataType::Double,
+        "Returned data type was not double, which was expected.",
+        [&](const CKGetSetData& r) { out = r.doubleValue; });
+}
+
+void CKUIThread::GetParam(std::string& out, int paramType)
+{
+    Get(this, paramType, 0, GetSetDataType::String,
+        "Returned data type was not text, which was expected.",
+        [&](const CKGetSetData& r) { out = r.stringValue; });
+}
+
+void CKUIThread::GetParam(float& out, int paramType)
+{
+    Get(gSearchSessionThread, paramType, 0, GetSetDataType::Float,
+        "Returned data type was not float, which was expected.",
+        [&](const CKGetSetData& r) { out = r.floatValue; });
+}
+
+void CKUIThread::GetParam(CKFileInfo*& out)
+{
+    Get(gDataMgrThread, kDataMgrParamFileInfo, 0, GetSetDataType::FileInfo,
+        "Returned data type was not the expected type of pointer.",
+        [&](const CKGetSetData& r) { out = static_cast<CKFileInfo*>(r.pointerValue); });
+}
+
+void CKUIThread::GetParam(CKFileMarkerList*& out)
+{
+    Get(gDataMgrThread, kDataMgrParamFileMarkers, 0, GetSetDataType::FileMarkers,
+        "Returned data type was not the expected type of pointer.",
+        [&](const CKGetSetData& r) { out = static_cast<CKFileMarkerList*>(r.pointerValue); });
+}

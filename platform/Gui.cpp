@@ -1,0 +1,201 @@
+#include "platform/Gui.h"
+
+#include "platform/CallState.h"
+#include "platform/Unhandled.h"
+
+#include <chrono>
+#include <thread>
+
+namespace plat {
+
+// ---- TestBackend ----
+
+TestBackend::~TestBackend()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        dropped.swap(pending_);
+    }
+    // Destroying the requests releases callers that still wait on them.
+}
+
+void TestBackend::Post(std::function<void()> request)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        pending_.push_back(std::move(request));
+    }
+    wake_.notify_all();
+}
+
+void TestBackend::ProcessPending()
+{
+    std::size_t n;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        n = pending_.size();
+    }
+    // Only what waits now: a request that posts another one cannot keep us here.
+    for (; n > 0; --n) {
+        std::function<void()> request;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (pending_.empty())
+                return;
+            request = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        request();
+    }
+}
+
+int TestBackend::Run()
+{
+    for (;;) {
+        std::function<void()> request;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold, [this] { return quit_ || !pending_.empty(); });
+            if (quit_) {
+                quit_ = false;
+                return exitCode_;
+            }
+            request = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        request();
+    }
+}
+
+void TestBackend::Quit(int exitCode)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        quit_ = true;
+        exitCode_ = exitCode;
+    }
+    wake_.notify_all();
+}
+
+// ---- Gui ----
+
+namespace {
+std::mutex gGuiLock;
+Backend* gBackend = nullptr;
+std::thread::id gGuiThread;
+
+Backend* CurrentBackend()
+{
+    std::lock_guard<std::mutex> hold(gGuiLock);
+    return gBackend;
+}
+} // namespace
+
+void Gui::Install(Backend* backend)
+{
+    std::lock_guard<std::mutex> hold(gGuiLock);
+    gBackend = backend;
+    gGuiThread = std::this_thread::get_id();
+}
+
+void Gui::Uninstall()
+{
+    std::lock_guard<std::mutex> hold(gGuiLock);
+    gBackend = nullptr;
+    gGuiThread = std::thread::id();
+}
+
+bool Gui::IsInstalled()
+{
+    return CurrentBackend() != nullptr;
+}
+
+bool Gui::IsGuiThread()
+{
+    std::lock_guard<std::mutex> hold(gGuiLock);
+    return gBackend && gGuiThread == std::this_thread::get_id();
+}
+
+bool Gui::Post(std::function<void()> request)
+{
+    auto guarded = [request = std::move(request)] {
+        try {
+            request();
+        } catch (...) {
+            HandleUnhandled(std::current_exception());
+        }
+    };
+    // Held while posting so the backend cannot be uninstalled underneath.
+    std::lock_guard<std::mutex> hold(gGuiLock);
+    if (!gBackend)
+        return false;
+    gBackend->Post(std::move(guarded));
+    return true;
+}
+
+bool Gui::Call(const std::function<void()>& fn)
+{
+    if (IsGuiThread()) {
+        fn();
+        return true;
+    }
+    auto state = std::make_shared<detail::CallState>();
+    {
+        std::lock_guard<std::mutex> hold(gGuiLock);
+        if (!gBackend)
+            return false;
+        gBackend->Post(detail::MakeCallRequest(state, &fn));
+    }
+    state->done.Wait();
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return state->ran;
+}
+
+void Gui::Wait(const Event& event)
+{
+    if (!IsGuiThread()) {
+        event.Wait();
+        return;
+    }
+    while (!event.IsSet()) {
+        ProcessPending();
+        if (event.WaitFor(1))
+            break;
+    }
+}
+
+void Gui::ProcessPending()
+{
+    if (Backend* backend = CurrentBackend())
+        backend->ProcessPending();
+}
+
+bool Gui::PumpUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        ProcessPending();
+        if (condition())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int Gui::Run()
+{
+    Backend* backend = CurrentBackend();
+    return backend ? backend->Run() : 0;
+}
+
+void Gui::Quit(int exitCode)
+{
+    std::lock_guard<std::mutex> hold(gGuiLock);
+    if (gBackend)
+        gBackend->Quit(exitCode);
+}
+
+} // namespace plat

@@ -1,0 +1,190 @@
+#include "platform/UiThread.h"
+
+#include "platform/CallState.h"
+#include "platform/Gui.h"
+#include "platform/Unhandled.h"
+
+#include <system_error>
+
+namespace plat {
+
+UiThread::~UiThread()
+{
+    if (!thread_.joinable())
+        return;
+    if (IsCurrent()) {
+        // Deleted from its own loop: nobody is left to wait for it.
+        PostQuit();
+        thread_.detach();
+        return;
+    }
+    PostQuit();
+    Join();
+}
+
+bool UiThread::Start(Hooks hooks)
+{
+    if (thread_.joinable() || ended_.IsSet())
+        return false;
+    hooks_ = std::move(hooks);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        open_ = true;
+        quit_ = false;
+    }
+    serving_ = true;
+    try {
+        thread_ = std::thread([this] { Main(); });
+    } catch (const std::system_error&) {
+        CloseChannel();
+        serving_ = false;
+        ended_.Set();
+        return false;
+    }
+    return true;
+}
+
+bool UiThread::Post(std::function<void()> event)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!open_)
+            return false;
+        events_.push_back(std::move(event));
+    }
+    wake_.notify_all();
+    return true;
+}
+
+bool UiThread::Call(const std::function<void()>& fn)
+{
+    if (IsCurrent()) {
+        fn();
+        return true;
+    }
+    auto state = std::make_shared<detail::CallState>();
+    if (!Post(detail::MakeCallRequest(state, &fn)))
+        return false;
+    Gui::Wait(state->done);
+    if (state->error)
+        std::rethrow_exception(state->error);
+    return state->ran;
+}
+
+void UiThread::PostQuit(int exitCode)
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!quit_)
+            exitCode_ = exitCode;
+        quit_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool UiThread::IsCurrent() const
+{
+    return id_.load() == std::this_thread::get_id();
+}
+
+void UiThread::Join()
+{
+    if (!thread_.joinable() || IsCurrent())
+        return;
+    Gui::Wait(ended_);
+    thread_.join();
+}
+
+void UiThread::Guard(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (...) {
+        if (hooks_.onException)
+            hooks_.onException(std::current_exception());
+        else
+            HandleUnhandled(std::current_exception());
+    }
+}
+
+// Serves one waiting event; with `wait`, sleeps until there is one or a quit.
+// False when the loop is asked to quit.
+bool UiThread::ServeOneEvent(bool wait)
+{
+    std::function<void()> event;
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (wait)
+            wake_.wait(hold, [this] { return quit_ || !events_.empty(); });
+        if (quit_)
+            return false;
+        if (events_.empty())
+            return true;
+        event = std::move(events_.front());
+        events_.pop_front();
+    }
+    Guard(event);
+    return true;
+}
+
+bool UiThread::RunModalLoop(const std::function<bool()>& done)
+{
+    if (!IsCurrent())
+        return false;
+    while (!done()) {
+        if (!ServeOneEvent(true))
+            return false;
+    }
+    return true;
+}
+
+void UiThread::CloseChannel()
+{
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        open_ = false;
+        dropped.swap(events_);
+    }
+    // Dropping the events releases callers still waiting on them.
+}
+
+void UiThread::Main()
+{
+    id_ = std::this_thread::get_id();
+    bool started = true;
+    if (hooks_.initInstance) {
+        started = false;
+        Guard([this, &started] { started = hooks_.initInstance(); });
+    }
+    if (started) {
+        long idleCount = 0;
+        for (;;) {
+            bool hadEvent;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                if (quit_)
+                    break;
+                hadEvent = !events_.empty();
+            }
+            if (hadEvent) {
+                if (!ServeOneEvent(false))
+                    break;
+                idleCount = 0;
+                continue;
+            }
+            bool more = false;
+            if (hooks_.onIdle)
+                Guard([this, &more, &idleCount] { more = hooks_.onIdle(idleCount++); });
+            if (!more && !ServeOneEvent(true))
+                break;
+        }
+    }
+    CloseChannel();
+    serving_ = false;
+    if (hooks_.exitInstance)
+        Guard(hooks_.exitInstance);
+    ended_.Set();
+}
+
+} // namespace plat

@@ -1,0 +1,89 @@
+#pragma once
+// A thread with its own event loop: window events (functions posted to it) are
+// served in the order they came, and between them the owner's idle step runs
+// again and again while it asks for more. The event channel is unbounded, so
+// posting never blocks, not even from the thread itself.
+//
+// The loop serves events only while it runs: posts before Start or after the
+// loop has ended fail, and calls still waiting when it ends are released
+// unrun.
+
+#include "platform/Event.h"
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace plat {
+
+class UiThread {
+public:
+    struct Hooks {
+        // Runs first on the new thread; false (or an exception) ends the thread
+        // before its loop.
+        std::function<bool()> initInstance;
+        // One idle step; true asks for another one before the thread sleeps.
+        std::function<bool(long idleCount)> onIdle;
+        // Runs on the thread after the loop (also after a failed start).
+        std::function<void()> exitInstance;
+        // Receives what an event, idle step or hook let escape; without it the
+        // process-wide last-resort handler does.
+        std::function<void(std::exception_ptr)> onException;
+    };
+
+    UiThread() = default;
+    // Ends the loop and waits for the thread, if it still runs.
+    ~UiThread();
+    UiThread(const UiThread&) = delete;
+    UiThread& operator=(const UiThread&) = delete;
+
+    // Creates the thread. False when it cannot be created or was started before.
+    bool Start(Hooks hooks);
+
+    // Any thread. False when the loop does not serve events.
+    bool Post(std::function<void()> event);
+    // Runs `fn` on the thread and waits for it (directly on the thread itself).
+    // An exception of `fn` is rethrown here. False when the loop did not run it.
+    bool Call(const std::function<void()>& fn);
+    // Any thread: the loop ends after the current event or idle step; events
+    // still waiting are dropped.
+    void PostQuit(int exitCode = 0);
+
+    // On the thread itself: serves events (no idle steps) until `done` holds or
+    // the thread is asked to quit. False when it ended by a quit.
+    bool RunModalLoop(const std::function<bool()>& done);
+
+    bool IsCurrent() const;
+    // True from Start until the loop has ended.
+    bool IsServing() const { return serving_.load(); }
+    // Waits for the thread to end (serving GUI requests when called on the GUI
+    // thread). Not on the thread itself.
+    void Join();
+    int ExitCode() const { return exitCode_.load(); }
+
+private:
+    struct Channel;
+    void Main();
+    bool ServeOneEvent(bool wait);
+    void Guard(const std::function<void()>& fn);
+    void CloseChannel();
+
+    Hooks hooks_;
+    std::thread thread_;
+    std::atomic<std::thread::id> id_{};
+    std::atomic<bool> serving_{false};
+    std::atomic<int> exitCode_{0};
+    Event ended_;
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> events_;
+    bool open_ = false;
+    bool quit_ = false;
+};
+
+} // namespace plat

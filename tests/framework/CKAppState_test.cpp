@@ -1,0 +1,492 @@
+#include "framework/CKAppState.h"
+
+#include "common/CommaLocale.h"
+#include "common/ExpectError.h"
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using lvtest::RaisesError;
+using lvtest::ReadWholeFile;
+using lvtest::WriteWholeFile;
+
+class CKAppStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(folder.path.empty());
+        fileName = folder.File("settings.config");
+        CKAppState::SetFileName(fileName.c_str());
+        CKAppState::ResetContents();
+    }
+
+    // Writes the text as the whole settings file.
+    void UseFileText(const std::string& text) { WriteWholeFile(fileName, text); }
+
+    lvtest::TempFolder folder;
+    std::string fileName;
+};
+
+template <typename T>
+bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Writes the value, then reads it back into a variable that starts from a
+// different value, and compares.
+template <typename T>
+void ExpectRoundTrip(const char* key, const T& value, const T& start)
+{
+    CKAppState::SetValue(key, value);
+    T back = start;
+    ASSERT_TRUE(CKAppState::GetValue(key, back)) << key;
+    if constexpr (std::is_floating_point_v<T>) {
+        if (std::isnan(value))
+            EXPECT_TRUE(std::isnan(back)) << key;
+        else
+            EXPECT_TRUE(SameBits(back, value)) << key << ": " << back;
+    } else {
+        EXPECT_EQ(back, value) << key;
+    }
+}
+
+TEST_F(CKAppStateTest, EveryKindRoundTrips)
+{
+    ExpectRoundTrip("Test:bool true", true, false);
+    ExpectRoundTrip("Test:bool false", false, true);
+    ExpectRoundTrip("RemoteManager:TCP port number", 5025, 0);
+    ExpectRoundTrip("Test:negative int", -90, 0);
+    ExpectRoundTrip("Test:int max", INT_MAX, 0);
+    ExpectRoundTrip("Test:int min", INT_MIN, 0);
+
+    const float floats[] = {0.1f, -73.456f, 3.14159274f, FLT_MIN, FLT_MAX, FLT_TRUE_MIN, -0.0f,
+                            std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    int i = 0;
+    for (float f : floats) {
+        std::string key = "Test:float " + std::to_string(i++);
+        ExpectRoundTrip(key.c_str(), f, 12345.0f);
+    }
+    const double doubles[] = {2412345678.9, 0.1, 1.0 / 3.0, -174.0, 1e-300, DBL_MAX,
+                              DBL_TRUE_MIN, -std::numeric_limits<double>::infinity(),
+                              std::numeric_limits<double>::quiet_NaN()};
+    for (double d : doubles) {
+        std::string key = "Test:double " + std::to_string(i++);
+        ExpectRoundTrip(key.c_str(), d, 12345.0);
+    }
+
+    ExpectRoundTrip<std::string>("DataManager:Input file", "/data/rec ordings/a b.tiq", "x");
+    ExpectRoundTrip<std::string>("Test:empty text", "", "x");
+    ExpectRoundTrip<std::string>("Test:quoted text", "say \"hi\" twice", "x");
+    ExpectRoundTrip<std::string>("Test:long text", std::string(5000, 'p'), "x");
+    ExpectRoundTrip("Test:rectangle", CKRect{10, 20, 30, 40}, CKRect{});
+    ExpectRoundTrip("Test:negative rectangle", CKRect{-1, -2, -3, -4}, CKRect{});
+    ExpectRoundTrip("Test:point", CKPoint{-7, 9}, CKPoint{});
+}
+
+TEST_F(CKAppStateTest, LinesAreKeyEqualsValue)
+{
+    CKAppState::SetValue("RemoteManager:TCP port number", 5025);
+    CKAppState::SetValue("Test:flag", true);
+    CKAppState::SetValue("Playback:Centre frequency", 2412345678.9);
+    CKAppState::SetValue("Test:float", 0.1f);
+    CKAppState::SetValue("DataManager:Input file", "/data/a b.tiq");
+    CKAppState::SetValue("Test:rectangle", CKRect{10, 20, 30, 40});
+    CKAppState::SetValue("Test:point", CKPoint{3, 4});
+    EXPECT_EQ(ReadWholeFile(fileName),
+              "RemoteManager:TCP port number = 5025\n"
+              "Test:flag = 1\n"
+              "Playback:Centre frequency = 2412345678.9000001\n"
+              "Test:float = 0.100000001\n"
+              "DataManager:Input file = \"/data/a b.tiq\"\n"
+              "Test:rectangle = 20 10 40 30\n"
+              "Test:point = 3 4\n");
+}
+
+TEST_F(CKAppStateTest, ReadsValuesWrittenInOtherForms)
+{
+    // Older files carry "%e" numbers; hand-edited ones may carry anything.
+    UseFileText("A:e double = 2.412346e+09\n"
+                "A:e float = -7.345600e+01\n"
+                "A:plus = +5\n"
+                "A:bool five = 5\n"
+                "A:bool zero = 0\n"
+                "A:fraction int = 5.7\n"
+                "A:spaced=   -90 \n"
+                "A:tab\t= 12\n"
+                "A:crlf = 1.5\r\n"
+                "A:rect = 20 10\n"
+                "A:words = none\n"
+                "A:double sign = +-5\n"
+                "A:too big = 99999999999\n");
+    double d = 0;
+    EXPECT_TRUE(CKAppState::GetValue("A:e double", d));
+    EXPECT_EQ(d, 2412346000.0);
+    float f = 0;
+    EXPECT_TRUE(CKAppState::GetValue("A:e float", f));
+    EXPECT_EQ(f, -73.456f);
+    int n = 0;
+    EXPECT_TRUE(CKAppState::GetValue("A:plus", n));
+    EXPECT_EQ(n, 5);
+    bool b = false;
+    EXPECT_TRUE(CKAppState::GetValue("A:bool five", b));
+    EXPECT_TRUE(b);
+    EXPECT_TRUE(CKAppState::GetValue("A:bool zero", b));
+    EXPECT_FALSE(b);
+    EXPECT_TRUE(CKAppState::GetValue("A:fraction int", n));
+    EXPECT_EQ(n, 5);
+    EXPECT_TRUE(CKAppState::GetValue("A:spaced", n));
+    EXPECT_EQ(n, -90);
+    EXPECT_TRUE(CKAppState::GetValue("A:tab", n));
+    EXPECT_EQ(n, 12);
+    EXPECT_TRUE(CKAppState::GetValue("A:crlf", d));
+    EXPECT_EQ(d, 1.5);
+
+    // Incomplete or unreadable values count as missing and leave the value.
+    CKRect r{1, 2, 3, 4};
+    EXPECT_FALSE(CKAppState::GetValue("A:rect", r));
+    EXPECT_EQ(r, (CKRect{10, 20, 3, 4})); // the fields read before the stop stay
+    n = 77;
+    EXPECT_FALSE(CKAppState::GetValue("A:words", n));
+    EXPECT_FALSE(CKAppState::GetValue("A:double sign", n));
+    EXPECT_FALSE(CKAppState::GetValue("A:too big", n));
+    EXPECT_EQ(n, 77);
+}
+
+TEST_F(CKAppStateTest, TextNeedsTwoQuotes)
+{
+    UseFileText("T:none = abc\n"
+                "T:one = \"abc\n"
+                "T:blanks = \"  a  b  \"\n"
+                "T:trailing = \"x\" \n");
+    std::string value = "kept";
+    EXPECT_FALSE(CKAppState::GetValue("T:none", value));
+    EXPECT_FALSE(CKAppState::GetValue("T:one", value));
+    EXPECT_EQ(value, "kept");
+    EXPECT_TRUE(CKAppState::GetValue("T:blanks", value));
+    EXPECT_EQ(value, "  a  b  ");
+    EXPECT_TRUE(CKAppState::GetValue("T:trailing", value));
+    EXPECT_EQ(value, "x");
+}
+
+TEST_F(CKAppStateTest, KeysMatchExactly)
+{
+    UseFileText("Playback:Save persspec interval = 30\n"
+                "Playback:Save persspec = 1\n"
+                "Playback:Save persspec = 0\n"
+                "Playback:RBW 5\n"
+                "Playback:Span=2e6\n");
+    int n = -1;
+    ASSERT_TRUE(CKAppState::GetValue("Playback:Save persspec", n));
+    EXPECT_EQ(n, 1); // the first matching line wins, never the longer key
+    ASSERT_TRUE(CKAppState::GetValue("Playback:Save persspec interval", n));
+    EXPECT_EQ(n, 30);
+    EXPECT_FALSE(CKAppState::GetValue("Playback:Save", n));
+    EXPECT_FALSE(CKAppState::GetValue("Playback:RBW", n)); // no '='
+    double span = 0;
+    EXPECT_TRUE(CKAppState::GetValue("Playback:Span", span));
+    EXPECT_EQ(span, 2e6);
+    EXPECT_FALSE(CKAppState::GetValue("", n));
+    EXPECT_FALSE(CKAppState::GetValue("Playback:Missing", n));
+
+    std::string rest;
+    EXPECT_TRUE(CKAppState::FindValueString("Playback:Save persspec interval", rest));
+    EXPECT_EQ(rest, " = 30\n");
+}
+
+TEST_F(CKAppStateTest, LongLinesAndLongPaths)
+{
+    // A text value far beyond any fixed line buffer, and a settings file whose
+    // path is over 300 characters long.
+    std::string path = "/data";
+    while (path.size() < 300)
+        path += "/a folder with a long name";
+    path += "/recording.tiq";
+    std::string deep = folder.path;
+    while (deep.size() < 300)
+        deep += "/nested folder name";
+    std::filesystem::create_directories(deep);
+    std::string deepFile = deep + "/Lumivra Startup Settings.config";
+    ASSERT_GT(deepFile.size(), 300u);
+
+    CKAppState::SetFileName(deepFile.c_str());
+    CKAppState::ResetContents();
+    CKAppState::SetValue("DataManager:Input file", path.c_str());
+    CKAppState::SetValue("Test:after", 3);
+    std::string back;
+    ASSERT_TRUE(CKAppState::GetValue("DataManager:Input file", back));
+    EXPECT_EQ(back, path);
+    int n = 0;
+    EXPECT_TRUE(CKAppState::GetValue("Test:after", n));
+    EXPECT_EQ(n, 3);
+
+    std::string missing = deep + "/missing.config";
+    CKAppState::SetFileName(missing.c_str());
+    EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("Test:after", n); },
+                            "Error opening state file \"" + missing + "\"",
+                            "CKAppState::GetValue"));
+}
+
+TEST_F(CKAppStateTest, Errors)
+{
+    int n = 0;
+    EXPECT_TRUE(RaisesError([] { CKAppState::SetValue(nullptr, 1); },
+                            "Null pointer to input string.", "CKAppState::SetValue"));
+    EXPECT_TRUE(RaisesError([] { CKAppState::SetValue("K:text", static_cast<const char*>(nullptr)); },
+                            "Null pointer to input string.", "CKAppState::SetValue"));
+    EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue(nullptr, n); },
+                            "Null pointer to input string.", "CKAppState::GetValue"));
+    EXPECT_TRUE(RaisesError([] { CKAppState::SetValue("K:text", "two\nlines"); },
+                            "Invalid character in text value.", "CKAppState::SetValue"));
+    EXPECT_EQ(ReadWholeFile(fileName), "");
+
+    std::string missing = folder.File("missing.config");
+    CKAppState::SetFileName(missing.c_str());
+    EXPECT_FALSE(CKAppState::FileExists());
+    EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("K:int", n); },
+                            "Error opening state file \"" + missing + "\"", "CKAppState::GetValue"));
+    std::string text;
+    EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("K:text", text); },
+                            "Error opening state file \"" + missing + "\"", "CKAppState::GetValue"));
+
+    std::string noFolder = folder.File("no such folder/a.config");
+    CKAppState::SetFileName(noFolder.c_str());
+    EXPECT_TRUE(RaisesError([] { CKAppState::SetValue("K:int", 1); },
+                            "Error opening state file \"" + noFolder + "\"",
+                            "CKAppState::SetValue"));
+    EXPECT_TRUE(RaisesError([] { CKAppState::ResetContents(); },
+                            "Error opening state file \"" + noFolder + "\"",
+                            "CKAppState::ResetContents"));
+}
+
+TEST_F(CKAppStateTest, ResetContentsEmptiesAndNullNameKeepsTheFile)
+{
+    CKAppState::SetValue("K:a", 1);
+    CKAppState::SetFileName(nullptr);
+    EXPECT_EQ(CKAppState::GetFileName(), fileName);
+    CKAppState::ResetContents();
+    EXPECT_TRUE(CKAppState::FileExists());
+    EXPECT_EQ(ReadWholeFile(fileName), "");
+
+    std::string fresh = folder.File("fresh.config");
+    CKAppState::SetFileName(fresh.c_str());
+    EXPECT_FALSE(CKAppState::FileExists());
+    CKAppState::ResetContents();
+    EXPECT_TRUE(CKAppState::FileExists());
+}
+
+TEST(CKAppStateNamesTest, FilesInTheProgramFolder)
+{
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string folder = exe.substr(0, exe.rfind('/'));
+    EXPECT_EQ(CKAppState::GetProgramFolder(), folder);
+
+    struct Case {
+        void (*set)();
+        const char* name;
+    };
+    const Case cases[] = {
+        {CKAppState::Initialize, "Lumivra settings.txt"},
+        {CKAppState::SetFileNameToStartupSettings, "Lumivra Startup Settings.config"},
+        {CKAppState::SetFileNameToFactorySettings, "Lumivra Factory Settings.config"},
+    };
+    for (const Case& c : cases) {
+        CKAppState::SetFileName("/elsewhere");
+        c.set();
+        EXPECT_EQ(CKAppState::GetFileName(), folder + "/" + c.name);
+    }
+}
+
+TEST(CKAppStateNamesTest, NoCurrentFile)
+{
+    // The name is unset only until the first setter of this process.
+    if (!CKAppState::GetFileName().empty())
+        GTEST_SKIP() << "a current file was already set in this process";
+    int n = 0;
+    EXPECT_FALSE(CKAppState::FileExists());
+    EXPECT_TRUE(RaisesError([] { CKAppState::SetValue("K:int", 1); },
+                            "Null pointer to input file name.", "CKAppState::SetValue"));
+    EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("K:int", n); },
+                            "Null pointer to input file name.", "CKAppState::GetValue"));
+    EXPECT_TRUE(RaisesError([] { CKAppState::ResetContents(); },
+                            "Null pointer to input file name.", "CKAppState::ResetContents"));
+}
+
+TEST_F(CKAppStateTest, ConcurrentWritersWriteWholeLines)
+{
+    constexpr int kThreads = 8;
+    constexpr int kLinesEach = 100;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kLinesEach; ++i) {
+                std::string key = "Thread" + std::to_string(t) + ":Item " + std::to_string(i);
+                std::string value(100 + i, static_cast<char>('a' + t));
+                CKAppState::SetValue(key.c_str(), value);
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+
+    std::istringstream lines(ReadWholeFile(fileName));
+    std::regex whole(R"re(Thread([0-7]):Item ([0-9]+) = "([a-h]+)")re");
+    std::set<std::string> seen;
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, whole)) << line.substr(0, 80);
+        int t = std::stoi(m[1]);
+        int i = std::stoi(m[2]);
+        EXPECT_EQ(m[3].str(), std::string(100 + i, static_cast<char>('a' + t)));
+        seen.insert(m[1].str() + ":" + m[2].str());
+    }
+    EXPECT_EQ(count, kThreads * kLinesEach);
+    EXPECT_EQ(seen.size(), static_cast<std::size_t>(kThreads * kLinesEach));
+}
+
+TEST_F(CKAppStateTest, NameSwitchesAndCopiesRaceSafely)
+{
+    // Readers copy the name under the lock while other threads replace it.
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+        names.push_back(folder.File("switch " + std::to_string(i) + std::string(200, 'n')));
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 2000; ++i)
+                CKAppState::SetFileName(names[(i + t) % names.size()].c_str());
+        });
+    }
+    std::atomic<int> bad{0};
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            while (!stop) {
+                std::string n = CKAppState::GetFileName();
+                if (std::find(names.begin(), names.end(), n) == names.end() && n != fileName)
+                    ++bad;
+                CKAppState::FileExists();
+            }
+        });
+    }
+    threads[0].join();
+    threads[1].join();
+    stop = true;
+    threads[2].join();
+    threads[3].join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST_F(CKAppStateTest, ScopedFileKeepsABroadcastOnItsFile)
+{
+    // A save to A is broadcast; before its receiver runs, the next command
+    // switches the store to B. The receiver still writes to A.
+    std::string a = folder.File("a.config");
+    std::string b = folder.File("b.config");
+    CKAppState::SetFileName(a.c_str());
+    CKAppState::ResetContents();
+    std::string sentName = CKAppState::GetFileName();
+
+    std::promise<void> switched;
+    std::thread receiver([&, future = switched.get_future()]() mutable {
+        future.wait();
+        CKAppState::ScopedFile target(sentName);
+        EXPECT_EQ(CKAppState::GetEffectiveFileName(), a);
+        CKAppState::SetValue("Playback:RBW", 1000.0);
+        CKAppState::SetValue("Playback:Span", 2e6);
+    });
+    CKAppState::SetFileName(b.c_str());
+    {
+        CKAppState::ScopedFile target(b);
+        CKAppState::ResetContents();
+    }
+    switched.set_value();
+    receiver.join();
+
+    EXPECT_EQ(ReadWholeFile(a), "Playback:RBW = 1000\nPlayback:Span = 2000000\n");
+    EXPECT_EQ(ReadWholeFile(b), "");
+
+    // A recall of A reads A while the current file is B.
+    CKAppState::SetValue("Playback:RBW", 5.0);
+    std::thread recaller([&] {
+        CKAppState::ScopedFile target(a);
+        double rbw = 0;
+        EXPECT_TRUE(CKAppState::GetValue("Playback:RBW", rbw));
+        EXPECT_EQ(rbw, 1000.0);
+        EXPECT_TRUE(CKAppState::FileExists());
+    });
+    recaller.join();
+}
+
+TEST_F(CKAppStateTest, ScopedFilesNestAndStayOnTheirThread)
+{
+    std::string a = folder.File("a.config");
+    std::string b = folder.File("b.config");
+    {
+        CKAppState::ScopedFile outer(a);
+        EXPECT_EQ(CKAppState::GetEffectiveFileName(), a);
+        {
+            CKAppState::ScopedFile inner(b.c_str());
+            EXPECT_EQ(CKAppState::GetEffectiveFileName(), b);
+            CKAppState::ScopedFile none(static_cast<const char*>(nullptr));
+            EXPECT_EQ(CKAppState::GetEffectiveFileName(), b);
+            CKAppState::SetValue("K:inner", 2);
+        }
+        EXPECT_EQ(CKAppState::GetEffectiveFileName(), a);
+        // Another thread is not pinned by this one.
+        std::thread other([&] {
+            EXPECT_EQ(CKAppState::GetEffectiveFileName(), fileName);
+            CKAppState::SetValue("K:other", 3);
+        });
+        other.join();
+        CKAppState::SetValue("K:outer", 1);
+        EXPECT_EQ(CKAppState::GetFileName(), fileName);
+    }
+    EXPECT_EQ(CKAppState::GetEffectiveFileName(), fileName);
+    EXPECT_EQ(ReadWholeFile(a), "K:outer = 1\n");
+    EXPECT_EQ(ReadWholeFile(b), "K:inner = 2\n");
+    EXPECT_EQ(ReadWholeFile(fileName), "K:other = 3\n");
+}
+
+TEST_F(CKAppStateTest, WritesPointsUnderACommaLocale)
+{
+    lvtest::CommaLocale comma;
+    if (!comma.Available())
+        GTEST_SKIP() << "no locale with a decimal comma is installed or can be built";
+    char probe[32];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5"); // the locale is really in force
+
+    CKAppState::SetValue("K:double", 1.5);
+    CKAppState::SetValue("K:float", -2.25f);
+    EXPECT_EQ(ReadWholeFile(fileName), "K:double = 1.5\nK:float = -2.25\n");
+    double d = 0;
+    float f = 0;
+    EXPECT_TRUE(CKAppState::GetValue("K:double", d));
+    EXPECT_TRUE(CKAppState::GetValue("K:float", f));
+    EXPECT_EQ(d, 1.5);
+    EXPECT_EQ(f, -2.25f);
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "FrameworkHarness.h"
+
+#include "framework/CKUserMessage.h"
+#include "platform/Unhandled.h"
+
+#include <regex>
+#include <unistd.h>
+
+namespace {
+
+class CKErrorReportTest : public fwtest::GuiFixture {
+protected:
+    void SetUp() override
+    {
+        GuiFixture::SetUp();
+        dir = fwtest::MakeTempDir();
+        ASSERT_FALSE(dir.empty());
+    }
+    std::string dir;
+};
+
+const char* const kQuestion = "\n\nWould you like to write the error details to a file?";
+
+TEST_F(CKErrorReportTest, OkAndAPathWriteTheRecord)
+{
+    struct Case {
+        const char* message;
+        const char* stack;
+        const char* boxText;
+        const char* afterTime;
+    };
+    const Case cases[] = {
+        {"Unknown parameter type.", "CKLVDataMgr::SetParam\nCKUIThread::SetParam\n",
+         "Unknown parameter type.",
+         "Error: Unknown parameter type.\nCall Stack: CKLVDataMgr::SetParam\nCKUIThread::SetParam\n\n\n\n"},
+        {nullptr, nullptr, "An unspecified error occurred.",
+         "Error: None specified\nCall Stack: None specified\n\n\n"},
+        {"Invalid start time.", nullptr, "Invalid start time.",
+         "Error: Invalid start time.\nCall Stack: None specified\n\n\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir + "/report" + std::to_string(n++) + ".txt";
+        prompter.PushAnswer(plat::Answer::Ok);
+        prompter.PushPath(path);
+        auto* e = new CKError(c.message);
+        e->SetCallStack(c.stack);
+        e->ReportAndDelete();
+
+        const std::string text = fwtest::ReadFile(path);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(text, m, std::regex(R"(Time: \d\d-\d\d-\d{4} \d\d:\d\d\n([\s\S]*))")))
+            << text;
+        EXPECT_EQ(m[1].str(), c.afterTime);
+    }
+    auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        const auto& box = calls[2 * i];
+        EXPECT_EQ(box.kind, plat::ScriptedPrompter::Call::Box);
+        EXPECT_EQ(box.box.text, std::string(cases[i].boxText) + kQuestion);
+        EXPECT_EQ(box.box.caption, "Processing Error");
+        EXPECT_EQ(box.box.buttons, plat::Buttons::OkCancel);
+        const auto& save = calls[2 * i + 1];
+        EXPECT_EQ(save.kind, plat::ScriptedPrompter::Call::SaveFile);
+        EXPECT_EQ(save.file.defaultName, "Error Message.txt");
+        EXPECT_EQ(save.file.defaultExt, "");
+        EXPECT_EQ(save.file.filter, "Text Files (*.txt)|*.txt||");
+        EXPECT_TRUE(save.file.overwritePrompt);
+        EXPECT_TRUE(save.file.pathMustExist);
+    }
+}
+
+TEST_F(CKErrorReportTest, AnExistingFileHoldsOnlyTheNewRecord)
+{
+    const std::string path = dir + "/again.txt";
+    for (const char* text : {"first", "second"}) {
+        prompter.PushAnswer(plat::Answer::Ok);
+        prompter.PushPath(path);
+        (new CKError(text))->ReportAndDelete();
+    }
+    const std::string text = fwtest::ReadFile(path);
+    EXPECT_EQ(text.find("first"), std::string::npos);
+    EXPECT_NE(text.find("Error: second\n"), std::string::npos);
+}
+
+TEST_F(CKErrorReportTest, CancelAnywhereWritesNothing)
+{
+    const std::string path = dir + "/never.txt";
+    // Cancel in the box: no dialog at all.
+    prompter.PushAnswer(plat::Answer::Cancel);
+    (new CKError("boom"))->ReportAndDelete();
+    EXPECT_EQ(prompter.CallCount(), 1u);
+    // OK, then Cancel in the dialog; the path queued after it stays unused.
+    prompter.PushAnswer(plat::Answer::Ok);
+    prompter.PushPath(std::nullopt);
+    prompter.PushPath(path);
+    (new CKError("boom"))->ReportAndDelete();
+    EXPECT_EQ(prompter.CallCount(), 3u);
+    EXPECT_FALSE(fwtest::FileExists(path));
+}
+
+TEST_F(CKErrorReportTest, AFileThatCannotBeWrittenIsReported)
+{
+    const std::string path = dir + "/no such folder/details.txt";
+    prompter.PushAnswer(plat::Answer::Ok);
+    prompter.PushPath(path);
+    (new CKError("boom"))->ReportAndDelete();
+    auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].box.text,
+              "The error details could not be written to the file \"" + path + "\".");
+    EXPECT_EQ(calls[2].box.caption, "Processing Error");
+    EXPECT_EQ(calls[2].box.buttons, plat::Buttons::Ok);
+    EXPECT_EQ(calls[2].box.icon, plat::Icon::Warning);
+}
+
+// Runs `fn` with `dir` as the current folder.
+template <class Fn>
+void InFolder(const std::string& dir, Fn fn)
+{
+    char before[4096];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    fn();
+    ASSERT_EQ(chdir(before), 0);
+}
+
+TEST_F(CKErrorReportTest, WithARemoteClientReportsGoToTheLogSilently)
+{
+    InFolder(dir, [&] {
+        gRemoteClientConnected = true;
+        // No log name yet: the error leaves no trace.
+        (new CKError("lost"))->ReportAndDelete();
+        EXPECT_FALSE(fwtest::FileExists("Lumivra error log.txt"));
+
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        EXPECT_EQ(CKError::GetErrorLogFileName(), "Lumivra error log.txt");
+        (new CKError("one", "A::B"))->ReportAndDelete();
+        // Reported from a worker too.
+        fwtest::TestWorker w;
+        w.On(MsgPreset, [](intptr_t, intptr_t) { throw new CKError("two"); });
+        ASSERT_TRUE(w.StartThread());
+        w.PutMessage(MsgPreset);
+        w.Sync();
+        const std::string log = fwtest::ReadFile("Lumivra error log.txt");
+        std::regex record(R"(Time: [^\n]*\nError: ([^\n]*)\nCall Stack: )");
+        std::vector<std::string> errors;
+        for (std::sregex_iterator it(log.begin(), log.end(), record), end; it != end; ++it)
+            errors.push_back((*it)[1].str());
+        EXPECT_EQ(errors, (std::vector<std::string>{"one", "two"}));
+        EXPECT_NE(log.find("Call Stack: A::B\n\n\n\n"), std::string::npos);
+        EXPECT_NE(log.find("Call Stack: TestWorker::OnIdle\n"), std::string::npos);
+        EXPECT_EQ(prompter.CallCount(), 0u);
+    });
+}
+
+TEST_F(CKErrorReportTest, UserMessagesShowABoxOrRaiseForARemoteClient)
+{
+    CKUserMessage empty;
+    empty.Show();
+    EXPECT_EQ(prompter.CallCount(), 0u);
+
+    CKUserMessage advice("The RBW is outside the suggested range.");
+    advice.SetMessage(nullptr);
+    advice.Show();
+    auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].box.text, "The RBW is outside the suggested range.");
+    EXPECT_EQ(calls[0].box.caption, "Information");
+    EXPECT_EQ(calls[0].box.buttons, plat::Buttons::Ok);
+    EXPECT_EQ(calls[0].box.icon, plat::Icon::Information);
+    EXPECT_TRUE(calls[0].box.topmost);
+
+    gRemoteClientConnected = true;
+    try {
+        advice.Show();
+        FAIL() << "no error";
+    } catch (CKError* e) {
+        EXPECT_EQ(e->code, 0);
+        EXPECT_STREQ(e->GetMessage(), "The RBW is outside the suggested range.");
+        e->AddFunctionName("CKLVSearchSession::Start");
+        EXPECT_STREQ(e->GetCallStack(), "User Message\nCKLVSearchSession::Start\n");
+        delete e;
+    }
+    EXPECT_EQ(prompter.CallCount(), 1u);
+}
+
+TEST_F(CKErrorReportTest, WhatEscapesToTheLastResortIsReported)
+{
+    InstallErrorReporting();
+    plat::HandleUnhandled(std::make_exception_ptr(new CKError("escaped")));
+    plat::HandleUnhandled(std::make_exception_ptr(std::runtime_error("std error")));
+    plat::HandleUnhandled(std::make_exception_ptr(17));
+    auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].box.text, std::string("escaped") + kQuestion);
+    EXPECT_EQ(calls[1].box.text, std::string("std error") + kQuestion);
+    EXPECT_EQ(calls[2].box.text, std::string("Unknown error.") + kQuestion);
+    plat::SetUnhandledHandler(nullptr);
+}
+
+} // namespace

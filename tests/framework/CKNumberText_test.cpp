@@ -1,0 +1,99 @@
+#include "framework/CKNumberText.h"
+
+#include "common/CommaLocale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+TEST(CKNumberTextTest, FormatsLikePrintfInTheCLocale)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char* fixed;
+    };
+    const Case cases[] = {
+        {1.5, 3, "1.500"},
+        {-0.0005, 3, "-0.001"},
+        {2.5, 0, "2"}, // ties go to even, as printf does
+        {59.9996, 3, "60.000"},
+        {1e30, 3, "1000000000000000019884624838656.000"},
+        {std::numeric_limits<double>::infinity(), 3, "inf"},
+        {1.25, -1, "1.250000"}, // a negative count means 6
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CKNumberText::FormatFixed(c.value, c.decimals), c.fixed) << c.value;
+
+    EXPECT_EQ(CKNumberText::FormatGeneral(2412345678.9, 17), "2412345678.9000001");
+    EXPECT_EQ(CKNumberText::FormatGeneral(0.1f, 9), "0.100000001");
+    EXPECT_EQ(CKNumberText::FormatGeneral(1e-300, 17), "1e-300");
+    EXPECT_EQ(CKNumberText::FormatGeneral(1.0 / 3.0, 17), "0.33333333333333331");
+    // The widest text there is still comes back whole.
+    EXPECT_EQ(CKNumberText::FormatFixed(-std::numeric_limits<double>::max(), 100).size(),
+              1u + 309u + 1u + 100u);
+}
+
+TEST(CKNumberTextTest, ScansLikeScanf)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+        int consumed;
+    };
+    const Case cases[] = {
+        {"  1.5e3 rest", true, 1500.0, 7},
+        {"+.5", true, 0.5, 3},
+        {"-90", true, -90.0, 3},
+        {"inf", true, std::numeric_limits<double>::infinity(), 3},
+        {"1,5", true, 1.0, 1},
+        {"+-5", false, 0, 0},
+        {"abc", false, 0, 0},
+        {"", false, 0, 0},
+        {"1e999", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const char* p = c.text;
+        double v = -1;
+        EXPECT_EQ(CKNumberText::ScanDouble(p, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+            EXPECT_EQ(p - c.text, c.consumed) << c.text;
+        } else {
+            EXPECT_EQ(v, -1) << c.text;
+            EXPECT_EQ(p, c.text) << c.text;
+        }
+    }
+    const char* p = " -2147483648 7";
+    int n = 0;
+    EXPECT_TRUE(CKNumberText::ScanInt(p, n));
+    EXPECT_EQ(n, -2147483648);
+    EXPECT_TRUE(CKNumberText::ScanInt(p, n));
+    EXPECT_EQ(n, 7);
+    p = "2147483648";
+    EXPECT_FALSE(CKNumberText::ScanInt(p, n));
+    p = "3.9";
+    EXPECT_TRUE(CKNumberText::ScanInt(p, n));
+    EXPECT_EQ(n, 3);
+    EXPECT_STREQ(p, ".9");
+}
+
+TEST(CKNumberTextTest, IgnoresACommaLocale)
+{
+    lvtest::CommaLocale comma;
+    if (!comma.Available())
+        GTEST_SKIP() << "no locale with a decimal comma is installed or can be built";
+    EXPECT_EQ(CKNumberText::FormatFixed(1.5, 2), "1.50");
+    EXPECT_EQ(CKNumberText::FormatGeneral(0.25, 17), "0.25");
+    const char* p = "2.75";
+    double v = 0;
+    EXPECT_TRUE(CKNumberText::ScanDouble(p, v));
+    EXPECT_EQ(v, 2.75);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "platform/Gui.h"
+#include "platform/UiThread.h"
+#include "platform/Unhandled.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A log that several threads append to.
+struct Log {
+    std::mutex lock;
+    std::vector<std::string> items;
+    void Add(std::string s)
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        items.push_back(std::move(s));
+    }
+    std::vector<std::string> Get()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return items;
+    }
+};
+
+TEST(UiThreadTest, ServesEventsInOrderAndIdlesBetween)
+{
+    Log log;
+    plat::Event gate;
+    plat::Event idleSeen;
+    plat::UiThread t;
+    plat::UiThread::Hooks hooks;
+    hooks.onIdle = [&](long) {
+        idleSeen.Set();
+        return false; // sleep until the next event
+    };
+    ASSERT_TRUE(t.Start(hooks));
+    idleSeen.Wait();
+    // Hold the loop in the first event so the others queue up behind it.
+    ASSERT_TRUE(t.Post([&] { gate.Wait(); log.Add("first"); }));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(t.Post([&log, i] { log.Add("e" + std::to_string(i)); }));
+    idleSeen.Reset();
+    gate.Set();
+    int value = 0;
+    ASSERT_TRUE(t.Call([&] { value = 42; }));
+    EXPECT_EQ(value, 42);
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"first", "e0", "e1", "e2", "e3", "e4"}));
+    idleSeen.Wait(); // back to idle after the burst
+    t.PostQuit(3);
+    t.Join();
+    EXPECT_EQ(t.ExitCode(), 3);
+    EXPECT_FALSE(t.IsServing());
+}
+
+TEST(UiThreadTest, NothingIsServedOnceTheLoopHasEnded)
+{
+    plat::UiThread t;
+    EXPECT_FALSE(t.Post([] {})) << "not started";
+    EXPECT_FALSE(t.Call([] {}));
+
+    plat::Event gate;
+    bool ranAfterQuit = false;
+    ASSERT_TRUE(t.Start({}));
+    ASSERT_TRUE(t.Post([&] { gate.Wait(); }));
+    ASSERT_TRUE(t.Post([&] { ranAfterQuit = true; }));
+    // A call queued behind the quit is released unrun, not left hanging.
+    bool callResult = true;
+    std::thread caller([&] { callResult = t.Call([&] { ranAfterQuit = true; }); });
+    t.PostQuit();
+    gate.Set();
+    caller.join();
+    t.Join();
+    EXPECT_FALSE(callResult);
+    EXPECT_FALSE(ranAfterQuit);
+    EXPECT_FALSE(t.Post([] {}));
+    EXPECT_FALSE(t.Call([] {}));
+    EXPECT_FALSE(t.Start({})) << "a thread runs once";
+}
+
+TEST(UiThreadTest, FailedInitSkipsTheLoopButRunsExit)
+{
+    for (bool throws : {false, true}) {
+        bool idled = false;
+        bool exited = false;
+        std::exception_ptr caught;
+        plat::UiThread t;
+        plat::UiThread::Hooks hooks;
+        hooks.initInstance = [throws]() -> bool {
+            if (throws)
+                throw std::runtime_error("init failed");
+            return false;
+        };
+        hooks.onIdle = [&](long) { idled = true; return false; };
+        hooks.exitInstance = [&] { exited = true; };
+        hooks.onException = [&](std::exception_ptr e) { caught = e; };
+        ASSERT_TRUE(t.Start(hooks));
+        t.Join();
+        EXPECT_FALSE(idled);
+        EXPECT_TRUE(exited);
+        EXPECT_EQ(caught != nullptr, throws);
+        EXPECT_FALSE(t.Post([] {}));
+    }
+}
+
+TEST(UiThreadTest, CallRunsOnTheThreadAndCarriesExceptionsBack)
+{
+    plat::UiThread t;
+    ASSERT_TRUE(t.Start({}));
+    std::thread::id ranOn;
+    ASSERT_TRUE(t.Call([&] { ranOn = std::this_thread::get_id(); }));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    EXPECT_THROW(t.Call([] { throw std::logic_error("x"); }), std::logic_error);
+    // A call from the thread to itself runs at once instead of waiting.
+    bool nested = false;
+    ASSERT_TRUE(t.Call([&] { t.Call([&] { nested = true; }); }));
+    EXPECT_TRUE(nested);
+}
+
+TEST(UiThreadTest, EscapingErrorsGoToTheHandlerAndTheLoopGoesOn)
+{
+    static std::atomic<int> lastResort{0};
+    plat::SetUnhandledHandler([](std::exception_ptr) { ++lastResort; });
+    std::atomic<int> own{0};
+    {
+        plat::UiThread withHandler;
+        plat::UiThread::Hooks hooks;
+        hooks.onException = [&](std::exception_ptr) { ++own; };
+        ASSERT_TRUE(withHandler.Start(hooks));
+        withHandler.Post([] { throw 1; });
+        bool after = false;
+        ASSERT_TRUE(withHandler.Call([&] { after = true; }));
+        EXPECT_TRUE(after);
+        EXPECT_EQ(own.load(), 1);
+    }
+    {
+        plat::UiThread plain;
+        ASSERT_TRUE(plain.Start({}));
+        plain.Post([] { throw std::runtime_error("x"); });
+        ASSERT_TRUE(plain.Call([] {}));
+        EXPECT_EQ(lastResort.load(), 1);
+    }
+    plat::SetUnhandledHandler(nullptr);
+}
+
+TEST(UiThreadTest, ModalLoopServesEventsUntilDone)
+{
+    plat::UiThread t;
+    ASSERT_TRUE(t.Start({}));
+    Log log;
+    bool done = false;
+    bool modalResult = false;
+    plat::Event inModal;
+    ASSERT_TRUE(t.Post([&] {
+        inModal.Set();
+        modalResult = t.RunModalLoop([&] { return done; });
+        log.Add("after modal");
+    }));
+    inModal.Wait();
+    t.Post([&] { log.Add("served in modal"); });
+    t.Post([&] { done = true; });
+    t.Post([&] { log.Add("outer"); });
+    ASSERT_TRUE(t.Call([] {}));
+    EXPECT_TRUE(modalResult);
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"served in modal", "after modal", "outer"}));
+
+    // A quit ends the modal loop too.
+    plat::Event inSecond;
+    t.Post([&] {
+        inSecond.Set();
+        modalResult = t.RunModalLoop([] { return false; });
+    });
+    inSecond.Wait();
+    t.PostQuit();
+    t.Join();
+    EXPECT_FALSE(modalResult);
+}
+
+} // namespace
