@@ -14,6 +14,8 @@ endif()
 
 set(LV_VECTOR_COMMON_FLAGS
     -ffp-contract=off -fno-fast-math
+    # Plain C-style functions that throw nothing: no unwinding tables needed.
+    -fno-exceptions
     # Keep our own kernels: no turning loops into calls of memcpy/memset.
     -fno-tree-loop-distribute-patterns)
 
