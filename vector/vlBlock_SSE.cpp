@@ -1,5 +1,5 @@
 // Block kernels of the SSE level. The primitive picks the kernel by size; large
-// blocks are written with 8-byte non-temporal stores at fixed sizes.
+// blocks are written with non-temporal stores at fixed sizes.
 
 #include <emmintrin.h>
 #include <xmmintrin.h>
@@ -11,9 +11,6 @@ namespace {
 
 inline void copy16u(const U8* s, U8* d) { _mm_storeu_ps(reinterpret_cast<float*>(d), _mm_loadu_ps(reinterpret_cast<const float*>(s))); }
 inline void copy8(const U8* s, U8* d) { vlStore<U64>(d, vlLoad<U64>(s)); }
-inline void stream8(U8* d, U64 v) {
-    _mm_stream_si64(reinterpret_cast<long long*>(d), static_cast<long long>(v));
-}
 
 // The rest of a copy: 16-byte pieces, then 8, 4, 2 and 1 bytes.
 void copyTail(const U8* s, U8* d, size_t n) {
@@ -43,10 +40,10 @@ void zeroTail(U8* d, size_t n) {
     for (size_t i = 0; i < (n & 3); ++i) d[i] = 0;
 }
 
-// Pattern fill with 8-byte stores: `word` holds the pattern as seen from the
-// destination's first byte, its period (4 or 8 bytes) divides 8. The first and
-// last 8 bytes are written unaligned; everything between with aligned stores of
-// the pattern rotated to the aligned addresses.
+// Pattern fill: `word` holds the pattern as seen from the destination's first
+// byte, its period (4 or 8 bytes) divides 8. The first and last 16 bytes are
+// written unaligned; everything between with aligned stores of the pattern
+// rotated to the aligned addresses.
 template <bool Stream>
 void fillPattern(U64 word, size_t period, U8* d, size_t total) {
     if (total < 16) {
@@ -54,22 +51,26 @@ void fillPattern(U64 word, size_t period, U8* d, size_t total) {
         return;
     }
     U8* const end = d + total;
-    vlStore<U64>(d, word);
     const size_t shift = (period - vlMisalign(d, period)) % period;
     const U64 rotated = shift ? (word >> (8 * shift)) | (word << (64 - 8 * shift)) : word;
-    U8* p = d + ((8 - vlMisalign(d, 8)) & 7);
-    U8* const last = end - vlMisalign(end, 8);
+    U64 pair[2] = {word, word};
+    const __m128 straight = _mm_loadu_ps(reinterpret_cast<const float*>(pair));
+    pair[0] = pair[1] = rotated;
+    const __m128 aligned = _mm_loadu_ps(reinterpret_cast<const float*>(pair));
+    _mm_storeu_ps(reinterpret_cast<float*>(d), straight);
+    U8* p = d + ((16 - vlMisalign(d, 16)) & 15);
+    U8* const last = end - vlMisalign(end, 16);
     for (; last - p >= 64; p += 64)
-        for (int i = 0; i < 64; i += 8) {
-            if (Stream) stream8(p + i, rotated);
-            else vlStore<U64>(p + i, rotated);
+        for (int i = 0; i < 64; i += 16) {
+            if (Stream) _mm_stream_ps(reinterpret_cast<float*>(p + i), aligned);
+            else _mm_store_ps(reinterpret_cast<float*>(p + i), aligned);
         }
-    for (; last - p >= 8; p += 8) {
-        if (Stream) stream8(p, rotated);
-        else vlStore<U64>(p, rotated);
+    for (; last - p >= 16; p += 16) {
+        if (Stream) _mm_stream_ps(reinterpret_cast<float*>(p), aligned);
+        else _mm_store_ps(reinterpret_cast<float*>(p), aligned);
     }
     if (Stream) _mm_sfence();
-    vlStore<U64>(end - 8, word);
+    _mm_storeu_ps(reinterpret_cast<float*>(end - 16), straight);
 }
 
 }  // namespace
@@ -93,23 +94,22 @@ void* vlCopyBytes_SSE_Small(const void* src, void* dst, size_t n) {
     return dst;
 }
 
-void* vlCopyBytes_SSE_Medium(const void* src, void* dst, size_t n) {
-    const U8* s = static_cast<const U8*>(src);
-    U8* d = static_cast<U8*>(dst);
+// The medium copy without its closing fence: the destination is aligned to 16
+// as by the small kernel, then 64 bytes per step go out with non-temporal
+// stores, the rest with ordinary ones.
+static void copyStreaming(const U8* s, U8* d, size_t n) {
     if (n >= 64) {
         alignDestination(s, d, n);
-        if (!vlIsAligned(s, 8) && n >= 16) {
-            copy16u(s, d);
-            const size_t adv = 16 - vlMisalign(s, 16);
-            s += adv;
-            d += adv;
-            n -= adv;
-        }
         for (; n >= 64; n -= 64, s += 64, d += 64)
-            for (int i = 0; i < 64; i += 8) stream8(d + i, vlLoad<U64>(s + i));
+            for (int i = 0; i < 64; i += 16)
+                _mm_stream_ps(reinterpret_cast<float*>(d + i), _mm_loadu_ps(reinterpret_cast<const float*>(s + i)));
     }
-    _mm_sfence();
     copyTail(s, d, n);
+}
+
+void* vlCopyBytes_SSE_Medium(const void* src, void* dst, size_t n) {
+    copyStreaming(static_cast<const U8*>(src), static_cast<U8*>(dst), n);
+    _mm_sfence();
     return dst;
 }
 
@@ -138,22 +138,23 @@ void* vlCopyBytes_SSE_Large(const void* src, void* dst, size_t n) {
         return dst;
     }
     // Up to the next page boundary of the source (its address taken down to a
-    // multiple of 8), then page by page, each prefetched first.
+    // multiple of 8), then page by page, each prefetched first; one fence at the end.
     const uintptr_t s8 = reinterpret_cast<uintptr_t>(s) & ~static_cast<uintptr_t>(7);
     size_t head = 4096 - (s8 & 4095);
     if (head > n) head = n;
-    vlCopyBytes_SSE_Medium(s, d, head);
+    copyStreaming(s, d, head);
     s += head;
     d += head;
     n -= head;
     for (; n >= 4096; n -= 4096, s += 4096, d += 4096) {
         vlPrefetchPages(s, 4096);
-        vlCopyBytes_SSE_Medium(s, d, 4096);
+        copyStreaming(s, d, 4096);
     }
     if (n > 0) {
         vlPrefetchPages(s, n);
-        vlCopyBytes_SSE_Medium(s, d, n);
+        copyStreaming(s, d, n);
     }
+    _mm_sfence();
     return dst;
 }
 
@@ -163,32 +164,33 @@ void* vlCopyBytes_SSE(const void* src, void* dst, size_t n) {
     return vlCopyBytes_SSE_Large(src, dst, n);
 }
 
-void* vlZeroBytes_SSE_Ordinary(void* dst, size_t n) {
-    U8* d = static_cast<U8*>(dst);
+// Zero-fills: the destination is aligned to 16 with one unaligned store, 64
+// bytes go out per step, the rest in 32, 16, 8, 4 and 1-byte pieces.
+template <bool Stream>
+static void zeroBlock(U8* d, size_t n) {
     if (n >= 64) {
-        vlStore<U64>(d, 0);
-        const size_t adv = 8 - vlMisalign(d, 8);
+        const __m128 zero = _mm_setzero_ps();
+        _mm_storeu_ps(reinterpret_cast<float*>(d), zero);
+        const size_t adv = 16 - vlMisalign(d, 16);
         d += adv;
         n -= adv;
         for (; n >= 64; n -= 64, d += 64)
-            for (int i = 0; i < 64; i += 8) vlStore<U64>(d + i, 0);
+            for (int i = 0; i < 64; i += 16) {
+                if (Stream) _mm_stream_ps(reinterpret_cast<float*>(d + i), zero);
+                else _mm_store_ps(reinterpret_cast<float*>(d + i), zero);
+            }
     }
+    if (Stream) _mm_sfence();
     zeroTail(d, n);
+}
+
+void* vlZeroBytes_SSE_Ordinary(void* dst, size_t n) {
+    zeroBlock<false>(static_cast<U8*>(dst), n);
     return dst;
 }
 
 void* vlZeroBytes_SSE_Stream(void* dst, size_t n) {
-    U8* d = static_cast<U8*>(dst);
-    if (n >= 8) {
-        vlStore<U64>(d, 0);
-        const size_t adv = 8 - vlMisalign(d, 8);
-        d += adv;
-        n -= adv;
-        for (; n >= 64; n -= 64, d += 64)
-            for (int i = 0; i < 64; i += 8) stream8(d + i, 0);
-    }
-    _mm_sfence();
-    zeroTail(d, n);
+    zeroBlock<true>(static_cast<U8*>(dst), n);
     return dst;
 }
 

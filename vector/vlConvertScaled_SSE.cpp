@@ -11,7 +11,10 @@
 
 namespace {
 
-inline __m128 loadPs(const F32* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+struct FloatLoad {
+    __m128 operator()(const F32* p) const { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+};
+constexpr FloatLoad loadPs{};
 
 class MxcsrMode {
 public:

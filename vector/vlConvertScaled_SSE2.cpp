@@ -10,7 +10,10 @@
 #include "vector/vlConvertSimd.h"
 
 namespace {
-inline __m128 loadPs(const F32* p) { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+struct FloatLoad {
+    __m128 operator()(const F32* p) const { return _mm_loadu_ps(reinterpret_cast<const float*>(p)); }
+};
+constexpr FloatLoad loadPs{};
 }  // namespace
 
 vlStatus vlConvertScaled_F32_I16_SSE2(const F32* src, I16* dst, int len, int roundMode, int scaleFactor) {

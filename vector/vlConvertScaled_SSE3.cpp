@@ -7,7 +7,10 @@
 #include "vector/vlConvertSimd.h"
 
 namespace {
-inline __m128 loadPs(const F32* p) { return _mm_castsi128_ps(_mm_lddqu_si128(reinterpret_cast<const __m128i*>(p))); }
+struct FloatLoad {
+    __m128 operator()(const F32* p) const { return _mm_castsi128_ps(_mm_lddqu_si128(reinterpret_cast<const __m128i*>(p))); }
+};
+constexpr FloatLoad loadPs{};
 }  // namespace
 
 vlStatus vlConvertScaled_F32_I16_SSE3(const F32* src, I16* dst, int len, int roundMode, int scaleFactor) {

@@ -45,25 +45,26 @@ void vlU8ToF32Loops(const U8* src, F32* dst, int len, Load load) {
 }
 
 // Signed 16-bit to floats, 8 per step once the destination is 16-byte aligned.
-// MaskSign: sign extension by a compare-with-zero mask instead of interleaving
-// and an arithmetic shift.
+// MaskSign: sign extension by interleaving with a sign mask (an arithmetic
+// shift of the shorts; a compare with zero measured half as fast) instead of
+// interleaving with itself and shifting the longs.
 template <bool MaskSign, class Load>
 void vlI16ToF32Loops(const I16* src, F32* dst, int len, Load load) {
-    const __m128i zero = _mm_setzero_si128();
     auto low4 = [&](__m128i v) {
-        return MaskSign ? _mm_unpacklo_epi16(v, _mm_cmpgt_epi16(zero, v))
+        return MaskSign ? _mm_unpacklo_epi16(v, _mm_srai_epi16(v, 15))
                         : _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
     };
     auto high4 = [&](__m128i v) {
-        return MaskSign ? _mm_unpackhi_epi16(v, _mm_cmpgt_epi16(zero, v))
+        return MaskSign ? _mm_unpackhi_epi16(v, _mm_srai_epi16(v, 15))
                         : _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
     };
     int i = 0;
     for (; i < len && !vlIsAligned(dst + i, 16); ++i) vlStore<F32>(dst + i, static_cast<F32>(vlLoad<I16>(src + i)));
     for (; i + 8 <= len; i += 8) {
         const __m128i v = load(src + i);
-        vlStoreA4(dst + i, _mm_cvtepi32_ps(low4(v)));
-        vlStoreA4(dst + i + 4, _mm_cvtepi32_ps(high4(v)));
+        const __m128i lo = low4(v), hi = high4(v);
+        vlStoreA4(dst + i, _mm_cvtepi32_ps(lo));
+        vlStoreA4(dst + i + 4, _mm_cvtepi32_ps(hi));
     }
     if (len - i >= 4) {
         vlStoreA4(dst + i, _mm_cvtepi32_ps(low4(vlLoad8(src + i))));
@@ -121,21 +122,17 @@ private:
     U32 saved_;
 };
 
-// Runs `four` (4 floats -> 4 results, stored by the callee) over whole groups of
-// 4, 8 per step, and over the last 1 to 3 elements through a padded copy.
-template <typename Out, class Four>
-void vlScaledLoopF32(const F32* src, Out* dst, int len, Four four) {
+// Runs `step` over whole groups of Block elements and over the last ones
+// through a zero-padded copy, so every element goes through the same code.
+template <int Block, typename Out, class Step>
+void vlScaledLoopF32(const F32* src, Out* dst, int len, Step step) {
     int i = 0;
-    for (; i + 8 <= len; i += 8) {
-        four(src + i, dst + i, 4);
-        four(src + i + 4, dst + i + 4, 4);
-    }
-    for (; i + 4 <= len; i += 4) four(src + i, dst + i, 4);
+    for (; i + Block <= len; i += Block) step(src + i, dst + i);
     if (i < len) {
-        F32 in[4] = {0, 0, 0, 0};
-        Out out[4] = {};
+        F32 in[Block] = {};
+        Out out[Block] = {};
         std::memcpy(in, src + i, sizeof(F32) * (len - i));
-        four(in, out, 4);
+        step(in, out);
         std::memcpy(dst + i, out, sizeof(Out) * (len - i));
     }
 }
@@ -146,31 +143,42 @@ inline __m128i vlScaledRoundF32(__m128 y, bool nearest) {
     return nearest ? _mm_cvtps_epi32(y) : _mm_cvttps_epi32(y);
 }
 
+// Scales (when asked) and rounds 4 floats after taking their minimum with hi;
+// the minimum returns its second operand for a NaN, so a NaN becomes hi.
+template <class Load>
+inline __m128i vlScaledClampRound(const F32* s, Load load, bool scaled, __m128 factor, __m128 hi,
+                                  bool nearest) {
+    __m128 y = load(s);
+    if (scaled) y = _mm_mul_ps(y, factor);
+    return vlScaledRoundF32(_mm_min_ps(y, hi), nearest);
+}
+
+// 8 per step: two groups of 4 packed with signed saturation.
 template <class Load>
 void vlScaledF32ToI16(const F32* src, I16* dst, int len, int scaleFactor, bool nearest, Load load) {
     const bool scaled = scaleFactor != 0;
     const __m128 factor = _mm_set1_ps(vlScaleFactorF32(scaleFactor));
     const __m128 hi = _mm_set1_ps(32767.0f);
-    vlScaledLoopF32(src, dst, len, [&](const F32* s, I16* d, int) {
-        __m128 y = load(s);
-        if (scaled) y = _mm_mul_ps(y, factor);
-        // The minimum returns its second operand for a NaN: a NaN becomes 32767.
-        const __m128i n = vlScaledRoundF32(_mm_min_ps(y, hi), nearest);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packs_epi32(n, n));
+    vlScaledLoopF32<8>(src, dst, len, [&](const F32* s, I16* d) {
+        const __m128i a = vlScaledClampRound(s, load, scaled, factor, hi, nearest);
+        const __m128i b = vlScaledClampRound(s + 4, load, scaled, factor, hi, nearest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packs_epi32(a, b));
     });
 }
 
+// 16 per step: signed saturation to 16 bits, then unsigned to 8 bits.
 template <class Load>
 void vlScaledF32ToU8(const F32* src, U8* dst, int len, int scaleFactor, bool nearest, Load load) {
     const bool scaled = scaleFactor != 0;
     const __m128 factor = _mm_set1_ps(vlScaleFactorF32(scaleFactor));
     const __m128 hi = _mm_set1_ps(255.0f);
-    vlScaledLoopF32(src, dst, len, [&](const F32* s, U8* d, int) {
-        __m128 y = load(s);
-        if (scaled) y = _mm_mul_ps(y, factor);
-        const __m128i n = vlScaledRoundF32(_mm_min_ps(y, hi), nearest);
-        const __m128i w = _mm_packs_epi32(n, n);
-        vlStore<int>(d, _mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+    vlScaledLoopF32<16>(src, dst, len, [&](const F32* s, U8* d) {
+        const __m128i a = vlScaledClampRound(s, load, scaled, factor, hi, nearest);
+        const __m128i b = vlScaledClampRound(s + 4, load, scaled, factor, hi, nearest);
+        const __m128i c = vlScaledClampRound(s + 8, load, scaled, factor, hi, nearest);
+        const __m128i e = vlScaledClampRound(s + 12, load, scaled, factor, hi, nearest);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                         _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, e)));
     });
 }
 
@@ -179,13 +187,16 @@ void vlScaledF32ToI32(const F32* src, I32* dst, int len, int scaleFactor, bool n
     const bool scaled = scaleFactor != 0;
     const __m128 factor = _mm_set1_ps(vlScaleFactorF32(scaleFactor));
     const __m128i largest = _mm_set1_epi32(0x4EFFFFFF);  // the largest float below 2^31
-    vlScaledLoopF32(src, dst, len, [&](const F32* s, I32* d, int) {
+    auto four = [&](const F32* s, I32* d) {
         __m128 y = load(s);
         if (scaled) y = _mm_mul_ps(y, factor);
-        const __m128i n = vlScaledRoundF32(y, nearest);
         // y >= 2^31, +inf or a NaN with the sign bit clear: 0x80000000 -> 0x7FFFFFFF.
         const __m128i over = _mm_cmpgt_epi32(_mm_castps_si128(y), largest);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_xor_si128(n, over));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_xor_si128(vlScaledRoundF32(y, nearest), over));
+    };
+    vlScaledLoopF32<8>(src, dst, len, [&](const F32* s, I32* d) {
+        four(s, d);
+        four(s + 4, d + 4);
     });
 }
 

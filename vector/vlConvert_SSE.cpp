@@ -10,7 +10,10 @@
 namespace {
 
 inline void store4(F32* d, __m128 v) { _mm_storeu_ps(reinterpret_cast<float*>(d), v); }
-inline __m128i load8(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+struct Low8Load {
+    __m128i operator()(const void* p) const { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
+};
+constexpr Low8Load load8{};
 
 }  // namespace
 
@@ -46,12 +49,12 @@ vlStatus vlConvert_I16_F32_SSE(const I16* src, F32* dst, int len) {
         vlStore<F32>(dst, static_cast<F32>(vlLoad<I16>(src)));
         i = 1;
     }
-    const __m128i zero = _mm_setzero_si128();
     for (; i + 8 <= len; i += 8) {
-        // Sign extension by a compare-with-zero mask.
+        // Sign extension by interleaving with a sign mask (the arithmetic shift
+        // is faster here than a compare with zero).
         const __m128i lo = load8(src + i), hi = load8(src + i + 4);
-        store4(dst + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, _mm_cmpgt_epi16(zero, lo))));
-        store4(dst + i + 4, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, _mm_cmpgt_epi16(zero, hi))));
+        store4(dst + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, _mm_srai_epi16(lo, 15))));
+        store4(dst + i + 4, _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, _mm_srai_epi16(hi, 15))));
     }
     for (; i < len; ++i) vlStore<F32>(dst + i, static_cast<F32>(vlLoad<I16>(src + i)));
     return VL_OK;

@@ -10,7 +10,10 @@
 
 namespace {
 
-inline __m128i loadU(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+struct UnalignedLoad {
+    __m128i operator()(const void* p) const { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+};
+constexpr UnalignedLoad loadU{};
 
 inline F64 widen(const F32* s) { return static_cast<F64>(vlLoad<F32>(s)); }
 

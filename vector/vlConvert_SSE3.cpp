@@ -8,7 +8,10 @@
 #include "vector/vlConvertSimd.h"
 
 namespace {
-inline __m128i lddqu(const void* p) { return _mm_lddqu_si128(static_cast<const __m128i*>(p)); }
+struct DquLoad {
+    __m128i operator()(const void* p) const { return _mm_lddqu_si128(static_cast<const __m128i*>(p)); }
+};
+constexpr DquLoad lddqu{};
 }  // namespace
 
 vlStatus vlConvert_F32_F64_SSE3(const F32* src, F64* dst, int len) {

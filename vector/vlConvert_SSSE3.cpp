@@ -1,5 +1,5 @@
 // Conversions to floating point, SSSE3 level: its own 16-bit kernel (sign
-// extension by a compare-with-zero mask); the byte and 32-bit kernels are the
+// extension by interleaving with a sign mask); the byte and 32-bit kernels are the
 // SSE3 ones, widening and narrowing the SSE2 kernels.
 
 #include <tmmintrin.h>
@@ -9,7 +9,10 @@
 #include "vector/vlConvertSimd.h"
 
 namespace {
-inline __m128i lddqu(const void* p) { return _mm_lddqu_si128(static_cast<const __m128i*>(p)); }
+struct DquLoad {
+    __m128i operator()(const void* p) const { return _mm_lddqu_si128(static_cast<const __m128i*>(p)); }
+};
+constexpr DquLoad lddqu{};
 }  // namespace
 
 vlStatus vlConvert_F32_F64_SSSE3(const F32* src, F64* dst, int len) {
