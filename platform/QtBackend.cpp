@@ -9,6 +9,11 @@ QtBackend::QtBackend(int& argc, char** argv)
 {
     if (!QCoreApplication::instance())
         ownApp_ = std::make_unique<QApplication>(argc, argv);
+    // The program ends only through its own shut-down. Qt's default would post a
+    // quit when the last visible window closes (a message box shown before the
+    // main window, or the last dialog), and that quit ends every nested loop,
+    // including a file dialog's, which then reads as cancelled.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
 QtBackend::~QtBackend() = default;
