@@ -117,6 +117,9 @@ bool CKUIThread::StartThread()
 {
     static std::once_flag reportingInstalled;
     std::call_once(reportingInstalled, &InstallErrorReporting);
+    // A second start must leave the running worker and its queue alone.
+    if (started_.exchange(true))
+        return false;
     try {
         Initialize();
     } catch (CKError* e) {

@@ -36,7 +36,8 @@ public:
     virtual ~CKUIThread();
 
     // Initialises the queue and starts the thread. False (the error is not
-    // shown) when either fails; the queue is then closed.
+    // shown) when either fails, the queue then closed, or when the worker was
+    // started before.
     bool StartThread();
     // Ends the loop (dropping what waits) and waits for the thread.
     void StopThread();
@@ -110,6 +111,7 @@ private:
     void PostReadyNotice();
 
     const char* className_;
+    std::atomic<bool> started_{false};
     std::atomic<bool> readyPosted_{false};
     std::map<int32_t, Handler> handlers_;
     plat::UiThread thread_;

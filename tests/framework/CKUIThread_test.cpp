@@ -59,8 +59,10 @@ TEST_F(CKUIThreadTest, QuitIsServedAfterEarlierMessagesAndNothingAfterIt)
     w.Record(MsgPreset);
     ASSERT_TRUE(w.StartThread());
     w.PutMessage(MsgSessionStart, 1, 0);
-    // Queued while the worker is held in its first handler.
+    // Queued while the worker is held in its first handler; a second start
+    // must not disturb them.
     w.PutMessage(MsgPreset, 2, 0);
+    EXPECT_FALSE(w.StartThread());
     w.PutMessage(MsgPreset, 3, 0);
     w.PutMessage(MsgQuit);
     w.PutMessage(MsgPreset, 4, 0);

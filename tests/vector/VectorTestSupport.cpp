@@ -51,37 +51,32 @@ void FillRandom(void* dst, size_t bytes, unsigned seed) {
 }
 
 GuardedBuffer::GuardedBuffer(size_t bytes, size_t offset, unsigned seed)
-    : bytes_(bytes), offset_(offset) {
+    : bytes_(bytes), offset_(offset), key_(seed * 0x85EBCA77U + 0x27D4EB2FU) {
     total_ = ((kGuard + offset + bytes + kGuard + 63) / 64) * 64;
     base_ = static_cast<U8*>(std::aligned_alloc(64, total_));
     region_ = base_ + kGuard + offset;
-    initial_.resize(total_);
-    FillRandom(initial_.data(), total_, seed * 7919U + 13U);
-    for (U8& b : initial_)
-        if (b == 0) b = static_cast<U8>(0x5A + seed);  // zero-fills must be visible
-    std::memcpy(base_, initial_.data(), total_);
+    for (size_t i = 0; i < total_; ++i) base_[i] = PatternByte(i);
 }
 
 GuardedBuffer::~GuardedBuffer() { std::free(base_); }
 
 ::testing::AssertionResult GuardedBuffer::GuardsIntact() const {
     const size_t start = kGuard + offset_, end = start + bytes_;
-    for (size_t i = 0; i < total_; ++i) {
-        if (i >= start && i < end) continue;
-        if (base_[i] != initial_[i]) {
-            const long long rel = static_cast<long long>(i) - static_cast<long long>(start);
+    for (size_t i = 0; i < start; ++i)
+        if (base_[i] != PatternByte(i))
             return ::testing::AssertionFailure()
-                   << "byte " << (i < start ? rel : static_cast<long long>(i - end))
-                   << (i < start ? " (before the region)" : " (after the region)")
-                   << " changed; region " << bytes_ << " bytes at offset " << offset_;
-        }
-    }
+                   << "byte " << static_cast<long long>(i) - static_cast<long long>(start)
+                   << " before the region changed; region " << bytes_ << " bytes at offset " << offset_;
+    for (size_t i = end; i < total_; ++i)
+        if (base_[i] != PatternByte(i))
+            return ::testing::AssertionFailure() << "byte " << (i - end) << " after the region changed; region "
+                                                 << bytes_ << " bytes at offset " << offset_;
     return ::testing::AssertionSuccess();
 }
 
 ::testing::AssertionResult GuardedBuffer::Unchanged() const {
-    if (std::memcmp(base_, initial_.data(), total_) != 0)
-        return ::testing::AssertionFailure() << "buffer was written";
+    for (size_t i = 0; i < total_; ++i)
+        if (base_[i] != PatternByte(i)) return ::testing::AssertionFailure() << "buffer was written";
     return ::testing::AssertionSuccess();
 }
 
