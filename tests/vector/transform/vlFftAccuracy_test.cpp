@@ -234,29 +234,6 @@ TEST_P(FftProperties, ShiftTheorem) {
     }
 }
 
-// The largest order of the default run (the larger ones carry the label
-// "large"): two tones, their spectrum and the round trip.
-TEST_P(FftProperties, OrderTwentyFive) {
-    const int order = 25;
-    const size_t n = static_cast<size_t>(1) << order;
-    Plan plan(level(), order, VL_FFT_SCALE_INVERSE);
-    ASSERT_EQ(plan.status(), VL_OK);
-    if (level() == VL_CPU_GENERIC) {
-        EXPECT_EQ(plan->workBufferBytes, 32768u);
-    }
-    const UnitRoots w(n, 1);
-    const size_t k1 = n / 3 + 5, k2 = 2 * n / 5 + 1;
-    auto input = [&](size_t i) { return w(k1 * i % n) + 0.5 * w(k2 * i % n); };
-    std::vector<CF32> x(n);
-    for (size_t i = 0; i < n; ++i) x[i] = CF32{static_cast<F32>(input(i).real()), static_cast<F32>(input(i).imag())};
-    ASSERT_EQ(bodies().forwardInPlace(x.data(), plan.get(), nullptr), VL_OK);
-    const double dn = static_cast<double>(n);
-    EXPECT_LE(RelRmsErrorOf(x.data(), n, [&](size_t k) { return cd(k == k1 ? dn : k == k2 ? 0.5 * dn : 0.0, 0.0); }),
-              5e-7);
-    ASSERT_EQ(bodies().inverseInPlace(x.data(), plan.get(), nullptr), VL_OK);
-    EXPECT_LE(RelRmsErrorOf(x.data(), n, input), 1e-6);
-}
-
 FFT_INSTANTIATE_LEVELS(FftProperties);
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_P(FftDriver, InPlaceOutOfPlaceAndWorkBufferAgree) {
                 const size_t skip = static_cast<size_t>(vlFftAlignUp32(work.data()) - work.data());
                 for (size_t i = 0; i < work.size(); ++i) {
                     if (i >= skip && i < skip + plan->workBufferBytes) continue;
-                    ASSERT_EQ(work.data()[i], work.original()[i])
+                    ASSERT_EQ(work.data()[i], work.original(i))
                         << "order " << order << ": byte " << i << " of the caller buffer written";
                 }
             }

@@ -1,4 +1,4 @@
-// Orders 26..30: the plans' work-buffer sizes, and forward and inverse
+// Orders 25..30: the plans' work-buffer sizes, and forward and inverse
 // transforms of two tones checked against their closed-form spectrum and
 // against the input after the round trip. The expected values are computed on
 // the fly: there is room for the data and the plan only.
@@ -69,7 +69,7 @@ std::string LargeName(const ::testing::TestParamInfo<std::tuple<int, int>>& info
 
 INSTANTIATE_TEST_SUITE_P(Orders, FftLarge,
                          ::testing::Combine(::testing::ValuesIn(DistinctLevels()),
-                                            ::testing::Range(26, 31)),
+                                            ::testing::Range(25, 31)),
                          LargeName);
 
 }  // namespace
