@@ -14,6 +14,8 @@ endif()
 
 set(LV_VECTOR_COMMON_FLAGS
     -ffp-contract=off -fno-fast-math
+    # Plain C-style functions that throw nothing: no unwinding tables needed.
+    -fno-exceptions
     # Keep our own kernels: no turning loops into calls of memcpy/memset.
     -fno-tree-loop-distribute-patterns)
 
@@ -32,13 +34,17 @@ function(lv_vector_levels target)
   foreach(src IN LISTS srcs)
     get_filename_component(name ${src} NAME_WE)
     set(level Generic)
-    foreach(candidate SSSE3 SSE3 SSE2 SSE)
+    set(extra "")
+    foreach(candidate SSSE3 SSE3 SSE2 SSE Generic)
       if(name MATCHES "_${candidate}$")
         set(level ${candidate})
+        # Level code throws nothing; without exception tables a level object
+        # carries no weak reference to the C++ personality routine.
+        set(extra -fno-exceptions)
         break()
       endif()
     endforeach()
     set_source_files_properties(${src} PROPERTIES
-        COMPILE_OPTIONS "${LV_VECTOR_FLAGS_${level}};${LV_VECTOR_COMMON_FLAGS}")
+        COMPILE_OPTIONS "${LV_VECTOR_FLAGS_${level}};${LV_VECTOR_COMMON_FLAGS};${extra}")
   endforeach()
 endfunction()

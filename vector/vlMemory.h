@@ -38,4 +38,10 @@ inline size_t vlMisalign(const void* p, size_t a) {
     return static_cast<size_t>(reinterpret_cast<uintptr_t>(p) & (a - 1));
 }
 
+// The checks of a primitive with one source and one destination.
+inline vlStatus vlCheckSrcDst(const void* src, const void* dst, int len) {
+    if (!src || !dst) return VL_ERR_NULL_POINTER;
+    return len < 1 ? VL_ERR_BAD_LENGTH : VL_OK;
+}
+
 }  // namespace

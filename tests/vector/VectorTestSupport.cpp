@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VL_POISON(p, n) ((void)(p), (void)(n))
+#define VL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace vltest {
 
 int HostMaxLevel() {
@@ -51,38 +60,59 @@ void FillRandom(void* dst, size_t bytes, unsigned seed) {
 }
 
 GuardedBuffer::GuardedBuffer(size_t bytes, size_t offset, unsigned seed)
-    : bytes_(bytes), offset_(offset) {
+    : bytes_(bytes), offset_(offset), key_(seed * 0x85EBCA77U + 0x27D4EB2FU) {
     total_ = ((kGuard + offset + bytes + kGuard + 63) / 64) * 64;
     base_ = static_cast<U8*>(std::aligned_alloc(64, total_));
     region_ = base_ + kGuard + offset;
-    initial_.resize(total_);
-    FillRandom(initial_.data(), total_, seed * 7919U + 13U);
-    for (U8& b : initial_)
-        if (b == 0) b = static_cast<U8>(0x5A + seed);  // zero-fills must be visible
-    std::memcpy(base_, initial_.data(), total_);
+    for (size_t i = 0; i < total_; ++i) base_[i] = PatternByte(i);
+    Poison();
 }
 
-GuardedBuffer::~GuardedBuffer() { std::free(base_); }
+GuardedBuffer::~GuardedBuffer() {
+    Unpoison();
+    std::free(base_);
+}
+
+// Under AddressSanitizer the guards are also poisoned, so a kernel that reads
+// (or writes) outside its block is reported where it happens. (A guard byte that
+// shares an 8-byte granule with the start of the region cannot be poisoned.)
+void GuardedBuffer::Poison() const {
+    VL_POISON(base_, kGuard + offset_);
+    VL_POISON(region_ + bytes_, total_ - (kGuard + offset_ + bytes_));
+}
+
+void GuardedBuffer::Unpoison() const { VL_UNPOISON(base_, total_); }
+
+void GuardedBuffer::FlipGuardByte(ptrdiff_t index) {
+    Unpoison();
+    region_[index] ^= 0x01;
+    Poison();
+}
 
 ::testing::AssertionResult GuardedBuffer::GuardsIntact() const {
+    Unpoison();
     const size_t start = kGuard + offset_, end = start + bytes_;
-    for (size_t i = 0; i < total_; ++i) {
-        if (i >= start && i < end) continue;
-        if (base_[i] != initial_[i]) {
-            const long long rel = static_cast<long long>(i) - static_cast<long long>(start);
-            return ::testing::AssertionFailure()
-                   << "byte " << (i < start ? rel : static_cast<long long>(i - end))
-                   << (i < start ? " (before the region)" : " (after the region)")
-                   << " changed; region " << bytes_ << " bytes at offset " << offset_;
-        }
-    }
-    return ::testing::AssertionSuccess();
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (size_t i = 0; i < start && result; ++i)
+        if (base_[i] != PatternByte(i))
+            result = ::testing::AssertionFailure()
+                     << "byte " << static_cast<long long>(i) - static_cast<long long>(start)
+                     << " before the region changed; region " << bytes_ << " bytes at offset " << offset_;
+    for (size_t i = end; i < total_ && result; ++i)
+        if (base_[i] != PatternByte(i))
+            result = ::testing::AssertionFailure() << "byte " << (i - end) << " after the region changed; region "
+                                                   << bytes_ << " bytes at offset " << offset_;
+    Poison();
+    return result;
 }
 
 ::testing::AssertionResult GuardedBuffer::Unchanged() const {
-    if (std::memcmp(base_, initial_.data(), total_) != 0)
-        return ::testing::AssertionFailure() << "buffer was written";
-    return ::testing::AssertionSuccess();
+    Unpoison();
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (size_t i = 0; i < total_ && result; ++i)
+        if (base_[i] != PatternByte(i)) result = ::testing::AssertionFailure() << "buffer was written";
+    Poison();
+    return result;
 }
 
 namespace {

@@ -40,7 +40,8 @@ std::vector<long long> TestLengths(std::initializer_list<long long> thresholds =
 // A block of memory with guard bytes around a region placed at a chosen offset
 // from a 64-byte boundary. Everything starts out as a pattern without zero bytes
 // (different per seed); GuardsIntact() tells whether anything outside the region
-// changed.
+// changed, Unchanged() whether anything at all did. Under AddressSanitizer the
+// guards are poisoned, so stray reads are caught too.
 class GuardedBuffer {
 public:
     static constexpr size_t kGuard = 64;
@@ -54,17 +55,27 @@ public:
     size_t size() const { return bytes_; }
     template <typename T>
     T* as() { return reinterpret_cast<T*>(region_); }
-    // The region's bytes as they were before the test wrote anything.
-    const U8* original() const { return initial_.data() + kGuard + offset_; }
+    // Byte i of the region as it was before anything wrote to it.
+    U8 original(size_t i) const { return PatternByte(kGuard + offset_ + i); }
 
     ::testing::AssertionResult GuardsIntact() const;
     ::testing::AssertionResult Unchanged() const;  // region and guards
+    // Changes the guard byte at `index` from the region's start (-1: the byte
+    // before it, size(): the byte after it); for testing the guards.
+    void FlipGuardByte(ptrdiff_t index);
 
 private:
+    void Poison() const;
+    void Unpoison() const;
+    U8 PatternByte(size_t position) const {
+        const U32 h = static_cast<U32>(position) * 0x9E3779B1U + key_;
+        const U8 b = static_cast<U8>((h ^ (h >> 15)) >> 8);
+        return b ? b : 0x5A;
+    }
     size_t bytes_, offset_, total_;
+    U32 key_;
     U8* base_;
     U8* region_;
-    std::vector<U8> initial_;
 };
 
 // Fills a buffer with reproducible pseudo-random bytes.

@@ -23,16 +23,17 @@ TEST(VectorTestSupport, GuardsSeeWritesJustOutsideTheRegion) {
             b.data()[9] ^= 0xFF;
             EXPECT_TRUE(b.GuardsIntact());
             EXPECT_FALSE(b.Unchanged());
-            EXPECT_NE(b.data()[0], b.original()[0]);
+            EXPECT_NE(b.data()[0], b.original(0));
+            EXPECT_EQ(b.data()[1], b.original(1));
         }
         {
             vltest::GuardedBuffer b(10, offset);
-            b.data()[-1] ^= 0x01;
+            b.FlipGuardByte(-1);
             EXPECT_FALSE(b.GuardsIntact());
         }
         {
             vltest::GuardedBuffer b(10, offset);
-            b.data()[10] ^= 0x01;
+            b.FlipGuardByte(10);
             EXPECT_FALSE(b.GuardsIntact());
         }
     }

@@ -123,6 +123,7 @@ TEST(VectorInstructionSets, ObjectsHoldNoInstructionOfALaterLevel) {
     ASSERT_FALSE(objects.empty()) << "no objects under " << LV_BINARY_DIR << "/vector";
     ASSERT_FALSE(RunCommand("objdump --version").empty()) << "objdump (binutils) is needed";
     int perLevel[5] = {};
+    int laterLevelObjectsWithTheirOwnInstructions = 0;
     for (const auto& [path, level] : objects) {
         ++perLevel[level];
         const std::string text = RunCommand("objdump -d --no-show-raw-insn '" + path + "' 2>&1");
@@ -130,26 +131,37 @@ TEST(VectorInstructionSets, ObjectsHoldNoInstructionOfALaterLevel) {
         const auto bad = ForbiddenInstructions(text, level);
         EXPECT_TRUE(bad.empty()) << path << " (level " << level << ") holds " << bad.size()
                                  << " later instructions, first: " << (bad.empty() ? "" : bad[0]);
+        // The SSE3 and SSSE3 objects do use their instructions, so the scan sees them.
+        if (level >= 3 && !ForbiddenInstructions(text, level - 1).empty())
+            ++laterLevelObjectsWithTheirOwnInstructions;
     }
-    EXPECT_GT(perLevel[0], 0);
+    for (int level = 0; level < 5; ++level) EXPECT_GT(perLevel[level], 0) << level;
+    EXPECT_GE(laterLevelObjectsWithTheirOwnInstructions, 2);
 }
 
 // A weak (COMDAT) definition in a level object could be the copy the linker keeps
 // for every other object too, bringing one level's instructions into another.
 TEST(VectorInstructionSets, LevelObjectsDefineNoSharedInlineCode) {
-    for (const auto& [path, level] : VectorObjects()) {
-        if (level == 0) continue;
-        const std::string text = RunCommand("nm --defined-only '" + path + "' 2>&1");
-        std::istringstream in(text);
-        std::string line;
-        while (std::getline(in, line)) {
-            std::istringstream fields(line);
-            std::string address, type, name;
-            if (!(fields >> address >> type >> name)) continue;
-            EXPECT_TRUE(type != "W" && type != "V" && type != "u" && type != "w")
-                << path << " defines a weak symbol: " << line;
+    std::string command = "nm --defined-only -A";
+    int count = 0;
+    for (const auto& [path, level] : VectorObjects())
+        if (level > 0) {
+            command += " '" + path + "'";
+            ++count;
         }
+    ASSERT_GT(count, 0);
+    // "path:address type name"
+    std::istringstream in(RunCommand(command + " 2>&1"));
+    std::string line;
+    int symbols = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line.substr(line.rfind(".o:") == std::string::npos ? 0 : line.rfind(".o:") + 3));
+        std::string address, type, name;
+        if (!(fields >> address >> type >> name)) continue;
+        ++symbols;
+        EXPECT_TRUE(type != "W" && type != "V" && type != "u" && type != "w") << "weak symbol: " << line;
     }
+    EXPECT_GT(symbols, count) << "nm listed nothing";
 }
 
 }  // namespace

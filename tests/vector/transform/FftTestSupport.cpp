@@ -1,0 +1,207 @@
+#include "FftTestSupport.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "vector/VectorTestSupport.h"
+
+namespace ffttest {
+
+namespace {
+
+cd RootL(size_t k, size_t n, int sign) {
+    const long double angle = sign * 2.0L * 3.14159265358979323846264338327950288L *
+                              static_cast<long double>(k) / static_cast<long double>(n);
+    return cd(static_cast<double>(std::cos(angle)), static_cast<double>(std::sin(angle)));
+}
+
+}  // namespace
+
+UnitRoots::UnitRoots(size_t n, int sign) : mask_(n - 1) {
+    int bits = 0;
+    while ((static_cast<size_t>(1) << bits) < n) ++bits;
+    shift_ = bits / 2;
+    lowMask_ = (static_cast<size_t>(1) << shift_) - 1;
+    low_.resize(lowMask_ + 1);
+    high_.resize(n >> shift_);
+    for (size_t k = 0; k < low_.size(); ++k) low_[k] = RootL(k, n, sign);
+    for (size_t k = 0; k < high_.size(); ++k) high_[k] = RootL(k << shift_, n, sign);
+}
+
+std::vector<cd> NaiveDft(const std::vector<cd>& x, bool inverse) {
+    const size_t n = x.size();
+    const UnitRoots w(n, inverse ? 1 : -1);
+    std::vector<cd> table(n);
+    for (size_t j = 0; j < n; ++j) table[j] = w(j);
+    std::vector<cd> out(n);
+    for (size_t k = 0; k < n; ++k) {
+        double re = 0, im = 0;
+        size_t idx = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const cd p = Mul(x[j], table[idx]);
+            re += p.real();
+            im += p.imag();
+            idx += k;
+            if (idx >= n) idx -= n;
+        }
+        out[k] = cd(re, im);
+    }
+    return out;
+}
+
+namespace {
+
+// One decimation-in-frequency stage of group size len over [begin, end).
+void DifStage(std::vector<cd>& x, size_t begin, size_t end, size_t len, size_t stride,
+              const UnitRoots& w) {
+    const size_t half = len / 2;
+    for (size_t g = begin; g < end; g += len)
+        for (size_t k = 0; k < half; ++k) {
+            const cd a = x[g + k], b = x[g + k + half];
+            x[g + k] = a + b;
+            x[g + k + half] = Mul(a - b, w(k * stride));
+        }
+}
+
+}  // namespace
+
+void ReferenceFft(std::vector<cd>& x, bool inverse) {
+    const size_t n = x.size();
+    const UnitRoots w(n, inverse ? 1 : -1);
+    // Decimation in frequency: natural-order input, bit-reversed output. Once
+    // the groups fit in the cache, each block runs all its remaining stages.
+    const size_t block = n < 16384 ? n : 16384;
+    size_t len = n, stride = 1;
+    for (; len > block; len /= 2, stride *= 2) DifStage(x, 0, n, len, stride, w);
+    for (size_t b0 = 0; b0 < n; b0 += block)
+        for (size_t l = len, st = stride; l >= 2; l /= 2, st *= 2) DifStage(x, b0, b0 + block, l, st, w);
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+}
+
+std::vector<cd> Reference(const CF32* x, size_t n, bool inverse) {
+    std::vector<cd> v = ToDouble(x, n);
+    if (n <= 4096) return NaiveDft(v, inverse);
+    ReferenceFft(v, inverse);
+    return v;
+}
+
+void SetScaling(vlFftPlan* plan, int scaling) {
+    const double n = std::ldexp(1.0, plan->order);
+    plan->forwardScaled = scaling == VL_FFT_SCALE_FORWARD || scaling == VL_FFT_SCALE_SQRT;
+    plan->inverseScaled = scaling == VL_FFT_SCALE_INVERSE || scaling == VL_FFT_SCALE_SQRT;
+    plan->scale = scaling == VL_FFT_SCALE_NONE ? 0.0f
+                  : scaling == VL_FFT_SCALE_SQRT ? static_cast<F32>(1.0 / std::sqrt(n))
+                                                 : static_cast<F32>(1.0 / n);
+}
+
+std::vector<CF32> RandomSignal(size_t n, unsigned seed) {
+    std::vector<CF32> x(n);
+    FillSignal(x.data(), n, seed);
+    return x;
+}
+
+void FillSignal(CF32* x, size_t n, unsigned seed) {
+    U64 s = 0x9E3779B97F4A7C15ULL * (seed + 7);
+    auto next = [&s] {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return static_cast<F32>(static_cast<double>(s >> 11) * 0x1.0p-52 - 1.0);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        x[i].re = next();
+        x[i].im = next();
+    }
+}
+
+std::vector<cd> ToDouble(const CF32* x, size_t n) {
+    std::vector<cd> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = cd(x[i].re, x[i].im);
+    return out;
+}
+
+double RelRmsError(const CF32* got, const std::vector<cd>& ref, double factor) {
+    double err = 0, norm = 0;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        const cd r = ref[i] * factor;
+        err += std::norm(cd(got[i].re, got[i].im) - r);
+        norm += std::norm(r);
+    }
+    return norm > 0 ? std::sqrt(err / norm) : std::sqrt(err);
+}
+
+Bodies BodiesOf(int level) {
+    return Bodies{vlFftCreatePlan_CF32_Table[level],     vlFftFreePlan_CF32_Table[level],
+                  vlFftForward_CF32_InPlace_Table[level], vlFftInverse_CF32_InPlace_Table[level],
+                  vlFftForward_CF32_Table[level],        vlFftInverse_CF32_Table[level],
+                  vlFftGetPlanSizes_CF32_Table[level]};
+}
+
+bool SharesBodiesWithLowerLevel(int level) {
+    const Bodies b = BodiesOf(level);
+    for (int lower = 0; lower < level; ++lower) {
+        const Bodies o = BodiesOf(lower);
+        if (o.create == b.create && o.forwardInPlace == b.forwardInPlace &&
+            o.inverseInPlace == b.inverseInPlace && o.forward == b.forward && o.inverse == b.inverse)
+            return true;
+    }
+    return false;
+}
+
+Plan::Plan(int level, int order, int scaling, int hint) : bodies_(BodiesOf(level)) {
+    status_ = bodies_.create(&plan_, order, scaling, hint);
+}
+
+Plan::~Plan() {
+    if (plan_) bodies_.free(plan_);
+}
+
+void FftLevelTest::SetUp() {
+    if (level() > vltest::HostMaxLevel())
+        GTEST_SKIP() << "this processor cannot run the " << vltest::LevelName(level()) << " level";
+    if (SharesBodiesWithLowerLevel(level()))
+        GTEST_SKIP() << "the " << vltest::LevelName(level()) << " slots hold a lower level's bodies";
+}
+
+std::string LevelName(const ::testing::TestParamInfo<int>& info) {
+    return vltest::LevelName(info.param);
+}
+
+namespace {
+
+std::atomic<int> gFailAt{0}, gCount{0}, gLive{0};
+
+void* FailingMalloc(size_t bytes) {
+    if (gCount.fetch_add(1) >= gFailAt.load()) return nullptr;
+    void* p = std::malloc(bytes);
+    if (p) gLive.fetch_add(1);
+    return p;
+}
+
+void CountingFree(void* p) {
+    if (p) gLive.fetch_sub(1);
+    std::free(p);
+}
+
+}  // namespace
+
+FailingAllocator::FailingAllocator(int failAt) : saved_(vlAllocatorTable) {
+    gFailAt = failAt;
+    gCount = 0;
+    gLive = 0;
+    vlAllocatorTable.allocate = FailingMalloc;
+    vlAllocatorTable.release = CountingFree;
+}
+
+FailingAllocator::~FailingAllocator() { vlAllocatorTable = saved_; }
+int FailingAllocator::allocations() const { return gCount.load(); }
+int FailingAllocator::live() const { return gLive.load(); }
+
+}  // namespace ffttest

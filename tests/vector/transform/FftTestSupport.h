@@ -1,0 +1,131 @@
+#pragma once
+// Helpers of the FFT tests: references independent of the library (a naive DFT
+// and a double-precision radix-2 FFT), signals, error measures, a plan holder
+// and a fixture that runs a case once per distinct level body.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+#include "vector/transform/vlFftPlan.h"
+
+namespace ffttest {
+
+using cd = std::complex<double>;
+
+// Complex product without the library call that std::complex makes for it.
+inline cd Mul(cd a, cd b) {
+    return cd(a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real());
+}
+
+// exp(sign * 2*pi*i * k / N) for k in 0..N-1: products of two short tables of
+// long double roots (one for the high, one for the low half of k's bits), so
+// large N costs little memory and every value is accurate to double rounding.
+class UnitRoots {
+public:
+    UnitRoots(size_t n, int sign);
+    cd operator()(size_t k) const { return Mul(high_[(k & mask_) >> shift_], low_[k & lowMask_]); }
+
+private:
+    size_t mask_, lowMask_;
+    int shift_;
+    std::vector<cd> high_, low_;
+};
+
+// Reference transforms: unnormalised, forward (sign -1) or inverse (+1).
+// Naive DFT with exactly reduced angles (n*k mod N).
+std::vector<cd> NaiveDft(const std::vector<cd>& x, bool inverse);
+// Iterative radix-2 decimation-in-frequency FFT in double, in place.
+void ReferenceFft(std::vector<cd>& x, bool inverse);
+// The naive DFT up to order 12, the radix-2 reference above.
+std::vector<cd> Reference(const CF32* x, size_t n, bool inverse);
+
+// Uniform values in [-1, 1), reproducible by seed.
+void FillSignal(CF32* x, size_t n, unsigned seed);
+std::vector<CF32> RandomSignal(size_t n, unsigned seed);
+std::vector<cd> ToDouble(const CF32* x, size_t n);
+inline std::vector<cd> ToDouble(const std::vector<CF32>& x) { return ToDouble(x.data(), x.size()); }
+
+// sqrt(sum |got - factor*ref|^2 / sum |factor*ref|^2)
+double RelRmsError(const CF32* got, const std::vector<cd>& ref, double factor = 1.0);
+// The same against expected(k) computed on the fly.
+template <typename Expected>
+double RelRmsErrorOf(const CF32* got, size_t n, Expected expected) {
+    double err = 0, norm = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const cd r = expected(k);
+        const double dr = got[k].re - r.real(), di = got[k].im - r.imag();
+        err += dr * dr + di * di;
+        norm += r.real() * r.real() + r.imag() * r.imag();
+    }
+    return norm > 0 ? std::sqrt(err / norm) : std::sqrt(err);
+}
+
+// The scaling fields a plan of this order gets from creation with `scaling`.
+// The tables do not depend on the scaling, so tests of large orders switch one
+// plan's scaling instead of building one plan per scaling.
+void SetScaling(vlFftPlan* plan, int scaling);
+
+// The bodies of one level, as the dispatch tables hold them.
+struct Bodies {
+    vlFftCreatePlan_CF32_Fn create;
+    vlFftFreePlan_CF32_Fn free;
+    vlFftForward_CF32_InPlace_Fn forwardInPlace;
+    vlFftInverse_CF32_InPlace_Fn inverseInPlace;
+    vlFftForward_CF32_Fn forward;
+    vlFftInverse_CF32_Fn inverse;
+    vlFftGetPlanSizes_CF32_Fn sizes;
+};
+Bodies BodiesOf(int level);
+// True when a lower level's slots hold exactly the same bodies: running the
+// level again would test nothing new.
+bool SharesBodiesWithLowerLevel(int level);
+
+// A plan made by a level's create body, freed by its free body.
+class Plan {
+public:
+    Plan(int level, int order, int scaling, int hint = VL_HINT_DEFAULT);
+    ~Plan();
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+    vlFftPlan* get() const { return plan_; }
+    vlFftPlan* operator->() const { return plan_; }
+    vlStatus status() const { return status_; }
+
+private:
+    Bodies bodies_;
+    vlFftPlan* plan_ = nullptr;
+    vlStatus status_;
+};
+
+// Runs a case once per level whose FFT bodies differ from every lower level's
+// and that this processor can run.
+class FftLevelTest : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override;
+    int level() const { return GetParam(); }
+    Bodies bodies() const { return BodiesOf(level()); }
+};
+
+#define FFT_INSTANTIATE_LEVELS(Suite)                                                    \
+    INSTANTIATE_TEST_SUITE_P(Levels, Suite, ::testing::Range(0, VL_CPU_VARIANT_COUNT), \
+                             ::ffttest::LevelName)
+std::string LevelName(const ::testing::TestParamInfo<int>& info);
+
+// Replaces the allocator table for one scope: allocations fail from the
+// `failAt`-th one on (0 = the first), and live blocks are counted.
+class FailingAllocator {
+public:
+    explicit FailingAllocator(int failAt);
+    ~FailingAllocator();
+    int allocations() const;
+    int live() const;
+
+private:
+    vlAllocator saved_;
+};
+
+}  // namespace ffttest
