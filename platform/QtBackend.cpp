@@ -15,6 +15,10 @@ QtBackend::QtBackend(int& argc, char** argv)
 {
     if (!QCoreApplication::instance())
         ownApp_ = std::make_unique<QApplication>(argc, argv);
+    // The program ends by Quit only. Qt's default ends the loop whenever the
+    // last visible window closes, which a message box or a hidden dialog can
+    // be: the pending quit then also ends whatever modal loop runs next.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = screen->availableGeometry();
         if (!r.isEmpty())

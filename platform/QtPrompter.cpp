@@ -4,10 +4,8 @@
 
 #include "platform/QtWidgets.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -118,19 +116,9 @@ std::optional<int> QtPrompter::PopupMenu(const PopupMenuSpec& spec)
     Gui::Call([&] {
         QMenu menu;
         FillQMenu(menu, spec.items);
-        bool closed = false;
-        QObject::connect(&menu, &QMenu::triggered, &menu, [&](QAction* action) {
-            if (action->data().isValid())
-                chosen = action->data().toInt();
-        });
-        QObject::connect(&menu, &QMenu::aboutToHide, &menu, [&] { closed = true; });
-        menu.popup(spec.at ? QPoint(spec.at->x, spec.at->y) : QCursor::pos());
-        // Served here rather than in a nested QEventLoop, which ends at once
-        // while an application exit is pending.
-        while (!closed && menu.isVisible())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        // The command is triggered just after the menu hides.
-        QCoreApplication::processEvents();
+        QAction* action = menu.exec(spec.at ? QPoint(spec.at->x, spec.at->y) : QCursor::pos());
+        if (action && action->data().isValid())
+            chosen = action->data().toInt();
     });
     return chosen;
 }
