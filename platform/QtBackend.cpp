@@ -15,10 +15,11 @@ QtBackend::QtBackend(int& argc, char** argv)
 {
     if (!QCoreApplication::instance())
         ownApp_ = std::make_unique<QApplication>(argc, argv);
-    // The program ends by Quit only. Qt's default ends the loop whenever the
-    // last visible window closes, which a message box or a hidden dialog can
-    // be: the pending quit then also ends whatever modal loop runs next.
-    QApplication::setQuitOnLastWindowClosed(false);
+    // The program ends only through its own shut-down. Qt's default would post a
+    // quit when the last visible window closes (a message box shown before the
+    // main window, or the last dialog), and that quit ends every nested loop,
+    // including a file dialog's, which then reads as cancelled.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = screen->availableGeometry();
         if (!r.isEmpty())
