@@ -10,7 +10,9 @@
 #include "platform/Sys.h"
 #include "platform/WindowState.h"
 #include "recording/CKLVDataMgr.h"
+#include "resources/LVMenus.h"
 #include "resources/LVResourceIds.h"
+#include "resources/LVToolBarImages.h"
 
 #include <algorithm>
 #include <fstream>
@@ -652,6 +654,35 @@ TEST(CKLVMainWndwFrame, TitleMenuToolbarAndStatusBar)
         bars += rig.main->GetStatusPanes()->HasProgress(pane) ? 1 : 0;
     EXPECT_EQ(bars, 3);
     EXPECT_EQ(rig.main->GetStatusBar()->GetPanes(), rig.main->GetStatusPanes());
+}
+
+TEST(CKLVMainWndwFrame, EveryButtonHasItsOwnPictureDrawnInCode)
+{
+    // Headless there is no style: every picture is drawn here, and no two
+    // buttons look alike.
+    std::vector<plat::Picture> pictures;
+    for (int id : res::MainToolBarSlots()) {
+        if (id == ID_TOOLBAR_PLACEHOLDER)
+            continue;
+        SCOPED_TRACE(id);
+        plat::Picture p = res::DrawToolBarImage(id);
+        ASSERT_EQ(p.Width(), 16);
+        ASSERT_EQ(p.Height(), 15);
+        int inked = 0;
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 16; ++x)
+                inked += p.PixelAt(x, y) != p.PixelAt(0, 0) ? 1 : 0;
+        EXPECT_GT(inked, 8) << "a picture, not a blank";
+        for (const plat::Picture& other : pictures) {
+            bool same = true;
+            for (int y = 0; y < 15 && same; ++y)
+                for (int x = 0; x < 16 && same; ++x)
+                    same = other.PixelAt(x, y) == p.PixelAt(x, y);
+            EXPECT_FALSE(same);
+        }
+        pictures.push_back(p);
+    }
+    EXPECT_TRUE(res::DrawToolBarImage(ID_APP_EXIT).IsNull()) << "no button, no picture";
 }
 
 TEST(CKLVMainWndwFrame, ClosingTheWindowShutsDownLikeExit)
