@@ -228,20 +228,29 @@ void CKCZT::Compute(const CKComplex* input)
 void CKCZT::ComputeInline(const CKComplex* input, int dir)
 {
     try {
-        ReleaseArrays();
-        if (!input)
-            throw new CKError("Null pointer to input data.");
-        const Chirps p = Plan(dir);
-        numInputPoints = p.numIn;
-        numOutputPoints = p.numOut;
-        fftLength = p.L;
-        CKComplex* chirp = nullptr;
+        Chirps p{};
         try {
-            output = AllocBuffer<CKComplex>(static_cast<std::size_t>(p.numOut));
-            work_ = AllocBuffer<CKComplex>(static_cast<std::size_t>(p.L));
-            chirp = AllocBuffer<CKComplex>(static_cast<std::size_t>(p.L));
-            CKComplex* w = work_;
+            if (!input)
+                throw new CKError("Null pointer to input data.");
+            p = Plan(dir);
+        } catch (CKError*) {
+            ReleaseArrays();
+            throw;
+        }
+        CKComplex* w = nullptr;
+        CKComplex* chirp = nullptr;
+        CKComplex* result = nullptr;
+        try {
+            // The input is taken before the old arrays go: it may be the
+            // output of the previous transform (a round trip on one object).
+            w = AllocBuffer<CKComplex>(static_cast<std::size_t>(p.L));
             CKArrayMath::CopyArray(input, p.numIn, w);
+            ReleaseArrays();
+            numInputPoints = p.numIn;
+            numOutputPoints = p.numOut;
+            fftLength = p.L;
+            result = AllocBuffer<CKComplex>(static_cast<std::size_t>(p.numOut));
+            chirp = AllocBuffer<CKComplex>(static_cast<std::size_t>(p.L));
             MakePreChirp(p.a, p.b, p.numIn, chirp);
             CKArrayMath::ArrayMult(chirp, p.numIn, w);
             if (p.L > p.numIn)
@@ -252,15 +261,17 @@ void CKCZT::ComputeInline(const CKComplex* input, int dir)
             fft->ComputeInPlace(w, p.L, FFTDirection::Inverse);
             MakePostChirp(p.a, p.e, p.c, p.scale, p.numOut, chirp);
             CKArrayMath::ArrayMult(chirp, p.numOut, w);
-            CKArrayMath::CopyArray(w, p.numOut, output);
+            CKArrayMath::CopyArray(w, p.numOut, result);
         } catch (CKError*) {
+            FreeBuffer(w);
             FreeBuffer(chirp);
+            FreeBuffer(result);
             ReleaseArrays();
             throw;
         }
+        FreeBuffer(w);
         FreeBuffer(chirp);
-        FreeBuffer(work_);
-        work_ = nullptr;
+        output = result;
     } catch (CKError* e) {
         e->AddFunctionName("CKCZT::ComputeInline");
         throw;

@@ -70,7 +70,8 @@ public:
 
     // The same result for the current grids without keeping the chirps (those
     // of an earlier Initialize are released, so Compute then fails until the
-    // next Initialize). On error `output` is released too.
+    // next Initialize). The input may be this object's own output (a round
+    // trip on one object). On error `output` is released too.
     void ComputeInline(const CKComplex* input, int direction);
 
     // Releases the output, the chirps and the work array.

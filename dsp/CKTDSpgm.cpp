@@ -102,7 +102,7 @@ void CKTDSpgm::SetInputData(int n, const CKComplex* data, double rate, double st
             throw new CKError(kBadCount);
         if (!(rate > 0.0))
             throw new CKError(kBadRate);
-        ClearInputData();
+        // Copied before the old samples go, which data may point into.
         CKComplex* copy = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
         try {
             CKArrayMath::CopyArray(data, n, copy);
@@ -110,6 +110,7 @@ void CKTDSpgm::SetInputData(int n, const CKComplex* data, double rate, double st
             FreeBuffer(copy);
             throw;
         }
+        ClearInputData();
         input = copy;
         numInputPoints = n;
         sampleRate = rate;

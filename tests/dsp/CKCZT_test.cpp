@@ -112,6 +112,14 @@ TEST(CKCZTTest, RoundTripOnTheDftGrid)
         for (size_t i = 0; i < x.size(); ++i)
             want[i] = ToCd(x[i]);
         EXPECT_LE(MaxError(backward.output, want), 1e-5);
+
+        // The same round trip on one object, its output handed back in.
+        CKCZT one;
+        one.SetTimeParameters(n, 0.4, dt);
+        one.SetFreqParameters(n, -0.5 / dt, 1.0 / (n * dt));
+        one.ComputeInline(x.data(), CZTDirection::TimeToFreq);
+        one.ComputeInline(one.output, CZTDirection::FreqToTime);
+        EXPECT_LE(MaxError(one.output, want), 1e-5);
     }
 }
 

@@ -141,6 +141,12 @@ TEST(CKTDSpgmTest, CellsAreWindowedSpectraOfTheirRows)
         EXPECT_LE(dsptest::MaxError(s.GetRowPointer(i), want), 1e-5 * dsptest::SumAbs(windowed) / 201) << i;
     }
 
+    // Its own samples, or a part of them, can be handed in again.
+    s.SetInputData(n - 10, s.input + 10, kRate, 0.0);
+    EXPECT_EQ(s.numInputPoints, n - 10);
+    EXPECT_EQ(s.input[0].re, x[10].re);
+    EXPECT_EQ(s.input[n - 11].im, x[n - 1].im);
+
     // The rows survive the release of the input.
     s.ClearInputData();
     EXPECT_EQ(s.numInputPoints, 0);
