@@ -3,6 +3,7 @@
 // -31 and below only the sign of the sum matters, done element by element.
 
 #include "vector/vlArith.h"
+#include "vector/vlMove.h"
 #include "vector/vlArithKernels.h"
 
 namespace {
@@ -31,10 +32,7 @@ vlStatus vlAddScaled_I32_InPlace_SSE2(const I32* src, I32* srcDst, int len, int 
     if (!src || !srcDst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     const size_t n = static_cast<size_t>(len);
-    if (scaleFactor > 32) {
-        zeroBytes(srcDst, n * sizeof(I32));
-        return VL_OK;
-    }
+    if (scaleFactor > 32) return vlZeroFill_I32_SSE2(srcDst, len);
     addScaledBody(src, srcDst, n, false, 0, scaleFactor);
     return VL_OK;
 }
@@ -44,10 +42,7 @@ vlStatus vlAddConstScaled_I32_InPlace_SSE2(I32 value, I32* srcDst, int len, int 
     if (len < 1) return VL_ERR_BAD_LENGTH;
     const size_t n = static_cast<size_t>(len);
     if (scaleFactor == 0 && value == 0) return VL_OK;
-    if (scaleFactor > 32) {
-        zeroBytes(srcDst, n * sizeof(I32));
-        return VL_OK;
-    }
+    if (scaleFactor > 32) return vlZeroFill_I32_SSE2(srcDst, len);
     addScaledBody(nullptr, srcDst, n, true, value, scaleFactor);
     return VL_OK;
 }

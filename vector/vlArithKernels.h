@@ -198,16 +198,6 @@ inline bool addConstIsIdentity(T value) { return !(value < T(0) || value > T(0))
 template <typename T>
 inline bool mulConstIsIdentity(T value) { return !(value < T(1) || value > T(1)); }
 
-// All bits zero: the result of multiplying by +-0. Elements may be misaligned,
-// so this clears bytes.
-inline void zeroBytes(void* dst, size_t bytes) {
-    U8* p = static_cast<U8*>(dst);
-    for (; bytes > 0 && !vlIsAligned(p, 16); --bytes) *p++ = 0;
-    const __m128 z = _mm_setzero_ps();
-    for (; bytes >= 16; bytes -= 16, p += 16) _mm_store_ps(reinterpret_cast<float*>(p), z);
-    for (; bytes > 0; --bytes) *p++ = 0;
-}
-
 // ---------------------------------------------------------------------------
 // Complex elements as 16-byte vectors of two (re, im, re, im).
 

@@ -4,6 +4,7 @@
 // the scalar floating-point unit of older processors did.
 
 #include "vector/vlArith.h"
+#include "vector/vlMove.h"
 #include "vector/vlMemory.h"
 
 namespace {
@@ -28,11 +29,6 @@ CF32 productExact(CF32 d, CF32 s) {
     const F64 re = static_cast<F64>(d.re) * s.re - static_cast<F64>(d.im) * s.im;
     const F64 im = static_cast<F64>(d.re) * s.im + static_cast<F64>(d.im) * s.re;
     return CF32{static_cast<F32>(re), static_cast<F32>(im)};
-}
-
-void zeroBytes(void* dst, size_t bytes) {
-    U8* p = static_cast<U8*>(dst);
-    for (size_t i = 0; i < bytes; ++i) p[i] = 0;
 }
 
 }  // namespace
@@ -130,10 +126,7 @@ vlStatus vlMultiplyConst_F32_InPlace_Generic(F32 value, F32* srcDst, int len) {
     if (!srcDst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     if (!(value < 1.0f || value > 1.0f)) return VL_OK;
-    if (value == 0.0f) {
-        zeroBytes(srcDst, static_cast<size_t>(len) * sizeof(F32));
-        return VL_OK;
-    }
+    if (value == 0.0f) return vlZeroFill_F32_Generic(srcDst, len);
     constLoop(srcDst, static_cast<size_t>(len), [value](F32 x) { return static_cast<F32>(static_cast<F64>(x) * value); });
     return VL_OK;
 }
@@ -142,10 +135,7 @@ vlStatus vlMultiplyConst_F64_InPlace_Generic(F64 value, F64* srcDst, int len) {
     if (!srcDst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     if (!(value < 1.0 || value > 1.0)) return VL_OK;
-    if (value == 0.0) {
-        zeroBytes(srcDst, static_cast<size_t>(len) * sizeof(F64));
-        return VL_OK;
-    }
+    if (value == 0.0) return vlZeroFill_F64_Generic(srcDst, len);
     constLoop(srcDst, static_cast<size_t>(len), [value](F64 x) { return x * value; });
     return VL_OK;
 }

@@ -3,6 +3,7 @@
 // defined here serves every SIMD level.
 
 #include "vector/vlArith.h"
+#include "vector/vlMove.h"
 #include "vector/vlArithKernels.h"
 
 namespace {
@@ -121,10 +122,7 @@ vlStatus vlMultiplyConst_F32_InPlace_SSE(F32 value, F32* srcDst, int len) {
     if (!srcDst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     if (mulConstIsIdentity(value)) return VL_OK;
-    if (value == 0.0f) {
-        zeroBytes(srcDst, static_cast<size_t>(len) * sizeof(F32));
-        return VL_OK;
-    }
+    if (value == 0.0f) return vlZeroFill_F32_SSE(srcDst, len);
     f32ConstLoop<MulOp, kConstThresholdF32, 64>(value, srcDst, static_cast<size_t>(len));
     return VL_OK;
 }

@@ -2,6 +2,7 @@
 // SSSE3 levels too.
 
 #include "vector/vlArith.h"
+#include "vector/vlMove.h"
 #include "vector/vlArithKernels.h"
 
 namespace {
@@ -76,10 +77,7 @@ vlStatus vlMultiplyConst_F32_InPlace_SSE2(F32 value, F32* srcDst, int len) {
     if (!srcDst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     if (mulConstIsIdentity(value)) return VL_OK;
-    if (value == 0.0f) {
-        zeroBytes(srcDst, static_cast<size_t>(len) * sizeof(F32));
-        return VL_OK;
-    }
+    if (value == 0.0f) return vlZeroFill_F32_SSE2(srcDst, len);
     f32ConstLoop<MulOp, kConstThresholdF32, 64>(value, srcDst, static_cast<size_t>(len));
     return VL_OK;
 }
@@ -96,10 +94,7 @@ vlStatus vlMultiplyConst_F64_InPlace_SSE2(F64 value, F64* srcDst, int len) {
     if (!srcDst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     if (mulConstIsIdentity(value)) return VL_OK;
-    if (value == 0.0) {
-        zeroBytes(srcDst, static_cast<size_t>(len) * sizeof(F64));
-        return VL_OK;
-    }
+    if (value == 0.0) return vlZeroFill_F64_SSE2(srcDst, len);
     f64ConstLoop<MulOp, kConstThresholdF64>(value, srcDst, static_cast<size_t>(len));
     return VL_OK;
 }

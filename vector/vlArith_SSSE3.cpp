@@ -3,6 +3,7 @@
 // loops are compiled here again, as the level has its own slot for them.
 
 #include "vector/vlArith.h"
+#include "vector/vlMove.h"
 #include "vector/vlArithKernels.h"
 
 namespace {
@@ -43,10 +44,7 @@ vlStatus vlMultiplyConst_F64_InPlace_SSSE3(F64 value, F64* srcDst, int len) {
     if (!srcDst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     if (mulConstIsIdentity(value)) return VL_OK;
-    if (value == 0.0) {
-        zeroBytes(srcDst, static_cast<size_t>(len) * sizeof(F64));
-        return VL_OK;
-    }
+    if (value == 0.0) return vlZeroFill_F64_SSSE3(srcDst, len);
     f64ConstLoop<MulOp, kConstThresholdF64>(value, srcDst, static_cast<size_t>(len));
     return VL_OK;
 }

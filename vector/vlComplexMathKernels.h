@@ -3,6 +3,7 @@
 // and loop shapes shared by the level files (internal linkage throughout).
 
 #include "vector/vlMathKernels.h"
+#include "vector/vlMove.h"
 
 namespace {
 
@@ -301,15 +302,13 @@ inline vlStatus phaseLoop(const CF32* src, F32* dst, int len) {
 // ---------------------------------------------------------------------------
 // Scaled integer square root: min(32767, round(sqrt(v) 2^-k)), ties to even.
 
-inline void zeroI16(I16* d, size_t n) {
-    for (size_t i = 0; i < n; ++i) vlStore(d + i, I16{0});
-}
-
 // The ranges every level treats element by element: k > 16 (all zero) and
-// k < -14 (0 or 32767). Returns true when it handled the call.
-inline bool sqrtScaledOutside(const I32* src, I16* dst, size_t n, int k, bool& warn) {
+// k < -14 (0 or 32767). Returns true when it handled the call. `zeroFill` is the
+// 16-bit zero fill of the caller's level.
+inline bool sqrtScaledOutside(const I32* src, I16* dst, size_t n, int k, bool& warn,
+                              vlStatus (*zeroFill)(I16*, int)) {
     if (k > 16) {
-        zeroI16(dst, n);
+        zeroFill(dst, static_cast<int>(n));
         for (size_t i = 0; i < n; ++i)
             if (vlLoad<I32>(src + i) < 0) {
                 warn = true;
@@ -417,12 +416,12 @@ inline __m128i loadPartialI(const I32* p, size_t k) {
 // Integer root kernel (SSE2 and later): partial blocks of up to 7 elements to
 // align the destination, blocks of 8 packed to 16 bits with signed saturation,
 // a partial block at the end. Partial blocks are padded with zeros.
-inline vlStatus sqrtScaledKernel(const I32* src, I16* dst, int len, int k) {
+inline vlStatus sqrtScaledKernel(const I32* src, I16* dst, int len, int k, vlStatus (*zeroFill)(I16*, int)) {
     if (!src || !dst) return VL_ERR_NULL_POINTER;
     if (len < 1) return VL_ERR_BAD_LENGTH;
     size_t n = static_cast<size_t>(len);
     bool warn = false;
-    if (sqrtScaledOutside(src, dst, n, k, warn)) return warn ? VL_WARN_SQRT_NEGATIVE : VL_OK;
+    if (sqrtScaledOutside(src, dst, n, k, warn, zeroFill)) return warn ? VL_WARN_SQRT_NEGATIVE : VL_OK;
     MxcsrForRoots guard;
     const RootScale rs(k);
     __m128i neg = _mm_setzero_si128();

@@ -49,7 +49,7 @@ vlStatus vlSqrtScaled_I32_I16_Generic(const I32* src, I16* dst, int len, int k) 
     if (len < 1) return VL_ERR_BAD_LENGTH;
     const size_t n = static_cast<size_t>(len);
     bool warn = false;
-    if (!sqrtScaledOutside(src, dst, n, k, warn)) {
+    if (!sqrtScaledOutside(src, dst, n, k, warn, vlZeroFill_I16_Generic)) {
         const F64 scale = k >= 1 ? 1.0 / ldexp(1.0, k) : ldexp(1.0, -2 * k);
         for (size_t i = 0; i < n; ++i) {
             const I32 v = vlLoad<I32>(src + i);

@@ -22,7 +22,7 @@ vlStatus vlSqrtScaled_I32_I16_SSE(const I32* src, I16* dst, int len, int k) {
     if (len < 1) return VL_ERR_BAD_LENGTH;
     size_t n = static_cast<size_t>(len);
     bool warn = false;
-    if (sqrtScaledOutside(src, dst, n, k, warn)) return warn ? VL_WARN_SQRT_NEGATIVE : VL_OK;
+    if (sqrtScaledOutside(src, dst, n, k, warn, vlZeroFill_I16_SSE)) return warn ? VL_WARN_SQRT_NEGATIVE : VL_OK;
     MxcsrForRoots guard;
     const RootScale rs(k);
     auto store = [](I16* d, __m128i r, size_t m) {

@@ -14,5 +14,5 @@ vlStatus vlMagnitudeReIm_F32_SSE2(const F32* re, const F32* im, F32* dst, int le
 vlStatus vlPhase_CF32_SSE2(const CF32* src, F32* dst, int len) { return vlPhase_CF32_SSE(src, dst, len); }
 
 vlStatus vlSqrtScaled_I32_I16_SSE2(const I32* src, I16* dst, int len, int k) {
-    return sqrtScaledKernel(src, dst, len, k);
+    return sqrtScaledKernel(src, dst, len, k, vlZeroFill_I16_SSE2);
 }

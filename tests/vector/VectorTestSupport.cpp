@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define VL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define VL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define VL_POISON(p, n) ((void)(p), (void)(n))
+#define VL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace vltest {
 
 int HostMaxLevel() {
@@ -56,28 +65,54 @@ GuardedBuffer::GuardedBuffer(size_t bytes, size_t offset, unsigned seed)
     base_ = static_cast<U8*>(std::aligned_alloc(64, total_));
     region_ = base_ + kGuard + offset;
     for (size_t i = 0; i < total_; ++i) base_[i] = PatternByte(i);
+    Poison();
 }
 
-GuardedBuffer::~GuardedBuffer() { std::free(base_); }
+GuardedBuffer::~GuardedBuffer() {
+    Unpoison();
+    std::free(base_);
+}
+
+// Under AddressSanitizer the guards are also poisoned, so a kernel that reads
+// (or writes) outside its block is reported where it happens. (A guard byte that
+// shares an 8-byte granule with the start of the region cannot be poisoned.)
+void GuardedBuffer::Poison() const {
+    VL_POISON(base_, kGuard + offset_);
+    VL_POISON(region_ + bytes_, total_ - (kGuard + offset_ + bytes_));
+}
+
+void GuardedBuffer::Unpoison() const { VL_UNPOISON(base_, total_); }
+
+void GuardedBuffer::FlipGuardByte(ptrdiff_t index) {
+    Unpoison();
+    region_[index] ^= 0x01;
+    Poison();
+}
 
 ::testing::AssertionResult GuardedBuffer::GuardsIntact() const {
+    Unpoison();
     const size_t start = kGuard + offset_, end = start + bytes_;
-    for (size_t i = 0; i < start; ++i)
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (size_t i = 0; i < start && result; ++i)
         if (base_[i] != PatternByte(i))
-            return ::testing::AssertionFailure()
-                   << "byte " << static_cast<long long>(i) - static_cast<long long>(start)
-                   << " before the region changed; region " << bytes_ << " bytes at offset " << offset_;
-    for (size_t i = end; i < total_; ++i)
+            result = ::testing::AssertionFailure()
+                     << "byte " << static_cast<long long>(i) - static_cast<long long>(start)
+                     << " before the region changed; region " << bytes_ << " bytes at offset " << offset_;
+    for (size_t i = end; i < total_ && result; ++i)
         if (base_[i] != PatternByte(i))
-            return ::testing::AssertionFailure() << "byte " << (i - end) << " after the region changed; region "
-                                                 << bytes_ << " bytes at offset " << offset_;
-    return ::testing::AssertionSuccess();
+            result = ::testing::AssertionFailure() << "byte " << (i - end) << " after the region changed; region "
+                                                   << bytes_ << " bytes at offset " << offset_;
+    Poison();
+    return result;
 }
 
 ::testing::AssertionResult GuardedBuffer::Unchanged() const {
-    for (size_t i = 0; i < total_; ++i)
-        if (base_[i] != PatternByte(i)) return ::testing::AssertionFailure() << "buffer was written";
-    return ::testing::AssertionSuccess();
+    Unpoison();
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (size_t i = 0; i < total_ && result; ++i)
+        if (base_[i] != PatternByte(i)) result = ::testing::AssertionFailure() << "buffer was written";
+    Poison();
+    return result;
 }
 
 namespace {

@@ -40,7 +40,8 @@ std::vector<long long> TestLengths(std::initializer_list<long long> thresholds =
 // A block of memory with guard bytes around a region placed at a chosen offset
 // from a 64-byte boundary. Everything starts out as a pattern without zero bytes
 // (different per seed); GuardsIntact() tells whether anything outside the region
-// changed, Unchanged() whether anything at all did.
+// changed, Unchanged() whether anything at all did. Under AddressSanitizer the
+// guards are poisoned, so stray reads are caught too.
 class GuardedBuffer {
 public:
     static constexpr size_t kGuard = 64;
@@ -59,8 +60,13 @@ public:
 
     ::testing::AssertionResult GuardsIntact() const;
     ::testing::AssertionResult Unchanged() const;  // region and guards
+    // Changes the guard byte at `index` from the region's start (-1: the byte
+    // before it, size(): the byte after it); for testing the guards.
+    void FlipGuardByte(ptrdiff_t index);
 
 private:
+    void Poison() const;
+    void Unpoison() const;
     U8 PatternByte(size_t position) const {
         const U32 h = static_cast<U32>(position) * 0x9E3779B1U + key_;
         const U8 b = static_cast<U8>((h ^ (h >> 15)) >> 8);

@@ -28,12 +28,12 @@ TEST(VectorTestSupport, GuardsSeeWritesJustOutsideTheRegion) {
         }
         {
             vltest::GuardedBuffer b(10, offset);
-            b.data()[-1] ^= 0x01;
+            b.FlipGuardByte(-1);
             EXPECT_FALSE(b.GuardsIntact());
         }
         {
             vltest::GuardedBuffer b(10, offset);
-            b.data()[10] ^= 0x01;
+            b.FlipGuardByte(10);
             EXPECT_FALSE(b.GuardsIntact());
         }
     }
