@@ -2,6 +2,8 @@
 
 #include "platform/CallState.h"
 #include "platform/Unhandled.h"
+#include "platform/View.h"
+#include "platform/WindowState.h"
 
 #include <chrono>
 #include <thread>
@@ -76,6 +78,63 @@ void TestBackend::Quit(int exitCode)
         exitCode_ = exitCode;
     }
     wake_.notify_all();
+}
+
+bool TestBackend::RunUntil(const std::function<bool()>& done)
+{
+    while (!done()) {
+        std::function<void()> request;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold, [this] { return quit_ || !pending_.empty(); });
+            // The quit stays asked for, so the outer Run ends too.
+            if (quit_)
+                return false;
+            request = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        request();
+    }
+    return true;
+}
+
+class TestBackend::HeadlessView final : public WindowView {
+public:
+    HeadlessView(TestBackend& backend, std::uint64_t handle) : backend_(backend), handle_(handle)
+    {
+        backend_.views_[handle_] = this;
+    }
+    ~HeadlessView() override { backend_.views_.erase(handle_); }
+    void Apply(const WindowSnapshot& snapshot) override
+    {
+        shown = snapshot;
+        ++applied;
+    }
+
+    WindowSnapshot shown;
+    int applied = 0;
+
+private:
+    TestBackend& backend_;
+    std::uint64_t handle_;
+};
+
+std::unique_ptr<WindowView> TestBackend::CreateView(const std::shared_ptr<ViewLink>& link,
+                                                    const WindowSnapshot&)
+{
+    return std::make_unique<HeadlessView>(*this, link->handle);
+}
+
+const WindowSnapshot* TestBackend::Shown(std::uint64_t handle) const
+{
+    auto it = views_.find(handle);
+    return it == views_.end() ? nullptr : &it->second->shown;
+}
+
+int TestBackend::AppliedCount(std::uint64_t handle) const
+{
+    auto it = views_.find(handle);
+    return it == views_.end() ? 0 : it->second->applied;
 }
 
 // ---- Gui ----
@@ -189,6 +248,29 @@ int Gui::Run()
 {
     Backend* backend = CurrentBackend();
     return backend ? backend->Run() : 0;
+}
+
+bool Gui::RunUntil(const std::function<bool()>& done)
+{
+    Backend* backend = IsGuiThread() ? CurrentBackend() : nullptr;
+    return backend ? backend->RunUntil(done) : false;
+}
+
+Backend* Gui::GetBackend()
+{
+    return CurrentBackend();
+}
+
+BaseUnits Gui::DialogBaseUnits(const std::string& face, int pointSize)
+{
+    Backend* backend = CurrentBackend();
+    return backend ? backend->DialogBaseUnits(face, pointSize) : NominalBaseUnits(pointSize);
+}
+
+Rect Gui::ScreenArea()
+{
+    Backend* backend = CurrentBackend();
+    return backend ? backend->ScreenArea() : Rect{0, 0, 1280, 1024};
 }
 
 void Gui::Quit(int exitCode)

@@ -9,13 +9,23 @@
 // installs it, becomes the GUI thread and pumps with PumpUntil.
 
 #include "platform/Event.h"
+#include "platform/Geometry.h"
+#include "platform/WindowTemplate.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 
 namespace plat {
+
+class WindowView;
+struct ViewLink;
+struct WindowSnapshot;
 
 class Backend {
 public:
@@ -28,6 +38,21 @@ public:
     virtual int Run() = 0;
     // Any thread: ends Run with the exit code.
     virtual void Quit(int exitCode) = 0;
+    // GUI thread: serves requests until `done` holds (a nested loop for a
+    // modal window). False when Quit ended it first; the quit then still ends
+    // the outer Run.
+    virtual bool RunUntil(const std::function<bool()>& done) = 0;
+
+    // GUI thread: the view of a window, for its first snapshot.
+    virtual std::unique_ptr<WindowView> CreateView(const std::shared_ptr<ViewLink>& link,
+                                                   const WindowSnapshot& first) = 0;
+    // Any thread: the dialog base units of a font.
+    virtual BaseUnits DialogBaseUnits(const std::string& face, int pointSize)
+    {
+        return NominalBaseUnits(pointSize);
+    }
+    // Any thread: the screen area that windows may take, in pixels.
+    virtual Rect ScreenArea() { return {0, 0, 1280, 1024}; }
 };
 
 class TestBackend final : public Backend {
@@ -39,8 +64,22 @@ public:
     void ProcessPending() override;
     int Run() override;
     void Quit(int exitCode) override;
+    bool RunUntil(const std::function<bool()>& done) override;
+    // Headless views: they keep what they were last shown, for the tests.
+    std::unique_ptr<WindowView> CreateView(const std::shared_ptr<ViewLink>& link,
+                                           const WindowSnapshot& first) override;
+
+    // GUI thread: the snapshot the view of window `handle` shows, or null
+    // while it has no view.
+    const WindowSnapshot* Shown(std::uint64_t handle) const;
+    // How many snapshots that view has applied.
+    int AppliedCount(std::uint64_t handle) const;
 
 private:
+    class HeadlessView;
+    friend class HeadlessView;
+    std::map<std::uint64_t, HeadlessView*> views_;
+
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> pending_;
@@ -75,6 +114,15 @@ public:
     static bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
     static int Run();
     static void Quit(int exitCode = 0);
+    // GUI thread: a nested loop until `done` holds; false when ended by Quit
+    // or when no GUI is installed.
+    static bool RunUntil(const std::function<bool()>& done);
+
+    // GUI thread: the installed backend, or null.
+    static Backend* GetBackend();
+    // Any thread; nominal values without a GUI.
+    static BaseUnits DialogBaseUnits(const std::string& face, int pointSize);
+    static Rect ScreenArea();
 };
 
 } // namespace plat

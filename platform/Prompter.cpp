@@ -11,7 +11,8 @@ namespace {
 class ClosedPrompter final : public Prompter {
 public:
     Answer MessageBox(const MessageBoxSpec& spec) override { return ClosedAnswer(spec.buttons); }
-    std::optional<std::string> FileDialog(const FileDialogSpec&) override { return std::nullopt; }
+    std::optional<FileChoice> ChooseFile(const FileDialogSpec&) override { return std::nullopt; }
+    std::optional<int> PopupMenu(const PopupMenuSpec&) override { return std::nullopt; }
 };
 
 ClosedPrompter gClosedPrompter;
@@ -27,6 +28,14 @@ std::string Trim(const std::string& s)
 }
 
 } // namespace
+
+std::optional<std::string> Prompter::FileDialog(const FileDialogSpec& spec)
+{
+    std::optional<FileChoice> choice = ChooseFile(spec);
+    if (!choice)
+        return std::nullopt;
+    return choice->path;
+}
 
 Prompter& Prompter::Current()
 {
@@ -88,10 +97,16 @@ void ScriptedPrompter::PushAnswer(Answer answer)
     answers_.push_back(answer);
 }
 
-void ScriptedPrompter::PushPath(std::optional<std::string> path)
+void ScriptedPrompter::PushPath(std::optional<std::string> path, int filterIndex)
 {
     std::lock_guard<std::mutex> hold(lock_);
-    paths_.push_back(std::move(path));
+    paths_.emplace_back(std::move(path), filterIndex);
+}
+
+void ScriptedPrompter::PushMenuChoice(std::optional<int> command)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    menuChoices_.push_back(command);
 }
 
 std::vector<ScriptedPrompter::Call> ScriptedPrompter::Calls() const
@@ -117,11 +132,29 @@ void ScriptedPrompter::Record(Call& call)
             call.answer = answers_.front();
             answers_.pop_front();
         }
+    } else if (call.kind == Call::Menu) {
+        if (!menuChoices_.empty()) {
+            std::optional<int> choice = menuChoices_.front();
+            menuChoices_.pop_front();
+            const MenuItem* item = choice ? FindMenuItem(call.menu.items, *choice) : nullptr;
+            if (item && item->enabled)
+                call.chosenCommand = choice;
+        }
     } else if (!paths_.empty()) {
-        call.chosenPath = paths_.front();
+        call.chosenPath = paths_.front().first;
+        call.chosenFilter = paths_.front().second;
+        if (call.chosenFilter <= 0)
+            call.chosenFilter = call.file.filterIndex;
         paths_.pop_front();
     }
     calls_.push_back(call);
+}
+
+void ScriptedPrompter::Serve(Call& call)
+{
+    auto answer = [&] { Record(call); };
+    if (!(onGuiThread_ && Gui::Call(answer)))
+        answer();
 }
 
 Answer ScriptedPrompter::MessageBox(const MessageBoxSpec& spec)
@@ -129,21 +162,28 @@ Answer ScriptedPrompter::MessageBox(const MessageBoxSpec& spec)
     Call call;
     call.kind = Call::Box;
     call.box = spec;
-    auto answer = [&] { Record(call); };
-    if (!(onGuiThread_ && Gui::Call(answer)))
-        answer();
+    Serve(call);
     return call.answer;
 }
 
-std::optional<std::string> ScriptedPrompter::FileDialog(const FileDialogSpec& spec)
+std::optional<FileChoice> ScriptedPrompter::ChooseFile(const FileDialogSpec& spec)
 {
     Call call;
     call.kind = spec.save ? Call::SaveFile : Call::OpenFile;
     call.file = spec;
-    auto answer = [&] { Record(call); };
-    if (!(onGuiThread_ && Gui::Call(answer)))
-        answer();
-    return call.chosenPath;
+    Serve(call);
+    if (!call.chosenPath)
+        return std::nullopt;
+    return FileChoice{*call.chosenPath, call.chosenFilter};
+}
+
+std::optional<int> ScriptedPrompter::PopupMenu(const PopupMenuSpec& spec)
+{
+    Call call;
+    call.kind = Call::Menu;
+    call.menu = spec;
+    Serve(call);
+    return call.chosenCommand;
 }
 
 } // namespace plat

@@ -1,8 +1,10 @@
 #pragma once
-// Everything modal goes through one Prompter: message boxes and the file open
-// and save dialogs. The program installs the Qt prompter, which shows them on
+// Everything modal goes through one Prompter: message boxes, the file open
+// and save dialogs, and pop-up menus. The program installs the Qt prompter, which shows them on
 // the GUI thread and blocks only the calling thread; tests install a
 // ScriptedPrompter that answers from a queue and records every call.
+
+#include "platform/Menu.h"
 
 #include <deque>
 #include <mutex>
@@ -36,6 +38,17 @@ struct FileDialogSpec {
     bool overwritePrompt = false;
     bool pathMustExist = false;
     bool fileMustExist = false;
+    // The filter shown first, counted from 1.
+    int filterIndex = 1;
+    // Where the dialog opens; empty for the current folder.
+    std::string initialFolder;
+};
+
+struct FileChoice {
+    std::string path;
+    // The filter in use when the user chose, counted from 1.
+    int filterIndex = 1;
+    friend bool operator==(const FileChoice&, const FileChoice&) = default;
 };
 
 class Prompter {
@@ -44,8 +57,13 @@ public:
     // The button pressed. Closing a box without a choice gives Cancel (or Ok
     // when that is the only button).
     virtual Answer MessageBox(const MessageBoxSpec& spec) = 0;
-    // The chosen path, or nothing when the user cancelled.
-    virtual std::optional<std::string> FileDialog(const FileDialogSpec& spec) = 0;
+    // The chosen file and filter, or nothing when the user cancelled.
+    virtual std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) = 0;
+    // The chosen path only.
+    std::optional<std::string> FileDialog(const FileDialogSpec& spec);
+    // The command of the chosen item, or nothing when the menu was dismissed.
+    // Disabled items, separators and sub-menu titles cannot be chosen.
+    virtual std::optional<int> PopupMenu(const PopupMenuSpec& spec) = 0;
 
     // The installed prompter. Without one, every box answers as if closed and
     // every file dialog is cancelled.
@@ -63,11 +81,14 @@ Answer ClosedAnswer(Buttons buttons);
 class ScriptedPrompter final : public Prompter {
 public:
     struct Call {
-        enum Kind { Box, OpenFile, SaveFile } kind = Box;
+        enum Kind { Box, OpenFile, SaveFile, Menu } kind = Box;
         MessageBoxSpec box;
         FileDialogSpec file;
+        PopupMenuSpec menu;
         Answer answer = Answer::Cancel;
         std::optional<std::string> chosenPath;
+        int chosenFilter = 0;
+        std::optional<int> chosenCommand;
         std::thread::id thread;
     };
 
@@ -80,22 +101,30 @@ public:
     // closed without a choice.
     void PushAnswer(Answer answer);
     // Results of the next file dialogs, in order (nothing for Cancel); a dialog
-    // with no scripted result is cancelled.
-    void PushPath(std::optional<std::string> path);
+    // with no scripted result is cancelled. A filter index of 0 keeps the
+    // dialog's own.
+    void PushPath(std::optional<std::string> path, int filterIndex = 0);
+    // Choices of the next pop-up menus (nothing for a dismissed menu); a menu
+    // with no scripted choice is dismissed. A choice the menu cannot give
+    // (no such enabled item) dismisses it too.
+    void PushMenuChoice(std::optional<int> command);
 
     std::vector<Call> Calls() const;
     std::size_t CallCount() const;
 
     Answer MessageBox(const MessageBoxSpec& spec) override;
-    std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
+    std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) override;
+    std::optional<int> PopupMenu(const PopupMenuSpec& spec) override;
 
 private:
     void Record(Call& call);
+    void Serve(Call& call);
 
     bool onGuiThread_;
     mutable std::mutex lock_;
-    std::deque<Answer> answers_;
-    std::deque<std::optional<std::string>> paths_;
+    std::deque<plat::Answer> answers_;
+    std::deque<std::pair<std::optional<std::string>, int>> paths_;
+    std::deque<std::optional<int>> menuChoices_;
     std::vector<Call> calls_;
 };
 

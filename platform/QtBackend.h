@@ -4,7 +4,9 @@
 #include "platform/Gui.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 
 class QApplication;
 
@@ -21,11 +23,21 @@ public:
     void ProcessPending() override;
     int Run() override;
     void Quit(int exitCode) override;
+    bool RunUntil(const std::function<bool()>& done) override;
+    std::unique_ptr<WindowView> CreateView(const std::shared_ptr<ViewLink>& link,
+                                           const WindowSnapshot& first) override;
+    // Measured on the font, as the desktop does: the average width of the
+    // letters and the character height.
+    BaseUnits DialogBaseUnits(const std::string& face, int pointSize) override;
+    Rect ScreenArea() override;
 
 private:
     std::unique_ptr<QApplication> ownApp_;
     std::atomic<bool> quitAsked_{false};
     std::atomic<int> exitCode_{0};
+    std::mutex metricsLock_;
+    std::map<std::pair<std::string, int>, BaseUnits> baseUnits_;
+    Rect screen_{0, 0, 1280, 1024};
 };
 
 } // namespace plat

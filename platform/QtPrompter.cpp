@@ -2,8 +2,14 @@
 
 #include "platform/Gui.h"
 
+#include "platform/QtWidgets.h"
+
+#include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
 #include <QMessageBox>
 
 namespace plat {
@@ -54,26 +60,65 @@ Answer QtPrompter::MessageBox(const MessageBoxSpec& spec)
     return answer;
 }
 
-std::optional<std::string> QtPrompter::FileDialog(const FileDialogSpec& spec)
+std::optional<FileChoice> QtPrompter::ChooseFile(const FileDialogSpec& spec)
 {
-    std::optional<std::string> chosen;
+    std::optional<FileChoice> chosen;
     Gui::Call([&] {
-        QFileDialog dialog(nullptr, QString(), QString(),
-                           QString::fromStdString(ConvertFilter(spec.filter)));
+        QStringList filters =
+            QString::fromStdString(ConvertFilter(spec.filter)).split(";;", Qt::SkipEmptyParts);
+        QFileDialog dialog(nullptr, QString(), QString::fromStdString(spec.initialFolder));
+        dialog.setNameFilters(filters);
+        if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())
+            dialog.selectNameFilter(filters[spec.filterIndex - 1]);
         dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(spec.save || !spec.fileMustExist ? QFileDialog::AnyFile
                                                             : QFileDialog::ExistingFile);
-        if (!spec.defaultExt.empty())
-            dialog.setDefaultSuffix(QString::fromStdString(spec.defaultExt));
+        if (!spec.defaultExt.empty()) {
+            QString ext = QString::fromStdString(spec.defaultExt);
+            while (ext.startsWith('.'))
+                ext.remove(0, 1);
+            dialog.setDefaultSuffix(ext);
+        }
         if (!spec.overwritePrompt)
             dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!spec.defaultName.empty())
             dialog.selectFile(QString::fromStdString(spec.defaultName));
-        if (dialog.exec() != QDialog::Accepted)
+        for (;;) {
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            QStringList files = dialog.selectedFiles();
+            if (files.isEmpty())
+                return;
+            QFileInfo info(files.front());
+            if (spec.pathMustExist && !info.absoluteDir().exists()) {
+                QMessageBox::warning(nullptr, dialog.windowTitle(),
+                                     QString("The folder %1 does not exist.")
+                                         .arg(info.absolutePath()));
+                continue;
+            }
+            if (spec.fileMustExist && !spec.save && !info.exists()) {
+                QMessageBox::warning(nullptr, dialog.windowTitle(),
+                                     QString("The file %1 does not exist.").arg(info.fileName()));
+                continue;
+            }
+            int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+            chosen = FileChoice{QFile::encodeName(files.front()).toStdString(),
+                                index >= 0 ? index + 1 : spec.filterIndex};
             return;
-        QStringList files = dialog.selectedFiles();
-        if (!files.isEmpty())
-            chosen = QFile::encodeName(files.front()).toStdString();
+        }
+    });
+    return chosen;
+}
+
+std::optional<int> QtPrompter::PopupMenu(const PopupMenuSpec& spec)
+{
+    std::optional<int> chosen;
+    Gui::Call([&] {
+        QMenu menu;
+        FillQMenu(menu, spec.items);
+        QAction* action = menu.exec(spec.at ? QPoint(spec.at->x, spec.at->y) : QCursor::pos());
+        if (action && action->data().isValid())
+            chosen = action->data().toInt();
     });
     return chosen;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes and file dialogs shown by Qt on the GUI thread. A worker that
+// Message boxes, file dialogs and pop-up menus shown by Qt on the GUI thread. A worker that
 // asks waits alone; the GUI thread keeps serving while the dialog is up.
 // Needs a QtBackend installed in Gui.
 
@@ -10,7 +10,8 @@ namespace plat {
 class QtPrompter final : public Prompter {
 public:
     Answer MessageBox(const MessageBoxSpec& spec) override;
-    std::optional<std::string> FileDialog(const FileDialogSpec& spec) override;
+    std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) override;
+    std::optional<int> PopupMenu(const PopupMenuSpec& spec) override;
 };
 
 } // namespace plat

@@ -8,6 +8,15 @@
 
 namespace plat {
 
+namespace {
+thread_local UiThread* tCurrent = nullptr;
+} // namespace
+
+UiThread* UiThread::Current()
+{
+    return tCurrent;
+}
+
 UiThread::~UiThread()
 {
     if (!thread_.joinable())
@@ -152,6 +161,7 @@ void UiThread::CloseChannel()
 void UiThread::Main()
 {
     id_ = std::this_thread::get_id();
+    tCurrent = this;
     bool started = true;
     if (hooks_.initInstance) {
         started = false;
@@ -184,6 +194,7 @@ void UiThread::Main()
     serving_ = false;
     if (hooks_.exitInstance)
         Guard(hooks_.exitInstance);
+    tCurrent = nullptr;
     ended_.Set();
 }
 

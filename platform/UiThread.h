@@ -58,6 +58,8 @@ public:
     bool RunModalLoop(const std::function<bool()>& done);
 
     bool IsCurrent() const;
+    // The UiThread whose loop runs on the calling thread, or null.
+    static UiThread* Current();
     // True from Start until the loop has ended.
     bool IsServing() const { return serving_.load(); }
     // Waits for the thread to end (serving GUI requests when called on the GUI

@@ -3,6 +3,7 @@
 #include "vector/vlCore.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cpuid.h>
 
 int vlActiveCpuVariant = VL_CPU_GENERIC;
@@ -182,10 +183,24 @@ vlStatus vlSelectCpuVariantFrom(const vlCpuidSource* s, vlCpuVariant* variant) {
     return identified ? VL_OK : VL_WARN_CPU_NOT_IDENTIFIED;
 }
 
+vlCpuVariant vlForcedCpuVariant(const char* text, vlCpuVariant selected) {
+    if (!text) return selected;
+    static const char* const names[] = {"generic", "sse", "sse2", "sse3", "ssse3"};
+    for (int level = 0; level < VL_CPU_VARIANT_COUNT; ++level) {
+        const char* name = names[level];
+        size_t i = 0;
+        while (name[i] && text[i] && (text[i] | 0x20) == name[i]) ++i;
+        const bool byName = !name[i] && !text[i];
+        const bool byNumber = text[0] == '0' + level && !text[1];
+        if (byName || byNumber) return level <= selected ? level : selected;
+    }
+    return selected;
+}
+
 vlStatus vlSelectCpuVariant() {
     vlCpuVariant level = VL_CPU_GENERIC;
     const vlStatus status = vlSelectCpuVariantFrom(&kHostSource, &level);
-    vlActiveCpuVariant = level;
+    vlActiveCpuVariant = vlForcedCpuVariant(std::getenv("LV_VECTOR_LEVEL"), level);
     return status;
 }
 

@@ -16,7 +16,14 @@ extern int vlActiveCpuVariant;
 // Identifies the processor, stores the level in vlActiveCpuVariant and returns
 // VL_OK, or VL_WARN_CPU_NOT_IDENTIFIED without CPUID or for a vendor other than
 // "GenuineIntel" (the level is set in both cases).
+// The environment variable LV_VECTOR_LEVEL (0..4 or generic, sse, sse2, sse3,
+// ssse3), read here, lowers the level for a whole run (a higher level than the
+// processor's is ignored).
 vlStatus vlSelectCpuVariant();
+
+// The level LV_VECTOR_LEVEL's text asks for, capped at `selected`; `selected`
+// for a null or unknown text.
+vlCpuVariant vlForcedCpuVariant(const char* text, vlCpuVariant selected);
 
 // ---------------------------------------------------------------------------
 // CPUID source. Identification reads the processor through this interface so

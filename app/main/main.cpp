@@ -6,6 +6,7 @@
 #include "platform/QtPrompter.h"
 #include "platform/Sys.h"
 
+#include <QApplication>
 #include <QMainWindow>
 #include <QTimer>
 
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     {
         QMainWindow frame;
         frame.setWindowTitle("Lumivra");
+        // The platform ends the program only when asked to.
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, [] { plat::Gui::Quit(0); });
         frame.showMaximized();
         // Lets scripts and tests start the program and have it close by itself.
         if (const char* ms = std::getenv("LUMIVRA_QUIT_AFTER_MS"))

@@ -3,6 +3,7 @@
 
 #include "vector/transform/vlFftKernels.h"
 #include "vector/vlCore.h"
+#include "vector/vlMove.h"
 
 // Orders 11 and 12 are split-0: 1024-point leaves merged by radix-2 passes.
 const I8 vlFftSplitOrder_Generic[VL_FFT_MAX_ORDER + 1] = {
@@ -23,11 +24,8 @@ inline size_t Points(int order) { return static_cast<size_t>(1) << order; }
 // TW(m) = A32(8M + 8): room for the M/4 + 1 radix-4 records of order m.
 inline size_t TwiddleBytes(int m) { return vlFftA32(8 * Points(m) + 8); }
 
-// The plan header is cleared with the level's byte zero-fill.
-void ZeroBytes(void* p, size_t n) {
-    U8* b = static_cast<U8*>(p);
-    for (size_t i = 0; i < n; ++i) b[i] = 0;
-}
+// The plan header (VL_FFT_HEADER_BYTES) is cleared with the level's byte zero-fill.
+void ZeroBytes(void* p, size_t n) { vlZeroFill_U8_Generic(static_cast<U8*>(p), static_cast<int>(n)); }
 
 // Largest work buffer of the split levels of order m: four columns of 2^a points.
 size_t WorkBytes(int m) {

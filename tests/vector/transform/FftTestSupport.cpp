@@ -155,6 +155,13 @@ bool SharesBodiesWithLowerLevel(int level) {
     return false;
 }
 
+std::vector<int> DistinctLevels() {
+    std::vector<int> levels;
+    for (int level = 0; level < VL_CPU_VARIANT_COUNT; ++level)
+        if (!SharesBodiesWithLowerLevel(level)) levels.push_back(level);
+    return levels;
+}
+
 Plan::Plan(int level, int order, int scaling, int hint) : bodies_(BodiesOf(level)) {
     status_ = bodies_.create(&plan_, order, scaling, hint);
 }

@@ -101,8 +101,7 @@ private:
     vlStatus status_;
 };
 
-// Runs a case once per level whose FFT bodies differ from every lower level's
-// and that this processor can run.
+// Runs a case once per level of DistinctLevels() that this processor can run.
 class FftLevelTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override;
@@ -110,8 +109,13 @@ protected:
     Bodies bodies() const { return BodiesOf(level()); }
 };
 
-#define FFT_INSTANTIATE_LEVELS(Suite)                                                    \
-    INSTANTIATE_TEST_SUITE_P(Levels, Suite, ::testing::Range(0, VL_CPU_VARIANT_COUNT), \
+// The levels whose slots hold bodies of their own (until the SIMD bodies
+// exist, the generic level only): the cases of the other levels would repeat
+// the generic ones.
+std::vector<int> DistinctLevels();
+
+#define FFT_INSTANTIATE_LEVELS(Suite)                                                       \
+    INSTANTIATE_TEST_SUITE_P(Levels, Suite, ::testing::ValuesIn(::ffttest::DistinctLevels()), \
                              ::ffttest::LevelName)
 std::string LevelName(const ::testing::TestParamInfo<int>& info);
 

@@ -94,7 +94,7 @@ std::string AccuracyName(const ::testing::TestParamInfo<std::tuple<int, int>>& i
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy,
-                         ::testing::Combine(::testing::Range(0, VL_CPU_VARIANT_COUNT),
+                         ::testing::Combine(::testing::ValuesIn(DistinctLevels()),
                                             ::testing::Range(0, 25)),
                          AccuracyName);
 

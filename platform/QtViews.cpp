@@ -1,0 +1,1130 @@
+// The Qt views of window models. A view applies snapshots with its widgets'
+// signals blocked and posts what the user does to the model's owner; it never
+// calls a handler itself.
+
+#include "platform/QtViews.h"
+
+#include "platform/Picture.h"
+#include "platform/QtWidgets.h"
+#include "platform/StatusPanes.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTextOption>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <map>
+
+namespace plat {
+
+namespace {
+
+std::map<std::uint64_t, QtView*>& Views()
+{
+    static std::map<std::uint64_t, QtView*> views;
+    return views;
+}
+
+QRect ToQt(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+Rect FromQt(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+QColor ToQColor(Rgb c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+// Static texts show '&' as a mnemonic mark unless told not to; "&&" is one '&'.
+QString StaticText(const std::string& text, std::uint32_t st)
+{
+    QString in = QString::fromStdString(text);
+    if (st & style::NoPrefix)
+        return in;
+    QString out;
+    for (int i = 0; i < in.size(); ++i) {
+        if (in[i] == '&' && i + 1 < in.size()) {
+            ++i;
+            out += in[i];
+            continue;
+        }
+        out += in[i];
+    }
+    return out;
+}
+
+Qt::Alignment TextAlignment(std::uint32_t st)
+{
+    Qt::Alignment a = (st & style::Center)  ? Qt::AlignHCenter
+                      : (st & style::Right) ? Qt::AlignRight
+                                            : Qt::AlignLeft;
+    return a | Qt::AlignTop;
+}
+
+unsigned Modifiers(Qt::KeyboardModifiers m)
+{
+    unsigned out = 0;
+    if (m & Qt::ShiftModifier)
+        out |= modifier::Shift;
+    if (m & Qt::ControlModifier)
+        out |= modifier::Control;
+    if (m & Qt::AltModifier)
+        out |= modifier::Alt;
+    return out;
+}
+
+unsigned Buttons(Qt::MouseButtons b)
+{
+    unsigned out = 0;
+    if (b & Qt::LeftButton)
+        out |= mouse::Left;
+    if (b & Qt::RightButton)
+        out |= mouse::Right;
+    if (b & Qt::MiddleButton)
+        out |= mouse::Middle;
+    return out;
+}
+
+// Qt keys to the desktop's virtual keys.
+int VirtualKey(int qtKey)
+{
+    if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z)
+        return 'A' + (qtKey - Qt::Key_A);
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return '0' + (qtKey - Qt::Key_0);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return key::F1 + (qtKey - Qt::Key_F1);
+    switch (qtKey) {
+    case Qt::Key_Backspace: return key::Back;
+    case Qt::Key_Tab: return key::Tab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return key::Return;
+    case Qt::Key_Shift: return key::Shift;
+    case Qt::Key_Control: return key::Control;
+    case Qt::Key_Escape: return key::Escape;
+    case Qt::Key_Space: return key::Space;
+    case Qt::Key_PageUp: return key::PageUp;
+    case Qt::Key_PageDown: return key::PageDown;
+    case Qt::Key_End: return key::End;
+    case Qt::Key_Home: return key::Home;
+    case Qt::Key_Left: return key::Left;
+    case Qt::Key_Up: return key::Up;
+    case Qt::Key_Right: return key::Right;
+    case Qt::Key_Down: return key::Down;
+    case Qt::Key_Insert: return key::Insert;
+    case Qt::Key_Delete: return key::Delete;
+    default: return 0;
+    }
+}
+
+bool SameMenus(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const MenuItem& x = a[i];
+        const MenuItem& y = b[i];
+        if (x.id != y.id || x.text != y.text || x.checked != y.checked || x.enabled != y.enabled ||
+            x.separator != y.separator || !SameMenus(x.submenu, y.submenu))
+            return false;
+    }
+    return true;
+}
+
+bool SameTools(const std::vector<ToolButton>& a, const std::vector<ToolButton>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].id != b[i].id || a[i].separator != b[i].separator || a[i].toolTip != b[i].toolTip ||
+            a[i].image != b[i].image || a[i].checked != b[i].checked || a[i].enabled != b[i].enabled)
+            return false;
+    }
+    return true;
+}
+
+// Draws list items with their tab stops.
+class TabStopDelegate final : public QStyledItemDelegate {
+public:
+    explicit TabStopDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+    std::vector<int> stops;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        QString text = opt.text;
+        opt.text.clear();
+        const QWidget* w = option.widget;
+        QStyle* st = w ? w->style() : QApplication::style();
+        st->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+        QTextOption to;
+        QList<QTextOption::Tab> tabs;
+        for (int s : stops)
+            tabs.append(QTextOption::Tab(s, QTextOption::LeftTab));
+        if (tabs.isEmpty())
+            to.setTabStopDistance(32);
+        else
+            to.setTabs(tabs);
+        to.setWrapMode(QTextOption::NoWrap);
+        p->save();
+        p->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                       : QPalette::Text));
+        p->drawText(QRectF(opt.rect.adjusted(2, 0, -2, 0)), text, to);
+        p->restore();
+    }
+};
+
+} // namespace
+
+void FillQMenu(QMenu& menu, const std::vector<MenuItem>& items)
+{
+    for (const MenuItem& item : items) {
+        if (item.separator) {
+            menu.addSeparator();
+        } else if (!item.submenu.empty()) {
+            QMenu* sub = menu.addMenu(QString::fromStdString(item.text));
+            sub->setEnabled(item.enabled);
+            FillQMenu(*sub, item.submenu);
+        } else {
+            QString text = QString::fromStdString(item.text);
+            QString shortcut;
+            int tab = static_cast<int>(text.indexOf('\t'));
+            if (tab >= 0) {
+                shortcut = text.mid(tab + 1);
+                text = text.left(tab);
+            }
+            QAction* action = menu.addAction(text);
+            if (!shortcut.isEmpty())
+                action->setShortcut(QKeySequence(shortcut));
+            action->setShortcutVisibleInContextMenu(true);
+            action->setData(item.id);
+            action->setCheckable(item.checked);
+            action->setChecked(item.checked);
+            action->setEnabled(item.enabled);
+        }
+    }
+}
+
+// ---- the client surface ----
+
+// Paints the presented picture and turns mouse and keys into events.
+class QtSurface final : public QWidget {
+public:
+    QtSurface(QWidget* parent, std::shared_ptr<ViewLink> link, std::uint64_t target)
+        : QWidget(parent), link_(std::move(link)), target_(target)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(true);
+    }
+
+    void SetPicture(std::shared_ptr<const Picture> picture)
+    {
+        if (picture == picture_)
+            return;
+        picture_ = std::move(picture);
+        update();
+    }
+    void SetFramed(bool framed) { framed_ = framed; }
+    // Told when the surface moves or changes size within its window.
+    std::function<void()> onGeometry;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (onGeometry)
+            onGeometry();
+    }
+    void moveEvent(QMoveEvent* e) override
+    {
+        QWidget::moveEvent(e);
+        if (onGeometry)
+            onGeometry();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        if (picture_ && !picture_->IsNull())
+            p.drawImage(0, 0, picture_->Native());
+        if (framed_) {
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawRect(rect().adjusted(0, 0, -1, -1));
+        }
+    }
+    void mousePressEvent(QMouseEvent* e) override { Post(MouseEvent::Down, e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { Post(MouseEvent::Up, e); }
+    void mouseMoveEvent(QMouseEvent* e) override { Post(MouseEvent::Move, e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override { Post(MouseEvent::DoubleClick, e); }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        ViewEvent ev;
+        ev.type = ViewEvent::Mouse;
+        ev.target = target_;
+        ev.mouse.type = MouseEvent::Wheel;
+        ev.mouse.buttons = Buttons(e->buttons());
+        ev.mouse.modifiers = Modifiers(e->modifiers());
+        ev.mouse.at = {static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
+        ev.mouse.wheelDelta = e->angleDelta().y();
+        DeliverToOwner(link_, std::move(ev));
+    }
+    void keyPressEvent(QKeyEvent* e) override { PostKey(true, e); }
+    void keyReleaseEvent(QKeyEvent* e) override { PostKey(false, e); }
+
+private:
+    void Post(MouseEvent::Type type, QMouseEvent* e)
+    {
+        ViewEvent ev;
+        ev.type = ViewEvent::Mouse;
+        ev.target = target_;
+        ev.mouse.type = type;
+        ev.mouse.button = Buttons(e->button());
+        ev.mouse.buttons = Buttons(e->buttons());
+        ev.mouse.modifiers = Modifiers(e->modifiers());
+        ev.mouse.at = {static_cast<int>(e->position().x()), static_cast<int>(e->position().y())};
+        DeliverToOwner(link_, std::move(ev));
+    }
+    void PostKey(bool down, QKeyEvent* e)
+    {
+        int vk = VirtualKey(e->key());
+        if (!vk) {
+            e->ignore();
+            return;
+        }
+        ViewEvent ev;
+        ev.type = ViewEvent::Key;
+        ev.target = target_;
+        ev.key.down = down;
+        ev.key.key = vk;
+        ev.key.modifiers = Modifiers(e->modifiers());
+        ev.key.text = e->text().toStdString();
+        DeliverToOwner(link_, std::move(ev));
+    }
+
+    std::shared_ptr<ViewLink> link_;
+    std::uint64_t target_;
+    std::shared_ptr<const Picture> picture_;
+    bool framed_ = false;
+};
+
+// ---- controls ----
+
+class QtControlSet final : public QObject {
+public:
+    QtControlSet(QWidget* parent, std::shared_ptr<ViewLink> link, std::uint64_t target)
+        : parent_(parent), link_(std::move(link)), target_(target)
+    {
+    }
+
+    void Apply(const std::vector<ControlState>& controls)
+    {
+        // Controls are only ever added, so an index keeps its control.
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            if (i >= entries_.size())
+                entries_.push_back(Create(controls[i]));
+            Update(entries_[i], controls[i]);
+        }
+    }
+
+    QWidget* Widget(int id) const
+    {
+        for (const Entry& e : entries_)
+            if (e.id == id && id != kNoId)
+                return e.widget;
+        return nullptr;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            for (const Entry& e : entries_) {
+                if (e.widget == watched && e.id != kNoId) {
+                    Post(ViewEvent::Focus, e.id);
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    struct Entry {
+        int id = kNoId;
+        ControlKind kind = ControlKind::StaticText;
+        QWidget* widget = nullptr;
+        std::uint32_t selSerial = 0;
+        bool first = true;
+        ControlState last;
+    };
+
+    void Post(ViewEvent::Type type, int id, int index = -1, std::string text = std::string())
+    {
+        ViewEvent ev;
+        ev.type = type;
+        ev.target = target_;
+        ev.id = id;
+        ev.index = index;
+        ev.text = std::move(text);
+        DeliverToOwner(link_, std::move(ev));
+    }
+
+    Entry Create(const ControlState& s)
+    {
+        Entry e;
+        e.id = s.id;
+        e.kind = s.kind;
+        const int id = s.id;
+        switch (s.kind) {
+        case ControlKind::StaticText: {
+            auto* w = new QLabel(parent_);
+            w->setWordWrap(!(s.style & style::NoWrap));
+            w->setAlignment(TextAlignment(s.style));
+            if (s.style & (style::Border | style::Sunken))
+                w->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+            e.widget = w;
+            break;
+        }
+        case ControlKind::Edit:
+            if (s.style & style::Multiline) {
+                auto* w = new QPlainTextEdit(parent_);
+                w->setReadOnly(s.style & style::ReadOnly);
+                QObject::connect(w, &QPlainTextEdit::textChanged, this, [this, w, id] {
+                    Post(ViewEvent::Text, id, -1, w->toPlainText().toStdString());
+                });
+                e.widget = w;
+            } else {
+                auto* w = new QLineEdit(parent_);
+                w->setReadOnly(s.style & style::ReadOnly);
+                if (s.style & style::Password)
+                    w->setEchoMode(QLineEdit::Password);
+                if (s.style & style::Number)
+                    w->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), w));
+                w->setAlignment((s.style & style::Center)  ? Qt::AlignHCenter
+                                : (s.style & style::Right) ? Qt::AlignRight
+                                                           : Qt::AlignLeft);
+                QObject::connect(w, &QLineEdit::textEdited, this, [this, id](const QString& t) {
+                    Post(ViewEvent::Text, id, -1, t.toStdString());
+                });
+                e.widget = w;
+            }
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::DefaultButton:
+        case ControlKind::UnitsButton: {
+            auto* w = new QPushButton(parent_);
+            w->setDefault(s.kind == ControlKind::DefaultButton);
+            w->setAutoDefault(s.kind != ControlKind::UnitsButton);
+            QObject::connect(w, &QPushButton::clicked, this, [this, id] { Post(ViewEvent::Click, id); });
+            e.widget = w;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* w = new QCheckBox(parent_);
+            QObject::connect(w, &QCheckBox::clicked, this, [this, id] { Post(ViewEvent::Click, id); });
+            e.widget = w;
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* w = new QRadioButton(parent_);
+            // The model keeps the group; the button only shows it.
+            w->setAutoExclusive(false);
+            QObject::connect(w, &QRadioButton::clicked, this, [this, id] { Post(ViewEvent::Click, id); });
+            e.widget = w;
+            break;
+        }
+        case ControlKind::GroupBox: {
+            auto* w = new QGroupBox(parent_);
+            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+            e.widget = w;
+            break;
+        }
+        case ControlKind::DropDownList:
+        case ControlKind::ComboBox: {
+            auto* w = new QComboBox(parent_);
+            w->setEditable(s.kind == ControlKind::ComboBox);
+            w->setInsertPolicy(QComboBox::NoInsert);
+            QObject::connect(w, &QComboBox::activated, this,
+                             [this, id](int index) { Post(ViewEvent::Select, id, index); });
+            if (QLineEdit* edit = w->lineEdit())
+                QObject::connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& t) {
+                    Post(ViewEvent::Text, id, -1, t.toStdString());
+                });
+            e.widget = w;
+            break;
+        }
+        case ControlKind::ListBox: {
+            auto* w = new QListWidget(parent_);
+            w->setItemDelegate(new TabStopDelegate(w));
+            QObject::connect(w, &QListWidget::currentRowChanged, this,
+                             [this, id](int row) { Post(ViewEvent::Select, id, row); });
+            QObject::connect(w, &QListWidget::itemDoubleClicked, this, [this, id, w](QListWidgetItem* it) {
+                Post(ViewEvent::DoubleClick, id, w->row(it));
+            });
+            e.widget = w;
+            break;
+        }
+        case ControlKind::ProgressBar: {
+            auto* w = new QProgressBar(parent_);
+            w->setTextVisible(false);
+            e.widget = w;
+            break;
+        }
+        case ControlKind::Picture: {
+            auto* w = new QLabel(parent_);
+            e.widget = w;
+            break;
+        }
+        }
+        e.widget->installEventFilter(this);
+        if (s.kind == ControlKind::GroupBox)
+            e.widget->lower();
+        e.widget->show();
+        return e;
+    }
+
+    void Update(Entry& e, const ControlState& s)
+    {
+        QWidget* w = e.widget;
+        QSignalBlocker block(w);
+        const ControlState& old = e.last;
+        const bool first = e.first;
+        if (first || s.rect != old.rect) {
+            QRect r = ToQt(s.rect);
+            // A drop-down's template height includes its list.
+            if (s.kind == ControlKind::DropDownList || s.kind == ControlKind::ComboBox)
+                r.setHeight(std::min(r.height(), w->sizeHint().height()));
+            w->setGeometry(r);
+        }
+        if (first || s.enabled != old.enabled)
+            w->setEnabled(s.enabled);
+        if (first || s.visible != old.visible)
+            w->setVisible(s.visible);
+
+        switch (s.kind) {
+        case ControlKind::StaticText:
+            if (first || s.text != old.text)
+                static_cast<QLabel*>(w)->setText(StaticText(s.text, s.style));
+            break;
+        case ControlKind::Edit:
+            if (auto* pe = qobject_cast<QPlainTextEdit*>(w)) {
+                QString t = QString::fromStdString(s.text);
+                if (pe->toPlainText() != t)
+                    pe->setPlainText(t);
+            } else if (auto* le = qobject_cast<QLineEdit*>(w)) {
+                QString t = QString::fromStdString(s.text);
+                // The user's own typing is already there: leave the caret alone.
+                if (le->text() != t)
+                    le->setText(t);
+                if (s.selSerial != e.selSerial) {
+                    if (s.selStart == s.selEnd)
+                        le->setCursorPosition(s.selEnd);
+                    else
+                        le->setSelection(s.selStart, s.selEnd - s.selStart);
+                    e.selSerial = s.selSerial;
+                }
+            }
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::DefaultButton:
+        case ControlKind::UnitsButton:
+            if (first || s.text != old.text)
+                static_cast<QPushButton*>(w)->setText(QString::fromStdString(s.text));
+            break;
+        case ControlKind::CheckBox: {
+            auto* cb = static_cast<QCheckBox*>(w);
+            if (first || s.text != old.text)
+                cb->setText(QString::fromStdString(s.text));
+            cb->setTristate(s.check == 2);
+            cb->setCheckState(s.check == 2 ? Qt::PartiallyChecked
+                              : s.check  ? Qt::Checked
+                                         : Qt::Unchecked);
+            break;
+        }
+        case ControlKind::RadioButton: {
+            auto* rb = static_cast<QRadioButton*>(w);
+            if (first || s.text != old.text)
+                rb->setText(QString::fromStdString(s.text));
+            rb->setChecked(s.check == 1);
+            break;
+        }
+        case ControlKind::GroupBox:
+            if (first || s.text != old.text)
+                static_cast<QGroupBox*>(w)->setTitle(StaticText(s.text, s.style));
+            break;
+        case ControlKind::DropDownList:
+        case ControlKind::ComboBox: {
+            auto* cb = static_cast<QComboBox*>(w);
+            if (first || s.items != old.items) {
+                cb->clear();
+                for (const std::string& item : s.items)
+                    cb->addItem(QString::fromStdString(item));
+            }
+            if (cb->currentIndex() != s.selection)
+                cb->setCurrentIndex(s.selection);
+            if (s.kind == ControlKind::ComboBox && cb->lineEdit()) {
+                QString t = QString::fromStdString(s.text);
+                if (cb->lineEdit()->text() != t)
+                    cb->lineEdit()->setText(t);
+            }
+            break;
+        }
+        case ControlKind::ListBox: {
+            auto* lb = static_cast<QListWidget*>(w);
+            if (first || s.tabStops != old.tabStops) {
+                static_cast<TabStopDelegate*>(lb->itemDelegate())->stops = s.tabStops;
+                lb->viewport()->update();
+            }
+            if (first || s.items != old.items) {
+                lb->clear();
+                for (const std::string& item : s.items)
+                    lb->addItem(QString::fromStdString(item));
+            }
+            if (lb->currentRow() != s.selection)
+                lb->setCurrentRow(s.selection);
+            break;
+        }
+        case ControlKind::ProgressBar: {
+            auto* pb = static_cast<QProgressBar*>(w);
+            pb->setRange(s.rangeMin, s.rangeMax);
+            pb->setValue(s.position);
+            if (s.hasBarColour && (first || !old.hasBarColour || s.barColour != old.barColour))
+                pb->setStyleSheet(QString("QProgressBar::chunk { background-color: %1; }")
+                                      .arg(ToQColor(s.barColour).name()));
+            break;
+        }
+        case ControlKind::Picture: {
+            auto* label = static_cast<QLabel*>(w);
+            label->setAlignment((s.style & (style::CenterImage | style::Icon)) ? Qt::AlignCenter
+                                                                              : Qt::AlignLeft | Qt::AlignTop);
+            if (first || s.picture != old.picture) {
+                if (s.picture && !s.picture->IsNull())
+                    label->setPixmap(QPixmap::fromImage(s.picture->Native()));
+                else
+                    label->clear();
+            }
+            break;
+        }
+        }
+        e.last = s;
+        e.first = false;
+    }
+
+    QWidget* parent_;
+    std::shared_ptr<ViewLink> link_;
+    std::uint64_t target_;
+    std::vector<Entry> entries_;
+};
+
+// ---- the status bar ----
+
+// Panes at fixed right edges with their texts, and the embedded progress bars
+// kept inside their panes less 2 pixels.
+class QtPaneBar final : public QStatusBar {
+public:
+    QtPaneBar(QWidget* parent, std::shared_ptr<StatusPanes> panes)
+        : QStatusBar(parent), panes_(std::move(panes))
+    {
+        setSizeGripEnabled(false);
+        QPointer<QtPaneBar> self(this);
+        panes_->SetListener([self] {
+            if (self)
+                self->Refresh();
+        });
+        Refresh();
+    }
+    ~QtPaneBar() override { panes_->SetListener(nullptr); }
+
+    const std::shared_ptr<StatusPanes>& Panes() const { return panes_; }
+    QProgressBar* Bar(int pane) const
+    {
+        return pane >= 0 && pane < static_cast<int>(bars_.size()) ? bars_[pane] : nullptr;
+    }
+
+    void Refresh()
+    {
+        state_ = panes_->Snapshot();
+        bars_.resize(state_.bars.size(), nullptr);
+        for (std::size_t i = 0; i < state_.bars.size(); ++i) {
+            const StatusPanes::Bar& b = state_.bars[i];
+            if (!b.exists) {
+                delete bars_[i];
+                bars_[i] = nullptr;
+                continue;
+            }
+            if (!bars_[i]) {
+                bars_[i] = new QProgressBar(this);
+                bars_[i]->setTextVisible(false);
+                bars_[i]->setStyleSheet(QString("QProgressBar::chunk { background-color: %1; }")
+                                            .arg(ToQColor(b.colour).name()));
+                bars_[i]->show();
+            }
+            bars_[i]->setRange(b.minimum, b.maximum);
+            bars_[i]->setValue(b.position);
+        }
+        LayOut();
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QStatusBar::resizeEvent(e);
+        LayOut();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        for (int i = 0; i < static_cast<int>(state_.rightEdges.size()); ++i) {
+            QRect r = ToQt(StatusPanes::PaneRect(state_.rightEdges, i, width(), height()));
+            if (r.width() <= 0)
+                continue;
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawRect(r.adjusted(0, 1, -1, -1));
+            if (i < static_cast<int>(state_.texts.size()) && !state_.texts[i].empty()) {
+                p.setPen(palette().color(QPalette::WindowText));
+                p.drawText(r.adjusted(4, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                           QString::fromStdString(state_.texts[i]));
+            }
+        }
+    }
+
+private:
+    void LayOut()
+    {
+        for (std::size_t i = 0; i < bars_.size(); ++i) {
+            if (!bars_[i])
+                continue;
+            Rect pane = StatusPanes::PaneRect(state_.rightEdges, static_cast<int>(i), width(), height());
+            bars_[i]->setGeometry(ToQt(StatusPanes::ProgressRect(pane)));
+        }
+    }
+
+    std::shared_ptr<StatusPanes> panes_;
+    StatusPanes::State state_;
+    std::vector<QProgressBar*> bars_;
+};
+
+// ---- top-level widgets ----
+
+// Routes the window-level Qt events of a top-level widget to its view.
+struct TopEvents {
+    virtual ~TopEvents() = default;
+    virtual void Closing() = 0;
+    virtual void Moved() = 0;
+    virtual void DialogCommand(int id) = 0;
+};
+
+class QtTopDialog final : public QDialog {
+public:
+    QtTopDialog(TopEvents* events, Qt::WindowFlags flags) : QDialog(nullptr, flags), events_(events) {}
+    void Detach() { events_ = nullptr; }
+
+    void accept() override {}
+    // Escape: the owner decides what Cancel does.
+    void reject() override
+    {
+        if (events_)
+            events_->DialogCommand(IdCancel);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        if (events_)
+            events_->Closing();
+    }
+    void moveEvent(QMoveEvent* e) override
+    {
+        QDialog::moveEvent(e);
+        if (events_)
+            events_->Moved();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QDialog::resizeEvent(e);
+        if (events_)
+            events_->Moved();
+    }
+
+private:
+    TopEvents* events_;
+};
+
+class QtTopFrame final : public QMainWindow {
+public:
+    explicit QtTopFrame(TopEvents* events) : events_(events) {}
+    void Detach() { events_ = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        if (events_)
+            events_->Closing();
+    }
+    void moveEvent(QMoveEvent* e) override
+    {
+        QMainWindow::moveEvent(e);
+        if (events_)
+            events_->Moved();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QMainWindow::resizeEvent(e);
+        if (events_)
+            events_->Moved();
+    }
+
+private:
+    TopEvents* events_;
+};
+
+// ---- the view ----
+
+struct QtView::Parts final : TopEvents {
+    QtView* view = nullptr;
+    std::shared_ptr<ViewLink> link;
+    WindowKind kind = WindowKind::Plain;
+    QPointer<QWidget> top;
+    QtTopDialog* dialog = nullptr;
+    QtTopFrame* frame = nullptr;
+    QtSurface* surface = nullptr;
+    std::unique_ptr<QtControlSet> controls;
+    // Property sheets.
+    QTabWidget* tabs = nullptr;
+    std::vector<QtSurface*> pageSurfaces;
+    std::vector<std::unique_ptr<QtControlSet>> pageControls;
+    std::vector<std::uint64_t> pageHandles;
+    QPushButton* applyButton = nullptr;
+    // Frames.
+    QToolBar* toolBar = nullptr;
+    QtPaneBar* paneBar = nullptr;
+    std::vector<MenuItem> menus;
+    std::vector<ToolButton> tools;
+    bool menusShown = false;
+
+    bool applying = false;
+    bool firstApply = true;
+    Rect lastCentral;
+
+    Rect Central() const
+    {
+        return FromQt(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()));
+    }
+    std::uint32_t geometrySerial = 0;
+    std::uint32_t raiseSerial = 0;
+    std::uint32_t focusSerial = 0;
+
+    void Closing() override
+    {
+        ViewEvent ev;
+        ev.type = ViewEvent::Close;
+        DeliverToOwner(link, std::move(ev));
+    }
+    void Moved() override
+    {
+        if (applying || !top || !top->isVisible())
+            return;
+        ViewEvent ev;
+        ev.type = ViewEvent::Geometry;
+        ev.geometrySerial = geometrySerial;
+        ev.windowRect = FromQt(top->frameGeometry());
+        ev.clientRect = FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()));
+        if (frame && surface) {
+            ev.centralRect = Central();
+            lastCentral = ev.centralRect;
+        }
+        DeliverToOwner(link, std::move(ev));
+    }
+    void DialogCommand(int id) override
+    {
+        ViewEvent ev;
+        ev.type = ViewEvent::Command;
+        ev.id = id;
+        DeliverToOwner(link, std::move(ev));
+    }
+};
+
+QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : parts_(std::make_unique<Parts>())
+{
+    Parts& p = *parts_;
+    p.view = this;
+    p.link = std::move(link);
+    p.kind = first.kind;
+    const std::uint64_t handle = p.link->handle;
+
+    Qt::WindowFlags flags;
+    if (first.kind == WindowKind::Frame || first.kind == WindowKind::Plain)
+        flags = Qt::Window;
+    else
+        flags = Qt::Dialog;
+    if (first.style & wstyle::NoCaption)
+        flags |= Qt::FramelessWindowHint;
+    else {
+        flags |= Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+        if (!(first.style & wstyle::NoSysMenu))
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (first.style & wstyle::MinMaxBoxes)
+            flags |= Qt::WindowMinMaxButtonsHint;
+    }
+    if (first.style & wstyle::Topmost)
+        flags |= Qt::WindowStaysOnTopHint;
+
+    if (first.kind == WindowKind::Frame) {
+        p.frame = new QtTopFrame(&p);
+        p.frame->setWindowFlags(flags);
+        p.top = p.frame;
+        p.surface = new QtSurface(p.frame, p.link, handle);
+        p.frame->setCentralWidget(p.surface);
+        // The bars around the central area settle after the frame's own
+        // resize; the owner must learn the final central rectangle.
+        p.surface->onGeometry = [&p] { p.Moved(); };
+        p.controls = std::make_unique<QtControlSet>(p.surface, p.link, handle);
+    } else {
+        p.dialog = new QtTopDialog(&p, flags);
+        p.dialog->setSizeGripEnabled(false);
+        p.top = p.dialog;
+        if (first.kind == WindowKind::Sheet) {
+            auto* layout = new QVBoxLayout(p.dialog);
+            p.tabs = new QTabWidget(p.dialog);
+            layout->addWidget(p.tabs);
+            auto* buttons = new QHBoxLayout();
+            buttons->addStretch();
+            auto addButton = [&](const char* text, int id) {
+                auto* b = new QPushButton(QString::fromUtf8(text), p.dialog);
+                b->setAutoDefault(false);
+                QObject::connect(b, &QPushButton::clicked, b, [&p, id] { p.DialogCommand(id); });
+                buttons->addWidget(b);
+                return b;
+            };
+            addButton("OK", IdOk)->setDefault(true);
+            addButton("Close", IdCancel);
+            p.applyButton = addButton("&Apply", IdApply);
+            layout->addLayout(buttons);
+            for (const WindowSnapshot& page : first.pages) {
+                auto* surface = new QtSurface(nullptr, p.link, page.handle);
+                surface->setFont(MakeQFont(Font{page.fontFace, page.pointSize}));
+                surface->setMinimumSize(page.clientRect.Width(), page.clientRect.Height());
+                p.tabs->addTab(surface, StaticText(page.title, 0));
+                p.pageSurfaces.push_back(surface);
+                p.pageControls.push_back(std::make_unique<QtControlSet>(surface, p.link, page.handle));
+                p.pageHandles.push_back(page.handle);
+            }
+            QObject::connect(p.tabs, &QTabWidget::currentChanged, p.tabs, [&p](int index) {
+                ViewEvent ev;
+                ev.type = ViewEvent::Page;
+                ev.index = index;
+                DeliverToOwner(p.link, std::move(ev));
+            });
+        } else {
+            auto* layout = new QVBoxLayout(p.dialog);
+            layout->setContentsMargins(0, 0, 0, 0);
+            p.surface = new QtSurface(p.dialog, p.link, handle);
+            p.surface->SetFramed(first.style & wstyle::NoCaption);
+            layout->addWidget(p.surface);
+            p.controls = std::make_unique<QtControlSet>(p.surface, p.link, handle);
+        }
+    }
+    p.top->setFont(MakeQFont(Font{first.fontFace.empty() ? "MS Shell Dlg" : first.fontFace,
+                                  first.pointSize}));
+    Views()[handle] = this;
+}
+
+QtView::~QtView()
+{
+    Parts& p = *parts_;
+    Views().erase(p.link->handle);
+    if (p.dialog)
+        p.dialog->Detach();
+    if (p.frame)
+        p.frame->Detach();
+    // Other windows' views may outlive this one; nothing of ours may stay.
+    delete p.top.data();
+}
+
+QWidget* QtView::Top() const
+{
+    return parts_->top.data();
+}
+
+QWidget* QtView::Control(std::uint64_t target, int id) const
+{
+    const Parts& p = *parts_;
+    if (target == p.link->handle)
+        return p.controls ? p.controls->Widget(id) : nullptr;
+    for (std::size_t i = 0; i < p.pageHandles.size(); ++i)
+        if (p.pageHandles[i] == target)
+            return p.pageControls[i]->Widget(id);
+    return nullptr;
+}
+
+QProgressBar* QtView::StatusBar(int pane) const
+{
+    return parts_->paneBar ? parts_->paneBar->Bar(pane) : nullptr;
+}
+
+void QtView::Apply(const WindowSnapshot& s)
+{
+    Parts& p = *parts_;
+    if (!p.top)
+        return;
+    p.applying = true;
+    QWidget* top = p.top.data();
+    if (top->windowTitle() != QString::fromStdString(s.title))
+        top->setWindowTitle(QString::fromStdString(s.title));
+    if (s.icon && !s.icon->IsNull())
+        top->setWindowIcon(QIcon(QPixmap::fromImage(s.icon->Native())));
+
+    if (p.surface)
+        p.surface->SetPicture(s.picture);
+    if (p.controls)
+        p.controls->Apply(s.controls);
+    if (p.tabs) {
+        for (std::size_t i = 0; i < s.pages.size() && i < p.pageControls.size(); ++i)
+            p.pageControls[i]->Apply(s.pages[i].controls);
+        QSignalBlocker block(p.tabs);
+        if (p.tabs->currentIndex() != s.activePage)
+            p.tabs->setCurrentIndex(s.activePage);
+        p.applyButton->setEnabled(s.applyEnabled);
+    }
+    if (p.frame) {
+        if (!p.menusShown || !SameMenus(s.menuBar, p.menus)) {
+            p.frame->menuBar()->clear();
+            for (const MenuItem& m : s.menuBar) {
+                QMenu* menu = p.frame->menuBar()->addMenu(QString::fromStdString(m.text));
+                FillQMenu(*menu, m.submenu);
+                QObject::connect(menu, &QMenu::triggered, menu, [&p](QAction* a) {
+                    if (!a->data().isValid())
+                        return;
+                    ViewEvent ev;
+                    ev.type = ViewEvent::Menu;
+                    ev.id = a->data().toInt();
+                    DeliverToOwner(p.link, std::move(ev));
+                });
+            }
+            p.frame->menuBar()->setVisible(!s.menuBar.empty());
+            p.menus = s.menuBar;
+            p.menusShown = true;
+        }
+        if (!SameTools(s.toolBar, p.tools)) {
+            if (!p.toolBar) {
+                p.toolBar = p.frame->addToolBar("Standard");
+                p.toolBar->setMovable(false);
+                p.toolBar->setIconSize(QSize(16, 15));
+            }
+            p.toolBar->clear();
+            for (const ToolButton& b : s.toolBar) {
+                if (b.separator) {
+                    p.toolBar->addSeparator();
+                    continue;
+                }
+                QIcon icon;
+                if (b.image && !b.image->IsNull())
+                    icon = QIcon(QPixmap::fromImage(b.image->Native()));
+                QAction* a = p.toolBar->addAction(icon, QString::fromStdString(b.toolTip));
+                a->setToolTip(QString::fromStdString(b.toolTip));
+                a->setCheckable(b.checked);
+                a->setChecked(b.checked);
+                a->setEnabled(b.enabled);
+                const int id = b.id;
+                QObject::connect(a, &QAction::triggered, a, [&p, id] {
+                    ViewEvent ev;
+                    ev.type = ViewEvent::Menu;
+                    ev.id = id;
+                    DeliverToOwner(p.link, std::move(ev));
+                });
+            }
+            p.toolBar->setVisible(!s.toolBar.empty());
+            p.tools = s.toolBar;
+        }
+        if (s.statusPanes && (!p.paneBar || p.paneBar->Panes() != s.statusPanes)) {
+            p.paneBar = new QtPaneBar(p.frame, s.statusPanes);
+            p.frame->setStatusBar(p.paneBar);
+        }
+    }
+
+    if (p.firstApply || s.geometrySerial != p.geometrySerial) {
+        Rect client = s.clientRect.IsEmpty() ? s.windowRect : s.clientRect;
+        if (p.kind == WindowKind::Sheet)
+            top->resize(top->sizeHint().expandedTo(QSize(client.Width(), client.Height())));
+        else if (!client.IsEmpty())
+            top->resize(client.Width(), client.Height());
+        top->move(s.windowRect.left, s.windowRect.top);
+        p.geometrySerial = s.geometrySerial;
+    }
+    if (s.modal != (top->windowModality() == Qt::ApplicationModal) && !top->isVisible())
+        top->setWindowModality(s.modal ? Qt::ApplicationModal : Qt::NonModal);
+    if (s.visible) {
+        if (s.maximized && !top->isMaximized())
+            top->showMaximized();
+        else if (!top->isVisible())
+            top->show();
+    } else if (top->isVisible()) {
+        top->hide();
+    }
+    if (s.raiseSerial != p.raiseSerial) {
+        p.raiseSerial = s.raiseSerial;
+        if (top->isVisible()) {
+            top->raise();
+            top->activateWindow();
+        }
+    }
+    if (s.focusSerial != p.focusSerial) {
+        p.focusSerial = s.focusSerial;
+        if (QWidget* w = p.controls ? p.controls->Widget(s.focusId) : nullptr)
+            w->setFocus(Qt::OtherFocusReason);
+    }
+    p.firstApply = false;
+    p.applying = false;
+    // The owner learns where the window really is once it is shown.
+    const bool centralMoved = p.frame && p.surface && p.Central() != p.lastCentral;
+    if (top->isVisible() && (centralMoved || FromQt(top->frameGeometry()) != s.windowRect ||
+                             FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size())) != s.clientRect))
+        p.Moved();
+}
+
+// ---- lookups for tests ----
+
+QWidget* QtViewWidget(std::uint64_t handle)
+{
+    auto it = Views().find(handle);
+    return it == Views().end() ? nullptr : it->second->Top();
+}
+
+QWidget* QtControlWidget(std::uint64_t handle, int id)
+{
+    for (auto& [h, view] : Views()) {
+        if (QWidget* w = view->Control(handle, id))
+            return w;
+    }
+    return nullptr;
+}
+
+QProgressBar* QtStatusBarProgress(std::uint64_t frameHandle, int pane)
+{
+    auto it = Views().find(frameHandle);
+    return it == Views().end() ? nullptr : it->second->StatusBar(pane);
+}
+
+} // namespace plat

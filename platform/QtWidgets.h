@@ -1,0 +1,31 @@
+#pragma once
+// Qt helpers shared inside the platform layer, and the way tests reach the
+// real widgets of a window's view. GUI thread only.
+
+#include "platform/Menu.h"
+#include "platform/Painter.h"
+
+#include <cstdint>
+
+#include <QFont>
+#include <QMenu>
+
+class QWidget;
+class QProgressBar;
+
+namespace plat {
+
+QFont MakeQFont(const Font& font);
+// Adds the items (with check marks, sub-menus, separators) to `menu`; each
+// command's action carries its id as data.
+void FillQMenu(QMenu& menu, const std::vector<MenuItem>& items);
+
+// The top-level widget of the view of window `handle`; null without a view.
+QWidget* QtViewWidget(std::uint64_t handle);
+// The widget of control `id` in that view; for a property page, `handle` is
+// the page's.
+QWidget* QtControlWidget(std::uint64_t handle, int id);
+// The progress bar embedded in status-bar pane `pane` of frame `handle`.
+QProgressBar* QtStatusBarProgress(std::uint64_t handle, int pane);
+
+} // namespace plat

@@ -1,0 +1,256 @@
+#pragma once
+// A window model: the plain C++ half of a window, owned by one thread (a
+// worker's UiThread or the GUI thread). It holds the window's geometry, its
+// controls' state, its menus and the latest presented picture; its virtual
+// handlers run only on the owner thread. The view (GUI thread) mirrors it and
+// posts user input back as events.
+//
+// Rules:
+// - Create, destroy and change a model on its owner thread only. The
+//   geometry getters, Handle() and the Simulate* drivers work from any thread.
+// - A user edit arrives as an event that updates the control's state and then
+//   fires its notification. SetItemText on an edit updates the state and fires
+//   the same Changed notification at once, on the owner. Other setters
+//   (SetCheck, SetCurSel, ...) notify nobody, as on the desktop.
+// - Every change marks the view dirty; one coalesced post carries a snapshot
+//   to the view after the owner's current event.
+// - Simulate* post exactly what a view posts, so tests drive the same path.
+//
+// Controls are addressed by id; an unknown id makes setters return false and
+// getters return empty values.
+
+#include "platform/Geometry.h"
+#include "platform/Owner.h"
+#include "platform/WindowState.h"
+#include "platform/WindowTemplate.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Picture;
+struct ViewLink;
+
+class Window {
+public:
+    // Owned by the thread that constructs it (see Owner::Current).
+    Window();
+    explicit Window(Owner owner);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // Any thread: an id for the window's whole life, never 0.
+    std::uint64_t Handle() const { return handle_; }
+    const Owner& GetOwner() const { return owner_; }
+    bool IsCreated() const { return created_; }
+    Window* GetParent() const { return parent_; }
+
+    // A plain window (plot windows and the like), hidden unless `style` has
+    // wstyle::Visible. `windowRect` is in screen pixels. False when created
+    // already.
+    bool Create(const std::string& title, const Rect& windowRect, std::uint32_t style = 0,
+                Window* parent = nullptr);
+    // Removes the view and the controls; the model can be created again.
+    void DestroyWindow();
+
+    // ---- geometry: the getters work from any thread ----
+    // The outer rectangle in screen pixels.
+    Rect GetWindowRect() const;
+    // The client area: (0, 0, width, height).
+    Rect GetClientRect() const;
+    // The client area in screen pixels.
+    Rect GetClientScreenRect() const;
+    Point ClientToScreen(Point p) const;
+    void MoveWindow(const Rect& windowRect);
+
+    // ---- visibility and title ----
+    void ShowWindow(bool show = true);
+    bool IsWindowVisible() const { return visible_; }
+    void ShowMaximized();
+    // Brings the window to the top of the others (and shows it).
+    void BringToTop();
+    void SetWindowText(const std::string& title);
+    const std::string& GetWindowText() const { return title_; }
+    void SetIcon(std::shared_ptr<const Picture> icon);
+
+    // ---- controls ----
+    // Adds a control; its rectangle is in the window's template units (dialog
+    // units for a dialog built from dialog units, else pixels).
+    bool AddControl(const ControlTemplate& control);
+    bool HasControl(int id) const;
+    ControlKind GetControlKind(int id) const;
+    // Pixels, client coordinates; empty for an unknown id.
+    Rect GetItemRect(int id) const;
+    bool MoveItem(int id, const Rect& pixels);
+
+    // The text of an edit, static, button or combo box; a drop-down list
+    // gives its selected item.
+    std::string GetItemText(int id) const;
+    bool SetItemText(int id, const std::string& text);
+    // 0 clear, 1 checked, 2 indeterminate.
+    int GetCheck(int id) const;
+    bool SetCheck(int id, int state);
+    // Checks `id` and clears the other radio buttons whose ids lie in first..last.
+    bool CheckRadioButton(int first, int last, int id);
+    bool EnableItem(int id, bool enable = true);
+    bool IsItemEnabled(int id) const;
+    bool ShowItem(int id, bool show = true);
+    bool IsItemVisible(int id) const;
+    bool SetFocus(int id);
+    int GetFocus() const { return focusId_; }
+    // Edit selection; (n, n) puts the caret after character n.
+    bool SetEditSel(int id, int start, int end);
+    std::pair<int, int> GetEditSel(int id) const;
+
+    // Lists and combo boxes. Indexes count from 0; -1 is "none".
+    int AddString(int id, const std::string& text);
+    int InsertString(int id, int index, const std::string& text);
+    bool DeleteString(int id, int index);
+    bool ResetContent(int id);
+    int GetCount(int id) const;
+    std::string GetString(int id, int index) const;
+    std::vector<std::string> GetItems(int id) const;
+    int GetCurSel(int id) const;
+    bool SetCurSel(int id, int index);
+    int FindStringExact(int id, const std::string& text) const;
+    // Tab stops of a list box, in the window's template units.
+    bool SetTabStops(int id, const std::vector<int>& stops);
+
+    // Progress bars.
+    bool SetRange(int id, int minimum, int maximum);
+    bool SetPos(int id, int position);
+    int GetPos(int id) const;
+    std::pair<int, int> GetRange(int id) const;
+    bool SetBarColour(int id, Rgb colour);
+
+    // Picture controls, and the picture of the whole client area.
+    bool SetItemPicture(int id, std::shared_ptr<const Picture> picture);
+    void Present(std::shared_ptr<const Picture> picture);
+    std::shared_ptr<const Picture> Presented() const { return picture_; }
+
+    // ---- handlers ----
+    using Handler = std::function<void()>;
+    // Runs `handler` on the owner for the notification (the default OnCommand).
+    void Bind(int id, Notify code, Handler handler);
+    // The control's own behaviour after its click notification has run.
+    void SetClickFollowUp(int id, Handler handler);
+    // Fires a notification now, on the owner (a control telling its window).
+    void SendNotify(int id, Notify code);
+
+    // ---- input as a view posts it; any thread; false when not delivered ----
+    bool SimulateText(int id, const std::string& text);
+    bool SimulateClick(int id);
+    bool SimulateSelect(int id, int index);
+    bool SimulateDoubleClick(int id, int index);
+    // Enter (IdOk) or Escape (IdCancel) in a dialog.
+    bool SimulateDialogCommand(int id);
+    bool SimulateCommand(int menuId);
+    bool SimulateClose();
+    bool SimulateFocus(int id);
+    bool SimulateMove(const Rect& windowRect);
+    bool SimulateMouse(const MouseEvent& event);
+    bool SimulateKey(const KeyEvent& event);
+
+    // The state a view would show now (owner thread).
+    WindowSnapshot BuildSnapshot() const;
+
+protected:
+    // Handlers, on the owner thread.
+    // The default runs the bound handler, if any.
+    virtual void OnCommand(int id, Notify code);
+    // The default is OnCommand(id, Notify::Menu).
+    virtual void OnMenuCommand(int id);
+    // The close box; the default hides the window.
+    virtual void OnClose();
+    virtual void OnSize(int width, int height) {}
+    virtual void OnMove(int x, int y) {}
+    virtual void OnMouse(const MouseEvent& event) {}
+    virtual void OnKey(const KeyEvent& event) {}
+
+    virtual WindowKind Kind() const { return WindowKind::Plain; }
+    // Adds what a subclass shows to the snapshot.
+    virtual void FillSnapshot(WindowSnapshot& snapshot) const {}
+    // Serves one event; subclasses handle their own kinds first.
+    virtual void DispatchEvent(const ViewEvent& event);
+    // Delivers an event aimed at `target` (this window or one of its pages).
+    virtual Window* FindTarget(std::uint64_t target);
+
+    // The view shows the model again after the current event.
+    void MarkDirty();
+    // Runs the handler bound to (id, code); false when none is bound.
+    bool RunBinding(int id, plat::Notify code);
+
+    // For subclasses that build from templates.
+    bool CreateCore(const std::string& title, const Rect& windowRect, std::uint32_t style,
+                    Window* parent, const DialogTemplate* tpl);
+    BaseUnits Units() const { return units_; }
+    bool UsesDialogUnits() const { return dialogUnits_; }
+    Rect ToPixels(int x, int y, int cx, int cy) const;
+    // Makes this model a page shown inside `host`'s view.
+    void EmbedIn(Window* host) { host_ = host; }
+    void SetModalState(bool modal);
+    bool PostEvent(ViewEvent event);
+
+private:
+    friend struct WindowAccess;
+    friend class PropertySheet;
+    struct Control {
+        ControlState state;
+        Handler followUp;
+    };
+
+    Control* Find(int id);
+    const Control* Find(int id) const;
+    void Deliver(const ViewEvent& event);
+    void RaiseNotify(int id, plat::Notify code, bool followUp);
+    void ClickControl(Control& c);
+    void Flush();
+    Window* Root();
+    void SortItems(Control& c);
+    void SetGeometry(const Rect& windowRect, const Rect& clientScreen);
+
+    const std::uint64_t handle_;
+    const Owner owner_;
+    std::shared_ptr<bool> alive_;
+    std::shared_ptr<ViewLink> link_;
+    Window* parent_ = nullptr;
+    Window* host_ = nullptr;
+    bool created_ = false;
+
+    std::string title_;
+    std::uint32_t style_ = 0;
+    std::string fontFace_ = "MS Shell Dlg";
+    int pointSize_ = 8;
+    BaseUnits units_;
+    bool dialogUnits_ = false;
+
+    mutable std::mutex geometryLock_;
+    Rect windowRect_;
+    Rect clientScreen_;
+    std::atomic<std::uint32_t> geometrySerial_{0};
+
+    bool visible_ = false;
+    bool maximized_ = false;
+    bool modal_ = false;
+    std::uint32_t raiseSerial_ = 0;
+    int focusId_ = kNoId;
+    std::uint32_t focusSerial_ = 0;
+    std::uint32_t selSerial_ = 0;
+    std::vector<Control> controls_;
+    std::shared_ptr<const Picture> picture_;
+    std::shared_ptr<const Picture> icon_;
+    std::map<std::pair<int, int>, Handler> bindings_;
+
+    bool dirty_ = false;
+    bool flushPosted_ = false;
+};
+
+} // namespace plat

@@ -1,0 +1,153 @@
+#pragma once
+// What travels between a window model (owner thread) and its view (GUI
+// thread): snapshots of the model's state one way, user input the other way.
+
+#include "platform/Geometry.h"
+#include "platform/Menu.h"
+#include "platform/WindowTemplate.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+class Picture;
+class StatusPanes;
+
+enum class WindowKind { Plain, Dialog, Frame, Sheet, Page };
+
+// Control notifications, as a dialog's handlers receive them.
+enum class Notify {
+    Clicked,       // button, check box, radio button, units button
+    Changed,       // the text of an edit or combo box changed
+    SelChanged,    // the selection of a list or combo changed
+    DoubleClicked, // list item
+    SetFocus,
+    KillFocus,
+    Menu,          // a menu or toolbar command (OnCommand only)
+};
+
+struct ControlState {
+    int id = kNoId;
+    ControlKind kind = ControlKind::StaticText;
+    Rect rect; // pixels, client coordinates
+    std::string text;
+    std::uint32_t style = 0;
+    bool enabled = true;
+    bool visible = true;
+    int check = 0; // 0 clear, 1 checked, 2 indeterminate
+    std::vector<std::string> items;
+    int selection = -1;
+    std::vector<int> tabStops; // pixels from the item's left
+    int rangeMin = 0;
+    int rangeMax = 100;
+    int position = 0;
+    bool hasBarColour = false;
+    Rgb barColour = 0;
+    std::shared_ptr<const Picture> picture;
+    // Edit selection set by the owner; applied when `selSerial` changes.
+    int selStart = 0;
+    int selEnd = 0;
+    std::uint32_t selSerial = 0;
+};
+
+struct WindowSnapshot {
+    std::uint64_t handle = 0;
+    WindowKind kind = WindowKind::Plain;
+    std::string title;
+    std::uint32_t style = 0;
+    std::string fontFace;
+    int pointSize = 8;
+    // Screen coordinates; applied by the view when `geometrySerial` changes.
+    Rect windowRect;
+    Rect clientRect;
+    std::uint32_t geometrySerial = 0;
+    bool visible = false;
+    bool maximized = false;
+    bool modal = false;
+    // Each increment brings the window to the top.
+    std::uint32_t raiseSerial = 0;
+    // Control that gets the keyboard focus when `focusSerial` changes.
+    int focusId = kNoId;
+    std::uint32_t focusSerial = 0;
+    std::vector<ControlState> controls;
+    // The latest picture presented by the owner (plot windows).
+    std::shared_ptr<const Picture> picture;
+    std::shared_ptr<const Picture> icon;
+    // Frame windows.
+    std::vector<MenuItem> menuBar;
+    std::vector<ToolButton> toolBar;
+    std::shared_ptr<StatusPanes> statusPanes;
+    // Property sheets: one page snapshot per tab.
+    std::vector<WindowSnapshot> pages;
+    int activePage = 0;
+    bool applyEnabled = false;
+};
+
+// Key codes are the desktop's virtual keys ('A'..'Z', '0'..'9', and these).
+namespace key {
+constexpr int Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11,
+              Escape = 0x1B, Space = 0x20, PageUp = 0x21, PageDown = 0x22, End = 0x23,
+              Home = 0x24, Left = 0x25, Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D,
+              Delete = 0x2E, F1 = 0x70;
+} // namespace key
+
+namespace modifier {
+constexpr unsigned Shift = 1, Control = 2, Alt = 4;
+} // namespace modifier
+
+namespace mouse {
+constexpr unsigned Left = 1, Right = 2, Middle = 4;
+} // namespace mouse
+
+struct MouseEvent {
+    enum Type { Down, Up, Move, DoubleClick, Wheel } type = Move;
+    unsigned button = 0;  // the button that changed (mouse::Left ...)
+    unsigned buttons = 0; // buttons held after the event
+    unsigned modifiers = 0;
+    Point at; // client coordinates
+    int wheelDelta = 0; // 120 per notch, positive away from the user
+};
+
+struct KeyEvent {
+    bool down = true;
+    int key = 0;
+    unsigned modifiers = 0;
+    std::string text;
+};
+
+// User input, posted by a view (or a Simulate* driver) to the owner thread.
+struct ViewEvent {
+    enum Type {
+        Text,      // id, text: the user changed a control's text
+        Click,     // id: a button was clicked (check boxes toggle)
+        Select,    // id, index: a list or combo selection
+        DoubleClick, // id, index: a list item
+        Command,   // id: a dialog command not tied to a control (Enter, Escape)
+        Menu,      // id: a menu or toolbar command
+        Close,     // the close box
+        Focus,     // id: the control now has the focus
+        Geometry,  // windowRect, clientRect: moved or resized by the user
+        Mouse,
+        Key,
+        Page,      // index: a property sheet tab was chosen
+    } type = Click;
+    // The window or page the event belongs to (its handle).
+    std::uint64_t target = 0;
+    int id = kNoId;
+    int index = -1;
+    std::string text;
+    Rect windowRect;
+    Rect clientRect;
+    // Frame windows: the area between the toolbar and the status bar.
+    Rect centralRect;
+    // The geometry the view had applied when it reported; a report from
+    // before the owner's latest move is stale and dropped.
+    std::uint32_t geometrySerial = 0;
+    MouseEvent mouse;
+    KeyEvent key;
+};
+
+} // namespace plat

@@ -1,0 +1,37 @@
+#include "resources/LVDialogTemplates.h"
+
+#include "resources/LVResourceIds.h"
+
+namespace res {
+
+using plat::ControlKind;
+namespace st = plat::style;
+
+const plat::DialogTemplate& AboutBoxTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "About Lumivra";
+        d.cx = 202;
+        d.cy = 147;
+        d.style = plat::wstyle::Centered | plat::wstyle::Topmost;
+        d.fontFace = "MS Shell Dlg";
+        d.pointSize = 8;
+        d.controls = {
+            {IDC_ABOUT_ICON, ControlKind::Picture, 12, 6, 20, 20, "", st::Icon},
+            {IDC_ABOUT_PICTURE, ControlKind::Picture, 78, 6, 48, 42, "", st::CenterImage},
+            {IDC_ABOUT_VERSION, ControlKind::StaticText, 40, 54, 119, 24, "",
+             st::Center | st::NoPrefix},
+            {plat::kNoId, ControlKind::StaticText, 36, 84, 132, 24,
+             "Analysis of recorded I/Q signals.\n"
+             "Playback, spectra and searches.\n"
+             "(C) The Lumivra developers.",
+             st::Center | st::NoPrefix},
+            {plat::IdOk, ControlKind::DefaultButton, 78, 120, 48, 18, "OK"},
+        };
+        return d;
+    }();
+    return t;
+}
+
+} // namespace res

@@ -1,0 +1,5 @@
+#include "signal/CKSignalAlloc.h"
+
+namespace cksignal {
+thread_local int gFailAllocationAfter = 0;
+}

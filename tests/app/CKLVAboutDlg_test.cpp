@@ -1,0 +1,176 @@
+#include "app/CKLVAboutDlg.h"
+#include "framework/CKVersion.h"
+#include "platform/Gui.h"
+#include "platform/Picture.h"
+#include "platform/QtBackend.h"
+#include "platform/QtWidgets.h"
+#include "resources/LVResourceIds.h"
+
+#include "lv_version.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Records what the box showed, then presses OK as the user would.
+class ShownAbout : public CKLVAboutDlg {
+public:
+    std::string versionLine;
+    std::shared_ptr<const plat::Picture> icon;
+    int opened = 0;
+    // Runs once the box is up (GUI thread); the default presses OK.
+    std::function<void(ShownAbout&)> whenShown = [](ShownAbout& d) {
+        d.SimulateDialogCommand(plat::IdOk);
+    };
+
+protected:
+    bool OnInitDialog() override
+    {
+        bool focus = CKLVAboutDlg::OnInitDialog();
+        ++opened;
+        versionLine = GetItemText(res::IDC_ABOUT_VERSION);
+        icon = BuildSnapshot().controls[0].picture;
+        plat::Gui::Post([this] { whenShown(*this); });
+        return focus;
+    }
+};
+
+std::string Expected()
+{
+    return "Lumivra\nVersion " + CKVersion::CutVersion(LV_VERSION_STRING) + " (beta)";
+}
+
+TEST(CKLVAboutDlgTest, ShowsProductAndVersionEachTimeItOpens)
+{
+    plat::TestBackend backend;
+    plat::Gui::Install(&backend);
+    ShownAbout about;
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(about.DoModal(), plat::IdOk);
+        EXPECT_EQ(about.opened, i) << "the version is read on every opening";
+        EXPECT_EQ(about.versionLine, Expected());
+    }
+    EXPECT_EQ(about.GetWindowText(), "About Lumivra");
+    ASSERT_TRUE(about.icon);
+    EXPECT_EQ(about.icon->Width(), 32);
+    // The icon is drawn: its middle is the tile's colour, not the background.
+    EXPECT_NE(about.icon->PixelAt(16, 4), about.icon->PixelAt(0, 0));
+    plat::Gui::ProcessPending();
+    plat::Gui::Uninstall();
+}
+
+TEST(CKLVAboutDlgTest, VersionLineFormat)
+{
+    CKVersion v;
+    v.Initialize();
+    EXPECT_EQ(CKLVAboutDlg::FormatVersionLine(v), Expected());
+}
+
+// ---- the screenshot under Xvfb ----
+
+bool HaveXvfbRun()
+{
+    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// Run inside Xvfb by the test below: shows the About box on the real X
+// display, grabs the screen once the box is exposed, and writes the picture
+// and the text the real label shows.
+TEST(AboutBoxShot, Capture)
+{
+    const char* out = std::getenv("LV_ABOUT_SHOT");
+    if (!out)
+        GTEST_SKIP() << "run by AboutBoxScreenshot under Xvfb";
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    auto* backend = new plat::QtBackend(argc, argv); // kept to the end of the process
+    plat::Gui::Install(backend);
+    ShownAbout about;
+    std::string label;
+    bool grabbed = false;
+    about.whenShown = [&](ShownAbout& d) {
+        // Polls until the window is on the screen and painted, then grabs.
+        auto* poll = new QTimer();
+        poll->setInterval(20);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            QWidget* top = plat::QtViewWidget(d.Handle());
+            if (!top || !top->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed())
+                return;
+            top->repaint();
+            QApplication::sync();
+            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            QRect frame = top->frameGeometry().adjusted(-10, -10, 10, 10);
+            shot.copy(frame.intersected(shot.rect())).save(QString::fromUtf8(out), "PNG");
+            if (auto* text = qobject_cast<QLabel*>(plat::QtControlWidget(d.Handle(), res::IDC_ABOUT_VERSION)))
+                label = text->text().toStdString();
+            grabbed = true;
+            poll->stop();
+            poll->deleteLater();
+            d.SimulateDialogCommand(plat::IdOk);
+        });
+        poll->start();
+    };
+    EXPECT_EQ(about.DoModal(), plat::IdOk);
+    EXPECT_TRUE(grabbed);
+    std::ofstream(std::string(out) + ".txt", std::ios::binary) << label;
+    plat::Gui::Uninstall();
+}
+
+TEST(AboutBoxScreenshot, ShowsProductAndVersionUnderXvfb)
+{
+    if (!HaveXvfbRun())
+        GTEST_SKIP() << "xvfb-run is not installed";
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    const std::string png = dir + "/about_box.png";
+    std::remove(png.c_str());
+    std::remove((png + ".txt").c_str());
+    // Leak checks stay out: the X libraries keep their allocations to the end.
+    const std::string command = "LV_ABOUT_SHOT='" + png +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                                "xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                                self + "' --gtest_filter=AboutBoxShot.Capture >'" + dir +
+                                "/about_box.log' 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "see " << dir << "/about_box.log";
+    EXPECT_EQ(ReadText(png + ".txt"), Expected());
+    QImage shot(QString::fromStdString(png));
+    ASSERT_FALSE(shot.isNull());
+    // The box is there: many colours (text, icon, picture), not a blank screen.
+    QSet<QRgb> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(shot.width(), 250);
+    EXPECT_GT(colours.size(), 20);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// The real Qt views, on the offscreen platform: input from real widgets runs
+// the handlers on the owner worker, and the owner's changes reach the widgets.
+#include "platform/Dialog.h"
+#include "platform/FrameWindow.h"
+#include "platform/Gui.h"
+#include "platform/QtBackend.h"
+#include "platform/QtPrompter.h"
+#include "platform/QtWidgets.h"
+#include "platform/Sleep.h"
+#include "platform/UiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+plat::QtBackend& Backend()
+{
+    static int argc = 1;
+    static char name[] = "test_platform";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end: destroying the application among the exit handlers
+    // crashes in Qt's own teardown.
+    static plat::QtBackend* backend = new plat::QtBackend(argc, argv);
+    return *backend;
+}
+
+enum : int { IdEdit = 100, IdSet = 101, IdSleep = 102 };
+
+plat::DialogTemplate WiringTemplate()
+{
+    plat::DialogTemplate t;
+    t.title = "Wiring";
+    t.cx = 160;
+    t.cy = 60;
+    t.controls = {
+        {IdEdit, plat::ControlKind::Edit, 5, 5, 100, 12, "start"},
+        {IdSet, plat::ControlKind::PushButton, 5, 25, 50, 14, "Set"},
+        {IdSleep, plat::ControlKind::PushButton, 60, 25, 50, 14, "Sleep"},
+    };
+    return t;
+}
+
+class WiringDialog : public plat::Dialog {
+public:
+    WiringDialog() : Dialog(WiringTemplate())
+    {
+        Bind(IdSet, plat::Notify::Clicked, [this] {
+            clickThread = std::this_thread::get_id();
+            SetItemText(IdEdit, "set by the owner");
+        });
+        Bind(IdSleep, plat::Notify::Clicked, [this] {
+            sleeping = true;
+            plat::SleepMs(2000);
+            sleeping = false;
+            sleepEnded = true;
+        });
+        Bind(IdEdit, plat::Notify::Changed, [this] {
+            std::lock_guard<std::mutex> hold(lock);
+            changes.push_back({GetItemText(IdEdit), sleepEnded.load()});
+        });
+    }
+    std::atomic<std::thread::id> clickThread{};
+    std::atomic<bool> sleeping{false};
+    std::atomic<bool> sleepEnded{false};
+    std::mutex lock;
+    std::vector<std::pair<std::string, bool>> changes;
+};
+
+class QtViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::Gui::Install(&Backend());
+        ASSERT_TRUE(worker.Start({}));
+        ASSERT_TRUE(worker.Call([&] { workerId = std::this_thread::get_id(); }));
+    }
+    void TearDown() override
+    {
+        worker.PostQuit();
+        worker.Join();
+        plat::Gui::ProcessPending();
+        plat::Gui::Uninstall();
+    }
+    plat::UiThread worker;
+    std::thread::id workerId;
+};
+
+TEST_F(QtViewsTest, RealClicksRunOnTheOwnerAndItsChangesReachTheRealWidgets)
+{
+    std::unique_ptr<WiringDialog> dlg;
+    ASSERT_TRUE(worker.Call([&] {
+        dlg = std::make_unique<WiringDialog>();
+        dlg->Create();
+        dlg->ShowWindow(true);
+    }));
+    const std::uint64_t h = dlg->Handle();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        QWidget* top = plat::QtViewWidget(h);
+        return top && top->isVisible();
+    }));
+    auto* edit = qobject_cast<QLineEdit*>(plat::QtControlWidget(h, IdEdit));
+    auto* button = qobject_cast<QPushButton*>(plat::QtControlWidget(h, IdSet));
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), "start");
+    EXPECT_EQ(button->text().toStdString(), "Set");
+    EXPECT_EQ(plat::QtViewWidget(h)->windowTitle().toStdString(), "Wiring");
+
+    button->click();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return edit->text() == "set by the owner"; }));
+    EXPECT_EQ(dlg->clickThread.load(), workerId);
+
+    // Typing into the real edit reaches the model as a change.
+    edit->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+    QApplication::sendEvent(edit, &key);
+    std::string text;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        worker.Call([&] { text = dlg->GetItemText(IdEdit); });
+        return text == "set by the ownerx";
+    }));
+
+    // The close box hides the window; nothing is destroyed.
+    plat::QtViewWidget(h)->close();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return !plat::QtViewWidget(h)->isVisible(); }));
+    worker.Call([&] {
+        EXPECT_FALSE(dlg->IsWindowVisible());
+        dlg.reset();
+    });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(h) == nullptr; }));
+}
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    std::atomic<int> paints{0};
+    std::function<bool()> counting;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && counting())
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(QtViewsTest, TheGuiKeepsPaintingAndTakingInputWhileTheOwnerSleepsInAHandler)
+{
+    std::unique_ptr<WiringDialog> dlg;
+    ASSERT_TRUE(worker.Call([&] {
+        dlg = std::make_unique<WiringDialog>();
+        dlg->Create();
+        dlg->ShowWindow(true);
+    }));
+    const std::uint64_t h = dlg->Handle();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        QWidget* top = plat::QtViewWidget(h);
+        return top && top->isVisible();
+    }));
+    auto* edit = qobject_cast<QLineEdit*>(plat::QtControlWidget(h, IdEdit));
+    ASSERT_NE(edit, nullptr);
+    PaintCounter counter;
+    counter.counting = [&] { return dlg->sleeping.load(); };
+    edit->installEventFilter(&counter);
+    QTimer repaint;
+    repaint.setInterval(20);
+    QObject::connect(&repaint, &QTimer::timeout, [&] { edit->update(); });
+    repaint.start();
+
+    static_cast<QPushButton*>(plat::QtControlWidget(h, IdSleep))->click();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return dlg->sleeping.load(); }));
+    // The user types while the owner sleeps: the widget takes it at once.
+    edit->setFocus();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
+    QApplication::sendEvent(edit, &key);
+    EXPECT_EQ(edit->text().toStdString(), "startz");
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return dlg->sleepEnded.load(); }));
+    repaint.stop();
+    EXPECT_GE(counter.paints.load(), 5) << "paints while the owner slept";
+    // The change is handled by the owner once its handler has returned.
+    std::vector<std::pair<std::string, bool>> changes;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        std::lock_guard<std::mutex> hold(dlg->lock);
+        changes = dlg->changes;
+        return !changes.empty();
+    }));
+    EXPECT_EQ(changes, (std::vector<std::pair<std::string, bool>>{{"startz", true}}));
+    edit->removeEventFilter(&counter);
+    worker.Call([&] { dlg.reset(); });
+    plat::Gui::ProcessPending();
+}
+
+TEST_F(QtViewsTest, StatusBarProgressStaysInItsPaneAndFollowsWorkers)
+{
+    plat::FrameWindow frame;
+    ASSERT_TRUE(frame.Create("Frame", {50, 50, 1050, 350}, plat::wstyle::Resizable));
+    auto panes = plat::StatusPanes::Make();
+    panes->SetPanes({400, 600, -1});
+    panes->AddProgress(1, plat::MakeRgb(0, 200, 0));
+    frame.SetStatusPanes(panes);
+    frame.ShowWindow(true);
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtStatusBarProgress(frame.Handle(), 1); }));
+    QProgressBar* bar = plat::QtStatusBarProgress(frame.Handle(), 1);
+    QWidget* statusBar = bar->parentWidget();
+
+    std::thread([&] { panes->SetProgressPos(1, 37); }).join();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return bar->value() == 37; }));
+
+    for (int width : {1000, 500, 900}) {
+        frame.MoveWindow({50, 50, 50 + width, 350});
+        // The bar spans the client area: the window less its frame.
+        const int client = frame.GetClientRect().Width();
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return statusBar->width() == client; })) << width;
+        const plat::Rect pane = plat::StatusPanes::PaneRect({400, 600, -1}, 1, statusBar->width(),
+                                                            statusBar->height());
+        const QRect want(pane.left + 2, 2, pane.Width() - 4, statusBar->height() - 4);
+        EXPECT_EQ(bar->geometry(), want) << width;
+    }
+    // The frame reports where its central area really is.
+    QWidget* central = static_cast<QMainWindow*>(plat::QtViewWidget(frame.Handle()))->centralWidget();
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] {
+        const QPoint at = central->mapToGlobal(QPoint(0, 0));
+        return frame.GetCentralRect() ==
+               plat::Rect{at.x(), at.y(), at.x() + central->width(), at.y() + central->height()};
+    }));
+}
+
+TEST_F(QtViewsTest, PopupMenuShowsCheckMarksAndReturnsTheChosenCommand)
+{
+    plat::QtPrompter prompter;
+    std::vector<std::string> seen;
+    QTimer user;
+    user.setInterval(5);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* pick = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            seen.push_back(a->text().toStdString() + (a->isChecked() ? "*" : "") +
+                           (a->isEnabled() ? "" : "-"));
+            if (a->data().toInt() == 36206)
+                pick = a;
+        }
+        menu->setActiveAction(pick);
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(menu, &enter);
+    });
+    user.start();
+    plat::PopupMenuSpec spec;
+    spec.items = {plat::MenuItem::Command(36205, "GHz"), plat::MenuItem::Command(36206, "MHz"),
+                  plat::MenuItem::Separator(), plat::MenuItem::Command(36208, "Hz")};
+    spec.items[0].checked = true;
+    spec.items[3].enabled = false;
+    std::optional<int> chosen;
+    std::atomic<bool> done{false};
+    worker.Post([&] {
+        chosen = prompter.PopupMenu(spec);
+        done = true;
+    });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return done.load(); }));
+    user.stop();
+    EXPECT_EQ(chosen, std::optional<int>(36206));
+    EXPECT_EQ(seen, (std::vector<std::string>{"GHz*", "MHz", "Hz-"}));
+}
+
+} // namespace

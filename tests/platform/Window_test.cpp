@@ -1,0 +1,549 @@
+// Window models on the headless back-end: the test thread is the GUI thread,
+// a UiThread is the owner of the dialogs, and the Simulate* drivers post what
+// a view would.
+#include "platform/Dialog.h"
+#include "platform/FrameWindow.h"
+#include "platform/Gui.h"
+#include "platform/UiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using plat::ControlKind;
+using plat::Notify;
+
+enum : int {
+    IdEdit = 100,
+    IdCheck = 101,
+    IdRadioA = 102,
+    IdRadioB = 103,
+    IdRadioC = 104,
+    IdList = 105,
+    IdCombo = 106,
+    IdDrop = 107,
+    IdButton = 108,
+    IdBar = 109,
+    IdOther = 110,
+};
+
+plat::DialogTemplate SampleTemplate()
+{
+    plat::DialogTemplate t;
+    t.title = "Sample";
+    t.cx = 200;
+    t.cy = 120;
+    t.style = plat::wstyle::Centered;
+    t.controls = {
+        {plat::kNoId, ControlKind::StaticText, 5, 5, 40, 8, "&Value:"},
+        {IdEdit, ControlKind::Edit, 50, 5, 60, 12, "1"},
+        {IdCheck, ControlKind::CheckBox, 5, 20, 60, 10, "Check"},
+        {IdRadioA, ControlKind::RadioButton, 5, 32, 40, 10, "A", plat::style::Group},
+        {IdRadioB, ControlKind::RadioButton, 5, 44, 40, 10, "B"},
+        {IdRadioC, ControlKind::RadioButton, 5, 56, 40, 10, "C", plat::style::Group},
+        {IdList, ControlKind::ListBox, 60, 20, 80, 40, "", plat::style::Sort},
+        {IdCombo, ControlKind::ComboBox, 60, 62, 80, 50, ""},
+        {IdDrop, ControlKind::DropDownList, 60, 76, 80, 50, ""},
+        {IdButton, ControlKind::PushButton, 150, 5, 40, 14, "Go", plat::style::Disabled},
+        {IdBar, ControlKind::ProgressBar, 5, 90, 100, 8, ""},
+        {plat::IdOk, ControlKind::DefaultButton, 150, 100, 40, 14, "OK"},
+    };
+    return t;
+}
+
+// Records which notifications arrived, on which thread.
+class SampleDialog : public plat::Dialog {
+public:
+    SampleDialog() : Dialog(SampleTemplate())
+    {
+        for (int id : std::initializer_list<int>{IdEdit, IdCheck, IdRadioA, IdRadioB, IdRadioC, IdList, IdCombo, IdDrop,
+                       IdButton, plat::IdOk})
+            for (Notify code : {Notify::Clicked, Notify::Changed, Notify::SelChanged,
+                                Notify::DoubleClicked, Notify::SetFocus, Notify::KillFocus})
+                Bind(id, code, [this, id, code] { Record(id, code); });
+        // IdOk's own handler stays the dialog's: unbind it.
+        Bind(plat::IdOk, Notify::Clicked, nullptr);
+    }
+
+    struct Seen {
+        int id;
+        Notify code;
+        std::thread::id thread;
+        std::string text;
+    };
+    std::vector<Seen> Take()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return std::exchange(seen_, {});
+    }
+    int inits = 0;
+
+protected:
+    bool OnInitDialog() override
+    {
+        ++inits;
+        return true;
+    }
+
+private:
+    void Record(int id, Notify code)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.push_back({id, code, std::this_thread::get_id(), GetItemText(id)});
+    }
+    std::mutex lock_;
+    std::vector<Seen> seen_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::Gui::Install(&backend);
+        ASSERT_TRUE(worker.Start({}));
+        ASSERT_TRUE(worker.Call([&] { workerId = std::this_thread::get_id(); }));
+    }
+    void TearDown() override
+    {
+        worker.PostQuit();
+        worker.Join();
+        plat::Gui::ProcessPending();
+        plat::Gui::Uninstall();
+    }
+    // Runs `fn` on the owner thread and waits.
+    void OnOwner(const std::function<void()>& fn) { ASSERT_TRUE(worker.Call(fn)); }
+    // Lets the owner serve what was posted, then lets the view apply it.
+    void Settle()
+    {
+        OnOwner([] {});
+        OnOwner([] {}); // the flush the first round posted
+        plat::Gui::ProcessPending();
+    }
+
+    plat::TestBackend backend;
+    plat::UiThread worker;
+    std::thread::id workerId;
+};
+
+TEST_F(WindowTest, UserInputUpdatesTheStateThenNotifiesOnTheOwnerThread)
+{
+    std::unique_ptr<SampleDialog> dlg;
+    OnOwner([&] {
+        dlg = std::make_unique<SampleDialog>();
+        ASSERT_TRUE(dlg->Create());
+        dlg->AddString(IdList, "beta");
+        dlg->AddString(IdList, "Alpha");
+        dlg->AddString(IdList, "gamma");
+        for (const char* s : {"one", "two"}) {
+            dlg->AddString(IdCombo, s);
+            dlg->AddString(IdDrop, s);
+        }
+    });
+    dlg->Take(); // focus notifications of the creation
+
+    ASSERT_TRUE(dlg->SimulateText(IdEdit, "42"));
+    ASSERT_TRUE(dlg->SimulateClick(IdCheck));
+    ASSERT_TRUE(dlg->SimulateClick(IdRadioB));
+    ASSERT_TRUE(dlg->SimulateSelect(IdList, 2));
+    ASSERT_TRUE(dlg->SimulateDoubleClick(IdList, 0));
+    ASSERT_TRUE(dlg->SimulateSelect(IdCombo, 1));
+    ASSERT_TRUE(dlg->SimulateText(IdCombo, "typed"));
+    ASSERT_TRUE(dlg->SimulateSelect(IdDrop, 0));
+    // A disabled control takes no input; a static label has no id to address.
+    ASSERT_TRUE(dlg->SimulateClick(IdButton));
+    ASSERT_TRUE(dlg->SimulateText(IdOther, "nobody"));
+    Settle();
+
+    struct Want {
+        int id;
+        Notify code;
+        const char* text;
+    };
+    const Want want[] = {
+        {IdEdit, Notify::Changed, "42"},   {IdCheck, Notify::Clicked, "Check"},
+        {IdRadioB, Notify::Clicked, "B"},  {IdList, Notify::SelChanged, "gamma"},
+        {IdList, Notify::DoubleClicked, "Alpha"}, {IdCombo, Notify::SelChanged, "two"},
+        {IdCombo, Notify::Changed, "typed"}, {IdDrop, Notify::SelChanged, "one"},
+    };
+    std::vector<SampleDialog::Seen> seen = dlg->Take();
+    ASSERT_EQ(seen.size(), std::size(want));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].id, want[i].id) << i;
+        EXPECT_EQ(seen[i].code, want[i].code) << i;
+        EXPECT_EQ(seen[i].text, want[i].text) << i;
+        EXPECT_EQ(seen[i].thread, workerId) << i;
+    }
+    OnOwner([&] {
+        EXPECT_EQ(dlg->GetCheck(IdCheck), 1);
+        EXPECT_EQ(dlg->GetCheck(IdRadioA), 0);
+        EXPECT_EQ(dlg->GetCheck(IdRadioB), 1);
+        // C starts a group of its own.
+        dlg->SetCheck(IdRadioC, 1);
+        EXPECT_EQ(dlg->GetItems(IdList), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+        EXPECT_EQ(dlg->GetCurSel(IdList), 0);
+        EXPECT_EQ(dlg->GetItemText(IdDrop), "one");
+    });
+    ASSERT_TRUE(dlg->SimulateClick(IdRadioA));
+    Settle();
+    OnOwner([&] {
+        EXPECT_EQ(dlg->GetCheck(IdRadioA), 1);
+        EXPECT_EQ(dlg->GetCheck(IdRadioB), 0);
+        EXPECT_EQ(dlg->GetCheck(IdRadioC), 1);
+        dlg.reset();
+    });
+}
+
+TEST_F(WindowTest, ProgrammaticEditTextNotifiesAtOnceAndReachesTheViewInOneSnapshot)
+{
+    std::unique_ptr<SampleDialog> dlg;
+    OnOwner([&] {
+        dlg = std::make_unique<SampleDialog>();
+        dlg->Create();
+    });
+    Settle();
+    dlg->Take();
+    const std::uint64_t h = dlg->Handle();
+    ASSERT_NE(backend.Shown(h), nullptr);
+    const int before = backend.AppliedCount(h);
+
+    OnOwner([&] {
+        dlg->SetItemText(IdEdit, "7");
+        // Synchronous: the handler has run before SetItemText returns.
+        std::vector<SampleDialog::Seen> seen = dlg->Take();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].code, Notify::Changed);
+        EXPECT_EQ(seen[0].text, "7");
+        // Other setters notify nobody.
+        dlg->SetCheck(IdCheck, 1);
+        dlg->CheckRadioButton(IdRadioA, IdRadioC, IdRadioC);
+        dlg->SetRange(IdBar, 0, 7);
+        dlg->SetPos(IdBar, 9);
+        dlg->EnableItem(IdButton, true);
+        dlg->SetEditSel(IdEdit, 1, 1);
+        EXPECT_TRUE(dlg->Take().empty());
+        EXPECT_FALSE(dlg->SetItemText(IdOther, "x"));
+        EXPECT_EQ(dlg->GetPos(IdBar), 7);
+    });
+    Settle();
+    EXPECT_EQ(backend.AppliedCount(h), before + 1) << "one snapshot for the whole handler";
+    const plat::WindowSnapshot* shown = backend.Shown(h);
+    ASSERT_NE(shown, nullptr);
+    auto control = [&](int id) {
+        for (const plat::ControlState& c : shown->controls)
+            if (c.id == id)
+                return c;
+        return plat::ControlState{};
+    };
+    EXPECT_EQ(control(IdEdit).text, "7");
+    EXPECT_EQ(control(IdCheck).check, 1);
+    EXPECT_EQ(control(IdRadioC).check, 1);
+    EXPECT_EQ(control(IdBar).position, 7);
+    EXPECT_TRUE(control(IdButton).enabled);
+    EXPECT_EQ(control(IdEdit).selStart, 1);
+    OnOwner([&] { dlg.reset(); });
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(backend.Shown(h), nullptr) << "the view goes with its model";
+}
+
+TEST_F(WindowTest, DialogUnitsBecomePixelsAndCentredDialogsSitMidScreen)
+{
+    std::unique_ptr<SampleDialog> dlg;
+    OnOwner([&] {
+        dlg = std::make_unique<SampleDialog>();
+        dlg->Create();
+        // 6 x 13 pixels per 4 x 8 dialog units.
+        EXPECT_EQ(dlg->GetItemRect(IdEdit), (plat::Rect{75, 8, 165, 28}));
+        EXPECT_EQ(dlg->GetClientRect(), (plat::Rect{0, 0, 300, 195}));
+        const plat::Rect screen = plat::Gui::ScreenArea();
+        const plat::Rect r = dlg->GetWindowRect();
+        EXPECT_EQ(r.left, (screen.Width() - 300) / 2);
+        EXPECT_EQ(r.top, (screen.Height() - 195) / 2);
+        EXPECT_EQ(dlg->ClientToScreen({1, 2}), (plat::Point{r.left + 1, r.top + 2}));
+        dlg.reset();
+    });
+}
+
+TEST_F(WindowTest, ClosingAModelessDialogHidesIt)
+{
+    std::unique_ptr<SampleDialog> dlg;
+    OnOwner([&] {
+        dlg = std::make_unique<SampleDialog>();
+        dlg->Create();
+        EXPECT_FALSE(dlg->IsWindowVisible()) << "created hidden";
+        dlg->ShowWindow(true);
+        dlg->BringToTop();
+    });
+    Settle();
+    ASSERT_TRUE(backend.Shown(dlg->Handle())->visible);
+    const std::uint32_t raised = backend.Shown(dlg->Handle())->raiseSerial;
+    EXPECT_GT(raised, 0u);
+
+    struct Case {
+        const char* what;
+        std::function<bool()> act;
+    };
+    const Case cases[] = {
+        {"close box", [&] { return dlg->SimulateClose(); }},
+        {"Escape", [&] { return dlg->SimulateDialogCommand(plat::IdCancel); }},
+        {"OK button", [&] { return dlg->SimulateClick(plat::IdOk); }},
+    };
+    for (const Case& c : cases) {
+        OnOwner([&] { dlg->ShowWindow(true); });
+        ASSERT_TRUE(c.act()) << c.what;
+        Settle();
+        OnOwner([&] {
+            EXPECT_FALSE(dlg->IsWindowVisible()) << c.what;
+            EXPECT_TRUE(dlg->IsCreated()) << c.what << ": hidden, not destroyed";
+        });
+        EXPECT_FALSE(backend.Shown(dlg->Handle())->visible) << c.what;
+    }
+    OnOwner([&] { dlg.reset(); });
+}
+
+// Ends with the value its button carries.
+class ModalDialog : public plat::Dialog {
+public:
+    ModalDialog() : Dialog(SampleTemplate())
+    {
+        Bind(IdCheck, Notify::Clicked, [this] { EndDialog(42); });
+    }
+    int inits = 0;
+    std::function<void()> onInit;
+
+protected:
+    bool OnInitDialog() override
+    {
+        ++inits;
+        if (onInit)
+            onInit();
+        return true;
+    }
+};
+
+TEST_F(WindowTest, ModalDialogRunsANestedLoopOnItsOwnerAndReturnsTheEndValue)
+{
+    std::unique_ptr<ModalDialog> dlg;
+    OnOwner([&] { dlg = std::make_unique<ModalDialog>(); });
+    std::atomic<int> result{0};
+    std::atomic<bool> sawModal{false};
+    // Clicks once the view shows the dialog modal, as a user would.
+    dlg->onInit = [&] {
+        plat::Gui::Post([&] {
+            sawModal = true;
+            dlg->SimulateClick(IdCheck);
+        });
+    };
+    worker.Post([&] { result = dlg->DoModal(); });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return result.load() != 0; }));
+    EXPECT_EQ(result.load(), 42);
+    EXPECT_TRUE(sawModal.load());
+    // The window is gone; the next run initialises afresh.
+    dlg->onInit = [&] { plat::Gui::Post([&] { dlg->SimulateClose(); }); };
+    result = 0;
+    worker.Post([&] { result = dlg->DoModal(); });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return result.load() != 0; }));
+    EXPECT_EQ(result.load(), plat::IdCancel);
+    OnOwner([&] {
+        EXPECT_FALSE(dlg->IsCreated());
+        EXPECT_EQ(dlg->inits, 2);
+        dlg.reset();
+    });
+}
+
+TEST_F(WindowTest, ModalDialogOnTheGuiThreadAndOneEndedByAQuit)
+{
+    // Owned by the GUI thread (the About box's case): DoModal pumps the GUI.
+    ModalDialog onGui;
+    onGui.onInit = [&] { plat::Gui::Post([&] { onGui.SimulateDialogCommand(plat::IdOk); }); };
+    EXPECT_EQ(onGui.DoModal(), plat::IdOk);
+
+    // A worker asked to quit while a modal dialog runs: DoModal gives -1 and
+    // the worker ends.
+    std::unique_ptr<ModalDialog> dlg;
+    OnOwner([&] { dlg = std::make_unique<ModalDialog>(); });
+    std::atomic<int> result{0};
+    dlg->onInit = [&] { worker.PostQuit(); };
+    worker.Post([&] { result = dlg->DoModal(); });
+    worker.Join();
+    EXPECT_EQ(result.load(), -1);
+    dlg.reset(); // its owner has ended; the view goes through the GUI
+    plat::Gui::ProcessPending();
+}
+
+// ---- property sheets ----
+
+class Page : public plat::PropertyPage {
+public:
+    Page(const char* title, std::vector<std::string>& log)
+        : PropertyPage(MakeTemplate(title)), title_(title), log_(log)
+    {
+    }
+    bool refuseLeave = false;
+    bool refuseApply = false;
+
+protected:
+    bool OnInitDialog() override { return Log("init"), true; }
+    bool OnSetActive() override { return Log("set"), true; }
+    bool OnKillActive() override { return Log("kill"), !refuseLeave; }
+    bool OnApply() override { return Log("apply"), !refuseApply; }
+    void OnReset() override { Log("reset"); }
+
+private:
+    static plat::DialogTemplate MakeTemplate(const char* title)
+    {
+        plat::DialogTemplate t;
+        t.title = title;
+        t.cx = 150;
+        t.cy = 80;
+        t.controls = {{IdEdit, ControlKind::Edit, 5, 5, 60, 12, ""}};
+        return t;
+    }
+    void Log(const char* what) { log_.push_back(title_ + ":" + what); }
+    std::string title_;
+    std::vector<std::string>& log_;
+};
+
+TEST_F(WindowTest, PropertySheetPagesActivateApplyAndClose)
+{
+    std::vector<std::string> log;
+    std::unique_ptr<Page> one, two;
+    std::unique_ptr<plat::PropertySheet> sheet;
+    OnOwner([&] {
+        one = std::make_unique<Page>("One", log);
+        two = std::make_unique<Page>("Two", log);
+        sheet = std::make_unique<plat::PropertySheet>("Settings");
+        sheet->AddPage(one.get());
+        sheet->AddPage(two.get());
+        ASSERT_TRUE(sheet->Create());
+        sheet->ShowWindow(true);
+        two->Bind(IdEdit, Notify::Changed, [&] { two->SetModified(); });
+    });
+    EXPECT_EQ(log, (std::vector<std::string>{"One:init", "Two:init", "One:set"}));
+    log.clear();
+
+    // A page's control reaches that page; the change enables Apply.
+    sheet->SimulatePage(1);
+    two->SimulateText(IdEdit, "x");
+    Settle();
+    OnOwner([&] {
+        EXPECT_EQ(sheet->GetActiveIndex(), 1);
+        EXPECT_EQ(two->GetItemText(IdEdit), "x");
+        EXPECT_EQ(one->GetItemText(IdEdit), "");
+        EXPECT_TRUE(sheet->IsApplyEnabled());
+    });
+    const plat::WindowSnapshot* shown = backend.Shown(sheet->Handle());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->pages.size(), 2u);
+    EXPECT_EQ(shown->pages[1].title, "Two");
+    EXPECT_EQ(shown->activePage, 1);
+    EXPECT_TRUE(shown->applyEnabled);
+    EXPECT_EQ(log, (std::vector<std::string>{"One:kill", "Two:set"}));
+    log.clear();
+
+    // A page that will not be left keeps the sheet where it is.
+    two->refuseLeave = true;
+    sheet->SimulatePage(0);
+    sheet->SimulateButton(plat::IdApply);
+    Settle();
+    OnOwner([&] { EXPECT_EQ(sheet->GetActiveIndex(), 1); });
+    EXPECT_EQ(log, (std::vector<std::string>{"Two:kill", "Two:kill"}));
+    log.clear();
+    two->refuseLeave = false;
+
+    // Apply: every page, then Apply is disabled; OK applies and hides.
+    sheet->SimulateButton(plat::IdApply);
+    Settle();
+    OnOwner([&] { EXPECT_FALSE(sheet->IsApplyEnabled()); });
+    EXPECT_EQ(log, (std::vector<std::string>{"Two:kill", "One:apply", "Two:apply"}));
+    log.clear();
+    one->refuseApply = true;
+    sheet->SimulateButton(plat::IdOk);
+    Settle();
+    OnOwner([&] {
+        EXPECT_TRUE(sheet->IsWindowVisible()) << "a refusing page stops OK";
+        EXPECT_EQ(sheet->GetActiveIndex(), 0);
+    });
+    log.clear();
+    one->refuseApply = false;
+    sheet->SimulateButton(plat::IdCancel);
+    Settle();
+    OnOwner([&] { EXPECT_FALSE(sheet->IsWindowVisible()); });
+    EXPECT_EQ(log, (std::vector<std::string>{"One:reset", "Two:reset"}));
+    OnOwner([&] {
+        sheet.reset();
+        one.reset();
+        two.reset();
+    });
+}
+
+// ---- frame windows ----
+
+class Frame : public plat::FrameWindow {
+public:
+    std::vector<int> commands;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<plat::MouseEvent> mice;
+
+protected:
+    void OnMenuCommand(int id) override { commands.push_back(id); }
+    void OnSize(int w, int h) override { sizes.emplace_back(w, h); }
+    void OnMouse(const plat::MouseEvent& e) override { mice.push_back(e); }
+};
+
+TEST_F(WindowTest, FrameWindowDeliversEnabledMenuAndToolbarCommandsAndPlotInput)
+{
+    Frame frame; // owned by the GUI thread, like the main window
+    ASSERT_TRUE(frame.Create("Lumivra", {100, 100, 800, 700}, plat::wstyle::Resizable));
+    frame.SetMenuBar({plat::MenuItem::Popup(
+        "&File", {plat::MenuItem::Command(10, "&Open"), plat::MenuItem::Separator(),
+                  plat::MenuItem::Command(11, "E&xit")})});
+    plat::ToolButton play;
+    play.id = 20;
+    play.toolTip = "Play";
+    frame.SetToolBar({play});
+    frame.SetStatusPanes(plat::StatusPanes::Make());
+    EXPECT_TRUE(frame.EnableMenuItem(10, false));
+    EXPECT_TRUE(frame.CheckMenuItem(11, true));
+    EXPECT_FALSE(frame.CheckMenuItem(99, true));
+    // Nominal bars until a view reports real ones.
+    EXPECT_EQ(frame.GetCentralRect(), (plat::Rect{100, 128, 800, 678}));
+
+    for (int id : {10, 11, 20, 99})
+        frame.SimulateCommand(id);
+    plat::MouseEvent click;
+    click.type = plat::MouseEvent::Down;
+    click.button = plat::mouse::Left;
+    click.at = {5, 6};
+    frame.SimulateMouse(click);
+    frame.SimulateMove({0, 0, 640, 480});
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return !frame.sizes.empty(); }));
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(frame.commands, (std::vector<int>{11, 20, 99})) << "the disabled command is dropped";
+    ASSERT_EQ(frame.mice.size(), 1u);
+    EXPECT_EQ(frame.mice[0].at, (plat::Point{5, 6}));
+    EXPECT_EQ(frame.sizes.back(), (std::make_pair(640, 480)));
+    const plat::WindowSnapshot* shown = backend.Shown(frame.Handle());
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->menuBar.size(), 1u);
+    EXPECT_FALSE(shown->menuBar[0].submenu[0].enabled);
+    EXPECT_TRUE(shown->menuBar[0].submenu[2].checked);
+    EXPECT_EQ(shown->statusPanes, frame.GetStatusPanes());
+}
+
+TEST(WindowGeometryTest, DialogUnitConversionRounds)
+{
+    const plat::BaseUnits u{7, 15};
+    EXPECT_EQ(plat::DluToPixelsX(4, u), 7);
+    EXPECT_EQ(plat::DluToPixelsX(2, u), 4); // 3.5 rounds up
+    EXPECT_EQ(plat::DluToPixelsY(8, u), 15);
+    EXPECT_EQ(plat::DluToPixelsY(3, u), 6); // 5.625
+    EXPECT_EQ(plat::NominalBaseUnits(8), (plat::BaseUnits{6, 13}));
+    EXPECT_EQ(plat::DluRectToPixels(12, 6, 20, 20, {6, 13}), (plat::Rect{18, 10, 48, 42}));
+}
+
+} // namespace
