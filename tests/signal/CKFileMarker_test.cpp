@@ -61,7 +61,7 @@ TEST(CKKIQMarkerTest, DecodesTheRecord)
         double seconds;
     };
     const Case cases[] = {
-        // The record the own format's documentation gives as its example.
+        // A typical record: block 2, offset 100, 5 March 2011.
         {{100, 0x1234, -1, 2, 11, 64, 13, 45, 30, 250, 500, 0}, 8284, 5, 3, 2011, 13, 45, 30.2505},
         // A negative offset is sign-extended: 8 past the block start minus 10.
         {{-10, 0, 0, 3, 12, 1, 0, 0, 0, 0, 0, 999}, 3 * 4088 - 2, 1, 1, 2012, 0, 0, 999e-9},
