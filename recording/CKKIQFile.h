@@ -61,7 +61,8 @@ public:
     static const float kDefaultScaleFactor;
 
     CKKIQFile() = default;
-    ~CKKIQFile() = default;
+    // Closes an output file still open (without reporting).
+    ~CKKIQFile();
     CKKIQFile(const CKKIQFile&) = delete;
     CKKIQFile& operator=(const CKKIQFile&) = delete;
 
@@ -128,4 +129,37 @@ public:
     // area made blanks, everything from byte 210 on zero.
     static void ComposeHeader(uint8_t* header, bool isIFile, double sampleRate,
                               double centerFreq, double rbw, float scaleFactor);
+
+    // Streamed writing, one block at a time, for exports that never hold the
+    // recording in memory. The header comes from the recording's information
+    // (its isIFile says the channel, its scaleFactor goes into SCF) and is
+    // never rewritten: the sample count follows from the file size.
+    //
+    // Creates (or truncates) the file, writes the header and keeps the file
+    // open. "Null pointer to output file name.", "Null pointer to file
+    // info.", "No data to write to file." (info with 0 points), the field
+    // writers' texts (checked before the file is made), "Error opening output
+    // file.", "Error writing the header to kiq file.".
+    void CreateOutputFile(const CKFileInfo* info, const char* fileName);
+    // Converts count samples with the factor 1 / (scaleFactor * 65536) (each
+    // limited to +-32767 and rounded to nearest, ties to even; values that are
+    // not a number become 0; a factor that is not finite stores zeros),
+    // appends them and flushes. "Null pointer to data.", "Null pointer to
+    // output file.", "Invalid number of input points." (count below 1),
+    // "Error writing to kiq file.".
+    void AppendToOutputFile(int count, const float* samples, float scaleFactor);
+    // Opens an existing file for appending. "Null pointer to output file
+    // name.", "Error opening output file.".
+    void ReopenOutputFile(const char* fileName);
+    // Closes the output file, if one is open; "Error writing to kiq file."
+    // when the last bytes could not be written.
+    void CloseOutputFile();
+    bool IsOutputFileOpen() const { return outputFile_.IsOpen(); }
+
+    // Any error of the three streamed operations above closes the output file
+    // before it leaves, so a failed block leaves no file open. A file left by
+    // a failed write is not removed.
+
+private:
+    CKFileStream outputFile_;
 };
