@@ -276,14 +276,17 @@ void CKTxtIQInputFile::ReadData()
         CKReadPlan plan = CKReadPlan::Make(*this, pointsInFile, fileSampleRate, CKSkipRounding::To64Bits);
         startTime = plan.startTime;
 
-        DeleteData();
-        CKComplex* samples = nullptr;
-        if (plan.count > 0) {
-            samples = cksignal::AllocBuffer<CKComplex>(static_cast<std::size_t>(plan.count));
-            std::fill(samples, samples + plan.count, CKComplex());
-            data = samples;
+        // A buffer of the right size is used again: reads of equal chunks are
+        // the common case, and a fresh large buffer costs a page fault per
+        // page on every read.
+        if (numPoints != plan.count || !data)
+            DeleteData();
+        if (plan.count > 0 && !data) {
+            data = cksignal::AllocBuffer<CKComplex>(static_cast<std::size_t>(plan.count));
             numPoints = plan.count;
         }
+        CKComplex* samples = data;
+        std::fill(samples, samples + plan.count, CKComplex());
 
         int64_t block = plan.firstPoint / kLinesPerOffset;
         if (block >= static_cast<int64_t>(offsets.size()))
