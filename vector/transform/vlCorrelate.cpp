@@ -1,0 +1,12 @@
+// Dispatch tables and entry points of the correlations and the element kernels
+// of the correlation group.
+
+#include "vector/vlTransform.h"
+
+VL_DISPATCH(vlStatus, vlMultiply_CF32, (const CF32* src1, const CF32* src2, CF32* dst, int len),
+            (src1, src2, dst, len))
+VL_DISPATCH(vlStatus, vlSum_CF32, (const CF32* src, int len, CF32* sum, int hint), (src, len, sum, hint))
+// One body for the SSE2, SSE3 and SSSE3 slots.
+VL_DISPATCH_SLOTS(vlStatus, vlMultiply_F32, (const F32* src1, const F32* src2, F32* dst, int len),
+                  (src1, src2, dst, len), vlMultiply_F32_Generic, vlMultiply_F32_SSE, vlMultiply_F32_SSE2,
+                  vlMultiply_F32_SSE2, vlMultiply_F32_SSE2)
