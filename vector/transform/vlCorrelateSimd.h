@@ -79,6 +79,8 @@ inline void corrBlock(const CF32* f, const CF32* g, I64 m0, int dec, CF32* dst, 
     __m128 A[V], B[V];
     for (int v = 0; v < V; ++v) A[v] = B[v] = _mm_setzero_ps();
     const F32* gp = reinterpret_cast<const F32*>(g + i0);
+    // One k per iteration: two unrolled steps need more than the 16 registers.
+#pragma GCC unroll 1
     for (I64 k = 0; k < shared; ++k) {
         __m128 fr, fi;
         Bc::load(f + k, fr, fi);
