@@ -6,6 +6,8 @@
 // Butterflies are evaluated in double (the level's extended precision) and
 // rounded to float when stored.
 
+#include <cstring>
+
 #include "vector/transform/vlFftKernels.h"
 #include "vector/vlCore.h"
 
@@ -13,40 +15,47 @@ namespace {
 
 inline size_t Points(int order) { return static_cast<size_t>(1) << order; }
 
-// (re, im) times the stored forward twiddle (wr, wi), conjugated for the inverse.
+// A complex value in double as one pair {re, im}: the same double operations
+// as scalar code, two at a time (SSE2, which every x86-64 processor has).
+//
+// The radix-4 combination of a = q0 + t1, b = q0 - t1, c = t2 + t3,
+// d = t2 - t3: forward y1 = b - i*d, y3 = b + i*d; inverse the other way round.
+typedef double V2 __attribute__((vector_size(16)));
+typedef long long V2i __attribute__((vector_size(16)));
+
+inline V2 LoadPoint(const F32* p) {
+    F32 v[2];
+    std::memcpy(v, p, sizeof v);
+    return V2{v[0], v[1]};
+}
+inline void StorePoint(F32* p, V2 v) {
+    const F32 out[2] = {static_cast<F32>(v[0]), static_cast<F32>(v[1])};
+    std::memcpy(p, out, sizeof out);
+}
+inline V2 Swap(V2 v) { return __builtin_shuffle(v, V2i{1, 0}); }
+
+// v times the stored forward twiddle w = (wr, wi), conjugated for the inverse:
+// forward (re*wr - im*wi, im*wr + re*wi), inverse (re*wr + im*wi, im*wr - re*wi).
 template <bool Inv>
-inline void Mul(double re, double im, double wr, double wi, double& outRe, double& outIm) {
-    if (Inv) {
-        outRe = re * wr + im * wi;
-        outIm = im * wr - re * wi;
-    } else {
-        outRe = re * wr - im * wi;
-        outIm = re * wi + im * wr;
-    }
+inline V2 MulV(V2 v, const F32* w) {
+    const V2 wr = {w[0], w[0]};
+    const V2 wi = Inv ? V2{w[1], -static_cast<double>(w[1])} : V2{-static_cast<double>(w[1]), w[1]};
+    return v * wr + Swap(v) * wi;
 }
 
-// The radix-4 combination of a = q0 + t1, b = q0 - t1, c = t2 + t3, d = t2 - t3:
-// forward y1 = b - i*d, y3 = b + i*d; inverse the other way round.
+// +-i*d: forward -i*d = (d.im, -d.re), inverse i*d = (-d.im, d.re).
 template <bool Inv>
-inline void Combine4(F32* p0, F32* p1, F32* p2, F32* p3, double q0r, double q0i, double t1r,
-                     double t1i, double t2r, double t2i, double t3r, double t3i) {
-    const double ar = q0r + t1r, ai = q0i + t1i, br = q0r - t1r, bi = q0i - t1i;
-    const double cr = t2r + t3r, ci = t2i + t3i, dr = t2r - t3r, di = t2i - t3i;
-    p0[0] = static_cast<F32>(ar + cr);
-    p0[1] = static_cast<F32>(ai + ci);
-    p2[0] = static_cast<F32>(ar - cr);
-    p2[1] = static_cast<F32>(ai - ci);
-    if (Inv) {
-        p1[0] = static_cast<F32>(br - di);
-        p1[1] = static_cast<F32>(bi + dr);
-        p3[0] = static_cast<F32>(br + di);
-        p3[1] = static_cast<F32>(bi - dr);
-    } else {
-        p1[0] = static_cast<F32>(br + di);
-        p1[1] = static_cast<F32>(bi - dr);
-        p3[0] = static_cast<F32>(br - di);
-        p3[1] = static_cast<F32>(bi + dr);
-    }
+inline V2 RotV(V2 d) {
+    return Inv ? Swap(d) * V2{-1.0, 1.0} : Swap(d) * V2{1.0, -1.0};
+}
+
+template <bool Inv>
+inline void Combine4V(F32* p0, F32* p1, F32* p2, F32* p3, V2 q0, V2 t1, V2 t2, V2 t3) {
+    const V2 a = q0 + t1, b = q0 - t1, c = t2 + t3, r = RotV<Inv>(t2 - t3);
+    StorePoint(p0, a + c);
+    StorePoint(p2, a - c);
+    StorePoint(p1, b + r);
+    StorePoint(p3, b - r);
 }
 
 // The first stage: groups of four points, no twiddles.
@@ -54,7 +63,8 @@ template <bool Inv>
 void Stage4(F32* d, size_t n) {
     for (size_t g = 0; g < n; g += 4) {
         F32* p = d + 2 * g;
-        Combine4<Inv>(p, p + 2, p + 4, p + 6, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+        Combine4V<Inv>(p, p + 2, p + 4, p + 6, LoadPoint(p), LoadPoint(p + 2), LoadPoint(p + 4),
+                       LoadPoint(p + 6));
     }
 }
 
@@ -66,13 +76,10 @@ void Stage8(F32* d, size_t n, const F32* rec) {
         F32* a = d + 2 * g;
         F32* b = a + 8;
         for (int k = 0; k < 4; ++k) {
-            double zr = b[2 * k], zi = b[2 * k + 1];
-            if (k > 0) Mul<Inv>(b[2 * k], b[2 * k + 1], rec[2 * k - 2], rec[2 * k - 1], zr, zi);
-            const double yr = a[2 * k], yi = a[2 * k + 1];
-            a[2 * k] = static_cast<F32>(yr + zr);
-            a[2 * k + 1] = static_cast<F32>(yi + zi);
-            b[2 * k] = static_cast<F32>(yr - zr);
-            b[2 * k + 1] = static_cast<F32>(yi - zi);
+            const V2 y = LoadPoint(a + 2 * k);
+            const V2 z = k > 0 ? MulV<Inv>(LoadPoint(b + 2 * k), rec + 2 * k - 2) : LoadPoint(b + 2 * k);
+            StorePoint(a + 2 * k, y + z);
+            StorePoint(b + 2 * k, y - z);
         }
     }
 }
@@ -88,16 +95,13 @@ void Stage(F32* d, size_t n, size_t G, const F32* records) {
         F32* p1 = p0 + 2 * M;
         F32* p2 = p1 + 2 * M;
         F32* p3 = p2 + 2 * M;
-        Combine4<Inv>(p0, p1, p2, p3, p0[0], p0[1], p1[0], p1[1], p2[0], p2[1], p3[0], p3[1]);
+        Combine4V<Inv>(p0, p1, p2, p3, LoadPoint(p0), LoadPoint(p1), LoadPoint(p2), LoadPoint(p3));
         const F32* w = records;
         for (size_t k = 1; k < M; ++k) {
             w += stride;
-            double t1r, t1i, t2r, t2i, t3r, t3i;
-            Mul<Inv>(p1[2 * k], p1[2 * k + 1], w[2], w[3], t1r, t1i);
-            Mul<Inv>(p2[2 * k], p2[2 * k + 1], w[0], w[1], t2r, t2i);
-            Mul<Inv>(p3[2 * k], p3[2 * k + 1], w[4], w[5], t3r, t3i);
-            Combine4<Inv>(p0 + 2 * k, p1 + 2 * k, p2 + 2 * k, p3 + 2 * k, p0[2 * k], p0[2 * k + 1],
-                          t1r, t1i, t2r, t2i, t3r, t3i);
+            const size_t o = 2 * k;
+            Combine4V<Inv>(p0 + o, p1 + o, p2 + o, p3 + o, LoadPoint(p0 + o), MulV<Inv>(LoadPoint(p1 + o), w + 2),
+                           MulV<Inv>(LoadPoint(p2 + o), w), MulV<Inv>(LoadPoint(p3 + o), w + 4));
         }
     }
 }
@@ -133,17 +137,13 @@ void Radix2Passes(CF32* data, size_t total, size_t m0, const F32* table, size_t 
                 for (int upper = 0; upper < 2; ++upper) {
                     const size_t off = upper ? half : 0;
                     for (size_t k = s0; k < s1; ++k) {
-                        const F32* w = table + 2 * (k * tstride);
-                        const double wr = upper ? w[1] : w[0], wi = upper ? -w[0] : w[1];
+                        const F32* t = table + 2 * (k * tstride);
+                        const F32 w[2] = {upper ? t[1] : t[0], upper ? -t[0] : t[1]};
                         F32* a = A + 2 * (off + k);
                         F32* b = B + 2 * (off + k);
-                        double zr, zi;
-                        Mul<Inv>(b[0], b[1], wr, wi, zr, zi);
-                        const double yr = a[0], yi = a[1];
-                        a[0] = static_cast<F32>(yr + zr);
-                        a[1] = static_cast<F32>(yi + zi);
-                        b[0] = static_cast<F32>(yr - zr);
-                        b[1] = static_cast<F32>(yi - zi);
+                        const V2 y = LoadPoint(a), z = MulV<Inv>(LoadPoint(b), w);
+                        StorePoint(a, y + z);
+                        StorePoint(b, y - z);
                     }
                 }
             }
@@ -196,13 +196,7 @@ void Split(const vlFftPlan* plan, CF32* data, int L, int depth, U8* work) {
     for (size_t c0 = 0; c0 < C; c0 += 4) {
         for (size_t r = 0; r < R; ++r) {
             const F32* src = d + 2 * (r * C + c0);
-            for (size_t t = 0; t < 4; ++t, bt += 2) {
-                double zr, zi;
-                Mul<Inv>(src[2 * t], src[2 * t + 1], bt[0], bt[1], zr, zi);
-                F32* dst = w + 2 * (t * R + r);
-                dst[0] = static_cast<F32>(zr);
-                dst[1] = static_cast<F32>(zi);
-            }
+            for (size_t t = 0; t < 4; ++t, bt += 2) StorePoint(w + 2 * (t * R + r), MulV<Inv>(LoadPoint(src + 2 * t), bt));
         }
         for (size_t t = 0; t < 4; ++t) Passes<Inv>(reinterpret_cast<CF32*>(w) + t * R, R, columnTable);
         for (size_t r = 0; r < R; ++r) {

@@ -101,9 +101,10 @@ INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy,
 class FftProperties : public FftLevelTest {};
 
 // Orders covering every path: the fixed kernels, both parities of the passes,
-// the chunked orders, the one-level splits and chunked rows (21, 22). The
-// two-level split (23, 24) is left to the accuracy table and the shift theorem.
-const int kPathOrders[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21, 22};
+// the chunked orders, the one-level splits, chunked rows at depth 1 (21). The
+// larger orders are left to the accuracy table (and 22 to the shift theorem):
+// each costs seconds under the sanitizers.
+const int kPathOrders[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21};
 
 TEST_P(FftProperties, OrderTwoExactCases) {
     Plan plan(level(), 2, VL_FFT_SCALE_NONE);
@@ -212,7 +213,7 @@ TEST_P(FftProperties, Parseval) {
 // wrong block twiddle breaks the relation at the indexes it touches.
 TEST_P(FftProperties, ShiftTheorem) {
     std::vector<int> orders(std::begin(kPathOrders), std::end(kPathOrders));
-    orders.push_back(23);
+    orders.push_back(22);
     for (int order : orders) {
         if (order < 2) continue;
         const size_t n = static_cast<size_t>(1) << order;

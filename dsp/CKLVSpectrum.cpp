@@ -1,0 +1,172 @@
+#include "dsp/CKLVSpectrum.h"
+
+#include "framework/CKError.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
+
+#include <cmath>
+
+using cksignal::NewObject;
+using cksignal::WorkBuffer;
+
+namespace {
+const char kBadFreqCount[] = "Invalid number of frequencies.";
+const char kBadRBW[] = "Invalid resolution bandwidth.";
+
+// Settings that move by no more than this keep what was built for them.
+constexpr double kTolerance = 1.0;
+
+bool Moved(double now, double before)
+{
+    return !(std::fabs(now - before) <= kTolerance);
+}
+} // namespace
+
+CKLVSpectrum::~CKLVSpectrum()
+{
+    delete input;
+    delete output;
+    delete window;
+    delete czt;
+}
+
+void CKLVSpectrum::SetStartStop(int n, double start, double stop, double center, double newSpan)
+{
+    if (n <= 1)
+        throw new CKError(kBadFreqCount, "CKLVSpectrum::SetStartStop");
+    if (n == numFreqs && !Moved(start, startFreq) && !Moved(stop, stopFreq) &&
+        !Moved(center, centerFreq) && !Moved(newSpan, span))
+        return;
+    numFreqs = n;
+    startFreq = start;
+    stopFreq = stop;
+    centerFreq = center;
+    span = newSpan;
+    rebuildTransform = true;
+}
+
+void CKLVSpectrum::SetRBW(double newRBW)
+{
+    if (!(newRBW > 0.0))
+        throw new CKError(kBadRBW, "CKLVSpectrum::SetRBW");
+    if (Moved(newRBW, rbw)) {
+        rebuildTransform = true;
+        rebuildWindow = true;
+    }
+    rbw = newRBW;
+}
+
+void CKLVSpectrum::SetInput(const CKCArrayTD* block)
+{
+    try {
+        if (!block)
+            throw new CKError("Null pointer to input data.");
+        if (block->numPoints < 1)
+            throw new CKError("Invalid number of input points.");
+        if (!(block->sampleRate > 0.0))
+            throw new CKError("Invalid input sample rate.");
+        if (!input)
+            input = NewObject<CKCArrayTD>();
+        input->Set(block);
+        if (Moved(block->sampleRate, sampleRate)) {
+            sampleRate = block->sampleRate;
+            rebuildTransform = true;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVSpectrum::SetInput");
+        throw;
+    }
+}
+
+void CKLVSpectrum::Setup()
+{
+    try {
+        if (!window)
+            window = NewObject<CKDSPWindow>();
+        if (!czt)
+            czt = NewObject<CKCZT>();
+        if (!output)
+            output = NewObject<CKCSpectrumArray>();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVSpectrum::Setup");
+        throw;
+    }
+}
+
+int CKLVSpectrum::CalcNumSamples(double newRBW, double rate) const
+{
+    try {
+        return CKDSPWindow::CalcNumSamples(rate, newRBW, shape);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVSpectrum::CalcNumSamples");
+        throw;
+    }
+}
+
+void CKLVSpectrum::Execute()
+{
+    try {
+        if (!input)
+            throw new CKError("Null pointer to input data.");
+        if (input->numPoints < 1 || !input->data)
+            throw new CKError("Invalid number of points in the input data.");
+        if (!(input->sampleRate > 0.0))
+            throw new CKError("Invalid sample rate for the input data.");
+        if (numFreqs < 2)
+            throw new CKError(kBadFreqCount);
+        const double fs0 = startFreq - centerFreq;
+        const double fs1 = stopFreq - centerFreq;
+        if (!(fs1 > fs0))
+            throw new CKError("Stop frequency less than or equal to start frequency.");
+        if (!(rbw > 0.0))
+            throw new CKError(kBadRBW);
+        // The rate of SetInput; 0 only when the fields were written directly.
+        if (!(sampleRate > 0.0))
+            throw new CKError("Invalid sample rate for the input data.");
+
+        const int n = CKDSPWindow::CalcNumSamples(sampleRate, rbw, shape);
+        if (n < 3)
+            throw new CKError("Resolution bandwidth too large. Please decrease the RBW.");
+        if (n > input->numPoints)
+            throw new CKError("Resolution bandwidth too small. Please increase the RBW.");
+
+        // An owner that skipped Setup gets the objects made here.
+        if (!window || !czt || !output)
+            Setup();
+
+        if (n != window->numPoints) {
+            rebuildWindow = true;
+            rebuildTransform = true;
+        }
+        if (rebuildWindow) {
+            window->SetShape(shape);
+            window->SetNumPoints(n);
+            window->Make();
+            rebuildWindow = false;
+        }
+
+        const double df = (fs1 - fs0) / (numFreqs - 1);
+        const double dt = 1.0 / sampleRate;
+        if (rebuildTransform) {
+            czt->SetTimeParameters(n, 0.0, dt);
+            czt->SetFreqParameters(numFreqs, fs0, df);
+            czt->Initialize(CZTDirection::TimeToFreq);
+            rebuildTransform = false;
+        }
+
+        WorkBuffer<CKComplex> block(n);
+        CKArrayMath::CopyArray(input->data, n, block.get());
+        window->Apply(block.get(), n);
+        czt->Compute(block.get());
+
+        output->Set(numFreqs, czt->output, startFreq, df);
+        output->SetTimeOrigin(input->GetTimeOrigin());
+        output->blockStartTime = input->startTime;
+        output->blockHalfDuration = (n / 2) / sampleRate;
+        output->blockCenterTime = output->blockStartTime + output->blockHalfDuration;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVSpectrum::Execute");
+        throw;
+    }
+}

@@ -1,0 +1,300 @@
+#include "dsp/CKTDSpgm.h"
+
+#include "dsp/CKCZT.h"
+#include "framework/CKError.h"
+#include "framework/CKUnitFormat.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKNumeric.h"
+#include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+using cksignal::AllocBuffer;
+using cksignal::FreeBuffer;
+using cksignal::NewObject;
+using cksignal::WorkBuffer;
+
+namespace {
+const char kNullInput[] = "Null pointer to input data.";
+const char kBadCount[] = "Invalid number of input points.";
+const char kBadRate[] = "Invalid input sample rate.";
+
+// "<lead>\nMaximum value is 612.999 kHz": the limit in Hz, kHz or MHz.
+CKError* LimitError(const char* lead, const char* limitWord, double limit)
+{
+    char text[128];
+    if (limit < 1000.0)
+        std::snprintf(text, sizeof text, "%s\n%s value is %.1lf Hz", lead, limitWord, limit);
+    else if (limit < 1000000.0)
+        std::snprintf(text, sizeof text, "%s\n%s value is %.3lf kHz", lead, limitWord,
+                      limit / 1000.0);
+    else
+        std::snprintf(text, sizeof text, "%s\n%s value is %.3lf MHz", lead, limitWord,
+                      limit / 1000000.0);
+    return new CKError(text);
+}
+
+// The nearest of count cells on a grid from first by step, clamped. A single
+// cell, a zero step or a value that is not a number give cell 0.
+int NearestCell(double value, double first, double step, int count)
+{
+    if (count <= 1 || step == 0.0)
+        return 0;
+    const double position = (value - first) / step;
+    if (std::isnan(position))
+        return 0;
+    int cell = RoundToInt(position); // saturates
+    if (cell < 0)
+        cell = 0;
+    if (cell > count - 1)
+        cell = count - 1;
+    return cell;
+}
+} // namespace
+
+CKTDSpgm::CKTDSpgm()
+{
+    try {
+        window = NewObject<CKDSPWindow>();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKTDSpgm::CKTDSpgm");
+        throw;
+    }
+}
+
+CKTDSpgm::~CKTDSpgm()
+{
+    delete window;
+    FreeBuffer(input);
+    FreeBuffer(output);
+}
+
+void CKTDSpgm::ReleaseOutput()
+{
+    FreeBuffer(output);
+    output = nullptr;
+    numRows = 0;
+    numCols = 0;
+}
+
+bool CKTDSpgm::MustStop() const
+{
+    return !keepRunning.load() || (progress && progress->IsAborted());
+}
+
+void CKTDSpgm::SetTimeStepIncrement(int n)
+{
+    if (n <= 0)
+        throw new CKError("Invalid time step increment.", "CKTDSpgm::SetTimeStepIncrement");
+    timeStepIncrement = n;
+}
+
+void CKTDSpgm::SetInputData(int n, const CKComplex* data, double rate, double startTime)
+{
+    try {
+        if (!data)
+            throw new CKError(kNullInput);
+        if (n <= 0)
+            throw new CKError(kBadCount);
+        if (!(rate > 0.0))
+            throw new CKError(kBadRate);
+        // Copied before the old samples go, which data may point into.
+        CKComplex* copy = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
+        try {
+            CKArrayMath::CopyArray(data, n, copy);
+        } catch (CKError*) {
+            FreeBuffer(copy);
+            throw;
+        }
+        ClearInputData();
+        input = copy;
+        numInputPoints = n;
+        sampleRate = rate;
+        inputStartTime = startTime;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKTDSpgm::SetInputData");
+        throw;
+    }
+}
+
+void CKTDSpgm::ClearInputData()
+{
+    FreeBuffer(input);
+    input = nullptr;
+    numInputPoints = 0;
+}
+
+void CKTDSpgm::ComputeFromTD()
+{
+    isComputed = false;
+    keepRunning.store(true);
+    try {
+        // 1. What the owner must have given.
+        if (!input)
+            throw new CKError(kNullInput);
+        if (numInputPoints < 1)
+            throw new CKError(kBadCount);
+        if (!(sampleRate > 0.0))
+            throw new CKError(kBadRate);
+        if (!(rbw > 0.0))
+            throw new CKError("The resolution bandwidth is <= 0.\nPlease set it to a positive value.");
+        if (numFreqPoints < 1)
+            throw new CKError(
+                "The number of frequency points is <= 0.\nPlease set it to a positive value.");
+        // Written directly by the owner, so checked here as well.
+        if (maxRows < 1)
+            throw new CKError(
+                "The number of time points is <= 0.\nPlease set it to a positive value.");
+        if (timeStepIncrement <= 0)
+            throw new CKError("Invalid time step increment.");
+
+        // 2. The RBWs that windows of 3 to all input samples give.
+        double minTw = 0.0, maxTw = 0.0, minRBW = 0.0, maxRBW = 0.0;
+        CKDSPWindow::CalcResLimits(sampleRate, numInputPoints, shape, &minTw, &maxTw, &minRBW,
+                                   &maxRBW);
+        if (rbw > maxRBW)
+            throw LimitError("Resolution bandwidth too large.", "Maximum", maxRBW);
+        if (rbw < minRBW)
+            throw LimitError("Resolution bandwidth too small.", "Minimum", minRBW);
+
+        // 3. Columns.
+        const int cols = numFreqPoints;
+        const double firstFreq = requestedStartFreq;
+        const double lastFreq = requestedStopFreq;
+        const double step = cols > 1 ? (lastFreq - firstFreq) / (cols - 1) : 0.0;
+
+        // 4. An odd window, so that a centre sample exists.
+        int L = CKDSPWindow::CalcNumSamples(sampleRate, rbw, shape);
+        if (L <= 1)
+            throw new CKError("Resolution bandwidth too large.");
+        if (L % 2 == 0)
+            L = (L == numInputPoints) ? L - 1 : L + 1;
+
+        // 5. The first window, centred on the requested start time.
+        // The centre index saturates, so a start far before or after the data
+        // cannot overflow here.
+        const int64_t centre = RoundToInt64((requestedStartTime - inputStartTime) * sampleRate);
+        const int64_t s = centre > L / 2 ? centre - L / 2 : 0;
+        if (s >= numInputPoints)
+            throw new CKError("Start time beyond the end of the data.");
+        if (numInputPoints - s < L)
+            throw new CKError("Resolution bandwidth too small for the number of input data points.");
+        const int start = static_cast<int>(s);
+
+        // 6., 7. Window facts and rows.
+        const double rbwOfL = CKDSPWindow::CalcResBW(sampleRate, L, shape);
+        const double twOfL = CKDSPWindow::CalcResTW(sampleRate, L, shape);
+        const int available = (numInputPoints - start - L) / timeStepIncrement + 1;
+        const int rows = maxRows < available ? maxRows : available;
+
+        ReleaseOutput();
+        windowLength = L;
+        actualRBW = rbwOfL;
+        timeResolution = twOfL;
+        numCols = cols;
+        startFreq = firstFreq;
+        stopFreq = lastFreq;
+        freqStep = step;
+        numRows = rows;
+
+        // 8. Row times.
+        firstRowTime = start / sampleRate + inputStartTime + (L / 2) / sampleRate;
+        lastRowTime = firstRowTime + static_cast<double>(rows - 1) * timeStepIncrement / sampleRate;
+        rowTimeStep = rows > 1 ? (lastRowTime - firstRowTime) / (rows - 1) : 0.0;
+
+        // 9. Progress.
+        if (progress) {
+            progress->SetProgressRange(100);
+            progress->SetProgress(0);
+        }
+
+        // 10. Output (zeroed: rows an early stop leaves out read 0) and buffer.
+        const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
+        output = AllocBuffer<CKComplex>(cells);
+        for (std::size_t i = 0; i < cells; ++i)
+            output[i] = CKComplex();
+        WorkBuffer<CKComplex> buffer(L);
+
+        // 11. Window.
+        window->SetShape(shape);
+        window->SetNumPoints(L);
+        window->Make();
+        windowCenterValue = window->values[L / 2];
+
+        // 12. One transform for every row.
+        CKCZT czt;
+        czt.SetTimeParameters(L, 0.0, 1.0 / sampleRate);
+        czt.SetFreqParameters(cols, firstFreq, step);
+        czt.Initialize(CZTDirection::TimeToFreq);
+
+        // 13. Rows.
+        for (int i = 0; i < rows; ++i) {
+            const std::size_t from =
+                static_cast<std::size_t>(start) + static_cast<std::size_t>(i) * timeStepIncrement;
+            CKArrayMath::CopyArray(input + from, L, buffer.get());
+            window->Apply(buffer.get(), L);
+            czt.Compute(buffer.get());
+            if (!czt.output)
+                throw new CKError("NULL pointer to output data.");
+            CKArrayMath::CopyArray(czt.output, cols, output + static_cast<std::size_t>(i) * cols);
+            if (progress)
+                progress->SetProgress(CalcPercentComplete(i + 1, rows));
+            if (MustStop())
+                break;
+        }
+
+        // 14.
+        if (progress)
+            progress->ResetProgress();
+        isComputed = true;
+    } catch (CKError* e) {
+        ReleaseOutput();
+        if (progress)
+            progress->ResetProgress();
+        e->AddFunctionName("CKTDSpgm::ComputeFromTD");
+        throw;
+    }
+}
+
+CKComplex* CKTDSpgm::GetRowPointer(int row) const
+{
+    if (!output)
+        throw new CKError("Null pointer to internal data array.", "CKTDSpgm::GetRowPointer");
+    if (row < 0 || row >= numRows)
+        throw new CKError("Invalid row index.", "CKTDSpgm::GetRowPointer");
+    return output + static_cast<std::size_t>(row) * numCols;
+}
+
+void CKTDSpgm::GetValue(double time, double freq, double* cellTime, CKComplex* value,
+                        double* cellFreq) const
+{
+    try {
+        if (cellTime)
+            *cellTime = 0.0;
+        if (value)
+            *value = CKComplex();
+        if (cellFreq)
+            *cellFreq = 0.0;
+        if (!output)
+            throw new CKError("NULL pointer to output array.");
+        if (numRows <= 0)
+            throw new CKError("Invalid number of time domain points.");
+        if (numCols <= 0)
+            throw new CKError("Invalid number of frequency domain points.");
+        const int row = NearestCell(time, firstRowTime, rowTimeStep, numRows);
+        const int col = NearestCell(freq, startFreq, freqStep, numCols);
+        if (cellTime)
+            *cellTime = row * rowTimeStep + firstRowTime;
+        if (value)
+            *value = output[static_cast<std::size_t>(row) * numCols + col];
+        if (cellFreq)
+            *cellFreq = col * freqStep + startFreq;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKTDSpgm::GetValue");
+        throw;
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// A spectrogram of complex baseband samples: rows (times) by columns
+// (frequencies) of complex spectrum values, each row the windowed chirp-Z
+// spectrum of one window of samples, the windows timeStepIncrement samples
+// apart.
+//
+// Cell (i, k) = (1/L) sum_n w[n] x[s + i*timeStepIncrement + n]
+//               exp(-j 2 pi (startFreq + k freqStep) n / sampleRate)
+// with L = windowLength (odd), w the window of `shape` (mean 1) and s the
+// first window's start. A row's time is the time of its window's centre
+// sample.
+//
+// Use: set the owner fields, SetInputData, ComputeFromTD, ClearInputData; then
+// read rows (GetRowPointer) and cells (GetValue) of the kept output. One owner
+// thread computes and reads; another thread may stop a computation through
+// RequestStop or the progress sink's abort at any time.
+//
+// Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
+// allocation), each method naming itself on the call stack.
+
+#include "dsp/CKDSPWindow.h"
+#include "dsp/CKProgressSink.h"
+#include "signal/CKComplex.h"
+
+#include <atomic>
+
+class CKTDSpgm {
+public:
+    bool isComputed = false;              // rows done (also after an early stop)
+    std::atomic<bool> keepRunning{true};  // cleared: stop after the current row
+    int numRows = 0;                      // result, at most maxRows
+    int numCols = 0;                      // result, = numFreqPoints
+    int windowLength = 0;                 // result, odd
+    int numInputPoints = 0;               // samples held
+    int timeStepIncrement = 1;            // owner: samples between rows, > 0
+    int maxRows = 0;                      // owner: rows wanted (display height)
+    int numFreqPoints = 0;                // owner: columns wanted
+    float windowCenterValue = 0.0f;       // result: window[windowLength / 2]
+    double firstRowTime = 0.0;            // result, seconds
+    double lastRowTime = 0.0;             // result, seconds
+    double rowTimeStep = 0.0;             // result, seconds; 0 for one row
+    double startFreq = 0.0;               // result, Hz
+    double stopFreq = 0.0;                // result, Hz
+    double freqStep = 0.0;                // result, Hz; 0 for one column
+    double timeResolution = 0.0;          // result, seconds
+    double actualRBW = 0.0;               // result, Hz
+    double sampleRate = 0.0;              // SetInputData, Hz
+    double inputStartTime = 0.0;          // SetInputData, seconds
+    double requestedStartTime = 0.0;      // owner: centre of the first window, seconds
+    double requestedStartFreq = 0.0;      // owner: Hz relative to the centre
+    double requestedStopFreq = 0.0;       // owner: Hz relative to the centre
+    double rbw = 0.0;                     // owner: Hz
+    int shape = WindowShape::Gaussian346; // owner
+    CKDSPWindow* window = nullptr;        // owned
+    CKComplex* input = nullptr;           // owned, numInputPoints
+    CKComplex* output = nullptr;          // owned, numRows x numCols, row after row
+    CKProgressSink* progress = nullptr;   // owner, not owned; may be null
+
+    // Creates the window ("Error allocating memory.", code 1).
+    CKTDSpgm();
+    ~CKTDSpgm();
+    CKTDSpgm(const CKTDSpgm&) = delete;
+    CKTDSpgm& operator=(const CKTDSpgm&) = delete;
+
+    // "Invalid time step increment." for n <= 0 (the increment stays).
+    void SetTimeStepIncrement(int n);
+    // Keeps a copy. "Null pointer to input data.", "Invalid number of input
+    // points." for n <= 0, "Invalid input sample rate." for a rate <= 0.
+    void SetInputData(int n, const CKComplex* data, double sampleRate, double startTime);
+    void ClearInputData();
+
+    // Computes the grid; see the .cpp for the steps and messages. Progress goes
+    // to `progress` (range 100, the percentage after each row, reset at the
+    // end). A stop request ends the loop after the current row; later rows
+    // stay 0 and the grid still counts as computed. Any failure releases the
+    // output (a grid computed before included).
+    void ComputeFromTD();
+
+    // Any thread: ends a running ComputeFromTD after its current row.
+    void RequestStop() { keepRunning.store(false); }
+
+    // The first value of a row. "Null pointer to internal data array." without
+    // output, "Invalid row index." outside 0..numRows-1.
+    CKComplex* GetRowPointer(int row) const;
+
+    // The cell nearest to a time and a frequency, rounded halves away from
+    // zero and clamped to the grid, with that cell's time and frequency. A
+    // single row (or column) answers for every time (frequency), and so does
+    // any value that is not a number. The three outputs are first set to 0
+    // (null ones are skipped). "NULL pointer to output array." without
+    // output, "Invalid number of time domain points." / "Invalid number of
+    // frequency domain points." for an empty grid.
+    void GetValue(double time, double freq, double* cellTime, CKComplex* value,
+                  double* cellFreq) const;
+
+private:
+    void ReleaseOutput();
+    bool MustStop() const;
+};

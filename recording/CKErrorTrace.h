@@ -1,0 +1,18 @@
+#pragma once
+// Runs a method's body and adds the method's name to the call stack of a
+// CKError that leaves it, so every error carries its whole call path.
+
+#include "framework/CKError.h"
+
+#include <utility>
+
+template <typename Body>
+decltype(auto) CKTraced(const char* method, Body&& body)
+{
+    try {
+        return std::forward<Body>(body)();
+    } catch (CKError* e) {
+        e->AddFunctionName(method);
+        throw;
+    }
+}

@@ -1,0 +1,146 @@
+// Writing side of CKKIQFile: whole files and the streamed export.
+
+#include "recording/CKKIQFile.h"
+
+#include "framework/CKError.h"
+#include "recording/CKErrorTrace.h"
+#include "signal/CKArrayMath.h"
+#include "recording/CKSampleBuffer.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// Stored integers of n samples: each times factor, limited to +-32767 and
+// rounded to nearest (ties to even). A factor that is not finite (SCF 0)
+// stores zeros, which read back as the zeros that SCF 0 gives anyway; a
+// sample that is not a number is stored as 0. -32768 is never written.
+void ToStored(const float* samples, int n, float factor, int16_t* stored)
+{
+    if (n <= 0)
+        throw new CKError("Invalid number of input points.");
+    if (!std::isfinite(factor)) {
+        std::memset(stored, 0, static_cast<std::size_t>(n) * sizeof(int16_t));
+        return;
+    }
+    CKSampleBuffer<float> work(static_cast<std::size_t>(n));
+    CKArrayMath::CopyArray(samples, n, work.get());
+    CKArrayMath::ArrayScalarMult(work.get(), factor, n);
+    float* w = work.get();
+    for (int i = 0; i < n; ++i) {
+        if (std::isnan(w[i]))
+            w[i] = 0.0f;
+    }
+    CKArrayMath::LimitMaxValue(w, n, 32767.0f);
+    CKArrayMath::LimitMinValue(w, n, -32767.0f);
+    CKArrayMath::CopyArray(w, n, stored);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (int i = 0; i < n; ++i) {
+            const uint16_t v = static_cast<uint16_t>(stored[i]);
+            stored[i] = static_cast<int16_t>(static_cast<uint16_t>(v << 8 | v >> 8));
+        }
+    }
+}
+
+} // namespace
+
+void CKKIQFile::WriteToFile(const char* fileName)
+{
+    CKTraced("CKKIQFile::WriteToFile", [&] {
+        if (!fileName)
+            throw new CKError("Null pointer to output file name.");
+        if (numPoints <= 0 || !data)
+            throw new CKError("No data to write to file.");
+        float scf = static_cast<float>(static_cast<double>(CKArrayMath::FindMaxAbs(data, numPoints)) / 32767.0 *
+                                       (1.0 / 65536.0));
+        // No scale factor maps a sample that is not finite: the SCF field
+        // refuses the file.
+        for (int i = 0; i < numPoints; ++i) {
+            if (!std::isfinite(data[i])) {
+                scf = std::numeric_limits<float>::quiet_NaN();
+                break;
+            }
+        }
+        // The header first: a value it cannot hold leaves no file behind.
+        std::vector<uint8_t> header(kHeaderSize);
+        ComposeHeader(header.data(), isIFile != 0, sampleRate, centerFreq, rbw, scf);
+        CKSampleBuffer<int16_t> stored(static_cast<std::size_t>(numPoints));
+        ToStored(data, numPoints, static_cast<float>((1.0 / 65536.0) / static_cast<double>(scf)), stored.get());
+        scaleFactor = scf;
+
+        CKFileStream file;
+        if (!file.Open(fileName, "wb"))
+            throw new CKError("Error opening output file.");
+        if (!file.Write(header.data(), header.size()))
+            throw new CKError("Error writing the header to kiq file.");
+        if (!file.Write(stored.get(), static_cast<std::size_t>(numPoints) * 2) || !file.Close())
+            throw new CKError("Error writing to kiq file.");
+    });
+}
+
+void CKKIQFile::CreateOutputFile(const CKFileInfo* info, const char* fileName)
+{
+    CKTraced("CKKIQFile::CreateOutputFile", [&] {
+        outputFile_.Discard();
+        if (!fileName)
+            throw new CKError("Null pointer to output file name.");
+        if (!info)
+            throw new CKError("Null pointer to file info.");
+        if (info->numPoints == 0)
+            throw new CKError("No data to write to file.");
+        std::vector<uint8_t> header(kHeaderSize);
+        ComposeHeader(header.data(), info->isIFile != 0, info->sampleRate, info->centerFreq, info->rbw,
+                      info->scaleFactor);
+        if (!outputFile_.Open(fileName, "wb"))
+            throw new CKError("Error opening output file.");
+        try {
+            if (!outputFile_.Write(header.data(), header.size()) || !outputFile_.Flush())
+                throw new CKError("Error writing the header to kiq file.");
+        } catch (CKError*) {
+            outputFile_.Discard();
+            throw;
+        }
+    });
+}
+
+void CKKIQFile::AppendToOutputFile(int count, const float* samples, float scf)
+{
+    CKTraced("CKKIQFile::AppendToOutputFile", [&] {
+        try {
+            if (!samples)
+                throw new CKError("Null pointer to data.");
+            if (!outputFile_.IsOpen())
+                throw new CKError("Null pointer to output file.");
+            CKSampleBuffer<int16_t> stored(count > 0 ? static_cast<std::size_t>(count) : 0);
+            ToStored(samples, count, static_cast<float>(1.0 / (static_cast<double>(scf) * 65536.0)), stored.get());
+            if (!outputFile_.Write(stored.get(), static_cast<std::size_t>(count) * 2) || !outputFile_.Flush())
+                throw new CKError("Error writing to kiq file.");
+        } catch (CKError*) {
+            outputFile_.Discard();
+            throw;
+        }
+    });
+}
+
+void CKKIQFile::ReopenOutputFile(const char* fileName)
+{
+    CKTraced("CKKIQFile::ReopenOutputFile", [&] {
+        outputFile_.Discard();
+        if (!fileName)
+            throw new CKError("Null pointer to output file name.");
+        if (!outputFile_.Open(fileName, "a+b"))
+            throw new CKError("Error opening output file.");
+    });
+}
+
+void CKKIQFile::CloseOutputFile()
+{
+    CKTraced("CKKIQFile::CloseOutputFile", [&] {
+        if (!outputFile_.Close())
+            throw new CKError("Error writing to kiq file.");
+    });
+}

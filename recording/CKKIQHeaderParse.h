@@ -1,0 +1,58 @@
+#pragma once
+// Parsing of kiq headers, shared by the kiq reader's header, file-information
+// and marker reads. A header comes from an untrusted file: every field is read
+// within its own width, and numbers that are not finite or lie beyond any
+// recording (or below 1 Hz for a rate or span) count as absent, so they never
+// reach a computation.
+
+#include "recording/CKFileStream.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace kiqheader {
+
+// Frequencies, rates and RBWs beyond this are not taken from a header.
+constexpr double kMaxHeaderHz = 1e12;
+
+struct HeaderBytes {
+    int headerLength = 0;
+    // max(16384, headerLength) bytes; zero beyond what was read.
+    std::vector<uint8_t> bytes;
+};
+
+// Reads the header length at offset 0 ("Error reading from kiq file."; one
+// that ends before the marker area at 3072, negative ones included: "Invalid
+// header length in kiq file.") and then the whole header from offset 0
+// (shortFileMessage when the file is shorter), and prepares the text area.
+void ReadHeaderBytes(CKFileStream& file, HeaderBytes& header, const char* shortFileMessage);
+
+// In the text area (bytes 2..209): top bits cleared, zero bytes made blanks,
+// letters upper-cased, so keys and unit words match in any case.
+void PrepareTextArea(HeaderBytes& header);
+
+// The values of a prepared header, each only when present and usable: a rate
+// or span of 1 Hz up to kMaxHeaderHz, a centre frequency within
+// +-kMaxHeaderHz, an RBW of 0 up to kMaxHeaderHz, a scale factor whose
+// conversion factor (SCF * 65536) is a finite float.
+struct HeaderFields {
+    std::optional<double> sampleRate;
+    std::optional<double> span;
+    std::optional<double> centerFreq;
+    std::optional<double> rbw;
+    std::optional<float> scaleFactor;
+    int markerSize = 0;  // 0 when absent
+    int markerCount = 0; // 0 when absent
+};
+
+HeaderFields ParseFields(const HeaderBytes& header);
+
+// A count of 1..512 records of 26 bytes.
+bool MarkersUsable(const HeaderFields& fields);
+
+// (file size - header length) / 2, never negative; "Error reading from kiq
+// file." when the size cannot be found.
+int64_t PointsInFile(CKFileStream& file, int headerLength);
+
+} // namespace kiqheader

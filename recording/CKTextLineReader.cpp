@@ -1,0 +1,65 @@
+#include "recording/CKTextLineReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+CKTextLineReader::CKTextLineReader(CKFileStream& file, int64_t position, std::size_t bufferBytes)
+    : file_(file), buffer_(std::max<std::size_t>(bufferBytes, 64)), position_(position)
+{
+    long_.reserve(kMaxLineChars);
+}
+
+bool CKTextLineReader::Refill()
+{
+    if (eof_)
+        return false;
+    begin_ = 0;
+    end_ = file_.ReadSome(buffer_.data(), buffer_.size());
+    if (end_ < buffer_.size()) {
+        eof_ = true;
+        if (file_.Get() && std::ferror(file_.Get()))
+            failed_ = true;
+    }
+    return end_ > 0;
+}
+
+bool CKTextLineReader::Next(std::string_view& line)
+{
+    bool spans = false; // part of the line is in long_
+    std::size_t taken = 0; // bytes of the line consumed so far
+    long_.clear();
+    while (true) {
+        if (begin_ == end_ && !Refill()) {
+            if (!spans)
+                return false;
+            // The last line of a file without a final line end.
+            position_ += static_cast<int64_t>(taken);
+            line = std::string_view(long_.data(), long_.size());
+            return true;
+        }
+        const char* start = buffer_.data() + begin_;
+        std::size_t available = end_ - begin_;
+        const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        std::size_t length = newline ? static_cast<std::size_t>(newline - start) : available;
+        if (newline && !spans) {
+            // The common case: the whole line lies in the buffer.
+            begin_ += length + 1;
+            position_ += static_cast<int64_t>(length + 1);
+            line = std::string_view(start, std::min(length, kMaxLineChars));
+            return true;
+        }
+        std::size_t room = kMaxLineChars - long_.size();
+        long_.insert(long_.end(), start, start + std::min(length, room));
+        spans = true;
+        taken += length;
+        begin_ += length;
+        if (newline) {
+            ++begin_;
+            ++taken;
+            position_ += static_cast<int64_t>(taken);
+            line = std::string_view(long_.data(), long_.size());
+            return true;
+        }
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+// Helpers of the signal-processing tests: catching the heap errors and checking
+// code, text and call stack; test signals; the chirp-Z sums evaluated directly
+// in double precision as the oracle.
+
+#include "framework/CKError.h"
+#include "signal/CKComplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace dsptest {
+
+// The error the call raised (owned), or null when it raised none.
+inline std::unique_ptr<CKError> Caught(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (CKError* e) {
+        return std::unique_ptr<CKError>(e);
+    }
+    return nullptr;
+}
+
+// The call stack text the given names make, innermost first.
+inline std::string Trail(std::initializer_list<const char*> names)
+{
+    std::string s;
+    for (const char* n : names) {
+        s += n;
+        s += '\n';
+    }
+    return s;
+}
+
+// The call raises an error with this code, this text and exactly this call
+// stack (an empty trail is not compared).
+inline ::testing::AssertionResult Raises(const std::function<void()>& call, int code,
+                                         const std::string& text, const std::string& trail)
+{
+    std::unique_ptr<CKError> e = Caught(call);
+    if (!e)
+        return ::testing::AssertionFailure() << "no error raised, wanted \"" << text << "\"";
+    const std::string got = e->GetMessage() ? e->GetMessage() : "(null)";
+    const std::string stack = e->GetCallStack() ? e->GetCallStack() : "";
+    if (e->code != code)
+        return ::testing::AssertionFailure() << "code " << e->code << ", wanted " << code
+                                             << " (\"" << got << "\")";
+    if (got != text)
+        return ::testing::AssertionFailure() << "message \"" << got << "\", wanted \"" << text
+                                             << "\"";
+    if (!trail.empty() && stack != trail)
+        return ::testing::AssertionFailure() << "call stack \"" << stack << "\", wanted \""
+                                             << trail << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+using cd = std::complex<double>;
+
+inline cd ToCd(const CKComplex& z)
+{
+    return {z.re, z.im};
+}
+
+// Uniform complex noise in the unit square, reproducible.
+inline std::vector<CKComplex> Noise(int n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<CKComplex> x(static_cast<size_t>(n));
+    for (auto& z : x) {
+        z.re = u(gen);
+        z.im = u(gen);
+    }
+    return x;
+}
+
+// amplitude * exp(j 2 pi f n / fs), n = 0..count-1.
+inline std::vector<CKComplex> Tone(int count, double f, double fs, double amplitude = 1.0,
+                                   double phase = 0.0)
+{
+    std::vector<CKComplex> x(static_cast<size_t>(count));
+    for (int n = 0; n < count; ++n) {
+        const double a = 2.0 * M_PI * f * n / fs + phase;
+        x[static_cast<size_t>(n)] = CKComplex(static_cast<float>(amplitude * std::cos(a)),
+                                              static_cast<float>(amplitude * std::sin(a)));
+    }
+    return x;
+}
+
+// X[k] = (1/N) sum_n x[n] exp(-j 2 pi (f0 + k df)(t0 + n dt)).
+inline std::vector<cd> DirectTimeToFreq(const std::vector<CKComplex>& x, double t0, double dt,
+                                        int m, double f0, double df)
+{
+    const int n = static_cast<int>(x.size());
+    std::vector<cd> out(static_cast<size_t>(m));
+    for (int k = 0; k < m; ++k) {
+        const double f = f0 + k * df;
+        cd sum = 0.0;
+        for (int i = 0; i < n; ++i)
+            sum += ToCd(x[static_cast<size_t>(i)]) * std::polar(1.0, -2.0 * M_PI * f * (t0 + i * dt));
+        out[static_cast<size_t>(k)] = sum / static_cast<double>(n);
+    }
+    return out;
+}
+
+// x[n] = sum_k X[k] exp(+j 2 pi (f0 + k df)(t0 + n dt)).
+inline std::vector<cd> DirectFreqToTime(const std::vector<CKComplex>& X, double f0, double df,
+                                        int n, double t0, double dt)
+{
+    const int m = static_cast<int>(X.size());
+    std::vector<cd> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double t = t0 + i * dt;
+        cd sum = 0.0;
+        for (int k = 0; k < m; ++k)
+            sum += ToCd(X[static_cast<size_t>(k)]) * std::polar(1.0, 2.0 * M_PI * (f0 + k * df) * t);
+        out[static_cast<size_t>(i)] = sum;
+    }
+    return out;
+}
+
+inline double SumAbs(const std::vector<CKComplex>& x)
+{
+    double s = 0.0;
+    for (const auto& z : x)
+        s += std::abs(ToCd(z));
+    return s;
+}
+
+// The largest |got[i] - want[i]|, with its index.
+inline double MaxError(const CKComplex* got, const std::vector<cd>& want, int* where = nullptr)
+{
+    double worst = 0.0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const double e = std::abs(ToCd(got[i]) - want[i]);
+        if (e > worst || std::isnan(e)) {
+            worst = std::isnan(e) ? INFINITY : e;
+            if (where)
+                *where = static_cast<int>(i);
+        }
+    }
+    return worst;
+}
+
+} // namespace dsptest

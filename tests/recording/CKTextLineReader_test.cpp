@@ -1,0 +1,76 @@
+#include "recording/CKTextLineReader.h"
+
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Line {
+    std::string text;
+    int64_t positionAfter;
+};
+
+std::vector<Line> ReadAll(const std::string& fileName, int64_t start, std::size_t bufferBytes)
+{
+    CKFileStream file;
+    EXPECT_TRUE(file.Open(fileName.c_str(), "rb"));
+    EXPECT_TRUE(file.Seek(start));
+    CKTextLineReader reader(file, start, bufferBytes);
+    std::vector<Line> lines;
+    std::string_view line;
+    while (reader.Next(line))
+        lines.push_back({std::string(line), reader.Position()});
+    EXPECT_FALSE(reader.Failed());
+    return lines;
+}
+
+TEST(CKTextLineReaderTest, LinesAndPositionsWhateverTheBufferSize)
+{
+    lvtest::TempFolder folder;
+    std::string longLine(5000, 'x');
+    std::string text = "a\r\n\nbb\n" + longLine + "\n" + std::string(1023, 'y') + "\nlast";
+    std::string name = folder.File("lines.txt");
+    lvtest::WriteWholeFile(name, text);
+    const std::vector<Line> wanted = {
+        {"a\r", 3},
+        {"", 4},
+        {"bb", 7},
+        {std::string(1023, 'x'), 7 + 5001}, // cut to 1023 characters, the rest passed over
+        {std::string(1023, 'y'), 7 + 5001 + 1024},
+        {"last", static_cast<int64_t>(text.size())},
+    };
+    for (std::size_t bufferBytes : {64, 100, 1024, 1 << 20}) {
+        std::vector<Line> lines = ReadAll(name, 0, bufferBytes);
+        ASSERT_EQ(lines.size(), wanted.size()) << bufferBytes;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            EXPECT_EQ(lines[i].text, wanted[i].text) << bufferBytes << " line " << i;
+            EXPECT_EQ(lines[i].positionAfter, wanted[i].positionAfter) << bufferBytes << " line " << i;
+        }
+    }
+    // From a position in the middle, as after a seek to a block.
+    std::vector<Line> tail = ReadAll(name, 4, 64);
+    ASSERT_EQ(tail.size(), 4u);
+    EXPECT_EQ(tail[0].text, "bb");
+    EXPECT_EQ(tail[0].positionAfter, 7);
+}
+
+TEST(CKTextLineReaderTest, EmptyFileAndFileWithoutLineEnds)
+{
+    lvtest::TempFolder folder;
+    std::string empty = folder.File("empty.txt");
+    lvtest::WriteWholeFile(empty, "");
+    EXPECT_TRUE(ReadAll(empty, 0, 64).empty());
+
+    std::string oneLong = folder.File("long.txt");
+    lvtest::WriteWholeFile(oneLong, std::string(100000, '7'));
+    std::vector<Line> lines = ReadAll(oneLong, 0, 4096);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text.size(), CKTextLineReader::kMaxLineChars);
+    EXPECT_EQ(lines[0].positionAfter, 100000);
+}
+
+} // namespace

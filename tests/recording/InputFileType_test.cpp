@@ -1,0 +1,60 @@
+#include "recording/InputFileType.h"
+#include "recording/CKKIQFile.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(InputFileTypeTest, TypeFollowsTheLastPathComponentInTestOrder)
+{
+    struct Case {
+        const char* name;
+        InputFileType type;
+    };
+    const Case cases[] = {
+        {"/data/rec.kiq", InputFileType::KIQ},
+        {"/data/rec.Kiq", InputFileType::KIQ},
+        {"/data/REC_I.KIQ", InputFileType::KIQ},
+        {"/data/rec.kiq.txt", InputFileType::KIQ}, // kiq is tested first
+        {"/data/rec.tiq", InputFileType::TIQ},
+        {"/data/rec.whr", InputFileType::WARP},
+        {"/data/rec.WDF", InputFileType::WARP},
+        {"/data/rec.bin", InputFileType::AgilentBin},
+        {"/data/rec.bin.txt", InputFileType::AgilentBin}, // not text
+        {"/data/rec.txt", InputFileType::Text},
+        {"/data/rec.CSV", InputFileType::Text},
+        {"/data/rec.dat", InputFileType::Unknown},
+        {"rec", InputFileType::Unknown},
+        {"", InputFileType::Unknown},
+        // Folders never decide.
+        {"/data/data.bin/rec.txt", InputFileType::Text},
+        {"/data/run.kiq/rec.tiq", InputFileType::TIQ},
+        {"/data/x.tiq/rec.csv", InputFileType::Text},
+        {"/data/run.v2/rec.dat", InputFileType::Unknown},
+        {"/data/rec.txt/", InputFileType::Unknown},
+        {"/data.kiq/notes", InputFileType::Unknown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(InputFileTypeOfName(c.name), c.type) << c.name;
+    EXPECT_EQ(InputFileTypeOfName(nullptr), InputFileType::Unknown);
+}
+
+TEST(InputFileTypeTest, SeparatePairsMustBothBeKiqNames)
+{
+    EXPECT_EQ(InputFileTypeOfPair("/d/a_I.kiq", "/d/a_Q.KIQ"), InputFileType::KIQ);
+    EXPECT_EQ(InputFileTypeOfPair("/d/a.tiq", "/d/a_Q.kiq"), InputFileType::Unknown);
+    EXPECT_EQ(InputFileTypeOfPair("/d/a_I.kiq", "/x.kiq/a_Q.txt"), InputFileType::Unknown);
+    EXPECT_EQ(InputFileTypeOfPair(nullptr, "/d/a_Q.kiq"), InputFileType::Unknown);
+}
+
+TEST(InputFileTypeTest, KiqNameTestIgnoresFolders)
+{
+    EXPECT_TRUE(CKKIQFile::IsKIQFile("/data/rec.kIQ"));
+    EXPECT_FALSE(CKKIQFile::IsKIQFile("/data/run.kiq/rec.tiq"));
+    EXPECT_FALSE(CKKIQFile::IsKIQFile(nullptr));
+    EXPECT_EQ(CKRecordingName::LastComponent("/a/b/c.kiq"), "c.kiq");
+    EXPECT_EQ(CKRecordingName::LastComponent("c.kiq"), "c.kiq");
+    EXPECT_EQ(CKRecordingName::LastComponent("/a/"), "");
+}
+
+} // namespace
