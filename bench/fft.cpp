@@ -1,24 +1,41 @@
-// The library's complex FFT against FFTW (single precision, in place), forward
-// and inverse, orders 4..24, and plan creation against FFTW_ESTIMATE.
+// The library's complex FFT at every level against FFTW (single precision, in
+// place), forward and inverse, orders 4..24, and plan creation against
+// FFTW_ESTIMATE.
 //
-//   bench_fft --benchmark_filter='Order:(8|12|16|20)$' --benchmark_counters_tabular=true
+//   bench_fft --benchmark_filter='/Order:(8|10|16|20)$' --benchmark_counters_tabular=true
+//   bench_fft --benchmark_format=json | python3 bench/fft_table.py   (ratio table)
 //
-// MFLOPS = 5 N log2 N / t. "Lv/<level>" runs that level's bodies through the
-// dispatch tables (a caller work buffer, as the correlations pass it);
-// "LvOwnWork" passes none, so orders above 12 allocate one per call.
+// For each order the levels and the FFTW plans run one after the other, so a
+// table row compares figures taken side by side. MFLOPS = 5 N log2 N / t.
+// "Lv<Level>" runs that level's bodies through the dispatch tables with a
+// caller work buffer (as the correlations pass it); "LvGenericOwnWork" passes
+// none, so orders above 12 allocate one per call. Levels the processor lacks
+// are skipped.
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "vector/transform/vlFftPlan.h"
+#include "vector/vlCore.h"
 
 namespace {
 
 constexpr int kMinOrder = 4, kMaxOrder = 24;
+const char* const kLevelNames[] = {"Generic", "SSE", "SSE2", "SSE3", "SSSE3"};
+
+int HostLevel() {
+    static const int level = [] {
+        vlCpuVariant v = VL_CPU_GENERIC;
+        vlSelectCpuVariantFrom(vlHostCpuidSource(), &v);
+        return static_cast<int>(v);
+    }();
+    return level;
+}
 
 void Fill(CF32* x, size_t n) {
     unsigned s = 12345;
@@ -37,9 +54,15 @@ void SetCounters(benchmark::State& state, int order) {
     state.counters["N"] = n;
 }
 
+// Unnormalised, like FFTW's transforms: repeated in place, the values of both
+// soon overflow, which costs SSE arithmetic nothing extra.
 template <bool Inverse, bool CallerWork>
 void Lv(benchmark::State& state, int level) {
     const int order = static_cast<int>(state.range(0));
+    if (level > HostLevel()) {
+        state.SkipWithError("level not supported by this processor");
+        return;
+    }
     const size_t n = static_cast<size_t>(1) << order;
     vlFftPlan* plan = nullptr;
     if (vlFftCreatePlan_CF32_Table[level](&plan, order, VL_FFT_SCALE_NONE, VL_HINT_DEFAULT) != VL_OK) {
@@ -81,13 +104,17 @@ void Fftw(benchmark::State& state, unsigned flags) {
     fftwf_free(data);
 }
 
-void LvCreatePlan(benchmark::State& state) {
+void LvCreatePlan(benchmark::State& state, int level) {
     const int order = static_cast<int>(state.range(0));
+    if (level > HostLevel()) {
+        state.SkipWithError("level not supported by this processor");
+        return;
+    }
     for (auto _ : state) {
         vlFftPlan* plan = nullptr;
-        vlFftCreatePlan_CF32_Table[VL_CPU_GENERIC](&plan, order, VL_FFT_SCALE_INVERSE, VL_HINT_DEFAULT);
+        vlFftCreatePlan_CF32_Table[level](&plan, order, VL_FFT_SCALE_INVERSE, VL_HINT_DEFAULT);
         benchmark::DoNotOptimize(plan);
-        vlFftFreePlan_CF32_Table[VL_CPU_GENERIC](plan);
+        vlFftFreePlan_CF32_Table[level](plan);
     }
 }
 
@@ -103,29 +130,43 @@ void FftwPlanEstimate(benchmark::State& state) {
     fftwf_free(data);
 }
 
-void Orders(benchmark::internal::Benchmark* b) {
-    for (int order = kMinOrder; order <= kMaxOrder; ++order) b->Arg(order);
-    b->ArgName("Order")->Unit(benchmark::kMicrosecond);
+void AtOrder(benchmark::internal::Benchmark* b, int order) {
+    b->Arg(order)->ArgName("Order")->Unit(benchmark::kMicrosecond);
+}
+
+template <bool Inverse>
+void RegisterDirection(const char* dir, int order) {
+    using benchmark::RegisterBenchmark;
+    using benchmark::State;
+    const std::string d = dir;
+    for (int level = 0; level < VL_CPU_VARIANT_COUNT; ++level)
+        AtOrder(RegisterBenchmark((d + "/Lv" + kLevelNames[level]).c_str(),
+                                  [level](State& s) { Lv<Inverse, true>(s, level); }),
+                order);
+    if (!Inverse)
+        AtOrder(RegisterBenchmark((d + "/LvGenericOwnWork").c_str(),
+                                  [](State& s) { Lv<Inverse, false>(s, VL_CPU_GENERIC); }),
+                order);
+    AtOrder(RegisterBenchmark((d + "/FftwMeasure").c_str(), [](State& s) { Fftw<Inverse>(s, FFTW_MEASURE); }),
+            order);
+    AtOrder(RegisterBenchmark((d + "/FftwMeasureNoSimd").c_str(),
+                              [](State& s) { Fftw<Inverse>(s, FFTW_MEASURE | FFTW_NO_SIMD); }),
+            order);
 }
 
 }  // namespace
 
-// Generic is the level this table is about; FFTW plans once per size (its
-// wisdom makes the repeated MEASURE planning of a run cheap).
+// FFTW plans once per size (its wisdom makes the repeated MEASURE planning of
+// a run cheap).
 const bool kRegistered = [] {
-    using benchmark::RegisterBenchmark;
-    using benchmark::State;
-    RegisterBenchmark("Forward/LvGeneric", [](State& s) { Lv<false, true>(s, VL_CPU_GENERIC); })->Apply(Orders);
-    RegisterBenchmark("Forward/LvGenericOwnWork", [](State& s) { Lv<false, false>(s, VL_CPU_GENERIC); })
-        ->Apply(Orders);
-    RegisterBenchmark("Forward/FftwMeasure", [](State& s) { Fftw<false>(s, FFTW_MEASURE); })->Apply(Orders);
-    RegisterBenchmark("Forward/FftwMeasureNoSimd", [](State& s) { Fftw<false>(s, FFTW_MEASURE | FFTW_NO_SIMD); })
-        ->Apply(Orders);
-    RegisterBenchmark("Inverse/LvGeneric", [](State& s) { Lv<true, true>(s, VL_CPU_GENERIC); })->Apply(Orders);
-    RegisterBenchmark("Inverse/FftwMeasure", [](State& s) { Fftw<true>(s, FFTW_MEASURE); })->Apply(Orders);
-    RegisterBenchmark("Inverse/FftwMeasureNoSimd", [](State& s) { Fftw<true>(s, FFTW_MEASURE | FFTW_NO_SIMD); })
-        ->Apply(Orders);
-    RegisterBenchmark("Plan/LvGeneric", LvCreatePlan)->Apply(Orders);
-    RegisterBenchmark("Plan/FftwEstimate", FftwPlanEstimate)->Apply(Orders);
+    for (int order = kMinOrder; order <= kMaxOrder; ++order) RegisterDirection<false>("Forward", order);
+    for (int order = kMinOrder; order <= kMaxOrder; ++order) RegisterDirection<true>("Inverse", order);
+    for (int order = kMinOrder; order <= kMaxOrder; ++order) {
+        for (int level = 0; level < VL_CPU_VARIANT_COUNT; ++level)
+            AtOrder(benchmark::RegisterBenchmark((std::string("Plan/Lv") + kLevelNames[level]).c_str(),
+                                                 [level](benchmark::State& s) { LvCreatePlan(s, level); }),
+                    order);
+        AtOrder(benchmark::RegisterBenchmark("Plan/FftwEstimate", FftwPlanEstimate), order);
+    }
     return true;
 }();

@@ -53,30 +53,43 @@ std::vector<cd> NaiveDft(const std::vector<cd>& x, bool inverse) {
 
 namespace {
 
-// One decimation-in-frequency stage of group size len over [begin, end).
-void DifStage(std::vector<cd>& x, size_t begin, size_t end, size_t len, size_t stride,
-              const UnitRoots& w) {
+// One decimation-in-frequency stage of group size len over [begin, end), with
+// the stage's twiddles w[k] = w_len^k, k < len/2.
+void DifStage(std::vector<cd>& x, size_t begin, size_t end, size_t len, const std::vector<cd>& w) {
     const size_t half = len / 2;
     for (size_t g = begin; g < end; g += len)
         for (size_t k = 0; k < half; ++k) {
             const cd a = x[g + k], b = x[g + k + half];
             x[g + k] = a + b;
-            x[g + k + half] = Mul(a - b, w(k * stride));
+            x[g + k + half] = Mul(a - b, w[k]);
         }
+}
+
+std::vector<cd> StageTwiddles(const UnitRoots& roots, size_t len, size_t stride) {
+    std::vector<cd> w(len / 2);
+    for (size_t k = 0; k < w.size(); ++k) w[k] = roots(k * stride);
+    return w;
 }
 
 }  // namespace
 
 void ReferenceFft(std::vector<cd>& x, bool inverse) {
     const size_t n = x.size();
-    const UnitRoots w(n, inverse ? 1 : -1);
+    const UnitRoots roots(n, inverse ? 1 : -1);
     // Decimation in frequency: natural-order input, bit-reversed output. Once
     // the groups fit in the cache, each block runs all its remaining stages.
     const size_t block = n < 16384 ? n : 16384;
     size_t len = n, stride = 1;
-    for (; len > block; len /= 2, stride *= 2) DifStage(x, 0, n, len, stride, w);
-    for (size_t b0 = 0; b0 < n; b0 += block)
-        for (size_t l = len, st = stride; l >= 2; l /= 2, st *= 2) DifStage(x, b0, b0 + block, l, st, w);
+    for (; len > block; len /= 2, stride *= 2) DifStage(x, 0, n, len, StageTwiddles(roots, len, stride));
+    std::vector<std::vector<cd>> small;
+    for (size_t l = len, st = stride; l >= 2; l /= 2, st *= 2) small.push_back(StageTwiddles(roots, l, st));
+    for (size_t b0 = 0; b0 < n; b0 += block) {
+        size_t l = len;
+        for (const std::vector<cd>& w : small) {
+            DifStage(x, b0, b0 + block, l, w);
+            l /= 2;
+        }
+    }
     for (size_t i = 1, j = 0; i < n; ++i) {
         size_t bit = n >> 1;
         for (; j & bit; bit >>= 1) j ^= bit;
@@ -179,6 +192,55 @@ void FftLevelTest::SetUp() {
 
 std::string LevelName(const ::testing::TestParamInfo<int>& info) {
     return vltest::LevelName(info.param);
+}
+
+bool DefaultSimdOrder(int level, int order) {
+    if (order <= 14) return true;
+    switch (level) {
+        case VL_CPU_SSE: return order == 21 || order == 22;
+        case VL_CPU_SSE2: return (order >= 15 && order <= 19) || order == 24;
+        case VL_CPU_SSE3: return (order >= 15 && order <= 18) || order == 21;
+        case VL_CPU_SSSE3: return order >= 16 && order <= 22;
+        default: return false;
+    }
+}
+
+void ExpectAgreement(int order, const std::vector<int>& levels) {
+    constexpr double kTolerance = 5e-7;
+    const size_t n = static_cast<size_t>(1) << order;
+    const std::vector<CF32> x = RandomSignal(n, 500 + order);
+    const double f = 1.0 / std::sqrt(static_cast<double>(n));
+    std::vector<cd> ref = ToDouble(x);
+    ReferenceFft(ref, false);
+
+    std::vector<CF32> generic[2];
+    {
+        Plan plan(VL_CPU_GENERIC, order, VL_FFT_SCALE_SQRT);
+        ASSERT_EQ(plan.status(), VL_OK);
+        for (int inv = 0; inv < 2; ++inv) {
+            generic[inv] = x;
+            const auto run = inv ? BodiesOf(0).inverseInPlace : BodiesOf(0).forwardInPlace;
+            ASSERT_EQ(run(generic[inv].data(), plan.get(), nullptr), VL_OK);
+        }
+    }
+    std::vector<CF32> y(n);
+    for (int level : levels) {
+        Plan plan(level, order, VL_FFT_SCALE_SQRT);
+        ASSERT_EQ(plan.status(), VL_OK);
+        for (int inv = 0; inv < 2; ++inv) {
+            y = x;
+            const auto run = inv ? BodiesOf(level).inverseInPlace : BodiesOf(level).forwardInPlace;
+            ASSERT_EQ(run(y.data(), plan.get(), nullptr), VL_OK);
+            const char* what = inv ? "inverse" : "forward";
+            // The inverse DFT is the forward one read at -k.
+            EXPECT_LE(RelRmsErrorOf(y.data(), n, [&](size_t k) { return ref[inv ? (n - k) % n : k] * f; }),
+                      kTolerance)
+                << vltest::LevelName(level) << " " << what << ", order " << order << ", against the reference";
+            const CF32* g = generic[inv].data();
+            EXPECT_LE(RelRmsErrorOf(y.data(), n, [&](size_t k) { return cd(g[k].re, g[k].im); }), kTolerance)
+                << vltest::LevelName(level) << " " << what << ", order " << order << ", against the generic level";
+        }
+    }
 }
 
 namespace {

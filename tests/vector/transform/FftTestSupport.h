@@ -119,6 +119,19 @@ std::vector<int> DistinctLevels();
                              ::ffttest::LevelName)
 std::string LevelName(const ::testing::TestParamInfo<int>& info);
 
+// Orders above 14 at which a SIMD level is checked by default: its cut-over
+// and the orders around it, the first split levels, the odd split (radix-2
+// column stage) and the depth-1 rows: SSE 21-22, SSE2 15-19 and 24, SSE3 15-18
+// and 21, SSSE3 16-22. Every order up to 14 is default; the others up to 26
+// run under the large label.
+bool DefaultSimdOrder(int level, int order);
+
+// Holds each of `levels` at `order` against the double reference and against
+// the generic level (relative RMS <= 5e-7), forward and inverse, with both
+// directions scaled by 1/sqrt(N) so that every row and leaf scales itself.
+// The reference and the generic result are computed once.
+void ExpectAgreement(int order, const std::vector<int>& levels);
+
 // Replaces the allocator table for one scope: allocations fail from the
 // `failAt`-th one on (0 = the first), and live blocks are counted.
 class FailingAllocator {

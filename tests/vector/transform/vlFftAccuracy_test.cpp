@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "FftTestSupport.h"
 #include "vector/VectorTestSupport.h"
@@ -93,18 +94,26 @@ std::string AccuracyName(const ::testing::TestParamInfo<std::tuple<int, int>>& i
            std::to_string(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy,
-                         ::testing::Combine(::testing::ValuesIn(DistinctLevels()),
-                                            ::testing::Range(0, 25)),
-                         AccuracyName);
+// The generic level at every order to 24; the SIMD levels up to 16 here, their
+// larger orders in vlFftSimd_test.cpp (one reference shared by the levels).
+std::vector<std::tuple<int, int>> AccuracyCases() {
+    std::vector<std::tuple<int, int>> cases;
+    for (int level : DistinctLevels())
+        for (int order = 0; order <= (level == VL_CPU_GENERIC ? 24 : 16); ++order) cases.emplace_back(level, order);
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FftAccuracy, ::testing::ValuesIn(AccuracyCases()), AccuracyName);
 
 class FftProperties : public FftLevelTest {};
 
 // Orders covering every path: the fixed kernels, both parities of the passes,
-// the chunked orders, the one-level splits, chunked rows at depth 1 (21). The
-// larger orders are left to the accuracy table (and 22 to the shift theorem):
-// each costs seconds under the sanitizers.
-const int kPathOrders[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21};
+// the chunked orders, the one-level splits, chunked rows at depth 1 (21); for
+// the SIMD levels the fused kernels, each cut-over (10, 15, 16, 17) and the
+// orders just above it (4x4, then 64x64 tile permutations). The larger orders
+// are left to the accuracy tables (and 22 to the shift theorem): each costs
+// seconds under the sanitizers.
+const int kPathOrders[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 
 TEST_P(FftProperties, OrderTwoExactCases) {
     Plan plan(level(), 2, VL_FFT_SCALE_NONE);
