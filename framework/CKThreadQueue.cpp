@@ -3,10 +3,28 @@
 #include "framework/CKError.h"
 #include "platform/Gui.h"
 
+#include <atomic>
 #include <chrono>
 #include <new>
 
 namespace {
+
+std::atomic<bool> gObserved{false};
+std::mutex gObserverLock;
+std::shared_ptr<CKThreadQueue::PutObserver> gObserver;
+
+void Observe(const CKThreadQueue& queue, const CKQueueMessage& message)
+{
+    if (!gObserved.load())
+        return;
+    std::shared_ptr<CKThreadQueue::PutObserver> observer;
+    {
+        std::lock_guard<std::mutex> hold(gObserverLock);
+        observer = gObserver;
+    }
+    if (observer)
+        (*observer)(queue, message);
+}
 
 // Drops messages outside the queue lock: a payload's dispose may take other
 // locks (a get/set record completes under the get/set lock).
@@ -102,8 +120,16 @@ void CKThreadQueue::RefillLocked()
         messageEvent->Reset();
 }
 
+void CKThreadQueue::SetPutObserver(PutObserver observer)
+{
+    std::lock_guard<std::mutex> hold(gObserverLock);
+    gObserver = observer ? std::make_shared<PutObserver>(std::move(observer)) : nullptr;
+    gObserved = gObserver != nullptr;
+}
+
 bool CKThreadQueue::PutMessage(const CKQueueMessage& message)
 {
+    Observe(*this, message);
     // Asked before the queue lock is taken: no lock is held while another is taken.
     const bool onGuiThread = plat::Gui::IsGuiThread();
     std::unique_lock<std::mutex> hold(lock);

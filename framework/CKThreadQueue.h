@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -132,6 +133,13 @@ public:
     const plat::Event* MessageEvent() const;
     // Messages waiting, those behind a full ring included.
     int Count() const;
+
+    // For tests that check what commands send: while an observer is set,
+    // every message offered to any queue is shown to it first, on the putting
+    // thread, with no queue lock held. A get/set record in param1 is complete
+    // at that moment. Null removes the observer.
+    using PutObserver = std::function<void(const CKThreadQueue& queue, const CKQueueMessage& message)>;
+    static void SetPutObserver(PutObserver observer);
 
 private:
     void TakeAllLocked(std::deque<CKQueueMessage>& out);

@@ -165,6 +165,11 @@ void CKUIThread::WaitForExit()
     thread_.Join();
 }
 
+bool CKUIThread::WaitForExit(int timeoutMs)
+{
+    return thread_.JoinFor(timeoutMs);
+}
+
 void CKUIThread::SetReadyNoticeTarget(ReadyNoticeTarget target)
 {
     std::lock_guard<std::mutex> hold(gReadyTargetLock);

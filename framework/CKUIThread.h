@@ -43,6 +43,9 @@ public:
     void StopThread();
     // Waits for the thread to end after MsgQuit or a failed start.
     void WaitForExit();
+    // The same with a bound: true when the thread has ended (or never ran)
+    // within `timeoutMs`; false leaves a thread that still runs alone.
+    bool WaitForExit(int timeoutMs);
     bool IsServing() const { return thread_.IsServing(); }
     bool ReadyPosted() const { return readyPosted_.load(); }
     const char* ClassName() const { return className_; }

@@ -140,7 +140,7 @@ void ScriptedPrompter::Record(Call& call)
             if (item && item->enabled)
                 call.chosenCommand = choice;
         }
-    } else if (!paths_.empty()) {
+    } else if (call.kind != Call::Document && !paths_.empty()) {
         call.chosenPath = paths_.front().first;
         call.chosenFilter = paths_.front().second;
         if (call.chosenFilter <= 0)
@@ -184,6 +184,16 @@ std::optional<int> ScriptedPrompter::PopupMenu(const PopupMenuSpec& spec)
     call.menu = spec;
     Serve(call);
     return call.chosenCommand;
+}
+
+bool ScriptedPrompter::OpenDocument(const std::string& path, const std::string& folder)
+{
+    Call call;
+    call.kind = Call::Document;
+    call.document = path;
+    call.folder = folder;
+    Serve(call);
+    return true;
 }
 
 } // namespace plat

@@ -64,6 +64,10 @@ public:
     // The command of the chosen item, or nothing when the menu was dismissed.
     // Disabled items, separators and sub-menu titles cannot be chosen.
     virtual std::optional<int> PopupMenu(const PopupMenuSpec& spec) = 0;
+    // Hands a document to the desktop's viewer for it (the shell's "open"),
+    // with `folder` as the working folder. False when nothing took it; the
+    // viewer's own complaints are its business.
+    virtual bool OpenDocument(const std::string& path, const std::string& folder) { return false; }
 
     // The installed prompter. Without one, every box answers as if closed and
     // every file dialog is cancelled.
@@ -81,7 +85,7 @@ Answer ClosedAnswer(Buttons buttons);
 class ScriptedPrompter final : public Prompter {
 public:
     struct Call {
-        enum Kind { Box, OpenFile, SaveFile, Menu } kind = Box;
+        enum Kind { Box, OpenFile, SaveFile, Menu, Document } kind = Box;
         MessageBoxSpec box;
         FileDialogSpec file;
         PopupMenuSpec menu;
@@ -89,6 +93,9 @@ public:
         std::optional<std::string> chosenPath;
         int chosenFilter = 0;
         std::optional<int> chosenCommand;
+        // Document: what was handed to the viewer, and its working folder.
+        std::string document;
+        std::string folder;
         std::thread::id thread;
     };
 
@@ -115,6 +122,8 @@ public:
     Answer MessageBox(const MessageBoxSpec& spec) override;
     std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) override;
     std::optional<int> PopupMenu(const PopupMenuSpec& spec) override;
+    // Recorded; answers true (a viewer took it).
+    bool OpenDocument(const std::string& path, const std::string& folder) override;
 
 private:
     void Record(Call& call);

@@ -5,12 +5,14 @@
 #include "platform/QtWidgets.h"
 
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QUrl>
 
 namespace plat {
 
@@ -121,6 +123,20 @@ std::optional<int> QtPrompter::PopupMenu(const PopupMenuSpec& spec)
             chosen = action->data().toInt();
     });
     return chosen;
+}
+
+} // namespace plat
+
+namespace plat {
+
+bool QtPrompter::OpenDocument(const std::string& path, const std::string&)
+{
+    // The path is absolute, so the working folder does not change what opens.
+    bool opened = false;
+    Gui::Call([&] {
+        opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    });
+    return opened;
 }
 
 } // namespace plat

@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes, file dialogs and pop-up menus shown by Qt on the GUI thread. A worker that
+// Message boxes, file dialogs, pop-up menus and document viewers shown by Qt on the GUI thread. A worker that
 // asks waits alone; the GUI thread keeps serving while the dialog is up.
 // Needs a QtBackend installed in Gui.
 
@@ -12,6 +12,7 @@ public:
     Answer MessageBox(const MessageBoxSpec& spec) override;
     std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) override;
     std::optional<int> PopupMenu(const PopupMenuSpec& spec) override;
+    bool OpenDocument(const std::string& path, const std::string& folder) override;
 };
 
 } // namespace plat

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -823,6 +824,9 @@ struct QtView::Parts final : TopEvents {
     std::vector<MenuItem> menus;
     std::vector<ToolButton> tools;
     bool menusShown = false;
+    // The model's maximised state has been applied once; applying it again
+    // would raise the window above boxes shown since.
+    bool maximizeApplied = false;
 
     bool applying = false;
     bool firstApply = true;
@@ -1076,10 +1080,16 @@ void QtView::Apply(const WindowSnapshot& s)
     if (s.modal != (top->windowModality() == Qt::ApplicationModal) && !top->isVisible())
         top->setWindowModality(s.modal ? Qt::ApplicationModal : Qt::NonModal);
     if (s.visible) {
-        if (s.maximized && !top->isMaximized())
+        if (s.maximized && !p.maximizeApplied) {
+            // Without a window manager (a bare X server) nothing would resize
+            // the window: it takes the screen's free area first.
+            if (QScreen* screen = top->screen())
+                top->setGeometry(screen->availableGeometry());
             top->showMaximized();
-        else if (!top->isVisible())
+            p.maximizeApplied = true;
+        } else if (!top->isVisible()) {
             top->show();
+        }
     } else if (top->isVisible()) {
         top->hide();
     }

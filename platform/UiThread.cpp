@@ -4,6 +4,7 @@
 #include "platform/Gui.h"
 #include "platform/Unhandled.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace plat {
@@ -102,6 +103,25 @@ void UiThread::Join()
         return;
     Gui::Wait(ended_);
     thread_.join();
+}
+
+bool UiThread::JoinFor(int timeoutMs)
+{
+    if (IsCurrent())
+        return false;
+    if (!thread_.joinable())
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const bool onGui = Gui::IsGuiThread();
+    while (!ended_.IsSet()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        if (onGui)
+            Gui::ProcessPending();
+        ended_.WaitFor(onGui ? 1 : 10);
+    }
+    thread_.join();
+    return true;
 }
 
 void UiThread::Guard(const std::function<void()>& fn)

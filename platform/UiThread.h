@@ -65,6 +65,11 @@ public:
     // Waits for the thread to end (serving GUI requests when called on the GUI
     // thread). Not on the thread itself.
     void Join();
+    // Join with a bound: waits at most `timeoutMs` for the thread to end
+    // (serving GUI requests meanwhile on the GUI thread) and joins it. True
+    // when the thread has ended or never ran; false when it still runs (it is
+    // then left alone) or when called on the thread itself.
+    bool JoinFor(int timeoutMs);
     int ExitCode() const { return exitCode_.load(); }
 
 private:

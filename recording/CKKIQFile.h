@@ -4,6 +4,11 @@
 // by little-endian int16 samples; a sample's value is the stored integer times
 // SCF times 65536.
 //
+// A CKKIQFile reads or writes one such file. After a read its float array
+// holds the samples of the one channel with the file's sample rate and the
+// start time of the first sample read; the data manager reads the I and the Q
+// file of a recording with one object each and joins them.
+//
 // Header layout (offsets in bytes): 0 the header length (int16, the offset of
 // the first sample); 2..209 ten text fields "Key = value" at fixed offsets,
 // each blank-padded (see kField* below); 3072 up to 512 marker records of 26
@@ -17,6 +22,7 @@
 #include "recording/CKFileInfo.h"
 #include "recording/CKFileStream.h"
 #include "recording/CKPartialRead.h"
+#include "signal/CKFArray.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +42,7 @@ enum class KIQHeaderStatus : int {
     BadMarkers = 9,    // marker count or size unusable: no markers counted
 };
 
-class CKKIQFile {
+class CKKIQFile : public CKFArrayTD, public CKReadOptions {
 public:
     static constexpr int kHeaderSize = 16384;
     static constexpr int kTextAreaStart = 2;
@@ -60,11 +66,34 @@ public:
     // The float nearest 1 / (32767 * 65536): a stored 32767 reads as 1.0.
     static const float kDefaultScaleFactor;
 
+    // Set by a read that took in the last sample.
+    uint8_t endOfFile = 0;
+    // Channel of a file being written: 1 I, 0 Q.
+    uint8_t isIFile = 1;
+    // Marker records when the header's count is usable, else 0.
+    int32_t markerCount = 0;
+    // Samples in the file, from the last header read.
+    int64_t pointsInFile = 0;
+    // SCF of the last header read (or the default); WriteToFile stores the
+    // SCF it chose here.
+    float scaleFactor = 0.0f;
+    // Header values; the writers take centerFreq and rbw from here.
+    double centerFreq = 0.0;
+    double rbw = 0.0;
+    double span = 0.0;
+    // Offset of the first sample in the last file read.
+    int16_t headerLength = 0;
+
     CKKIQFile() = default;
-    // Closes an output file still open (without reporting).
-    ~CKKIQFile();
+    // Frees the buffers and closes an output file still open (without
+    // reporting).
+    ~CKKIQFile() override;
     CKKIQFile(const CKKIQFile&) = delete;
     CKKIQFile& operator=(const CKKIQFile&) = delete;
+
+    // Frees the samples and the read buffer; the data manager calls it once it
+    // has taken the samples of a read.
+    void FreeData();
 
     // True when the last path component, upper-cased, contains ".KIQ"; null
     // gives false.
@@ -83,8 +112,8 @@ public:
     static void CreateQFileName(std::string& destination, const char* source);
 
     // The span and sample-rate table of the format: 20 spans from 100 Hz to
-    // 110 MHz with their fixed rates. A row matches within 1 Hz; the first
-    // matching row wins (36 and 40 MHz both give 50 MHz, which gives 40 MHz).
+    // 110 MHz with their fixed rates. A row matches within 1 Hz. Two spans
+    // share a rate: 36 and 40 MHz both give 50 MHz, and 50 MHz gives 40 MHz.
     // With no match the output is the input itself and the result false.
     static bool SpanToSampleRate(double& sampleRate, double span);
     static bool SampleRateToSpan(double& span, double sampleRate);
@@ -103,6 +132,35 @@ public:
     // "Invalid number of markers in kiq file.", "Invalid marker size in kiq
     // file.".
     static void GetFileMarkers(const char* fileName, CKKIQMarkerList* list);
+
+    // Reads and parses the header of an open file into the members
+    // (sampleRate, span, scaleFactor, centerFreq, rbw, markerCount,
+    // headerLength, pointsInFile; startTime 0) and tells what was missing.
+    // Rates and spans below 1 Hz, values that are not finite and values
+    // beyond any recording count as missing; with neither rate nor span the
+    // read stops at KIQHeaderStatus::NoRateNoSpan. "Error reading from kiq
+    // file.", "Invalid header length in kiq file.", "Error reading header from
+    // kiq file.".
+    KIQHeaderStatus ReadHeader(CKFileStream& file);
+
+    // Reads the samples that the read options select (whole file, or skip and
+    // count by points or time) into the object, after the header. With
+    // KIQHeaderStatus::NoRateNoSpan no samples are read. Besides the header's
+    // and the partial read's texts: "Null pointer to input file name.",
+    // "Error opening input file.", "Error reading from kiq file." (too few
+    // samples), "Invalid number of input points." (a count of 0).
+    KIQHeaderStatus ReadFromFile(const char* fileName);
+
+    // Writes the object's samples as one complete file: SCF chosen so that the
+    // largest magnitude is stored as +-32767 (all-zero samples: SCF 0 and
+    // zeros), kept in scaleFactor; sampleRate, centerFreq, rbw and isIFile go
+    // into the header. "Null pointer to output file name.", "No data to write
+    // to file.", the field writers' texts (checked before the file is made;
+    // samples that are not finite leave no usable SCF and are refused so),
+    // "Error opening output file.", "Error writing the header to kiq file.",
+    // "Error writing to kiq file." (also when the last bytes do not reach the
+    // disk at the close).
+    void WriteToFile(const char* fileName);
 
     // Field writers on a header buffer of kHeaderSize bytes. Each text is
     // written without a terminating zero and must be shorter than its field;
@@ -161,5 +219,9 @@ public:
     // a failed write is not removed.
 
 private:
+    void FreeReadBuffer();
+
+    int16_t* readBuffer_ = nullptr; // raw samples of the last read
+    std::size_t readBufferBytes_ = 0;
     CKFileStream outputFile_;
 };

@@ -1,12 +1,15 @@
-// Reading side of CKKIQFile: file information and markers.
+// Reading side of CKKIQFile: file information, markers, the header and samples.
 
 #include "recording/CKKIQFile.h"
 
 #include "framework/CKError.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKKIQHeaderParse.h"
+#include "signal/CKArrayMath.h"
 #include "signal/CKFileMarker.h"
+#include "signal/CKSignalAlloc.h"
 
+#include <bit>
 #include <utility>
 #include <vector>
 
@@ -22,7 +25,29 @@ void EmptyList(CKKIQMarkerList& list)
     std::swap(old.items, list.items);
 }
 
+// A raw read buffer above this size is not kept between reads.
+constexpr std::size_t kKeepReadBufferBytes = 16u << 20;
+
 } // namespace
+
+CKKIQFile::~CKKIQFile()
+{
+    FreeReadBuffer();
+    outputFile_.Discard();
+}
+
+void CKKIQFile::FreeReadBuffer()
+{
+    cksignal::FreeBuffer(readBuffer_);
+    readBuffer_ = nullptr;
+    readBufferBytes_ = 0;
+}
+
+void CKKIQFile::FreeData()
+{
+    DeleteData();
+    FreeReadBuffer();
+}
 
 void CKKIQFile::GetFileInfo(const char* fileName, CKFileInfo* info)
 {
@@ -107,3 +132,110 @@ void CKKIQFile::GetFileMarkers(const char* fileName, CKKIQMarkerList* list)
     });
 }
 
+KIQHeaderStatus CKKIQFile::ReadHeader(CKFileStream& file)
+{
+    return CKTraced("CKKIQFile::ReadHeader", [&] {
+        scaleFactor = kDefaultScaleFactor;
+        markerCount = 0;
+        headerLength = 0;
+        sampleRate = 0.0;
+        startTime = 0.0;
+        centerFreq = 0.0;
+        rbw = 0.0;
+        span = 0.0;
+
+        HeaderBytes header;
+        ReadHeaderBytes(file, header, "Error reading header from kiq file.");
+        headerLength = static_cast<int16_t>(header.headerLength);
+        HeaderFields f = ParseFields(header);
+
+        KIQHeaderStatus status = KIQHeaderStatus::Complete;
+        double rate = f.sampleRate.value_or(0.0);
+        double fileSpan = f.span.value_or(0.0);
+        if (!f.sampleRate && !f.span)
+            return KIQHeaderStatus::NoRateNoSpan;
+        if (!f.sampleRate) {
+            SpanToSampleRate(rate, fileSpan);
+            status = KIQHeaderStatus::RateFromSpan;
+        } else if (!f.span) {
+            SampleRateToSpan(fileSpan, rate);
+            status = KIQHeaderStatus::SpanFromRate;
+        }
+        sampleRate = rate;
+        span = fileSpan;
+
+        if (f.scaleFactor)
+            scaleFactor = *f.scaleFactor;
+        else
+            status = KIQHeaderStatus::NoScaleFactor;
+        if (f.centerFreq)
+            centerFreq = *f.centerFreq;
+        else
+            status = KIQHeaderStatus::NoCenterFreq;
+        rbw = f.rbw.value_or(0.0);
+        if (MarkersUsable(f))
+            markerCount = f.markerCount;
+        else if (f.markerCount != 0)
+            status = KIQHeaderStatus::BadMarkers;
+
+        pointsInFile = PointsInFile(file, headerLength);
+        return status;
+    });
+}
+
+KIQHeaderStatus CKKIQFile::ReadFromFile(const char* fileName)
+{
+    return CKTraced("CKKIQFile::ReadFromFile", [&] {
+        DeleteData();
+        endOfFile = 0;
+        if (!fileName)
+            throw new CKError("Null pointer to input file name.");
+        CheckPartialRead();
+        CKFileStream file;
+        if (!file.Open(fileName, "rb"))
+            throw new CKError("Error opening input file.");
+        KIQHeaderStatus status = ReadHeader(file);
+        if (status == KIQHeaderStatus::NoRateNoSpan)
+            return status;
+
+        CKReadPlan plan = CKReadPlan::Make(*this, pointsInFile, sampleRate, CKSkipRounding::To64Bits);
+        startTime = plan.startTime;
+        timeOrigin = CKDateTime();
+        // No samples to convert: the conversion routines' own verdict.
+        if (plan.count == 0)
+            throw new CKError("Invalid number of input points.");
+
+        const std::size_t bytes = static_cast<std::size_t>(plan.count) * 2;
+        if (readBufferBytes_ < bytes || readBufferBytes_ > 2 * bytes) {
+            FreeReadBuffer();
+            readBuffer_ = cksignal::AllocBuffer<int16_t>(static_cast<std::size_t>(plan.count));
+            readBufferBytes_ = bytes;
+        }
+        if (!file.Seek(static_cast<int64_t>(headerLength) + 2 * plan.firstPoint) ||
+            !file.Read(readBuffer_, bytes))
+            throw new CKError("Error reading from kiq file.");
+        if constexpr (std::endian::native == std::endian::big) {
+            for (int32_t i = 0; i < plan.count; ++i)
+            {
+                const uint16_t v = static_cast<uint16_t>(readBuffer_[i]);
+                readBuffer_[i] = static_cast<int16_t>(static_cast<uint16_t>(v << 8 | v >> 8));
+            }
+        }
+
+        float* samples = cksignal::AllocBuffer<float>(static_cast<std::size_t>(plan.count));
+        try {
+            const float factor = static_cast<float>(static_cast<double>(scaleFactor) * 65536.0);
+            CKArrayMath::CopyArray(readBuffer_, plan.count, samples);
+            CKArrayMath::ArrayScalarMult(samples, factor, plan.count);
+        } catch (CKError*) {
+            cksignal::FreeBuffer(samples);
+            throw;
+        }
+        data = samples;
+        numPoints = plan.count;
+        if (readBufferBytes_ > kKeepReadBufferBytes)
+            FreeReadBuffer();
+        endOfFile = plan.reachesEnd ? 1 : 0;
+        return status;
+    });
+}

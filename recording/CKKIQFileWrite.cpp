@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -47,9 +48,38 @@ void ToStored(const float* samples, int n, float factor, int16_t* stored)
 
 } // namespace
 
-CKKIQFile::~CKKIQFile()
+void CKKIQFile::WriteToFile(const char* fileName)
 {
-    outputFile_.Discard();
+    CKTraced("CKKIQFile::WriteToFile", [&] {
+        if (!fileName)
+            throw new CKError("Null pointer to output file name.");
+        if (numPoints <= 0 || !data)
+            throw new CKError("No data to write to file.");
+        float scf = static_cast<float>(static_cast<double>(CKArrayMath::FindMaxAbs(data, numPoints)) / 32767.0 *
+                                       (1.0 / 65536.0));
+        // No scale factor maps a sample that is not finite: the SCF field
+        // refuses the file.
+        for (int i = 0; i < numPoints; ++i) {
+            if (!std::isfinite(data[i])) {
+                scf = std::numeric_limits<float>::quiet_NaN();
+                break;
+            }
+        }
+        // The header first: a value it cannot hold leaves no file behind.
+        std::vector<uint8_t> header(kHeaderSize);
+        ComposeHeader(header.data(), isIFile != 0, sampleRate, centerFreq, rbw, scf);
+        CKSampleBuffer<int16_t> stored(static_cast<std::size_t>(numPoints));
+        ToStored(data, numPoints, static_cast<float>((1.0 / 65536.0) / static_cast<double>(scf)), stored.get());
+        scaleFactor = scf;
+
+        CKFileStream file;
+        if (!file.Open(fileName, "wb"))
+            throw new CKError("Error opening output file.");
+        if (!file.Write(header.data(), header.size()))
+            throw new CKError("Error writing the header to kiq file.");
+        if (!file.Write(stored.get(), static_cast<std::size_t>(numPoints) * 2) || !file.Close())
+            throw new CKError("Error writing to kiq file.");
+    });
 }
 
 void CKKIQFile::CreateOutputFile(const CKFileInfo* info, const char* fileName)

@@ -1,30 +1,9 @@
 #include "recording/CKPartialRead.h"
 
 #include "framework/CKError.h"
+#include "signal/CKNumeric.h"
 
-#include <cmath>
 #include <limits>
-
-namespace {
-
-// Halves away from zero, saturated to the type's range; not a number gives 0.
-template <typename T>
-T RoundHalfAway(double x)
-{
-    if (std::isnan(x))
-        return 0;
-    double r = x > 0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5);
-    constexpr double lo = static_cast<double>(std::numeric_limits<T>::min());
-    // 2^31 or 2^63: the first value above the range.
-    constexpr double hiExclusive = -lo;
-    if (r <= lo)
-        return std::numeric_limits<T>::min();
-    if (r >= hiExclusive)
-        return std::numeric_limits<T>::max();
-    return static_cast<T>(r);
-}
-
-} // namespace
 
 void CKReadOptions::CheckPartialRead() const
 {
@@ -61,15 +40,14 @@ CKReadPlan CKReadPlan::Make(const CKReadOptions& options, int64_t pointsInFile, 
     int64_t skip = options.skipPoints;
     if (options.skipByTime) {
         double points = options.skipTime * sampleRate;
-        skip = rounding == CKSkipRounding::To64Bits ? RoundHalfAway<int64_t>(points)
-                                                    : RoundHalfAway<int32_t>(points);
+        skip = rounding == CKSkipRounding::To64Bits ? RoundToInt64(points) : RoundToInt(points);
     }
     if (skip >= pointsInFile)
         throw new CKError("The number of skip points exceeds the number of points in the file.");
 
     int64_t count = options.readPoints;
     if (options.readByTime)
-        count = RoundHalfAway<int32_t>(options.readTime * sampleRate);
+        count = RoundToInt(options.readTime * sampleRate);
     if (count < 0)
         count = 0;
     if (count > pointsInFile - skip)

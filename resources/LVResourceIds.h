@@ -15,4 +15,54 @@ constexpr int IDC_ABOUT_VERSION = 1133;
 // The picture needs an id here so that it can be handed its image.
 constexpr int IDC_ABOUT_PICTURE = 1287;
 
+// Menu commands (menu resource 101), in menu order.
+constexpr int ID_FILE_INPUT_FILE = 32800;
+constexpr int ID_FILE_MARKERS = 32846;
+constexpr int ID_FILE_EXPORT_IQ_DATA = 32823;
+constexpr int ID_FILE_READ_SEARCH_RESULTS = 32821;
+constexpr int ID_FILE_SAVE_SETTINGS = 32801;
+constexpr int ID_FILE_SAVE_STARTUP_SETTINGS = 32802;
+constexpr int ID_FILE_RECALL_SETTINGS = 32803;
+constexpr int ID_FILE_RECALL_STARTUP_SETTINGS = 32805;
+constexpr int ID_FILE_PRESET = 32804;
+constexpr int ID_FILE_REMOTE_CONNECTION = 32806;
+constexpr int ID_APP_EXIT = 32807;
+constexpr int ID_PLAYBACK_CONTROL = 32808;
+constexpr int ID_PLAYBACK_SAVE_PLAYBACK_FILES = 32809;
+constexpr int ID_PLAYBACK_ACTIVE_PLOTS = 32810;
+constexpr int ID_PLAYBACK_ARRANGE_PLOTS = 32811;
+constexpr int ID_PLAYBACK_SHOW_PLOTS = 32812;
+constexpr int ID_SEARCH_CARRIER_SEARCH = 32813;
+constexpr int ID_SEARCH_STANDARD_SEARCH = 32814;
+constexpr int ID_SEARCH_WAVEFORM_SEARCH = 32815;
+constexpr int ID_SEARCH_PULSE_SEARCH = 32849;
+constexpr int ID_SEARCH_CARRIER_SEARCH_PRUNING = 32844;
+constexpr int ID_SEARCH_PULSE_SEARCH_PRUNING = 32845;
+constexpr int ID_SEARCH_SHOW_RESULTS = 32816;
+constexpr int ID_SEARCH_SHOW_PULSE_RESULTS = 32850;
+constexpr int ID_VIEW_SHOW_SPECTROGRAM = 32817;
+constexpr int ID_HELP_HELP = 32820;
+constexpr int ID_APP_ABOUT = 32818;
+
+// Toolbar commands (toolbar resource 103).
+constexpr int ID_START_TIME_OVERVIEW = 32855;
+constexpr int ID_PLAYBACK_PLAY_FORWARD = 32824;
+constexpr int ID_PLAYBACK_PLAY_REVERSE = 32825;
+constexpr int ID_PLAYBACK_STOP = 32826;
+constexpr int ID_PLAYBACK_PAUSE = 32827;
+constexpr int ID_PLAYBACK_JUMP_FORWARD = 32839;
+constexpr int ID_PLAYBACK_JUMP_REVERSE = 32840;
+constexpr int ID_REPLAY = 32856;
+constexpr int ID_DOUBLE_TIME_INCREMENT = 32829;
+constexpr int ID_HALVE_TIME_INCREMENT = 32830;
+constexpr int ID_ZOOM_IN = 32851;
+constexpr int ID_ZOOM_OUT = 32852;
+constexpr int ID_UNZOOM = 32853;
+constexpr int ID_AUTOSCALE = 32854;
+constexpr int ID_ARRANGE_PLAYBACK_PLOTS = 32828;
+constexpr int ID_SEARCH_START = 32832;
+constexpr int ID_SEARCH_STOP = 32833;
+// The id the toolbar resource gives its separator slots; nothing handles it.
+constexpr int ID_TOOLBAR_PLACEHOLDER = 32831;
+
 } // namespace res

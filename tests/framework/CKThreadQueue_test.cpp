@@ -341,3 +341,35 @@ TEST(CKThreadQueueTest, TheGuiThreadServesWhileItWaitsForRoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CKThreadQueueTest, PutObserverSeesEveryOfferedMessageInOrder)
+{
+    CKThreadQueue a, b;
+    a.Initialize();
+    b.Initialize();
+    struct Seen {
+        const CKThreadQueue* queue;
+        int32_t id;
+        intptr_t param1;
+    };
+    std::vector<Seen> seen;
+    CKThreadQueue::SetPutObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
+        seen.push_back({&q, m.id, m.param1});
+    });
+    a.PutMessage(MsgSessionStart, 1, 0);
+    b.PutMessage(MsgSessionStop, 2, 0);
+    a.PutMessage(MsgSessionPause, 3, 0);
+    CKThreadQueue::SetPutObserver(nullptr);
+    a.PutMessage(MsgQuit);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].queue, &a);
+    EXPECT_EQ(seen[0].id, MsgSessionStart);
+    EXPECT_EQ(seen[1].queue, &b);
+    EXPECT_EQ(seen[1].param1, 2);
+    EXPECT_EQ(seen[2].id, MsgSessionPause);
+    EXPECT_EQ(a.Count(), 3) << "observing changes nothing in the queue";
+}
+
+} // namespace

@@ -60,6 +60,35 @@ TEST_F(GuiTest, JoinFromTheGuiThreadServesTheEndingThread)
     EXPECT_TRUE(calledGui);
 }
 
+TEST_F(GuiTest, BoundedJoinServesTheGuiAndLeavesAThreadThatGoesOn)
+{
+    // Ends only once the GUI has answered it: the bounded join must pump.
+    plat::UiThread ending;
+    plat::UiThread::Hooks endingHooks;
+    endingHooks.exitInstance = [] { plat::Gui::Call([] {}); };
+    ASSERT_TRUE(ending.Start(endingHooks));
+    ending.PostQuit();
+    EXPECT_TRUE(ending.JoinFor(5000));
+    EXPECT_TRUE(ending.JoinFor(0)) << "an ended thread joins at once";
+
+    // Busy in an event it does not leave until released: the join gives up.
+    plat::Event release, busy;
+    plat::UiThread stuck;
+    ASSERT_TRUE(stuck.Start({}));
+    ASSERT_TRUE(stuck.Post([&] {
+        busy.Set();
+        release.Wait();
+    }));
+    busy.Wait();
+    stuck.PostQuit();
+    EXPECT_FALSE(stuck.JoinFor(30));
+    release.Set();
+    EXPECT_TRUE(stuck.JoinFor(5000));
+
+    plat::UiThread never;
+    EXPECT_TRUE(never.JoinFor(0)) << "a thread that never ran has nothing to wait for";
+}
+
 TEST_F(GuiTest, RunServesUntilQuit)
 {
     std::thread worker([] {

@@ -80,6 +80,24 @@ TEST(PrompterTest, ScriptedAnswersInOrderAndRecordsEveryCall)
     plat::Prompter::Install(nullptr);
 }
 
+TEST(PrompterTest, DocumentsAreRecordedWithoutTakingScriptedPaths)
+{
+    plat::ScriptedPrompter sp;
+    plat::Prompter::Install(&sp);
+    sp.PushPath(std::string("/tmp/chosen.config"));
+    plat::Prompter& p = plat::Prompter::Current();
+    EXPECT_TRUE(p.OpenDocument("/opt/lv/920-LUMIVRA.pdf", "/opt/lv"));
+    EXPECT_EQ(p.FileDialog({}), std::optional<std::string>("/tmp/chosen.config"));
+    auto calls = sp.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, plat::ScriptedPrompter::Call::Document);
+    EXPECT_EQ(calls[0].document, "/opt/lv/920-LUMIVRA.pdf");
+    EXPECT_EQ(calls[0].folder, "/opt/lv");
+    plat::Prompter::Install(nullptr);
+    // Without a prompter nothing opens.
+    EXPECT_FALSE(plat::Prompter::Current().OpenDocument("/opt/lv/920-LUMIVRA.pdf", "/opt/lv"));
+}
+
 TEST(PrompterTest, ScriptedOnGuiThreadBlocksOnlyTheAskingThread)
 {
     plat::TestBackend backend;

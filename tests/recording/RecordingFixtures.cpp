@@ -98,8 +98,16 @@ State MakeFixtures()
         return state;
     }
     fs::rename(scratch, folder, ec);
-    if (ec)
+    if (ec) {
         fs::remove_all(scratch, ec); // another process was first
+    } else {
+        // Folders of earlier versions of the script are of no further use.
+        for (const fs::directory_entry& e : fs::directory_iterator(base, ec)) {
+            std::string name = e.path().filename().string();
+            if (name.rfind("fixtures-", 0) == 0 && name.rfind("fixtures-scratch-", 0) != 0 && e.path() != folder)
+                fs::remove_all(e.path(), ec);
+        }
+    }
     if (!fs::exists(folder / "expected.txt", ec)) {
         state.reason = "the fixture folder " + folder.string() + " was not made";
         return state;

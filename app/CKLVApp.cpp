@@ -1,0 +1,211 @@
+#include "app/CKLVApp.h"
+
+#include "app/CKLVMainWndw.h"
+#include "app/CKLVUIMgrThread.h"
+#include "framework/CKAppState.h"
+#include "framework/CKError.h"
+#include "framework/CKUIThread.h"
+#include "platform/Gui.h"
+#include "platform/Sleep.h"
+#include "platform/Sys.h"
+#include "playback/CKLVPlaybackSessionThread.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "playback/CKLVViewSpgmMgrThread.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "recording/CKLVExportSessionThread.h"
+#include "remote/CKLVRemoteMgrThread.h"
+#include "search/CKLVSearchResultThread.h"
+#include "search/CKLVSearchSessionThread.h"
+#include "vector/vlCore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+
+namespace {
+
+// Data manager first, remote manager last.
+constexpr CKLVApp::Worker kShutDownOrder[CKLVApp::kWorkerCount] = {
+    CKLVApp::DataMgr,         CKLVApp::UIMgr,         CKLVApp::PlotMgr,
+    CKLVApp::SpgmMgr,         CKLVApp::ViewSpgmMgr,   CKLVApp::PlaybackSession,
+    CKLVApp::SearchSession,   CKLVApp::ExportSession, CKLVApp::SearchResult,
+    CKLVApp::RemoteMgr};
+
+// Puts MsgQuit; a queue that never opened raises, which must not stop the
+// others from being told.
+void TellToQuit(CKUIThread* worker)
+{
+    if (!worker)
+        return;
+    try {
+        worker->PutMessage(MsgQuit);
+    } catch (CKError* e) {
+        delete e;
+    }
+}
+
+} // namespace
+
+CKUIThread*& CKLVApp::WorkerPointer(Worker worker)
+{
+    switch (worker) {
+    case UIMgr: return gUIMgrThread;
+    case PlotMgr: return gPlotMgrThread;
+    case SpgmMgr: return gSpgmMgrThread;
+    case ViewSpgmMgr: return gViewSpgmMgrThread;
+    case DataMgr: return gDataMgrThread;
+    case PlaybackSession: return gPlaybackSessionThread;
+    case SearchSession: return gSearchSessionThread;
+    case ExportSession: return gExportSessionThread;
+    case SearchResult: return gSearchResultThread;
+    case RemoteMgr:
+    default: return gRemoteMgrThread;
+    }
+}
+
+CKUIThread* CKLVApp::MakeWorker(Worker worker, const std::string& commandLine)
+{
+    switch (worker) {
+    case UIMgr: return new CKLVUIMgrThread;
+    case PlotMgr: return new CKLVPlotMgrThread;
+    case SpgmMgr: return new CKLVSpgmMgrThread;
+    case ViewSpgmMgr: return new CKLVViewSpgmMgrThread;
+    case DataMgr: return new CKLVDataMgrThread(commandLine.empty() ? nullptr : commandLine.c_str());
+    case PlaybackSession: return new CKLVPlaybackSessionThread;
+    case SearchSession: return new CKLVSearchSessionThread;
+    case ExportSession: return new CKLVExportSessionThread;
+    case SearchResult: return new CKLVSearchResultThread;
+    case RemoteMgr: return new CKLVRemoteMgrThread;
+    default: return nullptr;
+    }
+}
+
+CKLVApp::~CKLVApp()
+{
+    ReleaseWorkers();
+}
+
+int CKLVApp::Run()
+{
+    int code = 1;
+    if (InitInstance()) {
+        code = plat::Gui::Run();
+    } else if (gMainWndw) {
+        gMainWndw->DestroyWindow();
+    }
+    return ExitInstance(code);
+}
+
+bool CKLVApp::InitInstance()
+{
+    // Every failed allocation of the process, in any thread, raises the
+    // error type with code 1.
+    plat::Sys::InstallAllocationFailureHandler(&OnAllocationFailure);
+    // Before any worker exists: the selection needs no lock.
+    vlSelectCpuVariant();
+    if (!plat::Sys::StartNetwork())
+        return false;
+    try {
+        CKAppState::Initialize();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVApp::InitInstance");
+        e->ReportAndDelete();
+        return false;
+    }
+
+    // The main window exists before any worker: every worker's ready notice
+    // goes to it.
+    try {
+        gMainWndw = new CKLVMainWndw;
+    } catch (CKError* e) {
+        delete e;
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!gMainWndw->CreateFrame())
+        return false;
+    gMainWndw->ShowMaximized();
+    // Shown now, as the desktop shows a window at once: the snapshot goes to
+    // the GUI, which creates the view. Otherwise the window would first
+    // appear behind the ready notices, above the startup settings box.
+    plat::Gui::ProcessPending();
+    plat::Gui::ProcessPending();
+    CKUIThread::SetReadyNoticeTarget([](CKUIThread* worker) {
+        if (gMainWndw)
+            gMainWndw->OnThreadReady(worker);
+    });
+
+    const std::string commandLine = plat::Sys::CommandLine();
+    for (int i = 0; i < kWorkerCount; ++i) {
+        const Worker which = static_cast<Worker>(i);
+        CKUIThread* worker = nullptr;
+        try {
+            worker = MakeWorker(which, commandLine);
+        } catch (CKError* e) {
+            delete e;
+        } catch (const std::bad_alloc&) {
+        }
+        if (!worker)
+            return false;
+        WorkerPointer(which) = worker;
+        // A worker that does not start leaves its queue closed: messages to
+        // it are refused instead of waiting for ever.
+        worker->StartThread();
+        plat::SleepMs(kStartPauses[i]);
+    }
+    return true;
+}
+
+void CKLVApp::ShutDown()
+{
+    // Once per main window: a second Exit or close changes nothing.
+    if (gMainWndw && !gMainWndw->BeginShutDown())
+        return;
+    for (int i = 0; i < kWorkerCount; ++i) {
+        TellToQuit(WorkerPointer(kShutDownOrder[i]));
+        plat::SleepMs(i + 1 < kWorkerCount ? 100 : 500);
+    }
+    if (gMainWndw)
+        gMainWndw->DestroyWindow();
+    plat::Gui::Quit(0);
+}
+
+int CKLVApp::ExitInstance(int exitCode)
+{
+    gRemoteClientConnected = false;
+    CKError::ReleaseErrorLog();
+    plat::Sys::StopNetwork();
+    return exitCode;
+}
+
+void CKLVApp::ReleaseWorkers(int joinTimeoutMs)
+{
+    CKUIThread::SetReadyNoticeTarget(nullptr);
+    // After a failed start-up the workers started so far still run.
+    for (Worker w : kShutDownOrder)
+        if (CKUIThread* worker = WorkerPointer(w); worker && worker->IsServing())
+            TellToQuit(worker);
+
+    // One bound for all: a stuck worker does not multiply the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(joinTimeoutMs);
+    bool allEnded = true;
+    for (Worker w : kShutDownOrder) {
+        CKUIThread*& worker = WorkerPointer(w);
+        if (!worker)
+            continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count())))) {
+            delete worker;
+            worker = nullptr;
+        } else {
+            allEnded = false;
+        }
+    }
+    if (allEnded && gMainWndw) {
+        delete gMainWndw;
+        gMainWndw = nullptr;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The one application object. Start-up brings up the process services, shows
+// the main window maximised and starts the ten workers one after another,
+// with a pause after each. Shut-down (File > Exit or closing the window)
+// tells every worker to quit, 100 ms apart, waits 500 ms more, destroys the
+// main window and ends the GUI loop. After the loop the exit step releases
+// what start-up acquired, and each worker is joined, with a bound, before its
+// object is deleted.
+//
+//     CKLVApp app;
+//     int code = app.Run();   // InitInstance, the GUI loop, ExitInstance
+
+#include <string>
+
+class CKUIThread;
+
+class CKLVApp {
+public:
+    // The workers in creation order.
+    enum Worker {
+        UIMgr,
+        PlotMgr,
+        SpgmMgr,
+        ViewSpgmMgr,
+        DataMgr,
+        PlaybackSession,
+        SearchSession,
+        ExportSession,
+        SearchResult,
+        RemoteMgr,
+        kWorkerCount
+    };
+    // The pause after starting each worker, in milliseconds.
+    static constexpr int kStartPauses[kWorkerCount] = {100, 200, 200, 200, 100, 100, 100, 100, 100, 100};
+    // How long the exit waits for each worker thread to end.
+    static constexpr int kJoinTimeoutMs = 5000;
+
+    CKLVApp() = default;
+    // Releases the workers and the main window (ReleaseWorkers).
+    virtual ~CKLVApp();
+    CKLVApp(const CKLVApp&) = delete;
+    CKLVApp& operator=(const CKLVApp&) = delete;
+
+    // GUI thread: start-up, the GUI loop when it succeeded, then the exit
+    // step. The process's exit code: the loop's, or 1 when start-up failed.
+    int Run();
+
+    // GUI thread. True once all ten workers are created and started; false
+    // ends the program (workers started before keep running until then).
+    bool InitInstance();
+    // GUI thread, from the main window's Exit command and close box.
+    static void ShutDown();
+    // GUI thread, after the loop (also after a failed start): clears the
+    // remote-session flag, frees the error-log name, ends networking.
+    // Returns `exitCode`.
+    int ExitInstance(int exitCode);
+    // GUI thread: tells any worker still serving to quit, joins each worker
+    // within the bound and deletes it, data manager first; a worker still
+    // running is left alone. The main window is deleted once every worker has
+    // ended (workers may still reach it). Safe to call again.
+    void ReleaseWorkers(int joinTimeoutMs = kJoinTimeoutMs);
+
+    // The process-wide pointer of a worker.
+    static CKUIThread*& WorkerPointer(Worker worker);
+
+protected:
+    // Makes the worker object, not yet started. The data manager gets the
+    // command line (empty for none) as its first input file.
+    virtual CKUIThread* MakeWorker(Worker worker, const std::string& commandLine);
+};

@@ -1,0 +1,669 @@
+#include "app/CKLVMainWndw.h"
+
+#include "app/CKLVAboutDlg.h"
+#include "app/CKLVApp.h"
+#include "framework/CKAppState.h"
+#include "framework/CKDialogType.h"
+#include "framework/CKError.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKStatusBar.h"
+#include "framework/CKUIThread.h"
+#include "platform/Gui.h"
+#include "platform/Picture.h"
+#include "platform/Prompter.h"
+#include "platform/Sys.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlotMgrWndw.h"
+#include "playback/CKLVSpgmMgrWndw.h"
+#include "plots/CKPlotType.h"
+#include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "recording/CKLVExportSession.h"
+#include "resources/LVImages.h"
+#include "resources/LVMenus.h"
+#include "resources/LVResourceIds.h"
+#include "resources/LVToolBarImages.h"
+#include "search/CKSearchResultType.h"
+
+#include <algorithm>
+#include <vector>
+
+CKLVMainWndw* gMainWndw = nullptr;
+
+namespace {
+
+// Puts a message only when the worker exists; a worker that has stopped
+// serving refuses it, which is no error for a command.
+bool Put(CKUIThread* to, int32_t id, intptr_t param1 = 0, intptr_t param2 = 0)
+{
+    return to && to->PutMessage(id, param1, param2);
+}
+
+// The workers that keep settings, in the order of the main window's startup
+// and factory settings commands; Preset skips the remote manager.
+std::vector<CKUIThread*> StartupSettingsReceivers(bool withRemote)
+{
+    std::vector<CKUIThread*> receivers = {gPlaybackSessionThread, gDataMgrThread};
+    if (withRemote)
+        receivers.push_back(gRemoteMgrThread);
+    for (CKUIThread* w : {gSearchSessionThread, gExportSessionThread, gSpgmMgrThread, gPlotMgrThread,
+                          gViewSpgmMgrThread})
+        receivers.push_back(w);
+    return receivers;
+}
+
+void Broadcast(int32_t id, const std::string& file, bool withRemote)
+{
+    for (CKUIThread* w : StartupSettingsReceivers(withRemote))
+        CKSettingsMessage::Post(w, id, file);
+}
+
+std::string FileInProgramFolder(const char* name)
+{
+    return CKAppState::GetProgramFolder() + "/" + name;
+}
+
+void ShowMissingFileBox(const char* text)
+{
+    plat::MessageBoxSpec box;
+    box.text = text;
+    box.caption = "CKLVMainWndw";
+    box.buttons = plat::Buttons::Ok;
+    box.icon = plat::Icon::Warning;
+    box.topmost = true;
+    plat::Prompter::Current().MessageBox(box);
+}
+
+// Points the store at `file` and tells whether it can be read.
+bool PointStoreAt(const std::string& file)
+{
+    CKAppState::SetFileName(file.c_str());
+    CKAppState::ScopedFile target(file);
+    return CKAppState::FileExists();
+}
+
+constexpr int kPlaybackForward = 1;
+constexpr int kPlaybackReverse = 2;
+constexpr int kPlaybackTimeOverview = 3;
+
+} // namespace
+
+// ---- the command table ----
+
+struct CKLVMainWndw::Command {
+    int id;
+    // The handler's name, for the error trail.
+    const char* name;
+    void (CKLVMainWndw::*handler)();
+    // Without a handler: the dialog the command shows.
+    DialogType show;
+};
+
+const CKLVMainWndw::Command* CKLVMainWndw::FindCommand(int id)
+{
+    using M = CKLVMainWndw;
+    static const Command commands[] = {
+        // File
+        {res::ID_FILE_INPUT_FILE, "CKLVMainWndw::OnFileInputFile", nullptr, DialogType::InputFile},
+        {res::ID_FILE_MARKERS, "CKLVMainWndw::OnFileMarkers", nullptr, DialogType::Markers},
+        {res::ID_FILE_EXPORT_IQ_DATA, "CKLVMainWndw::OnFileExportIQData", nullptr, DialogType::ExportIQData},
+        {res::ID_FILE_READ_SEARCH_RESULTS, "CKLVMainWndw::OnFileReadSearchResults", nullptr,
+         DialogType::ReadSearchResults},
+        {res::ID_FILE_SAVE_SETTINGS, "CKLVMainWndw::OnFileSaveSettings", &M::OnFileSaveSettings, {}},
+        {res::ID_FILE_SAVE_STARTUP_SETTINGS, "CKLVMainWndw::DoMenuFileSaveStartupSettings",
+         &M::DoMenuFileSaveStartupSettings, {}},
+        {res::ID_FILE_RECALL_SETTINGS, "CKLVMainWndw::OnFileRecallSettings", nullptr,
+         DialogType::RecallSettings},
+        {res::ID_FILE_RECALL_STARTUP_SETTINGS, "CKLVMainWndw::DoMenuFileRecallStartupSettings",
+         &M::DoMenuFileRecallStartupSettings, {}},
+        {res::ID_FILE_PRESET, "CKLVMainWndw::DoMenuFilePreset", &M::DoMenuFilePreset, {}},
+        {res::ID_FILE_REMOTE_CONNECTION, "CKLVMainWndw::OnFileRemoteConnection", nullptr,
+         DialogType::RemoteConnection},
+        {res::ID_APP_EXIT, "CKLVMainWndw::OnAppExit", &M::OnAppExit, {}},
+        // Playback
+        {res::ID_PLAYBACK_CONTROL, "CKLVMainWndw::DoMenuPlaybackControl", &M::DoMenuPlaybackControl, {}},
+        {res::ID_PLAYBACK_SAVE_PLAYBACK_FILES, "CKLVMainWndw::OnPlaybackSavePlaybackFiles", nullptr,
+         DialogType::SavePlaybackFiles},
+        {res::ID_PLAYBACK_ACTIVE_PLOTS, "CKLVMainWndw::OnPlaybackActivePlots", nullptr, DialogType::ActivePlots},
+        {res::ID_PLAYBACK_ARRANGE_PLOTS, "CKLVMainWndw::DoMenuPlaybackArrangePlots",
+         &M::DoMenuPlaybackArrangePlots, {}},
+        {res::ID_PLAYBACK_SHOW_PLOTS, "CKLVMainWndw::OnPlaybackShowPlots", &M::OnPlaybackShowPlots, {}},
+        // Search
+        {res::ID_SEARCH_CARRIER_SEARCH, "CKLVMainWndw::OnSearchCarrierSearch", nullptr, DialogType::CarrierSearch},
+        {res::ID_SEARCH_STANDARD_SEARCH, "CKLVMainWndw::OnSearchStandardSearch", nullptr,
+         DialogType::StandardSearch},
+        {res::ID_SEARCH_WAVEFORM_SEARCH, "CKLVMainWndw::OnSearchWaveformSearch", nullptr,
+         DialogType::WaveformSearch},
+        {res::ID_SEARCH_PULSE_SEARCH, "CKLVMainWndw::OnSearchPulseSearch", nullptr, DialogType::PulseSearch},
+        {res::ID_SEARCH_CARRIER_SEARCH_PRUNING, "CKLVMainWndw::OnSearchCarrierSearchPruning", nullptr,
+         DialogType::CarrierSearchPruning},
+        {res::ID_SEARCH_PULSE_SEARCH_PRUNING, "CKLVMainWndw::OnSearchPulseSearchPruning", nullptr,
+         DialogType::PulseSearchPruning},
+        {res::ID_SEARCH_SHOW_RESULTS, "CKLVMainWndw::OnSearchShowResults", &M::OnSearchShowResults, {}},
+        {res::ID_SEARCH_SHOW_PULSE_RESULTS, "CKLVMainWndw::OnSearchShowPulseResults",
+         &M::OnSearchShowPulseResults, {}},
+        // View and Help
+        {res::ID_VIEW_SHOW_SPECTROGRAM, "CKLVMainWndw::OnViewShowSpectrogram", &M::OnViewShowSpectrogram, {}},
+        {res::ID_HELP_HELP, "CKLVMainWndw::OnHelpHelp", &M::OnHelpHelp, {}},
+        {res::ID_APP_ABOUT, "CKLVMainWndw::OnAppAbout", &M::OnAppAbout, {}},
+        // Toolbar
+        {res::ID_START_TIME_OVERVIEW, "CKLVMainWndw::OnStartTimeOverview", &M::OnStartTimeOverview, {}},
+        {res::ID_PLAYBACK_PLAY_FORWARD, "CKLVMainWndw::OnPlaybackPlayForward", &M::OnPlaybackPlayForward, {}},
+        {res::ID_PLAYBACK_PLAY_REVERSE, "CKLVMainWndw::OnPlaybackPlayReverse", &M::OnPlaybackPlayReverse, {}},
+        {res::ID_PLAYBACK_STOP, "CKLVMainWndw::DoPlaybackStop", &M::DoPlaybackStop, {}},
+        {res::ID_PLAYBACK_PAUSE, "CKLVMainWndw::DoPlaybackPause", &M::DoPlaybackPause, {}},
+        {res::ID_PLAYBACK_JUMP_FORWARD, "CKLVMainWndw::OnPlaybackJumpForward", &M::OnPlaybackJumpForward, {}},
+        {res::ID_PLAYBACK_JUMP_REVERSE, "CKLVMainWndw::OnPlaybackJumpReverse", &M::OnPlaybackJumpReverse, {}},
+        {res::ID_REPLAY, "CKLVMainWndw::OnReplay", &M::OnReplay, {}},
+        {res::ID_DOUBLE_TIME_INCREMENT, "CKLVMainWndw::OnDoubleTimeIncrement", &M::OnDoubleTimeIncrement, {}},
+        {res::ID_HALVE_TIME_INCREMENT, "CKLVMainWndw::OnHalveTimeIncrement", &M::OnHalveTimeIncrement, {}},
+        {res::ID_ZOOM_IN, "CKLVMainWndw::OnZoomIn", &M::OnZoomIn, {}},
+        {res::ID_ZOOM_OUT, "CKLVMainWndw::OnZoomOut", &M::OnZoomOut, {}},
+        {res::ID_UNZOOM, "CKLVMainWndw::OnUnzoom", &M::OnUnzoom, {}},
+        {res::ID_AUTOSCALE, "CKLVMainWndw::OnAutoscale", &M::OnAutoscale, {}},
+        {res::ID_ARRANGE_PLAYBACK_PLOTS, "CKLVMainWndw::DoMenuPlaybackArrangePlots",
+         &M::DoMenuPlaybackArrangePlots, {}},
+        {res::ID_SEARCH_START, "CKLVMainWndw::OnSearchStart", &M::OnSearchStart, {}},
+        {res::ID_SEARCH_STOP, "CKLVMainWndw::OnSearchStop", &M::OnSearchStop, {}},
+    };
+    for (const Command& c : commands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// ---- creation ----
+
+CKLVMainWndw::CKLVMainWndw() : FrameWindow(plat::Owner::GuiThread()) {}
+
+CKLVMainWndw::~CKLVMainWndw()
+{
+    alive.reset();
+    DestroyWindow();
+}
+
+bool CKLVMainWndw::CreateFrame()
+{
+    if (!Create("Lumivra", kInitialRect, plat::wstyle::Visible | plat::wstyle::Resizable | plat::wstyle::MinMaxBoxes))
+        return false;
+    SetMenuBar(res::MainMenu());
+    return OnCreate();
+}
+
+bool CKLVMainWndw::OnCreate()
+{
+    // The client area is white: a picture as large as the screen, made once.
+    const plat::Rect screen = plat::Gui::ScreenArea();
+    static std::shared_ptr<const plat::Picture> white;
+    if (!white || white->Width() != screen.Width() || white->Height() != screen.Height())
+        white = std::make_shared<const plat::Picture>(std::max(screen.Width(), 1), std::max(screen.Height(), 1),
+                                                      plat::MakeRgb(255, 255, 255));
+    Present(white);
+    SetIcon(std::make_shared<const plat::Picture>(res::DrawProductIcon(32)));
+
+    const std::vector<int>& slots = res::MainToolBarSlots();
+    const std::vector<int>& separators = res::MainToolBarSeparatorSlots();
+    std::vector<plat::ToolButton> buttons;
+    for (int slot = 0; slot < static_cast<int>(slots.size()); ++slot) {
+        plat::ToolButton b;
+        if (std::find(separators.begin(), separators.end(), slot) != separators.end()) {
+            b.separator = true;
+        } else {
+            b.id = slots[slot];
+            b.toolTip = ToolTipText(b.id).value_or(std::string());
+            b.image = std::make_shared<const plat::Picture>(res::ToolBarImage(b.id));
+        }
+        buttons.push_back(std::move(b));
+    }
+    if (buttons.size() != 24)
+        return false;
+    SetToolBar(std::move(buttons));
+    toolBarCreated = true;
+
+    statusBar = std::make_unique<CKStatusBar>();
+    return statusBar->Create(this);
+}
+
+std::optional<std::string> CKLVMainWndw::ToolTipText(int id)
+{
+    if (id == 0)
+        return std::nullopt;
+    const char* text = res::LoadString(id);
+    if (!text)
+        return std::nullopt;
+    std::string tip = text;
+    if (tip.size() > 79)
+        tip.resize(79);
+    return tip;
+}
+
+// ---- plot area ----
+
+void CKLVMainWndw::GetPlotArea(CKRect* rect) const
+{
+    if (!rect)
+        return;
+    const plat::Rect area = GetCentralRect();
+    *rect = CKRect{area.left, area.top, area.right, area.bottom};
+}
+
+void CKLVMainWndw::SizePlotWindows()
+{
+    if (!gPlotMgrThread || !gSpgmMgrThread)
+        return;
+    try {
+        CKRect area;
+        GetPlotArea(&area);
+        const int width = area.right - area.left;
+        bool any2D = false;
+        bool any3D = false;
+        gPlotMgrThread->GetParam(any2D, PlotMgrParamPlotExists, PlotAny);
+        gSpgmMgrThread->GetParam(any3D, SpgmMgrParamPlotExists, PlotAny);
+
+        auto frameRect = [](int left, int top, int right, int bottom) {
+            return std::make_unique<CKRect>(CKRect{left + 1, top + 1, right - 1, bottom - 1});
+        };
+        if (any2D) {
+            auto rect = frameRect(area.left, area.top, any3D ? area.left + width / 3 : area.right, area.bottom);
+            Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, 1);
+            // The receiver deletes the rectangle; so does a queue that drops it.
+            gPlotMgrThread->PutMessage(CKQueueMessage(MsgSetWindowPosition,
+                                                      reinterpret_cast<intptr_t>(rect.release()), 0,
+                                                      &CKQueueMessage::DeleteParam1<CKRect>));
+        } else {
+            Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, 0);
+        }
+        if (any3D) {
+            auto rect = frameRect(any2D ? area.left + width / 3 : area.left, area.top, area.right, area.bottom);
+            Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 1);
+            gSpgmMgrThread->PutMessage(CKQueueMessage(MsgSetWindowPosition,
+                                                      reinterpret_cast<intptr_t>(rect.release()), 0,
+                                                      &CKQueueMessage::DeleteParam1<CKRect>));
+        } else {
+            Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 0);
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVMainWndw::SizePlotWindows");
+        e->ReportAndDelete();
+    }
+}
+
+// ---- ready notices ----
+
+void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
+{
+    // After shut-down nothing more is started.
+    if (!worker || !IsCreated())
+        return;
+    CKUIThread* const awaited[9] = {gViewSpgmMgrThread, gDataMgrThread,         gPlotMgrThread,
+                                    gPlaybackSessionThread, gSearchResultThread, gSearchSessionThread,
+                                    gSpgmMgrThread,     gUIMgrThread,           gExportSessionThread};
+    for (int i = 0; i < 9; ++i)
+        if (worker == awaited[i])
+            ready[i] = true;
+
+    if (worker == gExportSessionThread) {
+        // The export thread holds the status bar before any export can start.
+        // A failure is reported and does not keep the startup recall back.
+        try {
+            gExportSessionThread->SetParam(static_cast<void*>(statusBar.get()),
+                                           static_cast<int>(ExportParam::StatusBar), 0);
+        } catch (CKError* e) {
+            e->AddFunctionName("CKLVMainWndw::OnThreadReady");
+            e->ReportAndDelete();
+        }
+    }
+
+    if (startupRecallDone || !std::all_of(std::begin(ready), std::end(ready), [](bool r) { return r; }))
+        return;
+    startupRecallDone = true;
+    DoMenuFileRecallStartupSettings();
+}
+
+// ---- settings commands ----
+
+void CKLVMainWndw::DoMenuFileSaveStartupSettings()
+{
+    try {
+        const std::string file = FileInProgramFolder(CKAppState::kStartupSettingsFileName);
+        CKAppState::SetFileName(file.c_str());
+        {
+            // Emptied before any worker appends its lines.
+            CKAppState::ScopedFile target(file);
+            CKAppState::ResetContents();
+        }
+        Broadcast(MsgSaveSettings, file, true);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVMainWndw::DoMenuFileSaveStartupSettings");
+        e->ReportAndDelete();
+    }
+}
+
+void CKLVMainWndw::DoMenuFileRecallStartupSettings()
+{
+    try {
+        const std::string file = FileInProgramFolder(CKAppState::kStartupSettingsFileName);
+        if (!PointStoreAt(file)) {
+            ShowMissingFileBox("Unable to find the startup settings file.");
+            return;
+        }
+        Broadcast(MsgRecallSettings, file, true);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVMainWndw::DoMenuFileRecallStartupSettings");
+        e->ReportAndDelete();
+    }
+}
+
+void CKLVMainWndw::DoMenuFilePreset()
+{
+    try {
+        const std::string file = FileInProgramFolder(CKAppState::kFactorySettingsFileName);
+        if (!PointStoreAt(file)) {
+            ShowMissingFileBox("Unable to find the factory default settings file.");
+            return;
+        }
+        Broadcast(MsgPreset, file, false);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVMainWndw::DoMenuFilePreset");
+        e->ReportAndDelete();
+    }
+}
+
+// ---- menu commands ----
+
+void CKLVMainWndw::OnMenuCommand(int id)
+{
+    const Command* command = FindCommand(id);
+    if (!command) {
+        FrameWindow::OnMenuCommand(id);
+        return;
+    }
+    try {
+        if (command->handler)
+            (this->*command->handler)();
+        else
+            ShowDialog(static_cast<int>(command->show));
+    } catch (CKError* e) {
+        e->AddFunctionName(command->name);
+        e->ReportAndDelete();
+    }
+}
+
+bool CKLVMainWndw::BeginShutDown()
+{
+    if (shutDownBegun)
+        return false;
+    shutDownBegun = true;
+    return true;
+}
+
+void CKLVMainWndw::OnClose()
+{
+    CKLVApp::ShutDown();
+}
+
+void CKLVMainWndw::ShowDialog(int dialogType, int argument)
+{
+    Put(gUIMgrThread, MsgShowDialog, dialogType, argument);
+}
+
+bool CKLVMainWndw::InputDialogInstead()
+{
+    if (CKLVDataMgrThread::IsFileSelected(gDataMgrThread))
+        return false;
+    ShowDialog(static_cast<int>(DialogType::InputFile));
+    return true;
+}
+
+void CKLVMainWndw::OnFileSaveSettings()
+{
+    if (InputDialogInstead())
+        return;
+    ShowDialog(static_cast<int>(DialogType::SaveSettings));
+}
+
+void CKLVMainWndw::OnAppExit()
+{
+    CKLVApp::ShutDown();
+}
+
+void CKLVMainWndw::DoMenuPlaybackControl()
+{
+    if (InputDialogInstead())
+        return;
+    ShowDialog(static_cast<int>(DialogType::PlaybackControl));
+}
+
+void CKLVMainWndw::DoMenuPlaybackArrangePlots()
+{
+    try {
+        if (gPlotMgrThread)
+            gPlotMgrThread->SetParam(1, PlotMgrParamArrangement, 0);
+        if (gSpgmMgrThread)
+            gSpgmMgrThread->SetParam(1, SpgmMgrParamArrangement, 0);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVMainWndw::DoMenuPlaybackArrangePlots");
+        e->ReportAndDelete();
+        return;
+    }
+    SizePlotWindows();
+}
+
+void CKLVMainWndw::OnPlaybackShowPlots()
+{
+    Put(gPlotMgrThread, MsgPlotShowPlot, PlotAll, 1);
+    Put(gSpgmMgrThread, MsgPlotShowPlot, PlotAll, 1);
+}
+
+void CKLVMainWndw::OnSearchShowResults()
+{
+    Put(gSearchResultThread, MsgSearchResultShowWindow, SearchResultCarrier, 1);
+}
+
+void CKLVMainWndw::OnSearchShowPulseResults()
+{
+    Put(gSearchResultThread, MsgSearchResultShowWindow, SearchResultPulse, 1);
+}
+
+void CKLVMainWndw::OnViewShowSpectrogram()
+{
+    Put(gViewSpgmMgrThread, MsgPlotShowPlot, 0, 1);
+}
+
+void CKLVMainWndw::OnHelpHelp()
+{
+    // The manual lies beside the program, whatever the current folder is.
+    const std::string folder = plat::Sys::ProgramFolder();
+    plat::Prompter::Current().OpenDocument(folder + "/920-LUMIVRA.pdf", folder);
+}
+
+void CKLVMainWndw::OnAppAbout()
+{
+    CKLVAboutDlg about;
+    aboutDlg = &about;
+    struct Clear {
+        CKLVAboutDlg*& dlg;
+        ~Clear() { dlg = nullptr; }
+    } clear{aboutDlg};
+    about.DoModal(this);
+}
+
+// ---- toolbar commands ----
+
+void CKLVMainWndw::HandOverStatusBar()
+{
+    if (statusBarGiven)
+        return;
+    void* bar = statusBar.get();
+    if (gDataMgrThread)
+        gDataMgrThread->SetParam(bar, static_cast<int>(DataMgrParam::StatusBar), 0);
+    if (gPlaybackSessionThread)
+        gPlaybackSessionThread->SetParam(bar, static_cast<int>(PlaybackParam::StatusBar), 0);
+    statusBarGiven = true;
+}
+
+void CKLVMainWndw::PlayOrResume(int direction)
+{
+    if (InputDialogInstead())
+        return;
+    bool resumed = false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(pauseLock);
+        if (paused) {
+            paused = false;
+            Put(gPlaybackSessionThread, MsgSessionPause, 0, direction);
+            resumed = true;
+        }
+    }
+    if (resumed) {
+        RefreshToolStates();
+        return;
+    }
+    HandOverStatusBar();
+    Put(gPlaybackSessionThread, MsgSessionStart, direction, 0);
+}
+
+void CKLVMainWndw::OnStartTimeOverview()
+{
+    PlayOrResume(kPlaybackTimeOverview);
+}
+
+void CKLVMainWndw::OnPlaybackPlayForward()
+{
+    PlayOrResume(kPlaybackForward);
+}
+
+void CKLVMainWndw::OnPlaybackPlayReverse()
+{
+    PlayOrResume(kPlaybackReverse);
+}
+
+void CKLVMainWndw::DoPlaybackStop()
+{
+    {
+        std::lock_guard<std::recursive_mutex> hold(pauseLock);
+        if (paused) {
+            paused = false;
+            Put(gPlaybackSessionThread, MsgSessionPause, 0, 0);
+        }
+        Put(gPlaybackSessionThread, MsgSessionStop, 0, 0);
+    }
+    RefreshToolStates();
+}
+
+void CKLVMainWndw::DoPlaybackPause()
+{
+    if (InputDialogInstead())
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> hold(pauseLock);
+        const bool nowPaused = !paused.load();
+        paused = nowPaused;
+        Put(gPlaybackSessionThread, MsgSessionPause, nowPaused ? 1 : 0, 0);
+    }
+    RefreshToolStates();
+}
+
+void CKLVMainWndw::OnPlaybackJumpForward()
+{
+    if (InputDialogInstead() || !gPlaybackSessionThread)
+        return;
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::JumpForward), 0);
+    Put(gPlaybackSessionThread, MsgSessionPause, 0, kPlaybackForward);
+}
+
+void CKLVMainWndw::OnPlaybackJumpReverse()
+{
+    if (InputDialogInstead() || !gPlaybackSessionThread)
+        return;
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::JumpReverse), 0);
+    Put(gPlaybackSessionThread, MsgSessionPause, 0, kPlaybackReverse);
+}
+
+void CKLVMainWndw::OnReplay()
+{
+    if (InputDialogInstead() || !gPlaybackSessionThread)
+        return;
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::Replay), 0);
+    Put(gPlaybackSessionThread, MsgSessionPause, 0, 0);
+}
+
+void CKLVMainWndw::OnDoubleTimeIncrement()
+{
+    if (InputDialogInstead() || !gPlaybackSessionThread)
+        return;
+    CKUIThread::SetParamNoWait(2.0f, static_cast<int>(PlaybackParam::TimeIncrementFactor));
+}
+
+void CKLVMainWndw::OnHalveTimeIncrement()
+{
+    if (InputDialogInstead() || !gPlaybackSessionThread)
+        return;
+    CKUIThread::SetParamNoWait(0.5f, static_cast<int>(PlaybackParam::TimeIncrementFactor));
+}
+
+void CKLVMainWndw::SetZoomMode(int mode)
+{
+    zoomMode = mode;
+    RefreshToolStates();
+    if (gPlaybackSessionThread)
+        CKUIThread::SetParamNoWait(mode);
+}
+
+void CKLVMainWndw::OnZoomIn()
+{
+    SetZoomMode(1);
+}
+
+void CKLVMainWndw::OnZoomOut()
+{
+    SetZoomMode(-1);
+}
+
+void CKLVMainWndw::OnUnzoom()
+{
+    SetZoomMode(0);
+}
+
+void CKLVMainWndw::OnAutoscale()
+{
+    if (!gPlaybackSessionThread)
+        return;
+    zoomMode = 0;
+    RefreshToolStates();
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::Autoscale), 1);
+}
+
+void CKLVMainWndw::OnSearchStart()
+{
+    if (InputDialogInstead())
+        return;
+    Put(gSearchSessionThread, MsgSessionStart, 0, 0);
+}
+
+void CKLVMainWndw::OnSearchStop()
+{
+    Put(gSearchSessionThread, MsgSessionStop, 0, 0);
+}
+
+// ---- pressed states ----
+
+void CKLVMainWndw::UpdateToolStates()
+{
+    CheckToolButton(res::ID_PLAYBACK_PAUSE, paused.load());
+    CheckToolButton(res::ID_ZOOM_IN, zoomMode.load() == 1);
+    CheckToolButton(res::ID_ZOOM_OUT, zoomMode.load() == -1);
+}
+
+void CKLVMainWndw::RefreshToolStates()
+{
+    if (GetOwner().IsCurrent()) {
+        UpdateToolStates();
+        return;
+    }
+    std::weak_ptr<bool> living = alive;
+    GetOwner().Post([this, living] {
+        if (living.lock())
+            UpdateToolStates();
+    });
+}

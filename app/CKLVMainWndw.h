@@ -1,0 +1,148 @@
+#pragma once
+// The application's one top-level frame, "Lumivra", in the GUI thread: the
+// menu bar, the transport toolbar, the seven-pane status bar and the plot
+// area between them, where the "2D Plots" and "3D Plots" frames of the plot
+// and spectrogram managers are placed.
+//
+// Its commands do little themselves: each puts messages into the queue of the
+// worker that does the job. Every command handler catches the error type and
+// reports it, so nothing crosses the event loop.
+//
+// Any thread may call GetPlotArea, DoMenuPlaybackControl, DoPlaybackPause and
+// DoPlaybackStop, and read `paused`: the plot windows, the playback control
+// pages and the spectrogram windows do so from their own threads.
+
+#include "framework/CKGeometry.h"
+#include "platform/FrameWindow.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class CKLVAboutDlg;
+class CKStatusBar;
+class CKUIThread;
+
+class CKLVMainWndw : public plat::FrameWindow {
+public:
+    // The frame's rectangle when it is created, before it is maximised.
+    static constexpr plat::Rect kInitialRect{100, 100, 800, 700};
+
+    CKLVMainWndw();
+    ~CKLVMainWndw() override;
+
+    // GUI thread, once: creates the frame with its menu, icon, toolbar and
+    // status bar. False when any of them cannot be made.
+    bool CreateFrame();
+
+    // Any thread: the plot area (the client area between the toolbar and the
+    // status bar) in screen coordinates. A null pointer does nothing.
+    void GetPlotArea(CKRect* rect) const;
+    // GUI thread: places and shows or hides the "2D Plots" and "3D Plots"
+    // frames; with both kinds of plots active the 2-D frame takes the left
+    // third. Errors are reported here.
+    void SizePlotWindows();
+
+    // GUI thread: a worker's ready notice. The export thread gets the status
+    // bar; once the nine awaited workers have reported, the startup settings
+    // are recalled, once. The remote manager's notice changes nothing.
+    void OnThreadReady(CKUIThread* worker);
+    bool IsStartupRecallDone() const { return startupRecallDone; }
+
+    // Commands that other code runs directly. The settings commands and
+    // Arrange Plots report their own errors.
+    void DoMenuFileSaveStartupSettings();
+    void DoMenuFileRecallStartupSettings();
+    void DoMenuFilePreset();
+    void DoMenuPlaybackArrangePlots();
+    // Any thread; errors travel to the caller.
+    void DoMenuPlaybackControl();
+    void DoPlaybackPause();
+    void DoPlaybackStop();
+
+    // True while playback has been paused from here. Toggled, together with
+    // the message that asks for it, under one small lock; read without one.
+    std::atomic<bool> paused{false};
+
+    // GUI thread: true the first time only; shut-down runs once per window.
+    bool BeginShutDown();
+
+    bool IsStatusBarGiven() const { return statusBarGiven; }
+    int GetZoomMode() const { return zoomMode.load(); }
+    CKStatusBar* GetStatusBar() const { return statusBar.get(); }
+    // GUI thread: the About box while it is open, else null.
+    CKLVAboutDlg* GetAboutDlg() const { return aboutDlg; }
+
+    // The tool tip of a toolbar command: the string-table entry with its id,
+    // cut to 79 characters; nothing for id 0 or an id without an entry.
+    static std::optional<std::string> ToolTipText(int id);
+
+protected:
+    // Menu and toolbar commands (and those the playback session posts).
+    void OnMenuCommand(int id) override;
+    // The close box: the program's shut-down, as File > Exit.
+    void OnClose() override;
+
+private:
+    struct Command;
+    static const Command* FindCommand(int id);
+
+    bool OnCreate();
+    bool InputDialogInstead();
+    void ShowDialog(int dialogType, int argument = 0);
+    void HandOverStatusBar();
+    void PlayOrResume(int direction);
+    void SetZoomMode(int mode);
+    // The pressed states of Pause, Zoom In and Zoom Out follow the state; from
+    // another thread the GUI thread is asked to refresh them.
+    void RefreshToolStates();
+    void UpdateToolStates();
+
+    // Handlers without a public name.
+    void OnFileSaveSettings();
+    void OnAppExit();
+    void OnPlaybackShowPlots();
+    void OnSearchShowResults();
+    void OnSearchShowPulseResults();
+    void OnViewShowSpectrogram();
+    void OnHelpHelp();
+    void OnAppAbout();
+    void OnStartTimeOverview();
+    void OnPlaybackPlayForward();
+    void OnPlaybackPlayReverse();
+    void OnPlaybackJumpForward();
+    void OnPlaybackJumpReverse();
+    void OnReplay();
+    void OnDoubleTimeIncrement();
+    void OnHalveTimeIncrement();
+    void OnZoomIn();
+    void OnZoomOut();
+    void OnUnzoom();
+    void OnAutoscale();
+    void OnSearchStart();
+    void OnSearchStop();
+
+    // GUI thread only.
+    bool statusBarGiven = false;
+    std::atomic<int> zoomMode{0};
+    std::unique_ptr<CKStatusBar> statusBar;
+    bool toolBarCreated = false;
+    // Ready flags of the nine awaited workers, in the order of
+    // the worker pointers they match.
+    bool ready[9] = {};
+    bool startupRecallDone = false;
+    bool shutDownBegun = false;
+    CKLVAboutDlg* aboutDlg = nullptr;
+
+    // Guards the toggle of `paused` together with the message it sends.
+    // Recursive: a GUI thread that waits for room in a queue serves requests
+    // meanwhile, and one of them may pause again.
+    std::recursive_mutex pauseLock;
+    // Requests posted from other threads run only while this window lives.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+// The one main window; set by start-up before any worker exists.
+extern CKLVMainWndw* gMainWndw;

@@ -1,0 +1,245 @@
+#include "app/CKLVUIMgr.h"
+
+#include "framework/CKAppState.h"
+#include "framework/CKError.h"
+#include "framework/CKGetSetData.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKUIThread.h"
+#include "platform/Prompter.h"
+#include "platform/Window.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+CKLVUIMgr::~CKLVUIMgr()
+{
+    DestroyDialogs();
+}
+
+void CKLVUIMgr::CreateDialogs(plat::Window*)
+{
+    // The dialogs are added here, in the order of the fields, as their
+    // subsystems build them: Input, Markers and Export with the recording
+    // files; the playback pages, Save Playback Files and Active Plots with
+    // playback; the search dialogs with the searches; Remote Connection with
+    // remote control. One that cannot be allocated leaves the rest uncreated.
+}
+
+void CKLVUIMgr::DestroyDialogs()
+{
+    for (plat::Window** dialog :
+         {&inputDlg, &playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg,
+          &standardSearchDlg, &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg,
+          &pulseSearchPruningDlg, &searchFileDlg, &remoteDlg, &exportDlg, &markerDlg}) {
+        if (*dialog) {
+            (*dialog)->DestroyWindow();
+            delete *dialog;
+            *dialog = nullptr;
+        }
+    }
+}
+
+plat::Window* CKLVUIMgr::DialogFor(int dialogType) const
+{
+    switch (static_cast<DialogType>(dialogType)) {
+    case DialogType::ActivePlots: return dataViewDlg;
+    case DialogType::InputFile: return inputDlg;
+    case DialogType::ReadSearchResults: return searchFileDlg;
+    case DialogType::PlaybackControl: return playbackPages;
+    case DialogType::SavePlaybackFiles: return savePlaybackFilesDlg;
+    case DialogType::CarrierSearch: return carrierSearchDlg;
+    case DialogType::StandardSearch: return standardSearchDlg;
+    case DialogType::WaveformSearch: return waveformSearchDlg;
+    case DialogType::PulseSearch: return pulseSearchDlg;
+    case DialogType::CarrierSearchPruning: return carrierSearchPruningDlg;
+    case DialogType::PulseSearchPruning: return pulseSearchPruningDlg;
+    case DialogType::RemoteConnection: return remoteDlg;
+    case DialogType::ExportIQData: return exportDlg;
+    case DialogType::Markers: return markerDlg;
+    default: return nullptr;
+    }
+}
+
+void CKLVUIMgr::Show(plat::Window* dialog)
+{
+    if (!dialog)
+        throw new CKError("Dialog not available.");
+    dialog->ShowWindow(true);
+    dialog->BringToTop();
+}
+
+void CKLVUIMgr::ShowDialog(int dialogType, int argument)
+{
+    try {
+        switch (static_cast<DialogType>(dialogType)) {
+        case DialogType::ActivePlots:
+        case DialogType::InputFile:
+        case DialogType::ReadSearchResults:
+        case DialogType::SavePlaybackFiles:
+        case DialogType::CarrierSearch:
+        case DialogType::StandardSearch:
+        case DialogType::WaveformSearch:
+        case DialogType::PulseSearch:
+        case DialogType::CarrierSearchPruning:
+        case DialogType::PulseSearchPruning:
+        case DialogType::RemoteConnection:
+        case DialogType::Markers:
+            Show(DialogFor(dialogType));
+            return;
+        case DialogType::PlaybackControl:
+            // The pages refresh themselves (and pause a running playback)
+            // once they are shown.
+            Show(playbackPages);
+            return;
+        case DialogType::ExportIQData:
+            // Argument 1: the start and stop times come from the scrolling
+            // spectrogram's markers, else from the export session.
+            (void)argument;
+            Show(exportDlg);
+            return;
+        case DialogType::SaveSettings:
+            DoSaveSettingsDialog();
+            return;
+        case DialogType::RecallSettings:
+            DoRecallSettingsDialog();
+            return;
+        default:
+            throw new CKError("Unknown dialog type.");
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::ShowDialog");
+        throw;
+    }
+}
+
+void CKLVUIMgr::RefreshDialog(int dialogType)
+{
+    switch (static_cast<DialogType>(dialogType)) {
+    case DialogType::PlaybackControl:
+    case DialogType::Markers:
+        // Only a visible dialog is refreshed; none of the two exists yet.
+        return;
+    default:
+        throw new CKError("Dialog does not handle the Refresh message.", "CKLVUIMgr::RefreshDialog");
+    }
+}
+
+void CKLVUIMgr::SetParam(CKGetSetData* record)
+{
+    if (!record)
+        throw new CKError("Null pointer to input data.", "CKLVUIMgr::SetParam");
+}
+
+void CKLVUIMgr::GetParam(CKGetSetData* record)
+{
+    if (!record)
+        throw new CKError("Null pointer to input data.", "CKLVUIMgr::GetParam");
+}
+
+std::string CKLVUIMgr::WithSettingsExtension(const std::string& path)
+{
+    const std::string ext = kSettingsExtension;
+    if (path.size() >= ext.size() && path.compare(path.size() - ext.size(), ext.size(), ext) == 0)
+        return path;
+    return path + ext;
+}
+
+void CKLVUIMgr::DoSaveSettingsDialog()
+{
+    try {
+        plat::FileDialogSpec spec;
+        spec.save = true;
+        spec.defaultName = kDefaultSettingsFileName;
+        spec.filter = kSettingsFilter;
+        spec.filterIndex = 1;
+        spec.pathMustExist = true;
+        // The dialog's own overwrite prompt would ask about the name before
+        // ".config" is added; the prompt below asks about the final one.
+        spec.overwritePrompt = false;
+        plat::Prompter& prompter = plat::Prompter::Current();
+        for (;;) {
+            std::optional<std::string> chosen = prompter.FileDialog(spec);
+            if (!chosen)
+                return;
+            const std::string file = WithSettingsExtension(*chosen);
+            if (PathExists(file)) {
+                plat::MessageBoxSpec box;
+                box.text = file + " already exists.\nDo you want to replace it?";
+                box.caption = "Save As";
+                box.buttons = plat::Buttons::YesNo;
+                box.icon = plat::Icon::Warning;
+                if (prompter.MessageBox(box) != plat::Answer::Yes) {
+                    spec.defaultName = file;
+                    continue;
+                }
+            }
+            CKAppState::SetFileName(file.c_str());
+            {
+                CKAppState::ScopedFile target(file);
+                CKAppState::ResetContents();
+            }
+            DoSaveSettings(file);
+            return;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::DoSaveSettingsDialog");
+        throw;
+    }
+}
+
+void CKLVUIMgr::DoRecallSettingsDialog()
+{
+    try {
+        plat::FileDialogSpec spec;
+        spec.save = false;
+        spec.defaultName = kDefaultSettingsFileName;
+        spec.filter = kSettingsFilter;
+        spec.filterIndex = 1;
+        spec.pathMustExist = true;
+        spec.fileMustExist = true;
+        std::optional<std::string> chosen = plat::Prompter::Current().FileDialog(spec);
+        if (!chosen)
+            return;
+        CKAppState::SetFileName(chosen->c_str());
+        DoRecallSettings(*chosen);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::DoRecallSettingsDialog");
+        throw;
+    }
+}
+
+void CKLVUIMgr::Broadcast(int messageId, const std::string& fileName)
+{
+    for (CKUIThread* w : {gPlaybackSessionThread, gDataMgrThread, gRemoteMgrThread, gSearchSessionThread,
+                          gSpgmMgrThread, gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread})
+        CKSettingsMessage::Post(w, messageId, fileName);
+}
+
+void CKLVUIMgr::DoSaveSettings(const std::string& fileName)
+{
+    try {
+        Broadcast(MsgSaveSettings, fileName);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::DoSaveSettings");
+        throw;
+    }
+}
+
+void CKLVUIMgr::DoRecallSettings(const std::string& fileName)
+{
+    try {
+        Broadcast(MsgRecallSettings, fileName);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::DoRecallSettings");
+        throw;
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The UI manager: owner of the application's modeless dialogs, in the UI
+// manager thread. Other threads never touch the dialogs: they put
+// MsgShowDialog or MsgRefreshDialog into its queue. It also runs the Save
+// Settings and Recall Settings file dialogs of the File menu and the
+// broadcasts that follow them. It keeps no settings of its own.
+//
+// Each dialog belongs to the subsystem whose engine it drives and is created
+// here once that subsystem builds it. A dialog type whose dialog does not
+// exist raises "Dialog not available.".
+
+#include "framework/CKDialogType.h"
+
+#include <string>
+
+class CKGetSetData;
+
+namespace plat {
+class Window;
+}
+
+class CKLVUIMgr {
+public:
+    static constexpr const char* kSettingsFilter =
+        "Settings Files (*.config)|*.config|All Files (*.*)|*.*||";
+    static constexpr const char* kDefaultSettingsFileName = "Lumivra Settings.config";
+    static constexpr const char* kSettingsExtension = ".config";
+
+    CKLVUIMgr() = default;
+    // Destroys the dialogs still there.
+    ~CKLVUIMgr();
+    CKLVUIMgr(const CKLVUIMgr&) = delete;
+    CKLVUIMgr& operator=(const CKLVUIMgr&) = delete;
+
+    // UI manager thread: creates the dialogs, hidden, with `parent` (the main
+    // window) as their parent.
+    void CreateDialogs(plat::Window* parent);
+    // UI manager thread: destroys each dialog's window and deletes it, in
+    // the order of the fields.
+    void DestroyDialogs();
+
+    // Shows one dialog and brings it to the top, or runs a settings-file
+    // dialog (types 13 and 14).
+    void ShowDialog(int dialogType, int argument);
+    // Refreshes the playback control pages (5) or the Markers dialog (17)
+    // when visible; a hidden one refreshes itself when next shown.
+    void RefreshDialog(int dialogType);
+
+    // The UI manager has no parameters: a request completes without a value.
+    void SetParam(CKGetSetData* record);
+    void GetParam(CKGetSetData* record);
+
+    // File > Save Settings... and File > Recall Settings...
+    void DoSaveSettingsDialog();
+    void DoRecallSettingsDialog();
+    // The broadcasts, each message carrying `fileName`: playback, data
+    // manager, remote manager, search session, spectrogram manager, plot
+    // manager, view-spectrogram manager, export session.
+    void DoSaveSettings(const std::string& fileName);
+    void DoRecallSettings(const std::string& fileName);
+
+    // `path` with ".config" appended unless it already ends in exactly that
+    // (the comparison is case-sensitive).
+    static std::string WithSettingsExtension(const std::string& path);
+
+    // The dialog shown for a type; null when none exists (yet).
+    plat::Window* DialogFor(int dialogType) const;
+
+    // The dialogs, null until created; each is typed as its subsystem's class
+    // once that class exists.
+    plat::Window* inputDlg = nullptr;                // 2  "Input"
+    plat::Window* playbackPages = nullptr;           // 5  "Playback Control Settings"
+    plat::Window* savePlaybackFilesDlg = nullptr;    // 6  "Save Playback Files"
+    plat::Window* dataViewDlg = nullptr;             // 1  "Active Plots"
+    plat::Window* carrierSearchDlg = nullptr;        // 7  "Carrier Search"
+    plat::Window* standardSearchDlg = nullptr;       // 8  "Standard Search"
+    plat::Window* waveformSearchDlg = nullptr;       // 9  "Waveform Search"
+    plat::Window* pulseSearchDlg = nullptr;          // 10 "Pulse Search"
+    plat::Window* carrierSearchPruningDlg = nullptr; // 11 "Carrier Search Pruning"
+    plat::Window* pulseSearchPruningDlg = nullptr;   // 12 "Pulse Search Pruning"
+    plat::Window* searchFileDlg = nullptr;           // 4  "Read a Search Results File"
+    plat::Window* remoteDlg = nullptr;               // 15 "Remote Connection"
+    plat::Window* exportDlg = nullptr;               // 16 "Export IQ Data to a File"
+    plat::Window* markerDlg = nullptr;               // 17 "Markers"
+
+private:
+    // Makes the dialog visible and brings it to the top.
+    static void Show(plat::Window* dialog);
+    void Broadcast(int messageId, const std::string& fileName);
+};

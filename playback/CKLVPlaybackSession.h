@@ -1,0 +1,42 @@
+#pragma once
+// The playback session: the step machine that reads, analyses and
+// distributes each block, served in the playback thread. The engine joins it
+// later; until then it takes the status bar the main window hands it, serves
+// save, recall and preset with no keys of its own, and raises "Unknown
+// parameter type." for every other request.
+
+#include <atomic>
+
+class CKGetSetData;
+class CKStatusBar;
+
+enum class PlaybackParam : int {
+    StatusBar = 2,
+    TimeIncrementFactor = 19,
+    JumpForward = 30,
+    JumpReverse = 31,
+    Replay = 32,
+    ZoomMode = 51,
+    Autoscale = 67,
+};
+
+class CKLVPlaybackSession {
+public:
+    CKLVPlaybackSession() = default;
+    CKLVPlaybackSession(const CKLVPlaybackSession&) = delete;
+    CKLVPlaybackSession& operator=(const CKLVPlaybackSession&) = delete;
+
+    // Playback thread.
+    void SetParam(CKGetSetData* record);
+    void GetParam(CKGetSetData* record);
+    // A no-wait record; the thread frees it afterwards.
+    void SetParamNoWait(CKGetSetData* record);
+    void SaveSettings();
+    void RecallSettings();
+    void Preset();
+
+    CKStatusBar* GetStatusBar() const { return statusBar.load(); }
+
+private:
+    std::atomic<CKStatusBar*> statusBar{nullptr};
+};

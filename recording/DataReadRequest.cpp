@@ -1,0 +1,5 @@
+#include "recording/DataReadRequest.h"
+
+#include "signal/CKSignalAlloc.h"
+
+DataReadRequest::DataReadRequest() : data(cksignal::NewObject<CKCArrayTD>()) {}

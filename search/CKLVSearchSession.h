@@ -1,0 +1,21 @@
+#pragma once
+// The search session: carrier, pulse, standard and waveform searches as a
+// step machine in the search session thread. The searches join it later;
+// until then it serves save, recall and preset with no keys of its own and
+// raises "Unknown parameter type." for every request.
+
+class CKGetSetData;
+
+class CKLVSearchSession {
+public:
+    CKLVSearchSession() = default;
+    CKLVSearchSession(const CKLVSearchSession&) = delete;
+    CKLVSearchSession& operator=(const CKLVSearchSession&) = delete;
+
+    // Search session thread.
+    void SetParam(CKGetSetData* record);
+    void GetParam(CKGetSetData* record);
+    void SaveSettings();
+    void RecallSettings();
+    void Preset();
+};

@@ -1,0 +1,322 @@
+#include "AppHarness.h"
+
+#include "framework/CKAppState.h"
+#include "framework/CKGeometry.h"
+#include "framework/CKGetSetData.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKStatusBar.h"
+#include "platform/Sys.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace apptest {
+
+namespace {
+
+struct NamedPointer {
+    const char* name;
+    CKUIThread** pointer;
+};
+
+const NamedPointer kWorkers[] = {
+    {"UIMgr", &gUIMgrThread},
+    {"PlotMgr", &gPlotMgrThread},
+    {"SpgmMgr", &gSpgmMgrThread},
+    {"ViewSpgmMgr", &gViewSpgmMgrThread},
+    {"DataMgr", &gDataMgrThread},
+    {"Playback", &gPlaybackSessionThread},
+    {"SearchSession", &gSearchSessionThread},
+    {"Export", &gExportSessionThread},
+    {"SearchResult", &gSearchResultThread},
+    {"RemoteMgr", &gRemoteMgrThread},
+};
+
+std::string ValueOf(const CKGetSetData& r)
+{
+    std::ostringstream out;
+    switch (r.dataType) {
+    case GetSetDataType::Bool: out << "b:" << (r.boolValue ? 1 : 0); break;
+    case GetSetDataType::Int: out << "i:" << r.intValue; break;
+    case GetSetDataType::Float: out << "f:" << r.floatValue; break;
+    case GetSetDataType::Double: out << "d:" << r.doubleValue; break;
+    case GetSetDataType::String: out << "s:" << r.stringValue; break;
+    case GetSetDataType::Pointer:
+        out << "p:"
+            << (gMainWndw && r.pointerValue == gMainWndw->GetStatusBar() ? "statusbar" : "other");
+        break;
+    default: break;
+    }
+    return out.str();
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const Posted& p)
+{
+    return out << "{" << p.to << ", " << p.id << ", " << p.param1 << ", " << p.param2
+               << (p.value.empty() ? "" : ", " + p.value) << "}";
+}
+
+std::string WorkerName(const CKThreadQueue* queue)
+{
+    for (const NamedPointer& w : kWorkers)
+        if (*w.pointer && static_cast<const CKThreadQueue*>(*w.pointer) == queue)
+            return w.name;
+    return "?";
+}
+
+Posted Msg(const std::string& to, int32_t id, intptr_t param1, intptr_t param2)
+{
+    return Posted{to, id, param1, param2, ""};
+}
+
+Posted ShowDlg(int dialogType, int argument)
+{
+    return Msg("UIMgr", MsgShowDialog, dialogType, argument);
+}
+
+Posted SetReq(const std::string& to, int paramType, int index, const std::string& value)
+{
+    return Posted{to, MsgSetParam, paramType, index, value};
+}
+
+Posted GetReq(const std::string& to, int paramType, int index)
+{
+    return Posted{to, MsgGetParam, paramType, index, ""};
+}
+
+Posted NoWaitReq(int paramType, int index, const std::string& value)
+{
+    return Posted{"Playback", MsgSetParamNoWait, paramType, index, value};
+}
+
+Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file)
+{
+    return Posted{to, id, 0, 0, file};
+}
+
+Posted PositionMsg(const std::string& to, int left, int top, int right, int bottom)
+{
+    std::ostringstream rect;
+    rect << "rect:" << left << "," << top << "," << right << "," << bottom;
+    return Posted{to, MsgSetWindowPosition, 0, 0, rect.str()};
+}
+
+// ---- PostRecorder ----
+
+PostRecorder::PostRecorder()
+{
+    CKThreadQueue::SetPutObserver([this](const CKThreadQueue& q, const CKQueueMessage& m) {
+        Posted p{WorkerName(&q), m.id, m.param1, m.param2, ""};
+        switch (m.id) {
+        case MsgGetParam:
+        case MsgSetParam:
+        case MsgSetParamNoWait:
+            if (const auto* r = reinterpret_cast<const CKGetSetData*>(m.param1)) {
+                if (r->paramType == -1)
+                    return; // FakeWorker::Sync
+                p.param1 = r->paramType;
+                p.param2 = r->index;
+                p.value = m.id == MsgGetParam ? "" : ValueOf(*r);
+            }
+            break;
+        case MsgSaveSettings:
+        case MsgRecallSettings:
+        case MsgPreset:
+            p.value = CKSettingsMessage::FileOf(m.param1);
+            p.param1 = 0;
+            break;
+        case MsgSetWindowPosition:
+            if (const auto* rect = reinterpret_cast<const CKRect*>(m.param1)) {
+                p = PositionMsg(p.to, rect->left, rect->top, rect->right, rect->bottom);
+            }
+            break;
+        default: break;
+        }
+        std::lock_guard<std::mutex> hold(lock_);
+        posted_.push_back(p);
+    });
+}
+
+PostRecorder::~PostRecorder()
+{
+    CKThreadQueue::SetPutObserver(nullptr);
+}
+
+std::vector<Posted> PostRecorder::Take()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<Posted> out;
+    out.swap(posted_);
+    return out;
+}
+
+// ---- FakeWorker ----
+
+FakeWorker::FakeWorker(const char* name) : CKUIThread(name)
+{
+    for (int32_t id = MsgSaveSettings; id <= MsgSearchResultSaveResult; ++id) {
+        if (id == MsgSaveSettings || id == MsgRecallSettings || id == MsgPreset) {
+            HandleMessage(id, [this](intptr_t p1, intptr_t) {
+                if (settingsGate)
+                    settingsGate->Wait();
+                CKSettingsMessage::Serve(p1, [this] {
+                    if (settingsKey)
+                        CKAppState::SetValue(settingsKey, 1);
+                });
+            });
+        } else if (id == MsgSetWindowPosition) {
+            HandleMessage(id, [](intptr_t p1, intptr_t) { delete reinterpret_cast<CKRect*>(p1); });
+        } else {
+            HandleMessage(id, [](intptr_t, intptr_t) {});
+        }
+    }
+}
+
+void FakeWorker::Sync()
+{
+    // Parameter -1: a request that only travels behind the others.
+    SetParam(true, -1, 0);
+}
+
+void FakeWorker::OnMsgGetParam(CKGetSetData& r)
+{
+    if (r.paramType == 4) {
+        r.dataType = GetSetDataType::Bool;
+        r.boolValue = plotExists.load();
+    }
+}
+
+void FakeWorker::OnMsgSetParam(CKGetSetData&) {}
+
+void FakeWorker::OnMsgSetParamNoWait(CKGetSetData&) {}
+
+// ---- SettingsFilesLock ----
+
+std::string SettingsFilesLock::StartupFile()
+{
+    return plat::Sys::ProgramFolder() + "/" + CKAppState::kStartupSettingsFileName;
+}
+
+std::string SettingsFilesLock::FactoryFile()
+{
+    return plat::Sys::ProgramFolder() + "/" + CKAppState::kFactorySettingsFileName;
+}
+
+void SettingsFilesLock::RemoveFiles()
+{
+    std::remove(StartupFile().c_str());
+    std::remove(FactoryFile().c_str());
+}
+
+SettingsFilesLock::SettingsFilesLock()
+{
+    const std::string lockFile = plat::Sys::ProgramFolder() + "/.settings-files.lock";
+    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+    if (fd_ >= 0)
+        ::flock(fd_, LOCK_EX);
+    RemoveFiles();
+}
+
+SettingsFilesLock::~SettingsFilesLock()
+{
+    RemoveFiles();
+    if (fd_ >= 0) {
+        ::flock(fd_, LOCK_UN);
+        ::close(fd_);
+    }
+}
+
+int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text)
+{
+    int n = 0;
+    for (const auto& call : prompter.Calls())
+        if (call.kind == plat::ScriptedPrompter::Call::Box && call.box.text == text)
+            ++n;
+    return n;
+}
+
+// ---- Rig ----
+
+Rig::Rig(const Options& options)
+{
+    plat::Gui::Install(&backend);
+    plat::Prompter::Install(&prompter);
+    CKUIThread::SetReadyNoticeTarget(nullptr);
+    if (options.recordSleeps)
+        sleeps = std::make_unique<plat::SleepRecorder>();
+    main = std::make_unique<CKLVMainWndw>();
+    gMainWndw = main.get();
+    EXPECT_TRUE(main->CreateFrame());
+    // The snapshot, then the view it makes.
+    plat::Gui::ProcessPending();
+    plat::Gui::ProcessPending();
+
+    auto left_out = [&](const std::string& name) {
+        for (const std::string& w : options.without)
+            if (w == name)
+                return true;
+        return false;
+    };
+    for (const NamedPointer& w : kWorkers) {
+        if (left_out(w.name))
+            continue;
+        if (std::string(w.name) == "DataMgr") {
+            data = std::make_unique<CKLVDataMgrThread>(options.inputFile.empty() ? nullptr
+                                                                                 : options.inputFile.c_str());
+            *w.pointer = data.get();
+        } else {
+            fakes.emplace_back(w.name, std::make_unique<FakeWorker>(w.name));
+            *w.pointer = fakes.back().second.get();
+        }
+        EXPECT_TRUE((*w.pointer)->StartThread());
+    }
+}
+
+Rig::~Rig()
+{
+    // Workers first: nothing may reach the window while it goes.
+    for (auto& [name, fake] : fakes)
+        fake->StopThread();
+    if (data)
+        data->StopThread();
+    plat::Gui::ProcessPending();
+    for (const NamedPointer& w : kWorkers)
+        *w.pointer = nullptr;
+    fakes.clear();
+    data.reset();
+    gMainWndw = nullptr;
+    main.reset();
+    plat::Gui::ProcessPending();
+    sleeps.reset();
+    plat::Prompter::Install(nullptr);
+    plat::Gui::Uninstall();
+}
+
+void Rig::Command(int id)
+{
+    ASSERT_TRUE(main->SimulateCommand(id));
+    // The command's event runs here; a command that waits serves the GUI
+    // meanwhile, so everything it asked for is done when this returns.
+    plat::Gui::ProcessPending();
+}
+
+FakeWorker* Rig::Fake(const std::string& name)
+{
+    for (auto& [n, fake] : fakes)
+        if (n == name)
+            return fake.get();
+    return nullptr;
+}
+
+void Rig::SyncAll()
+{
+    for (auto& [name, fake] : fakes)
+        fake->Sync();
+}
+
+} // namespace apptest

@@ -1,0 +1,149 @@
+#pragma once
+// Shared by the application tests.
+//
+// - PostRecorder: every message put into any worker queue, in order, named by
+//   receiver. Get and set requests show their parameter id, index and value
+//   instead of the record's address; settings broadcasts show the file they
+//   carry; window rectangles show their corners.
+// - FakeWorker: a worker that serves every message id without doing anything
+//   (it frees what the messages carry) and answers the plot managers'
+//   plot-exists requests as told.
+// - Rig: a headless GUI (the test thread), a scripted prompter, the main
+//   window and the ten workers: the real data manager thread (the input-file
+//   test reads it) and fakes for the others.
+// - SettingsFilesLock: the startup and factory settings files live beside the
+//   test program, so test processes running in parallel take turns with them.
+
+#include "app/CKLVMainWndw.h"
+#include "framework/CKUIThread.h"
+#include "platform/Gui.h"
+#include "platform/Prompter.h"
+#include "platform/Sleep.h"
+#include "recording/CKLVDataMgrThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace apptest {
+
+struct Posted {
+    std::string to;
+    int32_t id = 0;
+    intptr_t param1 = 0;
+    intptr_t param2 = 0;
+    // "b:1", "i:-1", "f:0.5", "p:statusbar" for get/set records (empty for a
+    // get); the file of a settings message; "rect:l,t,r,b" for a position.
+    std::string value;
+    friend bool operator==(const Posted&, const Posted&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Posted& p);
+
+// The receivers' names: the process-wide worker pointers.
+std::string WorkerName(const CKThreadQueue* queue);
+
+// Builders for expected sequences.
+Posted Msg(const std::string& to, int32_t id, intptr_t param1 = 0, intptr_t param2 = 0);
+Posted ShowDlg(int dialogType, int argument = 0);
+Posted SetReq(const std::string& to, int paramType, int index, const std::string& value);
+Posted GetReq(const std::string& to, int paramType, int index);
+Posted NoWaitReq(int paramType, int index, const std::string& value);
+Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file);
+Posted PositionMsg(const std::string& to, int left, int top, int right, int bottom);
+
+class PostRecorder {
+public:
+    PostRecorder();
+    ~PostRecorder();
+    PostRecorder(const PostRecorder&) = delete;
+    PostRecorder& operator=(const PostRecorder&) = delete;
+
+    // What was recorded since the last call.
+    std::vector<Posted> Take();
+
+private:
+    std::mutex lock_;
+    std::vector<Posted> posted_;
+};
+
+class FakeWorker : public CKUIThread {
+public:
+    explicit FakeWorker(const char* name);
+    ~FakeWorker() override { StopThread(); }
+
+    // Answers of the plot-exists get request (parameter 4).
+    std::atomic<bool> plotExists{false};
+    // When set, the worker blocks in its settings handlers until it is.
+    plat::Event* settingsGate = nullptr;
+    // When set, a settings message appends "<key> = 1" to the file it carries.
+    const char* settingsKey = nullptr;
+    // Returns once the messages put before it have been served.
+    void Sync();
+
+protected:
+    void OnMsgGetParam(CKGetSetData& record) override;
+    void OnMsgSetParam(CKGetSetData& record) override;
+    void OnMsgSetParamNoWait(CKGetSetData& record) override;
+};
+
+// Exclusive use of the settings files beside the test program; they are
+// removed when it is taken and when it is released.
+class SettingsFilesLock {
+public:
+    SettingsFilesLock();
+    ~SettingsFilesLock();
+    SettingsFilesLock(const SettingsFilesLock&) = delete;
+    SettingsFilesLock& operator=(const SettingsFilesLock&) = delete;
+
+    static std::string StartupFile();
+    static std::string FactoryFile();
+    static void RemoveFiles();
+
+private:
+    int fd_ = -1;
+};
+
+// The boxes shown so far with this text.
+int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text);
+
+class Rig {
+public:
+    struct Options {
+        // The data manager's input file; empty for none.
+        std::string inputFile;
+        // Workers left out (their pointers stay null).
+        std::vector<std::string> without;
+        // Installs a sleep recorder for the shut-down pauses.
+        bool recordSleeps = true;
+    };
+
+    explicit Rig(const Options& options);
+    ~Rig();
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    // Runs a menu or toolbar command as the view would post it, and serves
+    // the GUI until it has been handled.
+    void Command(int id);
+    // The fake with this name (not the data manager), or null.
+    FakeWorker* Fake(const std::string& name);
+    // Waits until every worker has served what was put before.
+    void SyncAll();
+
+    plat::TestBackend backend;
+    plat::ScriptedPrompter prompter;
+    std::unique_ptr<plat::SleepRecorder> sleeps;
+    PostRecorder posts;
+    std::unique_ptr<CKLVMainWndw> main;
+    std::unique_ptr<CKLVDataMgrThread> data;
+    std::vector<std::pair<std::string, std::unique_ptr<FakeWorker>>> fakes;
+};
+
+} // namespace apptest

@@ -1,0 +1,272 @@
+#include "AppHarness.h"
+
+#include "app/CKLVApp.h"
+#include "app/CKLVUIMgrThread.h"
+#include "framework/CKAppState.h"
+#include "framework/CKError.h"
+#include "platform/Event.h"
+#include "platform/Sys.h"
+#include "platform/WindowState.h"
+#include "playback/CKLVPlaybackSessionThread.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "playback/CKLVViewSpgmMgrThread.h"
+#include "recording/CKLVDataMgr.h"
+#include "recording/CKLVExportSession.h"
+#include "recording/CKLVExportSessionThread.h"
+#include "remote/CKLVRemoteMgrThread.h"
+#include "resources/LVResourceIds.h"
+#include "search/CKLVSearchResultThread.h"
+#include "search/CKLVSearchSessionThread.h"
+
+#include <new>
+#include <typeinfo>
+
+namespace {
+
+using namespace apptest;
+
+const char* const kStartupMissing = "Unable to find the startup settings file.";
+
+// The real application, with its worker creation watched.
+class WatchedApp : public CKLVApp {
+public:
+    struct Made {
+        Worker worker;
+        // Pauses taken before it was made.
+        std::size_t pausesBefore;
+    };
+    std::vector<Made> made;
+    plat::SleepRecorder* sleeps = nullptr;
+    // Makes this worker fail to be allocated.
+    int failAt = -1;
+    // Replaces a worker with one made here.
+    std::function<CKUIThread*(Worker)> replace;
+
+protected:
+    CKUIThread* MakeWorker(Worker worker, const std::string& commandLine) override
+    {
+        made.push_back({worker, sleeps ? sleeps->Pauses().size() : 0});
+        if (worker == failAt)
+            throw new CKError(ErrorCodeAllocatingMemory);
+        if (replace)
+            if (CKUIThread* w = replace(worker))
+                return w;
+        return CKLVApp::MakeWorker(worker, commandLine);
+    }
+};
+
+class CKLVAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plat::Gui::Install(&backend);
+        plat::Prompter::Install(&prompter);
+        char program[] = "lumivra";
+        char* argv[] = {program, nullptr};
+        plat::Sys::SetArguments(1, argv);
+    }
+    void TearDown() override
+    {
+        std::set_new_handler(nullptr);
+        plat::Prompter::Install(nullptr);
+        plat::Gui::Uninstall();
+    }
+
+    // Serves the GUI until every worker has posted its ready notice and the
+    // notices have been handled.
+    void ServeReadyNotices()
+    {
+        ASSERT_TRUE(plat::Gui::PumpUntil([] {
+            for (int i = 0; i < CKLVApp::kWorkerCount; ++i) {
+                CKUIThread* w = CKLVApp::WorkerPointer(static_cast<CKLVApp::Worker>(i));
+                if (!w || !w->ReadyPosted())
+                    return false;
+            }
+            return true;
+        }));
+        plat::Gui::ProcessPending();
+    }
+
+    SettingsFilesLock files;
+    plat::TestBackend backend;
+    plat::ScriptedPrompter prompter;
+};
+
+TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
+{
+    const std::string recording = "/data/recordings/a capture \"quoted\" name.tiq";
+    char program[] = "lumivra";
+    std::string arg = recording;
+    char* argv[] = {program, arg.data(), nullptr};
+    plat::Sys::SetArguments(2, argv);
+
+    plat::SleepRecorder sleeps;
+    {
+        WatchedApp app;
+        app.sleeps = &sleeps;
+        ASSERT_TRUE(app.InitInstance());
+
+        ASSERT_EQ(app.made.size(), 10u);
+        for (std::size_t i = 0; i < app.made.size(); ++i) {
+            EXPECT_EQ(app.made[i].worker, static_cast<CKLVApp::Worker>(i));
+            EXPECT_EQ(app.made[i].pausesBefore, i) << "each worker starts after the pause of the one before";
+        }
+        EXPECT_EQ(sleeps.Pauses(), (std::vector<int>{100, 200, 200, 200, 100, 100, 100, 100, 100, 100}));
+        EXPECT_EQ(std::get_new_handler(), &OnAllocationFailure);
+
+        // The real classes behind the pointers.
+        EXPECT_NE(dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVSearchSessionThread*>(gSearchSessionThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVExportSessionThread*>(gExportSessionThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVSearchResultThread*>(gSearchResultThread), nullptr);
+        EXPECT_NE(dynamic_cast<CKLVRemoteMgrThread*>(gRemoteMgrThread), nullptr);
+        auto* data = dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->GetDataMgr()->GetInputFileName(), recording) << "handed over unchanged";
+        EXPECT_TRUE(data->GetDataMgr()->IsFileSelected());
+
+        // The main window, shown maximised before any worker ran.
+        ASSERT_NE(gMainWndw, nullptr);
+        const plat::WindowSnapshot* shown = backend.Shown(gMainWndw->Handle());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->visible);
+        EXPECT_TRUE(shown->maximized);
+        EXPECT_EQ(shown->title, "Lumivra");
+        EXPECT_EQ(CKAppState::GetFileName(), CKAppState::GetProgramFolder() + "/Lumivra settings.txt");
+
+        ServeReadyNotices();
+        EXPECT_TRUE(gMainWndw->IsStartupRecallDone());
+        EXPECT_EQ(CountBoxes(prompter, kStartupMissing), 1);
+        EXPECT_EQ(prompter.CallCount(), 1u);
+        auto* exportThread = static_cast<CKLVExportSessionThread*>(gExportSessionThread);
+        ASSERT_NE(exportThread->GetSession(), nullptr);
+        EXPECT_EQ(exportThread->GetSession()->GetStatusBar(), gMainWndw->GetStatusBar());
+
+        // Exit: MsgQuit in the shut-down order, 100 ms apart, then 500 ms.
+        PostRecorder posts;
+        const std::size_t before = sleeps.Pauses().size();
+        ASSERT_TRUE(gMainWndw->SimulateCommand(res::ID_APP_EXIT));
+        plat::Gui::ProcessPending();
+        std::vector<Posted> quits;
+        for (const char* to : {"DataMgr", "UIMgr", "PlotMgr", "SpgmMgr", "ViewSpgmMgr", "Playback",
+                               "SearchSession", "Export", "SearchResult", "RemoteMgr"})
+            quits.push_back(Msg(to, MsgQuit));
+        EXPECT_EQ(posts.Take(), quits);
+        auto pauses = sleeps.Pauses();
+        std::vector<int> expected(9, 100);
+        expected.push_back(500);
+        EXPECT_EQ(std::vector<int>(pauses.begin() + static_cast<long>(before), pauses.end()), expected);
+        EXPECT_FALSE(gMainWndw->IsCreated());
+
+        // The loop ends with code 0; the exit step runs; then the workers are
+        // joined and deleted, and the main window after them.
+        EXPECT_EQ(plat::Gui::Run(), 0);
+        gRemoteClientConnected = true;
+        EXPECT_EQ(app.ExitInstance(0), 0);
+        EXPECT_FALSE(gRemoteClientConnected.load());
+        EXPECT_TRUE(CKError::GetErrorLogFileName().empty());
+    }
+    for (int i = 0; i < CKLVApp::kWorkerCount; ++i)
+        EXPECT_EQ(CKLVApp::WorkerPointer(static_cast<CKLVApp::Worker>(i)), nullptr);
+    EXPECT_EQ(gMainWndw, nullptr);
+}
+
+TEST_F(CKLVAppTest, AnEmptyCommandLineGivesNoInputFile)
+{
+    plat::SleepRecorder sleeps;
+    CKLVApp app;
+    ASSERT_TRUE(app.InitInstance());
+    auto* data = dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->GetDataMgr()->IsFileSelected());
+    EXPECT_EQ(data->GetDataMgr()->GetInputFileName(), "");
+    ServeReadyNotices();
+    // Closing the window is the same shut-down.
+    PostRecorder posts;
+    ASSERT_TRUE(gMainWndw->SimulateClose());
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(posts.Take().size(), 10u);
+    EXPECT_EQ(plat::Gui::Run(), 0);
+}
+
+TEST_F(CKLVAppTest, ShutDownWaitsInPlaceOfMissingWorkers)
+{
+    plat::SleepRecorder sleeps;
+    CKLVApp::ShutDown();
+    std::vector<int> expected(9, 100);
+    expected.push_back(500);
+    EXPECT_EQ(sleeps.Pauses(), expected);
+    EXPECT_EQ(plat::Gui::Run(), 0) << "the GUI loop was told to end";
+}
+
+TEST_F(CKLVAppTest, AFailedStartEndsTheProgramAndStopsTheWorkersStartedSoFar)
+{
+    plat::SleepRecorder sleeps;
+    WatchedApp app;
+    app.failAt = CKLVApp::DataMgr;
+    EXPECT_EQ(app.Run(), 1) << "a failed start is not a success";
+    EXPECT_EQ(app.made.size(), 5u);
+    EXPECT_EQ(sleeps.Pauses(), (std::vector<int>{100, 200, 200, 200}));
+    EXPECT_NE(gUIMgrThread, nullptr);
+    EXPECT_EQ(gDataMgrThread, nullptr);
+    ASSERT_NE(gMainWndw, nullptr);
+    EXPECT_FALSE(gMainWndw->IsCreated()) << "the main window is destroyed";
+    app.ReleaseWorkers();
+    for (int i = 0; i < CKLVApp::kWorkerCount; ++i)
+        EXPECT_EQ(CKLVApp::WorkerPointer(static_cast<CKLVApp::Worker>(i)), nullptr);
+    EXPECT_EQ(gMainWndw, nullptr);
+}
+
+// A worker that does not end when told: its handler waits for the test.
+class StuckWorker : public CKUIThread {
+public:
+    StuckWorker() : CKUIThread("StuckWorker")
+    {
+        HandleMessage(MsgSessionStart, [this](intptr_t, intptr_t) {
+            entered.Set();
+            release.Wait();
+        });
+    }
+    ~StuckWorker() override { StopThread(); }
+    plat::Event entered, release;
+};
+
+TEST_F(CKLVAppTest, AWorkerThatDoesNotEndIsLeftAloneAtExit)
+{
+    plat::SleepRecorder sleeps;
+    StuckWorker* stuck = nullptr;
+    {
+        WatchedApp app;
+        app.replace = [&](CKLVApp::Worker w) -> CKUIThread* {
+            if (w != CKLVApp::SearchSession)
+                return nullptr;
+            stuck = new StuckWorker;
+            return stuck;
+        };
+        ASSERT_TRUE(app.InitInstance());
+        ServeReadyNotices();
+        stuck->PutMessage(MsgSessionStart);
+        stuck->entered.Wait();
+        CKLVApp::ShutDown();
+        EXPECT_EQ(plat::Gui::Run(), 0);
+        app.ExitInstance(0);
+        app.ReleaseWorkers(50);
+        // The others were joined and deleted; the stuck one and the main
+        // window (it might still reach it) are kept.
+        EXPECT_EQ(gSearchSessionThread, stuck);
+        EXPECT_EQ(gDataMgrThread, nullptr);
+        EXPECT_EQ(gRemoteMgrThread, nullptr);
+        EXPECT_NE(gMainWndw, nullptr);
+        // Once it ends, the next release deletes it.
+        stuck->release.Set();
+    }
+    EXPECT_EQ(gSearchSessionThread, nullptr);
+    EXPECT_EQ(gMainWndw, nullptr);
+}
+
+} // namespace

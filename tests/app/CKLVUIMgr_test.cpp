@@ -1,0 +1,259 @@
+#include "AppHarness.h"
+
+#include "app/CKLVUIMgr.h"
+#include "app/CKLVUIMgrThread.h"
+#include "common/TempFolder.h"
+#include "framework/CKAppState.h"
+#include "framework/CKSettingsMessage.h"
+#include "platform/Event.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+using namespace apptest;
+
+// The UI manager's broadcast order.
+std::vector<Posted> UIBroadcast(int32_t id, const std::string& file)
+{
+    std::vector<Posted> out;
+    for (const char* to : {"Playback", "DataMgr", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr",
+                           "ViewSpgmMgr", "Export"})
+        out.push_back(SettingsMsg(to, id, file));
+    return out;
+}
+
+// The real UI manager thread among fake workers.
+class CKLVUIMgrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rig = std::make_unique<Rig>(Rig::Options{"/data/rec.tiq", {"UIMgr"}, true});
+        ui = std::make_unique<CKLVUIMgrThread>();
+        gUIMgrThread = ui.get();
+        ASSERT_TRUE(ui->StartThread());
+    }
+    void TearDown() override
+    {
+        ui->StopThread();
+        gUIMgrThread = nullptr;
+        ui.reset();
+        rig.reset();
+    }
+
+    // Puts a message and waits until the UI manager has served it (and what
+    // it sent on has been served too).
+    void Serve(int32_t id, intptr_t p1 = 0, intptr_t p2 = 0)
+    {
+        ASSERT_TRUE(ui->PutMessage(id, p1, p2));
+        SyncUI();
+    }
+    void SyncUI()
+    {
+        // A set request travels behind what was put before; the UI manager
+        // completes it without a value.
+        ui->SetParam(0, 1, 0);
+        rig->SyncAll();
+    }
+    std::vector<Posted> Sent()
+    {
+        std::vector<Posted> out;
+        for (const Posted& p : rig->posts.Take())
+            if (p.to != "UIMgr")
+                out.push_back(p);
+        return out;
+    }
+    std::vector<std::string> BoxTexts()
+    {
+        std::vector<std::string> out;
+        for (const auto& c : rig->prompter.Calls())
+            if (c.kind == plat::ScriptedPrompter::Call::Box)
+                out.push_back(c.box.text);
+        return out;
+    }
+
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<CKLVUIMgrThread> ui;
+    lvtest::TempFolder dir;
+};
+
+std::string Report(const std::string& message)
+{
+    return message + "\n\nWould you like to write the error details to a file?";
+}
+
+TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn)
+{
+    for (int type : {0, 3, 18})
+        Serve(MsgShowDialog, type, 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
+
+    // Every dialog type whose dialog is not built yet.
+    const int missing[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17};
+    for (int type : missing)
+        Serve(MsgShowDialog, type, type == 16 ? 1 : 0);
+    std::vector<std::string> expected(3, Report("Unknown dialog type."));
+    expected.insert(expected.end(), std::size(missing), Report("Dialog not available."));
+    EXPECT_EQ(BoxTexts(), expected);
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesAndMarkersAreRefreshed)
+{
+    // Hidden (here: not built) dialogs are not refreshed, and that is no error.
+    Serve(MsgRefreshDialog, 5);
+    Serve(MsgRefreshDialog, 17);
+    EXPECT_TRUE(BoxTexts().empty());
+    for (int type : {0, 2, 13, 16, 18})
+        Serve(MsgRefreshDialog, type);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(5, Report("Dialog does not handle the Refresh message.")));
+}
+
+TEST_F(CKLVUIMgrTest, RequestsCompleteWithoutAValue)
+{
+    EXPECT_NO_THROW(ui->SetParam(7, 3, 0));
+    try {
+        bool value = false;
+        ui->GetParam(value, 3, 0);
+        ADD_FAILURE() << "a get has no value to return";
+    } catch (CKError* e) {
+        EXPECT_STREQ(e->GetMessage(), "Returned data type was not boolean, which was expected.");
+        delete e;
+    }
+}
+
+TEST_F(CKLVUIMgrTest, SaveSettingsAppendsTheExtensionAndBroadcastsTheFile)
+{
+    struct Case {
+        std::string chosen, written;
+    };
+    const Case cases[] = {
+        {dir.File("foo"), dir.File("foo.config")},
+        {dir.File("bar.config"), dir.File("bar.config")},
+        {dir.File("upper.CONFIG"), dir.File("upper.CONFIG.config")},
+        {dir.File("notes.txt"), dir.File("notes.txt.config")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        rig->prompter.PushPath(c.chosen);
+        Serve(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0);
+        EXPECT_EQ(Sent(), UIBroadcast(MsgSaveSettings, c.written));
+        EXPECT_TRUE(lvtest::ReadWholeFile(c.written).empty());
+        EXPECT_EQ(CKAppState::GetFileName(), c.written);
+        EXPECT_FALSE(c.chosen != c.written && std::ifstream(c.chosen).good()) << "nothing under the bare name";
+    }
+    const auto calls = rig->prompter.Calls();
+    ASSERT_FALSE(calls.empty());
+    const auto& spec = calls[0].file;
+    EXPECT_EQ(calls[0].kind, plat::ScriptedPrompter::Call::SaveFile);
+    EXPECT_EQ(spec.defaultName, "Lumivra Settings.config");
+    EXPECT_EQ(spec.filter, "Settings Files (*.config)|*.config|All Files (*.*)|*.*||");
+    EXPECT_EQ(spec.filterIndex, 1);
+    EXPECT_TRUE(spec.pathMustExist);
+    EXPECT_FALSE(spec.overwritePrompt) << "the prompt comes after the extension is added";
+}
+
+TEST_F(CKLVUIMgrTest, TheOverwritePromptNamesTheFinalFile)
+{
+    const std::string final = dir.File("foo.config");
+    lvtest::WriteWholeFile(final, "Playback:RBW = 1000\n");
+
+    // No: the dialog comes back with the final name; cancelling it keeps the file.
+    rig->prompter.PushPath(dir.File("foo"));
+    rig->prompter.PushAnswer(plat::Answer::No);
+    Serve(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0);
+    auto calls = rig->prompter.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[1].box.text, final + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(calls[1].box.buttons, plat::Buttons::YesNo);
+    EXPECT_EQ(calls[2].kind, plat::ScriptedPrompter::Call::SaveFile);
+    EXPECT_EQ(calls[2].file.defaultName, final);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(lvtest::ReadWholeFile(final), "Playback:RBW = 1000\n");
+
+    // Yes: the file is emptied and the broadcast goes out.
+    rig->prompter.PushPath(dir.File("foo"));
+    rig->prompter.PushAnswer(plat::Answer::Yes);
+    Serve(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0);
+    EXPECT_EQ(Sent(), UIBroadcast(MsgSaveSettings, final));
+    EXPECT_EQ(lvtest::ReadWholeFile(final), "");
+}
+
+TEST_F(CKLVUIMgrTest, RecallSettingsBroadcastsTheChosenFile)
+{
+    const std::string file = dir.File("chosen.config");
+    lvtest::WriteWholeFile(file, "Playback:RBW = 1000\n");
+    rig->prompter.PushPath(file);
+    Serve(MsgShowDialog, static_cast<int>(DialogType::RecallSettings), 0);
+    EXPECT_EQ(Sent(), UIBroadcast(MsgRecallSettings, file));
+    EXPECT_EQ(CKAppState::GetFileName(), file);
+    const auto calls = rig->prompter.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, plat::ScriptedPrompter::Call::OpenFile);
+    EXPECT_TRUE(calls[0].file.fileMustExist);
+    EXPECT_EQ(calls[0].file.defaultName, "Lumivra Settings.config");
+
+    // Cancelled dialogs change nothing.
+    Serve(MsgShowDialog, static_cast<int>(DialogType::RecallSettings), 0);
+    Serve(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(CKAppState::GetFileName(), file);
+}
+
+TEST_F(CKLVUIMgrTest, SaveAndRecallMessagesOnlyBroadcast)
+{
+    // As the remote commands send them: the sender has set the store's file.
+    const std::string current = dir.File("remote.config");
+    lvtest::WriteWholeFile(current, "kept\n");
+    CKAppState::SetFileName(current.c_str());
+    Serve(MsgSaveSettings);
+    EXPECT_EQ(Sent(), UIBroadcast(MsgSaveSettings, current));
+    EXPECT_EQ(lvtest::ReadWholeFile(current), "kept\n") << "no truncation here";
+    // A message that carries its file broadcasts that one.
+    ASSERT_TRUE(CKSettingsMessage::Post(ui.get(), MsgRecallSettings, dir.File("other.config")));
+    SyncUI();
+    EXPECT_EQ(Sent(), UIBroadcast(MsgRecallSettings, dir.File("other.config")));
+    EXPECT_TRUE(rig->prompter.Calls().empty());
+}
+
+TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)
+{
+    // Every receiver writes its key into the file its message names, and is
+    // held until both broadcasts are out: by then the store's current file is
+    // the second one.
+    plat::Event gate;
+    // The data manager is the real one; it keeps no keys yet.
+    const char* const fakes[] = {"Playback", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr",
+                                 "Export"};
+    for (const char* name : fakes) {
+        FakeWorker* w = rig->Fake(name);
+        w->settingsGate = &gate;
+        w->settingsKey = name;
+    }
+    const std::string first = dir.File("first"), second = dir.File("second");
+    rig->prompter.PushPath(first);
+    rig->prompter.PushPath(second);
+    ASSERT_TRUE(ui->PutMessage(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0));
+    ASSERT_TRUE(ui->PutMessage(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0));
+    ui->SetParam(0, 1, 0);
+    EXPECT_EQ(CKAppState::GetFileName(), second + ".config");
+    gate.Set();
+    rig->SyncAll();
+    for (const std::string& f : {first + ".config", second + ".config"}) {
+        SCOPED_TRACE(f);
+        // Each receiver's line once, nothing else.
+        std::vector<std::string> lines;
+        std::istringstream text(lvtest::ReadWholeFile(f));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        std::vector<std::string> expected;
+        for (const char* name : fakes)
+            expected.push_back(std::string(name) + " = 1");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(lines, expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,126 @@
+// The real program, started as a process: it shows its window, and both File
+// > Exit and closing the window end it with code 0 after every thread was
+// joined (the sanitizers' leak check runs at its exit). Under Xvfb a
+// screenshot is taken and what the window shows is read from its widgets.
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSet>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace {
+
+const std::string kProgram = std::string(LV_BINARY_DIR) + "/app/lumivra";
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// Runs the program with `env` in front; returns its exit code (-1 when it
+// did not exit normally).
+int RunProgram(const std::string& env, const std::string& args, const std::string& log)
+{
+    const std::string command = env + " '" + kProgram + "' " + args + " >'" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool StartupFilePresent()
+{
+    return Exists(std::string(LV_BINARY_DIR) + "/app/Lumivra Startup Settings.config");
+}
+
+TEST(LumivraProgram, ExitAndCloseEndTheProgramWithCodeZero)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir;
+    struct Case {
+        const char* how;
+        std::string env;
+        std::string args;
+    };
+    const Case cases[] = {
+        {"File > Exit", "LUMIVRA_SCREENSHOT='" + dir.File("shot.png") + "' LUMIVRA_SCREENSHOT_AFTER_MS=0", ""},
+        {"closing the window", "LUMIVRA_CLOSE_AFTER_MS=300", "'" + dir.File("a recording.tiq") + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string log = dir.File("run.log");
+        const int code = RunProgram("QT_QPA_PLATFORM=offscreen " + c.env, c.args, log);
+        EXPECT_EQ(code, 0) << lvtest::ReadWholeFile(log);
+    }
+    // The first run ended itself after reading its window.
+    EXPECT_EQ(lvtest::ReadWholeFile(dir.File("shot.png.txt")).rfind("title: Lumivra\nmaximized: 1\n", 0), 0u);
+}
+
+TEST(LumivraProgram, MainWindowUnderXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
+    ::mkdir(dir.c_str(), 0755);
+    const std::string png = dir + "/main_window.png";
+    std::remove(png.c_str());
+    std::remove((png + ".txt").c_str());
+    // Leak checks stay out: the X libraries keep their allocations to the end.
+    const int code = RunProgram("LUMIVRA_SCREENSHOT='" + png +
+                                    "' "
+                                    "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                "", dir + "/main_window.log");
+    ASSERT_EQ(code, 0) << "see " << dir << "/main_window.log";
+
+    const std::string shown = lvtest::ReadWholeFile(png + ".txt");
+    const std::string expected_start =
+        "title: Lumivra\nmaximized: 1\nvisible: 1\n"
+        "menu: File\n  Input File... 32800\n  Markers... 32846\n  Export IQ Data... 32823\n  -\n"
+        "  Read Search Results File... 32821\n  -\n  Save Settings... 32801\n  Save Startup Settings 32802\n"
+        "  -\n  Recall Settings... 32803\n  Recall Startup Settings 32805\n  Preset 32804\n  -\n"
+        "  Remote Connection... 32806\n  -\n  Exit 32807\n"
+        "menu: Playback\n  Control... 32808\n  -\n  Save Playback Files... 32809\n  -\n  Active Plots... 32810\n"
+        "  Arrange Plots 32811\n  Show Plots 32812\n"
+        "menu: Search\n  Carrier Search... 32813\n  Standard Search... 32814\n  Waveform Search... 32815\n"
+        "  Pulse Search... 32849\n  -\n  Carrier Search Pruning... 32844\n  Pulse Search Pruning... 32845\n"
+        "  -\n  Show Results 32816\n  Show Pulse Results 32850\n"
+        "menu: View\n  Show Spectrogram 32817\n"
+        "menu: Help\n  Help 32820\n  -\n  About Lumivra... 32818\n"
+        "tool: Start Time Overview\ntool: -\ntool: -\ntool: -\ntool: -\n"
+        "tool: Playback Play Forward\ntool: Playback Play Reverse\ntool: Playback Stop\ntool: Playback Pause\n"
+        "tool: Playback Jump Forward\ntool: Playback Jump Reverse\ntool: Replay\n"
+        "tool: Double the Time Increment\ntool: Halve the Time Increment\ntool: -\n"
+        "tool: Zoom In\ntool: Zoom Out\ntool: Unzoom\ntool: Autoscale\ntool: -\n"
+        "tool: Arrange Playback Plots\ntool: -\ntool: Search Start\ntool: Search Stop\n"
+        "status panes: 7\nstatus progress bars: 3\n";
+    EXPECT_EQ(shown.substr(0, expected_start.size()), expected_start);
+    const std::string rest = shown.size() > expected_start.size() ? shown.substr(expected_start.size()) : "";
+    if (StartupFilePresent()) {
+        EXPECT_EQ(rest, "");
+    } else {
+        // Exactly one box, the startup settings one, on top of the window.
+        EXPECT_EQ(rest.rfind("message box: CKLVMainWndw: Unable to find the startup settings file. exposed", 0), 0u)
+            << rest;
+        EXPECT_EQ(rest.find("message box:", 1), std::string::npos) << rest;
+    }
+
+    QImage shot(QString::fromStdString(png));
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.width(), 1280);
+    // Maximised: the white plot area reaches far across the screen.
+    EXPECT_EQ(shot.pixel(1200, 300) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(shot.pixel(80, 700) & 0xffffff, 0xffffffu);
+    QSet<QRgb> colours;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 500; ++x)
+            colours.insert(shot.pixel(x, y));
+    EXPECT_GT(colours.size(), 20) << "menus and toolbar pictures";
+}
+
+} // namespace

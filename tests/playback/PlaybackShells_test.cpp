@@ -1,0 +1,129 @@
+#include "common/ShellHarness.h"
+#include "common/TempFolder.h"
+
+#include "framework/CKGeometry.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKStatusBar.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlaybackSessionThread.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVPlotMgrWndw.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "playback/CKLVSpgmMgrWndw.h"
+#include "playback/CKLVViewSpgmMgrThread.h"
+#include "playback/CKLVViewSpgmMgrWndw.h"
+#include "plots/CKPlotType.h"
+
+namespace {
+
+using lvtest::Raised;
+using lvtest::SyncWith;
+
+class PlaybackShellTest : public lvtest::ShellTest {};
+
+void PostRect(CKUIThread& to, CKRect rect)
+{
+    to.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect(rect)), 0,
+                                 &CKQueueMessage::DeleteParam1<CKRect>));
+}
+
+TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
+{
+    CKLVPlotMgrThread plot;
+    CKLVSpgmMgrThread spgm;
+    ASSERT_TRUE(plot.StartThread());
+    ASSERT_TRUE(spgm.StartThread());
+
+    for (CKUIThread* w : {static_cast<CKUIThread*>(&plot), static_cast<CKUIThread*>(&spgm)}) {
+        bool exists = true;
+        w->GetParam(exists, PlotMgrParamPlotExists, PlotAny);
+        EXPECT_FALSE(exists) << "no plot window exists yet";
+        w->SetParam(1, PlotMgrParamArrangement, 0);
+        EXPECT_EQ(Raised([&] { w->SetParam(2, PlotMgrParamNewData, PlotCurrentSpectrum); }).first,
+                  "Unknown parameter type.");
+        double when = 0;
+        EXPECT_EQ(Raised([&] { w->GetParam(when, SpgmMgrParamMarkerTime, 0); }).first, "Unknown parameter type.");
+    }
+    EXPECT_EQ(plot.GetPlotMgr()->GetArrangement(), 1);
+    EXPECT_EQ(spgm.GetSpgmMgr()->GetArrangement(), 1);
+
+    // The frames are shown, moved and hidden as the main window asks.
+    plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 1);
+    PostRect(plot, {1, 29, 332, 777});
+    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 1);
+    PostRect(spgm, {334, 29, 999, 777});
+    SyncWith(plot);
+    SyncWith(spgm);
+    EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown());
+    EXPECT_EQ(plot.GetPlotMgr()->GetFrameRect(), (CKRect{1, 29, 332, 777}));
+    EXPECT_TRUE(spgm.GetSpgmMgr()->IsFrameShown());
+    EXPECT_EQ(spgm.GetSpgmMgr()->GetFrameRect(), (CKRect{334, 29, 999, 777}));
+    plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 0);
+    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 0);
+    SyncWith(plot);
+    SyncWith(spgm);
+    EXPECT_FALSE(plot.GetPlotMgr()->IsFrameShown());
+    EXPECT_FALSE(spgm.GetSpgmMgr()->IsFrameShown());
+    plot.PutMessage(MsgPlotShowPlot, PlotAll, 1);
+    SyncWith(plot);
+    EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown()) << "Show Plots shows every plot, the frame too";
+    EXPECT_TRUE(Reported().empty());
+    // A rectangle still queued when a thread ends is freed (ASan watches).
+    plot.StopThread();
+    PostRect(plot, {0, 0, 1, 1});
+}
+
+TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
+{
+    CKLVViewSpgmMgrThread view;
+    ASSERT_TRUE(view.StartThread());
+    view.PutMessage(MsgPlotShowPlot, 0, 1);
+    SyncWith(view);
+    EXPECT_TRUE(view.GetViewSpgmMgr()->IsWindowShown());
+    bool any = false;
+    EXPECT_EQ(Raised([&] { view.GetParam(any, 4, PlotAny); }).first, "Unknown parameter type.");
+}
+
+TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarOnly)
+{
+    CKLVPlaybackSessionThread playback;
+    ASSERT_TRUE(playback.StartThread());
+    CKStatusBar bar;
+    playback.SetParam(static_cast<void*>(&bar), static_cast<int>(PlaybackParam::StatusBar), 0);
+    EXPECT_EQ(playback.GetSession()->GetStatusBar(), &bar);
+    auto [message, stack] =
+        Raised([&] { playback.SetParam(true, static_cast<int>(PlaybackParam::JumpForward), 0); });
+    EXPECT_EQ(message, "Unknown parameter type.");
+    EXPECT_EQ(stack, "CKLVPlaybackSession::SetParam\nCKLVPlaybackSessionThread::OnMsgSetParam\nCKUIThread::SetParam\n");
+
+    // A no-wait record is freed and its error reported by the thread; the
+    // transport messages come with the engine.
+    CKUIThread* saved = gPlaybackSessionThread;
+    gPlaybackSessionThread = &playback;
+    CKUIThread::SetParamNoWait(2.0f, static_cast<int>(PlaybackParam::TimeIncrementFactor));
+    gPlaybackSessionThread = saved;
+    playback.PutMessage(MsgSessionStart, 1, 0);
+    SyncWith(playback);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown parameter type.", "Unhandled message in thread queue."}));
+}
+
+TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
+{
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("s.config");
+    lvtest::WriteWholeFile(file, "x = 1\n");
+    CKLVPlaybackSessionThread playback;
+    CKLVPlotMgrThread plot;
+    CKLVSpgmMgrThread spgm;
+    CKLVViewSpgmMgrThread view;
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&playback, &plot, &spgm, &view}) {
+        ASSERT_TRUE(w->StartThread());
+        for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
+            EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));
+        SyncWith(*w);
+    }
+    EXPECT_TRUE(Reported().empty());
+    EXPECT_EQ(lvtest::ReadWholeFile(file), "x = 1\n");
+}
+
+} // namespace
