@@ -40,6 +40,7 @@ struct Painter::Impl {
     explicit Impl(QImage& image) : painter(&image) {}
     QPainter painter;
     QColor textColour = Qt::black;
+    int escapement = 0; // of the current font
 };
 
 Painter::Painter(Picture& picture) : impl_(std::make_unique<Impl>(picture.Native())) {}
@@ -62,7 +63,11 @@ void Painter::SetPen(Rgb colour, int width)
 void Painter::SetNoPen() { impl_->painter.setPen(Qt::NoPen); }
 void Painter::SetBrush(Rgb colour) { impl_->painter.setBrush(ToQt(colour)); }
 void Painter::SetNoBrush() { impl_->painter.setBrush(Qt::NoBrush); }
-void Painter::SetFont(const Font& font) { impl_->painter.setFont(MakeQFont(font)); }
+void Painter::SetFont(const Font& font)
+{
+    impl_->painter.setFont(MakeQFont(font));
+    impl_->escapement = font.escapement;
+}
 void Painter::SetTextColour(Rgb colour) { impl_->textColour = ToQt(colour); }
 
 void Painter::FillRect(const Rect& r, Rgb colour) { impl_->painter.fillRect(ToQt(r), ToQt(colour)); }
@@ -88,6 +93,21 @@ void Painter::DrawPolyline(const std::vector<Point>& points)
     impl_->painter.drawPolyline(ToQt(points));
 }
 
+static_assert(sizeof(Point) == sizeof(QPoint) && alignof(Point) == alignof(QPoint),
+              "points are handed to the painter without copying");
+
+void Painter::DrawPolyline(const Point* points, int count)
+{
+    if (points && count > 0)
+        impl_->painter.drawPolyline(reinterpret_cast<const QPoint*>(points), count);
+}
+
+void Painter::DrawLines(const Point* points, int count)
+{
+    if (points && count > 0)
+        impl_->painter.drawLines(reinterpret_cast<const QPoint*>(points), count);
+}
+
 void Painter::DrawPolygon(const std::vector<Point>& points)
 {
     impl_->painter.drawPolygon(ToQt(points));
@@ -108,10 +128,67 @@ void Painter::DrawText(const Rect& r, const std::string& text, unsigned flags)
     impl_->painter.setPen(saved);
 }
 
+void Painter::DrawTextAt(Point at, const std::string& text, unsigned flags)
+{
+    QString s = QString::fromStdString(text);
+    QFontMetrics fm(impl_->painter.font());
+    // The offsets of the baseline's start from the anchor, in the text's own
+    // (unrotated) frame.
+    int dx = 0;
+    if (flags & text::Center)
+        dx = -fm.horizontalAdvance(s) / 2;
+    else if (flags & text::Right)
+        dx = -fm.horizontalAdvance(s);
+    int dy = fm.ascent();
+    if (flags & text::Baseline)
+        dy = 0;
+    else if (flags & text::Bottom)
+        dy = -fm.descent();
+    else if (flags & text::VCenter)
+        dy = fm.ascent() - fm.height() / 2;
+    QPainter& p = impl_->painter;
+    QPen saved = p.pen();
+    p.setPen(impl_->textColour);
+    if (impl_->escapement % 3600 == 0) {
+        p.drawText(QPoint(at.x + dx, at.y + dy), s);
+    } else {
+        p.save();
+        p.translate(at.x, at.y);
+        p.rotate(-impl_->escapement / 10.0);
+        p.drawText(QPoint(dx, dy), s);
+        p.restore();
+    }
+    p.setPen(saved);
+}
+
 Point Painter::TextExtent(const std::string& text) const
 {
     QFontMetrics fm(impl_->painter.font());
     return {fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
+}
+
+int Painter::FontAscent() const { return QFontMetrics(impl_->painter.font()).ascent(); }
+int Painter::FontDescent() const { return QFontMetrics(impl_->painter.font()).descent(); }
+
+void Painter::DrawPicture(Point at, const Picture& picture, const Rect& source)
+{
+    impl_->painter.drawImage(QPoint(at.x, at.y), picture.Native(), ToQt(source));
+}
+
+void Painter::DrawPicture(const Rect& target, const Picture& picture)
+{
+    if (target.IsEmpty() || picture.IsNull())
+        return;
+    impl_->painter.drawImage(ToQt(target), picture.Native());
+}
+
+void Painter::DrawPixels(const Rect& target, const Rgb* pixels, int width, int height, bool bottomUp)
+{
+    if (target.IsEmpty() || !pixels || width <= 0 || height <= 0)
+        return;
+    Picture raster = Picture::FromPixels(pixels, width, height, bottomUp);
+    if (!raster.IsNull())
+        impl_->painter.drawImage(ToQt(target), raster.Native());
 }
 
 } // namespace plat

@@ -20,6 +20,9 @@ struct Font {
     int pixelHeight = 0;
     bool bold = false;
     bool italic = false;
+    // Direction of the baseline in tenths of a degree counter-clockwise, as
+    // the desktop's escapement: 900 reads from bottom to top.
+    int escapement = 0;
 };
 
 // Text placement in a rectangle.
@@ -30,7 +33,10 @@ constexpr unsigned Right = 2;
 constexpr unsigned VCenter = 4;
 constexpr unsigned Bottom = 8;
 constexpr unsigned WordBreak = 16;
+// DrawTextAt only: the point lies on the baseline.
+constexpr unsigned Baseline = 32;
 } // namespace text
+
 
 class Painter {
 public:
@@ -41,7 +47,7 @@ public:
     Painter& operator=(const Painter&) = delete;
 
     void SetAntialiasing(bool on);
-    // A width of 0 draws one-pixel lines.
+    // A width of 0 draws one-pixel lines. Lines include both end points.
     void SetPen(Rgb colour, int width = 1);
     void SetNoPen();
     void SetBrush(Rgb colour);
@@ -54,10 +60,30 @@ public:
     void DrawEllipse(const Rect& r);
     void DrawLine(Point from, Point to);
     void DrawPolyline(const std::vector<Point>& points);
+    void DrawPolyline(const Point* points, int count);
+    // count separate lines, from points[2i] to points[2i + 1].
+    void DrawLines(const Point* points, int count);
     void DrawPolygon(const std::vector<Point>& points);
     void DrawText(const Rect& r, const std::string& text, unsigned flags = text::Left);
+    // Text anchored at a point, as the desktop's text alignment does: across,
+    // the point is the text's left end (Left), middle (Center) or right end
+    // (Right); along, its top (default), middle (VCenter), bottom (Bottom) or
+    // baseline (Baseline). The font's escapement turns the text about the point.
+    void DrawTextAt(Point at, const std::string& text, unsigned flags = text::Left);
     // The size the text takes with the current font.
     Point TextExtent(const std::string& text) const;
+    // Pixels of the current font above and below the baseline.
+    int FontAscent() const;
+    int FontDescent() const;
+
+    // Copies the part `source` of a picture to `at`, unscaled.
+    void DrawPicture(Point at, const Picture& picture, const Rect& source);
+    // Stretches a whole picture over `target`, nearest pixel.
+    void DrawPicture(const Rect& target, const Picture& picture);
+    // Stretches a raster of width x height colours over `target`, nearest
+    // pixel. Rows follow each other without padding; with bottomUp, row 0 is
+    // the bottom line of the picture.
+    void DrawPixels(const Rect& target, const Rgb* pixels, int width, int height, bool bottomUp);
 
 private:
     struct Impl;

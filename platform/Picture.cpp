@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <cstddef>
+
 namespace plat {
 
 Picture::Picture() : image_(std::make_unique<QImage>()) {}
@@ -14,6 +16,25 @@ Picture::Picture(int width, int height, Rgb fill)
 }
 
 Picture::~Picture() = default;
+
+Picture Picture::FromPixels(const Rgb* pixels, int width, int height, bool bottomUp)
+{
+    Picture picture;
+    if (!pixels || width <= 0 || height <= 0)
+        return picture;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return picture;
+    for (int y = 0; y < height; ++y) {
+        const Rgb* src = pixels + static_cast<std::size_t>(bottomUp ? height - 1 - y : y) * width;
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        // The format keeps an opaque alpha byte over the colour.
+        for (int x = 0; x < width; ++x)
+            dst[x] = 0xff000000u | src[x];
+    }
+    *picture.image_ = std::move(image);
+    return picture;
+}
 
 Picture::Picture(const Picture& other) : image_(std::make_unique<QImage>(*other.image_)) {}
 

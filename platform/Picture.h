@@ -19,6 +19,10 @@ public:
     // A picture of the given size filled with `fill`.
     Picture(int width, int height, Rgb fill = MakeRgb(255, 255, 255));
     ~Picture();
+    // A picture of width x height colours; rows follow each other without
+    // padding, and with bottomUp row 0 is the bottom line. An empty picture
+    // when the size is not positive or the pixels are missing.
+    static Picture FromPixels(const Rgb* pixels, int width, int height, bool bottomUp);
     Picture(const Picture& other);
     Picture& operator=(const Picture& other);
     Picture(Picture&&) noexcept;

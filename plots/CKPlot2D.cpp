@@ -1,0 +1,1013 @@
+#include "plots/CKPlot2D.h"
+
+#include "framework/CKError.h"
+#include "framework/CKNumberText.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKNumeric.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+
+using cksignal::AllocBuffer;
+using cksignal::FreeBuffer;
+
+namespace {
+
+const char kBadDatasetCount[] = "Invalid number of data sets.";
+const char kBadDatasetNumber[] = "Invalid data set number.";
+const char kNullInput[] = "Null pointer to input data.";
+const char kBadPointCount[] = "Invalid number of input points.";
+
+// Raises `message`; the caller's catch names the method.
+[[noreturn]] void Raise(const char* message)
+{
+    throw new CKError(message);
+}
+
+// Tick labels as "%.*f" with at most 31 characters; a value that prints as
+// zero shows no minus sign.
+std::string FormatTick(double value, int decimals)
+{
+    std::string s = CKNumberText::FormatFixed(value, decimals);
+    if (!s.empty() && s[0] == '-' && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
+    if (s.size() > 31)
+        s.resize(31);
+    return s;
+}
+
+// "%.12E" whatever the locale.
+void AppendScientific(std::string& out, double value)
+{
+    char buf[64];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value,
+                                           std::chars_format::scientific, 12);
+    for (char* p = buf; p < r.ptr; ++p)
+        out += (*p >= 'a' && *p <= 'z') ? static_cast<char>(*p - 'a' + 'A') : *p;
+}
+
+// "%f" whatever the locale.
+void AppendFixed(std::string& out, float value)
+{
+    char buf[400];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<double>(value),
+                                           std::chars_format::fixed, 6);
+    out.append(buf, r.ptr);
+}
+
+// Quotient rounded half away from zero, and whole steps (truncated), in
+// double so that no quotient overflows.
+double RoundQuotient(double q)
+{
+    return std::trunc(q > 0.0 ? q + 0.5 : q - 0.5);
+}
+
+// Places the ten steps of length l over [min, max]: the top on the first
+// multiple of l not below max, then both ends move up while the data sit two
+// or more steps higher above the bottom than below the top. False when the
+// quotients do not fit a 32-bit integer: the step is too fine for the values
+// (and adding it would not move them).
+bool PlaceSteps(double max, double min, double l, double& top, double& bottom)
+{
+    const double kFits = 2147483647.0;
+    if (!(l > 0.0) || !(std::fabs(max / l) < kFits) || !(std::fabs(min / l) < kFits))
+        return false;
+    top = RoundQuotient(max / l) * l;
+    for (int i = 0; max > top && i < 4; ++i)
+        top += l;
+    bottom = top - 10.0 * l;
+    // Each move narrows the difference by two steps; the count bounds it.
+    for (int i = 0; i < 64; ++i) {
+        if (std::trunc((min - bottom) / l) - std::trunc((top - max) / l) < 2.0)
+            break;
+        top += l;
+        bottom += l;
+    }
+    return max <= top;
+}
+
+} // namespace
+
+CKPlot2D::CKPlot2D()
+{
+    for (int i = 0; i < kMaxDatasets; ++i) {
+        drawLines[i] = true;
+        drawSymbols[i] = false;
+        drawBars[i] = false;
+        datasetColor[i] = PlotYellow;
+    }
+    labelFont.face = "MS Shell Dlg";
+    labelFont.pixelHeight = 14;
+    verticalFont = labelFont;
+    verticalFont.escapement = 900;
+}
+
+CKPlot2D::~CKPlot2D()
+{
+    for (int i = 0; i < kMaxDatasets; ++i)
+        FreeDataset(i);
+    FreeBuffer(workX_);
+    FreeBuffer(workY_);
+    FreeBuffer(workPX_);
+    FreeBuffer(workPY_);
+    FreeBuffer(workPoints_);
+}
+
+void CKPlot2D::FreeDataset(int i)
+{
+    FreeBuffer(xFloat[i]);
+    FreeBuffer(yFloat[i]);
+    FreeBuffer(xDouble[i]);
+    FreeBuffer(yDouble[i]);
+    xFloat[i] = yFloat[i] = nullptr;
+    xDouble[i] = yDouble[i] = nullptr;
+    numPoints[i] = 0;
+}
+
+void CKPlot2D::SetXLimits(double min, double max)
+{
+    xMin = min;
+    xMax = max;
+}
+
+void CKPlot2D::SetYLimits(double min, double max)
+{
+    yMin = min;
+    yMax = max;
+}
+
+void CKPlot2D::SetNumDatasets(int n)
+{
+    if (n < 1 || n > kMaxDatasets)
+        throw new CKError(kBadDatasetCount, "CKPlot2D::SetNumDatasets");
+    numDatasets = n;
+}
+
+namespace {
+template <typename X>
+void CopyDataset(CKPlot2D& plot, int index, const X* x, const float* y, int n)
+{
+    if (!x || !y)
+        Raise(kNullInput);
+    if (n <= 0)
+        Raise(kBadPointCount);
+    if (index < 1 || index > plot.numDatasets)
+        Raise(kBadDatasetNumber);
+    const int i = index - 1;
+    // Copied before the old arrays go, so a failed allocation keeps the old
+    // data set whole (and a source inside it stays readable).
+    X* newX = AllocBuffer<X>(static_cast<std::size_t>(n));
+    float* newY = nullptr;
+    try {
+        newY = AllocBuffer<float>(static_cast<std::size_t>(n));
+        CKArrayMath::CopyArray(x, n, newX);
+        CKArrayMath::CopyArray(y, n, newY);
+    } catch (CKError*) {
+        FreeBuffer(newX);
+        FreeBuffer(newY);
+        throw;
+    }
+    FreeBuffer(plot.xFloat[i]);
+    FreeBuffer(plot.yFloat[i]);
+    FreeBuffer(plot.xDouble[i]);
+    FreeBuffer(plot.yDouble[i]);
+    plot.xFloat[i] = plot.yFloat[i] = nullptr;
+    plot.xDouble[i] = plot.yDouble[i] = nullptr;
+    if constexpr (std::is_same_v<X, double>)
+        plot.xDouble[i] = newX;
+    else
+        plot.xFloat[i] = newX;
+    plot.yFloat[i] = newY;
+    plot.numPoints[i] = n;
+    plot.xIsDouble[i] = std::is_same_v<X, double> ? 1 : 0;
+    plot.yIsDouble[i] = 0;
+    plot.hasData = true;
+}
+} // namespace
+
+void CKPlot2D::SetDatasetData(int index, const float* x, const float* y, int n)
+{
+    try {
+        CopyDataset(*this, index, x, y, n);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::SetDatasetData");
+        throw;
+    }
+}
+
+void CKPlot2D::SetDatasetData(int index, const double* x, const float* y, int n)
+{
+    try {
+        CopyDataset(*this, index, x, y, n);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::SetDatasetData");
+        throw;
+    }
+}
+
+void CKPlot2D::SetDatasetLabel(int index, const char* label)
+{
+    if (index < 1 || index > kMaxDatasets)
+        throw new CKError(kBadDatasetNumber, "CKPlot2D::SetDatasetLabel");
+    if (!label)
+        throw new CKError("Null pointer to data set label.", "CKPlot2D::SetDatasetLabel");
+    datasetLabel[index - 1] = std::string(label);
+}
+
+void CKPlot2D::SetDatasetColor(PlotColor color, int index)
+{
+    if (index < 1 || index > kMaxDatasets)
+        throw new CKError(kBadDatasetNumber, "CKPlot2D::SetDatasetColor");
+    datasetColor[index - 1] = color;
+}
+
+void CKPlot2D::SetTopRightNotation(const char* text)
+{
+    if (!text)
+        throw new CKError("Null pointer to top right notation lable.",
+                          "CKPlot2D::SetTopRightNotation");
+    topRightNotation = std::string(text);
+}
+
+void CKPlot2D::SetSchemeColors(PlotColor text, PlotColor background)
+{
+    textColor = text;
+    backgroundColor = background;
+    gridColor = PlotGrey;
+}
+
+void CKPlot2D::ClearLabels()
+{
+    xTitle.clear();
+    yTitle.clear();
+    for (auto& label : datasetLabel)
+        label.reset();
+}
+
+void CKPlot2D::SetClientRect(const plat::Rect& rect)
+{
+    const bool changed = !(rect == clientRect);
+    clientRect = rect;
+    RepaintBackground();
+    if (changed)
+        OnPlotAreaChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Limits and layout
+
+bool CKPlot2D::RoundAxisLimits(double& max, double& min, double step)
+{
+    if (!std::isfinite(max) || !std::isfinite(min))
+        return false;
+    double top = 0.0, bottom = 0.0;
+    if (step > 0.0) {
+        if (!PlaceSteps(max, min, step, top, bottom))
+            return false;
+        max = top;
+        min = bottom;
+        return true;
+    }
+    const double span = std::fabs(max - min);
+    static const double kMantissas[] = {1.0, 2.0, 3.0, 4.0, 5.0, 8.0};
+    for (int k = -6; k <= 300; ++k) {
+        const double decade = std::pow(10.0, k);
+        for (double c : kMantissas) {
+            const double l = c * decade;
+            if (!(10.0 * l >= span))
+                continue;
+            if (!PlaceSteps(max, min, l, top, bottom))
+                continue;
+            if (min >= bottom && max <= top) {
+                max = top;
+                min = bottom;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void CKPlot2D::RoundLimitsByType(AxisType type, bool yAxis, double& min, double& max)
+{
+    switch (type) {
+    case AxisI:
+    case AxisQ:
+    case AxisReal:
+    case AxisImaginary:
+    case AxisAmplitude:
+        RoundAxisLimits(max, min, 0.0);
+        break;
+    case AxisMagnitudeDb:
+    case AxisMagnitudeDbm:
+        RoundAxisLimits(max, min, max - min > 45.0 ? 10.0 : 0.0);
+        break;
+    case AxisPhaseDeg:
+        if (max <= 180.0 && min >= -180.0 && max - min > 180.0) {
+            min = -180.0;
+            max = 180.0;
+        } else {
+            RoundAxisLimits(max, min, 0.0);
+        }
+        break;
+    case AxisProbability:
+        if (yAxis) {
+            min = 0.0;
+            RoundAxisLimits(max, min, 0.0);
+            if (min < 0.0) {
+                max += -min;
+                min = 0.0;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CKPlot2D::MakeDrawable(double& min, double& max)
+{
+    if (!std::isfinite(min) && !std::isfinite(max)) {
+        min = 0.0;
+        max = 1.0;
+        return;
+    }
+    if (!std::isfinite(min))
+        min = max - 1.0;
+    if (!std::isfinite(max))
+        max = min + 1.0;
+    if (max == min) {
+        // One value (or one point): show it in the middle of a range one
+        // hundredth of its size either side, or of one unit around zero.
+        const double v = min;
+        const double h = v != 0.0 ? std::fabs(v) * 0.01 : 0.5;
+        min = v - h;
+        max = v + h;
+    }
+    const double span = max - min;
+    if (span == 0.0 || !std::isfinite(span) || !std::isfinite(1.0 / span)) {
+        min = 0.0;
+        max = 1.0;
+    }
+}
+
+bool CKPlot2D::DatasetHoldsData(int i) const
+{
+    if (numPoints[i] <= 0)
+        return false;
+    const bool hasX = xIsDouble[i] ? xDouble[i] != nullptr : xFloat[i] != nullptr;
+    const bool hasY = yIsDouble[i] ? yDouble[i] != nullptr : yFloat[i] != nullptr;
+    return hasX && hasY;
+}
+
+bool CKPlot2D::DataExtremes(bool ofY, double& min, double& max) const
+{
+    bool any = false;
+    const int used = std::clamp(numDatasets, 1, kMaxDatasets);
+    for (int i = 0; i < used; ++i) {
+        if (!DatasetHoldsData(i))
+            continue;
+        const bool isDouble = ofY ? yIsDouble[i] : xIsDouble[i];
+        double lo = 0.0, hi = 0.0;
+        if (isDouble) {
+            const double* v = ofY ? yDouble[i] : xDouble[i];
+            lo = CKArrayMath::FindMin(v, numPoints[i]);
+            hi = CKArrayMath::FindMax(v, numPoints[i]);
+        } else {
+            const float* v = ofY ? yFloat[i] : xFloat[i];
+            lo = CKArrayMath::FindMin(v, numPoints[i]);
+            hi = CKArrayMath::FindMax(v, numPoints[i]);
+        }
+        if (!any || lo < min)
+            min = lo;
+        if (!any || hi > max)
+            max = hi;
+        any = true;
+    }
+    return any;
+}
+
+void CKPlot2D::CalcPlotArea()
+{
+    try {
+        const int top = (legendOn || notationOn) ? kMarginTopWithText : kMarginTop;
+        plotRect = {clientRect.left + kMarginLeft, clientRect.top + top,
+                    clientRect.right - kMarginRight, clientRect.bottom - kMarginBottom};
+        fullRedraw = true;
+
+        double lo = 0.0, hi = 0.0;
+        if (autoscaleXOn) {
+            if (DataExtremes(false, lo, hi)) {
+                xMin = lo;
+                xMax = hi;
+                RoundLimitsByType(xAxisType, false, xMin, xMax);
+            }
+        } else {
+            // Data that start right of the left limit continue an earlier
+            // drawing: only the margins are cleared.
+            for (int i = std::clamp(numDatasets, 1, kMaxDatasets) - 1; i >= 0; --i) {
+                if (!DatasetHoldsData(i))
+                    continue;
+                double first = xIsDouble[i] ? CKArrayMath::FindMin(xDouble[i], numPoints[i])
+                                            : CKArrayMath::FindMin(xFloat[i], numPoints[i]);
+                if (first > xMin)
+                    fullRedraw = false;
+                break;
+            }
+        }
+
+        if (DataExtremes(true, lo, hi)) {
+            if (lo < dataYMin)
+                dataYMin = lo;
+            if (hi > dataYMax)
+                dataYMax = hi;
+            if (autoscaleYOn) {
+                yMin = lo;
+                yMax = hi;
+                RoundLimitsByType(yAxisType, true, yMin, yMax);
+            }
+        }
+
+        MakeDrawable(xMin, xMax);
+        MakeDrawable(yMin, yMax);
+        xScale = (plotRect.right - plotRect.left) / (xMax - xMin);
+        yScale = (plotRect.bottom - plotRect.top) / (yMax - yMin);
+
+        if (xAxisType == AxisRelativeFreq && !centerRelativeFreq)
+            CKAxisScale::MakeAxisLabel(xAxisType, true, xMin - referenceFreq,
+                                       xMax - referenceFreq, xUnitFactor, xTitle);
+        else
+            CKAxisScale::MakeAxisLabel(xAxisType, xMin, xMax, xUnitFactor, xTitle);
+        CKAxisScale::MakeAxisLabel(yAxisType, yMin, yMax, yUnitFactor, yTitle);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::CalcPlotArea");
+        throw;
+    }
+}
+
+int CKPlot2D::LabelStep(int pixels, int a, int b, int c)
+{
+    if (pixels <= a)
+        return 10;
+    if (pixels <= b)
+        return 5;
+    if (pixels <= c)
+        return 2;
+    return 1;
+}
+
+std::vector<CKPlotLabel> CKPlot2D::XTickLabels() const
+{
+    std::vector<CKPlotLabel> labels;
+    const int w = plotRect.right - plotRect.left;
+    const int d = LabelStep(w, 100, 300, 500);
+    const double span = xMax - xMin;
+    const bool relativeTime = xAxisType == AxisRelativeTime;
+    const bool relativeFreq = xAxisType == AxisRelativeFreq;
+    const double lo = relativeTime ? 0.0 : xMin / xUnitFactor;
+    const double hi = relativeTime ? span / xUnitFactor : xMax / xUnitFactor;
+    const int decimals = CalcNumDecimals(lo, hi, 10 / d + 1);
+    const int y = plotRect.bottom + 6;
+    for (int k = 0; k <= 10; k += d) {
+        double value;
+        if (relativeTime)
+            value = span * k / 10.0;
+        else if (relativeFreq && centerRelativeFreq)
+            value = span * k / 10.0 - span / 2.0;
+        else if (relativeFreq)
+            value = (xMin - referenceFreq) + span * k / 10.0;
+        else
+            value = xMin + span * k / 10.0;
+        labels.push_back({{RoundToInt(plotRect.left + k * (w - 1) / 10.0), y},
+                          FormatTick(value / xUnitFactor, decimals), plat::text::Center});
+    }
+    if (relativeFreq && centerRelativeFreq && d > 1)
+        labels.push_back({{plotRect.left + (w - 1) / 2, y}, FormatTick(0.0, decimals),
+                          plat::text::Center});
+    return labels;
+}
+
+std::vector<CKPlotLabel> CKPlot2D::YTickLabels(int fontAscent) const
+{
+    std::vector<CKPlotLabel> labels;
+    const int h = plotRect.bottom - plotRect.top;
+    const int d = LabelStep(h, 80, 130, 230);
+    const int decimals = CalcNumDecimals(yMin / yUnitFactor, yMax / yUnitFactor, 10 / d + 1);
+    for (int k = 0; k <= 10; k += d) {
+        const double value = yMin + (yMax - yMin) * k / 10.0;
+        const int y = RoundToInt(plotRect.bottom - k * (h - 1) / 10.0) + fontAscent / 2;
+        labels.push_back({{plotRect.left - 3, y}, FormatTick(value / yUnitFactor, decimals),
+                          plat::text::Right | plat::text::Baseline});
+    }
+    return labels;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing everything but the data
+
+void CKPlot2D::DrawAll(plat::Painter& dc)
+{
+    try {
+        if (!hasData) {
+            DrawBackground(dc);
+            return;
+        }
+        CalcPlotArea();
+        DrawBackground(dc);
+        if (gridOn)
+            DrawGrid(dc);
+        DrawAxesLabels(dc);
+        DrawLegend(dc);
+        DrawNotations(dc);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawAll");
+        throw;
+    }
+}
+
+void CKPlot2D::DrawBackground(plat::Painter& dc)
+{
+    try {
+        const plat::Rgb colour = GetRGBColor(backgroundColor);
+        if (fullRedraw) {
+            dc.FillRect(clientRect, colour);
+        } else {
+            dc.FillRect({plotRect.left, plotRect.bottom, clientRect.right, clientRect.bottom},
+                        colour);
+            dc.FillRect({clientRect.left, clientRect.top, plotRect.left, clientRect.bottom},
+                        colour);
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawBackground");
+        throw;
+    }
+}
+
+int CKPlot2D::ProjectX(double x) const
+{
+    if (x > xMax)
+        x = xMax;
+    if (!(x >= xMin))
+        x = xMin; // NaN too
+    return RoundToInt(plotRect.left + (x - xMin) * xScale);
+}
+
+int CKPlot2D::ProjectY(double y) const
+{
+    if (y > yMax)
+        y = yMax;
+    if (!(y >= yMin))
+        y = yMin;
+    return RoundToInt(plotRect.bottom - (y - yMin) * yScale);
+}
+
+void CKPlot2D::DrawGrid(plat::Painter& dc)
+{
+    try {
+        dc.SetPen(GetRGBColor(gridColor), 1);
+        const plat::Rect& r = plotRect;
+        const plat::Point frame[] = {
+            {r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}, {r.left, r.top},
+            {r.left, r.bottom}};
+        dc.DrawPolyline(frame, 5);
+        if (fullRedraw || gridPending) {
+            for (int i = 1; i <= 9; ++i) {
+                const int x = ProjectX(xMin + (xMax - xMin) * i / 10.0);
+                dc.DrawLine({x, r.bottom}, {x, r.top});
+            }
+            for (int i = 1; i <= 9; ++i) {
+                const int y = ProjectY(yMin + (yMax - yMin) * i / 10.0);
+                dc.DrawLine({r.left, y}, {r.right, y});
+            }
+        }
+        gridPending = false;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawGrid");
+        throw;
+    }
+}
+
+void CKPlot2D::DrawAxesLabels(plat::Painter& dc)
+{
+    try {
+        dc.SetTextColour(GetRGBColor(textColor));
+        dc.SetFont(labelFont);
+        for (const CKPlotLabel& label : XTickLabels())
+            dc.DrawTextAt(label.at, label.text, label.align);
+        if (!xTitle.empty())
+            dc.DrawTextAt({(plotRect.left + plotRect.right) / 2, plotRect.bottom + 20}, xTitle,
+                          plat::text::Center);
+        for (const CKPlotLabel& label : YTickLabels(dc.FontAscent()))
+            dc.DrawTextAt(label.at, label.text, label.align);
+        if (!yTitle.empty()) {
+            dc.SetFont(verticalFont);
+            dc.DrawTextAt({plotRect.left - 44, (plotRect.top + plotRect.bottom) / 2}, yTitle,
+                          plat::text::Center | plat::text::Bottom);
+            dc.SetFont(labelFont);
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawAxesLabels");
+        throw;
+    }
+}
+
+void CKPlot2D::CheckNumDatasets() const
+{
+    if (numDatasets < 1 || numDatasets > kMaxDatasets)
+        Raise(kBadDatasetCount);
+}
+
+void CKPlot2D::DrawLegend(plat::Painter& dc)
+{
+    try {
+        if (!legendOn)
+            return;
+        CheckNumDatasets();
+        dc.SetFont(labelFont);
+        int x = plotRect.left;
+        const int y = plotRect.top - 4;
+        for (int i = 0; i < numDatasets; ++i) {
+            if (!datasetLabel[i])
+                continue;
+            dc.SetTextColour(GetRGBColor(datasetColor[i]));
+            dc.DrawTextAt({x, y}, *datasetLabel[i], plat::text::Left | plat::text::Baseline);
+            x += dc.TextExtent(*datasetLabel[i]).x + 5;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawLegend");
+        throw;
+    }
+}
+
+void CKPlot2D::DrawNotations(plat::Painter& dc)
+{
+    try {
+        if (!notationOn || !topRightNotation)
+            return;
+        dc.SetFont(labelFont);
+        dc.SetTextColour(GetRGBColor(textColor));
+        dc.DrawTextAt({plotRect.right, plotRect.top - 4}, *topRightNotation,
+                      plat::text::Right | plat::text::Baseline);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawNotations");
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Projection and data
+
+void CKPlot2D::ProjectAPoint(double* x, double* y, int n, int32_t* px, int32_t* py) const
+{
+    try {
+        if (!x || !y)
+            Raise(kNullInput);
+        if (!px || !py)
+            Raise("Null pointer to output data.");
+        if (n <= 0)
+            Raise(kBadPointCount);
+        CKArrayMath::LimitMaxValue(x, n, xMax);
+        CKArrayMath::LimitMinValue(x, n, xMin);
+        CKArrayMath::ArrayScalarAdd(x, -xMin, n);
+        CKArrayMath::ArrayScalarMult(x, xScale, n);
+        CKArrayMath::ArrayScalarAdd(x, static_cast<double>(plotRect.left), n);
+        CKArrayMath::LimitMaxValue(y, n, yMax);
+        CKArrayMath::LimitMinValue(y, n, yMin);
+        CKArrayMath::ArrayScalarAdd(y, -yMin, n);
+        CKArrayMath::ArrayScalarMult(y, -yScale, n);
+        CKArrayMath::ArrayScalarAdd(y, static_cast<double>(plotRect.bottom), n);
+        CKArrayMath::CopyArray(x, n, px);
+        CKArrayMath::CopyArray(y, n, py);
+        // A NaN passes the limits above and converts to an arbitrary bound;
+        // the pixel limits keep it on the plot (and the painter's numbers small).
+        const plat::Rect& r = plotRect;
+        CKArrayMath::LimitMinValue(px, n, std::min(r.left, r.right));
+        CKArrayMath::LimitMaxValue(px, n, std::max(r.left, r.right));
+        CKArrayMath::LimitMinValue(py, n, std::min(r.top, r.bottom));
+        CKArrayMath::LimitMaxValue(py, n, std::max(r.top, r.bottom));
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::ProjectAPoint");
+        throw;
+    }
+}
+
+void CKPlot2D::EnsureWork()
+{
+    if (workPoints_)
+        return;
+    try {
+        workX_ = AllocBuffer<double>(kBlock);
+        workY_ = AllocBuffer<double>(kBlock);
+        workPX_ = AllocBuffer<int32_t>(kBlock);
+        workPY_ = AllocBuffer<int32_t>(kBlock);
+        workPoints_ = AllocBuffer<plat::Point>(4 * static_cast<std::size_t>(kBlock));
+    } catch (CKError* e) {
+        FreeBuffer(workX_);
+        FreeBuffer(workY_);
+        FreeBuffer(workPX_);
+        FreeBuffer(workPY_);
+        workX_ = workY_ = nullptr;
+        workPX_ = workPY_ = nullptr;
+        e->SetMessage("Error alloating memory.");
+        throw;
+    }
+}
+
+namespace {
+template <typename T>
+void ToDoubles(const T* src, int n, double* dst)
+{
+    CKArrayMath::CopyArray(src, n, dst);
+}
+} // namespace
+
+// Projects up to kBlock points into workPX_ / workPY_.
+template <typename X, typename Y>
+void CKPlot2D::MapBlock(const X* x, const Y* y, int n, plat::Point* out)
+{
+    EnsureWork();
+    ToDoubles(x, n, workX_);
+    ToDoubles(y, n, workY_);
+    ProjectAPoint(workX_, workY_, n, workPX_, workPY_);
+    if (out)
+        for (int j = 0; j < n; ++j)
+            out[j] = {workPX_[j], workPY_[j]};
+}
+
+namespace {
+template <typename X, typename Y>
+void MapAll(CKPlot2D& plot, const X* x, const Y* y, int n, plat::Point* out,
+            void (CKPlot2D::*block)(const X*, const Y*, int, plat::Point*), int blockSize)
+{
+    if (!x || !y)
+        Raise(kNullInput);
+    if (!out)
+        Raise("Null pointer to output data.");
+    if (n <= 0)
+        Raise(kBadPointCount);
+    for (int start = 0; start < n; start += blockSize)
+        (plot.*block)(x + start, y + start, std::min(blockSize, n - start), out + start);
+}
+} // namespace
+
+void CKPlot2D::MapToPoints(const float* x, const float* y, int n, plat::Point* out)
+{
+    try {
+        MapAll(*this, x, y, n, out, &CKPlot2D::MapBlock<float, float>, kBlock);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::MapToPoints");
+        throw;
+    }
+}
+
+void CKPlot2D::MapToPoints(const double* x, const float* y, int n, plat::Point* out)
+{
+    try {
+        MapAll(*this, x, y, n, out, &CKPlot2D::MapBlock<double, float>, kBlock);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::MapToPoints");
+        throw;
+    }
+}
+
+void CKPlot2D::MapToPoints(const float* x, const double* y, int n, plat::Point* out)
+{
+    try {
+        MapAll(*this, x, y, n, out, &CKPlot2D::MapBlock<float, double>, kBlock);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::MapToPoints");
+        throw;
+    }
+}
+
+void CKPlot2D::MapToPoints(const double* x, const double* y, int n, plat::Point* out)
+{
+    try {
+        MapAll(*this, x, y, n, out, &CKPlot2D::MapBlock<double, double>, kBlock);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::MapToPoints");
+        throw;
+    }
+}
+
+void CKPlot2D::CheckDataset(int i) const
+{
+    if (xIsDouble[i] ? !xDouble[i] : !xFloat[i])
+        Raise("Null pointer to x data.");
+    if (yIsDouble[i] ? !yDouble[i] : !yFloat[i])
+        Raise("Null pointer to y data.");
+    if (numPoints[i] <= 0)
+        Raise(kBadPointCount);
+    if (datasetColor[i] < PlotBlack || datasetColor[i] > PlotYellow)
+        Raise("Invalid color for plotting data.");
+}
+
+namespace {
+// Calls f(start, count) over the blocks of data set i, projected into the
+// engine's work arrays.
+template <typename F>
+void ForEachBlock(CKPlot2D& plot, int i, int blockSize, F&& f,
+                  void (CKPlot2D::*ff)(const float*, const float*, int, plat::Point*),
+                  void (CKPlot2D::*df)(const double*, const float*, int, plat::Point*),
+                  void (CKPlot2D::*fd)(const float*, const double*, int, plat::Point*),
+                  void (CKPlot2D::*dd)(const double*, const double*, int, plat::Point*))
+{
+    const int n = plot.numPoints[i];
+    for (int start = 0; start < n; start += blockSize) {
+        const int m = std::min(blockSize, n - start);
+        if (plot.xIsDouble[i] && plot.yIsDouble[i])
+            (plot.*dd)(plot.xDouble[i] + start, plot.yDouble[i] + start, m, nullptr);
+        else if (plot.xIsDouble[i])
+            (plot.*df)(plot.xDouble[i] + start, plot.yFloat[i] + start, m, nullptr);
+        else if (plot.yIsDouble[i])
+            (plot.*fd)(plot.xFloat[i] + start, plot.yDouble[i] + start, m, nullptr);
+        else
+            (plot.*ff)(plot.xFloat[i] + start, plot.yFloat[i] + start, m, nullptr);
+        f(start, m);
+    }
+}
+} // namespace
+
+void CKPlot2D::PlotData(plat::Painter& dc)
+{
+    try {
+        PlotDataWithBars(dc);
+        PlotDataWithLines(dc);
+        PlotDataWithSymbols(dc);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::PlotData");
+        throw;
+    }
+}
+
+void CKPlot2D::PlotDataWithLines(plat::Painter& dc)
+{
+    try {
+        if (!hasData)
+            return;
+        CheckNumDatasets();
+        for (int i = 0; i < numDatasets; ++i) {
+            if (!drawLines[i])
+                continue;
+            CheckDataset(i);
+            dc.SetPen(GetRGBColor(datasetColor[i]), 1);
+            EnsureWork();
+            // A block's polyline starts at the previous block's last point,
+            // so the blocks join into one line.
+            plat::Point last{};
+            ForEachBlock(
+                *this, i, kBlock - 1,
+                [&](int start, int m) {
+                    plat::Point* p = workPoints_;
+                    int count = 0;
+                    if (start > 0)
+                        p[count++] = last;
+                    for (int j = 0; j < m; ++j)
+                        p[count++] = {workPX_[j], workPY_[j]};
+                    last = p[count - 1];
+                    dc.DrawPolyline(p, count);
+                },
+                &CKPlot2D::MapBlock<float, float>, &CKPlot2D::MapBlock<double, float>,
+                &CKPlot2D::MapBlock<float, double>, &CKPlot2D::MapBlock<double, double>);
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::PlotDataWithLines");
+        throw;
+    }
+}
+
+void CKPlot2D::PlotDataWithSymbols(plat::Painter& dc)
+{
+    try {
+        if (!hasData)
+            return;
+        CheckNumDatasets();
+        for (int i = 0; i < numDatasets; ++i) {
+            if (!drawSymbols[i])
+                continue;
+            CheckDataset(i);
+            if (symbolSize <= 0)
+                continue; // strokes of no length
+            // Each stroke runs from centre - size up to, but not including,
+            // centre + size, as the desktop draws a stroke to a point: the
+            // arms reach one pixel less to the right and down.
+            dc.SetPen(GetRGBColor(datasetColor[i]), 1);
+            EnsureWork();
+            const int s = symbolSize;
+            ForEachBlock(
+                *this, i, kBlock,
+                [&](int, int m) {
+                    plat::Point* p = workPoints_;
+                    for (int j = 0; j < m; ++j) {
+                        const int x = workPX_[j], y = workPY_[j];
+                        *p++ = {x - s, y};
+                        *p++ = {x + s - 1, y};
+                        *p++ = {x, y - s};
+                        *p++ = {x, y + s - 1};
+                    }
+                    dc.DrawLines(workPoints_, 2 * m);
+                },
+                &CKPlot2D::MapBlock<float, float>, &CKPlot2D::MapBlock<double, float>,
+                &CKPlot2D::MapBlock<float, double>, &CKPlot2D::MapBlock<double, double>);
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::PlotDataWithSymbols");
+        throw;
+    }
+}
+
+void CKPlot2D::PlotDataWithBars(plat::Painter& dc)
+{
+    try {
+        if (!hasData)
+            return;
+        CheckNumDatasets();
+        for (int i = 0; i < numDatasets; ++i) {
+            if (!drawBars[i])
+                continue;
+            CheckDataset(i);
+            const plat::Rgb colour = GetRGBColor(datasetColor[i]);
+            const int bottom = ProjectY(yMin);
+            for (int j = 0; j < numPoints[i]; ++j) {
+                const double x = xIsDouble[i] ? xDouble[i][j] : xFloat[i][j];
+                const double y = yIsDouble[i] ? yDouble[i][j] : yFloat[i][j];
+                // Bars too short to see are left out.
+                if (std::fabs(y / (yMax - yMin)) <= 0.001)
+                    continue;
+                const plat::Rect bar{ProjectX(x - barWidth / 2.0), ProjectY(y),
+                                     ProjectX(x + barWidth / 2.0), bottom};
+                if (!bar.IsEmpty())
+                    dc.FillRect(bar, colour);
+            }
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::PlotDataWithBars");
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text export
+
+void CKPlot2D::SaveDataToFile(const char* fileName)
+{
+    try {
+        if (!hasData)
+            return;
+        if (!fileName)
+            Raise("Null pointer to file name.");
+        CheckNumDatasets();
+        for (int i = 0; i < numDatasets; ++i)
+            CheckDataset(i);
+        for (int i = 1; i < numDatasets; ++i)
+            if (numPoints[i] != numPoints[0])
+                Raise("Attempt to write a file with differing number of points in the data sets.");
+
+        const std::string xHead = CKAxisScale::StripUnitsFromText(xTitle);
+        const std::string yHead = CKAxisScale::StripUnitsFromText(yTitle);
+
+        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName, "w"), &std::fclose);
+        if (!file)
+            Raise("Error creating output file.");
+        std::string text = xHead;
+        for (int i = 0; i < numDatasets; ++i) {
+            text += '\t';
+            if (datasetLabel[i])
+                text += *datasetLabel[i] + " ";
+            text += yHead;
+        }
+        text += '\n';
+        auto flush = [&] {
+            if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
+                Raise("Error writing to output file.");
+            text.clear();
+        };
+        for (int j = 0; j < numPoints[0]; ++j) {
+            if (xIsDouble[0])
+                AppendScientific(text, xDouble[0][j]);
+            else
+                AppendFixed(text, xFloat[0][j]);
+            for (int i = 0; i < numDatasets; ++i) {
+                text += '\t';
+                if (yIsDouble[i])
+                    AppendScientific(text, yDouble[i][j]);
+                else
+                    AppendFixed(text, yFloat[i][j]);
+            }
+            text += '\n';
+            if (text.size() > (1u << 16))
+                flush();
+        }
+        flush();
+        if (std::fclose(file.release()) != 0)
+            Raise("Error writing to output file.");
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::SaveDataToFile");
+        throw;
+    }
+}
