@@ -29,13 +29,6 @@ const vlFftSimdPlanConfig kConfig = {VL_CPU_SSE3, VL_FFT_CUTOVER_SSE3, vlFftSpli
 
 }  // namespace
 
-void* vlAlignedAlloc_SSE3(size_t bytes) {
-    void* block = vlAlignedAlloc(bytes);
-    // The set-up and the transforms write the block at once.
-    if (block) _mm_prefetch(static_cast<const char*>(block) + 128, _MM_HINT_T0);
-    return block;
-}
-
 vlStatus vlFftGetPlanSizes_CF32_SSE3(int order, int scaling, int hint, size_t* planBytes, size_t* scratchBytes,
                                       size_t* workBytes) {
     return vlFftSimdPlanSizes(kConfig, order, scaling, planBytes, scratchBytes, workBytes);
