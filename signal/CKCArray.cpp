@@ -250,8 +250,10 @@ CKCArrayTD* CKCArrayTD::MakeCopy(int startIndex, int count) const
             count = numPoints;
         if (sampleRate == 0.0)
             throw new CKError(" sample cannot be zero");
-        // Never read outside the buffer.
-        if (startIndex < 0 || static_cast<long long>(startIndex) + count > numPoints)
+        // Never read outside the buffer, nor point past its end (a negative
+        // count with a start beyond the end would do so before Set refuses it).
+        if (startIndex < 0 || startIndex > numPoints ||
+            static_cast<long long>(startIndex) + count > numPoints)
             throw new CKError("Invalid range of samples to copy.");
         const double start = startIndex / sampleRate + startTime;
         copy->Set(count, data ? data + startIndex : nullptr, sampleRate, start);

@@ -291,6 +291,8 @@ TEST(CKCArrayTDTest, MakeCopyErrors)
         {"empty", [&] { return empty.MakeCopy(); }, kNullData, viaSet},
         {"empty range", [&] { return empty.MakeCopy(0, 0); }, kNullData, viaSet},
         {"negative count", [&] { return good.MakeCopy(3, -1); }, kBadCount, viaSet},
+        {"negative count from the end", [&] { return good.MakeCopy(100, -1); }, kBadCount, viaSet},
+        {"negative count past the end", [&] { return good.MakeCopy(150, -60); }, range, copy},
         // Ranges outside the array are refused instead of read.
         {"negative start", [&] { return good.MakeCopy(-1, 5); }, range, copy},
         {"past the end", [&] { return good.MakeCopy(96, 5); }, range, copy},
