@@ -209,6 +209,10 @@ TEST(CKLVSpectrumTest, Rejects)
     s.input->sampleRate = 0.0;
     EXPECT_TRUE(Raises([&] { s.Execute(); }, 0, "Invalid sample rate for the input data.", trail));
     s.input->sampleRate = kRate;
+    // The owner may release the copied block between blocks.
+    s.input->DeleteData();
+    EXPECT_TRUE(Raises([&] { s.Execute(); }, 0, "Invalid number of points in the input data.", trail));
+    s.SetInput(block.get());
 
     // Without Setup the objects are made on first use.
     EXPECT_EQ(s.window, nullptr);
