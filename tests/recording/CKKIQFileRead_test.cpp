@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -83,24 +84,23 @@ TEST(CKKIQFileReadTest, AbsurdNumbersCountAsMissingFields)
         const std::string& k = row.at(0);
         const std::string what = "\"" + row.at(1) + "\"";
 
-        CKKIQFile rate;
-        EXPECT_EQ(rate.ReadFromFile(Fixture("absurd_rate_" + k + ".kiq").c_str()), KIQHeaderStatus::RateFromSpan)
-            << what;
-        EXPECT_EQ(rate.sampleRate, 3125000.0) << what;
-        EXPECT_EQ(rate.span, 2e6) << what;
+        // One of the two missing: the table gives it from the other (2 MHz and
+        // 3,125,000 Hz in the complete header).
+        const std::pair<const char*, KIQHeaderStatus> completed[] = {
+            {"absurd_rate_", KIQHeaderStatus::RateFromSpan},
+            {"absurd_span_", KIQHeaderStatus::SpanFromRate},
+        };
         CKFileInfo info;
-        CKKIQFile::GetFileInfo(Fixture("absurd_rate_" + k + ".kiq").c_str(), &info);
-        EXPECT_EQ(info.sampleRate, 3125000.0) << what;
-        EXPECT_EQ(info.span, 2e6) << what;
-
-        CKKIQFile span;
-        EXPECT_EQ(span.ReadFromFile(Fixture("absurd_span_" + k + ".kiq").c_str()), KIQHeaderStatus::SpanFromRate)
-            << what;
-        EXPECT_EQ(span.sampleRate, 3125000.0) << what;
-        EXPECT_EQ(span.span, 2e6) << what;
-        CKKIQFile::GetFileInfo(Fixture("absurd_span_" + k + ".kiq").c_str(), &info);
-        EXPECT_EQ(info.sampleRate, 3125000.0) << what;
-        EXPECT_EQ(info.span, 2e6) << what;
+        for (const auto& [prefix, status] : completed) {
+            const std::string file = Fixture(prefix + k + ".kiq");
+            CKKIQFile kiq;
+            EXPECT_EQ(kiq.ReadFromFile(file.c_str()), status) << prefix << what;
+            EXPECT_EQ(kiq.sampleRate, 3125000.0) << prefix << what;
+            EXPECT_EQ(kiq.span, 2e6) << prefix << what;
+            CKKIQFile::GetFileInfo(file.c_str(), &info);
+            EXPECT_EQ(info.sampleRate, 3125000.0) << prefix << what;
+            EXPECT_EQ(info.span, 2e6) << prefix << what;
+        }
 
         const std::string both = Fixture("absurd_both_" + k + ".kiq");
         CKKIQFile none;
