@@ -361,6 +361,18 @@ TEST(CKTxtIQInputFileTest, Errors)
     EXPECT_TRUE(RaisesError([&] { reader.ReadData(); },
                             "The number of skip points exceeds the number of points in the file."));
 
+    // An offset table that does not match the scan's count.
+    CKTxtIQInputFile table;
+    Open(table, "lines_25000.txt", 3, 1e6);
+    table.ReadFileParams();
+    table.offsets.resize(2);
+    Partial(table, 24000, 1);
+    EXPECT_TRUE(RaisesError([&] { table.ReadData(); }, "Invalid file offset indexing.", "CKTxtIQInputFile::ReadData"));
+    table.offsets[1] = -1;
+    Partial(table, 15000, 1);
+    EXPECT_TRUE(RaisesError([&] { table.ReadData(); }, "Error while seeking to the beginning of data in the file.",
+                            "CKTxtIQInputFile::ReadData"));
+
     // A file that lost lines since its scan.
     std::string shrinking = folder.File("shrinking.txt");
     lvtest::WriteWholeFile(shrinking, "1 1\n2 2\n3 3\n");
