@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,6 +70,72 @@ TEST(CKKIQFileReadTest, HeaderStatusTable)
     EXPECT_EQ(none.numPoints, 0);
     EXPECT_EQ(none.data, nullptr);
     EXPECT_EQ(none.endOfFile, 0);
+}
+
+// Numbers that no recording has count as missing fields in both header
+// readers: the table completes what it can, and what it cannot is refused
+// with the readers' own findings.
+TEST(CKKIQFileReadTest, AbsurdNumbersCountAsMissingFields)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::vector<std::vector<std::string>> rates = lvtest::ExpectedFacts("absurd_rate");
+    ASSERT_GE(rates.size(), 9u);
+    for (const std::vector<std::string>& row : rates) {
+        const std::string& k = row.at(0);
+        const std::string what = "\"" + row.at(1) + "\"";
+
+        // One of the two missing: the table gives it from the other (2 MHz and
+        // 3,125,000 Hz in the complete header).
+        const std::pair<const char*, KIQHeaderStatus> completed[] = {
+            {"absurd_rate_", KIQHeaderStatus::RateFromSpan},
+            {"absurd_span_", KIQHeaderStatus::SpanFromRate},
+        };
+        CKFileInfo info;
+        for (const auto& [prefix, status] : completed) {
+            const std::string file = Fixture(prefix + k + ".kiq");
+            CKKIQFile kiq;
+            EXPECT_EQ(kiq.ReadFromFile(file.c_str()), status) << prefix << what;
+            EXPECT_EQ(kiq.sampleRate, 3125000.0) << prefix << what;
+            EXPECT_EQ(kiq.span, 2e6) << prefix << what;
+            CKKIQFile::GetFileInfo(file.c_str(), &info);
+            EXPECT_EQ(info.sampleRate, 3125000.0) << prefix << what;
+            EXPECT_EQ(info.span, 2e6) << prefix << what;
+        }
+
+        const std::string both = Fixture("absurd_both_" + k + ".kiq");
+        CKKIQFile none;
+        EXPECT_EQ(none.ReadFromFile(both.c_str()), KIQHeaderStatus::NoRateNoSpan) << what;
+        EXPECT_EQ(none.numPoints, 0) << what;
+        EXPECT_TRUE(RaisesError([&] { CKKIQFile::GetFileInfo(both.c_str(), &info); },
+                                "Error parsing for sample rate and span from the kiq file.",
+                                "CKKIQFile::GetFileInfo"))
+            << what;
+    }
+
+    const std::vector<std::vector<std::string>> values = lvtest::ExpectedFacts("absurd_value");
+    ASSERT_GE(values.size(), 5u);
+    for (const std::vector<std::string>& row : values) {
+        const std::string& k = row.at(0);
+        const std::string what = "\"" + row.at(1) + "\"";
+
+        CKKIQFile scf;
+        EXPECT_EQ(scf.ReadFromFile(Fixture("absurd_scf_" + k + ".kiq").c_str()), KIQHeaderStatus::NoScaleFactor)
+            << what;
+        EXPECT_EQ(scf.scaleFactor, CKKIQFile::kDefaultScaleFactor) << what;
+        ASSERT_EQ(scf.numPoints, 1) << what;
+        EXPECT_FLOAT_EQ(scf.data[0], 1.0f) << what;
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(Fixture("absurd_scf_" + k + ".kiq").c_str(), &info);
+        EXPECT_EQ(info.scaleFactor, CKKIQFile::kDefaultScaleFactor) << what;
+
+        CKKIQFile center;
+        EXPECT_EQ(center.ReadFromFile(Fixture("absurd_center_" + k + ".kiq").c_str()),
+                  KIQHeaderStatus::NoCenterFreq)
+            << what;
+        EXPECT_EQ(center.centerFreq, 0.0) << what;
+        CKKIQFile::GetFileInfo(Fixture("absurd_center_" + k + ".kiq").c_str(), &info);
+        EXPECT_EQ(info.centerFreq, 0.0) << what;
+    }
 }
 
 TEST(CKKIQFileReadTest, SamplesAreScaledByTheHeadersScaleFactor)
@@ -191,6 +258,13 @@ TEST(CKKIQFileReadTest, Errors)
     std::string shortHeader = lvtest::ReadWholeFile(Fixture("long_header.kiq"));
     shortHeader.resize(18000);
     lvtest::WriteWholeFile(folder.File("short.kiq"), shortHeader);
+    // A header that ends inside the text area or before the marker area.
+    std::string inFields = lvtest::ReadWholeFile(Fixture("complete.kiq"));
+    inFields.replace(0, 2, std::string("\x64\x00", 2)); // 100
+    lvtest::WriteWholeFile(folder.File("in_fields.kiq"), inFields);
+    std::string beforeMarkers = inFields;
+    beforeMarkers.replace(0, 2, std::string("\xff\x0b", 2)); // 3071
+    lvtest::WriteWholeFile(folder.File("before_markers.kiq"), beforeMarkers);
     const Case cases[] = {
         {"header alone", Fixture("header_only.kiq"), -1, 0, "Invalid number of input points."},
         {"half a sample", Fixture("header_plus_one.kiq"), -1, 0, "Invalid number of input points."},
@@ -198,6 +272,9 @@ TEST(CKKIQFileReadTest, Errors)
         {"skip at the end", Fixture("complete.kiq"), 8, 1,
          "The number of skip points exceeds the number of points in the file."},
         {"file shorter than its header", folder.File("short.kiq"), -1, 0, "Error reading header from kiq file."},
+        {"header length inside the fields", folder.File("in_fields.kiq"), -1, 0, "Invalid header length in kiq file."},
+        {"header length before the markers", folder.File("before_markers.kiq"), -1, 0,
+         "Invalid header length in kiq file."},
         {"no file", folder.File("missing.kiq"), -1, 0, "Error opening input file."},
         // The options are checked before the file is looked for.
         {"negative skip", folder.File("missing.kiq"), -5, 1,

@@ -55,6 +55,17 @@ TEST(CKKIQFileWriteTest, ScaleFactorFromTheLargestMagnitudeParsesBackByteForByte
                                        "samples=32767"},
                                       output);
     EXPECT_EQ(status, 0) << output;
+
+    // A rate that is not whole hertz keeps its decimals, so Python's float of
+    // the text is the rate itself.
+    CKKIQFile slow;
+    Fill(slow, {1.0f, -1.0f}, 190.73486328125);
+    std::string slowName = folder.File("slow_I.kiq");
+    slow.WriteToFile(slowName.c_str());
+    status = lvtest::RunFixtureScript({"check-kiq", slowName, "span=Span = 100 Hz", "rate=Sample Rate = 190.73486328125",
+                                       "rate-value=190.73486328125", "samples=32767,-32767"},
+                                      output);
+    EXPECT_EQ(status, 0) << output;
 }
 
 TEST(CKKIQFileWriteTest, StreamedBlocksEqualTheWholeFile)

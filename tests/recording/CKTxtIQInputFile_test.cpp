@@ -255,16 +255,32 @@ TEST(CKTxtIQInputFileTest, OffsetTableOfTwentyFiveThousandLines)
 TEST(CKTxtIQInputFileTest, ScanIsKeptUntilTheNameIsSetAgain)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
+    // Layout 3 finds 2 lines and the largest value 8 (a Q value); layout 1
+    // would find 3 lines and 5.
+    lvtest::TempFolder folder;
+    const std::string mixed = folder.File("mixed.txt");
+    lvtest::WriteWholeFile(mixed, "1 -8\n5\n2 3\n");
     CKTxtIQInputFile reader;
-    Open(reader, "pairs.txt", 3, 100.0);
+    reader.SetDataFormat(3);
+    reader.SetFileSampleRate(100.0);
+    reader.SetFileName(mixed.c_str());
     CKFileInfo info;
     reader.GetFileInfo(&info);
-    EXPECT_EQ(reader.maxAbsValue, 0.5f);
+    EXPECT_EQ(info.numPoints, 2);
+    EXPECT_EQ(reader.maxAbsValue, 8.0f);
     // A new layout alone keeps the count and largest value of the scan.
     reader.SetDataFormat(1);
     reader.GetFileInfo(&info);
-    EXPECT_EQ(info.numPoints, 3);
+    EXPECT_EQ(reader.infoRead, 1);
+    EXPECT_EQ(info.numPoints, 2);
+    EXPECT_EQ(reader.maxAbsValue, 8.0f);
+    EXPECT_EQ(info.scaleFactor, static_cast<float>(8.0 / 32767.0 / 65536.0));
     EXPECT_EQ(info.isComplex, 0);
+    // Setting the name again scans in the new layout.
+    reader.SetFileName(mixed.c_str());
+    reader.GetFileInfo(&info);
+    EXPECT_EQ(info.numPoints, 3);
+    EXPECT_EQ(reader.maxAbsValue, 5.0f);
 
     // A user rate set after the scan of a timed layout replaces the derived
     // rate for information and reads, not the span.
@@ -344,6 +360,18 @@ TEST(CKTxtIQInputFileTest, Errors)
     Partial(reader, 3, 1);
     EXPECT_TRUE(RaisesError([&] { reader.ReadData(); },
                             "The number of skip points exceeds the number of points in the file."));
+
+    // An offset table that does not match the scan's count.
+    CKTxtIQInputFile table;
+    Open(table, "lines_25000.txt", 3, 1e6);
+    table.ReadFileParams();
+    table.offsets.resize(2);
+    Partial(table, 24000, 1);
+    EXPECT_TRUE(RaisesError([&] { table.ReadData(); }, "Invalid file offset indexing.", "CKTxtIQInputFile::ReadData"));
+    table.offsets[1] = -1;
+    Partial(table, 15000, 1);
+    EXPECT_TRUE(RaisesError([&] { table.ReadData(); }, "Error while seeking to the beginning of data in the file.",
+                            "CKTxtIQInputFile::ReadData"));
 
     // A file that lost lines since its scan.
     std::string shrinking = folder.File("shrinking.txt");
