@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +41,25 @@ protected:
         QTimer::singleShot(20000, [] { plat::Gui::Quit(99); });
     }
     void TearDown() override { plat::Gui::Uninstall(); }
+};
+
+// Plays the user: every few milliseconds, the modal dialog that is up (if
+// any) is handed to `answer` on the GUI thread.
+class User {
+public:
+    explicit User(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                answer_(modal);
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
 };
 
 TEST_F(QtBackendTest, WorkerRequestsRunOnTheGuiThreadWhichKeepsRunningWhileTheWorkerSleeps)
@@ -84,16 +104,10 @@ TEST_F(QtBackendTest, PrompterShowsRealDialogsOnTheGuiThreadForAWorker)
     const std::string dir = ::testing::TempDir();
     // Never created: only chosen in the dialog.
     const std::string chosen = dir + "qt_prompter_choice_" + std::to_string(getpid()) + ".txt";
-    const std::thread::id guiThread = std::this_thread::get_id();
 
-    // Plays the user: answers whatever modal dialog is up.
+    // Answers whatever modal dialog is up.
     std::vector<std::string> seen;
-    QTimer user;
-    user.setInterval(5);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || std::this_thread::get_id() != guiThread)
-            return;
+    User user([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.push_back("box:" + box->windowTitle().toStdString() + ":" + box->text().toStdString());
             box->button(QMessageBox::Ok)->click();
@@ -103,7 +117,6 @@ TEST_F(QtBackendTest, PrompterShowsRealDialogsOnTheGuiThreadForAWorker)
             static_cast<QDialog*>(dialog)->accept(); // public there, protected in QFileDialog
         }
     });
-    user.start();
 
     plat::QtPrompter prompter;
     plat::Answer answer = plat::Answer::Cancel;
@@ -136,18 +149,12 @@ TEST_F(QtBackendTest, FileDialogsKeepTheirFilterSuffixAndExistenceRules)
     lvtest::WriteWholeFile(dir.File("kept.config"), "x\n");
     lvtest::WriteWholeFile(dir.File("old.config"), "x\n");
     const std::string filter = "Settings Files (*.config)|*.config|All Files (*.*)|*.*||";
-    const std::thread::id guiThread = std::this_thread::get_id();
 
-    // Plays the user. The open dialog is first given a file that is not
-    // there, then one that is; the save dialog a name without its suffix.
+    // The open dialog is first given a file that is not there, then one that
+    // is; the save dialog a name without its suffix.
     std::vector<std::string> seen;
     int dialogsSeen = 0;
-    QTimer user;
-    user.setInterval(5);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || std::this_thread::get_id() != guiThread)
-            return;
+    User user([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.push_back("box:" + box->text().toStdString());
             if (QAbstractButton* yes = box->button(QMessageBox::Yes))
@@ -183,7 +190,6 @@ TEST_F(QtBackendTest, FileDialogsKeepTheirFilterSuffixAndExistenceRules)
         QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
                                   Qt::QueuedConnection);
     });
-    user.start();
 
     plat::QtPrompter prompter;
     std::optional<plat::FileChoice> opened, saved;
@@ -209,7 +215,6 @@ TEST_F(QtBackendTest, FileDialogsKeepTheirFilterSuffixAndExistenceRules)
     EXPECT_EQ(plat::Gui::Run(), 0);
     worker.PostQuit();
     worker.Join();
-    user.stop();
 
     // The open dialog starts on the second filter in its folder, refuses the
     // missing file, and reports the filter in use.
