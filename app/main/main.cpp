@@ -3,7 +3,8 @@
 //
 // For scripts and tests, three environment variables drive a run:
 //   LUMIVRA_QUIT_AFTER_MS   after that many ms, File > Exit is chosen;
-//   LUMIVRA_CLOSE_AFTER_MS  after that many ms, the main window is closed;
+//   LUMIVRA_CLOSE_AFTER_MS  after that many ms (or once it is shown, when
+//                           later), the main window is closed;
 //   LUMIVRA_SCREENSHOT      a PNG path: once the window is up and the startup
 //                           settings recall has run (and
 //                           LUMIVRA_SCREENSHOT_AFTER_MS more, 500 by default,
@@ -104,9 +105,20 @@ void ArmTestHooks()
         });
     }
     if (const char* ms = std::getenv("LUMIVRA_CLOSE_AFTER_MS")) {
+        // The timer may run out before the window is on the screen (a slow
+        // start-up): then the close waits for it rather than being lost.
         QTimer::singleShot(std::atoi(ms), [] {
-            if (QWidget* top = gMainWndw ? plat::QtViewWidget(gMainWndw->Handle()) : nullptr)
+            auto* poll = new QTimer();
+            poll->setInterval(20);
+            QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+                QWidget* top = gMainWndw ? plat::QtViewWidget(gMainWndw->Handle()) : nullptr;
+                if (!top || !top->isVisible())
+                    return;
+                poll->stop();
+                poll->deleteLater();
                 top->close();
+            });
+            poll->start();
         });
     }
     if (const char* shot = std::getenv("LUMIVRA_SCREENSHOT")) {

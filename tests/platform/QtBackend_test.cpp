@@ -1,4 +1,5 @@
 // The real Qt wiring, on the offscreen platform.
+#include "common/TempFolder.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
 #include "platform/QtPrompter.h"
@@ -10,11 +11,13 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -38,6 +41,25 @@ protected:
         QTimer::singleShot(20000, [] { plat::Gui::Quit(99); });
     }
     void TearDown() override { plat::Gui::Uninstall(); }
+};
+
+// Plays the user: every few milliseconds, the modal dialog that is up (if
+// any) is handed to `answer` on the GUI thread.
+class User {
+public:
+    explicit User(std::function<void(QWidget*)> answer) : answer_(std::move(answer))
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                answer_(modal);
+        });
+        timer_.start();
+    }
+
+private:
+    std::function<void(QWidget*)> answer_;
+    QTimer timer_;
 };
 
 TEST_F(QtBackendTest, WorkerRequestsRunOnTheGuiThreadWhichKeepsRunningWhileTheWorkerSleeps)
@@ -82,16 +104,10 @@ TEST_F(QtBackendTest, PrompterShowsRealDialogsOnTheGuiThreadForAWorker)
     const std::string dir = ::testing::TempDir();
     // Never created: only chosen in the dialog.
     const std::string chosen = dir + "qt_prompter_choice_" + std::to_string(getpid()) + ".txt";
-    const std::thread::id guiThread = std::this_thread::get_id();
 
-    // Plays the user: answers whatever modal dialog is up.
+    // Answers whatever modal dialog is up.
     std::vector<std::string> seen;
-    QTimer user;
-    user.setInterval(5);
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || std::this_thread::get_id() != guiThread)
-            return;
+    User user([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             seen.push_back("box:" + box->windowTitle().toStdString() + ":" + box->text().toStdString());
             box->button(QMessageBox::Ok)->click();
@@ -101,7 +117,6 @@ TEST_F(QtBackendTest, PrompterShowsRealDialogsOnTheGuiThreadForAWorker)
             static_cast<QDialog*>(dialog)->accept(); // public there, protected in QFileDialog
         }
     });
-    user.start();
 
     plat::QtPrompter prompter;
     plat::Answer answer = plat::Answer::Cancel;
@@ -126,6 +141,92 @@ TEST_F(QtBackendTest, PrompterShowsRealDialogsOnTheGuiThreadForAWorker)
     EXPECT_EQ(path, std::optional<std::string>(chosen));
     EXPECT_EQ(seen, (std::vector<std::string>{"box:Processing Error:Something failed.",
                                               "file:Text Files (*.txt)"}));
+}
+
+TEST_F(QtBackendTest, FileDialogsKeepTheirFilterSuffixAndExistenceRules)
+{
+    lvtest::TempFolder dir;
+    lvtest::WriteWholeFile(dir.File("kept.config"), "x\n");
+    lvtest::WriteWholeFile(dir.File("old.config"), "x\n");
+    const std::string filter = "Settings Files (*.config)|*.config|All Files (*.*)|*.*||";
+
+    // The open dialog is first given a file that is not there, then one that
+    // is; the save dialog a name without its suffix.
+    std::vector<std::string> seen;
+    int dialogsSeen = 0;
+    User user([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.push_back("box:" + box->text().toStdString());
+            if (QAbstractButton* yes = box->button(QMessageBox::Yes))
+                yes->click();
+            else
+                box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return;
+        const char* pick = nullptr;
+        switch (dialogsSeen++) {
+        case 0:
+            seen.push_back("open:" + dialog->selectedNameFilter().toStdString() + ":" +
+                           dialog->directory().absolutePath().toStdString());
+            pick = "missing.config";
+            break;
+        case 1: pick = "kept.config"; break;
+        default:
+            seen.push_back("save:" + dialog->selectedNameFilter().toStdString());
+            pick = "old";
+            break;
+        }
+        // As typed into the name field, so the dialog's own rules apply.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromUtf8(pick));
+        else
+            dialog->selectFile(QString::fromStdString(dir.File(pick)));
+        // Queued: the dialog may answer with a box of its own, whose loop
+        // must not run inside this timer's slot (a timer does not fire again
+        // while its slot runs).
+        QMetaObject::invokeMethod(dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); },
+                                  Qt::QueuedConnection);
+    });
+
+    plat::QtPrompter prompter;
+    std::optional<plat::FileChoice> opened, saved;
+    plat::UiThread worker;
+    ASSERT_TRUE(worker.Start({}));
+    worker.Post([&] {
+        plat::FileDialogSpec open;
+        open.filter = filter;
+        open.filterIndex = 2;
+        open.pathMustExist = true;
+        open.fileMustExist = true;
+        open.initialFolder = dir.path;
+        opened = prompter.ChooseFile(open);
+        plat::FileDialogSpec save;
+        save.save = true;
+        save.filter = filter;
+        save.defaultExt = ".config";
+        save.overwritePrompt = true;
+        save.initialFolder = dir.path;
+        saved = prompter.ChooseFile(save);
+        plat::Gui::Quit(0);
+    });
+    EXPECT_EQ(plat::Gui::Run(), 0);
+    worker.PostQuit();
+    worker.Join();
+
+    // The open dialog starts on the second filter in its folder, refuses the
+    // missing file, and reports the filter in use.
+    EXPECT_EQ(opened, (plat::FileChoice{dir.File("kept.config"), 2}));
+    // The suffix is added before the overwrite question, so it names the
+    // file that is replaced.
+    EXPECT_EQ(saved, (plat::FileChoice{dir.File("old.config"), 1}));
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], "open:All Files (*.*):" + dir.path);
+    EXPECT_NE(seen[1].find("missing.config"), std::string::npos) << seen[1];
+    EXPECT_EQ(seen[2], "save:Settings Files (*.config)");
+    EXPECT_EQ(seen[3], "box:old.config already exists.\nDo you want to replace it?");
 }
 
 } // namespace
