@@ -18,9 +18,9 @@ std::optional<std::string> gErrorLogFileName;
 const char* MessageForCode(int code)
 {
     switch (code) {
-    case ErrorCodeAllocatingMemory: return "Error allocating memory.";
-    case ErrorCodeMathLibrary: return "Error in vector math library routine.";
-    case ErrorCodeNullInputData: return "Null pointer to input data.";
+    case ErrorCode::AllocatingMemory: return "Error allocating memory.";
+    case ErrorCode::MathLibrary: return "Error in vector math library routine.";
+    case ErrorCode::NullInputData: return "Null pointer to input data.";
     default: return "Unknown error.";
     }
 }
@@ -56,7 +56,7 @@ CKError::CKError(int newCode, const char* functionName)
 void CKError::SetCode(int newCode)
 {
     code = newCode;
-    if (newCode != ErrorCodeNone)
+    if (newCode != ErrorCode::None)
         message = MessageForCode(newCode);
 }
 
@@ -192,7 +192,7 @@ void OnAllocationFailure()
     making = true;
     CKError* error = nullptr;
     try {
-        error = new CKError(ErrorCodeAllocatingMemory);
+        error = new CKError(ErrorCode::AllocatingMemory);
     } catch (...) {
         making = false;
         throw;
@@ -208,7 +208,7 @@ CKError* ErrorFromException(std::exception_ptr error)
     } catch (CKError* e) {
         return e ? e : new CKError("Unknown error.");
     } catch (const std::bad_alloc&) {
-        return new CKError(ErrorCodeAllocatingMemory);
+        return new CKError(ErrorCode::AllocatingMemory);
     } catch (const std::exception& e) {
         return new CKError(e.what());
     } catch (...) {

@@ -8,12 +8,23 @@
 #include <optional>
 #include <string>
 
-enum ErrorCode : int {
-    ErrorCodeNone = 0,
-    ErrorCodeAllocatingMemory = 1,
-    ErrorCodeMathLibrary = 2,
-    ErrorCodeNullInputData = 3,
+// Error codes. Setting one (other than None) sets its message: 1 "Error
+// allocating memory.", 2 "Error in vector math library routine.", 3 "Null
+// pointer to input data.", any other value "Unknown error.".
+namespace ErrorCode {
+enum : int {
+    None = 0,
+    AllocatingMemory = 1,
+    MathLibrary = 2,
+    NullInputData = 3,
 };
+} // namespace ErrorCode
+
+// The same codes under their flat names.
+inline constexpr int ErrorCodeNone = ErrorCode::None;
+inline constexpr int ErrorCodeAllocatingMemory = ErrorCode::AllocatingMemory;
+inline constexpr int ErrorCodeMathLibrary = ErrorCode::MathLibrary;
+inline constexpr int ErrorCodeNullInputData = ErrorCode::NullInputData;
 
 class CKError {
 public:
@@ -47,7 +58,7 @@ public:
     static std::string GetErrorLogFileName();
     static void ReleaseErrorLog();
 
-    int code = ErrorCodeNone;
+    int code = ErrorCode::None;
     // Null (nullopt) and empty are different: a null message writes "None specified".
     std::optional<std::string> message;
     std::optional<std::string> callStack;

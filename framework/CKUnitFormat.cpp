@@ -2,6 +2,7 @@
 
 #include "framework/CKNumberText.h"
 #include "framework/CKUnits.h"
+#include "platform/Window.h"
 
 #include <cmath>
 #include <cstring>
@@ -182,6 +183,26 @@ void GetSampleRateText(double samplesPerSecond, std::string& number, std::string
         number = CKNumberText::FormatFixed(samplesPerSecond / 1e9, 3);
         unit = CKUnits::GetCaption(UnitsType::GSps);
     }
+}
+
+void SetTimeText(double seconds, plat::Window* dialog)
+{
+    if (!dialog)
+        return;
+    std::string number, unit;
+    GetTimeText(seconds, number, unit);
+    dialog->SetItemText(kTimeNumberId, number);
+    dialog->SetItemText(kTimeUnitId, unit);
+}
+
+void SetSampleRateText(double samplesPerSecond, plat::Window* dialog)
+{
+    if (!dialog)
+        return;
+    std::string number, unit;
+    GetSampleRateText(samplesPerSecond, number, unit);
+    dialog->SetItemText(kSampleRateNumberId, number);
+    dialog->SetItemText(kSampleRateUnitId, unit);
 }
 
 void InsertThousandsSeparators(std::string& text)

@@ -11,6 +11,10 @@
 #include <cstddef>
 #include <string>
 
+namespace plat {
+class Window;
+}
+
 // Time units by |seconds|: psec below 1e-9, nsec below 1e-6, usec below 1e-3,
 // msec below 1, else sec; the value carries the time's sign. 0 gives "0.0 sec";
 // else 4 decimals for psec and 3 for the other units.
@@ -44,6 +48,16 @@ void FormatPower(float dBm, char* buffer, std::size_t bufferSize);
 // Gsps.
 void GetTimeText(double seconds, std::string& number, std::string& unit);
 void GetSampleRateText(double samplesPerSecond, std::string& number, std::string& unit);
+
+// The same texts written into a dialog's fields: the time's number into
+// control 1243 and its unit into 1246, the sample rate's number into 1242 and
+// its unit into 1245. A null dialog does nothing. On the dialog's owner thread.
+constexpr int kSampleRateNumberId = 1242;
+constexpr int kTimeNumberId = 1243;
+constexpr int kSampleRateUnitId = 1245;
+constexpr int kTimeUnitId = 1246;
+void SetTimeText(double seconds, plat::Window* dialog);
+void SetSampleRateText(double samplesPerSecond, plat::Window* dialog);
 
 // Puts "," between groups of three characters from the right: "1234567"
 // becomes "1,234,567". Every character counts as a digit, so it is meant for

@@ -16,12 +16,16 @@ struct CodeCase {
     const char* expected;
 };
 
+static_assert(ErrorCode::None == 0 && ErrorCode::AllocatingMemory == 1 &&
+                  ErrorCode::MathLibrary == 2 && ErrorCode::NullInputData == 3,
+              "codes travel as plain numbers");
+
 TEST(CKErrorTest, SetCodeSetsTheTableMessage)
 {
     const CodeCase cases[] = {
-        {1, "Error allocating memory."},
-        {2, "Error in vector math library routine."},
-        {3, "Null pointer to input data."},
+        {ErrorCode::AllocatingMemory, "Error allocating memory."},
+        {ErrorCode::MathLibrary, "Error in vector math library routine."},
+        {ErrorCode::NullInputData, "Null pointer to input data."},
         {7, "Unknown error."},
         {-1, "Unknown error."},
     };
@@ -37,7 +41,7 @@ TEST(CKErrorTest, SetCodeSetsTheTableMessage)
 TEST(CKErrorTest, CodeZeroKeepsAnExistingMessage)
 {
     CKError e("Invalid start time.");
-    e.SetCode(0);
+    e.SetCode(ErrorCode::None);
     EXPECT_STREQ(e.GetMessage(), "Invalid start time.");
 }
 

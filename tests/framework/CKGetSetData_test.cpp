@@ -91,6 +91,34 @@ std::function<void(CKGetSetData&)> Capture(Seen& seen)
     };
 }
 
+TEST(CKGetSetDataKindsTest, KindsKeepTheirNumbersAndANewRecordIsEmpty)
+{
+    const std::pair<GetSetDataType, int> kinds[] = {
+        {GetSetDataType::Bool, 1},          {GetSetDataType::Int, 2},
+        {GetSetDataType::Float, 3},         {GetSetDataType::Double, 4},
+        {GetSetDataType::String, 5},        {GetSetDataType::Pointer, 6},
+        {GetSetDataType::TimeArray, 9},     {GetSetDataType::SpectrumArray, 11},
+        {GetSetDataType::FileInfo, 12},     {GetSetDataType::FileMarkers, 13},
+        {GetSetDataType::ReadRequest, 14},
+    };
+    for (const auto& [kind, number] : kinds)
+        EXPECT_EQ(static_cast<int>(kind), number);
+
+    CKGetSetData r;
+    EXPECT_FALSE(r.IsAbandoned());
+    EXPECT_EQ(static_cast<int>(r.dataType), 0);
+    EXPECT_EQ(r.paramType, 0);
+    EXPECT_EQ(r.index, 0);
+    EXPECT_FALSE(r.boolValue);
+    EXPECT_EQ(r.intValue, 0);
+    EXPECT_EQ(r.floatValue, 0.0f);
+    EXPECT_EQ(r.doubleValue, 0.0);
+    EXPECT_EQ(r.pointerValue, nullptr);
+    EXPECT_TRUE(r.stringValue.empty());
+    EXPECT_FALSE(r.doneEvent.IsSet());
+    EXPECT_EQ(r.error, nullptr);
+}
+
 TEST_F(CKGetSetDataTest, EverySetOverloadDeliversItsKindAndValue)
 {
     Seen seen;

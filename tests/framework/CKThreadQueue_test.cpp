@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,6 +51,49 @@ std::vector<intptr_t> Range(intptr_t from, intptr_t to)
     for (intptr_t i = from; i < to; ++i)
         v.push_back(i);
     return v;
+}
+
+TEST(CKThreadQueueTest, MessageIdsAreOneNumberingForTheProgram)
+{
+    // Every thread and the remote commands rely on these numbers.
+    const std::pair<ThreadMsg, int> ids[] = {
+        {MsgQuit, 1},
+        {MsgGetParam, 2},
+        {MsgSetParam, 3},
+        {MsgSetParamNoWait, 4},
+        {MsgSaveSettings, 5},
+        {MsgRecallSettings, 6},
+        {MsgPreset, 7},
+        {MsgResetForNewFile, 8},
+        {MsgSessionStart, 9},
+        {MsgSessionStop, 10},
+        {MsgSessionPause, 11},
+        {MsgSessionContinue, 12},
+        {MsgPlotShowPlot, 13},
+        {MsgPlotCreatePlot, 14},
+        {MsgPlotDestroyPlot, 15},
+        {MsgPlotDrawPlot, 16},
+        {MsgPlotResetPlot, 17},
+        {MsgPlotSaveToFile, 18},
+        {MsgPlotRearrangePlots, 19},
+        {MsgSetWindowPosition, 20},
+        {MsgShowDialog, 21},
+        {MsgRefreshDialog, 22},
+        {MsgSearchResultReset, 23},
+        {MsgSearchResultShowWindow, 24},
+        {MsgSearchResultShowResult, 25},
+        {MsgSearchResultSortResult, 26},
+        {MsgSearchResultSaveResult, 27},
+    };
+    for (const auto& [id, number] : ids)
+        EXPECT_EQ(static_cast<int>(id), number);
+    // A message is three pointer-sized values apart from its id, so a pointer
+    // travels whole in either parameter.
+    CKQueueMessage m;
+    static_assert(sizeof(m.param1) == sizeof(void*) && sizeof(m.param2) == sizeof(void*));
+    EXPECT_EQ(m.id, 0);
+    EXPECT_EQ(m.param1, 0);
+    EXPECT_EQ(m.param2, 0);
 }
 
 TEST(CKThreadQueueTest, UseBeforeInitializeIsACodingError)

@@ -1,4 +1,7 @@
+#include "FrameworkHarness.h"
+
 #include "framework/CKUnitFormat.h"
+#include "platform/Window.h"
 
 #include "common/CommaLocale.h"
 
@@ -101,6 +104,35 @@ TEST(CKUnitFormatTest, PowerAndFieldTexts)
         EXPECT_EQ(number, c.number) << c.value;
         EXPECT_EQ(unit, c.unit) << c.value;
     }
+}
+
+class CKUnitFormatDialogTest : public fwtest::GuiFixture {};
+
+TEST_F(CKUnitFormatDialogTest, FieldTextsGoIntoTheDialogsControls)
+{
+    // The time and sample-rate fields of the file information dialogs.
+    plat::Window dialog;
+    ASSERT_TRUE(dialog.Create("Input", {0, 0, 300, 200}));
+    for (int id : {kSampleRateNumberId, kTimeNumberId, kSampleRateUnitId, kTimeUnitId})
+        ASSERT_TRUE(dialog.AddControl({id, plat::ControlKind::StaticText, 0, 0, 50, 10, "-"}));
+
+    SetTimeText(2e-12, &dialog);
+    SetSampleRateText(30.72e6, &dialog);
+    EXPECT_EQ(dialog.GetItemText(1243), "2.0000");
+    EXPECT_EQ(dialog.GetItemText(1246), "psec");
+    EXPECT_EQ(dialog.GetItemText(1242), "30.720");
+    EXPECT_EQ(dialog.GetItemText(1245), "Msps");
+
+    SetTimeText(0.0, &dialog);
+    SetSampleRateText(0.0, &dialog);
+    EXPECT_EQ(dialog.GetItemText(1243), "0.0");
+    EXPECT_EQ(dialog.GetItemText(1246), "sec");
+    EXPECT_EQ(dialog.GetItemText(1242), "0.0000");
+    EXPECT_EQ(dialog.GetItemText(1245), "sps");
+
+    SetTimeText(1.0, nullptr);
+    SetSampleRateText(1.0, nullptr);
+    dialog.DestroyWindow();
 }
 
 TEST(CKUnitFormatTest, InsertThousandsSeparators)

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -25,14 +29,24 @@ TEST(CKVersionTest, CutsBeforeTheThirdPoint)
 
 TEST(CKVersionTest, ComesFromTheBuild)
 {
+    // The version the project file declares is the one the program shows.
+    std::ifstream in(std::string(LV_SOURCE_DIR) + "/CMakeLists.txt");
+    std::stringstream project;
+    project << in.rdbuf();
+    std::smatch m;
+    const std::string text = project.str();
+    ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(project\(Lumivra\s+VERSION\s+([0-9.]+))")));
+    const std::string declared = m[1].str();
+    EXPECT_EQ(std::string(LV_VERSION_STRING), declared);
+
     CKVersion v;
     EXPECT_EQ(v.GetProductName(), "");
     v.Initialize();
     EXPECT_EQ(v.GetProductName(), "Lumivra");
-    std::string full = LV_VERSION_STRING;
     const std::string& shown = v.GetVersion();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(full.compare(0, shown.size(), shown), 0) << full << " shown as " << shown;
+    EXPECT_EQ(shown, CKVersion::CutVersion(declared.c_str()));
+    EXPECT_EQ(declared.compare(0, shown.size(), shown), 0) << declared << " shown as " << shown;
     EXPECT_LE(std::count(shown.begin(), shown.end(), '.'), 2);
     EXPECT_STREQ(CKVersion::GetProgramFileName(), "lumivra");
 }
