@@ -3,8 +3,10 @@
 // code, text and call stack; test signals; the chirp-Z sums evaluated directly
 // in double precision as the oracle.
 
+#include "dsp/CKProgressSink.h"
 #include "framework/CKError.h"
 #include "signal/CKComplex.h"
+#include "vector/vlCore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,49 @@
 #include <vector>
 
 namespace dsptest {
+
+// Records what a computation reports; `onProgress` runs after each position.
+class FakeSink : public CKProgressSink {
+public:
+    struct Event {
+        char kind; // 'R' range, 'P' position, 'Z' reset
+        int value;
+    };
+    std::vector<Event> events;
+    std::function<void(int)> onProgress;
+
+    void SetProgressRange(int maximum) override { events.push_back({'R', maximum}); }
+    void SetProgress(int position) override
+    {
+        events.push_back({'P', position});
+        if (onProgress)
+            onProgress(position);
+    }
+    void ResetProgress() override { events.push_back({'Z', 0}); }
+};
+
+// Every vector-library level this processor runs, generic first.
+inline std::vector<int> HostLevels()
+{
+    vlCpuVariant host = VL_CPU_GENERIC;
+    vlSelectCpuVariantFrom(vlHostCpuidSource(), &host);
+    std::vector<int> levels;
+    for (int level = VL_CPU_GENERIC; level <= host; ++level)
+        levels.push_back(level);
+    return levels;
+}
+
+// Runs the vector library at one level for the scope's lifetime.
+class LevelScope {
+public:
+    explicit LevelScope(int level) : saved_(vlActiveCpuVariant) { vlActiveCpuVariant = level; }
+    ~LevelScope() { vlActiveCpuVariant = saved_; }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+
+private:
+    int saved_;
+};
 
 // The error the call raised (owned), or null when it raised none.
 inline std::unique_ptr<CKError> Caught(const std::function<void()>& call)

@@ -1,0 +1,326 @@
+#include "dsp/CKFIR.h"
+
+#include "framework/CKError.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
+#include "vector/vlReduce.h"
+#include "vector/vlTransform.h"
+
+#include <cmath>
+#include <cstddef>
+
+using cksignal::AllocBuffer;
+using cksignal::FreeBuffer;
+using cksignal::WorkBuffer;
+
+namespace {
+const char kBadCount[] = "Invalid number of input points.";
+const char kNullInput[] = "Null pointer to input data.";
+const char kBadTapCount[] = "Invalid number of filter coefficients.";
+const char kNullTaps[] = "Null pointer to filter coefficients.";
+const char kBadFactor[] = "Invalid decimation factor.";
+const char kTooShort[] = "Too few input points for the filter length.";
+
+// The checks shared by both filters: n outputs of a block of n samples.
+void CheckBlock(const void* data, int n, int numTaps, const float* taps)
+{
+    if (n <= 0)
+        throw new CKError(kBadCount);
+    if (!data)
+        throw new CKError(kNullInput);
+    if (numTaps <= 0)
+        throw new CKError(kBadTapCount);
+    if (!taps)
+        throw new CKError(kNullTaps);
+}
+
+// A copy of n taps ("Invalid number of input points." from the copy for
+// n <= 0), and with paired set also each tap twice in a row.
+void CopyTaps(const float* src, int n, float*& copy, float** paired)
+{
+    if (!src)
+        throw new CKError(kNullTaps);
+    float* fresh = nullptr;
+    float* twice = nullptr;
+    try {
+        fresh = AllocBuffer<float>(n > 0 ? static_cast<std::size_t>(n) : 0);
+        CKArrayMath::CopyArray(src, n, fresh);
+        if (paired) {
+            twice = AllocBuffer<float>(2 * static_cast<std::size_t>(n));
+            for (int k = 0; k < n; ++k)
+                twice[2 * k] = twice[2 * k + 1] = fresh[k];
+        }
+    } catch (CKError*) {
+        FreeBuffer(fresh);
+        FreeBuffer(twice);
+        throw;
+    }
+    copy = fresh;
+    if (paired)
+        *paired = twice;
+}
+
+// Direct sum of output i: taps in order over x[(d i - half + k) mod n]; the
+// block holds at least numTaps samples, so the index wraps at most once.
+template <typename Sample, typename Acc>
+void DirectSum(const float* h, int numTaps, const Sample* x, int n, int d, int i, Acc& acc)
+{
+    int idx = d * i - numTaps / 2;
+    if (idx < 0)
+        idx += n;
+    for (int k = 0; k < numTaps; ++k) {
+        acc(h[k], x[idx]);
+        if (++idx == n)
+            idx = 0;
+    }
+}
+
+CKComplex EdgeOutput(const float* h, int numTaps, const CKComplex* x, int n, int d, int i)
+{
+    double re = 0.0, im = 0.0;
+    auto acc = [&](float t, const CKComplex& s) {
+        re += static_cast<double>(t) * s.re;
+        im += static_cast<double>(t) * s.im;
+    };
+    DirectSum(h, numTaps, x, n, d, i, acc);
+    return CKComplex(static_cast<float>(re), static_cast<float>(im));
+}
+
+float EdgeOutput(const float* h, int numTaps, const float* x, int n, int i)
+{
+    double s = 0.0;
+    auto acc = [&](float t, float v) { s += static_cast<double>(t) * v; };
+    DirectSum(h, numTaps, x, n, 1, i, acc);
+    return static_cast<float>(s);
+}
+
+void CheckStatus(vlStatus status)
+{
+    if (status != VL_OK)
+        throw new CKError(ErrorCodeMathLibrary);
+}
+} // namespace
+
+// ------------------------------------------------------------------ CKCFIR
+
+CKCFIR::~CKCFIR()
+{
+    FreeBuffer(taps);
+    FreeBuffer(pairedTaps_);
+    FreeBuffer(output);
+}
+
+void CKCFIR::SetTaps(const float* src, int n)
+{
+    try {
+        float* fresh = nullptr;
+        float* paired = nullptr;
+        CopyTaps(src, n, fresh, &paired);
+        FreeBuffer(taps);
+        FreeBuffer(pairedTaps_);
+        taps = fresh;
+        pairedTaps_ = paired;
+        numTaps = n;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCFIR::SetTaps");
+        throw;
+    }
+}
+
+void CKCFIR::CheckApply(const CKComplex* data, int n, int d) const
+{
+    CheckBlock(data, n, numTaps, taps);
+    if (!pairedTaps_)
+        throw new CKError(kNullTaps);
+    if (d < 1)
+        throw new CKError(kBadFactor);
+    if (n / d < numTaps)
+        throw new CKError(kTooShort);
+}
+
+void CKCFIR::DoLeadingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const
+{
+    const int half = numTaps / 2;
+    for (int i = 0; i < half; ++i)
+        y[i] = EdgeOutput(taps, numTaps, x, n, d, i);
+}
+
+void CKCFIR::DoTrailingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const
+{
+    const int half = numTaps / 2;
+    const int numOut = n / d;
+    for (int i = numOut - half; i < numOut; ++i)
+        y[i] = EdgeOutput(taps, numTaps, x, n, d, i);
+}
+
+void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) const
+{
+    try {
+        const int half = numTaps / 2;
+        const int numOut = n / d;
+        if (numOut - half <= half)
+            return;
+        // One product buffer for the whole call.
+        WorkBuffer<float> products(2 * numTaps);
+        const float* xf = reinterpret_cast<const float*>(x);
+        const float* h = pairedTaps_;
+        float* p = products.get();
+        const int len = 2 * numTaps;
+        std::ptrdiff_t start = 2 * (static_cast<std::ptrdiff_t>(d) * half - half);
+        const std::ptrdiff_t step = 2 * static_cast<std::ptrdiff_t>(d);
+        CF32 sum;
+        for (int i = half; i < numOut - half; ++i, start += step) {
+            CheckStatus(vlMultiply_F32(xf + start, h, p, len));
+            CheckStatus(vlSum_CF32(reinterpret_cast<const CF32*>(p), numTaps, &sum,
+                                   VL_HINT_PRECISION));
+            y[i] = CKComplex(sum.re, sum.im);
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCFIR::DoMiddleFiltering");
+        throw;
+    }
+}
+
+void CKCFIR::ApplyFIRFilterWithDecimation(const CKComplex* x, int n, int d, CKComplex* y)
+{
+    try {
+        DoLeadingFiltering(x, n, d, y);
+        DoMiddleFiltering(x, n, d, y);
+        DoTrailingFiltering(x, n, d, y);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCFIR::ApplyFIRFilterWithDecimation");
+        throw;
+    }
+}
+
+void CKCFIR::ApplyInPlace(CKComplex* data, int n)
+{
+    try {
+        CheckApply(data, n, 1);
+        WorkBuffer<CKComplex> work(n);
+        ApplyFIRFilterWithDecimation(data, n, 1, work.get());
+        CKArrayMath::CopyArray(work.get(), n, data);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCFIR::ApplyInPlace");
+        throw;
+    }
+}
+
+void CKCFIR::Apply(const CKComplex* data, int n, int d)
+{
+    try {
+        CKComplex* fresh = nullptr;
+        try {
+            CheckApply(data, n, d);
+            const int numOut = n / d;
+            // The old output goes only after the new one is made: data may be it.
+            fresh = AllocBuffer<CKComplex>(static_cast<std::size_t>(numOut));
+            ApplyFIRFilterWithDecimation(data, n, d, fresh);
+            FreeBuffer(output);
+            output = fresh;
+            numOutputPoints = numOut;
+        } catch (CKError*) {
+            FreeBuffer(fresh);
+            FreeBuffer(output);
+            output = nullptr;
+            numOutputPoints = 0;
+            throw;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCFIR::Apply");
+        throw;
+    }
+}
+
+// ------------------------------------------------------------------- CKFIR
+
+CKFIR::~CKFIR()
+{
+    FreeBuffer(taps);
+}
+
+void CKFIR::SetTaps(const float* src, int n)
+{
+    try {
+        float* fresh = nullptr;
+        CopyTaps(src, n, fresh, nullptr);
+        FreeBuffer(taps);
+        taps = fresh;
+        numTaps = n;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKFIR::SetTaps");
+        throw;
+    }
+}
+
+void CKFIR::DoLeadingFiltering(const float* x, int n, float* y) const
+{
+    for (int o = 0; o < numTaps / 2; ++o)
+        y[o] = EdgeOutput(taps, numTaps, x, n, o);
+}
+
+void CKFIR::DoTrailingFiltering(const float* x, int n, float* y) const
+{
+    for (int o = n - numTaps / 2; o < n; ++o)
+        y[o] = EdgeOutput(taps, numTaps, x, n, o);
+}
+
+void CKFIR::DoMiddleFiltering(const float* x, int n, float* y) const
+{
+    try {
+        const int half = numTaps / 2;
+        if (n - half <= half)
+            return;
+        WorkBuffer<float> products(numTaps);
+        float* p = products.get();
+        for (int o = half; o < n - half; ++o) {
+            CheckStatus(vlMultiply_F32(x + (o - half), taps, p, numTaps));
+            CheckStatus(vlSum_F32(p, numTaps, &y[o], VL_HINT_PRECISION));
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKFIR::DoMiddleFiltering");
+        throw;
+    }
+}
+
+void CKFIR::ApplyInPlace(float* data, int n)
+{
+    try {
+        CheckBlock(data, n, numTaps, taps);
+        if (n < numTaps)
+            throw new CKError(kTooShort);
+        WorkBuffer<float> work(n);
+        DoLeadingFiltering(data, n, work.get());
+        DoMiddleFiltering(data, n, work.get());
+        DoTrailingFiltering(data, n, work.get());
+        CKArrayMath::CopyArray(work.get(), n, data);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKFIR::ApplyInPlace");
+        throw;
+    }
+}
+
+// --------------------------------------------------------------- GSM pulse
+
+const float* GsmPulseTaps()
+{
+    struct Table {
+        float h[kGsmPulseTaps];
+        Table()
+        {
+            const double pi = 3.14159265358979323846;
+            const double sigma = 8.0 * std::sqrt(std::log(2.0)) / (2.0 * pi * 0.3);
+            double g[kGsmPulseTaps];
+            double sum = 0.0;
+            for (int k = -15; k <= 15; ++k) {
+                g[k + 15] = std::exp(-static_cast<double>(k) * k / (2.0 * sigma * sigma));
+                sum += g[k + 15];
+            }
+            for (int i = 0; i < kGsmPulseTaps; ++i)
+                h[i] = static_cast<float>(g[i] / sum);
+        }
+    };
+    static const Table table;
+    return table.h;
+}
