@@ -36,29 +36,19 @@ void CheckBlock(const void* data, int n, int numTaps, const float* taps)
 }
 
 // A copy of n taps ("Invalid number of input points." from the copy for
-// n <= 0), and with paired set also each tap twice in a row.
-void CopyTaps(const float* src, int n, float*& copy, float** paired)
+// n <= 0).
+void CopyTaps(const float* src, int n, float*& copy)
 {
     if (!src)
         throw new CKError(kNullTaps);
-    float* fresh = nullptr;
-    float* twice = nullptr;
+    float* fresh = AllocBuffer<float>(n > 0 ? static_cast<std::size_t>(n) : 0);
     try {
-        fresh = AllocBuffer<float>(n > 0 ? static_cast<std::size_t>(n) : 0);
         CKArrayMath::CopyArray(src, n, fresh);
-        if (paired) {
-            twice = AllocBuffer<float>(2 * static_cast<std::size_t>(n));
-            for (int k = 0; k < n; ++k)
-                twice[2 * k] = twice[2 * k + 1] = fresh[k];
-        }
     } catch (CKError*) {
         FreeBuffer(fresh);
-        FreeBuffer(twice);
         throw;
     }
     copy = fresh;
-    if (paired)
-        *paired = twice;
 }
 
 // Direct sum of output i: taps in order over x[(d i - half + k) mod n]; the
@@ -107,7 +97,6 @@ void CheckStatus(vlStatus status)
 CKCFIR::~CKCFIR()
 {
     FreeBuffer(taps);
-    FreeBuffer(pairedTaps_);
     FreeBuffer(output);
 }
 
@@ -115,12 +104,9 @@ void CKCFIR::SetTaps(const float* src, int n)
 {
     try {
         float* fresh = nullptr;
-        float* paired = nullptr;
-        CopyTaps(src, n, fresh, &paired);
+        CopyTaps(src, n, fresh);
         FreeBuffer(taps);
-        FreeBuffer(pairedTaps_);
         taps = fresh;
-        pairedTaps_ = paired;
         numTaps = n;
     } catch (CKError* e) {
         e->AddFunctionName("CKCFIR::SetTaps");
@@ -131,8 +117,6 @@ void CKCFIR::SetTaps(const float* src, int n)
 void CKCFIR::CheckApply(const CKComplex* data, int n, int d) const
 {
     CheckBlock(data, n, numTaps, taps);
-    if (!pairedTaps_)
-        throw new CKError(kNullTaps);
     if (d < 1)
         throw new CKError(kBadFactor);
     if (n / d < numTaps)
@@ -158,23 +142,40 @@ void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) c
 {
     try {
         const int half = numTaps / 2;
-        const int numOut = n / d;
-        if (numOut - half <= half)
+        const int count = n / d - 2 * half; // outputs half .. n/d - half - 1
+        if (count <= 0)
             return;
-        // One product buffer for the whole call.
-        WorkBuffer<float> products(2 * numTaps);
-        const float* xf = reinterpret_cast<const float*>(x);
-        const float* h = pairedTaps_;
-        float* p = products.get();
-        const int len = 2 * numTaps;
-        std::ptrdiff_t start = 2 * (static_cast<std::ptrdiff_t>(d) * half - half);
-        const std::ptrdiff_t step = 2 * static_cast<std::ptrdiff_t>(d);
-        CF32 sum;
-        for (int i = half; i < numOut - half; ++i, start += step) {
-            CheckStatus(vlMultiply_F32(xf + start, h, p, len));
-            CheckStatus(vlSum_CF32(reinterpret_cast<const CF32*>(p), numTaps, &sum,
-                                   VL_HINT_PRECISION));
-            y[i] = CKComplex(sum.re, sum.im);
+        // Output i = half + j is sum_k h[k] x[d (half + j) - half + k]. Split
+        // by k = d t + p, each phase p is a correlation of its taps h[p + d t]
+        // with the samples g_p[m] = x[d (half + m) + p - half] at lag j; for
+        // d = 1 that is x itself. The real taps become complex with zero
+        // imaginary parts (conjugation leaves them as they are).
+        CF32* out = reinterpret_cast<CF32*>(y + half);
+        const int phaseTaps = (numTaps + d - 1) / d;
+        WorkBuffer<CF32> h(phaseTaps);
+        WorkBuffer<CF32> gathered(d > 1 ? count + phaseTaps - 1 : 0);
+        WorkBuffer<CF32> partial(d > 1 ? count : 0);
+        for (int p = 0; p < d && p < numTaps; ++p) {
+            const int tp = (numTaps - p + d - 1) / d;
+            for (int t = 0; t < tp; ++t)
+                h.get()[t] = CF32{taps[p + d * t], 0.0f};
+            const CF32* g = reinterpret_cast<const CF32*>(x);
+            if (d > 1) {
+                const CKComplex* from = x + (static_cast<std::ptrdiff_t>(d) * half + p - half);
+                const int length = count + tp - 1;
+                for (int m = 0; m < length; ++m)
+                    gathered.get()[m] = reinterpret_cast<const CF32&>(from[static_cast<std::ptrdiff_t>(d) * m]);
+                g = gathered.get();
+            }
+            CF32* target = p == 0 ? out : partial.get();
+            const vlStatus st =
+                vlCrossCorrelate_CF32(h.get(), tp, g, count + tp - 1, target, count, 0);
+            if (st == VL_ERR_NO_MEMORY)
+                throw new CKError(ErrorCodeAllocatingMemory);
+            CheckStatus(st);
+            if (p > 0)
+                CKArrayMath::ArrayAdd(reinterpret_cast<const float*>(partial.get()), 2 * count,
+                                      reinterpret_cast<float*>(out));
         }
     } catch (CKError* e) {
         e->AddFunctionName("CKCFIR::DoMiddleFiltering");
@@ -244,7 +245,7 @@ void CKFIR::SetTaps(const float* src, int n)
 {
     try {
         float* fresh = nullptr;
-        CopyTaps(src, n, fresh, nullptr);
+        CopyTaps(src, n, fresh);
         FreeBuffer(taps);
         taps = fresh;
         numTaps = n;

@@ -12,10 +12,14 @@
 // Output i of a decimation stands for input sample d i.
 //
 // The first and last half outputs are direct sums whose index wraps around
-// the block; every other output is one product and one sum of T contiguous
-// samples through the vector library. Real taps on complex samples multiply
-// both parts by the same value, so the product runs on the interleaved floats
-// against a copy of the taps with each tap twice.
+// the block. All the others, where the taps lie wholly inside the block, come
+// from the vector library: the complex filter hands them to its
+// cross-correlation in one call (the filter is the correlation of the block
+// with the taps), which sums directly in register blocks or goes through
+// transforms by size; a decimating filter splits the taps into d phases,
+// each a correlation over every d-th sample, so that only the kept outputs
+// are computed. The real filter takes one element-wise product and one sum of
+// T contiguous samples per output.
 //
 // A block must hold at least T samples (T outputs when decimating); shorter
 // blocks raise an error rather than wrap more than once.
@@ -61,8 +65,6 @@ private:
     void DoLeadingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
     void DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
     void DoTrailingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
-
-    float* pairedTaps_ = nullptr; // 2 numTaps: h0 h0 h1 h1 ...
 };
 
 class CKFIR {
