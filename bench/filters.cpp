@@ -16,6 +16,7 @@
 // Run: build with -DLV_BUILD_BENCH=ON (liquid-dsp from scripts/bench-deps), then
 //   bench/bench_filters --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include "BenchSignals.h"
 #include "dsp/CKCDecimate.h"
 #include "dsp/CKCIQDemod.h"
 #include "dsp/CKDecimationTaps.h"
@@ -27,7 +28,6 @@
 #include <complex>
 #include <cstring>
 #include <cstdio>
-#include <random>
 #include <vector>
 
 #ifdef LV_HAVE_LIQUID
@@ -45,17 +45,7 @@ constexpr int kSamples = 1 << 20;
 constexpr double kRate = 1e6;
 constexpr double kShift = 123456.7;
 
-std::vector<CKComplex> Noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<CKComplex> v(n);
-    for (auto& z : v) {
-        z.re = d(rng);
-        z.im = d(rng);
-    }
-    return v;
-}
+using benchsignals::Noise;
 
 void PerSample(benchmark::State& state)
 {

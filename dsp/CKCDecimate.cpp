@@ -2,6 +2,7 @@
 
 #include "dsp/CKDecimationTaps.h"
 #include "dsp/CKFIR.h"
+#include "dsp/CKInputBlock.h"
 #include "framework/CKError.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
@@ -96,12 +97,7 @@ void CKCDecimate::DecimateBy(int d, const float* taps, int numTaps, const char* 
 void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
 {
     try {
-        if (!samples)
-            throw new CKError("Null pointer to input data.");
-        if (n <= 0)
-            throw new CKError("Invalid number of input points.");
-        if (!(rate > 0.0))
-            throw new CKError("Invalid input sample rate.");
+        CheckInputBlock(samples, n, rate);
         if (decimationRate == 0)
             throw new CKError("Coding error: Call SetDecimationRate() first.");
 

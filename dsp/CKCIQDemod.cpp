@@ -1,5 +1,7 @@
 #include "dsp/CKCIQDemod.h"
 
+#include "dsp/CKInputBlock.h"
+#include "dsp/CKPhasor.h"
 #include "framework/CKError.h"
 #include "framework/CKUnitFormat.h"
 #include "signal/CKSignalAlloc.h"
@@ -17,33 +19,23 @@ constexpr int kSeedInterval = 50;
 // Interleaved recurrences per block.
 constexpr int kLanes = 4;
 
-struct Phasor {
-    double re;
-    double im;
-};
-
-inline Phasor Mul(const Phasor& a, const Phasor& b)
-{
-    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-
 // out[i] = gain x[i] exp(j w i) for i = first..last-1, with `first` a multiple
 // of the seed interval and last - first at most that interval.
 void ShiftBlock(const CKComplex* x, CKComplex* out, int first, int last, double w, double gain,
-                const Phasor (&steps)[kLanes], const Phasor& laneStep)
+                const CKPhasor (&steps)[kLanes], const CKPhasor& laneStep)
 {
-    const double angle = w * first;
-    const Phasor seed{gain * std::cos(angle), gain * std::sin(angle)};
-    Phasor p[kLanes];
+    const CKPhasor unit = CKPhasor::FromAngle(w * first);
+    const CKPhasor seed{gain * unit.re, gain * unit.im};
+    CKPhasor p[kLanes];
     for (int r = 0; r < kLanes; ++r)
-        p[r] = Mul(seed, steps[r]);
+        p[r] = seed * steps[r];
     int i = first;
     for (; i + kLanes <= last; i += kLanes) {
         for (int r = 0; r < kLanes; ++r) {
             const CKComplex s = x[i + r];
             out[i + r] = CKComplex(static_cast<float>(s.re * p[r].re - s.im * p[r].im),
                                    static_cast<float>(s.re * p[r].im + s.im * p[r].re));
-            p[r] = Mul(p[r], laneStep);
+            p[r] = p[r] * laneStep;
         }
     }
     for (int r = 0; i < last; ++i, ++r) {
@@ -81,12 +73,7 @@ void CKCIQDemod::IQDemod(const CKComplex* samples, int n, double rate, double fr
 
 void CKCIQDemod::Shift(const CKComplex* samples, int n, double rate, double freq, double gain)
 {
-    if (!samples)
-        throw new CKError("Null pointer to input data.");
-    if (n <= 0)
-        throw new CKError("Invalid number of input points.");
-    if (!(rate > 0.0))
-        throw new CKError("Invalid input sample rate.");
+    CheckInputBlock(samples, n, rate);
 
     // A new buffer, so that samples may be the result held so far.
     CKComplex* work = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
@@ -98,10 +85,10 @@ void CKCIQDemod::Shift(const CKComplex* samples, int n, double rate, double freq
     }
 
     const double w = -kTwoPi * freq / rate;
-    Phasor steps[kLanes];
+    CKPhasor steps[kLanes];
     for (int r = 0; r < kLanes; ++r)
-        steps[r] = {std::cos(w * r), std::sin(w * r)};
-    const Phasor laneStep{std::cos(w * kLanes), std::sin(w * kLanes)};
+        steps[r] = CKPhasor::FromAngle(w * r);
+    const CKPhasor laneStep = CKPhasor::FromAngle(w * kLanes);
 
     int done = 0;
     int shown = 0;

@@ -35,9 +35,9 @@ void CheckBlock(const void* data, int n, int numTaps, const float* taps)
         throw new CKError(kNullTaps);
 }
 
-// A copy of n taps ("Invalid number of input points." from the copy for
-// n <= 0).
-void CopyTaps(const float* src, int n, float*& copy)
+// Replaces the taps by a copy of n new ones ("Invalid number of input
+// points." from the copy for n <= 0); a failure changes nothing.
+void ReplaceTaps(const float* src, int n, float*& taps, int& numTaps)
 {
     if (!src)
         throw new CKError(kNullTaps);
@@ -48,7 +48,9 @@ void CopyTaps(const float* src, int n, float*& copy)
         FreeBuffer(fresh);
         throw;
     }
-    copy = fresh;
+    FreeBuffer(taps);
+    taps = fresh;
+    numTaps = n;
 }
 
 // Direct sum of output i: taps in order over x[(d i - half + k) mod n]; the
@@ -103,11 +105,7 @@ CKCFIR::~CKCFIR()
 void CKCFIR::SetTaps(const float* src, int n)
 {
     try {
-        float* fresh = nullptr;
-        CopyTaps(src, n, fresh);
-        FreeBuffer(taps);
-        taps = fresh;
-        numTaps = n;
+        ReplaceTaps(src, n, taps, numTaps);
     } catch (CKError* e) {
         e->AddFunctionName("CKCFIR::SetTaps");
         throw;
@@ -244,11 +242,7 @@ CKFIR::~CKFIR()
 void CKFIR::SetTaps(const float* src, int n)
 {
     try {
-        float* fresh = nullptr;
-        CopyTaps(src, n, fresh);
-        FreeBuffer(taps);
-        taps = fresh;
-        numTaps = n;
+        ReplaceTaps(src, n, taps, numTaps);
     } catch (CKError* e) {
         e->AddFunctionName("CKFIR::SetTaps");
         throw;

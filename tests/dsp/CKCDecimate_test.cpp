@@ -246,21 +246,7 @@ TEST(CKCDecimateTest, Errors)
     CKCDecimate d;
     d.SetDecimationRate(2);
     d.Decimate(x.data(), 400, 1e6);
-    struct Case {
-        const CKComplex* data;
-        int n;
-        double rate;
-        const char* text;
-    };
-    const Case cases[] = {
-        {nullptr, 400, 1e6, "Null pointer to input data."},
-        {x.data(), 0, 1e6, "Invalid number of input points."},
-        {x.data(), -5, 1e6, "Invalid number of input points."},
-        {x.data(), 400, 0.0, "Invalid input sample rate."},
-        {x.data(), 400, -1.0, "Invalid input sample rate."},
-        {x.data(), 400, NAN, "Invalid input sample rate."},
-    };
-    for (const Case& c : cases) {
+    for (const dsptest::BadBlock& c : dsptest::BadBlocks(x.data(), 400, 1e6)) {
         SCOPED_TRACE(c.text);
         EXPECT_TRUE(Raises([&] { d.Decimate(c.data, c.n, c.rate); }, 0, c.text,
                            Trail({"CKCDecimate::Decimate"})));

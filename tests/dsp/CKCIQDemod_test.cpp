@@ -172,21 +172,7 @@ TEST(CKCIQDemodTest, Errors)
     CKCIQDemod d;
     d.Demodulate(x.data(), 10, 1e3, 5.0);
     const CKComplex held = d.data[3];
-    struct Case {
-        const CKComplex* data;
-        int n;
-        double rate;
-        const char* text;
-    };
-    const Case cases[] = {
-        {nullptr, 10, 1e3, "Null pointer to input data."},
-        {x.data(), 0, 1e3, "Invalid number of input points."},
-        {x.data(), -1, 1e3, "Invalid number of input points."},
-        {x.data(), 10, 0.0, "Invalid input sample rate."},
-        {x.data(), 10, -2.0, "Invalid input sample rate."},
-        {x.data(), 10, NAN, "Invalid input sample rate."},
-    };
-    for (const Case& c : cases) {
+    for (const dsptest::BadBlock& c : dsptest::BadBlocks(x.data(), 10, 1e3)) {
         SCOPED_TRACE(c.text);
         EXPECT_TRUE(Raises([&] { d.Demodulate(c.data, c.n, c.rate, 1.0); }, 0, c.text,
                            Trail({"CKCIQDemod::Demodulate"})));

@@ -1,7 +1,8 @@
 #pragma once
-// Helpers of the signal-processing tests: catching the heap errors and checking
-// code, text and call stack; test signals; the chirp-Z sums evaluated directly
-// in double precision as the oracle.
+// Helpers of the signal-processing tests: a progress sink that records; the
+// vector-library levels to run at; catching the heap errors and checking code,
+// text and call stack; the blocks every entry point refuses; test signals; the
+// chirp-Z sums evaluated directly in double precision as the oracle.
 
 #include "dsp/CKProgressSink.h"
 #include "framework/CKError.h"
@@ -106,6 +107,27 @@ inline ::testing::AssertionResult Raises(const std::function<void()>& call, int 
         return ::testing::AssertionFailure() << "call stack \"" << stack << "\", wanted \""
                                              << trail << "\"";
     return ::testing::AssertionSuccess();
+}
+
+// The blocks that every block-processing entry point refuses, with their
+// messages, built around a valid block of n samples at the given rate.
+struct BadBlock {
+    const CKComplex* data;
+    int n;
+    double rate;
+    const char* text;
+};
+
+inline std::vector<BadBlock> BadBlocks(const CKComplex* good, int n, double rate)
+{
+    return {
+        {nullptr, n, rate, "Null pointer to input data."},
+        {good, 0, rate, "Invalid number of input points."},
+        {good, -5, rate, "Invalid number of input points."},
+        {good, n, 0.0, "Invalid input sample rate."},
+        {good, n, -1.0, "Invalid input sample rate."},
+        {good, n, NAN, "Invalid input sample rate."},
+    };
 }
 
 using cd = std::complex<double>;
