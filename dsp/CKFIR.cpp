@@ -89,8 +89,19 @@ float EdgeOutput(const float* h, int numTaps, const float* x, int n, int i)
 
 void CheckStatus(vlStatus status)
 {
+    if (status == VL_ERR_NO_MEMORY)
+        throw new CKError(ErrorCodeAllocatingMemory);
     if (status != VL_OK)
         throw new CKError(ErrorCodeMathLibrary);
+}
+
+// Outputs of a decimating filter gathered and correlated at a time.
+constexpr int kMiddleBlock = 4096;
+
+// dst[j] = sum_t conj(h[t]) g[t + j], j = 0..lags-1 (every lag overlaps fully).
+void Correlate(const CF32* h, int taps, const CF32* g, int length, CF32* dst, int lags)
+{
+    CheckStatus(vlCrossCorrelate_CF32(h, taps, g, length, dst, lags, 0));
 }
 } // namespace
 
@@ -151,29 +162,36 @@ void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) c
         CF32* out = reinterpret_cast<CF32*>(y + half);
         const int phaseTaps = (numTaps + d - 1) / d;
         WorkBuffer<CF32> h(phaseTaps);
-        WorkBuffer<CF32> gathered(d > 1 ? count + phaseTaps - 1 : 0);
-        WorkBuffer<CF32> partial(d > 1 ? count : 0);
-        for (int p = 0; p < d && p < numTaps; ++p) {
-            const int tp = (numTaps - p + d - 1) / d;
-            for (int t = 0; t < tp; ++t)
-                h.get()[t] = CF32{taps[p + d * t], 0.0f};
-            const CF32* g = reinterpret_cast<const CF32*>(x);
-            if (d > 1) {
-                const CKComplex* from = x + (static_cast<std::ptrdiff_t>(d) * half + p - half);
-                const int length = count + tp - 1;
+        if (d == 1) {
+            for (int t = 0; t < numTaps; ++t)
+                h.get()[t] = CF32{taps[t], 0.0f};
+            Correlate(h.get(), numTaps, reinterpret_cast<const CF32*>(x), count + numTaps - 1, out,
+                      count);
+            return;
+        }
+        // The phases' samples are gathered a block of outputs at a time, so
+        // that the work buffers stay small and in the cache.
+        const int block = count < kMiddleBlock ? count : kMiddleBlock;
+        WorkBuffer<CF32> gathered(block + phaseTaps - 1);
+        WorkBuffer<CF32> partial(block);
+        for (int first = 0; first < count; first += block) {
+            const int outputs = count - first < block ? count - first : block;
+            for (int p = 0; p < d && p < numTaps; ++p) {
+                const int tp = (numTaps - p + d - 1) / d;
+                for (int t = 0; t < tp; ++t)
+                    h.get()[t] = CF32{taps[p + d * t], 0.0f};
+                const CKComplex* from =
+                    x + (static_cast<std::ptrdiff_t>(d) * (half + first) + p - half);
+                const int length = outputs + tp - 1;
+                CF32* g = gathered.get();
                 for (int m = 0; m < length; ++m)
-                    gathered.get()[m] = reinterpret_cast<const CF32&>(from[static_cast<std::ptrdiff_t>(d) * m]);
-                g = gathered.get();
+                    g[m] = reinterpret_cast<const CF32&>(from[static_cast<std::ptrdiff_t>(d) * m]);
+                CF32* target = p == 0 ? out + first : partial.get();
+                Correlate(h.get(), tp, g, length, target, outputs);
+                if (p > 0)
+                    CKArrayMath::ArrayAdd(reinterpret_cast<const float*>(partial.get()), 2 * outputs,
+                                          reinterpret_cast<float*>(out + first));
             }
-            CF32* target = p == 0 ? out : partial.get();
-            const vlStatus st =
-                vlCrossCorrelate_CF32(h.get(), tp, g, count + tp - 1, target, count, 0);
-            if (st == VL_ERR_NO_MEMORY)
-                throw new CKError(ErrorCodeAllocatingMemory);
-            CheckStatus(st);
-            if (p > 0)
-                CKArrayMath::ArrayAdd(reinterpret_cast<const float*>(partial.get()), 2 * count,
-                                      reinterpret_cast<float*>(out));
         }
     } catch (CKError* e) {
         e->AddFunctionName("CKCFIR::DoMiddleFiltering");

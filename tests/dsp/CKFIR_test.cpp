@@ -140,8 +140,9 @@ TEST(CKFIRTest, MatchesCircularDoubleOracle)
         {31, 31, 1},   {31, 500, 1},  {79, 79, 1},  {79, 1000, 1}, {271, 271, 1}, {271, 2000, 1},
         {4, 9, 1},     {80, 400, 1},  {2, 2, 1},    {79, 1000, 2}, {79, 158, 2},  {117, 1000, 3},
         {193, 2000, 5}, {271, 3000, 7}, {80, 641, 3}, {31, 99, 3},
-        // Long enough for the correlation's transform route.
-        {271, 20000, 1}, {600, 20000, 2},
+        // Long enough for the correlation's transform route, and decimations
+        // over several blocks of gathered outputs.
+        {271, 20000, 1}, {600, 20000, 2}, {117, 30000, 3},
     };
     for (int level : dsptest::HostLevels()) {
         dsptest::LevelScope scope(level);
