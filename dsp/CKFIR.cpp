@@ -22,7 +22,7 @@ const char kNullTaps[] = "Null pointer to filter coefficients.";
 const char kBadFactor[] = "Invalid decimation factor.";
 const char kTooShort[] = "Too few input points for the filter length.";
 
-// The checks shared by both filters: n outputs of a block of n samples.
+// The checks both filters make first, in this order.
 void CheckBlock(const void* data, int n, int numTaps, const float* taps)
 {
     if (n <= 0)
