@@ -18,6 +18,7 @@
 // Run: build with -DLV_BUILD_BENCH=ON, then
 //   bench/bench_dsp --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
+#include "BenchSignals.h"
 #include "dsp/CKCZT.h"
 #include "dsp/CKDSPWindow.h"
 #include "dsp/CKTDSpgm.h"
@@ -31,7 +32,6 @@
 #include <complex>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
@@ -43,17 +43,7 @@ const int gLevel = [] {
 
 constexpr double kRate = 1e6;
 
-std::vector<CKComplex> Noise(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<CKComplex> v(n);
-    for (auto& z : v) {
-        z.re = d(rng);
-        z.im = d(rng);
-    }
-    return v;
-}
+using benchsignals::Noise;
 
 // The spectrum grid the playback uses: M points over 80 % of the rate,
 // centred on 0 Hz.

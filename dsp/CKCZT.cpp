@@ -1,5 +1,6 @@
 #include "dsp/CKCZT.h"
 
+#include "dsp/CKPhasor.h"
 #include "framework/CKError.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
@@ -20,21 +21,6 @@ constexpr double kTwoPi = 6.28318530718;
 // The recurrence is re-seeded from exact angles this often.
 constexpr int kSeedInterval = 50;
 
-struct Phasor {
-    double re;
-    double im;
-};
-
-Phasor Exp(double angle)
-{
-    return {std::cos(angle), std::sin(angle)};
-}
-
-Phasor Mul(const Phasor& x, const Phasor& y)
-{
-    return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
-}
-
 // out[j * stride] = scale * exp(j pi (A i^2 + B i + C)) for i = first + j,
 // j = 0..n-1. Only every 50th value and its ratio to the next come from the
 // angles; in between, the value is advanced by the ratio and the ratio by the
@@ -45,17 +31,17 @@ Phasor Mul(const Phasor& x, const Phasor& y)
 void ChirpSequence(double A, double B, double C, float scale, long long first, int n,
                    CKComplex* out, std::ptrdiff_t stride)
 {
-    const Phasor step = Exp(kTwoPi * A);
-    Phasor value{0.0, 0.0};
-    Phasor ratio{0.0, 0.0};
+    const CKPhasor step = CKPhasor::FromAngle(kTwoPi * A);
+    CKPhasor value{0.0, 0.0};
+    CKPhasor ratio{0.0, 0.0};
     for (int j = 0; j < n; ++j) {
         if (j % kSeedInterval == 0) {
             const double i = static_cast<double>(first + j);
-            value = Exp(kPi * ((A * i + B) * i + C));
-            ratio = Exp(kPi * (A * (2.0 * i + 1.0) + B));
+            value = CKPhasor::FromAngle(kPi * ((A * i + B) * i + C));
+            ratio = CKPhasor::FromAngle(kPi * (A * (2.0 * i + 1.0) + B));
         } else {
-            value = Mul(value, ratio);
-            ratio = Mul(ratio, step);
+            value = value * ratio;
+            ratio = ratio * step;
         }
         CKComplex& z = out[j * stride];
         z.re = static_cast<float>(scale * value.re);

@@ -27,25 +27,7 @@ double RbwFor(double n)
     return 1.839 * kRate / n;
 }
 
-// Records what the computation reports; `onProgress` runs after each position.
-class FakeSink : public CKProgressSink {
-public:
-    struct Event {
-        char kind; // 'R' range, 'P' position, 'Z' reset
-        int value;
-    };
-    std::vector<Event> events;
-    std::function<void(int)> onProgress;
-
-    void SetProgressRange(int maximum) override { events.push_back({'R', maximum}); }
-    void SetProgress(int position) override
-    {
-        events.push_back({'P', position});
-        if (onProgress)
-            onProgress(position);
-    }
-    void ResetProgress() override { events.push_back({'Z', 0}); }
-};
+using dsptest::FakeSink;
 
 struct Request {
     int numInput;

@@ -1,10 +1,13 @@
 #pragma once
-// Helpers of the signal-processing tests: catching the heap errors and checking
-// code, text and call stack; test signals; the chirp-Z sums evaluated directly
-// in double precision as the oracle.
+// Helpers of the signal-processing tests: a progress sink that records; the
+// vector-library levels to run at; catching the heap errors and checking code,
+// text and call stack; the blocks every entry point refuses; test signals; the
+// chirp-Z sums evaluated directly in double precision as the oracle.
 
+#include "dsp/CKProgressSink.h"
 #include "framework/CKError.h"
 #include "signal/CKComplex.h"
+#include "vector/vlCore.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,49 @@
 #include <vector>
 
 namespace dsptest {
+
+// Records what a computation reports; `onProgress` runs after each position.
+class FakeSink : public CKProgressSink {
+public:
+    struct Event {
+        char kind; // 'R' range, 'P' position, 'Z' reset
+        int value;
+    };
+    std::vector<Event> events;
+    std::function<void(int)> onProgress;
+
+    void SetProgressRange(int maximum) override { events.push_back({'R', maximum}); }
+    void SetProgress(int position) override
+    {
+        events.push_back({'P', position});
+        if (onProgress)
+            onProgress(position);
+    }
+    void ResetProgress() override { events.push_back({'Z', 0}); }
+};
+
+// Every vector-library level this processor runs, generic first.
+inline std::vector<int> HostLevels()
+{
+    vlCpuVariant host = VL_CPU_GENERIC;
+    vlSelectCpuVariantFrom(vlHostCpuidSource(), &host);
+    std::vector<int> levels;
+    for (int level = VL_CPU_GENERIC; level <= host; ++level)
+        levels.push_back(level);
+    return levels;
+}
+
+// Runs the vector library at one level for the scope's lifetime.
+class LevelScope {
+public:
+    explicit LevelScope(int level) : saved_(vlActiveCpuVariant) { vlActiveCpuVariant = level; }
+    ~LevelScope() { vlActiveCpuVariant = saved_; }
+    LevelScope(const LevelScope&) = delete;
+    LevelScope& operator=(const LevelScope&) = delete;
+
+private:
+    int saved_;
+};
 
 // The error the call raised (owned), or null when it raised none.
 inline std::unique_ptr<CKError> Caught(const std::function<void()>& call)
@@ -61,6 +107,27 @@ inline ::testing::AssertionResult Raises(const std::function<void()>& call, int 
         return ::testing::AssertionFailure() << "call stack \"" << stack << "\", wanted \""
                                              << trail << "\"";
     return ::testing::AssertionSuccess();
+}
+
+// The blocks that every block-processing entry point refuses, with their
+// messages, built around a valid block of n samples at the given rate.
+struct BadBlock {
+    const CKComplex* data;
+    int n;
+    double rate;
+    const char* text;
+};
+
+inline std::vector<BadBlock> BadBlocks(const CKComplex* good, int n, double rate)
+{
+    return {
+        {nullptr, n, rate, "Null pointer to input data."},
+        {good, 0, rate, "Invalid number of input points."},
+        {good, -5, rate, "Invalid number of input points."},
+        {good, n, 0.0, "Invalid input sample rate."},
+        {good, n, -1.0, "Invalid input sample rate."},
+        {good, n, NAN, "Invalid input sample rate."},
+    };
 }
 
 using cd = std::complex<double>;

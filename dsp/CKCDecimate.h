@@ -1,0 +1,74 @@
+#pragma once
+// Decimation of complex samples by an integer factor whose only prime factors
+// are 2, 3, 5 and 7, in stages: every stage by 7, then by 5, 3 and 2, each a
+// low-pass FIR filter (dsp/CKDecimationTaps.h) evaluated only at the outputs
+// it keeps. Output i of a stage stands for input sample d i, so the result
+// keeps the input's time origin; the block is circular at its ends.
+//
+// Use: SetDecimationRate (a factor from FindSmoothRate), then Decimate per
+// block and read numPoints, sampleRate and data. The rate stays set.
+//
+// Progress goes to `progress` (range = the number of stages, one step per
+// stage, reset at the end). An abort requested through it stops after the
+// current stage: the object then holds the result of the stages done, with
+// numPoints, sampleRate and data in agreement, and `aborted` set.
+//
+// Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
+// allocation), each method naming itself on the call stack. A stage that fails
+// leaves the result of the stages before it.
+
+#include "dsp/CKProgressSink.h"
+#include "signal/CKComplex.h"
+
+// Divides rate by 7 as often as it divides evenly, counting, then by 5, 3 and
+// 2; the counts go to the outputs (null ones are skipped). True when 1
+// remains. rate <= 0 returns false and writes nothing; otherwise the counts
+// are written even when false is returned.
+bool FactorRate(int rate, int* sevens, int* fives, int* threes, int* twos);
+
+// The largest m <= n whose only prime factors are 2, 3, 5 and 7; 1 for n <= 1.
+int FindSmoothRate(int n);
+
+class CKCDecimate {
+public:
+    bool aborted = false;               // result: the last Decimate stopped early
+    int numPoints = 0;                  // result: samples held
+    int decimationRate = 0;             // SetDecimationRate; 0 until then
+    int numStagesBy2 = 0;
+    int numStagesBy3 = 0;
+    int numStagesBy5 = 0;
+    int numStagesBy7 = 0;
+    double sampleRate = 0.0;            // result: rate of the samples held, Hz
+    CKComplex* data = nullptr;          // owned, numPoints: the result
+    CKProgressSink* progress = nullptr; // owner, not owned; may be null
+
+    CKCDecimate() = default;
+    ~CKCDecimate();
+    CKCDecimate(const CKCDecimate&) = delete;
+    CKCDecimate& operator=(const CKCDecimate&) = delete;
+
+    // Stores the factor and its stage counts when FactorRate(rate) is true and
+    // returns true; otherwise returns false and changes nothing.
+    bool SetDecimationRate(int rate);
+
+    // Copies n samples and decimates the copy. "Null pointer to input data.",
+    // "Invalid number of input points." (n <= 0), "Invalid input sample
+    // rate." (rate <= 0), "Coding error: Call SetDecimationRate() first.".
+    // A stage needs at least as many outputs as its filter has taps ("Too few
+    // input points for the filter length."). samples may be this object's
+    // own data.
+    void Decimate(const CKComplex* samples, int n, double sampleRate);
+
+private:
+    // One stage on the samples held; d is 2, 3, 5 or 7.
+    void DecimateBy(int d, const float* taps, int numTaps, const char* name);
+    void ReleaseData();
+};
+
+class CKPrimes {
+public:
+    // The largest prime below n, from the table of the 197 primes 2 .. 1201.
+    // "Number too small." for n <= 2 (no prime lies below 2), "Number too
+    // big." above 1201.
+    static int MaxPrimeLessThan(int n);
+};

@@ -1,0 +1,102 @@
+#pragma once
+// Sliding correlation of a short reference over a longer signal: for every
+// lag the complex value, its magnitude, the lag of the largest magnitude and,
+// on request, the local maxima above a threshold.
+//
+// With r the shorter input (R samples) and x the longer (X samples):
+//   c[m] = sum_{k=0..R-1} conj(r[k]) x[k + m],   m = 0..numLags-1,
+// unnormalised; lag m places the reference at sample m of the longer input.
+// Of two inputs of equal length the first counts as the longer one.
+//
+// The searches normalise the result to a confidence between 0 and 1 with the
+// energies of the two signals (ComputeEnergy, ApplyNormalization) and report
+// the local maxima above their limit.
+//
+// Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
+// allocation), each method naming itself on the call stack.
+
+#include "signal/CKComplex.h"
+
+// A growable list of (lag, value) pairs in insertion order.
+class CKIntCpxList {
+public:
+    int count = 0;
+    int* ints = nullptr;          // owned, count
+    CKComplex* values = nullptr;  // owned, count
+
+    CKIntCpxList() = default;
+    ~CKIntCpxList();
+    CKIntCpxList(const CKIntCpxList&) = delete;
+    CKIntCpxList& operator=(const CKIntCpxList&) = delete;
+
+    // Appends a pair; a failed call leaves the list as it was.
+    void Add(int value, CKComplex c);
+    // Copies out pair index (null outputs are skipped). "Invalid index."
+    // outside 0..count-1.
+    void GetIntCpx(int index, int* value, CKComplex* c) const;
+    void Clear();
+
+private:
+    int capacity_ = 0;
+};
+
+class CKCorrelate {
+public:
+    int state = 1;                    // 1 after construction and every Compute
+    int numLags = 0;
+    int peakIndex = 0;                // first lag of the largest magnitude
+    int refLen = 0;                   // R; also the spacing of local maxima
+    CKComplex peakValue;              // coefficients[peakIndex]
+    CKIntCpxList* maxima = nullptr;   // owned, from FindLocalMaxs
+    float* magnitudes = nullptr;      // owned, numLags: |c[m]|
+    CKComplex* coefficients = nullptr; // owned, numLags: c[m]
+
+    // Creates the empty list of maxima ("Error allocating memory.", code 1).
+    CKCorrelate();
+    ~CKCorrelate();
+    CKCorrelate(const CKCorrelate&) = delete;
+    CKCorrelate& operator=(const CKCorrelate&) = delete;
+
+    // Lags 0..lags-1. "Null pointer to input array.", "Invalid number of
+    // input points for an array." (a count below 1), "Invalid number of
+    // correlation points to compute." (lags outside 1..X-R+1), "Error
+    // computing correlation.", "Error in vector math library routine.". A
+    // failure leaves no lags.
+    void Compute(int firstCount, const CKComplex* first, const CKComplex* second, int secondCount,
+                 int lags);
+    // Every lag at which the shorter input lies wholly inside the longer.
+    void Compute(int firstCount, const CKComplex* first, const CKComplex* second, int secondCount);
+
+    CKComplex GetPeakValue() const { return peakValue; }
+
+    // Refills `maxima` with the local maxima at or above the threshold, about
+    // one reference length apart: windows of refLen lags from lag 0; when a
+    // window's largest magnitude reaches the threshold, the largest in a
+    // window of refLen lags centred on it is taken (when it reaches the
+    // threshold too) and the walk goes on from there. Every window stays
+    // inside the lags and ends one lag short of the last, which is therefore
+    // never reported. "Invalid value for local max minimum spacing." for
+    // refLen < 1.
+    void FindLocalMaxs(float threshold);
+
+    // peakValue, coefficients and magnitudes times s.
+    void ScaleCoefficients(float s);
+    // peakValue, coefficients and magnitudes divided by s (each value times
+    // 1/s, formed in double). s = 0 gives zeros everywhere, as the complex
+    // division by zero does, rather than infinite magnitudes that would pass
+    // any threshold.
+    void ApplyNormalization(float s);
+    // coefficients[m] and magnitudes[m] times norm[m], then the peak is found
+    // again. "Invalid normalization array." for a null norm or count <
+    // numLags.
+    void ApplyNormalization(const float* norm, int count);
+
+    // sum |x[k]|^2 (the zero-lag auto-correlation, real part). "Null pointer
+    // to the input array.", "Invalid number of input points.", "Error
+    // computing auto correlation.". No name on the call stack.
+    static float ComputeEnergy(const CKComplex* x, int n);
+
+private:
+    void ReleaseArrays();
+    void FindPeak();
+};

@@ -1,0 +1,316 @@
+#include "dsp/CKCDecimate.h"
+
+#include "DspTestSupport.h"
+#include "dsp/CKDecimationTaps.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using dsptest::FakeSink;
+using dsptest::Raises;
+using dsptest::ToCd;
+using dsptest::Trail;
+
+TEST(CKCDecimateTest, FactorRateAndSmoothRates)
+{
+    struct Factored {
+        int rate;
+        bool smooth;
+        int sevens, fives, threes, twos;
+    };
+    const Factored factored[] = {
+        {1, true, 0, 0, 0, 0},     {2, true, 0, 0, 0, 1},    {45, true, 0, 1, 2, 0},
+        {2304, true, 0, 0, 2, 8},  {22, false, 0, 0, 0, 1},  {2310, false, 1, 1, 1, 1},
+        {13, false, 0, 0, 0, 0},   {5040, true, 1, 1, 2, 4},
+    };
+    for (const Factored& c : factored) {
+        SCOPED_TRACE(c.rate);
+        int s = -1, f = -1, t = -1, w = -1;
+        EXPECT_EQ(FactorRate(c.rate, &s, &f, &t, &w), c.smooth);
+        EXPECT_EQ(s, c.sevens);
+        EXPECT_EQ(f, c.fives);
+        EXPECT_EQ(t, c.threes);
+        EXPECT_EQ(w, c.twos);
+    }
+    for (int bad : {0, -7}) {
+        int s = -1, f = -1, t = -1, w = -1;
+        EXPECT_FALSE(FactorRate(bad, &s, &f, &t, &w));
+        EXPECT_EQ(s + f + t + w, -4) << "nothing written for " << bad;
+    }
+
+    const int smooth[][2] = {{46, 45}, {11, 10}, {13, 12}, {121, 120}, {1, 1},
+                             {0, 1},   {-9, 1},  {2310, 2304}, {2, 2}, {5040, 5040}};
+    for (const auto& c : smooth)
+        EXPECT_EQ(FindSmoothRate(c[0]), c[1]) << c[0];
+}
+
+TEST(CKCDecimateTest, SetDecimationRateKeepsAnEarlierRateWhenRefused)
+{
+    CKCDecimate d;
+    EXPECT_TRUE(d.SetDecimationRate(90));
+    EXPECT_EQ(d.decimationRate, 90);
+    EXPECT_EQ(d.numStagesBy2, 1);
+    EXPECT_EQ(d.numStagesBy3, 2);
+    EXPECT_EQ(d.numStagesBy5, 1);
+    EXPECT_EQ(d.numStagesBy7, 0);
+    EXPECT_FALSE(d.SetDecimationRate(22));
+    EXPECT_FALSE(d.SetDecimationRate(0));
+    EXPECT_EQ(d.decimationRate, 90);
+    EXPECT_EQ(d.numStagesBy2, 1);
+    EXPECT_EQ(d.numStagesBy3, 2);
+}
+
+// The stage filters' responses, measured from the taps: zero-phase amplitude
+// on a grid of 64 points per tap over 0 .. 0.5 cycles per sample.
+TEST(CKCDecimateTest, StageFiltersMeetPassBandAndStopBand)
+{
+    struct Filter {
+        int d;
+        const float* taps;
+        int count;
+        double rippleDb; // factor 5: 193 taps cannot give +-0.0005 dB with 79 dB
+    };
+    using namespace decimationtaps;
+    const Filter filters[] = {{2, kBy2, kCountBy2, 0.0005},
+                              {3, kBy3, kCountBy3, 0.0005},
+                              {5, kBy5, kCountBy5, 0.00053},
+                              {7, kBy7, kCountBy7, 0.0005}};
+    for (const Filter& f : filters) {
+        SCOPED_TRACE(f.d);
+        EXPECT_EQ(f.count % 2, 1);
+        const int half = f.count / 2;
+        double sum = 0.0;
+        for (int k = 0; k < f.count; ++k) {
+            sum += f.taps[k];
+            ASSERT_EQ(f.taps[k], f.taps[f.count - 1 - k]) << k;
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-6);
+
+        const double fN = 0.5 / f.d;
+        const int points = 64 * f.count;
+        double ripple = 0.0, stopPeak = 0.0, f3dB = -1.0;
+        for (int i = 0; i <= points; ++i) {
+            const double freq = 0.5 * i / points;
+            double a = f.taps[half];
+            for (int m = 1; m <= half; ++m)
+                a += 2.0 * f.taps[half + m] * std::cos(2.0 * M_PI * freq * m);
+            const double db = 20.0 * std::log10(std::fabs(a) + 1e-300);
+            if (freq <= 0.75 * fN)
+                ripple = std::max(ripple, std::fabs(db));
+            if (freq >= fN)
+                stopPeak = std::max(stopPeak, std::fabs(a));
+            if (f3dB < 0.0 && db < -3.0103)
+                f3dB = freq / fN;
+        }
+        EXPECT_LE(ripple, f.rippleDb);
+        EXPECT_GE(-20.0 * std::log10(stopPeak), 79.0);
+        EXPECT_GT(f3dB, 0.85);
+        EXPECT_LT(f3dB, 0.86);
+    }
+}
+
+TEST(CKCDecimateTest, StagesCountsAndRates)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(10000, 4u);
+    CKCDecimate d;
+    FakeSink sink;
+    d.progress = &sink;
+    std::vector<std::pair<int, double>> seen;
+    sink.onProgress = [&](int) { seen.emplace_back(d.numPoints, d.sampleRate); };
+    ASSERT_TRUE(d.SetDecimationRate(45));
+    d.Decimate(x.data(), 10000, 100e6);
+
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0].first, 10000);
+    EXPECT_EQ(seen[1].first, 2000);
+    EXPECT_NEAR(seen[1].second, 20e6, 1e-6);
+    EXPECT_EQ(seen[2].first, 666);
+    EXPECT_NEAR(seen[2].second, 6.666667e6, 0.5);
+    EXPECT_EQ(seen[3].first, 222);
+    EXPECT_NEAR(seen[3].second, 2.222222e6, 0.5);
+    EXPECT_EQ(d.numPoints, 222);
+    EXPECT_FALSE(d.aborted);
+
+    ASSERT_EQ(sink.events.size(), 6u);
+    EXPECT_EQ(sink.events[0].kind, 'R');
+    EXPECT_EQ(sink.events[0].value, 3);
+    for (int i = 0; i <= 3; ++i) {
+        EXPECT_EQ(sink.events[static_cast<size_t>(1 + i)].kind, 'P');
+        EXPECT_EQ(sink.events[static_cast<size_t>(1 + i)].value, i);
+    }
+    EXPECT_EQ(sink.events.back().kind, 'Z');
+}
+
+TEST(CKCDecimateTest, AbortAfterAStageKeepsThatStagesResult)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(10000, 8u);
+    // Stages of 45: 5, 3, 3.
+    const int partial[] = {1, 5, 15, 45};
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        CKCDecimate d;
+        FakeSink sink;
+        d.progress = &sink;
+        sink.onProgress = [&](int position) {
+            if (position == k)
+                sink.RequestAbort();
+        };
+        d.SetDecimationRate(45);
+        d.Decimate(x.data(), 10000, 100e6);
+        EXPECT_EQ(d.aborted, k < 3);
+        EXPECT_EQ(d.numPoints, 10000 / partial[k]);
+        EXPECT_DOUBLE_EQ(d.sampleRate, 100e6 / partial[k]);
+        EXPECT_EQ(sink.events.back().kind, 'Z');
+
+        // The same samples as a decimation by the factor done so far.
+        CKCDecimate whole;
+        whole.SetDecimationRate(partial[k]);
+        whole.Decimate(x.data(), 10000, 100e6);
+        ASSERT_EQ(whole.numPoints, d.numPoints);
+        EXPECT_EQ(std::memcmp(whole.data, d.data, sizeof(CKComplex) * static_cast<size_t>(d.numPoints)), 0);
+    }
+}
+
+TEST(CKCDecimateTest, ConstantStaysConstantAndPassBandToneKeepsItsPhase)
+{
+    for (int factor : {2, 3, 5, 7, 45}) {
+        SCOPED_TRACE(factor);
+        const int n = 6000;
+        std::vector<CKComplex> c(static_cast<size_t>(n), CKComplex(0.75f, -0.5f));
+        CKCDecimate d;
+        d.SetDecimationRate(factor);
+        d.Decimate(c.data(), n, 1e6);
+        ASSERT_EQ(d.numPoints, n / factor);
+        for (int i = 0; i < d.numPoints; ++i) {
+            ASSERT_NEAR(d.data[i].re, 0.75, 1e-5) << i;
+            ASSERT_NEAR(d.data[i].im, -0.5, 1e-5) << i;
+        }
+
+        // A tone of whole cycles in the block at about 0.4 of the output
+        // Nyquist frequency: output i is the input at sample factor * i, within
+        // the pass-band ripple of every stage.
+        const double f = std::round(0.4 * 0.5 / factor * n) / n;
+        const std::vector<CKComplex> tone = dsptest::Tone(n, f, 1.0);
+        d.Decimate(tone.data(), n, 1e6);
+        for (int i = 0; i < d.numPoints; ++i)
+            ASSERT_LT(std::abs(ToCd(d.data[i]) - ToCd(tone[static_cast<size_t>(factor * i)])), 2e-4) << i;
+    }
+}
+
+TEST(CKCDecimateTest, StopBandToneIsAttenuated)
+{
+    // Whole cycles in the block, so the circular ends are seamless.
+    const int n = 4000;
+    for (double f : {0.26, 0.3, 0.45}) {
+        const std::vector<CKComplex> tone = dsptest::Tone(n, f, 1.0);
+        CKCDecimate d;
+        d.SetDecimationRate(2);
+        d.Decimate(tone.data(), n, 1.0);
+        double peak = 0.0;
+        for (int i = 0; i < d.numPoints; ++i)
+            peak = std::max(peak, std::abs(ToCd(d.data[i])));
+        EXPECT_LT(20.0 * std::log10(peak), -79.0) << f;
+    }
+}
+
+TEST(CKCDecimateTest, FactorOneCopiesAndOwnDataMayBeTheInput)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(300, 9u);
+    CKCDecimate d;
+    d.SetDecimationRate(1);
+    d.Decimate(x.data(), 300, 5e3);
+    ASSERT_EQ(d.numPoints, 300);
+    EXPECT_EQ(d.sampleRate, 5e3);
+    EXPECT_EQ(std::memcmp(d.data, x.data(), sizeof(CKComplex) * 300), 0);
+
+    d.SetDecimationRate(2);
+    d.Decimate(d.data, d.numPoints, d.sampleRate);
+    EXPECT_EQ(d.numPoints, 150);
+    EXPECT_EQ(d.sampleRate, 2.5e3);
+}
+
+TEST(CKCDecimateTest, Errors)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(400, 2u);
+    CKCDecimate unset;
+    EXPECT_TRUE(Raises([&] { unset.Decimate(x.data(), 400, 1e6); }, 0,
+                       "Coding error: Call SetDecimationRate() first.",
+                       Trail({"CKCDecimate::Decimate"})));
+
+    CKCDecimate d;
+    d.SetDecimationRate(2);
+    d.Decimate(x.data(), 400, 1e6);
+    for (const dsptest::BadBlock& c : dsptest::BadBlocks(x.data(), 400, 1e6)) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(Raises([&] { d.Decimate(c.data, c.n, c.rate); }, 0, c.text,
+                           Trail({"CKCDecimate::Decimate"})));
+        // The previous result stays.
+        EXPECT_EQ(d.numPoints, 200);
+        EXPECT_EQ(d.sampleRate, 5e5);
+    }
+
+    cksignal::gFailAllocationAfter = 1;
+    EXPECT_TRUE(Raises([&] { d.Decimate(x.data(), 400, 1e6); }, 1, "Error allocating memory.",
+                       Trail({"CKCDecimate::Decimate"})));
+    cksignal::gFailAllocationAfter = 0;
+    EXPECT_EQ(d.numPoints, 200);
+}
+
+TEST(CKCDecimateTest, StageTooShortForItsFilterKeepsTheStagesBefore)
+{
+    // 5000 by 45: 1000 (193 taps), 333 (117 taps), then 111 outputs for 117 taps.
+    const std::vector<CKComplex> x = dsptest::Noise(5000, 3u);
+    CKCDecimate d;
+    FakeSink sink;
+    d.progress = &sink;
+    d.SetDecimationRate(45);
+    EXPECT_TRUE(Raises([&] { d.Decimate(x.data(), 5000, 45e3); }, 0,
+                       "Too few input points for the filter length.",
+                       Trail({"CKCFIR::Apply", "CKCDecimate::DecimateBy3", "CKCDecimate::Decimate"})));
+    EXPECT_EQ(d.numPoints, 333);
+    EXPECT_DOUBLE_EQ(d.sampleRate, 3e3);
+    EXPECT_FALSE(d.aborted);
+    EXPECT_EQ(sink.events.back().kind, 'Z');
+
+    EXPECT_TRUE(Raises([&] { d.Decimate(x.data(), 900, 1.0); }, 0,
+                       "Too few input points for the filter length.",
+                       Trail({"CKCFIR::Apply", "CKCDecimate::DecimateBy5", "CKCDecimate::Decimate"})));
+    EXPECT_EQ(d.numPoints, 900);
+    EXPECT_EQ(d.sampleRate, 1.0);
+}
+
+TEST(CKPrimesTest, MaxPrimeLessThan)
+{
+    EXPECT_EQ(CKPrimes::MaxPrimeLessThan(3), 2);
+    EXPECT_EQ(CKPrimes::MaxPrimeLessThan(100), 97);
+    EXPECT_EQ(CKPrimes::MaxPrimeLessThan(1201), 1193);
+    EXPECT_EQ(CKPrimes::MaxPrimeLessThan(1200), 1193);
+    EXPECT_EQ(CKPrimes::MaxPrimeLessThan(72), 71);
+    // Every n against trial division.
+    auto isPrime = [](int p) {
+        for (int q = 2; q * q <= p; ++q)
+            if (p % q == 0)
+                return false;
+        return p >= 2;
+    };
+    for (int n = 3; n <= 1201; ++n) {
+        int want = n - 1;
+        while (!isPrime(want))
+            --want;
+        ASSERT_EQ(CKPrimes::MaxPrimeLessThan(n), want) << n;
+    }
+    EXPECT_TRUE(Raises([] { CKPrimes::MaxPrimeLessThan(1202); }, 0, "Number too big.",
+                       Trail({"CKPrimes::MaxPrimeLessThan"})));
+    for (int small : {2, 1, 0, -3})
+        EXPECT_TRUE(Raises([=] { CKPrimes::MaxPrimeLessThan(small); }, 0, "Number too small.",
+                           Trail({"CKPrimes::MaxPrimeLessThan"})))
+            << small;
+}
+
+} // namespace

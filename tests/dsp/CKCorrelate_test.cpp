@@ -1,0 +1,330 @@
+#include "dsp/CKCorrelate.h"
+
+#include "DspTestSupport.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using dsptest::cd;
+using dsptest::Raises;
+using dsptest::ToCd;
+using dsptest::Trail;
+
+// c[m] = sum_k conj(r[k]) x[k + m] in double.
+std::vector<cd> Oracle(const std::vector<CKComplex>& r, const std::vector<CKComplex>& x, int lags)
+{
+    std::vector<cd> c(static_cast<size_t>(lags));
+    for (int m = 0; m < lags; ++m)
+        for (size_t k = 0; k < r.size(); ++k)
+            c[static_cast<size_t>(m)] += std::conj(ToCd(r[k])) * ToCd(x[k + static_cast<size_t>(m)]);
+    return c;
+}
+
+double Energy(const std::vector<CKComplex>& x)
+{
+    double e = 0.0;
+    for (const CKComplex& z : x)
+        e += std::norm(ToCd(z));
+    return e;
+}
+
+// A reference of `ref` noise samples placed at the given lags of an otherwise
+// silent signal of n samples.
+std::vector<CKComplex> Embedded(const std::vector<CKComplex>& ref, int n, std::initializer_list<int> at)
+{
+    std::vector<CKComplex> x(static_cast<size_t>(n));
+    for (int a : at)
+        for (size_t k = 0; k < ref.size(); ++k)
+            x[static_cast<size_t>(a) + k] = ref[k];
+    return x;
+}
+
+TEST(CKCorrelateTest, ValuesMagnitudesAndPeakAtEveryLevel)
+{
+    struct Case {
+        int refLen;
+        int longLen;
+        int lags; // 0: all
+    };
+    // Short and long references: direct sums and the transform routes.
+    const Case cases[] = {{10, 100, 0}, {10, 100, 17}, {100, 100, 0}, {64, 5000, 0}, {700, 4000, 0}, {1, 9, 0}};
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.refLen << " in " << c.longLen);
+            const std::vector<CKComplex> r = dsptest::Noise(c.refLen, 11u);
+            const std::vector<CKComplex> x = dsptest::Noise(c.longLen, 12u);
+            const int all = c.longLen - c.refLen + 1;
+            const int lags = c.lags ? c.lags : all;
+            const std::vector<cd> want = Oracle(r, x, lags);
+            // Either order of the arguments; equal lengths take the second as
+            // the reference.
+            for (bool refFirst : {true, false}) {
+                CKCorrelate k;
+                if (refFirst && c.refLen != c.longLen) {
+                    if (c.lags)
+                        k.Compute(c.refLen, r.data(), x.data(), c.longLen, c.lags);
+                    else
+                        k.Compute(c.refLen, r.data(), x.data(), c.longLen);
+                } else {
+                    if (c.lags)
+                        k.Compute(c.longLen, x.data(), r.data(), c.refLen, c.lags);
+                    else
+                        k.Compute(c.longLen, x.data(), r.data(), c.refLen);
+                }
+                ASSERT_EQ(k.numLags, lags);
+                EXPECT_EQ(k.refLen, c.refLen);
+                EXPECT_EQ(k.state, 1);
+                const double tol = 2e-5 * std::sqrt(static_cast<double>(c.refLen)) * 2.0;
+                EXPECT_LT(dsptest::MaxError(k.coefficients, want), tol);
+                int best = 0;
+                for (int m = 0; m < lags; ++m) {
+                    EXPECT_NEAR(k.magnitudes[m], std::abs(ToCd(k.coefficients[m])), 1e-5 * (1 + k.magnitudes[m]));
+                    if (k.magnitudes[m] > k.magnitudes[best])
+                        best = m;
+                }
+                EXPECT_EQ(k.peakIndex, best);
+                EXPECT_EQ(k.peakValue.re, k.coefficients[best].re);
+                EXPECT_EQ(k.GetPeakValue().im, k.coefficients[best].im);
+            }
+        }
+    }
+}
+
+TEST(CKCorrelateTest, EmbeddedReferencePeaksAtItsPlaceAndNormalisesToOne)
+{
+    const std::vector<CKComplex> r = dsptest::Noise(40, 21u);
+    const std::vector<CKComplex> x = Embedded(r, 300, {37});
+    CKCorrelate k;
+    k.Compute(40, r.data(), x.data(), 300);
+    EXPECT_EQ(k.peakIndex, 37);
+
+    const float eRef = CKCorrelate::ComputeEnergy(r.data(), 40);
+    const float eMatch = CKCorrelate::ComputeEnergy(x.data() + 37, 40);
+    k.ApplyNormalization(std::sqrt(eRef * eMatch));
+    EXPECT_NEAR(k.magnitudes[37], 1.0, 1e-5);
+    EXPECT_NEAR(k.peakValue.re, 1.0, 1e-5);
+    EXPECT_NEAR(k.peakValue.im, 0.0, 1e-5);
+    EXPECT_NEAR(k.coefficients[37].re, 1.0, 1e-5);
+    for (int m = 0; m < k.numLags; ++m)
+        EXPECT_LE(k.magnitudes[m], 1.0 + 1e-5);
+}
+
+TEST(CKCorrelateTest, SelfCorrelationIsTheEnergy)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(257, 5u);
+    CKCorrelate k;
+    k.Compute(257, x.data(), x.data(), 257);
+    ASSERT_EQ(k.numLags, 1);
+    EXPECT_EQ(k.peakIndex, 0);
+    const double e = Energy(x);
+    EXPECT_NEAR(k.peakValue.re, e, 1e-5 * e);
+    EXPECT_EQ(k.peakValue.im, 0.0f);
+    EXPECT_NEAR(CKCorrelate::ComputeEnergy(x.data(), 257), e, 1e-5 * e);
+}
+
+TEST(CKCorrelateTest, ScalingAndNormalisation)
+{
+    const std::vector<CKComplex> r = dsptest::Noise(8, 1u);
+    const std::vector<CKComplex> x = dsptest::Noise(40, 2u);
+    CKCorrelate k;
+    k.Compute(8, r.data(), x.data(), 40);
+    const std::vector<CKComplex> c0(k.coefficients, k.coefficients + k.numLags);
+    const std::vector<float> m0(k.magnitudes, k.magnitudes + k.numLags);
+    const CKComplex p0 = k.peakValue;
+
+    k.ScaleCoefficients(2.0f);
+    EXPECT_EQ(k.peakValue.re, 2.0f * p0.re);
+    EXPECT_EQ(k.coefficients[5].im, 2.0f * c0[5].im);
+    EXPECT_EQ(k.magnitudes[5], 2.0f * m0[5]);
+
+    k.ApplyNormalization(4.0f);
+    EXPECT_FLOAT_EQ(k.peakValue.re, 0.5f * p0.re);
+    EXPECT_FLOAT_EQ(k.coefficients[5].im, 0.5f * c0[5].im);
+    EXPECT_FLOAT_EQ(k.magnitudes[5], 0.5f * m0[5]);
+
+    // Per-lag factors move the peak: lag 3 gets ten times the rest.
+    std::vector<float> norm(static_cast<size_t>(k.numLags), 1.0f);
+    norm[3] = 10.0f * m0[static_cast<size_t>(k.peakIndex)] / m0[3];
+    k.ApplyNormalization(norm.data(), k.numLags);
+    EXPECT_EQ(k.peakIndex, 3);
+    EXPECT_FLOAT_EQ(k.magnitudes[3], 0.5f * m0[3] * norm[3]);
+    EXPECT_EQ(k.peakValue.re, k.coefficients[3].re);
+
+    // A zero normaliser (a silent stretch) gives zeros, not infinities.
+    k.ApplyNormalization(0.0f);
+    EXPECT_EQ(k.peakValue.re, 0.0f);
+    for (int m = 0; m < k.numLags; ++m) {
+        EXPECT_EQ(k.magnitudes[m], 0.0f);
+        EXPECT_EQ(k.coefficients[m].re, 0.0f);
+    }
+
+    for (int count : {0, k.numLags - 1}) {
+        EXPECT_TRUE(Raises([&] { k.ApplyNormalization(norm.data(), count); }, 0,
+                           "Invalid normalization array.", Trail({"CKCorrelate::ApplyNormalization"})));
+    }
+    EXPECT_TRUE(Raises([&] { k.ApplyNormalization(nullptr, 100); }, 0, "Invalid normalization array.",
+                       Trail({"CKCorrelate::ApplyNormalization"})));
+
+    CKCorrelate fresh;
+    EXPECT_TRUE(Raises([&] { fresh.ScaleCoefficients(2.0f); }, 0, "Null pointer to input data.",
+                       Trail({"CKArrayMath::ArrayScalarMult", "CKCorrelate::ScaleCoefficients"})));
+}
+
+TEST(CKCorrelateTest, LocalMaxima)
+{
+    const std::vector<CKComplex> r = dsptest::Noise(50, 31u);
+    const std::vector<CKComplex> x = Embedded(r, 1000, {100, 400, 401 + 200});
+    CKCorrelate k;
+    k.Compute(1000, x.data(), r.data(), 50);
+    const float e = CKCorrelate::ComputeEnergy(r.data(), 50);
+    k.ApplyNormalization(e);
+
+    k.FindLocalMaxs(0.5f);
+    ASSERT_EQ(k.maxima->count, 3);
+    int lag = -1;
+    CKComplex v;
+    k.maxima->GetIntCpx(0, &lag, &v);
+    EXPECT_EQ(lag, 100);
+    EXPECT_NEAR(v.re, 1.0, 1e-5);
+    k.maxima->GetIntCpx(1, &lag, nullptr);
+    EXPECT_EQ(lag, 400);
+    k.maxima->GetIntCpx(2, &lag, nullptr);
+    EXPECT_EQ(lag, 601);
+
+    k.FindLocalMaxs(1.5f);
+    EXPECT_EQ(k.maxima->count, 0);
+
+    // Threshold 0: a maximum in every stretch, in order; each is the largest
+    // of a window centred half a reference length around a window's maximum,
+    // so that neighbours are at least half a reference length apart.
+    k.FindLocalMaxs(0.0f);
+    ASSERT_GE(k.maxima->count, k.numLags / 50 - 1);
+    for (int i = 0; i < k.maxima->count; ++i) {
+        const int q = k.maxima->ints[i];
+        EXPECT_LT(q, k.numLags - 1) << "the last lag is never reported";
+        if (i > 0) {
+            EXPECT_GE(q - k.maxima->ints[i - 1], 25);
+        }
+    }
+}
+
+TEST(CKCorrelateTest, LocalMaximaWithAReferenceLongerThanTheLags)
+{
+    // 41 lags, windows of 60: each window is cut short of the last lag.
+    const std::vector<CKComplex> r = dsptest::Noise(60, 41u);
+    const std::vector<CKComplex> x = Embedded(r, 100, {20});
+    CKCorrelate k;
+    k.Compute(60, r.data(), x.data(), 100);
+    ASSERT_EQ(k.numLags, 41);
+    k.FindLocalMaxs(0.0f);
+    ASSERT_EQ(k.maxima->count, 1);
+    EXPECT_EQ(k.maxima->ints[0], 20);
+
+    // One lag: no window at all.
+    CKCorrelate one;
+    one.Compute(60, r.data(), r.data(), 60);
+    one.FindLocalMaxs(0.0f);
+    EXPECT_EQ(one.maxima->count, 0);
+
+    // Before any Compute there is nothing to walk.
+    CKCorrelate empty;
+    empty.FindLocalMaxs(0.0f);
+    EXPECT_EQ(empty.maxima->count, 0);
+
+    k.refLen = 0;
+    EXPECT_TRUE(Raises([&] { k.FindLocalMaxs(0.0f); }, 0,
+                       "Invalid value for local max minimum spacing.",
+                       Trail({"CKCorrelate::FindLocalMaxs"})));
+}
+
+TEST(CKCorrelateTest, ComputeErrors)
+{
+    const std::vector<CKComplex> a = dsptest::Noise(10, 1u);
+    const std::vector<CKComplex> b = dsptest::Noise(100, 2u);
+    CKCorrelate k;
+    k.Compute(10, a.data(), b.data(), 100);
+    struct Case {
+        int n1;
+        const CKComplex* p1;
+        const CKComplex* p2;
+        int n2;
+        int lags;
+        const char* text;
+    };
+    const Case cases[] = {
+        {10, nullptr, b.data(), 100, 5, "Null pointer to input array."},
+        {10, a.data(), nullptr, 100, 5, "Null pointer to input array."},
+        {0, a.data(), b.data(), 100, 5, "Invalid number of input points for an array."},
+        {10, a.data(), b.data(), -1, 5, "Invalid number of input points for an array."},
+        {10, a.data(), b.data(), 100, 92, "Invalid number of correlation points to compute."},
+        {10, a.data(), b.data(), 100, 0, "Invalid number of correlation points to compute."},
+        {100, b.data(), a.data(), 10, -3, "Invalid number of correlation points to compute."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_TRUE(Raises([&] { k.Compute(c.n1, c.p1, c.p2, c.n2, c.lags); }, 0, c.text,
+                           Trail({"CKCorrelate::Compute"})));
+    }
+    k.Compute(10, a.data(), b.data(), 100, 91);
+    EXPECT_EQ(k.numLags, 91);
+
+    // Out of memory: no lags are left.
+    cksignal::gFailAllocationAfter = 1;
+    EXPECT_TRUE(Raises([&] { k.Compute(10, a.data(), b.data(), 100); }, 1, "Error allocating memory.",
+                       Trail({"CKCorrelate::Compute"})));
+    cksignal::gFailAllocationAfter = 0;
+    EXPECT_EQ(k.numLags, 0);
+    EXPECT_EQ(k.coefficients, nullptr);
+
+    EXPECT_TRUE(Raises([] { CKCorrelate::ComputeEnergy(nullptr, 3); }, 0,
+                       "Null pointer to the input array.", ""));
+    EXPECT_TRUE(Raises([&] { CKCorrelate::ComputeEnergy(a.data(), 0); }, 0,
+                       "Invalid number of input points.", ""));
+    const std::unique_ptr<CKError> e = dsptest::Caught([&] { CKCorrelate::ComputeEnergy(a.data(), -2); });
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->GetCallStack(), nullptr) << "no name on the call stack";
+}
+
+TEST(CKIntCpxListTest, AddGetClear)
+{
+    CKIntCpxList list;
+    EXPECT_TRUE(Raises([&] { list.GetIntCpx(0, nullptr, nullptr); }, 0, "Invalid index.",
+                       Trail({"CKIntCpxList::GetIntCpx"})));
+    for (int i = 0; i < 20; ++i)
+        list.Add(i * 3, CKComplex(static_cast<float>(i), -1.0f));
+    ASSERT_EQ(list.count, 20);
+    int value = 0;
+    CKComplex c;
+    list.GetIntCpx(19, &value, &c);
+    EXPECT_EQ(value, 57);
+    EXPECT_EQ(c.re, 19.0f);
+    list.GetIntCpx(0, &value, &c);
+    EXPECT_EQ(value, 0);
+    for (int bad : {-1, 20})
+        EXPECT_TRUE(Raises([&] { list.GetIntCpx(bad, &value, &c); }, 0, "Invalid index.",
+                           Trail({"CKIntCpxList::GetIntCpx"})));
+
+    // A failed Add leaves the list as it was (the next growth is at 32).
+    for (int i = 20; i < 32; ++i)
+        list.Add(i, CKComplex());
+    cksignal::gFailAllocationAfter = 1;
+    EXPECT_TRUE(Raises([&] { list.Add(99, CKComplex()); }, 1, "Error allocating memory.",
+                       Trail({"CKIntCpxList::Add"})));
+    cksignal::gFailAllocationAfter = 0;
+    EXPECT_EQ(list.count, 32);
+    list.GetIntCpx(31, &value, nullptr);
+    EXPECT_EQ(value, 31);
+
+    list.Clear();
+    EXPECT_EQ(list.count, 0);
+    list.Add(5, CKComplex(1.0f, 2.0f));
+    EXPECT_EQ(list.count, 1);
+}
+
+} // namespace

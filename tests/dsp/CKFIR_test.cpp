@@ -1,0 +1,320 @@
+#include "dsp/CKFIR.h"
+
+#include "DspTestSupport.h"
+#include "dsp/CKDecimationTaps.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using dsptest::cd;
+using dsptest::Raises;
+using dsptest::ToCd;
+using dsptest::Trail;
+
+// y[i] = sum_k h[k] x[(d i - half + k) mod n], in double.
+std::vector<cd> CircularOracle(const std::vector<float>& h, const std::vector<CKComplex>& x, int d)
+{
+    const int n = static_cast<int>(x.size());
+    const int T = static_cast<int>(h.size());
+    std::vector<cd> y(static_cast<size_t>(n / d));
+    for (int i = 0; i < n / d; ++i) {
+        cd sum = 0.0;
+        for (int k = 0; k < T; ++k) {
+            const int idx = (((d * i - T / 2 + k) % n) + n) % n;
+            sum += static_cast<double>(h[static_cast<size_t>(k)]) * ToCd(x[static_cast<size_t>(idx)]);
+        }
+        y[static_cast<size_t>(i)] = sum;
+    }
+    return y;
+}
+
+std::vector<float> RandomTaps(int n, unsigned seed)
+{
+    std::vector<float> h(static_cast<size_t>(n));
+    const std::vector<CKComplex> z = dsptest::Noise(n, seed);
+    for (int k = 0; k < n; ++k)
+        h[static_cast<size_t>(k)] = z[static_cast<size_t>(k)].re;
+    return h;
+}
+
+std::vector<CKComplex> Complex(std::initializer_list<float> re)
+{
+    std::vector<CKComplex> x;
+    float im = 1.0f;
+    for (float r : re) {
+        x.emplace_back(r, r * im);
+        im = -im;
+    }
+    return x;
+}
+
+TEST(CKFIRTest, SmallFiltersOnBothFilterTypes)
+{
+    struct Case {
+        const char* name;
+        std::vector<float> taps;
+        std::vector<float> input;
+        std::vector<float> want;
+    };
+    const std::vector<float> ramp{1, 2, 3, 4, 5};
+    const Case cases[] = {
+        {"one tap of 1", {1.0f}, ramp, ramp},
+        {"centre tap of three", {0, 1, 0}, ramp, ramp},
+        {"delay by one", {1, 0, 0}, ramp, {5, 1, 2, 3, 4}},
+        {"advance by one", {0, 0, 1}, ramp, {2, 3, 4, 5, 1}},
+        {"spread with wrap-around", {0.25f, 0.5f, 0.25f}, {4, 0, 0, 0, 0}, {2, 1, 0, 0, 1}},
+        {"even taps: tap T/2 on the own sample", {0, 0, 1, 0}, ramp, ramp},
+        {"block as long as the filter", {1, 0, 0, 0, 0}, ramp, {4, 5, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = static_cast<int>(c.input.size());
+        const int T = static_cast<int>(c.taps.size());
+
+        std::vector<float> real = c.input;
+        CKFIR rf;
+        rf.SetTaps(c.taps.data(), T);
+        rf.ApplyInPlace(real.data(), n);
+        for (int i = 0; i < n; ++i)
+            EXPECT_FLOAT_EQ(real[static_cast<size_t>(i)], c.want[static_cast<size_t>(i)]) << i;
+
+        // The complex filter: imaginary parts alternate the sign of the real
+        // ones, so each part must be filtered on its own.
+        std::vector<CKComplex> z;
+        for (int i = 0; i < n; ++i)
+            z.emplace_back(c.input[static_cast<size_t>(i)], (i % 2 ? -1.0f : 2.0f) * c.input[static_cast<size_t>(i)]);
+        const std::vector<cd> want = CircularOracle(c.taps, z, 1);
+        CKCFIR cf;
+        cf.SetTaps(c.taps.data(), T);
+        cf.ApplyInPlace(z.data(), n);
+        for (int i = 0; i < n; ++i) {
+            EXPECT_FLOAT_EQ(z[static_cast<size_t>(i)].re, c.want[static_cast<size_t>(i)]) << i;
+            EXPECT_NEAR(z[static_cast<size_t>(i)].im, want[static_cast<size_t>(i)].imag(), 1e-6) << i;
+        }
+    }
+}
+
+TEST(CKFIRTest, DecimatingKeepsEveryDthOutputAndItsTimeOrigin)
+{
+    const std::vector<CKComplex> x = Complex({1, 2, 3, 4, 5, 6});
+    const float one = 1.0f;
+    CKCFIR f;
+    f.SetTaps(&one, 1);
+    f.Apply(x.data(), 6, 2);
+    ASSERT_EQ(f.numOutputPoints, 3);
+    EXPECT_EQ(f.output[0].re, 1.0f);
+    EXPECT_EQ(f.output[1].re, 3.0f);
+    EXPECT_EQ(f.output[2].re, 5.0f);
+    EXPECT_EQ(f.output[1].im, 3.0f);
+
+    // 7 samples by 3: two outputs (n / d), standing for samples 0 and 3.
+    const std::vector<CKComplex> y = Complex({1, 2, 3, 4, 5, 6, 7});
+    f.Apply(y.data(), 7, 3);
+    ASSERT_EQ(f.numOutputPoints, 2);
+    EXPECT_EQ(f.output[0].re, 1.0f);
+    EXPECT_EQ(f.output[1].re, 4.0f);
+
+    // The filter's own output as the input of the next call.
+    f.Apply(f.output, 2, 2);
+    ASSERT_EQ(f.numOutputPoints, 1);
+    EXPECT_EQ(f.output[0].re, 1.0f);
+}
+
+// Every output against the circular definition evaluated in double: the
+// vector-library middle (at every level the processor runs, by direct sums
+// and by transforms), both wrapping edges and the hand-over between them.
+TEST(CKFIRTest, MatchesCircularDoubleOracle)
+{
+    struct Case {
+        int taps;
+        int n;
+        int d;
+    };
+    const Case cases[] = {
+        {31, 31, 1},   {31, 500, 1},  {79, 79, 1},  {79, 1000, 1}, {271, 271, 1}, {271, 2000, 1},
+        {4, 9, 1},     {80, 400, 1},  {2, 2, 1},    {79, 1000, 2}, {79, 158, 2},  {117, 1000, 3},
+        {193, 2000, 5}, {271, 3000, 7}, {80, 641, 3}, {31, 99, 3},
+        // Long enough for the correlation's transform route, and decimations
+        // over several blocks of gathered outputs.
+        {271, 20000, 1}, {600, 20000, 2}, {117, 30000, 3},
+    };
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.taps << " taps, n "
+                                              << c.n << ", d " << c.d);
+            const std::vector<float> h = RandomTaps(c.taps, static_cast<unsigned>(c.taps));
+            std::vector<CKComplex> x = dsptest::Noise(c.n, static_cast<unsigned>(c.n + c.d));
+            const std::vector<cd> want = CircularOracle(h, x, c.d);
+            double scale = 0.0;
+            for (float t : h)
+                scale += std::fabs(t);
+            CKCFIR f;
+            f.SetTaps(h.data(), c.taps);
+            if (c.d == 1) {
+                f.ApplyInPlace(x.data(), c.n);
+                EXPECT_LT(dsptest::MaxError(x.data(), want), 2e-6 * scale);
+            } else {
+                f.Apply(x.data(), c.n, c.d);
+                ASSERT_EQ(f.numOutputPoints, c.n / c.d);
+                EXPECT_LT(dsptest::MaxError(f.output, want), 2e-6 * scale);
+            }
+        }
+    }
+}
+
+TEST(CKFIRTest, RealFilterMatchesCircularDoubleOracle)
+{
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (int taps : {31, 79, 271, 6}) {
+            for (int n : {taps, 3 * taps + 1}) {
+                SCOPED_TRACE(::testing::Message() << "level " << level << ", " << taps << " taps, n " << n);
+                const std::vector<float> h = RandomTaps(taps, 5u);
+                const std::vector<CKComplex> z = dsptest::Noise(n, 6u);
+                std::vector<CKComplex> asComplex;
+                std::vector<float> x;
+                for (const CKComplex& s : z) {
+                    x.push_back(s.re);
+                    asComplex.emplace_back(s.re, 0.0f);
+                }
+                const std::vector<cd> want = CircularOracle(h, asComplex, 1);
+                CKFIR f;
+                f.SetTaps(h.data(), taps);
+                f.ApplyInPlace(x.data(), n);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_NEAR(x[static_cast<size_t>(i)], want[static_cast<size_t>(i)].real(), 2e-6 * taps) << i;
+            }
+        }
+    }
+}
+
+TEST(CKFIRTest, GsmPulse)
+{
+    const float* h = GsmPulseTaps();
+    EXPECT_NEAR(h[15], 0.112905, 5e-7);
+    EXPECT_NEAR(h[0], 1.37879e-05, 5e-11);
+    EXPECT_NEAR(h[30], 1.37879e-05, 5e-11);
+    double sum = 0.0;
+    for (int k = 0; k < kGsmPulseTaps; ++k) {
+        sum += h[k];
+        EXPECT_EQ(h[k], h[kGsmPulseTaps - 1 - k]);
+        if (k < 15) {
+            EXPECT_LT(h[k], h[k + 1]);
+        }
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+
+    // A unit sample in the middle of a long block comes out as the table,
+    // centred on it.
+    std::vector<float> x(200, 0.0f);
+    x[100] = 1.0f;
+    CKFIR f;
+    f.SetTaps(h, kGsmPulseTaps);
+    f.ApplyInPlace(x.data(), 200);
+    for (int i = 0; i < 200; ++i) {
+        const float want = (i >= 85 && i <= 115) ? h[i - 85] : 0.0f;
+        EXPECT_NEAR(x[static_cast<size_t>(i)], want, 1e-9) << i;
+    }
+}
+
+TEST(CKFIRTest, ApplyChecksInOrder)
+{
+    std::vector<CKComplex> x = dsptest::Noise(10, 1u);
+    const float taps3[] = {0.25f, 0.5f, 0.25f};
+    CKCFIR empty;
+    CKCFIR f;
+    f.SetTaps(taps3, 3);
+    // Taps written directly without their copy.
+    CKCFIR bare;
+    bare.numTaps = 3;
+
+    struct Case {
+        const char* name;
+        CKCFIR* filter;
+        CKComplex* data;
+        int n;
+        int d;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no points", &f, x.data(), 0, 1, "Invalid number of input points."},
+        {"negative count", &f, x.data(), -4, 1, "Invalid number of input points."},
+        {"count before pointer", &f, nullptr, 0, 1, "Invalid number of input points."},
+        {"null data", &f, nullptr, 10, 1, "Null pointer to input data."},
+        {"no taps", &empty, x.data(), 10, 1, "Invalid number of filter coefficients."},
+        {"count without taps", &bare, x.data(), 10, 1, "Null pointer to filter coefficients."},
+        {"factor 0", &f, x.data(), 10, 0, "Invalid decimation factor."},
+        {"negative factor", &f, x.data(), 10, -2, "Invalid decimation factor."},
+        {"block shorter than the filter", &f, x.data(), 2, 1, "Too few input points for the filter length."},
+        {"fewer outputs than taps", &f, x.data(), 10, 4, "Too few input points for the filter length."},
+    };
+    const std::vector<CKComplex> before = x;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.d == 1) {
+            EXPECT_TRUE(Raises([&] { c.filter->ApplyInPlace(c.data, c.n); }, 0, c.text,
+                               Trail({"CKCFIR::ApplyInPlace"})));
+            EXPECT_EQ(std::memcmp(x.data(), before.data(), sizeof(CKComplex) * x.size()), 0);
+        }
+        EXPECT_TRUE(Raises([&] { c.filter->Apply(c.data, c.n, c.d); }, 0, c.text,
+                           Trail({"CKCFIR::Apply"})));
+    }
+
+    float real[10] = {};
+    CKFIR rf;
+    EXPECT_TRUE(Raises([&] { rf.ApplyInPlace(real, 10); }, 0,
+                       "Invalid number of filter coefficients.", Trail({"CKFIR::ApplyInPlace"})));
+    rf.SetTaps(taps3, 3);
+    EXPECT_TRUE(Raises([&] { rf.ApplyInPlace(real, -1); }, 0, "Invalid number of input points.",
+                       Trail({"CKFIR::ApplyInPlace"})));
+    EXPECT_TRUE(Raises([&] { rf.ApplyInPlace(nullptr, 10); }, 0, "Null pointer to input data.",
+                       Trail({"CKFIR::ApplyInPlace"})));
+    EXPECT_TRUE(Raises([&] { rf.ApplyInPlace(real, 2); }, 0,
+                       "Too few input points for the filter length.",
+                       Trail({"CKFIR::ApplyInPlace"})));
+}
+
+TEST(CKFIRTest, FailedCallsKeepTapsAndReleaseTheDecimatedOutput)
+{
+    const float taps3[] = {0.0f, 1.0f, 0.0f};
+    CKCFIR f;
+    f.SetTaps(taps3, 3);
+    EXPECT_TRUE(Raises([&] { f.SetTaps(nullptr, 5); }, 0, "Null pointer to filter coefficients.",
+                       Trail({"CKCFIR::SetTaps"})));
+    EXPECT_TRUE(Raises([&] { f.SetTaps(taps3, 0); }, 0, "Invalid number of input points.",
+                       Trail({"CKArrayMath::CopyArray", "CKCFIR::SetTaps"})));
+    EXPECT_TRUE(Raises([&] { f.SetTaps(taps3, -3); }, 0, "Invalid number of input points.",
+                       Trail({"CKArrayMath::CopyArray", "CKCFIR::SetTaps"})));
+    ASSERT_EQ(f.numTaps, 3);
+    EXPECT_EQ(f.taps[1], 1.0f);
+
+    CKFIR rf;
+    EXPECT_TRUE(Raises([&] { rf.SetTaps(nullptr, 5); }, 0, "Null pointer to filter coefficients.",
+                       Trail({"CKFIR::SetTaps"})));
+    EXPECT_EQ(rf.numTaps, 0);
+
+    std::vector<CKComplex> x = dsptest::Noise(12, 3u);
+    f.Apply(x.data(), 12, 2);
+    ASSERT_NE(f.output, nullptr);
+    EXPECT_TRUE(Raises([&] { f.Apply(x.data(), 4, 2); }, 0,
+                       "Too few input points for the filter length.", Trail({"CKCFIR::Apply"})));
+    EXPECT_EQ(f.output, nullptr);
+    EXPECT_EQ(f.numOutputPoints, 0);
+
+    // Out of memory for the work array: code 1, the data untouched.
+    const std::vector<CKComplex> before = x;
+    cksignal::gFailAllocationAfter = 1;
+    EXPECT_TRUE(Raises([&] { f.ApplyInPlace(x.data(), 12); }, 1, "Error allocating memory.",
+                       Trail({"CKCFIR::ApplyInPlace"})));
+    cksignal::gFailAllocationAfter = 0;
+    EXPECT_EQ(std::memcmp(x.data(), before.data(), sizeof(CKComplex) * x.size()), 0);
+}
+
+} // namespace
