@@ -197,8 +197,10 @@ void CKUIThread::HandleMessage(int32_t id, Handler handler)
 bool CKUIThread::IdleStep()
 {
     if (!readyPosted_.load()) {
-        readyPosted_ = true;
+        // The flag goes up only once the notice is on its way, so whoever sees
+        // it set can serve the GUI and find the notice there.
         PostReadyNotice();
+        readyPosted_ = true;
     }
     try {
         CKQueueMessage message;
