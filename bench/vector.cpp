@@ -1,38 +1,27 @@
 // The vector library's block kernels and integer/float conversions at each
-// level, against a plain loop, memcpy/memset and (when installed) VOLK.
+// level, against a plain loop, memcpy/memset and (for the conversions, when
+// installed) every VOLK implementation. Names and arguments: see vl_bench.h.
 //
-//   cmake -B build/bench -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_BENCH=ON -DLV_BUILD_TESTS=OFF
-//   cmake --build build/bench --target bench_vector && build/bench/bench/bench_vector
-
-#include <benchmark/benchmark.h>
+//   cmake -S . -B build/rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_BENCH=ON -DLV_BUILD_TESTS=OFF
+//   cmake --build build/rel --target bench_vector
+//   build/rel/bench/bench_vector --benchmark_format=json | python3 bench/vl_table.py
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
 
+#include "bench/vl_bench.h"
 #include "vector/vlConvert.h"
-#include "vector/vlCore.h"
 #include "vector/vlMove.h"
-
-#ifdef LV_HAVE_VOLK
-#include <volk/volk.h>
-#endif
 
 namespace {
 
-const char* const kLevel[] = {"Generic", "SSE", "SSE2", "SSE3", "SSSE3"};
+using vlbench::Buffer;
 
-// 64-byte aligned, filled with something other than zeros.
-struct Block {
-    explicit Block(size_t bytes) : size(bytes), p(static_cast<U8*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64))) {
+// Bytes, filled with something other than zeros.
+struct Block : Buffer<U8> {
+    explicit Block(size_t bytes) : Buffer<U8>(bytes) {
         for (size_t i = 0; i < bytes; ++i) p[i] = static_cast<U8>(i * 131 + 7);
     }
-    ~Block() { std::free(p); }
-    Block(const Block&) = delete;
-    Block& operator=(const Block&) = delete;
-    size_t size;
-    U8* p;
 };
 
 // An Intel processor with a 16 MB cache, so that the SIMD levels stream blocks
@@ -45,126 +34,78 @@ vlCpuidRegs FakeQuery(const vlCpuidSource*, U32 leaf, U32) {
 int FakeHasCpuid(const vlCpuidSource*) { return 1; }
 const vlCpuidSource kBigCacheCpu = {FakeHasCpuid, FakeQuery};
 
-const std::vector<int64_t> kSizes = {4 << 10, 64 << 10, 1 << 20, 16 << 20};
+const std::vector<int64_t> kBytes = {4 << 10, 64 << 10, 1 << 20, 16 << 20};
+const std::vector<int64_t> kStreamBytes = {16 << 20};
+const std::vector<int64_t> kCounts = {1 << 10, 16 << 10, 256 << 10, 4 << 20};
 
-void SetLabels(benchmark::State& state, const char* what, size_t bytesMoved) {
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytesMoved));
-    state.SetLabel(what);
+void Processed(benchmark::State& state, size_t bytes) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
 }
 
 // ---------------------------------------------------------------------------
-// Copy
-
-void BM_Copy_Level(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    const size_t n = static_cast<size_t>(state.range(1));
-    const bool stream = state.range(2) != 0;
-    Block src(n), dst(n);
-    const vlCpuidSource* previous = vlSetCacheCpuidSource(stream ? &kBigCacheCpu : nullptr);
-    for (auto _ : state) {
-        vlCopy_U8_Table[level](src.p, dst.p, static_cast<int>(n));
-        benchmark::DoNotOptimize(dst.p);
-        benchmark::ClobberMemory();
-    }
-    vlSetCacheCpuidSource(previous);
-    SetLabels(state, kLevel[level], n);
-}
-
-void BM_Copy_Memcpy(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    Block src(n), dst(n);
-    for (auto _ : state) {
-        std::memcpy(dst.p, src.p, n);
-        benchmark::DoNotOptimize(dst.p);
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "memcpy", n);
-}
+// Copy, zero-fill and fill (sizes in bytes)
 
 __attribute__((noinline, optimize("no-tree-loop-distribute-patterns"))) void PlainCopy(const U8* s, U8* d, size_t n) {
     for (size_t i = 0; i < n; ++i) d[i] = s[i];
-}
-
-void BM_Copy_PlainLoop(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    Block src(n), dst(n);
-    for (auto _ : state) {
-        PlainCopy(src.p, dst.p, n);
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "plain loop", n);
-}
-
-// ---------------------------------------------------------------------------
-// Zero-fill and fill
-
-void BM_Zero_Level(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    const size_t n = static_cast<size_t>(state.range(1));
-    const bool stream = state.range(2) != 0;
-    Block dst(n);
-    const vlCpuidSource* previous = vlSetCacheCpuidSource(stream ? &kBigCacheCpu : nullptr);
-    for (auto _ : state) {
-        vlZeroFill_U8_Table[level](dst.p, static_cast<int>(n));
-        benchmark::ClobberMemory();
-    }
-    vlSetCacheCpuidSource(previous);
-    SetLabels(state, kLevel[level], n);
-}
-
-void BM_Zero_Memset(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    Block dst(n);
-    for (auto _ : state) {
-        std::memset(dst.p, 0, n);
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "memset", n);
 }
 
 __attribute__((noinline, optimize("no-tree-loop-distribute-patterns"))) void PlainZero(U8* d, size_t n) {
     for (size_t i = 0; i < n; ++i) d[i] = 0;
 }
 
-void BM_Zero_PlainLoop(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    Block dst(n);
-    for (auto _ : state) {
-        PlainZero(dst.p, n);
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "plain loop", n);
-}
-
-void BM_Fill_Level(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    const size_t n = static_cast<size_t>(state.range(1));
-    Block dst(n);
-    for (auto _ : state) {
-        vlFill_F32_Table[level](1.25f, reinterpret_cast<F32*>(dst.p), static_cast<int>(n / 4));
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, kLevel[level], n);
-}
-
-__attribute__((noinline)) void PlainFill(F32 v, F32* d, size_t count) {
+__attribute__((noinline, optimize("no-tree-loop-distribute-patterns"))) void PlainFill(F32 v, F32* d, size_t count) {
     for (size_t i = 0; i < count; ++i) d[i] = v;
 }
 
-void BM_Fill_PlainLoop(benchmark::State& state) {
+// who: -1 plain loop, -2 memcpy/memset, else the level; `stream` installs a
+// processor whose cache makes the SIMD levels stream.
+void Copy(benchmark::State& state, int who, bool stream) {
     const size_t n = static_cast<size_t>(state.range(0));
-    Block dst(n);
+    Block src(n), dst(n);
+    const vlCpuidSource* previous = vlSetCacheCpuidSource(stream ? &kBigCacheCpu : nullptr);
     for (auto _ : state) {
-        PlainFill(1.25f, reinterpret_cast<F32*>(dst.p), n / 4);
+        if (who >= 0) vlCopy_U8_Table[who](src.p, dst.p, static_cast<int>(n));
+        else if (who == -1) PlainCopy(src.p, dst.p, n);
+        else std::memcpy(dst.p, src.p, n);
+        benchmark::DoNotOptimize(dst.p);
         benchmark::ClobberMemory();
     }
-    SetLabels(state, "plain loop", n);
+    vlSetCacheCpuidSource(previous);
+    Processed(state, n);
+}
+
+void Zero(benchmark::State& state, int who, bool stream) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    Block dst(n);
+    const vlCpuidSource* previous = vlSetCacheCpuidSource(stream ? &kBigCacheCpu : nullptr);
+    for (auto _ : state) {
+        if (who >= 0) vlZeroFill_U8_Table[who](dst.p, static_cast<int>(n));
+        else if (who == -1) PlainZero(dst.p, n);
+        else std::memset(dst.p, 0, n);
+        benchmark::DoNotOptimize(dst.p);
+        benchmark::ClobberMemory();
+    }
+    vlSetCacheCpuidSource(previous);
+    Processed(state, n);
+}
+
+void Fill(benchmark::State& state, int who, bool stream) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    Block dst(n);
+    F32* f = reinterpret_cast<F32*>(dst.p);
+    const vlCpuidSource* previous = vlSetCacheCpuidSource(stream ? &kBigCacheCpu : nullptr);
+    for (auto _ : state) {
+        if (who >= 0) vlFill_F32_Table[who](1.25f, f, static_cast<int>(n / 4));
+        else PlainFill(1.25f, f, n / 4);
+        benchmark::DoNotOptimize(dst.p);
+        benchmark::ClobberMemory();
+    }
+    vlSetCacheCpuidSource(previous);
+    Processed(state, n);
 }
 
 // ---------------------------------------------------------------------------
-// int16 -> float and float -> int16 (sizes in elements)
-
-const std::vector<int64_t> kCounts = {1 << 10, 16 << 10, 256 << 10, 4 << 20};
+// int16 -> float and float -> int16 (sizes in elements; 6 bytes each)
 
 std::vector<I16> Shorts(size_t n) {
     std::vector<I16> v(n);
@@ -178,43 +119,8 @@ std::vector<F32> Floats(size_t n) {
     return v;
 }
 
-void BM_I16ToF32_Level(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    const size_t n = static_cast<size_t>(state.range(1));
-    const auto src = Shorts(n);
-    std::vector<F32> dst(n);
-    for (auto _ : state) {
-        vlConvert_I16_F32_Table[level](src.data(), dst.data(), static_cast<int>(n));
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, kLevel[level], n * 6);
-}
-
 __attribute__((noinline)) void PlainI16ToF32(const I16* s, F32* d, size_t n) {
     for (size_t i = 0; i < n; ++i) d[i] = static_cast<F32>(s[i]);
-}
-
-void BM_I16ToF32_PlainLoop(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const auto src = Shorts(n);
-    std::vector<F32> dst(n);
-    for (auto _ : state) {
-        PlainI16ToF32(src.data(), dst.data(), n);
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "plain loop", n * 6);
-}
-
-void BM_F32ToI16_Level(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    const size_t n = static_cast<size_t>(state.range(1));
-    const auto src = Floats(n);
-    std::vector<I16> dst(n);
-    for (auto _ : state) {
-        vlConvertScaled_F32_I16_Table[level](src.data(), dst.data(), static_cast<int>(n), VL_ROUND_NEAREST, 0);
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, kLevel[level], n * 6);
 }
 
 __attribute__((noinline)) void PlainF32ToI16(const F32* s, I16* d, size_t n) {
@@ -224,65 +130,79 @@ __attribute__((noinline)) void PlainF32ToI16(const F32* s, I16* d, size_t n) {
     }
 }
 
-void BM_F32ToI16_PlainLoop(benchmark::State& state) {
+// level: -1 plain loop, -2 VOLK (impl null: its dispatcher).
+void I16ToF32(benchmark::State& state, int level, const char* impl) {
     const size_t n = static_cast<size_t>(state.range(0));
-    const auto src = Floats(n);
-    std::vector<I16> dst(n);
+    const auto shorts = Shorts(n);
+    Buffer<I16> src(n);
+    Buffer<F32> dst(n);
+    std::memcpy(src.p, shorts.data(), n * sizeof(I16));
     for (auto _ : state) {
-        PlainF32ToI16(src.data(), dst.data(), n);
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "plain loop", n * 6);
-}
-
+        if (level >= 0) vlConvert_I16_F32_Table[level](src.p, dst.p, static_cast<int>(n));
+        else if (level == -1) PlainI16ToF32(src.p, dst.p, n);
 #ifdef LV_HAVE_VOLK
-void BM_I16ToF32_Volk(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const auto src = Shorts(n);
-    std::vector<F32> dst(n);
-    for (auto _ : state) {
-        volk_16i_s32f_convert_32f(dst.data(), src.data(), 1.0f, static_cast<unsigned>(n));
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "VOLK", n * 6);
-}
-
-void BM_F32ToI16_Volk(benchmark::State& state) {
-    const size_t n = static_cast<size_t>(state.range(0));
-    const auto src = Floats(n);
-    std::vector<I16> dst(n);
-    for (auto _ : state) {
-        volk_32f_s32f_convert_16i(dst.data(), src.data(), 1.0f, static_cast<unsigned>(n));
-        benchmark::ClobberMemory();
-    }
-    SetLabels(state, "VOLK", n * 6);
-}
+        else if (impl) volk_16i_s32f_convert_32f_manual(dst.p, src.p, 1.0f, static_cast<unsigned>(n), impl);
+        else volk_16i_s32f_convert_32f(dst.p, src.p, 1.0f, static_cast<unsigned>(n));
 #endif
-
-void LevelsBySize(benchmark::internal::Benchmark* b, const std::vector<int64_t>& sizes, bool withStream) {
-    b->ArgNames({"level", "size", "stream"});
-    for (int64_t size : sizes)
-        for (int level = 0; level < VL_CPU_VARIANT_COUNT; ++level) {
-            b->Args({level, size, 0});
-            if (withStream && level >= VL_CPU_SSE2 && size >= (16 << 20)) b->Args({level, size, 1});
-        }
+        benchmark::DoNotOptimize(dst.p);
+        benchmark::ClobberMemory();
+    }
+    Processed(state, n * 6);
 }
 
-BENCHMARK(BM_Copy_Level)->Apply([](auto* b) { LevelsBySize(b, kSizes, true); });
-BENCHMARK(BM_Copy_Memcpy)->ArgName("size")->ArgsProduct({kSizes});
-BENCHMARK(BM_Copy_PlainLoop)->ArgName("size")->ArgsProduct({kSizes});
-BENCHMARK(BM_Zero_Level)->Apply([](auto* b) { LevelsBySize(b, kSizes, true); });
-BENCHMARK(BM_Zero_Memset)->ArgName("size")->ArgsProduct({kSizes});
-BENCHMARK(BM_Zero_PlainLoop)->ArgName("size")->ArgsProduct({kSizes});
-BENCHMARK(BM_Fill_Level)->Apply([](auto* b) { LevelsBySize(b, kSizes, false); });
-BENCHMARK(BM_Fill_PlainLoop)->ArgName("size")->ArgsProduct({kSizes});
-BENCHMARK(BM_I16ToF32_Level)->Apply([](auto* b) { LevelsBySize(b, kCounts, false); });
-BENCHMARK(BM_I16ToF32_PlainLoop)->ArgName("size")->ArgsProduct({kCounts});
-BENCHMARK(BM_F32ToI16_Level)->Apply([](auto* b) { LevelsBySize(b, kCounts, false); });
-BENCHMARK(BM_F32ToI16_PlainLoop)->ArgName("size")->ArgsProduct({kCounts});
+void F32ToI16(benchmark::State& state, int level, const char* impl) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const auto floats = Floats(n);
+    Buffer<F32> src(n);
+    Buffer<I16> dst(n);
+    std::memcpy(src.p, floats.data(), n * sizeof(F32));
+    for (auto _ : state) {
+        if (level >= 0) vlConvertScaled_F32_I16_Table[level](src.p, dst.p, static_cast<int>(n), VL_ROUND_NEAREST, 0);
+        else if (level == -1) PlainF32ToI16(src.p, dst.p, n);
 #ifdef LV_HAVE_VOLK
-BENCHMARK(BM_I16ToF32_Volk)->ArgName("size")->ArgsProduct({kCounts});
-BENCHMARK(BM_F32ToI16_Volk)->ArgName("size")->ArgsProduct({kCounts});
+        else if (impl) volk_32f_s32f_convert_16i_manual(dst.p, src.p, 1.0f, static_cast<unsigned>(n), impl);
+        else volk_32f_s32f_convert_16i(dst.p, src.p, 1.0f, static_cast<unsigned>(n));
 #endif
+        benchmark::DoNotOptimize(dst.p);
+        benchmark::ClobberMemory();
+    }
+    Processed(state, n * 6);
+}
+
+const bool registered = [] {
+    using vlbench::Register;
+    using vlbench::RegisterLevels;
+    const struct {
+        const char* name;
+        void (*fn)(benchmark::State&, int, bool);
+        const char* baseline;
+    } blocks[] = {{"copy", Copy, "memcpy"}, {"zero", Zero, "memset"}, {"fill", Fill, nullptr}};
+    for (const auto& b : blocks) {
+        const auto fn = b.fn;
+        RegisterLevels(b.name, kBytes, [fn](benchmark::State& s, int level) { fn(s, level, false); });
+        // The SIMD levels' streaming paths, switched on by a large known cache.
+        for (int level = VL_CPU_SSE2; level <= vlbench::TopLevel(); ++level)
+            Register(b.name, std::string(vlbench::kLevels[level]) + "-stream", kStreamBytes,
+                     [fn, level](benchmark::State& s) { fn(s, level, true); });
+        Register(b.name, "plain", kBytes, [fn](benchmark::State& s) { fn(s, -1, false); });
+        if (b.baseline) Register(b.name, b.baseline, kBytes, [fn](benchmark::State& s) { fn(s, -2, false); });
+    }
+    const struct {
+        const char* name;
+        void (*fn)(benchmark::State&, int, const char*);
+    } conversions[] = {{"i16_to_f32", I16ToF32}, {"f32_to_i16", F32ToI16}};
+    for (const auto& c : conversions) {
+        const auto fn = c.fn;
+        RegisterLevels(c.name, kCounts, [fn](benchmark::State& s, int level) { fn(s, level, nullptr); });
+        Register(c.name, "plain", kCounts, [fn](benchmark::State& s) { fn(s, -1, nullptr); });
+    }
+#ifdef LV_HAVE_VOLK
+    vlbench::RegisterVolk("i16_to_f32", volk_16i_s32f_convert_32f_get_func_desc(), kCounts,
+                          [](benchmark::State& s, const char* impl) { I16ToF32(s, -2, impl); });
+    vlbench::RegisterVolk("f32_to_i16", volk_32f_s32f_convert_16i_get_func_desc(), kCounts,
+                          [](benchmark::State& s, const char* impl) { F32ToI16(s, -2, impl); });
+#endif
+    return true;
+}();
 
 }  // namespace

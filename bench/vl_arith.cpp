@@ -1,35 +1,18 @@
 // Element-wise arithmetic: complex product, constant product and addition at
-// every level, against a plain loop and (when installed) VOLK's kernels, at 4096
-// and 1 Mi elements. Run: build/bench/bench/bench_vl_arith (LV_BUILD_BENCH=ON).
+// every level, against a plain loop and (when installed) every VOLK
+// implementation of 32fc_x2_multiply_32fc, 32f_s32f_multiply_32f and
+// 32f_x2_add_32f, at 4096 and 1 Mi elements. Names: see vl_bench.h.
+//
+//   build/rel/bench/bench_vl_arith --benchmark_format=json | python3 bench/vl_table.py
 
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <string>
-#include <vector>
-
+#include "bench/vl_bench.h"
 #include "vector/vlArith.h"
-#include "vector/vlCore.h"
-
-#ifdef LV_HAVE_VOLK
-#include <volk/volk.h>
-#endif
 
 namespace {
 
-const char* const kLevels[] = {"Generic", "SSE", "SSE2", "SSE3", "SSSE3"};
-const int kSizes[] = {4096, 1 << 20};
+using vlbench::Buffer;
 
-template <typename T>
-struct Buf {
-    explicit Buf(size_t n) : p(static_cast<T*>(std::aligned_alloc(64, ((n * sizeof(T) + 63) / 64) * 64))), n(n) {}
-    ~Buf() { std::free(p); }
-    Buf(const Buf&) = delete;
-    Buf& operator=(const Buf&) = delete;
-    T* p;
-    size_t n;
-};
+const std::vector<int64_t> kSizes = {4096, 1 << 20};
 
 void fillUnitComplex(CF32* c, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -44,9 +27,10 @@ void fillFloats(F32* f, size_t n) {
 
 // In-place work keeps its values bounded: unit-magnitude complex factors, a
 // constant alternating between 2 and 0.5, additions of small values.
-void complexMultiply(benchmark::State& state, int level) {
+// level: -1 plain loop, -2 VOLK (impl null: its dispatcher).
+void complexMultiply(benchmark::State& state, int level, const char* impl) {
     const size_t n = static_cast<size_t>(state.range(0));
-    Buf<CF32> s(n), d(n);
+    Buffer<CF32> s(n), d(n);
     fillUnitComplex(s.p, n);
     fillUnitComplex(d.p, n);
     for (auto _ : state) {
@@ -60,8 +44,10 @@ void complexMultiply(benchmark::State& state, int level) {
         }
 #ifdef LV_HAVE_VOLK
         else {
-            volk_32fc_x2_multiply_32fc(reinterpret_cast<lv_32fc_t*>(d.p), reinterpret_cast<const lv_32fc_t*>(d.p),
-                                       reinterpret_cast<const lv_32fc_t*>(s.p), static_cast<unsigned>(n));
+            auto* dv = reinterpret_cast<lv_32fc_t*>(d.p);
+            const auto* sv = reinterpret_cast<const lv_32fc_t*>(s.p);
+            if (impl) volk_32fc_x2_multiply_32fc_manual(dv, dv, sv, static_cast<unsigned>(n), impl);
+            else volk_32fc_x2_multiply_32fc(dv, dv, sv, static_cast<unsigned>(n));
         }
 #endif
         benchmark::DoNotOptimize(d.p);
@@ -70,9 +56,9 @@ void complexMultiply(benchmark::State& state, int level) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void constMultiply(benchmark::State& state, int level) {
+void constMultiply(benchmark::State& state, int level, const char* impl) {
     const size_t n = static_cast<size_t>(state.range(0));
-    Buf<F32> d(n);
+    Buffer<F32> d(n);
     fillFloats(d.p, n);
     float c = 2.0f;
     for (auto _ : state) {
@@ -82,7 +68,9 @@ void constMultiply(benchmark::State& state, int level) {
             for (size_t i = 0; i < n; ++i) d.p[i] *= c;
         }
 #ifdef LV_HAVE_VOLK
-        else {
+        else if (impl) {
+            volk_32f_s32f_multiply_32f_manual(d.p, d.p, c, static_cast<unsigned>(n), impl);
+        } else {
             volk_32f_s32f_multiply_32f(d.p, d.p, c, static_cast<unsigned>(n));
         }
 #endif
@@ -93,9 +81,9 @@ void constMultiply(benchmark::State& state, int level) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void add(benchmark::State& state, int level) {
+void add(benchmark::State& state, int level, const char* impl) {
     const size_t n = static_cast<size_t>(state.range(0));
-    Buf<F32> s(n), d(n);
+    Buffer<F32> s(n), d(n);
     for (size_t i = 0; i < n; ++i) s.p[i] = 1e-6f;
     fillFloats(d.p, n);
     for (auto _ : state) {
@@ -105,7 +93,9 @@ void add(benchmark::State& state, int level) {
             for (size_t i = 0; i < n; ++i) d.p[i] += s.p[i];
         }
 #ifdef LV_HAVE_VOLK
-        else {
+        else if (impl) {
+            volk_32f_x2_add_32f_manual(d.p, d.p, s.p, static_cast<unsigned>(n), impl);
+        } else {
             volk_32f_x2_add_32f(d.p, d.p, s.p, static_cast<unsigned>(n));
         }
 #endif
@@ -115,24 +105,23 @@ void add(benchmark::State& state, int level) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void registerAll(const char* name, void (*fn)(benchmark::State&, int)) {
-    vlCpuFeatures f;
-    vlReadCpuFeatures(&f);
-    const int top = vlHighestSupportedVariant(&f);
-    auto reg = [&](const std::string& who, int level) {
-        for (int n : kSizes) benchmark::RegisterBenchmark((std::string(name) + "/" + who).c_str(), fn, level)->Arg(n);
-    };
-    reg("plain", -1);
-    for (int l = 0; l <= top; ++l) reg(kLevels[l], l);
-#ifdef LV_HAVE_VOLK
-    reg("volk", -2);
-#endif
+void registerAll(const char* name, void (*fn)(benchmark::State&, int, const char*)) {
+    vlbench::Register(name, "plain", kSizes, [fn](benchmark::State& s) { fn(s, -1, nullptr); });
+    vlbench::RegisterLevels(name, kSizes, [fn](benchmark::State& s, int level) { fn(s, level, nullptr); });
 }
 
 const bool registered = [] {
     registerAll("complex_multiply", complexMultiply);
     registerAll("const_multiply", constMultiply);
     registerAll("add", add);
+#ifdef LV_HAVE_VOLK
+    vlbench::RegisterVolk("complex_multiply", volk_32fc_x2_multiply_32fc_get_func_desc(), kSizes,
+                          [](benchmark::State& s, const char* impl) { complexMultiply(s, -2, impl); });
+    vlbench::RegisterVolk("const_multiply", volk_32f_s32f_multiply_32f_get_func_desc(), kSizes,
+                          [](benchmark::State& s, const char* impl) { constMultiply(s, -2, impl); });
+    vlbench::RegisterVolk("add", volk_32f_x2_add_32f_get_func_desc(), kSizes,
+                          [](benchmark::State& s, const char* impl) { add(s, -2, impl); });
+#endif
     return true;
 }();
 

@@ -1,42 +1,29 @@
 // Natural logarithm, square root, complex magnitude and phase at every level,
-// against a plain loop of the C library's functions and (when installed) VOLK's
-// kernels (32f_log2_32f, 32f_sqrt_32f, 32fc_magnitude_32f, 32fc_s32f_atan2_32f),
-// at 4096 and 1 Mi elements. Run: build/bench/bench/bench_vl_math.
-
-#include <benchmark/benchmark.h>
+// against a plain loop of the C library's functions and (when installed) every
+// VOLK implementation of 32f_log2_32f, 32f_sqrt_32f, 32fc_magnitude_32f and
+// 32fc_s32f_atan2_32f, at 4096 and 1 Mi elements. Names: see vl_bench.h.
+//
+//   build/rel/bench/bench_vl_math --benchmark_format=json | python3 bench/vl_table.py
 
 #include <cmath>
-#include <cstdlib>
-#include <string>
 
-#include "vector/vlCore.h"
+#include "bench/vl_bench.h"
 #include "vector/vlMath.h"
-
-#ifdef LV_HAVE_VOLK
-#include <volk/volk.h>
-#endif
 
 namespace {
 
-const char* const kLevels[] = {"Generic", "SSE", "SSE2", "SSE3", "SSSE3"};
-const int kSizes[] = {4096, 1 << 20};
+using vlbench::Buffer;
 
-template <typename T>
-struct Buf {
-    explicit Buf(size_t n) : p(static_cast<T*>(std::aligned_alloc(64, ((n * sizeof(T) + 63) / 64) * 64))) {}
-    ~Buf() { std::free(p); }
-    Buf(const Buf&) = delete;
-    Buf& operator=(const Buf&) = delete;
-    T* p;
-};
+const std::vector<int64_t> kSizes = {4096, 1 << 20};
 
 enum Kind { kLog, kSqrt, kMagnitude, kPhase };
 
+// level: -1 plain loop, -2 VOLK (impl null: its dispatcher).
 template <Kind K>
-void run(benchmark::State& state, int level) {
+void run(benchmark::State& state, int level, const char* impl) {
     const size_t n = static_cast<size_t>(state.range(0));
-    Buf<F32> x(n), y(n);
-    Buf<CF32> c(n);
+    Buffer<F32> x(n), y(n);
+    Buffer<CF32> c(n);
     for (size_t i = 0; i < n; ++i) {
         x.p[i] = 0.01f + static_cast<float>(i % 9973) * 0.37f;
         const float a = 0.0013f * static_cast<float>(i % 4831);
@@ -60,10 +47,18 @@ void run(benchmark::State& state, int level) {
 #ifdef LV_HAVE_VOLK
         else {
             const auto* cv = reinterpret_cast<const lv_32fc_t*>(c.p);
-            if (K == kLog) volk_32f_log2_32f(y.p, x.p, static_cast<unsigned>(n));
-            if (K == kSqrt) volk_32f_sqrt_32f(y.p, x.p, static_cast<unsigned>(n));
-            if (K == kMagnitude) volk_32fc_magnitude_32f(y.p, cv, static_cast<unsigned>(n));
-            if (K == kPhase) volk_32fc_s32f_atan2_32f(y.p, cv, 1.0f, static_cast<unsigned>(n));
+            const unsigned un = static_cast<unsigned>(n);
+            if (impl) {
+                if (K == kLog) volk_32f_log2_32f_manual(y.p, x.p, un, impl);
+                if (K == kSqrt) volk_32f_sqrt_32f_manual(y.p, x.p, un, impl);
+                if (K == kMagnitude) volk_32fc_magnitude_32f_manual(y.p, cv, un, impl);
+                if (K == kPhase) volk_32fc_s32f_atan2_32f_manual(y.p, cv, 1.0f, un, impl);
+            } else {
+                if (K == kLog) volk_32f_log2_32f(y.p, x.p, un);
+                if (K == kSqrt) volk_32f_sqrt_32f(y.p, x.p, un);
+                if (K == kMagnitude) volk_32fc_magnitude_32f(y.p, cv, un);
+                if (K == kPhase) volk_32fc_s32f_atan2_32f(y.p, cv, 1.0f, un);
+            }
         }
 #endif
         benchmark::DoNotOptimize(y.p);
@@ -72,18 +67,9 @@ void run(benchmark::State& state, int level) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void registerAll(const char* name, void (*fn)(benchmark::State&, int)) {
-    vlCpuFeatures f;
-    vlReadCpuFeatures(&f);
-    const int top = vlHighestSupportedVariant(&f);
-    auto reg = [&](const std::string& who, int level) {
-        for (int n : kSizes) benchmark::RegisterBenchmark((std::string(name) + "/" + who).c_str(), fn, level)->Arg(n);
-    };
-    reg("plain", -1);
-    for (int l = 0; l <= top; ++l) reg(kLevels[l], l);
-#ifdef LV_HAVE_VOLK
-    reg("volk", -2);
-#endif
+void registerAll(const char* name, void (*fn)(benchmark::State&, int, const char*)) {
+    vlbench::Register(name, "plain", kSizes, [fn](benchmark::State& s) { fn(s, -1, nullptr); });
+    vlbench::RegisterLevels(name, kSizes, [fn](benchmark::State& s, int level) { fn(s, level, nullptr); });
 }
 
 const bool registered = [] {
@@ -91,6 +77,16 @@ const bool registered = [] {
     registerAll("sqrt", run<kSqrt>);
     registerAll("magnitude", run<kMagnitude>);
     registerAll("phase", run<kPhase>);
+#ifdef LV_HAVE_VOLK
+    vlbench::RegisterVolk("ln", volk_32f_log2_32f_get_func_desc(), kSizes,
+                          [](benchmark::State& s, const char* impl) { run<kLog>(s, -2, impl); });
+    vlbench::RegisterVolk("sqrt", volk_32f_sqrt_32f_get_func_desc(), kSizes,
+                          [](benchmark::State& s, const char* impl) { run<kSqrt>(s, -2, impl); });
+    vlbench::RegisterVolk("magnitude", volk_32fc_magnitude_32f_get_func_desc(), kSizes,
+                          [](benchmark::State& s, const char* impl) { run<kMagnitude>(s, -2, impl); });
+    vlbench::RegisterVolk("phase", volk_32fc_s32f_atan2_32f_get_func_desc(), kSizes,
+                          [](benchmark::State& s, const char* impl) { run<kPhase>(s, -2, impl); });
+#endif
     return true;
 }();
 

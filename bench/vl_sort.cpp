@@ -1,21 +1,21 @@
-// Index sort against std::sort of (key, index) pairs, at 10^3, 10^5 and 10^6
-// random floats (and a duplicate-heavy variant). Both sides start every
-// iteration from a copy of the same unsorted keys, and both produce the sorted
-// keys and the original positions.
+// Index sort at every level against std::sort of (key, index) pairs, at 10^3,
+// 10^5 and 10^6 random floats ("index_sort") and keys of 16 distinct values
+// ("index_sort_dup16"). Both sides start every iteration from a copy of the
+// same unsorted keys, and both produce the sorted keys and the original
+// positions. Names: see vl_bench.h.
 //
-// Arguments: level (library cases only), element count, distinct values
-// (0: all random).
-
-#include <benchmark/benchmark.h>
+//   build/rel/bench/bench_vl_sort --benchmark_format=json | python3 bench/vl_table.py
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
-#include <vector>
 
+#include "bench/vl_bench.h"
 #include "vector/vlSort.h"
 
 namespace {
+
+const std::vector<int64_t> kSizes = {1000, 100000, 1000000};
 
 std::vector<float> Keys(size_t n, int distinct) {
     std::vector<float> v(n);
@@ -28,12 +28,9 @@ std::vector<float> Keys(size_t n, int distinct) {
     return v;
 }
 
-const std::vector<std::vector<int64_t>> kCases = {{0, 2, 4}, {1000, 100000, 1000000}, {0, 16}};
-
-void BM_IndexSort_Lumivra(benchmark::State& state) {
-    const int level = static_cast<int>(state.range(0));
-    const size_t n = static_cast<size_t>(state.range(1));
-    const std::vector<float> keys = Keys(n, static_cast<int>(state.range(2)));
+void Library(benchmark::State& state, int level, int distinct) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const std::vector<float> keys = Keys(n, distinct);
     std::vector<float> values(n);
     std::vector<I32> index(n);
     const auto fn = vlSortAscendingWithIndex_F32_InPlace_Table[level];
@@ -45,11 +42,10 @@ void BM_IndexSort_Lumivra(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
-BENCHMARK(BM_IndexSort_Lumivra)->ArgsProduct(kCases)->Unit(benchmark::kMicrosecond);
 
-void BM_IndexSort_StdSortPairs(benchmark::State& state) {
+void StdSortPairs(benchmark::State& state, int distinct) {
     const size_t n = static_cast<size_t>(state.range(0));
-    const std::vector<float> keys = Keys(n, static_cast<int>(state.range(1)));
+    const std::vector<float> keys = Keys(n, distinct);
     std::vector<float> values(n);
     std::vector<std::pair<float, I32>> pairs(n);
     for (auto _ : state) {
@@ -61,6 +57,14 @@ void BM_IndexSort_StdSortPairs(benchmark::State& state) {
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
-BENCHMARK(BM_IndexSort_StdSortPairs)->ArgsProduct({{1000, 100000, 1000000}, {0, 16}})->Unit(benchmark::kMicrosecond);
+
+const bool registered = [] {
+    for (const auto& [name, distinct] : {std::pair<const char*, int>{"index_sort", 0}, {"index_sort_dup16", 16}}) {
+        const int d = distinct;
+        vlbench::RegisterLevels(name, kSizes, [d](benchmark::State& s, int level) { Library(s, level, d); });
+        vlbench::Register(name, "std::sort", kSizes, [d](benchmark::State& s) { StdSortPairs(s, d); });
+    }
+    return true;
+}();
 
 }  // namespace

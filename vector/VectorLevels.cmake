@@ -17,7 +17,10 @@ set(LV_VECTOR_COMMON_FLAGS
     # Plain C-style functions that throw nothing: no unwinding tables needed.
     -fno-exceptions
     # Keep our own kernels: no turning loops into calls of memcpy/memset.
-    -fno-tree-loop-distribute-patterns)
+    -fno-tree-loop-distribute-patterns
+    # Short kernel loops whose body straddles a 64-byte boundary ran up to a
+    # third slower (measured on an AMD Zen 4); start every loop on a boundary.
+    -falign-loops=64)
 
 set(LV_VECTOR_FLAGS_Generic -mno-sse3)
 set(LV_VECTOR_FLAGS_SSE     -msse -mno-sse3)

@@ -96,8 +96,10 @@ void* vlCopyBytes_SSE_Small(const void* src, void* dst, size_t n) {
 
 // The medium copy without its closing fence: the destination is aligned to 16
 // as by the small kernel, then 64 bytes per step go out with non-temporal
-// stores, the rest with ordinary ones.
-static void copyStreaming(const U8* s, U8* d, size_t n) {
+// stores, the rest with ordinary ones. Always inlined, so that the streaming
+// stores and the fence of each caller are in one function (a test checks every
+// function that streams for its fence).
+static inline __attribute__((always_inline)) void copyStreaming(const U8* s, U8* d, size_t n) {
     if (n >= 64) {
         alignDestination(s, d, n);
         for (; n >= 64; n -= 64, s += 64, d += 64)

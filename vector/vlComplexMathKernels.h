@@ -19,15 +19,14 @@ inline F32 magnitudeDouble(F32 re, F32 im) {
 }
 
 // Four magnitudes from the real and imaginary parts: the single-precision sum
-// of squares and its refined root; a zero sum takes the estimate of 3.0 so the
-// result stays exactly 0; subnormal and infinite sums are redone in double.
+// of squares and its exactly rounded root (a zero sum gives 0, a NaN sum NaN);
+// subnormal and infinite sums are redone in double. The exact root is within
+// the 2^-21 that the refined reciprocal root would give, and on current
+// processors the square-root instruction outruns the estimate with its Newton
+// step here (the sums and checks around it already keep the other units busy).
 inline __m128 magnitudeLanes(__m128 re, __m128 im) {
     const __m128 s = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
-    const __m128 zero = _mm_cmpeq_ps(s, _mm_setzero_ps());
-    const __m128 y = _mm_rsqrt_ps(_mm_or_ps(_mm_andnot_ps(zero, s), _mm_and_ps(zero, _mm_set1_ps(3.0f))));
-    const __m128 r = _mm_mul_ps(s, y);
-    const __m128 h = _mm_mul_ps(y, r);
-    __m128 out = _mm_mul_ps(_mm_mul_ps(r, _mm_sub_ps(_mm_set1_ps(3.0f), h)), _mm_set1_ps(0.5f));
+    __m128 out = _mm_sqrt_ps(s);
     const __m128 redo = _mm_or_ps(_mm_and_ps(belowMinNormal(s), _mm_cmpgt_ps(s, _mm_setzero_ps())),
                                   _mm_cmpeq_ps(s, _mm_castsi128_ps(_mm_set1_epi32(0x7F800000))));
     const int mask = _mm_movemask_ps(redo);

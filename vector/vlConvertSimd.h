@@ -22,7 +22,10 @@ void vlU8ToF32Loops(const U8* src, F32* dst, int len, Load load) {
     auto four = [&](__m128i w16, F32* d) { vlStoreA4(d, _mm_cvtepi32_ps(_mm_unpacklo_epi16(w16, zero))); };
     int i = 0;
     for (; i < len && !vlIsAligned(dst + i, 16); ++i) vlStore<F32>(dst + i, static_cast<F32>(src[i]));
-    for (; i + 16 <= len; i += 16) {
+    // The bound is computed once: a loop test that adds to the index each time
+    // costs a third of the loop's speed on some processors.
+    const int blocksEnd = i + ((len - i) & ~15);
+    for (; i < blocksEnd; i += 16) {
         const __m128i v = vlIsAligned(src + i, 16) ? _mm_load_si128(reinterpret_cast<const __m128i*>(src + i))
                                                    : load(src + i);
         const __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
@@ -60,11 +63,21 @@ void vlI16ToF32Loops(const I16* src, F32* dst, int len, Load load) {
     };
     int i = 0;
     for (; i < len && !vlIsAligned(dst + i, 16); ++i) vlStore<F32>(dst + i, static_cast<F32>(vlLoad<I16>(src + i)));
-    for (; i + 8 <= len; i += 8) {
-        const __m128i v = load(src + i);
-        const __m128i lo = low4(v), hi = high4(v);
-        vlStoreA4(dst + i, _mm_cvtepi32_ps(lo));
-        vlStoreA4(dst + i + 4, _mm_cvtepi32_ps(hi));
+    auto block = [&](int k) {
+        const __m128i v = load(src + k);
+        vlStoreA4(dst + k, _mm_cvtepi32_ps(low4(v)));
+        vlStoreA4(dst + k + 4, _mm_cvtepi32_ps(high4(v)));
+    };
+    // Two blocks of 8 per pass, with the bound computed once: the loop's own
+    // bookkeeping is then small beside its work.
+    const int pairsEnd = i + ((len - i) & ~15);
+    for (; i < pairsEnd; i += 16) {
+        block(i);
+        block(i + 8);
+    }
+    if (len - i >= 8) {
+        block(i);
+        i += 8;
     }
     if (len - i >= 4) {
         vlStoreA4(dst + i, _mm_cvtepi32_ps(low4(vlLoad8(src + i))));
@@ -79,7 +92,8 @@ template <int Block, class Load>
 void vlI32ToF32Loops(const I32* src, F32* dst, int len, Load load) {
     int i = 0;
     for (; i < len && !vlIsAligned(dst + i, 16); ++i) vlStore<F32>(dst + i, static_cast<F32>(vlLoad<I32>(src + i)));
-    for (; i + Block <= len; i += Block)
+    const int blocksEnd = i + (len - i) / Block * Block;  // computed once, as above
+    for (; i < blocksEnd; i += Block)
         for (int k = 0; k < Block; k += 4) vlStoreA4(dst + i + k, _mm_cvtepi32_ps(load(src + i + k)));
     if (Block == 8 && len - i >= 4) {
         vlStoreA4(dst + i, _mm_cvtepi32_ps(load(src + i)));

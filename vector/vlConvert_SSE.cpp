@@ -33,7 +33,8 @@ vlStatus vlConvert_U8_F32_SSE(const U8* src, F32* dst, int len) {
         i = 1;
     }
     const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= len; i += 8) {
+    const int blocksEnd = i + ((len - i) & ~7);  // computed once: a cheap loop test
+    for (; i < blocksEnd; i += 8) {
         const __m128i w = _mm_unpacklo_epi8(load8(src + i), zero);
         store4(dst + i, _mm_cvtepi32_ps(_mm_unpacklo_epi16(w, zero)));
         store4(dst + i + 4, _mm_cvtepi32_ps(_mm_unpackhi_epi16(w, zero)));
@@ -49,7 +50,8 @@ vlStatus vlConvert_I16_F32_SSE(const I16* src, F32* dst, int len) {
         vlStore<F32>(dst, static_cast<F32>(vlLoad<I16>(src)));
         i = 1;
     }
-    for (; i + 8 <= len; i += 8) {
+    const int blocksEnd = i + ((len - i) & ~7);  // computed once: a cheap loop test
+    for (; i < blocksEnd; i += 8) {
         // Sign extension by interleaving with a sign mask (the arithmetic shift
         // is faster here than a compare with zero).
         const __m128i lo = load8(src + i), hi = load8(src + i + 4);
@@ -68,7 +70,8 @@ vlStatus vlConvert_I32_F32_SSE(const I32* src, F32* dst, int len) {
         i = 1;
     }
     // Two at a time, eight per step.
-    for (; i + 8 <= len; i += 8)
+    const int blocksEnd = i + ((len - i) & ~7);  // computed once: a cheap loop test
+    for (; i < blocksEnd; i += 8)
         for (int k = 0; k < 8; k += 2)
             _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i + k),
                              _mm_castps_si128(_mm_cvtepi32_ps(load8(src + i + k))));

@@ -17,7 +17,8 @@
 // - vlNaturalLog_*: SIMD levels evaluate a polynomial (within 6 units in the
 //   last place for positive normals); special elements are exact at every level.
 // - vlMagnitude_CF32: SIMD levels sum the squares in single precision (so a sum
-//   that underflows gives 0) and take the refined root (below 2^-21 relative).
+//   that underflows gives 0) and take its exactly rounded root (well within the
+//   2^-21 relative error allowed).
 // - vlPhase_CF32: SIMD levels use a rational approximation (within 1e-6 rad);
 //   for (+0, -0) and (+inf, negative finite) they give +0 where the generic
 //   level gives -0.

@@ -65,7 +65,9 @@ TEST_P(Arith, ChecksComeFirstAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.call(false, true, 4), VL_ERR_NULL_POINTER);
-        if (c.hasSource) EXPECT_EQ(c.call(true, false, 4), VL_ERR_NULL_POINTER);
+        if (c.hasSource) {
+            EXPECT_EQ(c.call(true, false, 4), VL_ERR_NULL_POINTER);
+        }
         EXPECT_EQ(c.call(false, false, 0), VL_ERR_BAD_LENGTH);
         EXPECT_EQ(c.call(false, false, -5), VL_ERR_BAD_LENGTH);
         EXPECT_EQ(c.call(false, true, 0), c.lengthFirst ? VL_ERR_BAD_LENGTH : VL_ERR_NULL_POINTER);
@@ -189,24 +191,28 @@ TEST_P(Arith, IdentityConstantsLeaveEveryBitAlone) {
     const int L = level();
     for (size_t off : {0, 4, 8}) {
         for (int n : {1, 7, 33}) {
+            // The same bytes seen as floats and as doubles: -0, NaN, infinities
+            // and ordinary values in both views.
             GuardedBuffer b(n * 8, off, 9);
             F32* f = b.as<F32>();
-            F32 v[4] = {-0.0f, kNaN, 5.0f, -kInf};
-            for (int i = 0; i < n; ++i) std::memcpy(f + i, &v[i % 4], 4);
-            EXPECT_EQ(vlAddConst_F32_InPlace_Table[L](0.0f, f, n), VL_OK);
-            EXPECT_EQ(vlAddConst_F32_InPlace_Table[L](-0.0f, f, n), VL_OK);
-            EXPECT_EQ(vlAddConst_F32_InPlace_Table[L](kNaN, f, n), VL_OK);
-            EXPECT_EQ(vlMultiplyConst_F32_InPlace_Table[L](1.0f, f, n), VL_OK);
-            EXPECT_EQ(vlMultiplyConst_F32_InPlace_Table[L](-kNaN, f, n), VL_OK);
+            const F32 v[4] = {-0.0f, kNaN, 5.0f, -kInf};
+            for (int i = 0; i < 2 * n; ++i) std::memcpy(f + i, &v[i % 4], 4);
             F64* d = b.as<F64>();
+            const F64 w[3] = {-0.0, std::nan(""), -7.5};
+            for (int i = 0; i < n; i += 2) std::memcpy(d + i, &w[(i / 2) % 3], 8);
+            const std::vector<U8> before(b.data(), b.data() + n * 8);
+            EXPECT_EQ(vlAddConst_F32_InPlace_Table[L](0.0f, f, 2 * n), VL_OK);
+            EXPECT_EQ(vlAddConst_F32_InPlace_Table[L](-0.0f, f, 2 * n), VL_OK);
+            EXPECT_EQ(vlAddConst_F32_InPlace_Table[L](kNaN, f, 2 * n), VL_OK);
+            EXPECT_EQ(vlMultiplyConst_F32_InPlace_Table[L](1.0f, f, 2 * n), VL_OK);
+            EXPECT_EQ(vlMultiplyConst_F32_InPlace_Table[L](-kNaN, f, 2 * n), VL_OK);
             EXPECT_EQ(vlAddConst_F64_InPlace_Table[L](0.0, d, n), VL_OK);
             EXPECT_EQ(vlAddConst_F64_InPlace_Table[L](-0.0, d, n), VL_OK);
             EXPECT_EQ(vlAddConst_F64_InPlace_Table[L](std::nan(""), d, n), VL_OK);
             EXPECT_EQ(vlMultiplyConst_F64_InPlace_Table[L](1.0, d, n), VL_OK);
-            EXPECT_EQ(vlMultiplyConst_F64_InPlace_Table[L](std::nan(""), d, n), VL_OK);
-            std::vector<U8> before(b.data(), b.data() + n * 8);
+            EXPECT_EQ(vlMultiplyConst_F64_InPlace_Table[L](-std::nan(""), d, n), VL_OK);
             EXPECT_TRUE(b.GuardsIntact());
-            for (int i = 0; i < n; ++i) ASSERT_EQ(F32Bits(f[i]), F32Bits(v[i % 4])) << i;
+            EXPECT_EQ(std::memcmp(b.data(), before.data(), before.size()), 0) << "n " << n << " offset " << off;
         }
     }
 }
@@ -357,7 +363,10 @@ TEST_P(Arith, ComplexProductAgreesWithGeneric) {
 TEST_P(Arith, ComplexConstantProduct) {
     const int L = level();
     Rng rng(14);
-    for (long long n : vltest::TestLengths({65536, 131072}, 20)) {
+    // Streaming stores start above 32768 (SSE, SSE2) or 65536 (SSE3, SSSE3)
+    // blocks of two after the alignment step: 65538 and 131074 elements are the
+    // first lengths that stream from an aligned start, one more from 8 mod 16.
+    for (long long n : vltest::TestLengths({65538, 131074}, 20)) {
         for (size_t off : {0, 8, 4}) {
             if (n > 100 && off == 4) continue;
             GuardedBuffer b(n * 8, off, 3);
@@ -459,7 +468,9 @@ TEST_P(Arith, QuotientSpecialDivisorsPerLevel) {
     CF32 dividend[3] = {{1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 1.0f}};
     ASSERT_EQ(vlDivide_CF32_InPlace_Table[level()](nanDivisor, dividend, 3), generic ? VL_WARN_DIVIDE_BY_ZERO : VL_OK);
     EXPECT_TRUE(std::isnan(dividend[1].re) && std::isnan(dividend[1].im));
-    if (generic) EXPECT_EQ(F32Bits(dividend[1].re), 0xFFC00000U);
+    if (generic) {
+        EXPECT_EQ(F32Bits(dividend[1].re), 0xFFC00000U);
+    }
 
     CF32 tiny[1] = {{1e-23f, 0.0f}};
     CF32 one[1] = {{1.0f, 0.0f}};

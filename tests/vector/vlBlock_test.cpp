@@ -191,6 +191,71 @@ TEST_P(BlockStreaming, FillDecisionAndBytes) {
         });
 }
 
+// The large switch points of the SIMD levels, each -1/0/+1, at every pair of
+// source and destination offsets (copies) or every destination offset (fills),
+// with a processor whose largest cache (512 KB) lets every consulted decision
+// stream. The copy and zero-fill thresholds count the bytes left once the
+// destination is 16-byte aligned, so the sizes are shifted by that step; the
+// decision is seen in whether the cache descriptors are read, the bytes are
+// those of the ordinary loops either way.
+TEST_P(BlockStreaming, LargeSwitchPointsAtEveryOffset) {
+    const int L = level();
+    if (L < VL_CPU_SSE2) GTEST_SKIP() << "this level streams by size alone (its switch points are swept above)";
+    const auto copy = vlCopy_U8_Table[L];
+    const auto zero = vlZeroFill_U8_Table[L];
+    const auto fill32 = vlFill_I32_Table[L];
+    const auto fill64 = vlFill_F64_Table[L];
+    auto lookups = [](auto body) {
+        vltest::FakeCpu cpu = vltest::SmallCacheCpu();
+        vltest::ScopedCacheSource scope(&cpu);
+        body();
+        return cpu.leaf2Queries;
+    };
+    // Copy: SSE2 consults the cache when more than 131072 bytes remain, SSE3 and
+    // SSSE3 from 524288 and 1048576 bytes; the alignment step (taken by SSE2
+    // unless both pointers are aligned, by SSE3 and SSSE3 when the destination
+    // is not) comes first, and SSE3 and SSSE3 skip the test when that step
+    // leaves the source aligned.
+    const long long from[] = {0, 0, 131073, 524288, 1048576};
+    for (size_t so = 0; so < 16; ++so)
+        for (size_t d = 0; d < 16; ++d) {
+            const bool step = L == VL_CPU_SSE2 ? (so != 0 || d != 0) : d != 0;
+            const long long adv = step ? 16 - static_cast<long long>(d) : 0;
+            const bool skips = L >= VL_CPU_SSE3 && d != 0 && (so + static_cast<size_t>(adv)) % 16 == 0;
+            for (long long remain : {from[L] - 1, from[L], from[L] + 1}) {
+                const long long n = remain + adv;
+                const int seen = lookups([&] { ASSERT_TRUE(CopyMatches(copy, n, so, d)) << n << " " << so << "/" << d; });
+                EXPECT_EQ(seen, remain >= from[L] && !skips ? 1 : 0) << "n " << n << " offsets " << so << "/" << d;
+            }
+        }
+    // SSE2 streams only from half the largest cache (262144 bytes here).
+    if (L == VL_CPU_SSE2)
+        for (size_t so = 0; so < 16; ++so)
+            for (size_t d = 0; d < 16; ++d)
+                for (long long n : {262143LL, 262144LL, 262145LL})
+                    lookups([&] { ASSERT_TRUE(CopyMatches(copy, n, so, d)) << n << " " << so << "/" << d; });
+    // Zero-fill: more than 524288 bytes left after the alignment stores.
+    for (size_t d = 0; d < 16; ++d) {
+        const long long head = (16 - static_cast<long long>(d)) % 16;
+        for (long long remain : {524287LL, 524288LL, 524289LL}) {
+            const int seen = lookups([&] { ASSERT_TRUE(ZeroMatches(zero, remain + head, d)) << d; });
+            EXPECT_EQ(seen, remain > 524288 ? 1 : 0) << "remain " << remain << " offset " << d;
+        }
+    }
+    // Pattern fills: above 262144 (4-byte) or 131072 (8-byte) elements.
+    const F64 pattern64 = vltest::F64FromBits(0x0102030405060708ULL);
+    for (size_t d = 0; d < 16; ++d) {
+        for (long long n : {262143LL, 262144LL, 262145LL}) {
+            const int seen = lookups([&] { ASSERT_TRUE(FillMatches<I32>(fill32, I32{0x11223344}, n, d)) << d; });
+            EXPECT_EQ(seen, n > 262144 ? 1 : 0) << "4-byte fill of " << n << " at offset " << d;
+        }
+        for (long long n : {131071LL, 131072LL, 131073LL}) {
+            const int seen = lookups([&] { ASSERT_TRUE(FillMatches<F64>(fill64, pattern64, n, d)) << d; });
+            EXPECT_EQ(seen, n > 131072 ? 1 : 0) << "8-byte fill of " << n << " at offset " << d;
+        }
+    }
+}
+
 VL_INSTANTIATE_LEVELS(BlockKernels);
 VL_INSTANTIATE_LEVELS(BlockStreaming);
 

@@ -75,6 +75,35 @@ std::vector<std::string> ForbiddenInstructions(const std::string& disassembly, i
     return found;
 }
 
+// Functions (objdump's "<name>:" headers) that issue a non-temporal store
+// (movnt*) but no store fence (sfence or mfence) anywhere in their body.
+std::vector<std::string> StreamingWithoutFence(const std::string& disassembly) {
+    std::vector<std::string> found;
+    std::istringstream in(disassembly);
+    std::string line, function;
+    bool streams = false, fences = false;
+    auto finish = [&] {
+        if (streams && !fences) found.push_back(function);
+        streams = fences = false;
+    };
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == ':' && line.find('<') != std::string::npos && line.find('\t') == std::string::npos) {
+            finish();
+            function = line;
+            continue;
+        }
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        std::istringstream insn(line.substr(tab + 1));
+        std::string word;
+        if (!(insn >> word)) continue;
+        if (word.rfind("movnt", 0) == 0) streams = true;
+        if (word == "sfence" || word == "mfence") fences = true;
+    }
+    finish();
+    return found;
+}
+
 std::string RunCommand(const std::string& command) {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
@@ -162,6 +191,44 @@ TEST(VectorInstructionSets, LevelObjectsDefineNoSharedInlineCode) {
         EXPECT_TRUE(type != "W" && type != "V" && type != "u" && type != "w") << "weak symbol: " << line;
     }
     EXPECT_GT(symbols, count) << "nm listed nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VectorInstructionSets, FenceCheckerRecognisesUnfencedStreams) {
+    const std::string sample =
+        "0000000000000000 <fenced>:\n"
+        "   0:\tmovntps %xmm0,(%rdi)\n"
+        "   3:\tsfence\n"
+        "   6:\tret\n"
+        "\n"
+        "0000000000000010 <unfenced(unsigned char const*)>:\n"
+        "  10:\tmovntdq %xmm0,(%rdi)\n"
+        "  14:\tret\n"
+        "\n"
+        "0000000000000020 <ordinary>:\n"
+        "  20:\tmovaps %xmm0,(%rdi)\n"
+        "  23:\tret\n";
+    const auto found = StreamingWithoutFence(sample);
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_NE(found[0].find("unfenced"), std::string::npos);
+}
+
+// Non-temporal stores are weakly ordered: every function of the library that
+// issues them also issues a store fence before it returns, so what it wrote is
+// ordered before anything its caller does next, as seen from any thread.
+TEST(VectorInstructionSets, EveryStreamingFunctionFences) {
+    int streamingObjects = 0;
+    for (const auto& [path, level] : VectorObjects()) {
+        if (path.find("lv_vector.dir") == std::string::npos) continue;  // the library's own objects
+        const std::string text = RunCommand("objdump -d --no-show-raw-insn -C '" + path + "' 2>&1");
+        ASSERT_NE(text.find("file format"), std::string::npos) << path;
+        if (text.find("\tmovnt") != std::string::npos) ++streamingObjects;
+        for (const std::string& f : StreamingWithoutFence(text)) ADD_FAILURE() << path << ": " << f;
+    }
+    EXPECT_GE(streamingObjects, 4) << "the block kernels, the conversions and the arithmetic stream";
 }
 
 }  // namespace

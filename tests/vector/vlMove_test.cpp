@@ -317,6 +317,122 @@ TEST_P(Move, GenericRampsRoundOnceFromDoublePrecision) {
     }
 }
 
+// The arithmetic each level is specified to use, written out element by
+// element in scalar code: the ramps of every level must match it bit for bit.
+// `misalign` is the destination address modulo 16.
+std::vector<F32> RampF32Model(int level, int n, F32 o, F32 s, size_t misalign) {
+    std::vector<F32> out(static_cast<size_t>(n));
+    if (level <= VL_CPU_SSE) {
+        // One rounding from double precision; the SSE level first rounds the
+        // index to a float.
+        for (int i = 0; i < n; ++i) {
+            const double index = level == VL_CPU_SSE ? static_cast<double>(static_cast<F32>(i)) : i;
+            out[static_cast<size_t>(i)] = static_cast<F32>(static_cast<double>(o) + index * static_cast<double>(s));
+        }
+        return out;
+    }
+    // Four single-precision lanes L = {0s, 1s, 2s, 3s}; single steps until the
+    // destination is 16-byte aligned (never, when it is not 4-byte aligned).
+    F32 lane[4] = {0.0f * s, 1.0f * s, 2.0f * s, 3.0f * s};
+    int i = 0;
+    size_t address = misalign;
+    auto aligned = [&] { return address % 16 == 0; };
+    for (; i < n && !aligned(); ++i, address += 4) {
+        out[static_cast<size_t>(i)] = lane[0] + o;
+        for (F32& l : lane) l = l + s;
+    }
+    F32 v[4][4];
+    for (int k = 0; k < 4; ++k) v[0][k] = lane[k] + o;
+    if (n - i >= 16) {
+        const F32 s4 = 4.0f * s, s16 = 16.0f * s;  // exact
+        F32 l[4][4];
+        for (int k = 0; k < 4; ++k) l[0][k] = lane[k];
+        for (int b = 1; b < 4; ++b)
+            for (int k = 0; k < 4; ++k) {
+                l[b][k] = l[b - 1][k] + s4;
+                v[b][k] = l[b][k] + o;
+            }
+        for (; n - i >= 16; i += 16) {
+            for (int b = 0; b < 4; ++b)
+                for (int k = 0; k < 4; ++k) out[static_cast<size_t>(i + 4 * b + k)] = v[b][k];
+            for (int b = 0; b < 4; ++b)
+                for (F32& x : v[b]) x = x + s16;
+        }
+    }
+    F32 x = v[0][0];
+    for (; i < n; ++i) {
+        out[static_cast<size_t>(i)] = x;
+        x = x + s;
+    }
+    return out;
+}
+
+std::vector<F64> RampF64Model(int level, int n, F64 o, F64 s, size_t misalign) {
+    std::vector<F64> out(static_cast<size_t>(n));
+    if (level <= VL_CPU_SSE) {
+        for (int i = 0; i < n; ++i) out[static_cast<size_t>(i)] = o + static_cast<F64>(i) * s;
+        return out;
+    }
+    // Two double lanes of element indices I = {0, 1}.
+    F64 index[2] = {0.0, 1.0};
+    int i = 0;
+    size_t address = misalign;
+    for (; i < n && address % 16 != 0; ++i, address += 8) {
+        out[static_cast<size_t>(i)] = index[0] * s + o;
+        index[0] += 1.0;
+        index[1] += 1.0;
+    }
+    F64 p[4][2], v[4][2];
+    for (int k = 0; k < 2; ++k) {
+        p[0][k] = index[k] * s;
+        v[0][k] = p[0][k] + o;
+    }
+    if (n - i >= 8) {
+        const F64 s2 = 2.0 * s, s8 = 8.0 * s;  // exact
+        for (int b = 1; b < 4; ++b)
+            for (int k = 0; k < 2; ++k) {
+                p[b][k] = p[b - 1][k] + s2;
+                v[b][k] = p[b][k] + o;
+            }
+        for (; n - i >= 8; i += 8) {
+            for (int b = 0; b < 4; ++b)
+                for (int k = 0; k < 2; ++k) out[static_cast<size_t>(i + 2 * b + k)] = v[b][k];
+            for (int b = 0; b < 4; ++b)
+                for (F64& x : v[b]) x = x + s8;
+        }
+    }
+    F64 x = v[0][0];
+    for (; i < n; ++i) {
+        out[static_cast<size_t>(i)] = x;
+        x = x + s;
+    }
+    return out;
+}
+
+TEST_P(Move, RampsFollowTheirLevelsArithmeticBitForBit) {
+    const int L = level();
+    const struct { F32 o, s; } f32Cases[] = {{0.1f, 1.0f / 3.0f}, {-7.3f, 0.013f}, {1e6f, -2.7f}};
+    const struct { F64 o, s; } f64Cases[] = {{0.1, 1.0 / 3.0}, {-7.3, 1e-3}, {1e15, -2.7}};
+    for (long long n : vltest::TestLengths({256, 1000})) {
+        for (size_t d = 0; d < 16; ++d) {
+            for (const auto& c : f32Cases) {
+                GuardedBuffer f(4 * n, d, 1);
+                ASSERT_EQ(vlRamp_F32_Table[L](f.as<F32>(), static_cast<int>(n), c.o, c.s), VL_OK);
+                const std::vector<F32> want = RampF32Model(L, static_cast<int>(n), c.o, c.s, d);
+                ASSERT_EQ(std::memcmp(f.data(), want.data(), 4 * n), 0) << "F32 n " << n << " offset " << d;
+                ASSERT_TRUE(f.GuardsIntact());
+            }
+            for (const auto& c : f64Cases) {
+                GuardedBuffer g(8 * n, d, 2);
+                ASSERT_EQ(vlRamp_F64_Table[L](g.as<F64>(), static_cast<int>(n), c.o, c.s), VL_OK);
+                const std::vector<F64> want = RampF64Model(L, static_cast<int>(n), c.o, c.s, d);
+                ASSERT_EQ(std::memcmp(g.data(), want.data(), 8 * n), 0) << "F64 n " << n << " offset " << d;
+                ASSERT_TRUE(g.GuardsIntact());
+            }
+        }
+    }
+}
+
 TEST_P(Move, DoubleRampElementsComputedDirectly) {
     // A destination that is not 8-byte aligned gets every element as i * s + o;
     // an aligned one gets at least its first two that way.
