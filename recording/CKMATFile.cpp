@@ -312,6 +312,9 @@ void CKMATFile::AddToFile(const char* fileName)
                 if (!file.Write(bytes.get(), static_cast<std::size_t>(4 * m)))
                     throw new CKError("Error writing value to mat file.");
             }
+            // Flushed here, so a failed write is not taken for a failed seek.
+            if (!file.Flush())
+                throw new CKError("Error writing value to mat file.");
             positions[part] += 4 * n;
         }
         if (!file.Close())

@@ -52,13 +52,19 @@ bool ReadBack(const std::vector<std::string>& arguments, Facts& facts, std::stri
     // stderr joins stdout: a failing tool's message shows in the test output.
     if (RunCommand(command, output) != 0)
         return false;
-    facts.clear();
+    facts = ParseFacts(output);
+    return true;
+}
+
+Facts ParseFacts(const std::string& text)
+{
+    Facts facts;
     std::size_t start = 0;
-    while (start < output.size()) {
-        std::size_t end = output.find('\n', start);
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
         if (end == std::string::npos)
-            end = output.size();
-        std::string line = output.substr(start, end - start);
+            end = text.size();
+        std::string line = text.substr(start, end - start);
         start = end + 1;
         std::vector<std::string> values;
         std::size_t from = 0;
@@ -73,7 +79,15 @@ bool ReadBack(const std::vector<std::string>& arguments, Facts& facts, std::stri
         values.erase(values.begin());
         facts[key].push_back(values);
     }
-    return true;
+    return facts;
+}
+
+bool CompileJavaTools(const std::string& folder, std::string& output)
+{
+    const std::string sources = std::string(LV_SOURCE_DIR) + "/tests/recording/fixtures/java/";
+    return RunCommand("javac -d " + ShellQuote(folder) + " " + ShellQuote(sources + "warpMetadata.java") + " " +
+                          ShellQuote(sources + "WarpHeaderTool.java"),
+                      output) == 0;
 }
 
 std::vector<std::string> First(const Facts& facts, const std::string& key)

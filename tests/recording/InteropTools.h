@@ -23,13 +23,17 @@ bool HaveCommand(const std::string& program);
 // True when /usr/bin/python3 imports the module.
 bool HavePythonModule(const std::string& module);
 
-// What read_back.py printed: every line "key<TAB>v1<TAB>v2..." under its key,
-// in order.
+// Lines "key<TAB>v1<TAB>v2..." under their keys.
 using Facts = std::map<std::string, std::vector<std::vector<std::string>>>;
+Facts ParseFacts(const std::string& text);
 
-// Runs read_back.py with the arguments. False (with the script's output in
+// Runs read_back.py with the arguments and parses what it printed. False (with the script's output in
 // output) when it failed.
 bool ReadBack(const std::vector<std::string>& arguments, Facts& facts, std::string& output);
+
+// Compiles the Java tools of tests/recording/fixtures/java into the folder.
+// False (with javac's output in output) when it failed.
+bool CompileJavaTools(const std::string& folder, std::string& output);
 
 // The first line of a key, empty when there is none.
 std::vector<std::string> First(const Facts& facts, const std::string& key);
@@ -39,5 +43,5 @@ std::vector<std::string> First(const Facts& facts, const std::string& key);
 #define LV_REQUIRE_TOOL(available, what)                                                          \
     do {                                                                                          \
         if (!(available))                                                                         \
-            GTEST_SKIP() << what << " is not installed (scripts/deps installs it); skipped";      \
+            GTEST_SKIP() << what << " is not installed; skipped";                                \
     } while (0)
