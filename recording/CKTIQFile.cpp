@@ -176,10 +176,11 @@ void AppendLine(std::string& text, std::string_view line)
 
 std::string Element(std::string_view name, std::string_view content, std::string_view units = {})
 {
-    std::string text = "<" + std::string(name);
+    std::string text("<");
+    text.append(name);
     if (!units.empty())
-        text += " units=\"" + std::string(units) + "\"";
-    return text + ">" + std::string(content) + "</" + std::string(name) + ">";
+        text.append(" units=\"").append(units).append("\"");
+    return text.append(">").append(content).append("</").append(name).append(">");
 }
 
 std::string NumberSamplesLine(int64_t count)

@@ -26,18 +26,12 @@ public:
         text += line;
         text += "\r\n";
     }
-    void Open(std::string_view name, std::string_view attributes = {})
-    {
-        Line("<" + std::string(name) + (attributes.empty() ? "" : " ") + std::string(attributes) + ">");
-    }
-    void Close(std::string_view name) { Line("</" + std::string(name) + ">"); }
-    void Empty(std::string_view name, std::string_view attributes = {})
-    {
-        Line("<" + std::string(name) + (attributes.empty() ? "" : " ") + std::string(attributes) + " />");
-    }
+    void Open(std::string_view name, std::string_view attributes = {}) { Tag("<", name, attributes, ">"); }
+    void Close(std::string_view name) { Tag("</", name, {}, ">"); }
+    void Empty(std::string_view name, std::string_view attributes = {}) { Tag("<", name, attributes, " />"); }
     void Leaf(std::string_view name, std::string_view content)
     {
-        Line("<" + std::string(name) + ">" + std::string(content) + "</" + std::string(name) + ">");
+        text.append("<").append(name).append(">").append(content).append("</").append(name).append(">\r\n");
     }
 
     // A composite and its items: Composite("x", [&] { ... }).
@@ -73,10 +67,17 @@ public:
     }
 
 private:
-    static std::string Pid(std::string_view pid) { return "pid=\"" + std::string(pid) + "\""; }
+    void Tag(std::string_view open, std::string_view name, std::string_view attributes, std::string_view close)
+    {
+        text.append(open).append(name);
+        if (!attributes.empty())
+            text.append(" ").append(attributes);
+        text.append(close).append("\r\n");
+    }
+    static std::string Pid(std::string_view pid) { return std::string("pid=\"").append(pid).append("\""); }
     static std::string Name(std::string_view name)
     {
-        return name.empty() ? std::string() : " name=\"" + std::string(name) + "\"";
+        return name.empty() ? std::string() : std::string(" name=\"").append(name).append("\"");
     }
 };
 
@@ -262,7 +263,7 @@ std::string CKTIQSetupBlock(double centerFreq, double span, double sampleRate, d
     s.Open("Internal");
     s.Composite("root", [&] {
         s.Open("AnalysisChains", "pid=\"a_chains\"");
-        s.Open("AnalysisChain", "pid=\"" + std::string(kChainId) + "\" AnalysisType=\"Tek RTSA\"");
+        s.Open("AnalysisChain", std::string("pid=\"").append(kChainId).append("\" AnalysisType=\"Tek RTSA\""));
         s.Leaf("AnalysisType", "Tek RTSA");
         s.Leaf("ActiveMeas", "specan|0");
         s.Leaf("Index", "0");
@@ -272,7 +273,7 @@ std::string CKTIQSetupBlock(double centerFreq, double span, double sampleRate, d
         s.Leaf("Meas", "timeoverview|0");
         s.Close("Measurements");
         s.Open("Sources");
-        s.Open("Source", "id=\"" + std::string(kSourceId) + "\"");
+        s.Open("Source", std::string("id=\"").append(kSourceId).append("\""));
         s.Leaf("SourceType", "Tektronix.RF.Lancer.Sources.RFInputSource");
         s.Empty("Init");
         s.Close("Source");
@@ -290,7 +291,7 @@ std::string CKTIQSetupBlock(double centerFreq, double span, double sampleRate, d
 
     s.Open("Plugins");
     s.Open("PluginType", "name=\"Tek RTSA\"");
-    s.Open("Plugin", "id=\"" + std::string(kChainId) + "\"");
+    s.Open("Plugin", std::string("id=\"").append(kChainId).append("\""));
     s.Open("Sys");
     s.Open("Internal");
     SysPluginState(s, center, spanText, step, length);
