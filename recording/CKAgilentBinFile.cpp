@@ -9,7 +9,6 @@
 #include "recording/CKSampleConvert.h"
 #include "recording/CKTextLineReader.h"
 #include "recording/InputFileType.h"
-#include "signal/CKSignalAlloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,14 +20,6 @@ namespace {
 constexpr int64_t kBytesPerPoint = 4;
 // Points converted per piece: bounds the raw buffer of a read or write.
 constexpr int64_t kPiecePoints = 1 << 16;
-
-void NeedName(const std::string& baseName, const char* method)
-{
-    if (baseName.empty())
-        throw new CKError((std::string("Programming error: file name must be set before calling ") + method +
-                           "().")
-                              .c_str());
-}
 
 // "<key>\t<value>" lines, each key taken from the first line that yields its
 // number.
@@ -90,9 +81,7 @@ bool CKAgilentBinFile::IsDataFile(const char* fileName)
 std::string CKAgilentBinFile::MakeBaseFileName(const char* fileName)
 {
     return CKTraced("CKAgilentBinFile::MakeBaseFileName", [&] {
-        if (!fileName)
-            throw new CKError("Null pointer to file name.");
-        return CKRecordingName::PairBaseName(fileName);
+        return BaseOf(fileName);
     });
 }
 
@@ -109,19 +98,8 @@ std::string CKAgilentBinFile::MakeDataFileName(const char* fileName)
 void CKAgilentBinFile::SetFileName(const char* name)
 {
     CKTraced("CKAgilentBinFile::SetFileName", [&] {
-        if (!name)
-            throw new CKError("Null poiinter to file name.");
-        baseName = MakeBaseFileName(name);
+        SetBaseName(name);
     });
-}
-
-void CKAgilentBinFile::SetTimeOrigin(const CKDateTime* origin)
-{
-    if (!origin)
-        return;
-    if (!timeOrigin)
-        timeOrigin = std::make_unique<CKDateTime>();
-    *timeOrigin = *origin;
 }
 
 CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
@@ -169,7 +147,7 @@ void CKAgilentBinFile::GetFileInfo(CKFileInfo* info) const
     CKTraced("CKAgilentBinFile::GetFileInfo", [&] {
         if (!info)
             throw new CKError("Null pointer to file info.");
-        NeedName(baseName, "GetFileInfo");
+        NeedName("GetFileInfo");
         Header h = ParseHeader();
         const int64_t size = DataFileSize();
         info->isComplex = 1;
@@ -185,7 +163,7 @@ void CKAgilentBinFile::GetFileInfo(CKFileInfo* info) const
 void CKAgilentBinFile::ReadHeader()
 {
     CKTraced("CKAgilentBinFile::ReadHeader", [&] {
-        NeedName(baseName, "ReadHeader");
+        NeedName("ReadHeader");
         Header h = ParseHeader();
         sampleRate = h.sampleRate;
         centerFreq = h.centerFreq;
@@ -200,7 +178,7 @@ void CKAgilentBinFile::ReadHeader()
 void CKAgilentBinFile::ReadNumDataPoints()
 {
     CKTraced("CKAgilentBinFile::ReadNumDataPoints", [&] {
-        NeedName(baseName, "ReadNumDataPoints");
+        NeedName("ReadNumDataPoints");
         numPoints = DataFileSize() / kBytesPerPoint;
     });
 }
@@ -213,17 +191,16 @@ std::unique_ptr<CKCArrayTD> CKAgilentBinFile::ReadData()
             throw new CKError(
                 "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
         CheckPartialRead();
-        NeedName(baseName, "ReadData");
+        NeedName("ReadData");
         CKFileStream file;
         if (!file.Open((baseName + ".bin").c_str(), "rb"))
             throw new CKError("Error opening Agilent bin data file.");
         CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
 
-        auto block = std::unique_ptr<CKCArrayTD>(cksignal::NewObject<CKCArrayTD>());
+        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
         if (plan.count > 0) {
             if (!file.Seek(plan.firstPoint * kBytesPerPoint))
                 throw new CKError("Error reading data from Agilent bin data file.");
-            CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
             CKSampleBuffer<int16_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)) * 2);
             float* out = reinterpret_cast<float*>(samples.get());
             for (int64_t done = 0; done < plan.count; done += kPiecePoints) {
@@ -232,14 +209,9 @@ std::unique_ptr<CKCArrayTD> CKAgilentBinFile::ReadData()
                     throw new CKError("Error reading data from Agilent bin data file.");
                 CKSampleConvert::LoadInt16(raw.get(), values, yScale, out + 2 * done);
             }
-            block->data = samples.release();
-            block->numPoints = plan.count;
         }
-        block->sampleRate = sampleRate;
-        block->startTime = plan.startTime;
-        if (timeOrigin)
-            block->timeOrigin = *timeOrigin;
-        block->freqOrigin = centerFreq;
+        std::unique_ptr<CKCArrayTD> block =
+            NewBlock(samples.release(), plan.count, sampleRate, plan.startTime, centerFreq);
         endOfFile = plan.reachesEnd ? 1 : 0;
         return block;
     });
@@ -248,7 +220,7 @@ std::unique_ptr<CKCArrayTD> CKAgilentBinFile::ReadData()
 void CKAgilentBinFile::WriteHeader()
 {
     CKTraced("CKAgilentBinFile::WriteHeader", [&] {
-        NeedName(baseName, "WriteHeader");
+        NeedName("WriteHeader");
         if (!std::isfinite(sampleRate) || !(sampleRate > 0.0))
             throw new CKError("Invalid sample rate.");
         const double halfBand = (span > 0.0 ? span : sampleRate) / 2.0;
@@ -275,7 +247,7 @@ void CKAgilentBinFile::WriteBlock(const CKCArrayTD* block, bool append)
     const char* method = append ? "AppendData" : "WriteData";
     if (!block)
         throw new CKError("Null pointer to input data.");
-    NeedName(baseName, method);
+    NeedName(method);
     if (yScale == 0.0f)
         throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
                            "() for Agilent bin data files.")

@@ -20,15 +20,15 @@
 // method closes the files it opened before an error leaves it.
 
 #include "recording/CKFileInfo.h"
+#include "recording/CKFilePair.h"
 #include "recording/CKPartialRead.h"
 #include "signal/CKCArray.h"
-#include "signal/CKDateTime.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class CKAgilentBinFile : public CKReadOptions {
+class CKAgilentBinFile : public CKReadOptions, public CKFilePair {
 public:
     uint8_t endOfFile = 0;  // set by ReadData when it took in the last point
     int64_t numPoints = 0;  // points in the data file (ReadNumDataPoints)
@@ -36,8 +36,7 @@ public:
     double sampleRate = 0.0;
     double centerFreq = 0.0;
     double span = 0.0;
-    std::unique_ptr<CKDateTime> timeOrigin; // null until set
-    std::string baseName;                   // empty until SetFileName
+    // timeOrigin and baseName: CKFilePair.
 
     CKAgilentBinFile() = default;
     CKAgilentBinFile(const CKAgilentBinFile&) = delete;
@@ -45,8 +44,6 @@ public:
 
     // "Null poiinter to file name." for null.
     void SetFileName(const char* name);
-    // A copy of the origin (created all zero on first use); null does nothing.
-    void SetTimeOrigin(const CKDateTime* origin);
 
     // isComplex 1, numPoints (data file size / 4), scaleFactor (YScale),
     // sampleRate, centerFreq, span and an all-zero timeOrigin; the other

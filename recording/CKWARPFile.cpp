@@ -25,14 +25,6 @@ namespace {
 // Points converted per piece: bounds the raw buffers of reads and writes.
 constexpr int64_t kPiecePoints = 1 << 16;
 
-void NeedName(const std::string& baseName, const char* method)
-{
-    if (baseName.empty())
-        throw new CKError((std::string("Programming error: file name must be set before calling ") + method +
-                           "().")
-                              .c_str());
-}
-
 // Where the value of a property begins: after `valueTag` that follows the
 // property's element. npos when either is missing.
 std::size_t PropertyValue(const std::string& text, const char* property, const char* valueTag)
@@ -154,9 +146,7 @@ bool CKWARPFile::IsDataFile(const char* fileName)
 std::string CKWARPFile::MakeBaseFileName(const char* fileName)
 {
     return CKTraced("CKWARPFile::MakeBaseFileName", [&] {
-        if (!fileName)
-            throw new CKError("Null pointer to file name.");
-        return CKRecordingName::PairBaseName(fileName);
+        return BaseOf(fileName);
     });
 }
 
@@ -173,19 +163,8 @@ std::string CKWARPFile::MakeDataFileName(const char* fileName)
 void CKWARPFile::SetFileName(const char* name)
 {
     CKTraced("CKWARPFile::SetFileName", [&] {
-        if (!name)
-            throw new CKError("Null poiinter to file name.");
-        baseName = MakeBaseFileName(name);
+        SetBaseName(name);
     });
-}
-
-void CKWARPFile::SetTimeOrigin(const CKDateTime* origin)
-{
-    if (!origin)
-        return;
-    if (!timeOrigin)
-        timeOrigin = std::make_unique<CKDateTime>();
-    *timeOrigin = *origin;
 }
 
 std::string CKWARPFile::ReadHeaderText() const
@@ -252,7 +231,7 @@ void CKWARPFile::GetFileInfo(CKFileInfo* info) const
     CKTraced("CKWARPFile::GetFileInfo", [&] {
         if (!info)
             throw new CKError("Null pointer to file info.");
-        NeedName(baseName, "GetFileInfo");
+        NeedName("GetFileInfo");
         Header h = ParseHeader();
         CKFileStream file;
         if (!file.Open((baseName + ".wdf").c_str(), "rb"))
@@ -273,7 +252,7 @@ void CKWARPFile::GetFileInfo(CKFileInfo* info) const
 void CKWARPFile::ReadHeader()
 {
     CKTraced("CKWARPFile::ReadHeader", [&] {
-        NeedName(baseName, "GetFileInfo");
+        NeedName("GetFileInfo");
         Header h = ParseHeader();
         sampleRate = h.sampleRate;
         scaleFactor = h.scaleFactor;
@@ -286,7 +265,7 @@ void CKWARPFile::ReadHeader()
 void CKWARPFile::ReadMarkers()
 {
     CKTraced("CKWARPFile::ReadMarkers", [&] {
-        NeedName(baseName, "GetFileInfo");
+        NeedName("GetFileInfo");
         const std::string text = ReadHeaderText();
         std::size_t at = text.find("<void property=\"markers\">");
         if (at == std::string::npos)
@@ -336,7 +315,7 @@ void CKWARPFile::ReadMarkers()
 void CKWARPFile::ReadNumDataPoints()
 {
     CKTraced("CKWARPFile::ReadNumDataPoints", [&] {
-        NeedName(baseName, "ReadNumDataPoints");
+        NeedName("ReadNumDataPoints");
         CKFileStream file;
         int64_t size = 0;
         if (!file.Open((baseName + ".wdf").c_str(), "rb") || !file.Size(size))
@@ -353,13 +332,13 @@ std::unique_ptr<CKCArrayTD> CKWARPFile::ReadData()
             throw new CKError(
                 "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.");
         CheckPartialRead();
-        NeedName(baseName, "ReadData");
+        NeedName("ReadData");
         CKFileStream file;
         if (!file.Open((baseName + ".wdf").c_str(), "rb"))
             throw new CKError("Error opening WARP data file.");
         CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
 
-        auto block = std::unique_ptr<CKCArrayTD>(cksignal::NewObject<CKCArrayTD>());
+        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
         if (plan.count > 0) {
             if (!file.Seek(plan.firstPoint))
                 throw new CKError("Error reading data from WARP data file.");
@@ -368,7 +347,6 @@ std::unique_ptr<CKCArrayTD> CKWARPFile::ReadData()
             for (int b = 0; b < 256; ++b)
                 value[b] = static_cast<float>(b - 128) * step;
 
-            CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
             CKSampleBuffer<uint8_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)));
             CKComplex* out = samples.get();
             long double sum = 0.0L;
@@ -388,14 +366,9 @@ std::unique_ptr<CKCArrayTD> CKWARPFile::ReadData()
                 for (int64_t i = 0; i < plan.count; ++i)
                     out[i].re -= mean;
             }
-            block->data = samples.release();
-            block->numPoints = plan.count;
         }
-        block->sampleRate = sampleRate;
-        block->startTime = plan.startTime;
-        if (timeOrigin)
-            block->timeOrigin = *timeOrigin;
-        block->freqOrigin = centerFreq;
+        std::unique_ptr<CKCArrayTD> block =
+            NewBlock(samples.release(), plan.count, sampleRate, plan.startTime, centerFreq);
         endOfFile = plan.reachesEnd ? 1 : 0;
         return block;
     });
@@ -404,7 +377,7 @@ std::unique_ptr<CKCArrayTD> CKWARPFile::ReadData()
 void CKWARPFile::WriteHeader()
 {
     CKTraced("CKWARPFile::WriteHeader", [&] {
-        NeedName(baseName, "WriteHeader");
+        NeedName("WriteHeader");
         const int64_t rate = RoundToInt64(sampleRate);
         if (!std::isfinite(sampleRate) || rate < 1)
             throw new CKError("Invalid sample rate.");
@@ -446,7 +419,7 @@ void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
     const char* method = append ? "AppendData" : "WriteData";
     if (!block)
         throw new CKError("Null pointer to input data.");
-    NeedName(baseName, method);
+    NeedName(method);
     if (scaleFactor == 0.0f)
         throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
                            "() for WARP data files.")

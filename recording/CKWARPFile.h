@@ -23,16 +23,16 @@
 // closes the files it opened before an error leaves it.
 
 #include "recording/CKFileInfo.h"
+#include "recording/CKFilePair.h"
 #include "recording/CKPartialRead.h"
 #include "signal/CKCArray.h"
-#include "signal/CKDateTime.h"
 #include "signal/CKFileMarker.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-class CKWARPFile : public CKReadOptions {
+class CKWARPFile : public CKReadOptions, public CKFilePair {
 public:
     // The float nearest 0.002: the value of one byte step at scale factor 1.
     static constexpr double kByteStep = 0.0020000000949949026;
@@ -46,9 +46,8 @@ public:
     double sampleRate = 0.0;
     double centerFreq = 0.0; // 0 when read from a header
     double span = 0.0;       // the sample rate when read from a header
-    std::unique_ptr<CKDateTime> timeOrigin;      // null until set
-    std::string baseName;                        // empty until SetFileName
-    std::unique_ptr<CKWARPMarkerList> markers;   // null until markers are read
+    std::unique_ptr<CKWARPMarkerList> markers; // null until markers are read
+    // timeOrigin and baseName: CKFilePair.
 
     CKWARPFile() = default;
     CKWARPFile(const CKWARPFile&) = delete;
@@ -56,8 +55,6 @@ public:
 
     // "Null poiinter to file name." for null.
     void SetFileName(const char* name);
-    // A copy of the origin (created on first use); null does nothing.
-    void SetTimeOrigin(const CKDateTime* origin);
 
     // isComplex 0, numPoints (data file size), scaleFactor, sampleRate
     // (divided by a positive decimation), centerFreq 0, span = the rate,

@@ -250,6 +250,39 @@ TEST(MalformedInputTest, TiqHeaders)
     std::printf("%d tiq reads, %d refused\n", read, refused);
 }
 
+// A pair's samples read whole and from point 1, in the data manager's order
+// of calls.
+template <typename Reader>
+void ReadPairSamples(const std::string& file, const std::set<std::string>& known, int& read, int& refused)
+{
+    for (int partial = 0; partial < 2; ++partial) {
+        Reader reader;
+        reader.SetFileName(file.c_str());
+        std::unique_ptr<CKCArrayTD> samples;
+        bool ok = Attempt(
+            [&] {
+                reader.ReadHeader();
+                reader.ReadNumDataPoints();
+                if constexpr (requires { reader.nullDCOffset; })
+                    reader.nullDCOffset = 1;
+                reader.partialRead = static_cast<uint8_t>(partial);
+                reader.skipByPoints = 1;
+                reader.skipPoints = 1;
+                reader.readByPoints = 1;
+                reader.readPoints = 3;
+                samples = reader.ReadData();
+            },
+            known, file + " samples");
+        if (!ok) {
+            ++refused;
+            continue;
+        }
+        ++read;
+        EXPECT_LE(static_cast<int64_t>(samples->numPoints), reader.numPoints) << file;
+        EXPECT_TRUE(FiniteSamples(*samples)) << file;
+    }
+}
+
 TEST(MalformedInputTest, AgilentBinHeaders)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
@@ -274,29 +307,7 @@ TEST(MalformedInputTest, AgilentBinHeaders)
             EXPECT_TRUE(std::isfinite(info.centerFreq)) << file;
             EXPECT_GE(info.numPoints, 0) << file;
         }
-        for (int partial = 0; partial < 2; ++partial) {
-            CKAgilentBinFile reader;
-            reader.SetFileName(file.c_str());
-            std::unique_ptr<CKCArrayTD> samples;
-            bool ok = Attempt(
-                [&] {
-                    reader.ReadHeader();
-                    reader.ReadNumDataPoints();
-                    reader.partialRead = static_cast<uint8_t>(partial);
-                    reader.skipByPoints = 1;
-                    reader.skipPoints = 1;
-                    reader.readByPoints = 1;
-                    reader.readPoints = 3;
-                    samples = reader.ReadData();
-                },
-                known, file + " samples");
-            if (!ok) {
-                ++refused;
-                continue;
-            }
-            ++read;
-            EXPECT_LE(static_cast<int64_t>(samples->numPoints), reader.numPoints) << file;
-        }
+        ReadPairSamples<CKAgilentBinFile>(file, known, read, refused);
     }
     EXPECT_EQ(OpenFileCount(), openBefore) << "a read left a file open";
     EXPECT_GT(read, 10);
@@ -332,30 +343,7 @@ TEST(MalformedInputTest, WarpHeaders)
             for (int i = 0; i < warp.markers->count; ++i)
                 EXPECT_GE(warp.markers->items[i], 0) << file;
         }
-        for (int partial = 0; partial < 2; ++partial) {
-            CKWARPFile reader;
-            reader.SetFileName(file.c_str());
-            std::unique_ptr<CKCArrayTD> samples;
-            bool ok = Attempt(
-                [&] {
-                    reader.ReadHeader();
-                    reader.ReadNumDataPoints();
-                    reader.nullDCOffset = 1;
-                    reader.partialRead = static_cast<uint8_t>(partial);
-                    reader.skipByPoints = 1;
-                    reader.skipPoints = 1;
-                    reader.readByPoints = 1;
-                    reader.readPoints = 3;
-                    samples = reader.ReadData();
-                },
-                known, file + " samples");
-            if (!ok) {
-                ++refused;
-                continue;
-            }
-            ++read;
-            EXPECT_TRUE(FiniteSamples(*samples)) << file;
-        }
+        ReadPairSamples<CKWARPFile>(file, known, read, refused);
     }
     EXPECT_EQ(OpenFileCount(), openBefore) << "a read left a file open";
     EXPECT_GT(read, 10);
