@@ -81,6 +81,38 @@ std::string CKNumberText::FormatGeneral(float value, int digits)
     return ToChars(value, std::chars_format::general, ClampPrecision(digits));
 }
 
+void CKNumberText::AppendScientific(std::string& out, double value, int decimals, bool upperCase)
+{
+    char buf[kTextRoom];
+    std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, ClampPrecision(decimals));
+    if (r.ec != std::errc())
+        return;
+    char* end = r.ptr;
+    char* e = static_cast<char*>(std::memchr(buf, 'e', static_cast<std::size_t>(end - buf)));
+    if (e && end - (e + 2) < 3) {
+        // "e+dd": widen the exponent to three digits.
+        const std::ptrdiff_t digits = end - (e + 2);
+        std::memmove(e + 2 + (3 - digits), e + 2, static_cast<std::size_t>(digits));
+        std::memset(e + 2, '0', static_cast<std::size_t>(3 - digits));
+        end = e + 5;
+    }
+    if (upperCase) {
+        for (char* p = buf; p < end; ++p) {
+            if (*p >= 'a' && *p <= 'z')
+                *p = static_cast<char>(*p - 'a' + 'A');
+        }
+    }
+    out.append(buf, end);
+}
+
+std::string CKNumberText::FormatScientific(double value, int decimals, bool upperCase)
+{
+    std::string text;
+    AppendScientific(text, value, decimals, upperCase);
+    return text;
+}
+
 bool CKNumberText::ScanInt(const char*& text, int& value)
 {
     return Scan(text, value, std::chars_format::general);

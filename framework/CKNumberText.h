@@ -15,6 +15,14 @@ public:
     static std::string FormatGeneral(double value, int digits);
     static std::string FormatGeneral(float value, int digits);
 
+    // Like "%.*e" (or "%.*E" when upperCase) with the exponent written in at
+    // least three digits, as the program's files carry it: 1.000000e+000,
+    // 6.666666667E-009. A value that is not finite gives "inf", "-inf" or "nan"
+    // ("INF", "-INF", "NAN" when upperCase).
+    static std::string FormatScientific(double value, int decimals, bool upperCase);
+    // The same, appended to out (for writers of many numbers).
+    static void AppendScientific(std::string& out, double value, int decimals, bool upperCase);
+
     // Scanners that behave like sscanf's "%d", "%lf" and "%f" at *text: leading
     // blanks are skipped, then an optional sign and the number. On success the
     // value is stored, *text is moved past the number and true is returned; on

@@ -18,6 +18,17 @@ bool CKFileStream::Seek(int64_t position)
     return file_ && position >= 0 && ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
+bool CKFileStream::Tell(int64_t& position)
+{
+    if (!file_)
+        return false;
+    off_t here = ::ftello(file_);
+    if (here < 0)
+        return false;
+    position = static_cast<int64_t>(here);
+    return true;
+}
+
 bool CKFileStream::Size(int64_t& size)
 {
     if (!file_)

@@ -21,6 +21,7 @@ public:
     std::FILE* Get() const { return file_; }
 
     bool Seek(int64_t position);
+    bool Tell(int64_t& position);
     // The size in bytes, found by seeking to the end; the position goes back
     // to where it was.
     bool Size(int64_t& size);

@@ -5,11 +5,10 @@
 #include "framework/CKError.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKKIQHeaderParse.h"
-#include "signal/CKArrayMath.h"
+#include "recording/CKSampleConvert.h"
 #include "signal/CKFileMarker.h"
 #include "signal/CKSignalAlloc.h"
 
-#include <bit>
 #include <utility>
 #include <vector>
 
@@ -214,19 +213,10 @@ KIQHeaderStatus CKKIQFile::ReadFromFile(const char* fileName)
         if (!file.Seek(static_cast<int64_t>(headerLength) + 2 * plan.firstPoint) ||
             !file.Read(readBuffer_, bytes))
             throw new CKError("Error reading from kiq file.");
-        if constexpr (std::endian::native == std::endian::big) {
-            for (int32_t i = 0; i < plan.count; ++i)
-            {
-                const uint16_t v = static_cast<uint16_t>(readBuffer_[i]);
-                readBuffer_[i] = static_cast<int16_t>(static_cast<uint16_t>(v << 8 | v >> 8));
-            }
-        }
-
         float* samples = cksignal::AllocBuffer<float>(static_cast<std::size_t>(plan.count));
         try {
             const float factor = static_cast<float>(static_cast<double>(scaleFactor) * 65536.0);
-            CKArrayMath::CopyArray(readBuffer_, plan.count, samples);
-            CKArrayMath::ArrayScalarMult(samples, factor, plan.count);
+            CKSampleConvert::LoadInt16(readBuffer_, static_cast<std::size_t>(plan.count), factor, samples);
         } catch (CKError*) {
             cksignal::FreeBuffer(samples);
             throw;

@@ -4,10 +4,10 @@
 
 #include "framework/CKError.h"
 #include "recording/CKErrorTrace.h"
-#include "signal/CKArrayMath.h"
 #include "recording/CKSampleBuffer.h"
+#include "recording/CKSampleConvert.h"
+#include "signal/CKArrayMath.h"
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -15,35 +15,12 @@
 
 namespace {
 
-// Stored integers of n samples: each times factor, limited to +-32767 and
-// rounded to nearest (ties to even). A factor that is not finite (SCF 0)
-// stores zeros, which read back as the zeros that SCF 0 gives anyway; a
-// sample that is not a number is stored as 0. -32768 is never written.
+// Stored integers of n samples (see CKSampleConvert::StoreInt16).
 void ToStored(const float* samples, int n, float factor, int16_t* stored)
 {
     if (n <= 0)
         throw new CKError("Invalid number of input points.");
-    if (!std::isfinite(factor)) {
-        std::memset(stored, 0, static_cast<std::size_t>(n) * sizeof(int16_t));
-        return;
-    }
-    CKSampleBuffer<float> work(static_cast<std::size_t>(n));
-    CKArrayMath::CopyArray(samples, n, work.get());
-    CKArrayMath::ArrayScalarMult(work.get(), factor, n);
-    float* w = work.get();
-    for (int i = 0; i < n; ++i) {
-        if (std::isnan(w[i]))
-            w[i] = 0.0f;
-    }
-    CKArrayMath::LimitMaxValue(w, n, 32767.0f);
-    CKArrayMath::LimitMinValue(w, n, -32767.0f);
-    CKArrayMath::CopyArray(w, n, stored);
-    if constexpr (std::endian::native == std::endian::big) {
-        for (int i = 0; i < n; ++i) {
-            const uint16_t v = static_cast<uint16_t>(stored[i]);
-            stored[i] = static_cast<int16_t>(static_cast<uint16_t>(v << 8 | v >> 8));
-        }
-    }
+    CKSampleConvert::StoreInt16(samples, static_cast<std::size_t>(n), factor, stored);
 }
 
 } // namespace

@@ -36,6 +36,13 @@ bool IsTextName(const char* path)
     return LastComponentContains(path, ".TXT") || LastComponentContains(path, ".CSV");
 }
 
+std::string PairBaseName(std::string_view path)
+{
+    const std::size_t start = path.size() - LastComponent(path).size();
+    const std::size_t point = path.find('.', start);
+    return std::string(point == std::string_view::npos ? path : path.substr(0, point));
+}
+
 } // namespace CKRecordingName
 
 InputFileType InputFileTypeOfName(const char* fileName)

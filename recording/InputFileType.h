@@ -7,6 +7,7 @@
 // changes the type of the files inside it. Nothing here raises errors; a null
 // name passes no test.
 
+#include <string>
 #include <string_view>
 
 enum class InputFileType : int {
@@ -34,6 +35,12 @@ bool IsWARPDataName(const char* path);      // ".WDF"
 bool IsAgilentHeaderName(const char* path); // ".BIN.TXT"
 bool IsAgilentDataName(const char* path);   // ".BIN"
 bool IsTextName(const char* path);          // ".TXT" or ".CSV"
+
+// The base name of a file pair (Agilent bin, WARP): the folder part as it is
+// and the last component up to its first '.'. Folders may hold points
+// ("run.v2/rec.bin" has the base "run.v2/rec"); a last component without a
+// point is the base unchanged.
+std::string PairBaseName(std::string_view path);
 
 } // namespace CKRecordingName
 

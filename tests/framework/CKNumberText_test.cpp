@@ -38,6 +38,34 @@ TEST(CKNumberTextTest, FormatsLikePrintfInTheCLocale)
               1u + 309u + 1u + 100u);
 }
 
+TEST(CKNumberTextTest, ScientificTextsCarryThreeExponentDigits)
+{
+    struct Case {
+        double value;
+        int decimals;
+        bool upper;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1.0, 6, false, "1.000000e+000"},
+        {1.0 / 150e6, 9, true, "6.666666667E-009"},
+        {-2.5e-5, 6, true, "-2.500000E-005"},
+        {0.0, 6, false, "0.000000e+000"},
+        {1e-300, 2, false, "1.00e-300"},
+        {1.7976931348623157e308, 3, true, "1.798E+308"},
+        {123456.0, 0, false, "1e+005"},
+        {std::numeric_limits<double>::infinity(), 6, true, "INF"},
+        {-std::numeric_limits<double>::infinity(), 6, false, "-inf"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CKNumberText::FormatScientific(c.value, c.decimals, c.upper), c.text) << c.value;
+        std::string appended = "x";
+        CKNumberText::AppendScientific(appended, c.value, c.decimals, c.upper);
+        EXPECT_EQ(appended, std::string("x") + c.text);
+    }
+    EXPECT_EQ(CKNumberText::FormatScientific(std::nan(""), 6, false), "nan");
+}
+
 TEST(CKNumberTextTest, ScansLikeScanf)
 {
     struct Case {

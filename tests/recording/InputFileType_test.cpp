@@ -47,6 +47,16 @@ TEST(InputFileTypeTest, SeparatePairsMustBothBeKiqNames)
     EXPECT_EQ(InputFileTypeOfPair(nullptr, "/d/a_Q.kiq"), InputFileType::Unknown);
 }
 
+TEST(InputFileTypeTest, PairBaseNamesCutTheLastComponentAtItsFirstPoint)
+{
+    EXPECT_EQ(CKRecordingName::PairBaseName("/data/rec.bin.txt"), "/data/rec");
+    EXPECT_EQ(CKRecordingName::PairBaseName("/data/rec"), "/data/rec");
+    EXPECT_EQ(CKRecordingName::PairBaseName("/data/run.v2/rec.whr"), "/data/run.v2/rec");
+    EXPECT_EQ(CKRecordingName::PairBaseName("/data/run.v2/rec"), "/data/run.v2/rec");
+    EXPECT_EQ(CKRecordingName::PairBaseName("rec.a.b"), "rec");
+    EXPECT_EQ(CKRecordingName::PairBaseName(""), "");
+}
+
 TEST(InputFileTypeTest, KiqNameTestIgnoresFolders)
 {
     EXPECT_TRUE(CKKIQFile::IsKIQFile("/data/rec.kIQ"));

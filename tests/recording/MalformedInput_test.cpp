@@ -1,9 +1,13 @@
-// A corpus of malformed kiq headers and text files, made by the fixture
-// script: every read ends in a known error or in finite, sane values, and
-// leaves no file open. Under the sanitizers a stray access fails the run.
+// Corpora of malformed kiq, tiq, Agilent bin and WARP headers and text files,
+// made by the fixture script: every read ends in a known error or in finite,
+// sane values, and leaves no file open. Under the sanitizers a stray access
+// fails the run.
 
+#include "recording/CKAgilentBinFile.h"
 #include "recording/CKKIQFile.h"
+#include "recording/CKTIQFile.h"
 #include "recording/CKTxtIQInputFile.h"
+#include "recording/CKWARPFile.h"
 
 #include "RecordingFixtures.h"
 #include "framework/CKError.h"
@@ -16,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,11 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> CorpusFiles(const std::string& folder)
+// The corpus files of a folder; with an extension given, only those.
+std::vector<std::string> CorpusFiles(const std::string& folder, const std::string& extension = std::string())
 {
     std::vector<std::string> names;
-    for (const fs::directory_entry& e : fs::directory_iterator(lvtest::Fixture(folder)))
-        names.push_back(e.path().string());
+    for (const fs::directory_entry& e : fs::directory_iterator(lvtest::Fixture(folder))) {
+        if (extension.empty() || e.path().string().ends_with(extension))
+            names.push_back(e.path().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -174,6 +182,174 @@ TEST(MalformedInputTest, TextFiles)
     EXPECT_GT(read, 40);
     EXPECT_GT(refused, 40);
     std::printf("%d text scans read, %d refused\n", read, refused);
+}
+
+// Whether a finished read's samples are finite.
+bool FiniteSamples(const CKCArray& samples)
+{
+    for (int i = 0; i < samples.numPoints; ++i) {
+        if (!std::isfinite(samples.data[i].re) || !std::isfinite(samples.data[i].im))
+            return false;
+    }
+    return true;
+}
+
+const std::set<std::string> kPartialReadErrors = {
+    "The number of skip points exceeds the number of points in the file.",
+    "The file holds too many points to be read at once.",
+};
+
+TEST(MalformedInputTest, TiqHeaders)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    std::set<std::string> known = {
+        "Error reading from tiq file.",
+        "The parameter \"NumberSamples\" was not found in the tiq file.",
+        "The parameter \"SamplingFrequency\" was not found in the tiq file.",
+        "The parameter \"Scaling\" was not found in the tiq file.",
+        "The parameter \"SamplesType\" was not found in the tiq file.",
+        "The parameter \"NumberFormat\" was not found in the tiq file.",
+        "Unsupported type in the \"SamplesType\" field of the tiq file.",
+        "Unsupported type in the \"NumberFormat\" field of the tiq file.",
+    };
+    known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());
+    std::vector<std::string> files = CorpusFiles("corpus_tiq");
+    ASSERT_GT(files.size(), 50u);
+    const int openBefore = OpenFileCount();
+    int read = 0, refused = 0;
+    for (const std::string& file : files) {
+        CKFileInfo info;
+        if (Attempt([&] { CKTIQFile::GetFileInfo(&info, file.c_str()); }, known, file + " info")) {
+            EXPECT_TRUE(std::isfinite(info.sampleRate) && info.sampleRate >= 0.0) << file;
+            EXPECT_TRUE(std::isfinite(info.span) && info.span >= 0.0) << file;
+            EXPECT_TRUE(std::isfinite(info.centerFreq)) << file;
+            EXPECT_TRUE(std::isfinite(info.scaleFactor)) << file;
+            EXPECT_GE(info.numPoints, 0) << file;
+        }
+        for (int partial = 0; partial < 2; ++partial) {
+            CKTIQFile tiq;
+            tiq.partialRead = static_cast<uint8_t>(partial);
+            tiq.skipByPoints = 1;
+            tiq.skipPoints = 1;
+            tiq.readByPoints = 1;
+            tiq.readPoints = 16;
+            if (!Attempt([&] { tiq.ReadFromFile(file.c_str()); }, known, file + " samples")) {
+                ++refused;
+                continue;
+            }
+            ++read;
+            if (partial) {
+                EXPECT_LE(tiq.numPoints, 16) << file;
+            }
+            EXPECT_TRUE(FiniteSamples(tiq)) << file;
+        }
+    }
+    EXPECT_EQ(OpenFileCount(), openBefore) << "a read left a file open";
+    EXPECT_GT(read, 10);
+    EXPECT_GT(refused, 10);
+    std::printf("%d tiq reads, %d refused\n", read, refused);
+}
+
+// A pair's samples read whole and from point 1, in the data manager's order
+// of calls.
+template <typename Reader>
+void ReadPairSamples(const std::string& file, const std::set<std::string>& known, int& read, int& refused)
+{
+    for (int partial = 0; partial < 2; ++partial) {
+        Reader reader;
+        reader.SetFileName(file.c_str());
+        std::unique_ptr<CKCArrayTD> samples;
+        bool ok = Attempt(
+            [&] {
+                reader.ReadHeader();
+                reader.ReadNumDataPoints();
+                if constexpr (requires { reader.nullDCOffset; })
+                    reader.nullDCOffset = 1;
+                reader.partialRead = static_cast<uint8_t>(partial);
+                reader.skipByPoints = 1;
+                reader.skipPoints = 1;
+                reader.readByPoints = 1;
+                reader.readPoints = 3;
+                samples = reader.ReadData();
+            },
+            known, file + " samples");
+        if (!ok) {
+            ++refused;
+            continue;
+        }
+        ++read;
+        EXPECT_LE(static_cast<int64_t>(samples->numPoints), reader.numPoints) << file;
+        EXPECT_TRUE(FiniteSamples(*samples)) << file;
+    }
+}
+
+TEST(MalformedInputTest, AgilentBinHeaders)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    std::set<std::string> known = {
+        "The parameter \"XDelta\" was not found in the Agilent bin file.",
+        "The parameter \"YScale\" was not found in the Agilent bin file.",
+        "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.",
+        "Error reading data from Agilent bin data file.",
+    };
+    known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());
+    std::vector<std::string> files = CorpusFiles("corpus_agilent", ".bin.txt");
+    ASSERT_GT(files.size(), 50u);
+    const int openBefore = OpenFileCount();
+    int read = 0, refused = 0;
+    for (const std::string& file : files) {
+        CKAgilentBinFile bin;
+        bin.SetFileName(file.c_str());
+        CKFileInfo info;
+        if (Attempt([&] { bin.GetFileInfo(&info); }, known, file + " info")) {
+            EXPECT_TRUE(std::isfinite(info.sampleRate) && info.sampleRate >= 0.0) << file;
+            EXPECT_TRUE(std::isfinite(info.span) && info.span >= 0.0 && info.span <= info.sampleRate) << file;
+            EXPECT_TRUE(std::isfinite(info.centerFreq)) << file;
+            EXPECT_GE(info.numPoints, 0) << file;
+        }
+        ReadPairSamples<CKAgilentBinFile>(file, known, read, refused);
+    }
+    EXPECT_EQ(OpenFileCount(), openBefore) << "a read left a file open";
+    EXPECT_GT(read, 10);
+    EXPECT_GT(refused, 10);
+    std::printf("%d Agilent bin reads, %d refused\n", read, refused);
+}
+
+TEST(MalformedInputTest, WarpHeaders)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    std::set<std::string> known = {
+        "Error reading from WARP header file.",
+        "The sample rate was not found in the WARP header file.",
+        "The scale factor was not found in the WARP header file.",
+        "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.",
+    };
+    known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());
+    std::vector<std::string> files = CorpusFiles("corpus_warp", ".whr");
+    ASSERT_GT(files.size(), 50u);
+    const int openBefore = OpenFileCount();
+    int read = 0, refused = 0, withMarkers = 0;
+    for (const std::string& file : files) {
+        CKWARPFile warp;
+        warp.SetFileName(file.c_str());
+        CKFileInfo info;
+        if (Attempt([&] { warp.GetFileInfo(&info); }, known, file + " info")) {
+            EXPECT_TRUE(std::isfinite(info.sampleRate)) << file;
+            EXPECT_TRUE(std::isfinite(info.scaleFactor)) << file;
+            EXPECT_TRUE(info.timeOrigin.IsZero() || info.timeOrigin.date.IsValid()) << file;
+        }
+        if (Attempt([&] { warp.ReadMarkers(); }, known, file + " markers") && warp.markers) {
+            ++withMarkers;
+            for (int i = 0; i < warp.markers->count; ++i)
+                EXPECT_GE(warp.markers->items[i], 0) << file;
+        }
+        ReadPairSamples<CKWARPFile>(file, known, read, refused);
+    }
+    EXPECT_EQ(OpenFileCount(), openBefore) << "a read left a file open";
+    EXPECT_GT(read, 10);
+    EXPECT_GT(refused, 10);
+    EXPECT_GT(withMarkers, 5);
+    std::printf("%d WARP reads, %d refused, %d marker lists\n", read, refused, withMarkers);
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "RecordingFixtures.h"
 
+#include "InteropTools.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lvtest {
@@ -17,32 +18,6 @@ const char* const kPython = "/usr/bin/python3";
 std::string ScriptPath()
 {
     return std::string(LV_SOURCE_DIR) + "/tests/recording/fixtures/make_fixtures.py";
-}
-
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-int RunCommand(const std::string& command, std::string& output)
-{
-    output.clear();
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // FNV-1a of the script, so that a changed script makes a fresh folder.
@@ -89,8 +64,8 @@ State MakeFixtures()
     // side by side never see half a folder.
     fs::path scratch = base / ("fixtures-scratch-" + std::to_string(::getpid()));
     fs::remove_all(scratch, ec);
-    int status = RunCommand(std::string(kPython) + " " + Quote(ScriptPath()) + " make " +
-                                Quote(scratch.string()),
+    int status = RunCommand(std::string(kPython) + " " + ShellQuote(ScriptPath()) + " make " +
+                                ShellQuote(scratch.string()),
                             output);
     if (status != 0) {
         fs::remove_all(scratch, ec);
@@ -170,9 +145,9 @@ std::vector<std::string> ExpectedFact(const std::string& key)
 
 int RunFixtureScript(const std::vector<std::string>& arguments, std::string& output)
 {
-    std::string command = std::string(kPython) + " " + Quote(ScriptPath());
+    std::string command = std::string(kPython) + " " + ShellQuote(ScriptPath());
     for (const std::string& a : arguments)
-        command += " " + Quote(a);
+        command += " " + ShellQuote(a);
     return RunCommand(command, output);
 }
 

@@ -1,0 +1,285 @@
+#include "recording/CKAgilentBinFile.h"
+
+#include "framework/CKError.h"
+#include "framework/CKNumberText.h"
+#include "recording/CKErrorTrace.h"
+#include "recording/CKFileStream.h"
+#include "recording/CKHeaderText.h"
+#include "recording/CKSampleBuffer.h"
+#include "recording/CKSampleConvert.h"
+#include "recording/CKTextLineReader.h"
+#include "recording/InputFileType.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr int64_t kBytesPerPoint = 4;
+// Points converted per piece: bounds the raw buffer of a read or write.
+constexpr int64_t kPiecePoints = 1 << 16;
+
+// "<key>\t<value>" lines, each key taken from the first line that yields its
+// number.
+struct HeaderValues {
+    std::optional<float> yScale;
+    std::optional<double> xDelta;
+    std::optional<double> inputCenter;
+    std::optional<double> freqValidMin;
+    std::optional<double> freqValidMax;
+
+    bool Complete() const { return yScale && xDelta && inputCenter && freqValidMin && freqValidMax; }
+
+    void Take(std::string_view line)
+    {
+        auto after = [&](std::string_view key) {
+            std::size_t at = line.find(key);
+            return at == std::string_view::npos ? at : at + key.size();
+        };
+        if (!yScale) {
+            float v;
+            std::size_t from = after("YScale");
+            if (from != std::string_view::npos && CKHeaderText::FloatAfter(line, from, v))
+                yScale = v;
+        }
+        const std::pair<std::string_view, std::optional<double>*> doubles[] = {
+            {"XDelta", &xDelta},
+            {"InputCenter", &inputCenter},
+            {"FreqValidMin", &freqValidMin},
+            {"FreqValidMax", &freqValidMax},
+        };
+        for (const auto& [key, slot] : doubles) {
+            if (*slot)
+                continue;
+            double v;
+            std::size_t from = after(key);
+            if (from != std::string_view::npos && CKHeaderText::DoubleAfter(line, from, v, true))
+                *slot = v;
+        }
+    }
+};
+
+} // namespace
+
+bool CKAgilentBinFile::IsAgilentBinFile(const char* fileName)
+{
+    return IsHeaderFile(fileName) || IsDataFile(fileName);
+}
+
+bool CKAgilentBinFile::IsHeaderFile(const char* fileName)
+{
+    return CKRecordingName::IsAgilentHeaderName(fileName);
+}
+
+bool CKAgilentBinFile::IsDataFile(const char* fileName)
+{
+    return CKRecordingName::IsAgilentDataName(fileName);
+}
+
+std::string CKAgilentBinFile::MakeBaseFileName(const char* fileName)
+{
+    return CKTraced("CKAgilentBinFile::MakeBaseFileName", [&] {
+        return BaseOf(fileName);
+    });
+}
+
+std::string CKAgilentBinFile::MakeHeaderFileName(const char* fileName)
+{
+    return CKTraced("CKAgilentBinFile::MakeHeaderFileName", [&] { return MakeBaseFileName(fileName) + ".bin.txt"; });
+}
+
+std::string CKAgilentBinFile::MakeDataFileName(const char* fileName)
+{
+    return CKTraced("CKAgilentBinFile::MakeDataFileName", [&] { return MakeBaseFileName(fileName) + ".bin"; });
+}
+
+void CKAgilentBinFile::SetFileName(const char* name)
+{
+    CKTraced("CKAgilentBinFile::SetFileName", [&] {
+        SetBaseName(name);
+    });
+}
+
+CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
+{
+    CKFileStream file;
+    if (!file.Open((baseName + ".bin.txt").c_str(), "rb"))
+        throw new CKError("Error opening Agilent bin header file.");
+    HeaderValues values;
+    CKTextLineReader lines(file, 0, 4096);
+    std::string_view line;
+    while (!values.Complete() && lines.Next(line))
+        values.Take(line);
+    if (!values.xDelta)
+        throw new CKError("The parameter \"XDelta\" was not found in the Agilent bin file.");
+    if (!values.yScale)
+        throw new CKError("The parameter \"YScale\" was not found in the Agilent bin file.");
+
+    Header h;
+    // XDelta 0 (and any XDelta whose inverse is no usable rate) leaves the
+    // rate at 0, which ReadData refuses.
+    const double rate = *values.xDelta != 0.0 ? 1.0 / *values.xDelta : 0.0;
+    h.sampleRate = std::isfinite(rate) && rate > 0.0 ? rate : 0.0;
+    h.yScale = *values.yScale;
+    h.centerFreq = values.inputCenter.value_or(0.0);
+    h.span = h.sampleRate;
+    if (values.freqValidMin && values.freqValidMax) {
+        const double band = std::fabs(*values.freqValidMax - *values.freqValidMin);
+        if (std::isfinite(band) && band != 0.0 && band <= h.sampleRate)
+            h.span = band;
+    }
+    return h;
+}
+
+int64_t CKAgilentBinFile::DataFileSize() const
+{
+    CKFileStream file;
+    int64_t size = 0;
+    if (!file.Open((baseName + ".bin").c_str(), "rb") || !file.Size(size))
+        throw new CKError("Error opening Agilent bin data file.");
+    return size;
+}
+
+void CKAgilentBinFile::GetFileInfo(CKFileInfo* info) const
+{
+    CKTraced("CKAgilentBinFile::GetFileInfo", [&] {
+        if (!info)
+            throw new CKError("Null pointer to file info.");
+        NeedName("GetFileInfo");
+        Header h = ParseHeader();
+        const int64_t size = DataFileSize();
+        info->isComplex = 1;
+        info->numPoints = size / kBytesPerPoint;
+        info->scaleFactor = h.yScale;
+        info->sampleRate = h.sampleRate;
+        info->centerFreq = h.centerFreq;
+        info->span = h.span;
+        info->timeOrigin = CKDateTime();
+    });
+}
+
+void CKAgilentBinFile::ReadHeader()
+{
+    CKTraced("CKAgilentBinFile::ReadHeader", [&] {
+        NeedName("ReadHeader");
+        Header h = ParseHeader();
+        sampleRate = h.sampleRate;
+        centerFreq = h.centerFreq;
+        yScale = h.yScale;
+        span = h.span;
+        if (!timeOrigin)
+            timeOrigin = std::make_unique<CKDateTime>();
+        *timeOrigin = CKDateTime();
+    });
+}
+
+void CKAgilentBinFile::ReadNumDataPoints()
+{
+    CKTraced("CKAgilentBinFile::ReadNumDataPoints", [&] {
+        NeedName("ReadNumDataPoints");
+        numPoints = DataFileSize() / kBytesPerPoint;
+    });
+}
+
+std::unique_ptr<CKCArrayTD> CKAgilentBinFile::ReadData()
+{
+    return CKTraced("CKAgilentBinFile::ReadData", [&] {
+        endOfFile = 0;
+        if (yScale == 0.0f || !(sampleRate > 0.0))
+            throw new CKError(
+                "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
+        CheckPartialRead();
+        NeedName("ReadData");
+        CKFileStream file;
+        if (!file.Open((baseName + ".bin").c_str(), "rb"))
+            throw new CKError("Error opening Agilent bin data file.");
+        CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
+
+        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
+        if (plan.count > 0) {
+            if (!file.Seek(plan.firstPoint * kBytesPerPoint))
+                throw new CKError("Error reading data from Agilent bin data file.");
+            CKSampleBuffer<int16_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)) * 2);
+            float* out = reinterpret_cast<float*>(samples.get());
+            for (int64_t done = 0; done < plan.count; done += kPiecePoints) {
+                const std::size_t values = static_cast<std::size_t>(std::min<int64_t>(kPiecePoints, plan.count - done)) * 2;
+                if (!file.Read(raw.get(), values * sizeof(int16_t)))
+                    throw new CKError("Error reading data from Agilent bin data file.");
+                CKSampleConvert::LoadInt16(raw.get(), values, yScale, out + 2 * done);
+            }
+        }
+        std::unique_ptr<CKCArrayTD> block =
+            NewBlock(samples.release(), plan.count, sampleRate, plan.startTime, centerFreq);
+        endOfFile = plan.reachesEnd ? 1 : 0;
+        return block;
+    });
+}
+
+void CKAgilentBinFile::WriteHeader()
+{
+    CKTraced("CKAgilentBinFile::WriteHeader", [&] {
+        NeedName("WriteHeader");
+        if (!std::isfinite(sampleRate) || !(sampleRate > 0.0))
+            throw new CKError("Invalid sample rate.");
+        const double halfBand = (span > 0.0 ? span : sampleRate) / 2.0;
+        std::string text;
+        text += "InputZoom\tTRUE\r\n";
+        text += "InputCenter\t" + CKNumberText::FormatFixed(centerFreq, 1) + "\r\n";
+        text += "XStart\t0.0\r\n";
+        text += "XDelta\t" + CKNumberText::FormatScientific(1.0 / sampleRate, 9, true) + "\r\n";
+        text += "XDomain\t2\r\nXUnit\tSec\r\n";
+        text += "FreqValidMax\t" + CKNumberText::FormatFixed(centerFreq + halfBand, 1) + "\r\n";
+        text += "FreqValidMin\t" + CKNumberText::FormatFixed(centerFreq - halfBand, 1) + "\r\n";
+        text += "YScale\t" + CKNumberText::FormatScientific(static_cast<double>(yScale), 6, true) + "\r\n";
+
+        CKFileStream file;
+        if (!file.Open((baseName + ".bin.txt").c_str(), "wb"))
+            throw new CKError("Error creating Agilent bin header file.");
+        if (!file.Write(text.data(), text.size()) || !file.Close())
+            throw new CKError("Error writing to Agilent bin header file.");
+    });
+}
+
+void CKAgilentBinFile::WriteBlock(const CKCArrayTD* block, bool append)
+{
+    const char* method = append ? "AppendData" : "WriteData";
+    if (!block)
+        throw new CKError("Null pointer to input data.");
+    NeedName(method);
+    if (yScale == 0.0f)
+        throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
+                           "() for Agilent bin data files.")
+                              .c_str());
+    CKFileStream file;
+    if (!file.Open((baseName + ".bin").c_str(), append ? "ab" : "wb"))
+        throw new CKError(append ? "Error opening Agilent bin data file for appending."
+                                 : "Error creating Agilent bin data file.");
+    const char* writeError =
+        append ? "Error appending data to Agilent bin data file." : "Error writing data to Agilent bin data file.";
+    const int64_t count = block->data ? block->numPoints : 0;
+    if (count > 0) {
+        const float factor = static_cast<float>(1.0 / static_cast<double>(yScale));
+        const float* values = reinterpret_cast<const float*>(block->data);
+        CKSampleBuffer<int16_t> stored(static_cast<std::size_t>(std::min<int64_t>(count, kPiecePoints)) * 2);
+        for (int64_t done = 0; done < count; done += kPiecePoints) {
+            const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kPiecePoints, count - done)) * 2;
+            CKSampleConvert::StoreInt16(values + 2 * done, n, factor, stored.get());
+            if (!file.Write(stored.get(), n * sizeof(int16_t)))
+                throw new CKError(writeError);
+        }
+    }
+    if (!file.Close())
+        throw new CKError(writeError);
+}
+
+void CKAgilentBinFile::WriteData(const CKCArrayTD* block)
+{
+    CKTraced("CKAgilentBinFile::WriteData", [&] { WriteBlock(block, false); });
+}
+
+void CKAgilentBinFile::AppendData(const CKCArrayTD* block)
+{
+    CKTraced("CKAgilentBinFile::AppendData", [&] { WriteBlock(block, true); });
+}

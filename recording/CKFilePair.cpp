@@ -1,0 +1,59 @@
+#include "recording/CKFilePair.h"
+
+#include "framework/CKError.h"
+#include "recording/InputFileType.h"
+#include "signal/CKSignalAlloc.h"
+
+void CKFilePair::SetTimeOrigin(const CKDateTime* origin)
+{
+    if (!origin)
+        return;
+    if (!timeOrigin)
+        timeOrigin = std::make_unique<CKDateTime>();
+    *timeOrigin = *origin;
+}
+
+void CKFilePair::SetBaseName(const char* name)
+{
+    if (!name)
+        throw new CKError("Null poiinter to file name.");
+    baseName = CKRecordingName::PairBaseName(name);
+}
+
+void CKFilePair::NeedName(const char* method) const
+{
+    if (baseName.empty())
+        throw new CKError(
+            (std::string("Programming error: file name must be set before calling ") + method + "().").c_str());
+}
+
+std::string CKFilePair::BaseOf(const char* fileName)
+{
+    if (!fileName)
+        throw new CKError("Null pointer to file name.");
+    return CKRecordingName::PairBaseName(fileName);
+}
+
+std::unique_ptr<CKCArrayTD> CKFilePair::NewBlock(CKComplex* samples, int count, double sampleRate, double startTime,
+                                                 double centerFreq) const
+{
+    std::unique_ptr<CKCArrayTD> block;
+    try {
+        block.reset(cksignal::NewObject<CKCArrayTD>());
+    } catch (CKError*) {
+        cksignal::FreeBuffer(samples);
+        throw;
+    }
+    if (samples && count > 0) {
+        block->data = samples;
+        block->numPoints = count;
+    } else {
+        cksignal::FreeBuffer(samples);
+    }
+    block->sampleRate = sampleRate;
+    block->startTime = startTime;
+    if (timeOrigin)
+        block->timeOrigin = *timeOrigin;
+    block->freqOrigin = centerFreq;
+    return block;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What the readers and writers of two-file recordings (Agilent bin, WARP)
+// share: the base name that both files are named after, the time origin a
+// writer is given, and the shape of the blocks a read returns.
+//
+// The base of any name of the pair (header, data or base itself) is the
+// folder part and the last path component up to its first '.'; names may be
+// of any length.
+
+#include "signal/CKCArray.h"
+#include "signal/CKDateTime.h"
+
+#include <memory>
+#include <string>
+
+class CKFilePair {
+public:
+    std::unique_ptr<CKDateTime> timeOrigin; // null until set
+    std::string baseName;                   // empty until a name is set
+
+    // A copy of the origin (created all zero on first use); null does nothing.
+    void SetTimeOrigin(const CKDateTime* origin);
+
+protected:
+    // "Null poiinter to file name." for null; otherwise baseName becomes the
+    // name's base.
+    void SetBaseName(const char* name);
+    // "Programming error: file name must be set before calling <method>()."
+    // while no name is set.
+    void NeedName(const char* method) const;
+    // The base of a name; "Null pointer to file name." for null.
+    static std::string BaseOf(const char* fileName);
+    // A new block (the caller owns it) that takes over count samples (null
+    // for none) with the rate, start time, the time origin (when one is set)
+    // and centerFreq as its frequency origin.
+    std::unique_ptr<CKCArrayTD> NewBlock(CKComplex* samples, int count, double sampleRate, double startTime,
+                                         double centerFreq) const;
+};

@@ -1,0 +1,61 @@
+#include "recording/CKHeaderText.h"
+
+#include <charconv>
+#include <cmath>
+#include <type_traits>
+
+namespace {
+
+template <typename T>
+bool ParseAt(std::string_view line, std::size_t start, T& value)
+{
+    if (start == std::string_view::npos || start >= line.size())
+        return false;
+    const char* first = line.data() + start;
+    const char* last = line.data() + line.size();
+    T parsed{};
+    std::from_chars_result r;
+    if constexpr (std::is_integral_v<T>)
+        r = std::from_chars(first, last, parsed, 10);
+    else
+        r = std::from_chars(first, last, parsed, std::chars_format::general);
+    if (r.ec != std::errc())
+        return false;
+    if constexpr (!std::is_integral_v<T>) {
+        if (!std::isfinite(parsed))
+            return false;
+    }
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+namespace CKHeaderText {
+
+std::size_t NumberStart(std::string_view line, std::size_t from, bool minusStarts)
+{
+    for (std::size_t i = from; i < line.size(); ++i) {
+        const char c = line[i];
+        if ((c >= '0' && c <= '9') || (minusStarts && c == '-'))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool IntegerAfter(std::string_view line, std::size_t from, int64_t& value)
+{
+    return ParseAt(line, NumberStart(line, from), value);
+}
+
+bool DoubleAfter(std::string_view line, std::size_t from, double& value, bool minusStarts)
+{
+    return ParseAt(line, NumberStart(line, from, minusStarts), value);
+}
+
+bool FloatAfter(std::string_view line, std::size_t from, float& value)
+{
+    return ParseAt(line, NumberStart(line, from), value);
+}
+
+} // namespace CKHeaderText

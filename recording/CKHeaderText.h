@@ -1,0 +1,25 @@
+#pragma once
+// Numbers picked out of the text headers of recordings (tiq, Agilent bin),
+// where a value is found by a key somewhere in a line and read from the first
+// digit after it, as the instruments' own readers do: text between the key and
+// the digit (quotes, '>', blanks, units, a sign, a leading point) is passed
+// over. Numbers are read with '.' whatever the process locale, and a value out
+// of its type's range or not finite does not read.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace CKHeaderText {
+
+// Where the number after `from` begins: the first decimal digit (or, when
+// minusStarts, a '-' that comes first). npos when the line has none.
+std::size_t NumberStart(std::string_view line, std::size_t from, bool minusStarts = false);
+
+// The number that begins at NumberStart(line, from, minusStarts); false when
+// there is none or it does not read.
+bool IntegerAfter(std::string_view line, std::size_t from, int64_t& value);
+bool DoubleAfter(std::string_view line, std::size_t from, double& value, bool minusStarts = false);
+bool FloatAfter(std::string_view line, std::size_t from, float& value);
+
+} // namespace CKHeaderText

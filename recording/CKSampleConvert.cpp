@@ -1,0 +1,85 @@
+#include "recording/CKSampleConvert.h"
+
+#include "recording/CKSampleBuffer.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKNumeric.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Values per call of the array math: its counts are ints, and the scratch
+// buffer stays small.
+constexpr std::size_t kPiece = 1u << 16;
+
+template <typename T>
+void ToLittleEndian(T* values, std::size_t n)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < n; ++i) {
+            unsigned char* b = reinterpret_cast<unsigned char*>(values + i);
+            std::reverse(b, b + sizeof(T));
+        }
+    }
+}
+
+} // namespace
+
+namespace CKSampleConvert {
+
+void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored)
+{
+    if (n == 0)
+        return;
+    if (!std::isfinite(factor)) {
+        std::memset(stored, 0, n * sizeof(int16_t));
+        return;
+    }
+    CKSampleBuffer<float> work(std::min(n, kPiece));
+    float* w = work.get();
+    for (std::size_t done = 0; done < n; done += kPiece) {
+        const int m = static_cast<int>(std::min(kPiece, n - done));
+        CKArrayMath::CopyArray(values + done, m, w);
+        CKArrayMath::ArrayScalarMult(w, factor, m);
+        for (int i = 0; i < m; ++i) {
+            if (std::isnan(w[i]))
+                w[i] = 0.0f;
+        }
+        CKArrayMath::LimitMaxValue(w, m, 32767.0f);
+        CKArrayMath::LimitMinValue(w, m, -32767.0f);
+        CKArrayMath::CopyArray(w, m, stored + done);
+    }
+    ToLittleEndian(stored, n);
+}
+
+void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values)
+{
+    ToLittleEndian(stored, n); // the same swap both ways
+    for (std::size_t done = 0; done < n; done += kPiece) {
+        const int m = static_cast<int>(std::min(kPiece, n - done));
+        CKArrayMath::CopyArray(stored + done, m, values + done);
+        CKArrayMath::ArrayScalarMult(values + done, factor, m);
+    }
+}
+
+void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const float quotient = static_cast<float>(static_cast<double>(values[i]) / scaling);
+        stored[i] = RoundToInt(static_cast<double>(quotient));
+    }
+    ToLittleEndian(stored, n);
+}
+
+void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values)
+{
+    ToLittleEndian(stored, n);
+    const double s = static_cast<double>(scaling);
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = static_cast<float>(static_cast<double>(static_cast<float>(stored[i])) * s);
+}
+
+} // namespace CKSampleConvert

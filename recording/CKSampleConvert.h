@@ -1,0 +1,32 @@
+#pragma once
+// Conversions between samples in memory (floats) and the integers that the
+// recording formats store. Stored integers are little-endian whatever the
+// host. Buffers of any length are taken; the work goes through the array math
+// in pieces that bound the scratch memory. Errors are those of the array math
+// and of allocation (code 1).
+
+#include <cstddef>
+#include <cstdint>
+
+namespace CKSampleConvert {
+
+// stored[i] = values[i] * factor, limited to +-32767 and rounded to nearest
+// (ties to even). A value that is not a number is stored as 0; a factor that is
+// not finite stores zeros (a scale of 0 leaves nothing to recover anyway).
+// -32768 is never written, so the range stays symmetric.
+void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored);
+
+// values[i] = stored[i] * factor in single precision. stored is brought to the
+// host's order in place.
+void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values);
+
+// stored[i] = values[i] / scaling (in double precision, rounded to a float),
+// rounded half away from zero; quotients beyond the int32 range saturate to
+// it, and one that is not a number is stored as 0.
+void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored);
+
+// values[i] = (float)stored[i] * scaling in double precision, rounded to a
+// float. stored is brought to the host's order in place.
+void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values);
+
+} // namespace CKSampleConvert

@@ -1,0 +1,471 @@
+#include "recording/CKTIQFile.h"
+
+#include "framework/CKError.h"
+#include "framework/CKNumberText.h"
+#include "recording/CKErrorTrace.h"
+#include "recording/CKFileStream.h"
+#include "recording/CKHeaderText.h"
+#include "recording/CKKIQFile.h"
+#include "recording/CKSampleBuffer.h"
+#include "recording/CKSampleConvert.h"
+#include "recording/CKTextLineReader.h"
+#include "recording/InputFileType.h"
+#include "signal/CKNumeric.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr int64_t kBytesPerSample = 8;
+// Samples converted per piece: bounds the raw buffers of reads and writes.
+constexpr int64_t kPieceSamples = 1 << 15;
+// The first lines of a file that AppendToFile looks at lie well within this.
+constexpr std::size_t kAppendHeadBytes = 8192;
+
+const char* const kReadError = "Error reading from tiq file.";
+const char* const kWriteError = "Error writing to tiq file.";
+const char* const kAppendReadError = "Error reading from tiq file before appending to it.";
+
+// One of the frequency elements: the number after the opening text, in the
+// unit its "units" attribute names.
+bool FrequencyAfter(std::string_view line, std::size_t from, double& value)
+{
+    double factor = 1.0;
+    std::size_t numberFrom = from;
+    std::size_t units = line.find("units", from);
+    if (units != std::string_view::npos) {
+        std::size_t pos = units + 5;
+        numberFrom = pos;
+        if (std::size_t k = line.find("kHz", pos); k != std::string_view::npos) {
+            factor = 1e3;
+            pos = numberFrom = k + 3;
+        }
+        if (std::size_t m = line.find("MHz", pos); m != std::string_view::npos) {
+            factor = 1e6;
+            pos = numberFrom = m + 3;
+        }
+        if (std::size_t h = line.find("Hz", pos); h != std::string_view::npos)
+            numberFrom = h + 2;
+    }
+    double number = 0.0;
+    if (!CKHeaderText::DoubleAfter(line, numberFrom, number))
+        return false;
+    const double hz = number * factor;
+    if (!std::isfinite(hz))
+        return false;
+    value = hz;
+    return true;
+}
+
+// The values a header scan looks for.
+struct HeaderScan {
+    bool forSamples = false;
+    std::optional<int64_t> dataOffset;
+    std::optional<int64_t> numberSamples;
+    std::optional<float> scaling;
+    std::optional<double> samplingFrequency;
+    std::optional<double> frequency;
+    std::optional<double> acquisitionBandwidth;
+    bool samplesType = false;
+    bool numberFormat = false;
+
+    bool Complete() const
+    {
+        // Scaling too: file information needs it, and a header that lists it
+        // after the bandwidth must not end the scan before it.
+        const bool common = dataOffset && numberSamples && scaling && samplingFrequency && frequency &&
+                            acquisitionBandwidth;
+        return common && (!forSamples || (samplesType && numberFormat));
+    }
+
+    void Take(std::string_view line)
+    {
+        auto after = [&](std::string_view opening) {
+            std::size_t at = line.find(opening);
+            return at == std::string_view::npos ? at : at + opening.size();
+        };
+        constexpr std::size_t npos = std::string_view::npos;
+        if (!dataOffset) {
+            std::size_t at = after("<DataFile");
+            if (at != npos) {
+                std::size_t offset = line.find("offset", at);
+                int64_t v = 0;
+                if (offset != npos && CKHeaderText::IntegerAfter(line, offset + 6, v))
+                    dataOffset = v;
+            }
+        }
+        if (!numberSamples) {
+            std::size_t at = after("<NumberSamples");
+            int64_t v = 0;
+            if (at != npos && CKHeaderText::IntegerAfter(line, at, v))
+                numberSamples = v;
+        }
+        if (!scaling) {
+            std::size_t at = after("<Scaling");
+            float v = 0.0f;
+            if (at != npos && CKHeaderText::FloatAfter(line, at, v))
+                scaling = v;
+        }
+        const std::pair<std::string_view, std::optional<double>*> frequencies[] = {
+            {"<SamplingFrequency", &samplingFrequency},
+            {"<Frequency", &frequency},
+            {"<AcquisitionBandwidth", &acquisitionBandwidth},
+        };
+        for (const auto& [opening, slot] : frequencies) {
+            std::size_t at = *slot ? npos : after(opening);
+            double v = 0.0;
+            if (at != npos && FrequencyAfter(line, at, v))
+                *slot = v;
+        }
+        if (!forSamples)
+            return;
+        if (!samplesType) {
+            std::size_t at = after("<SamplesType");
+            if (at != npos) {
+                if (line.find("IQ", at) == npos)
+                    throw new CKError("Unsupported type in the \"SamplesType\" field of the tiq file.");
+                samplesType = true;
+            }
+        }
+        if (!numberFormat) {
+            std::size_t at = after("<NumberFormat");
+            if (at != npos) {
+                if (line.find("Int32", at) == npos)
+                    throw new CKError("Unsupported type in the \"NumberFormat\" field of the tiq file.");
+                numberFormat = true;
+            }
+        }
+    }
+};
+
+// Reads header lines until every value is found or, once the data offset is
+// known, the scan has come within 20 bytes of it.
+HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
+{
+    HeaderScan scan;
+    scan.forSamples = forSamples;
+    CKTextLineReader lines(file, 0, 4096);
+    std::string_view line;
+    while (true) {
+        if (!lines.Next(line))
+            throw new CKError(kReadError);
+        scan.Take(line);
+        if (scan.Complete())
+            break;
+        if (scan.dataOffset && lines.Position() >= *scan.dataOffset - 20)
+            break;
+    }
+    return scan;
+}
+
+[[noreturn]] void NotFound(const char* parameter)
+{
+    throw new CKError((std::string("The parameter \"") + parameter + "\" was not found in the tiq file.").c_str());
+}
+
+void AppendLine(std::string& text, std::string_view line)
+{
+    text += line;
+    text += "\r\n";
+}
+
+std::string Element(std::string_view name, std::string_view content, std::string_view units = {})
+{
+    std::string text("<");
+    text.append(name);
+    if (!units.empty())
+        text.append(" units=\"").append(units).append("\"");
+    return text.append(">").append(content).append("</").append(name).append(">");
+}
+
+std::string NumberSamplesLine(int64_t count)
+{
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%010lld", static_cast<long long>(count));
+    return Element("NumberSamples", digits) + "\r\n";
+}
+
+} // namespace
+
+bool CKTIQFile::IsTIQFile(const char* fileName)
+{
+    return CKRecordingName::IsTIQName(fileName);
+}
+
+void CKTIQFile::GetFileInfo(CKFileInfo* info, const char* fileName)
+{
+    CKTraced("CKTIQFile::GetFileInfo", [&] {
+        if (!fileName)
+            throw new CKError("Null pointer to input file name.");
+        if (!info)
+            throw new CKError("Null pointer to file info.");
+        CKFileStream file;
+        if (!file.Open(fileName, "rb"))
+            throw new CKError("Error opening input file.");
+        HeaderScan scan = ScanHeader(file, false);
+        if (!scan.numberSamples)
+            NotFound("NumberSamples");
+        if (!scan.samplingFrequency)
+            NotFound("SamplingFrequency");
+        if (!scan.scaling)
+            NotFound("Scaling");
+        info->isComplex = 1;
+        info->numPoints = *scan.numberSamples;
+        info->scaleFactor = *scan.scaling;
+        info->sampleRate = *scan.samplingFrequency;
+        info->centerFreq = scan.frequency.value_or(0.0);
+        info->span = scan.acquisitionBandwidth.value_or(*scan.samplingFrequency);
+        info->timeOrigin = CKDateTime();
+    });
+}
+
+void CKTIQFile::ReadFromFile(const char* fileName)
+{
+    CKTraced("CKTIQFile::ReadFromFile", [&] {
+        endOfFile = 0;
+        if (!fileName)
+            throw new CKError("Null pointer to input file name.");
+        CheckPartialRead();
+        CKFileStream file;
+        if (!file.Open(fileName, "rb"))
+            throw new CKError("Error opening input file.");
+        HeaderScan scan = ScanHeader(file, true);
+        if (!scan.scaling)
+            NotFound("Scaling");
+        if (!scan.numberSamples)
+            NotFound("NumberSamples");
+        if (!scan.samplingFrequency)
+            NotFound("SamplingFrequency");
+        if (!scan.samplesType)
+            NotFound("SamplesType");
+        if (!scan.numberFormat)
+            NotFound("NumberFormat");
+        // The offset ends the header scan; a scan that ends without it ran
+        // out of lines first.
+        if (!scan.dataOffset)
+            throw new CKError(kReadError);
+
+        scaling = *scan.scaling;
+        pointsInFile = *scan.numberSamples;
+        sampleRate = *scan.samplingFrequency;
+        centerFreq = scan.frequency.value_or(0.0);
+        span = scan.acquisitionBandwidth.value_or(sampleRate);
+
+        CKReadPlan plan = CKReadPlan::Make(*this, pointsInFile, sampleRate, CKSkipRounding::To32Bits);
+        startTime = plan.startTime;
+        DeleteData();
+
+        // Samples the file does not hold are refused before any memory is
+        // taken for them.
+        const int64_t first = *scan.dataOffset + kBytesPerSample * plan.firstPoint;
+        int64_t size = 0;
+        if (!file.Size(size) || size - first < kBytesPerSample * plan.count)
+            throw new CKError(kReadError);
+        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
+        if (plan.count > 0) {
+            if (!file.Seek(first))
+                throw new CKError(kReadError);
+            CKSampleBuffer<int32_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPieceSamples)) * 2);
+            float* out = reinterpret_cast<float*>(samples.get());
+            for (int64_t done = 0; done < plan.count; done += kPieceSamples) {
+                const std::size_t values =
+                    static_cast<std::size_t>(std::min<int64_t>(kPieceSamples, plan.count - done)) * 2;
+                if (!file.Read(raw.get(), values * sizeof(int32_t)))
+                    throw new CKError(kReadError);
+                CKSampleConvert::LoadInt32(raw.get(), values, scaling, out + 2 * done);
+            }
+        }
+        data = samples.release();
+        numPoints = plan.count;
+        endOfFile = plan.reachesEnd ? 1 : 0;
+    });
+}
+
+void CKTIQFile::CheckScaling() const
+{
+    if (!std::isfinite(scaling) || scaling < 0.0f)
+        throw new CKError("Invalid scaling for a tiq file.");
+}
+
+void CKTIQFile::WriteSamples(CKFileStream& file) const
+{
+    const int64_t count = data ? numPoints : 0;
+    if (count <= 0)
+        return;
+    CKSampleBuffer<int32_t> stored(static_cast<std::size_t>(std::min<int64_t>(count, kPieceSamples)) * 2);
+    const float* values = reinterpret_cast<const float*>(data);
+    for (int64_t done = 0; done < count; done += kPieceSamples) {
+        const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kPieceSamples, count - done)) * 2;
+        CKSampleConvert::StoreInt32(values + 2 * done, n, static_cast<double>(scaling), stored.get());
+        if (!file.Write(stored.get(), n * sizeof(int32_t)))
+            throw new CKError(kWriteError);
+    }
+}
+
+std::string CKTIQFile::HeaderText() const
+{
+    const int rate = RoundToInt(sampleRate);
+    const bool wide = rate > 50000000;
+    const char* band = wide ? "110000000" : "40000000";
+    std::string text;
+    text.reserve(32768);
+    AppendLine(text, "<DataFile offset=\"000000000\" version=\"0.1\">");
+    AppendLine(text, "<DataSetsCollection>");
+    AppendLine(text, "<DataSets version=\"0\" xmlns=\"http://www.tektronix.com\" "
+                     "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                     "xsi:schemaLocation=\"http://www.tektronix.com DataSets.xsd\">");
+    AppendLine(text, "<DataDescription>");
+    AppendLine(text, Element("SamplingFrequency", std::to_string(rate), "Hz"));
+    text += NumberSamplesLine(numPoints);
+    AppendLine(text, Element("SamplesType", "IQ"));
+    AppendLine(text, Element("NumberFormat", "Int32"));
+    AppendLine(text, Element("Endian", "Little"));
+    AppendLine(text, Element("Scaling", CKNumberText::FormatScientific(static_cast<double>(scaling), 6, false)));
+    AppendLine(text, Element("DateTime", "2007-02-07T14:11:11.1092937-08:00"));
+    AppendLine(text, "</DataDescription>");
+    AppendLine(text, "<DataSet>");
+    AppendLine(text, Element("TriggerPosition", "0.0000", "Seconds"));
+    AppendLine(text, Element("TimestampOffset", "0", "Seconds"));
+    AppendLine(text, "<Errors />");
+    AppendLine(text, "</DataSet>");
+    AppendLine(text, "<ProductSpecific name=\"RSA6114A\">");
+    AppendLine(text, Element("Source", "Tektronix.RF.Lancer.Sources.RFInputSource"));
+    AppendLine(text, Element("SerialNumber", "B010136"));
+    AppendLine(text, Element("FirmwareVersion", "1.0.1487"));
+    AppendLine(text, Element("Frequency", CKNumberText::FormatFixed(centerFreq, 0), "Hz"));
+    AppendLine(text, Element("AcquisitionBandwidth", band, "Hz"));
+    AppendLine(text, Element("MaxBoardSpan", band, "Hz"));
+    AppendLine(text, Element("MaxBoardSamplingFrequency", wide ? "150000000" : "50000000", "Hz"));
+    AppendLine(text, Element("MaxSpan", band, "Hz"));
+    AppendLine(text, Element("HighResolutionMode", RoundToInt(span) > 2000000 ? "true" : "false"));
+    AppendLine(text, Element("PreAcquisitionLength", "0", "Seconds"));
+    AppendLine(text, Element("PostAcquisitionLength", "0", "Seconds"));
+    AppendLine(text, Element("RFAttenuation", "15", "dB"));
+    AppendLine(text, Element("DitherOn", "false"));
+    AppendLine(text, Element("Preamp", "false"));
+    AppendLine(text, Element("ReferenceLevel", "10", "dBm"));
+    AppendLine(text, Element("TriggerOutputOffset", "0", "Seconds"));
+    AppendLine(text, Element("Status", "213039478759144"));
+    AppendLine(text, "</ProductSpecific>");
+    AppendLine(text, "</DataSets>");
+    AppendLine(text, "</DataSetsCollection>");
+    text += CKTIQSetupBlock(centerFreq, span, sampleRate, static_cast<double>(numPoints) / sampleRate);
+    text += "</DataFile>";
+
+    // The offset field keeps its nine digits, so the header's length does not
+    // depend on it.
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%09d", static_cast<int>(text.size()));
+    const std::size_t field = text.find("000000000");
+    text.replace(field, 9, offset);
+    return text;
+}
+
+void CKTIQFile::WriteHeaderToFile(const char* fileName)
+{
+    CKTraced("CKTIQFile::WriteHeaderToFile", [&] {
+        if (!fileName)
+            throw new CKError("Null pointer to output file name.");
+        const std::string header = HeaderText();
+        CKFileStream file;
+        if (!file.Open(fileName, "wb"))
+            throw new CKError("Error opening output file.");
+        if (!file.Write(header.data(), header.size()) || !file.Close())
+            throw new CKError(kWriteError);
+    });
+}
+
+void CKTIQFile::WriteToFile(const char* fileName)
+{
+    CKTraced("CKTIQFile::WriteToFile", [&] {
+        if (!fileName)
+            throw new CKError("Null pointer to output file name.");
+        double tableSpan = 0.0;
+        if (!CKKIQFile::SampleRateToSpan(tableSpan, sampleRate))
+            throw new CKError("The sample rate is not supported by tiq files.");
+        CheckScaling();
+        span = tableSpan;
+        const std::string header = HeaderText();
+        CKFileStream file;
+        if (!file.Open(fileName, "wb"))
+            throw new CKError("Error opening output file.");
+        if (!file.Write(header.data(), header.size()))
+            throw new CKError(kWriteError);
+        WriteSamples(file);
+        if (!file.Close())
+            throw new CKError(kWriteError);
+    });
+}
+
+void CKTIQFile::AppendToFile(const char* fileName)
+{
+    CKTraced("CKTIQFile::AppendToFile", [&] {
+        if (!fileName)
+            throw new CKError("Null pointer to file name for appending.");
+        CheckScaling();
+        CKFileStream file;
+        if (!file.Open(fileName, "r+b"))
+            throw new CKError("Error opening output file.");
+
+        // The first lines: the data offset in the first, the count in the
+        // sixth (as WriteHeaderToFile writes them).
+        std::string head(kAppendHeadBytes, '\0');
+        head.resize(file.ReadSome(head.data(), head.size()));
+        std::size_t lineStart[kNumberSamplesLine + 1] = {};
+        for (int k = 1; k <= kNumberSamplesLine; ++k) {
+            std::size_t end = head.find('\n', lineStart[k - 1]);
+            if (end == std::string::npos)
+                throw new CKError(kAppendReadError);
+            lineStart[k] = end + 1;
+        }
+        const std::string_view first(head.data(), lineStart[1]);
+        const std::size_t countAt = lineStart[kNumberSamplesLine - 1];
+        const std::string_view countLine(head.data() + countAt, lineStart[kNumberSamplesLine] - countAt);
+
+        int64_t dataOffset = 0;
+        const std::size_t dataFile = first.find("<DataFile");
+        const std::size_t offset = dataFile == std::string_view::npos ? dataFile : first.find("offset", dataFile);
+        if (offset == std::string_view::npos || !CKHeaderText::IntegerAfter(first, offset + 6, dataOffset))
+            throw new CKError(kAppendReadError);
+
+        const std::size_t tag = countLine.find("<NumberSamples");
+        const std::size_t close = tag == std::string_view::npos ? tag : countLine.find('>', tag);
+        if (close == std::string_view::npos)
+            throw new CKError(kAppendReadError);
+        int64_t before = 0;
+        const char* digits = countLine.data() + close + 1;
+        std::from_chars_result r = std::from_chars(digits, countLine.data() + countLine.size(), before);
+        if (r.ec != std::errc())
+            throw new CKError(kAppendReadError);
+        if (before < 0)
+            throw new CKError("Invalid number of points in tiq file before appending to it.");
+        const int64_t added = data ? numPoints : 0;
+        const int64_t after = before + added;
+        if (after > std::numeric_limits<int32_t>::max())
+            throw new CKError("The number of points is too large for a tiq file.");
+        // The new count line must take exactly the place of the old one.
+        const std::string newCountLine = NumberSamplesLine(after);
+        if (newCountLine.size() != countLine.size())
+            throw new CKError(kAppendReadError);
+
+        // The samples go right after those counted: bytes that an earlier
+        // failed append left beyond them are overwritten.
+        const int64_t end = dataOffset + kBytesPerSample * before;
+        int64_t size = 0;
+        if (!file.Size(size) || size < end)
+            throw new CKError(kAppendReadError);
+        if (!file.Seek(end))
+            throw new CKError(kWriteError);
+        WriteSamples(file);
+        if (!file.Flush())
+            throw new CKError(kWriteError);
+        if (!file.Seek(static_cast<int64_t>(countAt)) || !file.Write(newCountLine.data(), newCountLine.size()) ||
+            !file.Close())
+            throw new CKError(kWriteError);
+    });
+}

@@ -1,0 +1,112 @@
+#pragma once
+// Tektronix .tiq recordings: an XML header followed directly by the samples
+// as pairs of little-endian int32 (I then Q); a part's value is the integer
+// times the header's "Scaling". The header's first line holds the offset of
+// the first sample; the header ends with "</DataFile>".
+//
+// The reader does not parse the XML as a document: it reads the header line
+// by line and picks out the elements it needs by their opening text anywhere
+// in a line (so instrument files with an XML declaration, indentation and
+// other element orders read too), and the number from the first digit after
+// it. Frequencies may carry a "units" attribute of "Hz", "kHz" or "MHz".
+// The writer produces a fixed template with a few values filled in, and the
+// appending writer patches its sample count in place.
+//
+// After a read the array part holds the samples with the file's sample rate
+// and the start time of the first sample read. File positions are 64-bit:
+// reads beyond 2 GB take the right samples.
+//
+// Errors are heap CKErrors (code 0 with the texts named here, code 1 for a
+// failed allocation) with "CKTIQFile::<Method>" on the call stack; a method
+// closes the file it opened before an error leaves it.
+
+#include "recording/CKFileInfo.h"
+#include "recording/CKPartialRead.h"
+#include "signal/CKCArray.h"
+
+#include <cstdint>
+#include <string>
+
+class CKFileStream;
+
+class CKTIQFile : public CKCArrayTD, public CKReadOptions {
+public:
+    static constexpr int kMaxLineChars = 1023;
+    // The sample count line that WriteHeaderToFile writes sixth and
+    // AppendToFile rewrites.
+    static constexpr int kNumberSamplesLine = 6;
+
+    uint8_t endOfFile = 0;     // the last read took in the last sample
+    int64_t pointsInFile = 0;  // "NumberSamples" of the last file read
+    float scaling = 0.0f;      // read from the header, or set before writing
+    double centerFreq = 0.0;   // "Frequency" read, or the value to write
+    double span = 0.0;         // "AcquisitionBandwidth" read (else the rate); set from the span table when writing
+
+    CKTIQFile() = default;
+    CKTIQFile(const CKTIQFile&) = delete;
+    CKTIQFile& operator=(const CKTIQFile&) = delete;
+
+    // True when the last path component, upper-cased, contains ".TIQ"; null
+    // gives false.
+    static bool IsTIQFile(const char* fileName);
+
+    // Fills isComplex 1, numPoints, scaleFactor, sampleRate, centerFreq (0
+    // when absent), span (the rate when absent) and an all-zero timeOrigin
+    // from the header; other fields stay. "Null pointer to input file name.",
+    // "Null pointer to file info.", "Error opening input file.", "Error
+    // reading from tiq file.", "The parameter \"NumberSamples\" was not found
+    // in the tiq file.", "The parameter \"SamplingFrequency\" was not found
+    // in the tiq file.", "The parameter \"Scaling\" was not found in the tiq
+    // file.".
+    static void GetFileInfo(CKFileInfo* info, const char* fileName);
+
+    // Reads the samples the read options select into the object. Besides the
+    // texts above and the partial-read texts: "Unsupported type in the
+    // \"SamplesType\" field of the tiq file.", "Unsupported type in the
+    // \"NumberFormat\" field of the tiq file.", "The parameter
+    // \"SamplesType\" was not found in the tiq file.", "The parameter
+    // \"NumberFormat\" was not found in the tiq file.", "Error reading from
+    // tiq file." (the samples run past the end of the file).
+    void ReadFromFile(const char* fileName);
+
+    // A new file: the header template, then every sample of the object, each
+    // part divided by scaling and rounded half away from zero to an int32
+    // (quotients beyond the int32 range saturate to it). The sample rate must
+    // be one of the kiq span table's; it sets span. "Null pointer to output
+    // file name.", "The sample rate is not supported by tiq files.", "Invalid
+    // scaling for a tiq file." (scaling negative or not finite: the header
+    // would not give the samples back), "Error opening output file.", "Error
+    // writing to tiq file." (also when the last bytes do not reach the file at
+    // the close). Nothing is written when a check fails.
+    void WriteToFile(const char* fileName);
+
+    // Appends every sample of the object to a file that WriteToFile made
+    // (after its counted samples), then raises its "NumberSamples" line in
+    // place, so a failed append leaves the count of the samples before it.
+    // "Null pointer to file name for appending.", "Invalid scaling for a tiq
+    // file.", "Error opening output file.", "Error reading from tiq file
+    // before appending to it." (no "NumberSamples" line of the template's
+    // form sixth, no data offset, or fewer samples than it counts), "Invalid
+    // number of points in tiq file before appending to it.", "The number of
+    // points is too large for a tiq file." (above 2,147,483,647 in all),
+    // "Error writing to tiq file.".
+    void AppendToFile(const char* fileName);
+
+    // Creates (or truncates) the file and writes the header template.
+    // "Null pointer to output file name.", "Error opening output file.",
+    // "Error writing to tiq file.".
+    void WriteHeaderToFile(const char* fileName);
+
+    // The header template for the object's values: every line ends in CR LF
+    // except the last ("</DataFile>"); the first line holds its own length
+    // as the data offset.
+    std::string HeaderText() const;
+
+private:
+    void CheckScaling() const;
+    void WriteSamples(CKFileStream& file) const;
+};
+
+// The instrument set-up record that the header template carries after the
+// description of the data: fixed text with the recording's values filled in.
+std::string CKTIQSetupBlock(double centerFreq, double span, double sampleRate, double analysisLength);

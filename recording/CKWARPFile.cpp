@@ -1,0 +1,466 @@
+#include "recording/CKWARPFile.h"
+
+#include "framework/CKError.h"
+#include "framework/CKFileUtils.h"
+#include "framework/CKNumberText.h"
+#include "recording/CKErrorTrace.h"
+#include "recording/CKFileStream.h"
+#include "recording/CKSampleBuffer.h"
+#include "recording/InputFileType.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKNumeric.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Points converted per piece: bounds the raw buffers of reads and writes.
+constexpr int64_t kPiecePoints = 1 << 16;
+
+// Where the value of a property begins: after `valueTag` that follows the
+// property's element. npos when either is missing.
+std::size_t PropertyValue(const std::string& text, const char* property, const char* valueTag)
+{
+    const std::string element = std::string("<void property=\"") + property + "\">";
+    std::size_t at = text.find(element);
+    if (at == std::string::npos)
+        return at;
+    at = text.find(valueTag, at + element.size());
+    return at == std::string::npos ? at : at + std::string_view(valueTag).size();
+}
+
+// A fixed-width field of the startTime text, read as "%d" reads it.
+std::optional<int> FieldNumber(std::string_view field)
+{
+    std::string copy(field);
+    const char* p = copy.c_str();
+    int value = 0;
+    if (!CKNumberText::ScanInt(p, value))
+        return std::nullopt;
+    return value;
+}
+
+// "YYYYMMDDhhmmss" as a date and time with whole seconds; all zero when the
+// text is no date and time.
+CKDateTime StartTime(const std::string& text)
+{
+    std::size_t at = PropertyValue(text, "startTime", "<string>");
+    if (at == std::string::npos)
+        return CKDateTime();
+    std::size_t close = text.find("</string>", at);
+    if (close == std::string::npos || close - at != 14)
+        return CKDateTime();
+    std::string_view digits(text.data() + at, 14);
+    std::optional<int> year = FieldNumber(digits.substr(0, 4));
+    std::optional<int> parts[5];
+    for (int i = 0; i < 5; ++i)
+        parts[i] = FieldNumber(digits.substr(4 + 2 * static_cast<std::size_t>(i), 2));
+    if (!year || !parts[0] || !parts[1] || !parts[2] || !parts[3] || !parts[4])
+        return CKDateTime();
+    const int month = *parts[0], day = *parts[1], hour = *parts[2], minute = *parts[3], second = *parts[4];
+    // Fields out of range make no moment: the origin stays unknown.
+    if (*year < 1 || month < 1 || month > 12 || day < 1 || day > CKDate::DaysInMonth(month, *year) || hour < 0 ||
+        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return CKDateTime();
+    CKDateTime origin;
+    origin.Set(day, month, *year, hour, minute, static_cast<double>(second));
+    return origin;
+}
+
+// A hexadecimal number as "%I64x" reads it (blanks, an optional "0x"), no
+// larger than limit.
+bool HexNumber(const std::string& text, std::size_t at, uint64_t limit, uint64_t& value)
+{
+    while (at < text.size() && CKNumberText::IsBlank(text[at]))
+        ++at;
+    if (at < text.size() && text[at] == '+')
+        ++at;
+    if (at + 1 < text.size() && text[at] == '0' && (text[at + 1] == 'x' || text[at + 1] == 'X') &&
+        at + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[at + 2])))
+        at += 2;
+    uint64_t v = 0;
+    bool any = false;
+    for (; at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])); ++at) {
+        const char c = text[at];
+        const unsigned digit = c <= '9' ? static_cast<unsigned>(c - '0')
+                                        : static_cast<unsigned>((c | 0x20) - 'a' + 10);
+        if (v > (limit - digit) / 16)
+            return false;
+        v = v * 16 + digit;
+        any = true;
+    }
+    if (any)
+        value = v;
+    return any;
+}
+
+// The text of a name for an XML element's content: the five special
+// characters as entities; control characters, which XML 1.0 cannot carry in
+// any form, as '?'.
+std::string XmlEscaped(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+                out += '?';
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool CKWARPFile::IsWARPFile(const char* fileName)
+{
+    return IsHeaderFile(fileName) || IsDataFile(fileName);
+}
+
+bool CKWARPFile::IsHeaderFile(const char* fileName)
+{
+    return CKRecordingName::IsWARPHeaderName(fileName);
+}
+
+bool CKWARPFile::IsDataFile(const char* fileName)
+{
+    return CKRecordingName::IsWARPDataName(fileName);
+}
+
+std::string CKWARPFile::MakeBaseFileName(const char* fileName)
+{
+    return CKTraced("CKWARPFile::MakeBaseFileName", [&] {
+        return BaseOf(fileName);
+    });
+}
+
+std::string CKWARPFile::MakeHeaderFileName(const char* fileName)
+{
+    return CKTraced("CKWARPFile::MakeHeaderFileName", [&] { return MakeBaseFileName(fileName) + ".whr"; });
+}
+
+std::string CKWARPFile::MakeDataFileName(const char* fileName)
+{
+    return CKTraced("CKWARPFile::MakeDataFileName", [&] { return MakeBaseFileName(fileName) + ".wdf"; });
+}
+
+void CKWARPFile::SetFileName(const char* name)
+{
+    CKTraced("CKWARPFile::SetFileName", [&] {
+        SetBaseName(name);
+    });
+}
+
+std::string CKWARPFile::ReadHeaderText() const
+{
+    CKFileStream file;
+    if (!file.Open((baseName + ".whr").c_str(), "rb"))
+        throw new CKError("Error opening input file.");
+    int64_t size = 0;
+    if (!file.Size(size) || size > kMaxHeaderBytes)
+        throw new CKError("Error reading from WARP header file.");
+    std::string text;
+    try {
+        text.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        throw new CKError(ErrorCodeAllocatingMemory);
+    }
+    if (!file.Read(text.data(), text.size()))
+        throw new CKError("Error reading from WARP header file.");
+    return text;
+}
+
+CKWARPFile::Header CKWARPFile::ParseHeader() const
+{
+    const std::string text = ReadHeaderText();
+    std::optional<double> rate;
+    std::size_t at = PropertyValue(text, "sampleRate", "<long>");
+    if (at != std::string::npos) {
+        const char* p = text.c_str() + at;
+        double v = 0.0;
+        if (CKNumberText::ScanDouble(p, v) && std::isfinite(v))
+            rate = v;
+    }
+    std::optional<int> decimation;
+    at = PropertyValue(text, "decimation", "<int>");
+    if (at != std::string::npos) {
+        const char* p = text.c_str() + at;
+        int v = 0;
+        if (CKNumberText::ScanInt(p, v))
+            decimation = v;
+    }
+    std::optional<float> scale;
+    at = PropertyValue(text, "scaleFactor", "<float>");
+    if (at != std::string::npos) {
+        const char* p = text.c_str() + at;
+        float v = 0.0f;
+        if (CKNumberText::ScanFloat(p, v) && std::isfinite(v))
+            scale = v;
+    }
+    if (!rate)
+        throw new CKError("The sample rate was not found in the WARP header file.");
+    if (!scale)
+        throw new CKError("The scale factor was not found in the WARP header file.");
+    Header h;
+    h.sampleRate = *rate;
+    if (decimation && *decimation > 0)
+        h.sampleRate /= *decimation;
+    h.scaleFactor = *scale;
+    h.timeOrigin = StartTime(text);
+    return h;
+}
+
+void CKWARPFile::GetFileInfo(CKFileInfo* info) const
+{
+    CKTraced("CKWARPFile::GetFileInfo", [&] {
+        if (!info)
+            throw new CKError("Null pointer to file info.");
+        NeedName("GetFileInfo");
+        Header h = ParseHeader();
+        CKFileStream file;
+        if (!file.Open((baseName + ".wdf").c_str(), "rb"))
+            throw new CKError("Error opening WARP data file.");
+        int64_t size = 0;
+        if (!file.Size(size))
+            throw new CKError("Error while seeking to the end of the WARP data file.");
+        info->isComplex = 0;
+        info->numPoints = size;
+        info->scaleFactor = h.scaleFactor;
+        info->sampleRate = h.sampleRate;
+        info->centerFreq = 0.0;
+        info->span = h.sampleRate;
+        info->timeOrigin = h.timeOrigin;
+    });
+}
+
+void CKWARPFile::ReadHeader()
+{
+    CKTraced("CKWARPFile::ReadHeader", [&] {
+        NeedName("GetFileInfo");
+        Header h = ParseHeader();
+        sampleRate = h.sampleRate;
+        scaleFactor = h.scaleFactor;
+        centerFreq = 0.0;
+        span = h.sampleRate;
+        SetTimeOrigin(&h.timeOrigin);
+    });
+}
+
+void CKWARPFile::ReadMarkers()
+{
+    CKTraced("CKWARPFile::ReadMarkers", [&] {
+        NeedName("GetFileInfo");
+        const std::string text = ReadHeaderText();
+        std::size_t at = text.find("<void property=\"markers\">");
+        if (at == std::string::npos)
+            return;
+        at = text.find("length=\"", at);
+        if (at == std::string::npos)
+            return;
+        at += 8;
+        const char* p = text.c_str() + at;
+        int length = 0;
+        if (!CKNumberText::ScanInt(p, length) || length <= 0)
+            return;
+
+        // Collected first and handed to the list whole: the list grows one
+        // item at a time, which long lists cannot afford.
+        std::vector<int64_t> found;
+        const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) / 512;
+        for (int i = 0; i < length; ++i) {
+            char element[32];
+            std::snprintf(element, sizeof element, "<void index=\"%d\">", i);
+            at = text.find(element, at);
+            if (at == std::string::npos)
+                break;
+            at = text.find("<string>", at);
+            if (at == std::string::npos)
+                break;
+            at += 8;
+            uint64_t number = 0;
+            if (!HexNumber(text, at, limit, number))
+                break;
+            try {
+                found.push_back(static_cast<int64_t>(number) * 512);
+            } catch (const std::bad_alloc&) {
+                throw new CKError(ErrorCodeAllocatingMemory);
+            }
+        }
+        auto list = std::make_unique<CKWARPMarkerList>();
+        if (!found.empty()) {
+            list->items = cksignal::NewArray<int64_t>(found.size());
+            std::copy(found.begin(), found.end(), list->items);
+            list->count = static_cast<int>(found.size());
+        }
+        markers = std::move(list);
+    });
+}
+
+void CKWARPFile::ReadNumDataPoints()
+{
+    CKTraced("CKWARPFile::ReadNumDataPoints", [&] {
+        NeedName("ReadNumDataPoints");
+        CKFileStream file;
+        int64_t size = 0;
+        if (!file.Open((baseName + ".wdf").c_str(), "rb") || !file.Size(size))
+            throw new CKError("Error opening WARP data file.");
+        numPoints = size;
+    });
+}
+
+std::unique_ptr<CKCArrayTD> CKWARPFile::ReadData()
+{
+    return CKTraced("CKWARPFile::ReadData", [&] {
+        endOfFile = 0;
+        if (scaleFactor == 0.0f || !(sampleRate > 0.0))
+            throw new CKError(
+                "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.");
+        CheckPartialRead();
+        NeedName("ReadData");
+        CKFileStream file;
+        if (!file.Open((baseName + ".wdf").c_str(), "rb"))
+            throw new CKError("Error opening WARP data file.");
+        CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
+
+        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
+        if (plan.count > 0) {
+            if (!file.Seek(plan.firstPoint))
+                throw new CKError("Error reading data from WARP data file.");
+            const float step = static_cast<float>(static_cast<double>(scaleFactor) * kByteStep);
+            float value[256];
+            for (int b = 0; b < 256; ++b)
+                value[b] = static_cast<float>(b - 128) * step;
+
+            CKSampleBuffer<uint8_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)));
+            CKComplex* out = samples.get();
+            long double sum = 0.0L;
+            for (int64_t done = 0; done < plan.count; done += kPiecePoints) {
+                const int64_t n = std::min<int64_t>(kPiecePoints, plan.count - done);
+                if (!file.Read(raw.get(), static_cast<std::size_t>(n)))
+                    throw new CKError("Error reading data from WARP data file.");
+                for (int64_t i = 0; i < n; ++i) {
+                    const float v = value[raw.get()[i]];
+                    out[done + i] = CKComplex(v, 0.0f);
+                    sum += v;
+                }
+            }
+            if (nullDCOffset) {
+                const float mean = static_cast<float>(static_cast<double>(static_cast<float>(sum)) /
+                                                      static_cast<double>(static_cast<float>(plan.count)));
+                for (int64_t i = 0; i < plan.count; ++i)
+                    out[i].re -= mean;
+            }
+        }
+        std::unique_ptr<CKCArrayTD> block =
+            NewBlock(samples.release(), plan.count, sampleRate, plan.startTime, centerFreq);
+        endOfFile = plan.reachesEnd ? 1 : 0;
+        return block;
+    });
+}
+
+void CKWARPFile::WriteHeader()
+{
+    CKTraced("CKWARPFile::WriteHeader", [&] {
+        NeedName("WriteHeader");
+        const int64_t rate = RoundToInt64(sampleRate);
+        if (!std::isfinite(sampleRate) || rate < 1)
+            throw new CKError("Invalid sample rate.");
+        std::string dataName;
+        CKFileUtils::GetNameWithExtension((baseName + ".wdf").c_str(), dataName);
+
+        std::string text;
+        text += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+        text += "<java version=\"1.7.0\" class=\"java.beans.XMLDecoder\">\r\n";
+        text += "<object class=\"warpMetadata\">\r\n";
+        text += "<void property=\"captureFileName\">\r\n<string>" + XmlEscaped(dataName) + "</string>\r\n</void>\r\n";
+        text += "<void property=\"sampleRate\">\r\n<long>" + std::to_string(rate) + "</long>\r\n</void>\r\n";
+        text += "<void property=\"decimation\">\r\n<int>1</int>\r\n</void>\r\n";
+        text += "<void property=\"scaleFactor\">\r\n<float>" +
+                CKNumberText::FormatScientific(static_cast<double>(scaleFactor), 6, false) +
+                "</float>\r\n</void>\r\n";
+        if (timeOrigin && !timeOrigin->IsZero()) {
+            const CKDateTime& t = *timeOrigin;
+            // Whole seconds, the fraction cut.
+            const double s = t.time.seconds;
+            const int second = std::isfinite(s) && std::fabs(s) < 1e9 ? static_cast<int>(s) : 0;
+            char stamp[96];
+            std::snprintf(stamp, sizeof stamp, "%4d%02d%02d%02d%02d%02d", t.date.year, t.date.month, t.date.day,
+                          t.time.hour, t.time.minute, second);
+            text += std::string("<void property=\"startTime\">\r\n<string>") + stamp + "</string>\r\n</void>\r\n";
+        }
+        text += "</object>\r\n</java>\r\n";
+
+        CKFileStream file;
+        if (!file.Open((baseName + ".whr").c_str(), "wb"))
+            throw new CKError("Error creating WARP header file.");
+        if (!file.Write(text.data(), text.size()) || !file.Close())
+            throw new CKError("Error writing to WARP header file.");
+    });
+}
+
+void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
+{
+    const char* method = append ? "AppendData" : "WriteData";
+    if (!block)
+        throw new CKError("Null pointer to input data.");
+    NeedName(method);
+    if (scaleFactor == 0.0f)
+        throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
+                           "() for WARP data files.")
+                              .c_str());
+    CKFileStream file;
+    if (!file.Open((baseName + ".wdf").c_str(), append ? "ab" : "wb"))
+        throw new CKError(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
+    const int64_t count = block->data ? block->numPoints : 0;
+    if (count > 0) {
+        const float factor = static_cast<float>(1.0 / (static_cast<double>(scaleFactor) * kByteStep));
+        const std::size_t piece = static_cast<std::size_t>(std::min<int64_t>(count, kPiecePoints));
+        CKSampleBuffer<float> work(piece);
+        CKSampleBuffer<uint8_t> stored(piece);
+        float* w = work.get();
+        for (int64_t done = 0; done < count; done += kPiecePoints) {
+            const int n = static_cast<int>(std::min<int64_t>(kPiecePoints, count - done));
+            CKArrayMath::CopyArray(block->data + done, n, w); // the real parts
+            CKArrayMath::ArrayScalarMult(w, factor, n);
+            CKArrayMath::ArrayScalarAdd(w, 128.0f, n);
+            for (int i = 0; i < n; ++i) {
+                // A value that is not a number is written as 0 (byte 128).
+                if (std::isnan(w[i]))
+                    w[i] = 128.0f;
+            }
+            CKArrayMath::LimitMaxValue(w, n, 255.0f);
+            CKArrayMath::LimitMinValue(w, n, 0.0f);
+            CKArrayMath::CopyArray(w, n, stored.get());
+            if (!file.Write(stored.get(), static_cast<std::size_t>(n)))
+                throw new CKError("Error writing data to WARP data file.");
+        }
+    }
+    if (!file.Close())
+        throw new CKError("Error writing data to WARP data file.");
+}
+
+void CKWARPFile::WriteData(const CKCArrayTD* block)
+{
+    CKTraced("CKWARPFile::WriteData", [&] { WriteBlock(block, false); });
+}
+
+void CKWARPFile::AppendData(const CKCArrayTD* block)
+{
+    CKTraced("CKWARPFile::AppendData", [&] { WriteBlock(block, true); });
+}
