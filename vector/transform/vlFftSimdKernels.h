@@ -121,5 +121,6 @@ void vlFftForwardChunked_CF32_SSE(const vlFftPlan* plan, CF32* data, size_t n, U
 void vlFftInverseChunked_CF32_SSE(const vlFftPlan* plan, CF32* data, size_t n, U8* work);
 
 // The SSE3 level's aligned allocation: vlAlignedAlloc, then a prefetch of the
-// cache line 128 bytes into the block.
+// cache line 128 bytes into the block. One definition serves the plans, the
+// transforms and the correlations of the level (vlCorrelate_SSE3.cpp).
 void* vlAlignedAlloc_SSE3(size_t bytes);

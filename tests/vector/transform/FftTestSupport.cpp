@@ -243,6 +243,72 @@ void ExpectAgreement(int order, const std::vector<int>& levels) {
     }
 }
 
+size_t ExpectedWorkBufferBytes(int level, int order) {
+    constexpr size_t k = 1024;
+    static const size_t kBytes[VL_CPU_VARIANT_COUNT][31] = {
+        {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, k, 2 * k, 4 * k, 8 * k, 8 * k, 8 * k, 32 * k, 32 * k, 32 * k,
+         32 * k, 8 * k, 8 * k, 32 * k, 32 * k, 32 * k, 32 * k, 32 * k, 32 * k},
+        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 8 * k, 8 * k, 2 * k, 2 * k, 4 * k, 8 * k, 8 * k,
+         8 * k, 32 * k, 32 * k, 32 * k, 32 * k, 8 * k, 8 * k, 32 * k, 32 * k, 32 * k, 32 * k, 32 * k, 32 * k},
+        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 16 * k, 32 * k, 64 * k, 128 * k, 256 * k, 32 * k,
+         64 * k, 128 * k, 128 * k, 128 * k, 256 * k, 128 * k, 256 * k, 128 * k, 128 * k, 128 * k, 128 * k, 128 * k,
+         256 * k, 128 * k},
+        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 16 * k, 32 * k, 64 * k, 128 * k, 256 * k, 512 * k,
+         128 * k, 128 * k, 256 * k, 512 * k, 512 * k, 256 * k, 256 * k, 512 * k, 256 * k, 256 * k, 256 * k,
+         512 * k, 512 * k, 256 * k},
+        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 16 * k, 32 * k, 64 * k, 128 * k, 256 * k, 512 * k,
+         1024 * k, 128 * k, 256 * k, 512 * k, 512 * k, 256 * k, 256 * k, 512 * k, 1024 * k, 256 * k, 256 * k,
+         512 * k, 512 * k, 256 * k},
+    };
+    return kBytes[level][order];
+}
+
+namespace {
+
+struct TwoTones {
+    explicit TwoTones(size_t n) : n(n), w(n, 1), k1(n / 3 + 5), k2((2 * n) / 5 + 1) {}
+    // x[i] = w^(k1 i) + 0.5 w^(k2 i)
+    cd operator()(size_t i) const { return w(k1 * i % n) + 0.5 * w(k2 * i % n); }
+    size_t n;
+    UnitRoots w;
+    size_t k1, k2;
+};
+
+}  // namespace
+
+void ExpectTwoTonesForwardAndBack(int level, int order) {
+    const size_t n = static_cast<size_t>(1) << order;
+    Plan plan(level, order, VL_FFT_SCALE_INVERSE);
+    ASSERT_EQ(plan.status(), VL_OK);
+    const size_t work = ExpectedWorkBufferBytes(level, order);
+    EXPECT_EQ(plan->workBufferBytes, work);
+    size_t bytes = 0;
+    ASSERT_EQ(vlFftGetWorkBufferSize_CF32(plan.get(), &bytes), VL_OK);
+    EXPECT_EQ(bytes, work > 0 ? work + 32 : 0);
+
+    CF32* x = vlAlignedAlloc_CF32(n);
+    ASSERT_NE(x, nullptr);
+    const TwoTones tones(n);
+    for (size_t i = 0; i < n; ++i) {
+        const cd v = tones(i);
+        x[i] = CF32{static_cast<F32>(v.real()), static_cast<F32>(v.imag())};
+    }
+    const Bodies b = BodiesOf(level);
+    const vlStatus forward = b.forwardInPlace(x, plan.get(), nullptr);
+    EXPECT_EQ(forward, VL_OK);
+    const double dn = static_cast<double>(n);
+    EXPECT_LE(RelRmsErrorOf(x, n, [&](size_t k) {
+                  return cd(k == tones.k1 ? dn : k == tones.k2 ? 0.5 * dn : 0.0, 0.0);
+              }),
+              5e-7)
+        << vltest::LevelName(level) << " forward, order " << order;
+    const vlStatus inverse = forward == VL_OK ? b.inverseInPlace(x, plan.get(), nullptr) : forward;
+    EXPECT_EQ(inverse, VL_OK);
+    EXPECT_LE(RelRmsErrorOf(x, n, [&](size_t i) { return tones(i); }), 1e-6)
+        << vltest::LevelName(level) << " round trip, order " << order;
+    vlAlignedFree(x);
+}
+
 namespace {
 
 std::atomic<int> gFailAt{0}, gCount{0}, gLive{0};

@@ -132,6 +132,19 @@ bool DefaultSimdOrder(int level, int order);
 // The reference and the generic result are computed once.
 void ExpectAgreement(int order, const std::vector<int>& levels);
 
+// workBufferBytes of a plan of `order` at `level`, written out from the
+// levels' split and work-order tables: generic 0 up to order 12, then the
+// largest 32 * 2^a of its split levels; the SIMD levels 8N up to the cut-over,
+// then four columns or the innermost rows (SSE), or a column group, the
+// innermost rows and, from the cut-over + 2, two 4096-point tiles.
+size_t ExpectedWorkBufferBytes(int level, int order);
+
+// A plan of `level` at `order` (scaling 2) with the expected workBufferBytes,
+// and a forward then inverse transform of two tones, held against their
+// closed-form spectrum and against the input. The expected values are computed
+// on the fly, so there is room for the data and the plan only.
+void ExpectTwoTonesForwardAndBack(int level, int order);
+
 // Replaces the allocator table for one scope: allocations fail from the
 // `failAt`-th one on (0 = the first), and live blocks are counted.
 class FailingAllocator {

@@ -108,25 +108,24 @@ TEST_P(FftPlan, BitReversalTableOfOrderFour) {
     }
 }
 
-// Generic: 0 up to order 12, then the largest 32 * 2^a of the split levels.
+// Generic: 0 up to order 12, then the largest 32 * 2^a of the split levels
+// (32768 at orders 20 and 30, 8192 at 23). Plans above order 20 are built by
+// the order-25 test below and under the large label.
 TEST(FftPlanGeneric, WorkBufferBytesForEveryOrder) {
-    const size_t expect[31] = {0,     0,     0,     0,     0,     0,     0,     0,
-                               0,     0,     0,     0,     0,     1024,  2048,  4096,
-                               8192,  8192,  8192,  32768, 32768, 32768, 32768, 8192,
-                               8192,  32768, 32768, 32768, 32768, 32768, 32768};
     for (int order = 0; order <= 30; ++order) {
         size_t planBytes = 0, scratch = 0, work = 1;
         ASSERT_EQ(vlFftGetPlanSizes_CF32_Generic(order, VL_FFT_SCALE_INVERSE, 0, &planBytes, &scratch, &work),
                   VL_OK);
-        EXPECT_EQ(work, expect[order]) << "order " << order;
+        const size_t expect = ExpectedWorkBufferBytes(0, order);
+        EXPECT_EQ(work, expect) << "order " << order;
         EXPECT_EQ(scratch > 0, order > 10) << "order " << order;
         if (order <= 20) {
             Plan plan(0, order, VL_FFT_SCALE_INVERSE);
             ASSERT_EQ(plan.status(), VL_OK);
-            EXPECT_EQ(plan->workBufferBytes, expect[order]);
+            EXPECT_EQ(plan->workBufferBytes, expect);
             size_t bytes = 0;
             ASSERT_EQ(vlFftGetWorkBufferSize_CF32(plan.get(), &bytes), VL_OK);
-            EXPECT_EQ(bytes, expect[order] ? expect[order] + 32 : 0);
+            EXPECT_EQ(bytes, expect ? expect + 32 : 0);
         }
     }
     // Sizes are size_t: an order-30 plan holds 2^30 block twiddles (8 GiB).
@@ -134,6 +133,10 @@ TEST(FftPlanGeneric, WorkBufferBytesForEveryOrder) {
     ASSERT_EQ(vlFftGetPlanSizes_CF32_Generic(30, VL_FFT_SCALE_NONE, 0, &planBytes, &scratch, &work), VL_OK);
     EXPECT_GT(planBytes, static_cast<size_t>(8) << 30);
 }
+
+// The largest order whose transforms belong to the default suite (the plan
+// and the data take about 600 MB; orders 26..30 run under the large label).
+TEST(FftPlanGeneric, OrderTwentyFiveTwoTones) { ExpectTwoTonesForwardAndBack(VL_CPU_GENERIC, 25); }
 
 TEST(FftPlanGeneric, SizingChecks) {
     size_t a, b, c;

@@ -137,31 +137,17 @@ TEST_P(FftSimdPaths, AlignmentPlacementAndWorkBufferGiveTheSameBits) {
 // column group (8 * 2^W) or the innermost rows, and at least the two 4096-point
 // tiles (65536) from the cut-over + 2.
 TEST(FftSimdPlan, WorkBufferBytesForEveryOrder) {
-    const size_t k = 1024;
-    const size_t expect[5][31] = {
-        {},
-        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 8 * k, 8 * k, 2 * k, 2 * k, 4 * k, 8 * k, 8 * k,
-         8 * k, 32 * k, 32 * k, 32 * k, 32 * k, 8 * k, 8 * k, 32 * k, 32 * k, 32 * k, 32 * k, 32 * k, 32 * k},
-        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 16 * k, 32 * k, 64 * k, 128 * k, 256 * k, 32 * k,
-         64 * k, 128 * k, 128 * k, 128 * k, 256 * k, 128 * k, 256 * k, 128 * k, 128 * k, 128 * k, 128 * k, 128 * k,
-         256 * k, 128 * k},
-        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 16 * k, 32 * k, 64 * k, 128 * k, 256 * k, 512 * k,
-         128 * k, 128 * k, 256 * k, 512 * k, 512 * k, 256 * k, 256 * k, 512 * k, 256 * k, 256 * k, 256 * k,
-         512 * k, 512 * k, 256 * k},
-        {0, 0, 0, 0, 128, 256, 512, k, 2 * k, 4 * k, 8 * k, 16 * k, 32 * k, 64 * k, 128 * k, 256 * k, 512 * k,
-         1024 * k, 128 * k, 256 * k, 512 * k, 512 * k, 256 * k, 256 * k, 512 * k, 1024 * k, 256 * k, 256 * k,
-         512 * k, 512 * k, 256 * k},
-    };
     for (int level : kSimdLevels)
         for (int order = 0; order <= 30; ++order) {
             size_t planBytes = 0, scratch = 0, work = 1;
             ASSERT_EQ(vlFftGetPlanSizes_CF32_Table[level](order, VL_FFT_SCALE_INVERSE, 0, &planBytes, &scratch, &work),
                       VL_OK);
-            EXPECT_EQ(work, expect[level][order]) << vltest::LevelName(level) << ", order " << order;
+            EXPECT_EQ(work, ExpectedWorkBufferBytes(level, order)) << vltest::LevelName(level) << ", order " << order;
             if (order <= 18 && level <= vltest::HostMaxLevel()) {
                 Plan plan(level, order, VL_FFT_SCALE_INVERSE);
                 ASSERT_EQ(plan.status(), VL_OK);
-                EXPECT_EQ(plan->workBufferBytes, expect[level][order]) << vltest::LevelName(level) << ", order " << order;
+                EXPECT_EQ(plan->workBufferBytes, ExpectedWorkBufferBytes(level, order))
+                    << vltest::LevelName(level) << ", order " << order;
                 EXPECT_LE(plan->blockBytes, planBytes);
             }
         }
