@@ -1,12 +1,11 @@
 #include "PlotsTestSupport.h"
 
+#include "common/RunCommand.h"
 #include "platform/QtBackend.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lvtest {
@@ -29,13 +28,6 @@ void ForEach(const plat::Picture& picture, const plat::Rect& r, F&& f)
             f(picture.PixelAt(x, y));
 }
 
-std::string Quote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
 } // namespace
 
 bool AnyPixel(const plat::Picture& picture, const plat::Rect& r, plat::Rgb colour)
@@ -70,16 +62,7 @@ int RunPython(const std::string& script, const std::string& args, std::string& o
     output.clear();
     if (::access("/usr/bin/python3", X_OK) != 0)
         return -1;
-    std::string command = "/usr/bin/python3 -c " + Quote(script) + " " + args + " 2>&1";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunCommand("/usr/bin/python3 -c " + ShellQuote(script) + " " + args, output);
 }
 
 bool HavePythonNumpy()

@@ -1,35 +1,7 @@
 #include "InteropTools.h"
 
-#include <cstdio>
-#include <sys/wait.h>
 
 namespace lvtest {
-
-int RunCommand(const std::string& command, std::string& output)
-{
-    output.clear();
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return -1;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    int status = ::pclose(pipe);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ShellQuote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
 
 bool HaveCommand(const std::string& program)
 {
@@ -49,7 +21,6 @@ bool ReadBack(const std::vector<std::string>& arguments, Facts& facts, std::stri
         "/usr/bin/python3 " + ShellQuote(std::string(LV_SOURCE_DIR) + "/tests/recording/fixtures/read_back.py");
     for (const std::string& a : arguments)
         command += " " + ShellQuote(a);
-    // stderr joins stdout: a failing tool's message shows in the test output.
     if (RunCommand(command, output) != 0)
         return false;
     facts = ParseFacts(output);

@@ -5,6 +5,8 @@
 // scripts/deps installs all of them but Octave; a test whose tool is missing
 // skips with a message naming the package.
 
+#include "common/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,11 +14,6 @@
 #include <vector>
 
 namespace lvtest {
-
-// The command through /bin/sh; its exit status, with stdout and stderr in
-// output (-1 when it could not run).
-int RunCommand(const std::string& command, std::string& output);
-std::string ShellQuote(const std::string& text);
 
 // True when the program is on PATH.
 bool HaveCommand(const std::string& program);

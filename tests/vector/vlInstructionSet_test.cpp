@@ -2,6 +2,8 @@
 // the disassembly of the generic, SSE and SSE2 objects (and of the dispatch and
 // core objects, built like the generic level) has no SSE3 or later instruction.
 
+#include "common/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -104,17 +106,6 @@ std::vector<std::string> StreamingWithoutFence(const std::string& disassembly) {
     return found;
 }
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
-
 std::map<std::string, int> VectorObjects() {
     std::map<std::string, int> objects;
     const fs::path root = fs::path(LV_BINARY_DIR) / "vector";
@@ -150,12 +141,12 @@ TEST(VectorInstructionSets, CheckerRecognisesLaterInstructions) {
 TEST(VectorInstructionSets, ObjectsHoldNoInstructionOfALaterLevel) {
     const auto objects = VectorObjects();
     ASSERT_FALSE(objects.empty()) << "no objects under " << LV_BINARY_DIR << "/vector";
-    ASSERT_FALSE(RunCommand("objdump --version").empty()) << "objdump (binutils) is needed";
+    ASSERT_FALSE(lvtest::OutputOf("objdump --version").empty()) << "objdump (binutils) is needed";
     int perLevel[5] = {};
     int laterLevelObjectsWithTheirOwnInstructions = 0;
     for (const auto& [path, level] : objects) {
         ++perLevel[level];
-        const std::string text = RunCommand("objdump -d --no-show-raw-insn '" + path + "' 2>&1");
+        const std::string text = lvtest::OutputOf("objdump -d --no-show-raw-insn '" + path + "' 2>&1");
         ASSERT_NE(text.find("file format"), std::string::npos) << path << ": " << text.substr(0, 200);
         const auto bad = ForbiddenInstructions(text, level);
         EXPECT_TRUE(bad.empty()) << path << " (level " << level << ") holds " << bad.size()
@@ -180,7 +171,7 @@ TEST(VectorInstructionSets, LevelObjectsDefineNoSharedInlineCode) {
         }
     ASSERT_GT(count, 0);
     // "path:address type name"
-    std::istringstream in(RunCommand(command + " 2>&1"));
+    std::istringstream in(lvtest::OutputOf(command + " 2>&1"));
     std::string line;
     int symbols = 0;
     while (std::getline(in, line)) {
@@ -223,7 +214,7 @@ TEST(VectorInstructionSets, EveryStreamingFunctionFences) {
     int streamingObjects = 0;
     for (const auto& [path, level] : VectorObjects()) {
         if (path.find("lv_vector.dir") == std::string::npos) continue;  // the library's own objects
-        const std::string text = RunCommand("objdump -d --no-show-raw-insn -C '" + path + "' 2>&1");
+        const std::string text = lvtest::OutputOf("objdump -d --no-show-raw-insn -C '" + path + "' 2>&1");
         ASSERT_NE(text.find("file format"), std::string::npos) << path;
         if (text.find("\tmovnt") != std::string::npos) ++streamingObjects;
         for (const std::string& f : StreamingWithoutFence(text)) ADD_FAILURE() << path << ": " << f;

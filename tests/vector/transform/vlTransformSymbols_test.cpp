@@ -4,6 +4,8 @@
 // breaks the first program whose link happens to need both objects (the level
 // files of one level each holding a copy of a shared helper, say).
 
+#include "common/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,16 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// The standard output of a shell command ("" when it cannot be started).
-std::string OutputOf(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        for (int c; (c = std::fgetc(pipe)) != EOF;) text.push_back(static_cast<char>(c));
-        pclose(pipe);
-    }
-    return text;
-}
 
 // Strong external definitions (code, data, read-only data, bss) per symbol,
 // from `nm -A` lines "object:address type name".
@@ -76,7 +68,7 @@ TEST(TransformSymbols, EveryExternalNameHasOneDefinition) {
     const fs::path root = fs::path(LV_BINARY_DIR) / "vector";
     const std::vector<std::string> objects = Objects(root);
     ASSERT_FALSE(objects.empty()) << "no objects under " << root;
-    ASSERT_FALSE(OutputOf("nm --version").empty()) << "nm (binutils) is needed";
+    ASSERT_FALSE(lvtest::OutputOf("nm --version").empty()) << "nm (binutils) is needed";
     bool transformSeen = false;
     std::string command = "nm --defined-only -A";
     for (const std::string& o : objects) {
@@ -84,7 +76,7 @@ TEST(TransformSymbols, EveryExternalNameHasOneDefinition) {
         transformSeen = transformSeen || o.find("/transform/") != std::string::npos;
     }
     EXPECT_TRUE(transformSeen) << "no objects of the transform code under " << root;
-    const auto defs = StrongDefinitions(OutputOf(command + " 2>&1"));
+    const auto defs = StrongDefinitions(lvtest::OutputOf(command + " 2>&1"));
     // (Names are mangled: the library's functions have C++ linkage.)
     bool createSeen = false;
     for (const auto& d : defs) createSeen = createSeen || d.first.find("vlFftCreatePlan_CF32_SSE3") != std::string::npos;
