@@ -65,7 +65,7 @@ std::string FileInProgramFolder(const char* name)
 
 void ShowMissingFileBox(const char* text)
 {
-    plat::MessageBoxSpec box;
+    plat::MessageBoxRequest box;
     box.text = text;
     box.caption = "CKLVMainWndw";
     box.buttons = plat::Buttons::Ok;

@@ -156,29 +156,29 @@ std::string CKLVUIMgr::WithSettingsExtension(const std::string& path)
 void CKLVUIMgr::DoSaveSettingsDialog()
 {
     try {
-        plat::FileDialogSpec spec;
-        spec.save = true;
-        spec.defaultName = kDefaultSettingsFileName;
-        spec.filter = kSettingsFilter;
-        spec.filterIndex = 1;
-        spec.pathMustExist = true;
+        plat::FileDialogRequest request;
+        request.save = true;
+        request.defaultName = kDefaultSettingsFileName;
+        request.filter = kSettingsFilter;
+        request.filterIndex = 1;
+        request.pathMustExist = true;
         // The dialog's own overwrite prompt would ask about the name before
         // ".config" is added; the prompt below asks about the final one.
-        spec.overwritePrompt = false;
+        request.overwritePrompt = false;
         plat::Prompter& prompter = plat::Prompter::Current();
         for (;;) {
-            std::optional<std::string> chosen = prompter.FileDialog(spec);
+            std::optional<std::string> chosen = prompter.FileDialog(request);
             if (!chosen)
                 return;
             const std::string file = WithSettingsExtension(*chosen);
             if (PathExists(file)) {
-                plat::MessageBoxSpec box;
+                plat::MessageBoxRequest box;
                 box.text = file + " already exists.\nDo you want to replace it?";
                 box.caption = "Save As";
                 box.buttons = plat::Buttons::YesNo;
                 box.icon = plat::Icon::Warning;
                 if (prompter.MessageBox(box) != plat::Answer::Yes) {
-                    spec.defaultName = file;
+                    request.defaultName = file;
                     continue;
                 }
             }
@@ -199,14 +199,14 @@ void CKLVUIMgr::DoSaveSettingsDialog()
 void CKLVUIMgr::DoRecallSettingsDialog()
 {
     try {
-        plat::FileDialogSpec spec;
-        spec.save = false;
-        spec.defaultName = kDefaultSettingsFileName;
-        spec.filter = kSettingsFilter;
-        spec.filterIndex = 1;
-        spec.pathMustExist = true;
-        spec.fileMustExist = true;
-        std::optional<std::string> chosen = plat::Prompter::Current().FileDialog(spec);
+        plat::FileDialogRequest request;
+        request.save = false;
+        request.defaultName = kDefaultSettingsFileName;
+        request.filter = kSettingsFilter;
+        request.filterIndex = 1;
+        request.pathMustExist = true;
+        request.fileMustExist = true;
+        std::optional<std::string> chosen = plat::Prompter::Current().FileDialog(request);
         if (!chosen)
             return;
         CKAppState::SetFileName(chosen->c_str());

@@ -144,7 +144,7 @@ void CKError::Report()
         return;
     }
     plat::Prompter& prompter = plat::Prompter::Current();
-    plat::MessageBoxSpec box;
+    plat::MessageBoxRequest box;
     box.text = (message ? *message : std::string("An unspecified error occurred.")) +
                "\n\nWould you like to write the error details to a file?";
     box.caption = "Processing Error";
@@ -152,7 +152,7 @@ void CKError::Report()
     if (prompter.MessageBox(box) != plat::Answer::Ok)
         return;
 
-    plat::FileDialogSpec save;
+    plat::FileDialogRequest save;
     save.save = true;
     save.defaultName = "Error Message.txt";
     save.filter = "Text Files (*.txt)|*.txt||";
@@ -163,7 +163,7 @@ void CKError::Report()
         return;
     if (!WriteToFile(path->c_str(), false)) {
         // The user asked for the details; losing them silently would mislead.
-        plat::MessageBoxSpec failed;
+        plat::MessageBoxRequest failed;
         failed.text = "The error details could not be written to the file \"" + *path + "\".";
         failed.caption = "Processing Error";
         failed.buttons = plat::Buttons::Ok;

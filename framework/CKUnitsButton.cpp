@@ -93,11 +93,11 @@ std::vector<plat::MenuItem> CKUnitsButton::BuildMenu() const
 
 void CKUnitsButton::OnLButtonUp()
 {
-    plat::PopupMenuSpec spec;
-    spec.items = BuildMenu();
-    if (spec.items.empty())
+    plat::PopupMenuRequest request;
+    request.items = BuildMenu();
+    if (request.items.empty())
         return;
-    std::optional<int> chosen = plat::Prompter::Current().PopupMenu(spec);
+    std::optional<int> chosen = plat::Prompter::Current().PopupMenu(request);
     if (chosen)
         OnUnitsCommand(*chosen);
 }

@@ -14,7 +14,7 @@ void CKUserMessage::Show() const
     if (!text)
         return;
     if (!gRemoteClientConnected.load()) {
-        plat::MessageBoxSpec box;
+        plat::MessageBoxRequest box;
         box.text = *text;
         box.caption = "Information";
         box.buttons = plat::Buttons::Ok;

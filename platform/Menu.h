@@ -50,7 +50,7 @@ struct MenuItem {
 MenuItem* FindMenuItem(std::vector<MenuItem>& items, int id);
 const MenuItem* FindMenuItem(const std::vector<MenuItem>& items, int id);
 
-struct PopupMenuSpec {
+struct PopupMenuRequest {
     std::vector<MenuItem> items;
     // Screen position of the menu's top-left corner; without one the menu
     // opens at the mouse cursor.

@@ -10,9 +10,9 @@ namespace {
 
 class ClosedPrompter final : public Prompter {
 public:
-    Answer MessageBox(const MessageBoxSpec& spec) override { return ClosedAnswer(spec.buttons); }
-    std::optional<FileChoice> ChooseFile(const FileDialogSpec&) override { return std::nullopt; }
-    std::optional<int> PopupMenu(const PopupMenuSpec&) override { return std::nullopt; }
+    Answer MessageBox(const MessageBoxRequest& request) override { return ClosedAnswer(request.buttons); }
+    std::optional<FileChoice> ChooseFile(const FileDialogRequest&) override { return std::nullopt; }
+    std::optional<int> PopupMenu(const PopupMenuRequest&) override { return std::nullopt; }
 };
 
 ClosedPrompter gClosedPrompter;
@@ -29,9 +29,9 @@ std::string Trim(const std::string& s)
 
 } // namespace
 
-std::optional<std::string> Prompter::FileDialog(const FileDialogSpec& spec)
+std::optional<std::string> Prompter::FileDialog(const FileDialogRequest& request)
 {
-    std::optional<FileChoice> choice = ChooseFile(spec);
+    std::optional<FileChoice> choice = ChooseFile(request);
     if (!choice)
         return std::nullopt;
     return choice->path;
@@ -157,31 +157,31 @@ void ScriptedPrompter::Serve(Call& call)
         answer();
 }
 
-Answer ScriptedPrompter::MessageBox(const MessageBoxSpec& spec)
+Answer ScriptedPrompter::MessageBox(const MessageBoxRequest& request)
 {
     Call call;
     call.kind = Call::Box;
-    call.box = spec;
+    call.box = request;
     Serve(call);
     return call.answer;
 }
 
-std::optional<FileChoice> ScriptedPrompter::ChooseFile(const FileDialogSpec& spec)
+std::optional<FileChoice> ScriptedPrompter::ChooseFile(const FileDialogRequest& request)
 {
     Call call;
-    call.kind = spec.save ? Call::SaveFile : Call::OpenFile;
-    call.file = spec;
+    call.kind = request.save ? Call::SaveFile : Call::OpenFile;
+    call.file = request;
     Serve(call);
     if (!call.chosenPath)
         return std::nullopt;
     return FileChoice{*call.chosenPath, call.chosenFilter};
 }
 
-std::optional<int> ScriptedPrompter::PopupMenu(const PopupMenuSpec& spec)
+std::optional<int> ScriptedPrompter::PopupMenu(const PopupMenuRequest& request)
 {
     Call call;
     call.kind = Call::Menu;
-    call.menu = spec;
+    call.menu = request;
     Serve(call);
     return call.chosenCommand;
 }

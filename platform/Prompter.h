@@ -19,7 +19,7 @@ enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Icon { None, Information, Warning, Error, Question };
 enum class Answer { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
-struct MessageBoxSpec {
+struct MessageBoxRequest {
     std::string text;
     std::string caption;
     Buttons buttons = Buttons::Ok;
@@ -27,7 +27,7 @@ struct MessageBoxSpec {
     bool topmost = false;
 };
 
-struct FileDialogSpec {
+struct FileDialogRequest {
     bool save = false;
     std::string defaultName;
     // Appended to a chosen name that has no extension; empty for none.
@@ -56,14 +56,14 @@ public:
     virtual ~Prompter() = default;
     // The button pressed. Closing a box without a choice gives Cancel (or Ok
     // when that is the only button).
-    virtual Answer MessageBox(const MessageBoxSpec& spec) = 0;
+    virtual Answer MessageBox(const MessageBoxRequest& request) = 0;
     // The chosen file and filter, or nothing when the user cancelled.
-    virtual std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) = 0;
+    virtual std::optional<FileChoice> ChooseFile(const FileDialogRequest& request) = 0;
     // The chosen path only.
-    std::optional<std::string> FileDialog(const FileDialogSpec& spec);
+    std::optional<std::string> FileDialog(const FileDialogRequest& request);
     // The command of the chosen item, or nothing when the menu was dismissed.
     // Disabled items, separators and sub-menu titles cannot be chosen.
-    virtual std::optional<int> PopupMenu(const PopupMenuSpec& spec) = 0;
+    virtual std::optional<int> PopupMenu(const PopupMenuRequest& request) = 0;
     // Hands a document to the desktop's viewer for it (the shell's "open"),
     // with `folder` as the working folder. False when nothing took it; the
     // viewer's own complaints are its business.
@@ -86,9 +86,9 @@ class ScriptedPrompter final : public Prompter {
 public:
     struct Call {
         enum Kind { Box, OpenFile, SaveFile, Menu, Document } kind = Box;
-        MessageBoxSpec box;
-        FileDialogSpec file;
-        PopupMenuSpec menu;
+        MessageBoxRequest box;
+        FileDialogRequest file;
+        PopupMenuRequest menu;
         Answer answer = Answer::Cancel;
         std::optional<std::string> chosenPath;
         int chosenFilter = 0;
@@ -119,9 +119,9 @@ public:
     std::vector<Call> Calls() const;
     std::size_t CallCount() const;
 
-    Answer MessageBox(const MessageBoxSpec& spec) override;
-    std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) override;
-    std::optional<int> PopupMenu(const PopupMenuSpec& spec) override;
+    Answer MessageBox(const MessageBoxRequest& request) override;
+    std::optional<FileChoice> ChooseFile(const FileDialogRequest& request) override;
+    std::optional<int> PopupMenu(const PopupMenuRequest& request) override;
     // Recorded; answers true (a viewer took it).
     bool OpenDocument(const std::string& path, const std::string& folder) override;
 

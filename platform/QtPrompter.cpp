@@ -43,13 +43,13 @@ QMessageBox::Icon ToQt(Icon icon)
 
 } // namespace
 
-Answer QtPrompter::MessageBox(const MessageBoxSpec& spec)
+Answer QtPrompter::MessageBox(const MessageBoxRequest& request)
 {
-    Answer answer = ClosedAnswer(spec.buttons);
+    Answer answer = ClosedAnswer(request.buttons);
     Gui::Call([&] {
-        QMessageBox box(ToQt(spec.icon), QString::fromStdString(spec.caption),
-                        QString::fromStdString(spec.text), ToQt(spec.buttons));
-        if (spec.topmost)
+        QMessageBox box(ToQt(request.icon), QString::fromStdString(request.caption),
+                        QString::fromStdString(request.text), ToQt(request.buttons));
+        if (request.topmost)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         switch (box.exec()) {
         case QMessageBox::Ok: answer = Answer::Ok; break;
@@ -62,29 +62,29 @@ Answer QtPrompter::MessageBox(const MessageBoxSpec& spec)
     return answer;
 }
 
-std::optional<FileChoice> QtPrompter::ChooseFile(const FileDialogSpec& spec)
+std::optional<FileChoice> QtPrompter::ChooseFile(const FileDialogRequest& request)
 {
     std::optional<FileChoice> chosen;
     Gui::Call([&] {
         QStringList filters =
-            QString::fromStdString(ConvertFilter(spec.filter)).split(";;", Qt::SkipEmptyParts);
-        QFileDialog dialog(nullptr, QString(), QString::fromStdString(spec.initialFolder));
+            QString::fromStdString(ConvertFilter(request.filter)).split(";;", Qt::SkipEmptyParts);
+        QFileDialog dialog(nullptr, QString(), QString::fromStdString(request.initialFolder));
         dialog.setNameFilters(filters);
-        if (spec.filterIndex >= 1 && spec.filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[spec.filterIndex - 1]);
-        dialog.setAcceptMode(spec.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(spec.save || !spec.fileMustExist ? QFileDialog::AnyFile
+        if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+            dialog.selectNameFilter(filters[request.filterIndex - 1]);
+        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.save || !request.fileMustExist ? QFileDialog::AnyFile
                                                             : QFileDialog::ExistingFile);
-        if (!spec.defaultExt.empty()) {
-            QString ext = QString::fromStdString(spec.defaultExt);
+        if (!request.defaultExt.empty()) {
+            QString ext = QString::fromStdString(request.defaultExt);
             while (ext.startsWith('.'))
                 ext.remove(0, 1);
             dialog.setDefaultSuffix(ext);
         }
-        if (!spec.overwritePrompt)
+        if (!request.overwritePrompt)
             dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-        if (!spec.defaultName.empty())
-            dialog.selectFile(QString::fromStdString(spec.defaultName));
+        if (!request.defaultName.empty())
+            dialog.selectFile(QString::fromStdString(request.defaultName));
         for (;;) {
             if (dialog.exec() != QDialog::Accepted)
                 return;
@@ -92,33 +92,33 @@ std::optional<FileChoice> QtPrompter::ChooseFile(const FileDialogSpec& spec)
             if (files.isEmpty())
                 return;
             QFileInfo info(files.front());
-            if (spec.pathMustExist && !info.absoluteDir().exists()) {
+            if (request.pathMustExist && !info.absoluteDir().exists()) {
                 QMessageBox::warning(nullptr, dialog.windowTitle(),
                                      QString("The folder %1 does not exist.")
                                          .arg(info.absolutePath()));
                 continue;
             }
-            if (spec.fileMustExist && !spec.save && !info.exists()) {
+            if (request.fileMustExist && !request.save && !info.exists()) {
                 QMessageBox::warning(nullptr, dialog.windowTitle(),
                                      QString("The file %1 does not exist.").arg(info.fileName()));
                 continue;
             }
             int index = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
             chosen = FileChoice{QFile::encodeName(files.front()).toStdString(),
-                                index >= 0 ? index + 1 : spec.filterIndex};
+                                index >= 0 ? index + 1 : request.filterIndex};
             return;
         }
     });
     return chosen;
 }
 
-std::optional<int> QtPrompter::PopupMenu(const PopupMenuSpec& spec)
+std::optional<int> QtPrompter::PopupMenu(const PopupMenuRequest& request)
 {
     std::optional<int> chosen;
     Gui::Call([&] {
         QMenu menu;
-        FillQMenu(menu, spec.items);
-        QAction* action = menu.exec(spec.at ? QPoint(spec.at->x, spec.at->y) : QCursor::pos());
+        FillQMenu(menu, request.items);
+        QAction* action = menu.exec(request.at ? QPoint(request.at->x, request.at->y) : QCursor::pos());
         if (action && action->data().isValid())
             chosen = action->data().toInt();
     });

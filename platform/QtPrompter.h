@@ -9,9 +9,9 @@ namespace plat {
 
 class QtPrompter final : public Prompter {
 public:
-    Answer MessageBox(const MessageBoxSpec& spec) override;
-    std::optional<FileChoice> ChooseFile(const FileDialogSpec& spec) override;
-    std::optional<int> PopupMenu(const PopupMenuSpec& spec) override;
+    Answer MessageBox(const MessageBoxRequest& request) override;
+    std::optional<FileChoice> ChooseFile(const FileDialogRequest& request) override;
+    std::optional<int> PopupMenu(const PopupMenuRequest& request) override;
     bool OpenDocument(const std::string& path, const std::string& folder) override;
 };
 

@@ -145,13 +145,13 @@ TEST_F(CKLVUIMgrTest, SaveSettingsAppendsTheExtensionAndBroadcastsTheFile)
     }
     const auto calls = rig->prompter.Calls();
     ASSERT_FALSE(calls.empty());
-    const auto& spec = calls[0].file;
+    const auto& request = calls[0].file;
     EXPECT_EQ(calls[0].kind, plat::ScriptedPrompter::Call::SaveFile);
-    EXPECT_EQ(spec.defaultName, "Lumivra Settings.config");
-    EXPECT_EQ(spec.filter, "Settings Files (*.config)|*.config|All Files (*.*)|*.*||");
-    EXPECT_EQ(spec.filterIndex, 1);
-    EXPECT_TRUE(spec.pathMustExist);
-    EXPECT_FALSE(spec.overwritePrompt) << "the prompt comes after the extension is added";
+    EXPECT_EQ(request.defaultName, "Lumivra Settings.config");
+    EXPECT_EQ(request.filter, "Settings Files (*.config)|*.config|All Files (*.*)|*.*||");
+    EXPECT_EQ(request.filterIndex, 1);
+    EXPECT_TRUE(request.pathMustExist);
+    EXPECT_FALSE(request.overwritePrompt) << "the prompt comes after the extension is added";
 }
 
 TEST_F(CKLVUIMgrTest, TheOverwritePromptNamesTheFinalFile)

@@ -48,7 +48,7 @@ TEST(PrompterTest, ScriptedAnswersInOrderAndRecordsEveryCall)
     plat::Prompter& p = plat::Prompter::Current();
     EXPECT_EQ(p.MessageBox({"one", "Cap", plat::Buttons::OkCancel, plat::Icon::Warning, true}),
               plat::Answer::Ok);
-    plat::FileDialogSpec save;
+    plat::FileDialogRequest save;
     save.save = true;
     save.defaultName = "Error Message.txt";
     save.filter = "Text Files (*.txt)|*.txt||";

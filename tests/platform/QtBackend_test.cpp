@@ -126,7 +126,7 @@ TEST_F(QtBackendTest, PrompterShowsRealDialogsOnTheGuiThreadForAWorker)
     worker.Post([&] {
         answer = prompter.MessageBox({"Something failed.", "Processing Error",
                                       plat::Buttons::OkCancel});
-        plat::FileDialogSpec save;
+        plat::FileDialogRequest save;
         save.save = true;
         save.defaultName = "Error Message.txt";
         save.filter = "Text Files (*.txt)|*.txt||";
@@ -196,14 +196,14 @@ TEST_F(QtBackendTest, FileDialogsKeepTheirFilterSuffixAndExistenceRules)
     plat::UiThread worker;
     ASSERT_TRUE(worker.Start({}));
     worker.Post([&] {
-        plat::FileDialogSpec open;
+        plat::FileDialogRequest open;
         open.filter = filter;
         open.filterIndex = 2;
         open.pathMustExist = true;
         open.fileMustExist = true;
         open.initialFolder = dir.path;
         opened = prompter.ChooseFile(open);
-        plat::FileDialogSpec save;
+        plat::FileDialogRequest save;
         save.save = true;
         save.filter = filter;
         save.defaultExt = ".config";

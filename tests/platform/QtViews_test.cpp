@@ -263,15 +263,15 @@ TEST_F(QtViewsTest, PopupMenuShowsCheckMarksAndReturnsTheChosenCommand)
         QApplication::sendEvent(menu, &enter);
     });
     user.start();
-    plat::PopupMenuSpec spec;
-    spec.items = {plat::MenuItem::Command(36205, "GHz"), plat::MenuItem::Command(36206, "MHz"),
+    plat::PopupMenuRequest request;
+    request.items = {plat::MenuItem::Command(36205, "GHz"), plat::MenuItem::Command(36206, "MHz"),
                   plat::MenuItem::Separator(), plat::MenuItem::Command(36208, "Hz")};
-    spec.items[0].checked = true;
-    spec.items[3].enabled = false;
+    request.items[0].checked = true;
+    request.items[3].enabled = false;
     std::optional<int> chosen;
     std::atomic<bool> done{false};
     worker.Post([&] {
-        chosen = prompter.PopupMenu(spec);
+        chosen = prompter.PopupMenu(request);
         done = true;
     });
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return done.load(); }));
