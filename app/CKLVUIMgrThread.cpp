@@ -46,7 +46,7 @@ bool CKLVUIMgrThread::InitInstance()
     try {
         uiMgr = new CKLVUIMgr;
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     uiMgr->CreateDialogs(gMainWndw);
     return true;

@@ -160,7 +160,7 @@ void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComple
             const vlStatus st = vlCrossCorrelate_CF32(AsCF32(r), R, AsCF32(x), X,
                                                       reinterpret_cast<CF32*>(coefficients), lags, 0);
             if (st == VL_ERR_NO_MEMORY)
-                throw new CKError(ErrorCodeAllocatingMemory);
+                throw new CKError(ErrorCode::AllocatingMemory);
             if (st != VL_OK)
                 throw new CKError("Error computing correlation.");
             if (vlMagnitude_CF32(AsCF32(coefficients), magnitudes, lags) != VL_OK)

@@ -90,9 +90,9 @@ float EdgeOutput(const float* h, int numTaps, const float* x, int n, int i)
 void CheckStatus(vlStatus status)
 {
     if (status == VL_ERR_NO_MEMORY)
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     if (status != VL_OK)
-        throw new CKError(ErrorCodeMathLibrary);
+        throw new CKError(ErrorCode::MathLibrary);
 }
 
 // Outputs of a decimating filter gathered and correlated at a time.

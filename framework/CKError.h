@@ -20,12 +20,6 @@ enum : int {
 };
 } // namespace ErrorCode
 
-// The same codes under their flat names.
-inline constexpr int ErrorCodeNone = ErrorCode::None;
-inline constexpr int ErrorCodeAllocatingMemory = ErrorCode::AllocatingMemory;
-inline constexpr int ErrorCodeMathLibrary = ErrorCode::MathLibrary;
-inline constexpr int ErrorCodeNullInputData = ErrorCode::NullInputData;
-
 class CKError {
 public:
     explicit CKError(const char* message);

@@ -34,7 +34,7 @@ bool CKLVPlaybackSessionThread::InitInstance()
     try {
         session = new CKLVPlaybackSession;
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     return true;
 }

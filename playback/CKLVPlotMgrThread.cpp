@@ -45,7 +45,7 @@ bool CKLVPlotMgrThread::InitInstance()
     try {
         plotMgr = new CKLVPlotMgrWndw;
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     return true;
 }

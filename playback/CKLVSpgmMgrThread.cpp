@@ -45,7 +45,7 @@ bool CKLVSpgmMgrThread::InitInstance()
     try {
         spgmMgr = new CKLVSpgmMgrWndw;
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     return true;
 }

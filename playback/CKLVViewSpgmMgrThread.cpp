@@ -45,7 +45,7 @@ bool CKLVViewSpgmMgrThread::InitInstance()
     try {
         viewSpgmMgr = new CKLVViewSpgmMgrWndw;
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     return true;
 }

@@ -27,7 +27,7 @@ void CopyWords(const plat::Rgb* src, plat::Rgb* dst, std::size_t words)
     for (std::size_t bytes = words * sizeof(plat::Rgb); bytes > 0;) {
         const std::size_t len = bytes < kPiece ? bytes : kPiece;
         if (vlCopy_U8(s, d, static_cast<int>(len)) != 0)
-            throw new CKError(ErrorCodeMathLibrary);
+            throw new CKError(ErrorCode::MathLibrary);
         s += len;
         d += len;
         bytes -= len;
@@ -40,7 +40,7 @@ void ZeroWords(plat::Rgb* dst, std::size_t words)
     for (std::size_t bytes = words * sizeof(plat::Rgb); bytes > 0;) {
         const std::size_t len = bytes < kPiece ? bytes : kPiece;
         if (vlZeroFill_U8(d, static_cast<int>(len)) != 0)
-            throw new CKError(ErrorCodeMathLibrary);
+            throw new CKError(ErrorCode::MathLibrary);
         d += len;
         bytes -= len;
     }

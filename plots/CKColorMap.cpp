@@ -91,7 +91,7 @@ plat::Picture CKColorMap::MakeColorScale(int width, int height) const
         // An 8-bit raster's rows are 4-byte aligned; the bar takes the whole row.
         const long long rowWords = (static_cast<long long>(width) + 3) / 4 * 4;
         if (rowWords * height > 0x7fffffffLL)
-            throw new CKError(ErrorCodeAllocatingMemory);
+            throw new CKError(ErrorCode::AllocatingMemory);
         const int n = static_cast<int>(rowWords);
         std::unique_ptr<CKBitmapInfoHeader> header = CKWinBitmap::MakeBITMAPINFOHEADER(n, height);
         std::unique_ptr<CKPaletteBitmapInfo> info = CKWinBitmap::MakeBITMAPINFO(height, n, type);

@@ -9,7 +9,7 @@ void CKOffScreenDC::Initialize()
     try {
         plat::Picture fresh(10, 10);
         if (fresh.IsNull())
-            throw new CKError(ErrorCodeAllocatingMemory);
+            throw new CKError(ErrorCode::AllocatingMemory);
         bitmap = std::move(fresh);
         width = 10;
         height = 10;
@@ -31,7 +31,7 @@ void CKOffScreenDC::SetSize(int newHeight, int newWidth)
             return;
         plat::Picture fresh(newWidth, newHeight);
         if (fresh.IsNull())
-            throw new CKError(ErrorCodeAllocatingMemory);
+            throw new CKError(ErrorCode::AllocatingMemory);
         bitmap = std::move(fresh);
         width = newWidth;
         height = newHeight;

@@ -17,7 +17,7 @@ void CKIQFile::SetFileName(const char* name)
         try {
             fileName = name;
         } catch (const std::bad_alloc&) {
-            throw new CKError(ErrorCodeAllocatingMemory);
+            throw new CKError(ErrorCode::AllocatingMemory);
         }
     });
 }

@@ -36,7 +36,7 @@ bool CKLVExportSessionThread::InitInstance()
     try {
         session = new CKLVExportSession;
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     return true;
 }

@@ -9,7 +9,7 @@ CKTextPiece::CKTextPiece()
     try {
         text.reserve(kBytes + 256);
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
 }
 

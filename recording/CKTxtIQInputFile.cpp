@@ -146,7 +146,7 @@ void CKTxtIQInputFile::AddFileOffset(int64_t position)
         try {
             offsets.push_back(position);
         } catch (const std::bad_alloc&) {
-            throw new CKError(ErrorCodeAllocatingMemory);
+            throw new CKError(ErrorCode::AllocatingMemory);
         }
     });
 }

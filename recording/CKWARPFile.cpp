@@ -179,7 +179,7 @@ std::string CKWARPFile::ReadHeaderText() const
     try {
         text.resize(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     if (!file.Read(text.data(), text.size()))
         throw new CKError("Error reading from WARP header file.");
@@ -299,7 +299,7 @@ void CKWARPFile::ReadMarkers()
             try {
                 found.push_back(static_cast<int64_t>(number) * 512);
             } catch (const std::bad_alloc&) {
-                throw new CKError(ErrorCodeAllocatingMemory);
+                throw new CKError(ErrorCode::AllocatingMemory);
             }
         }
         auto list = std::make_unique<CKWARPMarkerList>();

@@ -36,7 +36,7 @@ bool CKLVSearchSessionThread::InitInstance()
     try {
         session = new CKLVSearchSession;
     } catch (const std::bad_alloc&) {
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     }
     return true;
 }

@@ -41,7 +41,7 @@ vlStatus Observed(vlStatus s)
 void Check(vlStatus s)
 {
     if (Observed(s) != VL_OK)
-        throw new CKError(ErrorCodeMathLibrary);
+        throw new CKError(ErrorCode::MathLibrary);
 }
 
 void NeedInput(const void* p)
@@ -363,7 +363,7 @@ float CKArrayMath::FindMaxAbs(const float* src, int n)
             work = cksignal::AllocBuffer<float>(static_cast<std::size_t>(n));
         } catch (CKError* e) {
             // This wrapper reports its work buffer as an argument-level failure.
-            e->SetCode(ErrorCodeNone);
+            e->SetCode(ErrorCode::None);
             throw;
         }
         float max = 0.0f;
@@ -480,7 +480,7 @@ void CKArrayMath::LogMagdB20(const CKComplex* src, int n, float* dst, float floo
         Check(vlAddConst_F32_InPlace(floorAmplitude, dst, n));
         const vlStatus logStatus = Observed(vlNaturalLog_F32_InPlace(dst, n));
         if (logStatus != VL_OK && logStatus != VL_WARN_LOG_ZERO)
-            throw new CKError(ErrorCodeMathLibrary);
+            throw new CKError(ErrorCode::MathLibrary);
         Check(vlMultiplyConst_F32_InPlace(kDb20PerNeper, dst, n));
     });
 }

@@ -34,7 +34,7 @@ int BinCount(float startBin, float stopBin, float binWidth)
             "Start bin (dBm), stop bin (dBm) and bin width (dBm) yield one bin or less.");
     // More bins than a count can hold cannot be allocated either.
     if (count > 0x7FFFFFFF)
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     return static_cast<int>(count);
 }
 

@@ -35,7 +35,7 @@ T* AllocBuffer(std::size_t count)
     if (!AllocationMustFail() && count <= static_cast<std::size_t>(-1) / sizeof(T))
         p = ::operator new[](count == 0 ? sizeof(T) : count * sizeof(T), std::nothrow);
     if (!p)
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     return static_cast<T*>(p);
 }
 
@@ -52,7 +52,7 @@ T* NewArray(std::size_t count)
 {
     T* p = AllocationMustFail() ? nullptr : new (std::nothrow) T[count];
     if (!p)
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     return p;
 }
 
@@ -62,7 +62,7 @@ T* NewObject(Args&&... args)
 {
     T* p = AllocationMustFail() ? nullptr : new (std::nothrow) T(std::forward<Args>(args)...);
     if (!p)
-        throw new CKError(ErrorCodeAllocatingMemory);
+        throw new CKError(ErrorCode::AllocatingMemory);
     return p;
 }
 

@@ -48,7 +48,7 @@ protected:
     {
         made.push_back({worker, sleeps ? sleeps->Pauses().size() : 0});
         if (worker == failAt)
-            throw new CKError(ErrorCodeAllocatingMemory);
+            throw new CKError(ErrorCode::AllocatingMemory);
         if (replace)
             if (CKUIThread* w = replace(worker))
                 return w;

@@ -75,7 +75,7 @@ TEST(CKBitmapTest, AFailedResizeLeavesNoPixelsUntilTheNextOne)
         bitmap.SetSize(16, 4);
         ADD_FAILURE() << "no error";
     } catch (CKError* e) {
-        EXPECT_EQ(e->code, ErrorCodeAllocatingMemory);
+        EXPECT_EQ(e->code, ErrorCode::AllocatingMemory);
         delete e;
     }
     cksignal::gFailAllocationAfter = 0;
@@ -142,7 +142,7 @@ TEST(CKBitmapTest, RowsFromPowerLevels)
         bitmap.SetRow(0, values, n, 0.0f, -75.0f, &map);
         ADD_FAILURE() << "no error";
     } catch (CKError* e) {
-        EXPECT_EQ(e->code, ErrorCodeMathLibrary);
+        EXPECT_EQ(e->code, ErrorCode::MathLibrary);
         delete e;
     }
     cksignal::gArrayMathFailStatusAfter = 0;

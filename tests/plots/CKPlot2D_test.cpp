@@ -132,7 +132,7 @@ TEST(CKPlot2DTest, AFailedCopyKeepsTheOldDataSet)
             plot.SetDatasetData(1, x.data(), x.data(), 3);
             ADD_FAILURE() << "no error";
         } catch (CKError* e) {
-            EXPECT_EQ(e->code, ErrorCodeAllocatingMemory);
+            EXPECT_EQ(e->code, ErrorCode::AllocatingMemory);
             delete e;
         }
         cksignal::gFailAllocationAfter = 0;

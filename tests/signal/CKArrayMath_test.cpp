@@ -215,7 +215,7 @@ TEST(CKArrayMathTest, ContractOfEveryWrapper)
             for (int status : {VL_ERR_NULL_POINTER, VL_ERR_BAD_LENGTH, VL_WARN_SQRT_NEGATIVE}) {
                 Bufs fresh;
                 ForcedStatus fail(static_cast<int>(k) + 1, status);
-                EXPECT_TRUE(Raises([&] { w.call(fresh, 4, -1); }, ErrorCodeMathLibrary, kLibrary,
+                EXPECT_TRUE(Raises([&] { w.call(fresh, 4, -1); }, ErrorCode::MathLibrary, kLibrary,
                                    w.failTrails[k]))
                     << "primitive " << k + 1 << " status " << status;
             }
