@@ -275,3 +275,48 @@ TEST_F(WaveformSearchTest, ABlockShorterThanTheWaveformGivesNoResult)
 }
 
 } // namespace
+
+namespace {
+
+class AbortingSink : public CKProgressSink {
+public:
+    int range = 0;
+    int last = 0;
+    int abortAt = 0;
+    bool reset = false;
+    void SetProgressRange(int maximum) override { range = maximum; }
+    void SetProgress(int position) override
+    {
+        last = position;
+        if (position == abortAt)
+            RequestAbort();
+    }
+    void ResetProgress() override { reset = true; }
+};
+
+TEST_F(WaveformSearchTest, AnAbortStopsAfterTheCurrentStageWithoutResults)
+{
+    std::mt19937 gen(4);
+    const std::vector<CKComplex> w = Gaussian(200, gen, 1.0);
+    std::vector<CKComplex> x = Gaussian(5000, gen, 0.1);
+    Plant(x, w, 1000, 1.0, 0.0, 1e6);
+    for (int abortAt : {2, -1}) {
+        AbortingSink sink;
+        sink.abortAt = abortAt;
+        CKWaveformSearch s;
+        s.progress = &sink;
+        SetWaveform(s, w, 1e6);
+        SetBlock(s, x, 1e6);
+        s.confidenceLimit = 90.0f;
+        s.Search();
+        EXPECT_EQ(sink.range, 4);
+        EXPECT_TRUE(sink.reset);
+        EXPECT_EQ(s.aborted, abortAt > 0);
+        EXPECT_EQ(sink.last, abortAt > 0 ? abortAt : 4);
+        EXPECT_EQ(s.results->GetCount(), abortAt > 0 ? 0 : 1);
+        EXPECT_EQ(s.input->numPoints, 0);
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+} // namespace
