@@ -127,8 +127,6 @@ void CKWaveformSearch::Search()
         e->AddFunctionName("CKWaveformSearch::Search");
         e->ReportAndDelete();
     }
-    delete correlator;
-    correlator = nullptr;
     if (input)
         input->DeleteData();
     if (progress)

@@ -48,7 +48,7 @@ public:
     CKCArrayTD* input = nullptr;    // owned: the block; its samples are freed by Search
     CKCIQDemod* iqDemod = nullptr;     // owned, from the first Search
     CKCDecimate* decimator = nullptr;  // owned, from the first Search
-    CKCorrelate* correlator = nullptr; // owned, only during a Search
+    CKCorrelate* correlator = nullptr; // owned, from the first Search: its arrays serve every block
     CKWaveformSearchResultList* results = nullptr; // owned: the last Search's results
     CKProgressSink* progress = nullptr; // not owned; may be null
 

@@ -70,7 +70,6 @@ TEST_F(WaveformSearchTest, RefusesMissingDataWithItsOwnMessages)
     EXPECT_EQ(Reported(), (std::vector<std::string>{"Null pointer to input data.", "Null pointer to waveform data.",
                                                     "Null pointer to input data."}));
     EXPECT_EQ(s.input->numPoints, 0);
-    EXPECT_EQ(s.correlator, nullptr);
     EXPECT_EQ(lvtest::Raised([&] { s.SetWaveform(nullptr); }),
               (std::pair<std::string, std::string>{"Null pointer to input data.",
                                                    "CKWaveformSearch::SetWaveform\n"}));
