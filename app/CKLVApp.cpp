@@ -6,6 +6,8 @@
 #include "framework/CKError.h"
 #include "framework/CKUIThread.h"
 #include "platform/Gui.h"
+#include "platform/QtBackend.h"
+#include "platform/QtPrompter.h"
 #include "platform/Sleep.h"
 #include "platform/Sys.h"
 #include "playback/CKLVPlaybackSessionThread.h"
@@ -79,6 +81,30 @@ CKUIThread* CKLVApp::MakeWorker(Worker worker, const std::string& commandLine)
     case RemoteMgr: return new CKLVRemoteMgrThread;
     default: return nullptr;
     }
+}
+
+int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
+{
+    plat::Sys::SetArguments(argc, argv);
+    plat::QtBackend backend(argc, argv);
+    plat::Gui::Install(&backend);
+    plat::QtPrompter prompter;
+    plat::Prompter::Install(&prompter);
+    InstallErrorReporting();
+    if (beforeRun)
+        beforeRun();
+
+    int code;
+    {
+        // The workers are joined and deleted when the application object
+        // goes, while the GUI still serves them.
+        CKLVApp app;
+        code = app.Run();
+    }
+
+    plat::Prompter::Install(nullptr);
+    plat::Gui::Uninstall();
+    return code;
 }
 
 CKLVApp::~CKLVApp()

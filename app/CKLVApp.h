@@ -10,6 +10,7 @@
 //     CKLVApp app;
 //     int code = app.Run();   // InitInstance, the GUI loop, ExitInstance
 
+#include <functional>
 #include <string>
 
 class CKUIThread;
@@ -40,6 +41,12 @@ public:
     virtual ~CKLVApp();
     CKLVApp(const CKLVApp&) = delete;
     CKLVApp& operator=(const CKLVApp&) = delete;
+
+    // The program's entry: the GUI on Qt, the prompts through Qt, then an
+    // application object's Run; returns the process's exit code. `beforeRun`,
+    // when given, runs on the GUI thread once the GUI is up, before start-up
+    // (the test build of the program arms its probes there).
+    static int Main(int argc, char** argv, const std::function<void()>& beforeRun = {});
 
     // GUI thread: start-up, the GUI loop when it succeeded, then the exit
     // step. The process's exit code: the loop's, or 1 when start-up failed.
