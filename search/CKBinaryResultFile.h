@@ -39,6 +39,7 @@ bool SameFile(const char* a, const char* b);
 template <typename Traits>
 class CKBinaryResultFile {
 public:
+    using TraitsType = Traits;
     using Record = typename Traits::Record;
     using List = typename Traits::List;
 
