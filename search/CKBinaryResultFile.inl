@@ -129,35 +129,45 @@ HeaderRule<Traits> WholeFileRule(bool currentOnly) // text and binary copies, in
             "No valid data found in " + k + " search results file.", format};
 }
 
-// Writes records in pieces of kChunkRecords.
+// Writes records in pieces of at most kChunkRecords, through a buffer no
+// larger than the records expected need.
 template <typename Traits>
 class RecordWriter {
 public:
-    RecordWriter(CKFileStream& file, std::string failed) : file_(file), failed_(std::move(failed)) {}
+    RecordWriter(CKFileStream& file, std::string failed, int64_t expected = kChunkRecords)
+        : file_(file), failed_(std::move(failed)),
+          bytes_(static_cast<std::size_t>(std::clamp<int64_t>(expected, 1, kChunkRecords)) * Traits::kRecordBytes)
+    {
+    }
     void Add(const typename Traits::Record& record)
     {
-        Traits::Encode(record, bytes_ + used_ * Traits::kRecordBytes);
-        if (++used_ == kChunkRecords)
-            Drain();
+        Traits::Encode(record, Next());
+        Advance();
     }
     void AddBytes(const unsigned char* record)
     {
-        std::memcpy(bytes_ + used_ * Traits::kRecordBytes, record, Traits::kRecordBytes);
-        if (++used_ == kChunkRecords)
-            Drain();
+        std::memcpy(Next(), record, Traits::kRecordBytes);
+        Advance();
     }
     void Drain()
     {
-        if (used_ > 0 && !file_.Write(bytes_, used_ * Traits::kRecordBytes))
+        if (used_ > 0 && !file_.Write(bytes_.data(), used_ * Traits::kRecordBytes))
             throw Fail(failed_);
         used_ = 0;
     }
 
 private:
+    unsigned char* Next() { return bytes_.data() + used_ * Traits::kRecordBytes; }
+    void Advance()
+    {
+        if (++used_ * Traits::kRecordBytes == bytes_.size())
+            Drain();
+    }
+
     CKFileStream& file_;
     std::string failed_;
+    std::vector<unsigned char> bytes_;
     std::size_t used_ = 0;
-    unsigned char bytes_[kChunkRecords * Traits::kRecordBytes];
 };
 
 // Reads count records from the file's position in pieces, handing each
@@ -336,10 +346,10 @@ void CKBinaryResultFile<Traits>::WriteList(const List* list) const
         if (!cksearch::WriteHeader(file, Traits::kVersion, list->GetCount()))
             throw cksearch::Fail("Error writing to " + k + " search file.");
         const std::string failed = "Error writing to " + k + " search results file.";
-        auto writer = std::make_unique<cksearch::RecordWriter<Traits>>(file, failed);
+        cksearch::RecordWriter<Traits> writer(file, failed, list->GetCount());
         for (const Record& r : list->Items())
-            writer->Add(r);
-        writer->Drain();
+            writer.Add(r);
+        writer.Drain();
         if (!file.Close())
             throw cksearch::Fail(failed);
     });
@@ -370,10 +380,10 @@ void CKBinaryResultFile<Traits>::AddList(const List* list) const
         const std::string moving = "Error moving within binary " + k + " search results file.";
         if (!file.Seek(8 + static_cast<int64_t>(h.count) * Traits::kRecordBytes))
             throw cksearch::Fail(moving);
-        auto writer = std::make_unique<cksearch::RecordWriter<Traits>>(file, failed);
+        cksearch::RecordWriter<Traits> writer(file, failed, list->GetCount());
         for (const Record& r : list->Items())
-            writer->Add(r);
-        writer->Drain();
+            writer.Add(r);
+        writer.Drain();
         // The records reach the file before the count that claims them.
         if (!file.Flush())
             throw cksearch::Fail(failed);
@@ -414,7 +424,7 @@ void CKBinaryResultFile<Traits>::ReadFromTextFile(const char* textFileName) cons
         const std::string failed = "Error writing to " + k + " search results file.";
         int32_t count = 0;
         if (any) {
-            auto writer = std::make_unique<cksearch::RecordWriter<Traits>>(file, failed);
+            cksearch::RecordWriter<Traits> writer(file, failed);
             std::string scratch;
             std::string_view line;
             Record r;
@@ -423,12 +433,12 @@ void CKBinaryResultFile<Traits>::ReadFromTextFile(const char* textFileName) cons
                     continue;
                 if (count == std::numeric_limits<int32_t>::max())
                     throw cksearch::Fail(failed);
-                writer->Add(r);
+                writer.Add(r);
                 ++count;
             }
             if (lines.Failed())
                 throw cksearch::Fail("Error reading from text " + k + " search results file.");
-            writer->Drain();
+            writer.Drain();
         }
         unsigned char bytes[4];
         cksearch::WriteInt32(bytes, count);
@@ -487,7 +497,7 @@ void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, co
     if (!cksearch::WriteHeader(out, Traits::kVersion, h.count))
         throw cksearch::Fail("Error writing to " + k + " search file.");
     const std::string failed = "Error writing to " + k + " search results file.";
-    auto writer = std::make_unique<cksearch::RecordWriter<Traits>>(out, failed);
+    cksearch::RecordWriter<Traits> writer(out, failed, h.count);
     unsigned char record[Traits::kRecordBytes];
     if (!in.Seek(8))
         throw cksearch::Fail("Error reading from " + k + " search results file.");
@@ -495,9 +505,9 @@ void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, co
                                   [&](const unsigned char* bytes) {
                                       std::memcpy(record, bytes, sizeof record);
                                       Traits::Upgrade(record, h.version);
-                                      writer->AddBytes(record);
+                                      writer.AddBytes(record);
                                   });
-    writer->Drain();
+    writer.Drain();
     if (!out.Close())
         throw cksearch::Fail(failed);
 }
