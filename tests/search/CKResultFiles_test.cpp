@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -199,6 +202,34 @@ TEST(ResultFileAppendTest, AppendsAfterTheRecordsAndOnlyThenRaisesTheCount)
                                 "CKPulseSearchResultFile::AddList"));
         EXPECT_EQ(ReadWholeFile(name), bad);
     }
+}
+
+// While the file may not grow past a limit (as on a full disk), an append
+// fails and the count still names only the records that are there.
+TEST(ResultFileAppendTest, AnAppendThatCannotBeWrittenLeavesTheCountAsItWas)
+{
+    lvtest::TempFolder dir;
+    const std::string name = dir.File("p.binpulsrch");
+    auto file = Named<CKPulseSearchResultFile>(name);
+    file.WriteList(ListOf<CKPulseSearchResultList>(std::vector<PulseSearchResult>{Pulse(-1, 0), Pulse(-2, 1)}));
+    CKPulseSearchResultList many;
+    for (int i = 0; i < 5000; ++i)
+        many.AddItem(Pulse(-3, 2 + i));
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 8 + 48 * 100;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool raised = RaisesError([&] { file.AddList(many); }, "Error writing to pulse search results file.",
+                                    "CKPulseSearchResultFile::AddList");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(file.GetNumItems(), 2);
+    EXPECT_EQ(Starts(file), (std::vector<double>{0, 1}));
 }
 
 TEST(ResultFileReadTest, ItemsAndPagesStopAtTheCount)
