@@ -85,20 +85,19 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
     const std::string formatFile = "File is not a correctly formatted " + k + " search file.";
     const std::string formatResults = "File is not a correctly formatted " + k + " search results file.";
     const std::string readBinary = "Error reading from binary " + k + " search results file.";
-    auto good = [&x] { return x.On(x.good); };
     return {
         {[&] { File().SetFileName(nullptr); }, "Null pointer to file name string.", cls + "::SetFileName"},
         {[&] { File().GetNumItems(); }, "Invalid file name for " + k + " search results file.", cls + "::GetNumItems"},
         {[&] { File().GetFileName(); }, "Invalid file name for " + k + " search results file.", cls + "::GetFileName"},
-        {[good] { good().WriteToTextFile(nullptr); }, "Invalid file name for " + k + " search results file.",
+        {[&] { x.On(x.good).WriteToTextFile(nullptr); }, "Invalid file name for " + k + " search results file.",
          cls + "::WriteToTextFile"},
         // Files that cannot be created.
         {[&] { x.On(x.nodir).Reset(); }, "Error creating " + k + " search file" + q(x.nodir), cls + "::Reset"},
         {[&] { x.On(x.nodir).WriteList(x.two); }, "Error creating " + k + " search file" + q(x.nodir),
          cls + "::WriteList"},
-        {[&] { good().WriteToTextFile(x.nodir.c_str()); }, "Error creating " + k + " search file" + q(x.nodir),
+        {[&] { x.On(x.good).WriteToTextFile(x.nodir.c_str()); }, "Error creating " + k + " search file" + q(x.nodir),
          cls + "::WriteToTextFile"},
-        {[&] { good().WriteToBinaryFile(x.nodir.c_str()); }, "Error creating " + k + " search file" + q(x.nodir),
+        {[&] { x.On(x.good).WriteToBinaryFile(x.nodir.c_str()); }, "Error creating " + k + " search file" + q(x.nodir),
          cls + "::WriteToBinaryFile"},
         // Files that cannot be opened.
         {[&] { x.On(x.missing).GetNumItems(); }, "Error opening " + k + " search result file" + q(x.missing),
@@ -116,11 +115,11 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
          "Error opening " + k + " search file" + q(x.missing), cls + "::WriteToBinaryFile"},
         // Indices.
         {[&] { x.On(x.missing).GetItem(-1); }, "Invalid item index.", cls + "::GetItem"},
-        {[good] { good().GetList(-1, 3); },
+        {[&] { x.On(x.good).GetList(-1, 3); },
          "Invalid start or stop index when read from " + k + " search results file.", cls + "::GetList"},
-        {[good] { good().GetList(3, 2); },
+        {[&] { x.On(x.good).GetList(3, 2); },
          "Invalid start or stop index when read from " + k + " search results file.", cls + "::GetList"},
-        {[good] { good().GetList(0, std::numeric_limits<int>::max()); },
+        {[&] { x.On(x.good).GetList(0, std::numeric_limits<int>::max()); },
          "Invalid number of results to read from " + k + " search results file.", cls + "::GetList"},
         // Headers that cannot be read.
         {[&] { x.On(x.shortFile).GetNumItems(); }, readBinary, cls + "::GetNumItems"},
@@ -164,14 +163,14 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
         {[&] { x.On("/dev/full").WriteList(x.two); }, "Error writing to " + k + " search results file.",
          cls + "::WriteList"},
         {[&] { x.On("/dev/full").ReadFromTextFile(x.tagless.c_str()); }, formatResults, cls + "::ReadFromTextFile"},
-        {[&] { good().WriteToBinaryFile("/dev/full"); }, "Error writing to " + k + " search results file.",
+        {[&] { x.On(x.good).WriteToBinaryFile("/dev/full"); }, "Error writing to " + k + " search results file.",
          cls + "::WriteToBinaryFile"},
-        {[&] { good().WriteToTextFile("/dev/full"); }, "Error writing to " + k + " search results file.",
+        {[&] { x.On(x.good).WriteToTextFile("/dev/full"); }, "Error writing to " + k + " search results file.",
          cls + "::WriteToTextFile"},
         // Lists.
-        {[good] { good().WriteList(nullptr); }, "Null pointer to " + k + " search results list.",
+        {[&] { x.On(x.good).WriteList(nullptr); }, "Null pointer to " + k + " search results list.",
          cls + "::WriteList"},
-        {[good] { good().AddList(nullptr); }, "Null pointer to " + k + " search results list.", cls + "::AddList"},
+        {[&] { x.On(x.good).AddList(nullptr); }, "Null pointer to " + k + " search results list.", cls + "::AddList"},
         {[&] { x.On(x.missing).AddList(x.two); },
          "Error opening " + k + " search results file for adding" + q(x.missing), cls + "::AddList"},
         {[&] { x.On(x.shortFile).AddList(x.two); }, "Error reading from " + k + " search results file.",
@@ -186,7 +185,7 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
         {[&] { x.On(x.dir.File("b7")).ReadFromTextFile(nullptr); },
          "Invalid file name for " + k + " search results file.", cls + "::ReadFromTextFile"},
         // Copies onto themselves.
-        {[&] { good().WriteToBinaryFile(x.good.c_str()); },
+        {[&] { x.On(x.good).WriteToBinaryFile(x.good.c_str()); },
          "The " + k + " search results output file name is the same as the temporary working file.",
          cls + "::WriteToBinaryFile"},
         {[&] { File::IsValidFile(nullptr, false); }, "Null pointer to file name.", cls + "::IsValidFile"},
