@@ -349,6 +349,16 @@ TEST(ResultFileTextTest, ImportSkipsLinesThatDoNotParse)
     EXPECT_EQ(pulse.GetItem(1)->pri, 7.0);
     EXPECT_FALSE(CKPulseSearchResultFile::IsValidFile(text.c_str(), false));
 
+    // Lines as the program's Windows builds wrote them: CR LF line ends and
+    // three-digit exponents.
+    WriteWholeFile(text, "pulsrch v1\r\nheader\r\n-1.50\t-2.00\t1.000000e+000\t2.500000e-006\t0.000000e+000\t"
+                         "0.000000e+000\t1.000000e-003\r\n");
+    EXPECT_TRUE(CKPulseSearchResultFile::IsValidFile(text.c_str(), false));
+    pulse.ReadFromTextFile(text.c_str());
+    ASSERT_EQ(pulse.GetNumItems(), 1);
+    EXPECT_EQ(pulse.GetItem(0)->width, 2.5e-6);
+    EXPECT_EQ(pulse.GetItem(0)->pri, 1e-3);
+
     WriteWholeFile(text, "pulsrch v1\nheader\n");
     EXPECT_TRUE(CKPulseSearchResultFile::IsValidFile(text.c_str(), false));
     WriteWholeFile(text, "pulsrch v1\nheader\n1 2 3 4 5 6 7\n\n");
