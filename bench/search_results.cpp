@@ -8,8 +8,9 @@
 //   cmake --build build/rel --target bench_search_results && build/rel/bench/bench_search_results
 //
 // The files live in the system's temporary folder and are read from the page
-// cache. "raw_fwrite" writes the same bytes with one fwrite per block, for
-// the cost of the file system itself.
+// cache. "fopen_fwrite_fclose" appends the same bytes block by block with
+// nothing else, for the cost of the file system itself. Times are wall-clock
+// (UseRealTime).
 
 #include <benchmark/benchmark.h>
 
@@ -105,17 +106,23 @@ void Append(benchmark::State& state)
     state.SetItemsProcessed(total);
 }
 
-void RawFwrite(benchmark::State& state)
+// The floor of an append: per block, open the file, write the block's bytes
+// at its end and close it again.
+void RawAppend(benchmark::State& state)
 {
     const int block = static_cast<int>(state.range(0));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(block) * 48, 1);
     const std::string name = TheFolder().File("raw.bin");
     int64_t total = 0;
     for (auto _ : state) {
-        std::FILE* out = std::fopen(name.c_str(), "wb");
-        for (int done = 0; done < kRecords; done += block)
+        state.PauseTiming();
+        std::fclose(std::fopen(name.c_str(), "wb"));
+        state.ResumeTiming();
+        for (int done = 0; done < kRecords; done += block) {
+            std::FILE* out = std::fopen(name.c_str(), "ab");
             std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
+            std::fclose(out);
+        }
         total += kRecords;
     }
     state.SetItemsProcessed(total);
@@ -208,12 +215,12 @@ void Pruning(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRecords);
 }
 
-BENCHMARK(Append)->Name("append/AddList/block")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(RawFwrite)->Name("append/raw_fwrite/block")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(PageRead)->Name("page_read_20/GetList")->Unit(benchmark::kMicrosecond);
-BENCHMARK(KeySort)->Name("sort_1e6/index_sort")->Unit(benchmark::kMillisecond);
-BENCHMARK(StdSort)->Name("sort_1e6/std::sort")->Unit(benchmark::kMillisecond);
-BENCHMARK(FileSortInMemory)->Name("sort_1e6/file_SortInMemory")->Unit(benchmark::kMillisecond);
-BENCHMARK(Pruning)->Name("prune_1e6/Compute")->Unit(benchmark::kMillisecond);
+BENCHMARK(Append)->Name("append/AddList/block")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawAppend)->Name("append/fopen_fwrite_fclose/block")->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PageRead)->Name("page_read_20/GetList")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(KeySort)->Name("sort_1e6/index_sort")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StdSort)->Name("sort_1e6/std::sort")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FileSortInMemory)->Name("sort_1e6/file_SortInMemory")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Pruning)->Name("prune_1e6/Compute")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
