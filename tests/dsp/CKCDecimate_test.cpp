@@ -200,7 +200,8 @@ TEST(CKCDecimateTest, AbortAfterAStageKeepsThatStagesResult)
         };
         d.SetDecimationRate(45);
         d.Decimate(x.data(), 10000, 100e6);
-        EXPECT_EQ(d.aborted, k < 3);
+        // Also an Abort during the last stage, which then completes.
+        EXPECT_TRUE(d.aborted);
         EXPECT_EQ(d.numPoints, 10000 / partial[k]);
         EXPECT_DOUBLE_EQ(d.sampleRate, 100e6 / partial[k]);
         EXPECT_EQ(sink.events.back().kind, 'Z');
