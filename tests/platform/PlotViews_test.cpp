@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QClipboard>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -32,6 +34,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -398,6 +402,114 @@ TEST_F(PlotViewsTest, TheClipboardReadsBackThePictureAndItsScalableDrawing)
     EXPECT_NE(svg.find("Time Origin"), std::string::npos);
     EXPECT_NE(svg.find("#ff0000"), std::string::npos);
     EXPECT_FALSE(prompter.SetClipboard({}));
+}
+
+// ---- a frame with its plots on a real X display ----
+
+int RedPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffffu) == pattern::kRed;
+    return n;
+}
+
+// Run under Xvfb by the test below: a worker's "2D Plots" frame with three
+// plots side by side, one dragging a zoom band and showing a value pop-up;
+// the screen is grabbed once all three are painted.
+TEST(PlotFrameShot, Capture)
+{
+    const char* out = std::getenv("LV_PLOT_FRAME_SHOT");
+    if (!out)
+        GTEST_SKIP() << "run by PlotFrameScreenshot under Xvfb";
+    plat::Gui::Install(&lvtest::OffscreenBackend());
+    plat::UiThread worker;
+    ASSERT_TRUE(worker.Start({}));
+    plat::FrameWindow frame(plat::Owner::Of(worker));
+    std::vector<std::unique_ptr<plat::Window>> plots;
+    std::unique_ptr<plat::Window> popup;
+    ASSERT_TRUE(worker.Call([&] {
+        frame.Create("2D Plots", {10, 10, 1014, 740}, plat::wstyle::ChildArea | plat::wstyle::Resizable);
+        frame.SetMenuBar({plat::MenuItem::Popup(
+            "Plots", {plat::MenuItem::Command(32843, "Tile Vertical"), plat::MenuItem::Command(32842, "Tile Horizontal"),
+                      plat::MenuItem::Command(32771, "Cascade")})});
+        for (const char* title : {"Playback Time Overview", "Current Time Domain", "Current Spectrum"}) {
+            plots.push_back(std::make_unique<plat::Window>());
+            plots.back()->Create(title, {0, 0, 300, 300}, plat::wstyle::Child, &frame);
+            plots.back()->Present(PatternPicture());
+            plots.back()->ShowWindow(true);
+        }
+        plots[1]->SetRubberBand({150, 60, 280, 140});
+        popup = std::make_unique<plat::Window>();
+        popup->Create("", {120, 150, 295, 193}, plat::wstyle::Child, plots[2].get());
+        auto picture = std::make_shared<plat::Picture>(175, 43, plat::syscolour::Window);
+        {
+            plat::Painter p(*picture);
+            p.SetFont(pattern::LabelFont());
+            p.DrawTextAt({10, 4}, "Power (dBm) = -42.000000");
+            p.DrawTextAt({10, 21}, "Freq (MHz) = 1.250000");
+        }
+        popup->Present(picture);
+        popup->ShowWindow(true);
+        frame.ShowWindow(true);
+    }));
+    // Once the area's size is known, the plots go side by side.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        QWidget* top = plat::QtViewWidget(frame.Handle());
+        return top && top->isVisible() && frame.GetChildAreaRect().Width() > 900;
+    }));
+    ASSERT_TRUE(worker.Call([&] {
+        const std::vector<plat::Rect> tiles = plat::TileSideBySide(frame.GetChildAreaRect(), 3);
+        for (std::size_t i = 0; i < plots.size(); ++i)
+            plots[i]->MoveWindow(tiles[i]);
+    }));
+    QImage shot;
+    QWidget* top = nullptr;
+    const bool painted = plat::Gui::PumpUntil([&] {
+        top = plat::QtViewWidget(frame.Handle());
+        if (!top->windowHandle() || !top->windowHandle()->isExposed())
+            return false;
+        top->repaint();
+        shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        return RedPixels(shot) >= 3 * 50 * 30;
+    });
+    EXPECT_TRUE(painted);
+    shot.copy(top->frameGeometry().adjusted(-10, -10, 10, 10).intersected(shot.rect()))
+        .save(QString::fromUtf8(out), "PNG");
+    ASSERT_TRUE(worker.Call([&] {
+        popup.reset();
+        plots.clear();
+        frame.DestroyWindow();
+    }));
+    worker.PostQuit();
+    worker.Join();
+    plat::Gui::ProcessPending();
+    plat::Gui::Uninstall();
+}
+
+TEST(PlotFrameScreenshot, AFrameWithItsPlotsOnXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path dir = std::filesystem::path(LV_BINARY_DIR) / "screenshots";
+    std::filesystem::create_directories(dir);
+    const std::string png = (dir / "plot_frame.png").string();
+    std::filesystem::remove(png);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // Leak checks stay out: the X libraries keep their allocations to the end.
+    std::string output;
+    const int status = lvtest::RunCommand(
+        "LV_PLOT_FRAME_SHOT=" + lvtest::ShellQuote(png) +
+            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+            lvtest::ShellQuote(self) + " --gtest_filter=PlotFrameShot.Capture",
+        output);
+    ASSERT_EQ(status, 0) << output;
+    const QImage shot(QString::fromStdString(png));
+    ASSERT_FALSE(shot.isNull()) << output;
+    // Three plots, each with its red fill of 50 x 30 pixels.
+    EXPECT_GE(RedPixels(shot.convertToFormat(QImage::Format_RGB32)), 3 * 50 * 30);
+    EXPECT_GT(shot.width(), 900);
 }
 
 } // namespace
