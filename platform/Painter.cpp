@@ -69,9 +69,8 @@ QFont MakeQFont(const Font& font)
     QFont f;
     const QString face = IsDialogFace(font.face) ? QString::fromUtf8(kDialogFaceStandIn)
                                                  : QString::fromStdString(font.face);
-    // DejaVu Sans comes with every desktop: the last resort before the
-    // font system's own choice.
-    f.setFamilies({face, QStringLiteral("DejaVu Sans")});
+    // The stand-in is the last resort before the font system's own choice.
+    f.setFamilies({face, QString::fromUtf8(kDialogFaceStandIn)});
     f.setStyleHint(QFont::SansSerif);
     f.setBold(font.bold);
     f.setItalic(font.italic);

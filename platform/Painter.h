@@ -19,10 +19,10 @@ class PrintJob;
 class VectorDrawing;
 
 // The face that stands for the desktop's dialog font ("MS Shell Dlg" and its
-// relatives): one installed on every machine the program runs on, with
-// metrics close to the desktop's, so layouts and pictures come out the same
-// everywhere.
-constexpr const char* kDialogFaceStandIn = "Liberation Sans";
+// relatives): one that every desktop installs (the font system itself
+// depends on it), so layouts and pictures come out the same everywhere
+// instead of following whatever the font system picks for an unknown name.
+constexpr const char* kDialogFaceStandIn = "DejaVu Sans";
 
 struct Font {
     std::string face = "MS Shell Dlg";

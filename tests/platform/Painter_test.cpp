@@ -286,8 +286,8 @@ TEST_F(PainterTest, DialogFaceStandsInWithAFourteenPixelCell)
         EXPECT_EQ(fm.ascent() + fm.descent(), 14) << face;
     }
     plat::Font other;
-    other.face = "DejaVu Sans";
-    EXPECT_EQ(QFontInfo(plat::MakeQFont(other)).family().toStdString(), "DejaVu Sans");
+    other.face = "DejaVu Serif";
+    EXPECT_EQ(QFontInfo(plat::MakeQFont(other)).family().toStdString(), "DejaVu Serif");
 }
 
 TEST_F(PainterTest, MappingScalesADrawingOntoAViewport)
