@@ -238,9 +238,11 @@ QCursor MakeCursor(Cursor cursor)
         return QCursor(Qt::ArrowCursor);
     if (cursor == Cursor::Wait)
         return QCursor(Qt::WaitCursor);
-    static std::map<Cursor, QCursor> made;
-    auto it = made.find(cursor);
-    if (it != made.end())
+    // Made once and kept to the end: a cursor's pixmap must not outlive the
+    // application object, as a static one would.
+    static auto* made = new std::map<Cursor, QCursor>();
+    auto it = made->find(cursor);
+    if (it != made->end())
         return it->second;
     const CursorShape shape = ShapeOf(cursor);
     QImage image(kCursorSize, kCursorSize, QImage::Format_ARGB32);
@@ -253,9 +255,8 @@ QCursor MakeCursor(Cursor cursor)
             else if (c == '.')
                 image.setPixel(x, y, 0xffffffffu);
         }
-    QCursor made1(QPixmap::fromImage(image), shape.hotSpot.x, shape.hotSpot.y);
-    made.emplace(cursor, made1);
-    return made1;
+    return made->emplace(cursor, QCursor(QPixmap::fromImage(image), shape.hotSpot.x, shape.hotSpot.y))
+        .first->second;
 }
 
 // Repeats of a held key whose event the owner has not taken yet: later
