@@ -1,0 +1,243 @@
+#include "DataMgrRig.h"
+
+#include "framework/CKGetSetData.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKLVInputDlg.h"
+#include "recording/CKLVMarkerDlg.h"
+#include "signal/CKFileMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+
+namespace lvtest {
+
+namespace {
+
+std::string ValueOf(const CKGetSetData& r)
+{
+    std::ostringstream out;
+    switch (r.dataType) {
+    case GetSetDataType::Bool: out << "b:" << (r.boolValue ? 1 : 0); break;
+    case GetSetDataType::Int: out << "i:" << r.intValue; break;
+    case GetSetDataType::Double: out << "d:" << r.doubleValue; break;
+    case GetSetDataType::String: out << "s:" << r.stringValue; break;
+    default: break;
+    }
+    return out.str();
+}
+
+const char* NameOf(const CKThreadQueue& queue)
+{
+    struct Named {
+        const char* name;
+        CKUIThread* const* pointer;
+    };
+    static const Named kNamed[] = {
+        {"Playback", &gPlaybackSessionThread}, {"SearchSession", &gSearchSessionThread},
+        {"SpgmMgr", &gSpgmMgrThread},          {"PlotMgr", &gPlotMgrThread},
+        {"ViewSpgmMgr", &gViewSpgmMgrThread},  {"Export", &gExportSessionThread},
+        {"UIMgr", &gUIMgrThread},              {"DataMgr", &gDataMgrThread},
+    };
+    for (const Named& n : kNamed)
+        if (*n.pointer && static_cast<const CKThreadQueue*>(*n.pointer) == &queue)
+            return n.name;
+    return "?";
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const Served& s)
+{
+    return out << "{" << s.id << ", " << s.param1 << ", " << s.param2 << ", " << s.value << "}";
+}
+
+// ---- RecordingWorker ----
+
+RecordingWorker::RecordingWorker(const char* name) : CKUIThread(name)
+{
+    for (int32_t id = MsgSaveSettings; id <= MsgSearchResultSaveResult; ++id)
+        HandleMessage(id, [this, id](intptr_t p1, intptr_t p2) { Record({id, p1, p2, ""}); });
+}
+
+void RecordingWorker::Record(Served s)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    served_.push_back(std::move(s));
+}
+
+std::vector<Served> RecordingWorker::Take()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<Served> out;
+    out.swap(served_);
+    return out;
+}
+
+void RecordingWorker::Sync()
+{
+    // Parameter -1000: a request that only travels behind the others.
+    SetParam(true, -1000, 0);
+}
+
+void RecordingWorker::OnMsgGetParam(CKGetSetData& r)
+{
+    Record({MsgGetParam, r.paramType, r.index, ""});
+}
+
+void RecordingWorker::OnMsgSetParam(CKGetSetData& r)
+{
+    if (r.paramType != -1000)
+        Record({MsgSetParam, r.paramType, r.index, ValueOf(r)});
+}
+
+// ---- DataMgrRig ----
+
+DataMgrRig::DataMgrRig(const char* inputFile) : data(inputFile)
+{
+    gDataMgrThread = &data;
+    gPlaybackSessionThread = &playback;
+    gSearchSessionThread = &searchSession;
+    gSpgmMgrThread = &spgmMgr;
+    gPlotMgrThread = &plotMgr;
+    gViewSpgmMgrThread = &viewSpgmMgr;
+    gExportSessionThread = &exporter;
+    CKThreadQueue::SetPutObserver([this](const CKThreadQueue& q, const CKQueueMessage& m) {
+        if (m.id != MsgResetForNewFile)
+            return;
+        std::lock_guard<std::mutex> hold(lock_);
+        broadcasts_.push_back(std::string(NameOf(q)) + ":" + std::to_string(m.param1));
+    });
+    for (CKUIThread* w : {static_cast<CKUIThread*>(&data), static_cast<CKUIThread*>(&playback),
+                          static_cast<CKUIThread*>(&searchSession), static_cast<CKUIThread*>(&spgmMgr),
+                          static_cast<CKUIThread*>(&plotMgr), static_cast<CKUIThread*>(&viewSpgmMgr),
+                          static_cast<CKUIThread*>(&exporter)})
+        EXPECT_TRUE(w->StartThread());
+}
+
+DataMgrRig::~DataMgrRig()
+{
+    data.StopThread();
+    for (RecordingWorker* w : {&playback, &searchSession, &spgmMgr, &plotMgr, &viewSpgmMgr, &exporter})
+        w->StopThread();
+    CKThreadQueue::SetPutObserver(nullptr);
+    for (CKUIThread** p : {&gDataMgrThread, &gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread,
+                           &gPlotMgrThread, &gViewSpgmMgrThread, &gExportSessionThread})
+        *p = nullptr;
+}
+
+std::vector<std::string> DataMgrRig::Broadcasts()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> out;
+    out.swap(broadcasts_);
+    return out;
+}
+
+void DataMgrRig::SyncReceivers()
+{
+    for (RecordingWorker* w : {&playback, &searchSession, &spgmMgr, &plotMgr, &viewSpgmMgr, &exporter})
+        w->Sync();
+}
+
+void DataMgrRig::Set(DataMgrParam id, bool value) { data.SetParam(value, static_cast<int>(id), 0); }
+void DataMgrRig::Set(DataMgrParam id, int value) { data.SetParam(value, static_cast<int>(id), 0); }
+void DataMgrRig::Set(DataMgrParam id, double value) { data.SetParam(static_cast<int>(id), 0, value); }
+void DataMgrRig::Set(DataMgrParam id, const std::string& value)
+{
+    data.SetParam(value.c_str(), static_cast<int>(id), 0);
+}
+
+bool DataMgrRig::GetBool(DataMgrParam id)
+{
+    bool v = false;
+    data.GetParam(v, static_cast<int>(id), 0);
+    return v;
+}
+
+int DataMgrRig::GetInt(DataMgrParam id)
+{
+    int v = 0;
+    data.GetParam(v, static_cast<int>(id), 0);
+    return v;
+}
+
+double DataMgrRig::GetDouble(DataMgrParam id)
+{
+    double v = 0;
+    data.GetParam(v, static_cast<int>(id), 0);
+    return v;
+}
+
+std::string DataMgrRig::GetText(DataMgrParam id)
+{
+    std::string v;
+    data.GetParam(v, static_cast<int>(id));
+    return v;
+}
+
+std::unique_ptr<CKFileInfo> DataMgrRig::FileInfo()
+{
+    CKFileInfo* info = nullptr;
+    CKUIThread::GetParam(info);
+    return std::unique_ptr<CKFileInfo>(info);
+}
+
+std::unique_ptr<CKFileMarkerList> DataMgrRig::Markers()
+{
+    CKFileMarkerList* list = nullptr;
+    CKUIThread::GetParam(list);
+    return std::unique_ptr<CKFileMarkerList>(list);
+}
+
+void DataMgrRig::SelectFile(const std::string& name)
+{
+    Set(DataMgrParam::UseSeparateIQFiles, false);
+    Set(DataMgrParam::InputFile, name);
+}
+
+void DataMgrRig::SelectPair(const std::string& iName, const std::string& qName)
+{
+    Set(DataMgrParam::UseSeparateIQFiles, true);
+    Set(DataMgrParam::InputIFile, iName);
+    Set(DataMgrParam::InputQFile, qName);
+}
+
+// ---- DialogHost ----
+
+DialogHost::DialogHost() : RecordingWorker("UIMgr")
+{
+    gUIMgrThread = this;
+}
+
+DialogHost::~DialogHost()
+{
+    StopThread();
+    gUIMgrThread = nullptr;
+}
+
+bool DialogHost::InitInstance()
+{
+    input = new CKLVInputDlg;
+    markers = new CKLVMarkerDlg;
+    return input->Create(nullptr) && markers->Create(nullptr);
+}
+
+void DialogHost::ExitInstance()
+{
+    for (plat::Dialog* d : {static_cast<plat::Dialog*>(input), static_cast<plat::Dialog*>(markers)}) {
+        if (d)
+            d->DestroyWindow();
+        delete d;
+    }
+    input = nullptr;
+    markers = nullptr;
+}
+
+void DialogHost::Run(const std::function<void()>& fn)
+{
+    ASSERT_TRUE(Thread().Call(fn));
+}
+
+} // namespace lvtest
