@@ -276,7 +276,7 @@ TEST_F(DataMgrTest, UserOriginsReplaceTheFilesUntilANewNameIsSet)
     const std::string tone = Fixture("dm/tone.kiq");
     rig->SelectFile(tone);
     CKDateTime fileOrigin;
-    fileOrigin.Set(5, 3, 2011, 9, 4, 7.2501255);
+    fileOrigin.Set(5, 3, 2011, 9, 4, 7.250125);
     CKDateTime user;
     user.Set(1, 2, 2020, 3, 4, 5.5);
 

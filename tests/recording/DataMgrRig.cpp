@@ -104,10 +104,18 @@ DataMgrRig::DataMgrRig(const char* inputFile) : data(inputFile)
     gViewSpgmMgrThread = &viewSpgmMgr;
     gExportSessionThread = &exporter;
     CKThreadQueue::SetPutObserver([this](const CKThreadQueue& q, const CKQueueMessage& m) {
-        if (m.id != MsgResetForNewFile)
-            return;
         std::lock_guard<std::mutex> hold(lock_);
-        broadcasts_.push_back(std::string(NameOf(q)) + ":" + std::to_string(m.param1));
+        if (m.id == MsgResetForNewFile) {
+            broadcasts_.push_back(std::string(NameOf(q)) + ":" + std::to_string(m.param1));
+        } else if (&q == static_cast<const CKThreadQueue*>(&data) && (m.id == MsgGetParam || m.id == MsgSetParam)) {
+            const auto* r = reinterpret_cast<const CKGetSetData*>(m.param1);
+            if (!r || r->paramType < 0)
+                return;
+            std::string text = (m.id == MsgGetParam ? "get " : "set ") + std::to_string(r->paramType);
+            if (m.id == MsgSetParam)
+                text += " " + (r->dataType == GetSetDataType::Pointer ? std::string("p") : ValueOf(*r));
+            requests_.push_back(text);
+        }
     });
     for (CKUIThread* w : {static_cast<CKUIThread*>(&data), static_cast<CKUIThread*>(&playback),
                           static_cast<CKUIThread*>(&searchSession), static_cast<CKUIThread*>(&spgmMgr),
@@ -132,6 +140,14 @@ std::vector<std::string> DataMgrRig::Broadcasts()
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> out;
     out.swap(broadcasts_);
+    return out;
+}
+
+std::vector<std::string> DataMgrRig::Requests()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> out;
+    out.swap(requests_);
     return out;
 }
 
@@ -206,7 +222,7 @@ void DataMgrRig::SelectPair(const std::string& iName, const std::string& qName)
 
 // ---- DialogHost ----
 
-DialogHost::DialogHost() : RecordingWorker("UIMgr")
+DialogHost::DialogHost(plat::Window* parent) : RecordingWorker("UIMgr"), parent_(parent)
 {
     gUIMgrThread = this;
 }
@@ -221,7 +237,7 @@ bool DialogHost::InitInstance()
 {
     input = new CKLVInputDlg;
     markers = new CKLVMarkerDlg;
-    return input->Create(nullptr) && markers->Create(nullptr);
+    return input->Create(parent_) && markers->Create(parent_);
 }
 
 void DialogHost::ExitInstance()
@@ -238,6 +254,47 @@ void DialogHost::ExitInstance()
 void DialogHost::Run(const std::function<void()>& fn)
 {
     ASSERT_TRUE(Thread().Call(fn));
+}
+
+// ---- DialogTest ----
+
+void DialogTest::SetUp()
+{
+    ShellTest::SetUp();
+    plat::Gui::Install(&backend);
+    frame.Create("Lumivra", plat::Rect{0, 0, 1000, 800}, plat::wstyle::Visible);
+    rig = std::make_unique<DataMgrRig>();
+    host = std::make_unique<DialogHost>(&frame);
+    ASSERT_TRUE(host->StartThread());
+    host->Run([] {});
+}
+
+void DialogTest::TearDown()
+{
+    host.reset();
+    rig.reset();
+    frame.DestroyWindow();
+    plat::Gui::ProcessPending();
+    plat::Gui::Uninstall();
+    ShellTest::TearDown();
+}
+
+std::vector<std::string> DialogTest::Boxes() const
+{
+    std::vector<std::string> out;
+    for (const auto& c : prompter.Calls())
+        if (c.kind == plat::ScriptedPrompter::Call::Box)
+            out.push_back(c.box.caption + ": " + c.box.text);
+    return out;
+}
+
+std::vector<std::string> DialogTest::Sets()
+{
+    std::vector<std::string> out;
+    for (const std::string& r : rig->Requests())
+        if (r.rfind("set ", 0) == 0)
+            out.push_back(r);
+    return out;
 }
 
 } // namespace lvtest

@@ -14,7 +14,12 @@
 //   manager does; it is the UI manager pointer while it lives and records
 //   the messages it is sent.
 
+#include "common/ShellHarness.h"
+#include "common/TempFolder.h"
+
 #include "framework/CKUIThread.h"
+#include "platform/Gui.h"
+#include "platform/Window.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
 
@@ -27,6 +32,9 @@ class CKFileInfo;
 class CKFileMarkerList;
 class CKLVInputDlg;
 class CKLVMarkerDlg;
+namespace plat {
+class Window;
+}
 
 namespace lvtest {
 
@@ -70,6 +78,9 @@ public:
     // The receivers of MsgResetForNewFile with its parameter 1, in the order
     // the messages were put, since the last call: "Playback:0", ...
     std::vector<std::string> Broadcasts();
+    // The requests put to the data manager since the last call, in order:
+    // "set <id> <value>" ("b:1", "i:4", "d:1", "s:text", "p") or "get <id>".
+    std::vector<std::string> Requests();
     // Every receiver has served what it was sent.
     void SyncReceivers();
 
@@ -102,11 +113,13 @@ public:
 private:
     std::mutex lock_;
     std::vector<std::string> broadcasts_;
+    std::vector<std::string> requests_;
 };
 
 class DialogHost : public RecordingWorker {
 public:
-    DialogHost();
+    // `parent` (may be null) becomes the dialogs' parent, as the main window.
+    explicit DialogHost(plat::Window* parent = nullptr);
     ~DialogHost() override;
 
     // Runs `fn` on the host thread and waits (serving the GUI meanwhile).
@@ -119,6 +132,31 @@ public:
 protected:
     bool InitInstance() override;
     void ExitInstance() override;
+
+private:
+    plat::Window* parent_;
+};
+
+// The dialogs' tests: a headless GUI on the test thread with a plain window
+// in the place of the main window, the data manager rig, and the dialog host.
+class DialogTest : public ShellTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs on the dialogs' thread and waits.
+    void OnDlg(const std::function<void()>& fn) { host->Run(fn); }
+    // "<caption>: <text>" of every box so far.
+    std::vector<std::string> Boxes() const;
+    // The set requests to the data manager since the last call to
+    // rig->Requests() (or Sets()).
+    std::vector<std::string> Sets();
+
+    plat::TestBackend backend;
+    TempFolder dir;
+    plat::Window frame;
+    std::unique_ptr<DataMgrRig> rig;
+    std::unique_ptr<DialogHost> host;
 };
 
 } // namespace lvtest
