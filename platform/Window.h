@@ -127,7 +127,8 @@ public:
     int GetCurSel(int id) const;
     bool SetCurSel(int id, int index);
     int FindStringExact(int id, const std::string& text) const;
-    // Tab stops of a list box, in the window's template units.
+    // Tab stops of a list box, in the window's template units. A single stop
+    // repeats at every multiple of it.
     bool SetTabStops(int id, const std::vector<int>& stops);
 
     // Progress bars.
