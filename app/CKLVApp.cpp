@@ -4,6 +4,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
+#include "framework/CKWorkingFolder.h"
 #include "framework/CKUIThread.h"
 #include "platform/Gui.h"
 #include "platform/Sleep.h"
@@ -204,7 +205,9 @@ void CKLVApp::ReleaseWorkers(int joinTimeoutMs)
             allEnded = false;
         }
     }
-    if (allEnded && gMainWndw) {
+    if (allEnded) {
+        // Nobody works with the instance's working files any more.
+        CKWorkingFolder::Remove();
         delete gMainWndw;
         gMainWndw = nullptr;
     }
