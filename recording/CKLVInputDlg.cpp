@@ -17,6 +17,8 @@
 #include "resources/LVDialogTemplates.h"
 #include "resources/LVResourceIds.h"
 
+#include <filesystem>
+
 namespace {
 
 using namespace res;
@@ -158,7 +160,13 @@ void CKLVInputDlg::SetFileParameters(const std::string& name)
         } else if (CKTIQFile::IsTIQFile(n)) {
             CKTIQFile::GetFileInfo(&info, n);
         } else if (CKKIQFile::IsKIQFile(n)) {
-            CKKIQFile::GetFileInfo(n, &info);
+            // A name that stands for its pair without being a file itself
+            // (as given on the command line): its I file, as the data manager
+            // reads it.
+            std::string chosen = name;
+            if (!std::filesystem::exists(chosen))
+                CKKIQFile::CreateIFileName(chosen, n);
+            CKKIQFile::GetFileInfo(chosen.c_str(), &info);
         } else if (CKTxtIQInputFile::IsTextFile(n)) {
             // A text file is scanned only on Apply, by the data manager.
             for (int id : {IDC_INPUT_SAMPLE_RATE, IDC_INPUT_TOTAL_TIME, IDC_INPUT_NUM_POINTS, IDC_INPUT_TIME_ORIGIN})

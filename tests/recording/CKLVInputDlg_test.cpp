@@ -97,7 +97,12 @@ TEST_F(InputDlgTest, BrowsingShowsWhatTheHeaderSays)
         // Scanned only on Apply: the units stay those of the zeros shown first.
         {Fixture("csv_module.csv"), "Deferred", "sps", "Deferred", "sec", "Deferred", "Deferred"},
     };
+    // The data manager's input when the dialog comes up: a kiq name standing
+    // for its pair shows the pair's header.
+    rig->SelectFile(Fixture("dm/tone.kiq"));
     Show();
+    EXPECT_EQ(Text(IDC_INPUT_NUM_POINTS), "2,000");
+    rig->Requests();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         BrowseFile(c.file);
@@ -113,7 +118,7 @@ TEST_F(InputDlgTest, BrowsingShowsWhatTheHeaderSays)
     // The browse dialog: existing files, the single-file filter, starting in
     // the folder of the name shown.
     auto calls = prompter.Calls();
-    ASSERT_EQ(calls.size(), 4u);
+    ASSERT_EQ(calls.size(), 4u) << "no box";
     EXPECT_EQ(calls[1].kind, plat::ScriptedPrompter::Call::OpenFile);
     EXPECT_EQ(calls[1].file.filter, "IQ Files (*.kiq;*.tiq;*.bin)|*.kiq;*.tiq;*.bin|All Files (*.*)|*.*||");
     EXPECT_TRUE(calls[1].file.fileMustExist && calls[1].file.pathMustExist);
