@@ -17,6 +17,7 @@
 // Errors are heap CKErrors that pass to the requester, each with
 // "CKLVDataMgr::<Method>" on the call stack.
 
+#include "framework/CKBoundParamIds.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKTxtIQInputFile.h"
 #include "recording/InputFileType.h"
@@ -33,7 +34,8 @@ class CKGetSetData;
 class CKStatusBar;
 class DataReadRequest;
 
-// Parameter ids of the data manager's get/set requests.
+// Parameter ids of the data manager's get/set requests. The two that the
+// framework's bound gets send come from CKBoundParamIds.h.
 enum class DataMgrParam : int {
     StatusBar = 1,            // set, pointer: the main window's status bar
     InputFileType = 2,        // get, int: InputFileType of the current input
@@ -41,8 +43,8 @@ enum class DataMgrParam : int {
     InputIFile = 4,           // set/get, string (set: no broadcast)
     InputQFile = 5,           // set/get, string (set: broadcasts)
     InputFile = 6,            // set/get, string (set: broadcasts)
-    FileInfo = 7,             // get, a new CKFileInfo of the input
-    FileMarkers = 8,          // get, a new CKFileMarkerList of the input
+    FileInfo = CKBoundParamId::kDataMgrFileInfo,       // get, a new CKFileInfo of the input (7)
+    FileMarkers = CKBoundParamId::kDataMgrFileMarkers, // get, a new CKFileMarkerList of the input (8)
     ReadData = 9,             // set, DataReadRequest filled in place
     BaseFileName = 10,        // get, string
     FileReadable = 11,        // get, bool

@@ -8,20 +8,15 @@
 #include "app/CKLVUIMgrThread.h"
 #include "common/TempFolder.h"
 #include "framework/CKStatusBar.h"
+#include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtWidgets.h"
+#include "platform/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVInputDlg.h"
 #include "resources/LVResourceIds.h"
 
-#include <QAbstractButton>
-#include <QImage>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QStatusBar>
-#include <QTimer>
-
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 
@@ -39,21 +34,24 @@ plat::QtBackend& Backend()
 }
 
 // Dark pixels in the first pane of the status bar as the real widget paints it.
-int TextPixelsInFirstPane(QStatusBar* bar)
+int TextPixelsInFirstPane(std::uint64_t frame)
 {
-    const QImage image = bar->grab().toImage();
+    const plat::Picture bar = plat::probe::GrabStatusBar(frame);
     int dark = 0;
-    const int right = std::min(image.width(), CKStatusBar::kPaneEdges[0]) - 4;
-    for (int y = 3; y < image.height() - 3; ++y)
-        for (int x = 6; x < right; ++x)
-            dark += qGray(image.pixel(x, y)) < 110 ? 1 : 0;
+    const int right = std::min(bar.Width(), CKStatusBar::kPaneEdges[0]) - 4;
+    for (int y = 3; y < bar.Height() - 3; ++y) {
+        for (int x = 6; x < right; ++x) {
+            const plat::Rgb c = bar.PixelAt(x, y);
+            dark += plat::RedOf(c) + plat::GreenOf(c) + plat::BlueOf(c) < 330 ? 1 : 0;
+        }
+    }
     return dark;
 }
 
 TEST(InputFileOnQt, ApplyingAFileShowsItsNameInTheStatusBar)
 {
     plat::Gui::Install(&Backend());
-    QTimer::singleShot(60000, [] { plat::Gui::Quit(99); });
+    plat::probe::After(60000, [] { plat::Gui::Quit(99); });
     plat::ScriptedPrompter prompter(true);
     plat::Prompter::Install(&prompter);
     CKUIThread::SetReadyNoticeTarget(nullptr);
@@ -87,12 +85,11 @@ TEST(InputFileOnQt, ApplyingAFileShowsItsNameInTheStatusBar)
     // The data manager's ready notice hands it the status bar.
     main->OnThreadReady(data.get());
 
-    auto* frame = qobject_cast<QMainWindow*>(plat::QtViewWidget(main->Handle()));
+    const std::uint64_t frame = main->Handle();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        frame = qobject_cast<QMainWindow*>(plat::QtViewWidget(main->Handle()));
-        return frame && frame->statusBar() && frame->isVisible();
+        return plat::probe::IsVisible(frame) && plat::probe::GrabStatusBar(frame).Width() > 0;
     }));
-    const int emptyPane = TextPixelsInFirstPane(frame->statusBar());
+    const int emptyPane = TextPixelsInFirstPane(frame);
 
     // File > Input File...: the UI manager shows the dialog's real widgets.
     ASSERT_TRUE(main->SimulateCommand(res::ID_FILE_INPUT_FILE));
@@ -100,30 +97,25 @@ TEST(InputFileOnQt, ApplyingAFileShowsItsNameInTheStatusBar)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
         CKLVUIMgr* mgr = static_cast<CKLVUIMgrThread*>(ui.get())->GetUIMgr();
         input = mgr ? mgr->inputDlg : nullptr;
-        QWidget* w = input ? plat::QtViewWidget(input->Handle()) : nullptr;
-        return w && w->isVisible() && w->windowTitle() == "Input";
+        return input && plat::probe::IsVisible(input->Handle());
     }));
-    auto button = [&](int id) { return qobject_cast<QAbstractButton*>(plat::QtControlWidget(input->Handle(), id)); };
-    auto edit = [&](int id) { return qobject_cast<QLineEdit*>(plat::QtControlWidget(input->Handle(), id)); };
+    const std::uint64_t dialog = input->Handle();
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_INPUT_APPLY), "Apply");
 
     prompter.PushPath(header);
-    ASSERT_TRUE(button(res::IDC_INPUT_BROWSE_FILE));
-    button(res::IDC_INPUT_BROWSE_FILE)->click();
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        QLineEdit* points = edit(res::IDC_INPUT_NUM_POINTS);
-        return points && points->text() == "4";
-    }));
-    EXPECT_EQ(edit(res::IDC_INPUT_FILE_NAME)->text().toStdString(), header);
-    EXPECT_EQ(edit(res::IDC_INPUT_SAMPLE_RATE)->text().toStdString(), "1.000");
+    ASSERT_TRUE(plat::probe::Click(dialog, res::IDC_INPUT_BROWSE_FILE));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::ControlText(dialog, res::IDC_INPUT_NUM_POINTS) == "4"; }));
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_INPUT_FILE_NAME), header);
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_INPUT_SAMPLE_RATE), "1.000");
 
-    button(res::IDC_INPUT_APPLY)->click();
+    ASSERT_TRUE(plat::probe::Click(dialog, res::IDC_INPUT_APPLY));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        return !plat::QtViewWidget(input->Handle())->isVisible() && main->GetStatusPanes()->Text(0) == header;
+        return !plat::probe::IsVisible(dialog) && main->GetStatusPanes()->Text(0) == header;
     }));
     EXPECT_EQ(data->GetDataMgr()->GetInputFileName(), header);
     // The real bar paints the name in its first pane.
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return TextPixelsInFirstPane(frame->statusBar()) > emptyPane + 50; }))
-        << "before " << emptyPane << ", now " << TextPixelsInFirstPane(frame->statusBar());
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return TextPixelsInFirstPane(frame) > emptyPane + 50; }))
+        << "before " << emptyPane << ", now " << TextPixelsInFirstPane(frame);
     EXPECT_EQ(prompter.CallCount(), 1u) << "the browse only: no warning";
 
     ui->StopThread();

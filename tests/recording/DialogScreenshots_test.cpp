@@ -5,22 +5,16 @@
 #include "DataMgrRig.h"
 #include "RecordingFixtures.h"
 
+#include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtWidgets.h"
+#include "platform/QtProbe.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
 #include "resources/LVResourceIds.h"
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QImage>
-#include <QLineEdit>
-#include <QListWidget>
-#include <QScreen>
-#include <QSet>
-#include <QWindow>
-
+#include <chrono>
 #include <cstdlib>
+#include <set>
 #include <fstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,26 +28,17 @@ using namespace res;
 // the screen around it.
 bool Grab(const plat::Window& window, const std::string& png)
 {
-    QWidget* top = nullptr;
-    if (!plat::Gui::PumpUntil([&] {
-            top = plat::QtViewWidget(window.Handle());
-            return top && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed();
-        }))
+    if (!plat::Gui::PumpUntil([&] { return plat::probe::IsExposed(window.Handle()); }))
         return false;
     // Let the window manager and the paint settle.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
     plat::Gui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
-    top->repaint();
-    QApplication::sync();
-    QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QRect frame = top->frameGeometry().adjusted(-8, -8, 8, 8);
-    return shot.copy(frame.intersected(shot.rect())).save(QString::fromStdString(png), "PNG");
+    return plat::probe::SaveWindow(window.Handle(), 8, png);
 }
 
 std::string EditText(const plat::Window& w, int id)
 {
-    auto* edit = qobject_cast<QLineEdit*>(plat::QtControlWidget(w.Handle(), id));
-    return edit ? edit->text().toStdString() : "(none)";
+    return plat::probe::ControlText(w.Handle(), id);
 }
 
 TEST(DialogShots, Capture)
@@ -104,9 +89,8 @@ TEST(DialogShots, Capture)
         });
         ASSERT_TRUE(Grab(markers, folder + "/markers_dialog.png"));
         text << "markers: " << EditText(markers, IDC_MARKER_COUNT) << "\n";
-        if (auto* list = qobject_cast<QListWidget*>(plat::QtControlWidget(markers.Handle(), IDC_MARKER_LIST)))
-            for (int i = 0; i < list->count(); ++i)
-                text << "row: " << list->item(i)->text().toStdString() << "\n";
+        for (const std::string& row : plat::probe::ListItems(markers.Handle(), IDC_MARKER_LIST))
+            text << "row: " << row << "\n";
         host.StopThread();
     }
     plat::Gui::ProcessPending();
@@ -121,13 +105,13 @@ std::string ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int Colours(const QImage& image)
+int Colours(const plat::Picture& image)
 {
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            colours.insert(image.pixel(x, y));
-    return colours.size();
+    std::set<plat::Rgb> colours;
+    for (int y = 0; y < image.Height(); y += 2)
+        for (int x = 0; x < image.Width(); x += 2)
+            colours.insert(image.PixelAt(x, y));
+    return static_cast<int>(colours.size());
 }
 
 TEST(DialogScreenshots, InputAndMarkersUnderXvfb)
@@ -161,9 +145,9 @@ TEST(DialogScreenshots, InputAndMarkersUnderXvfb)
                          "row: 3\t1,234,567\t05-Mar-2011\t09:04:07.645178000\n");
     for (const char* f : {"/input_dialog.png", "/markers_dialog.png"}) {
         SCOPED_TRACE(f);
-        QImage shot(QString::fromStdString(dir + f));
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_GT(shot.width(), 300);
+        const plat::Picture shot = plat::probe::LoadPng(dir + f);
+        ASSERT_GT(shot.Width(), 0);
+        EXPECT_GT(shot.Width(), 300);
         EXPECT_GT(Colours(shot), 20) << "text and controls, not a blank screen";
     }
 }
