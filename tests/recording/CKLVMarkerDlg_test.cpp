@@ -146,6 +146,7 @@ TEST_F(MarkerDlgTest, AStartAloneSetsTheStartAndAsksForNoRefresh)
     Apply();
     // 50,000 samples at 3.125 MHz.
     EXPECT_EQ(PlaybackSets(), (std::vector<Served>{SetPlayback(35, "b:0"), SetPlayback(36, "d:0.016")}));
+    host->Sync();
     EXPECT_TRUE(host->Take().empty()) << "no refresh of the playback pages";
     EXPECT_FALSE(Visible());
     EXPECT_TRUE(Boxes().empty());
@@ -161,7 +162,7 @@ TEST_F(MarkerDlgTest, StartAndStopSetBothAndRefreshThePlaybackPages)
     Apply();
     EXPECT_EQ(PlaybackSets(), (std::vector<Served>{SetPlayback(35, "b:0"), SetPlayback(36, "d:3.2e-05"),
                                                    SetPlayback(37, "b:0"), SetPlayback(38, "d:0.016")}));
-    OnDlg([] {}); // the refresh message the dialog put into its own thread's queue
+    host->Sync(); // the refresh message the dialog put into its own thread's queue
     EXPECT_EQ(host->Take(), (std::vector<Served>{
                                 Served{MsgRefreshDialog, static_cast<intptr_t>(DialogType::PlaybackControl), 0, ""}}));
     EXPECT_FALSE(Visible());
