@@ -9,27 +9,57 @@
 #include "signal/CKSignalBuffer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 using cksignal::AllocBuffer;
 using cksignal::Building;
 using cksignal::FreeBuffer;
 using cksignal::NewObject;
 
+namespace cksearch {
+thread_local bool gCarrierSearchEveryBin = false;
+}
+
 namespace {
+// The largest of n powers. Powers are not negative, and non-negative floats
+// order as their bit patterns do, so the search runs on integers, which the
+// compiler turns into vector code (a float maximum it would not).
+float LargestPower(const float* __restrict p, int n)
+{
+    int32_t largest = 0;
+    for (int k = 0; k < n; ++k) {
+        const int32_t bits = std::bit_cast<int32_t>(p[k]);
+        largest = bits > largest ? bits : largest;
+    }
+    return std::bit_cast<float>(largest);
+}
+
+// out[k] = the sum of the seven slots' values at k, for n values from k =
+// from: one pass over the seven (a plain loop the compiler vectorises); the
+// ranges are short, and a call per slot would cost more than the sums.
+void SevenSum(float* const* slots, int from, int n, float* out)
+{
+    const float* __restrict s0 = slots[0] + from;
+    const float* __restrict s1 = slots[1] + from;
+    const float* __restrict s2 = slots[2] + from;
+    const float* __restrict s3 = slots[3] + from;
+    const float* __restrict s4 = slots[4] + from;
+    const float* __restrict s5 = slots[5] + from;
+    const float* __restrict s6 = slots[6] + from;
+    float* __restrict sum = out + from;
+    for (int k = 0; k < n; ++k)
+        sum[k] = s0[k] + s1[k] + s2[k] + s3[k] + s4[k] + s5[k] + s6[k];
+}
+
 const char kNoInput[] = "NULL pointer to input data.";
 const char kBadRate[] = "Invalid input sample rate.";
 const char kBadRBW[] = "The resolution bandwidth is <= 0.\nPlease set it to a positive value.";
 const char kRBWTooLarge[] = "Resolution bandwidth too large.";
-
-// Bins of the moving mean summed in one running sum before it is summed
-// afresh: keeps the drift of adding and taking away far below the float
-// values it is compared with.
-constexpr int kLaneLength = 256;
-constexpr int kLanes = 4;
 
 // The hop for a window of g samples: half the window's time resolution,
 // rounded half away from zero, at least 1.
@@ -45,34 +75,89 @@ int FftSizeFor(int g)
     return CKFFT::NextPowerOf2(three > CKFFT::kMaxPoints ? CKFFT::kMaxPoints + 1 : static_cast<int>(three));
 }
 
-// Sum of sq[j] for j in [from, to] within [0, n), in double.
-double WindowSum(const float* sq, int n, int from, int to)
-{
-    double s = 0.0;
-    for (int j = std::max(from, 0); j <= std::min(to, n - 1); ++j)
-        s += sq[j];
-    return s;
-}
 } // namespace
 
 CKCarrierSearch::~CKCarrierSearch()
 {
     FreeRing();
-    FreeBuffer(average_);
-    FreeBuffer(magnitude_);
-    FreeBuffer(smoothed_);
-    delete spectrumCarriers;
+    FreeWork();
+    FreeShared();
     delete runningCarriers;
     delete results;
 }
 
 void CKCarrierSearch::FreeRing()
 {
-    for (float*& slot : ring_) {
-        FreeBuffer(slot);
-        slot = nullptr;
+    for (int s = 0; s < kRingSlots; ++s) {
+        FreeBuffer(ring_[s]);
+        FreeBuffer(chunkMax_[s]);
+        ring_[s] = nullptr;
+        chunkMax_[s] = nullptr;
     }
+    FreeBuffer(chunkBound_);
+    chunkBound_ = nullptr;
     ringPoints_ = 0;
+    chunks_ = 0;
+}
+
+void CKCarrierSearch::FreeShared()
+{
+    FreeBuffer(shared_);
+    shared_ = nullptr;
+    sharedPoints_ = 0;
+    sharedSpectra_ = 0;
+    sharedZero_ = true;
+}
+
+void CKCarrierSearch::EnsureShared(int n)
+{
+    if (shared_ && sharedPoints_ == n)
+        return;
+    // Carriers of another spectrum size cannot go on with this one.
+    if (runningCarriers)
+        runningCarriers->Clear();
+    FreeShared();
+    shared_ = AllocBuffer<double>(static_cast<std::size_t>(n));
+    std::memset(shared_, 0, sizeof(double) * static_cast<std::size_t>(n));
+    sharedPoints_ = n;
+    sharedSpectra_ = 0;
+    sharedZero_ = true;
+}
+
+// The spectrum joins the running sum while carriers run that hold it; with
+// none running the sum starts again from zero, and every kRebase spectra the
+// carriers' starting points move down with it so that the sums stay short.
+void CKCarrierSearch::AddToShared(const float* middle, int n)
+{
+    const int running = runningCarriers->GetCount();
+    if (running == 0) {
+        if (!sharedZero_)
+            std::memset(shared_, 0, sizeof(double) * static_cast<std::size_t>(n));
+        sharedZero_ = true;
+        sharedSpectra_ = 0;
+        return;
+    }
+    double* __restrict sum = shared_;
+    for (int k = 0; k < n; ++k)
+        sum[k] += middle[k];
+    sharedZero_ = false;
+    if (++sharedSpectra_ < kRebase)
+        return;
+    for (int r = 0; r < running; ++r)
+        runningCarriers->GetItem(r)->RebaseShared(shared_);
+    std::memset(shared_, 0, sizeof(double) * static_cast<std::size_t>(n));
+    sharedZero_ = true;
+    sharedSpectra_ = 0;
+}
+
+void CKCarrierSearch::FreeWork()
+{
+    for (float** a : {&average_, &smoothed_, &boxA_, &boxB_}) {
+        FreeBuffer(*a);
+        *a = nullptr;
+    }
+    workPoints_ = 0;
+    boxPoints_ = 0;
 }
 
 void CKCarrierSearch::FreeWorkBuffers()
@@ -82,6 +167,7 @@ void CKCarrierSearch::FreeWorkBuffers()
         if (runningCarriers)
             runningCarriers->Clear();
     }
+    FreeShared();
     // Carriers can only be running while a ring exists; without one there is
     // nothing of an earlier search left to forget but these.
     pushed_ = 0;
@@ -93,8 +179,6 @@ void CKCarrierSearch::EnsureLists()
 {
     if (!results)
         results = NewObject<CKCarrierSearchResultList>();
-    if (!spectrumCarriers)
-        spectrumCarriers = NewObject<CKCarrierSearchIntermediateResultList>();
     if (!runningCarriers)
         runningCarriers = NewObject<CKCarrierSearchIntermediateResultList>();
 }
@@ -105,26 +189,31 @@ void CKCarrierSearch::EnsureRing(int m)
         return;
     FreeRing();
     pushed_ = 0;
-    for (float*& slot : ring_) {
-        slot = AllocBuffer<float>(static_cast<std::size_t>(m));
-        CKArrayMath::ZeroFill(slot, m);
+    const int chunks = (m + kChunk - 1) / kChunk;
+    for (int s = 0; s < kRingSlots; ++s) {
+        ring_[s] = AllocBuffer<float>(static_cast<std::size_t>(m));
+        CKArrayMath::ZeroFill(ring_[s], m);
+        chunkMax_[s] = AllocBuffer<float>(static_cast<std::size_t>(chunks));
+        CKArrayMath::ZeroFill(chunkMax_[s], chunks);
     }
+    chunkBound_ = AllocBuffer<float>(static_cast<std::size_t>(chunks));
     ringPoints_ = m;
+    chunks_ = chunks;
 }
 
-void CKCarrierSearch::EnsureWork(int m)
+void CKCarrierSearch::EnsureWork(int n)
 {
-    if (workPoints_ == m && average_ && magnitude_ && smoothed_)
+    // The smoothing reaches half its width beyond both ends of a range.
+    const int box = n + std::max(smoothingWidth, 1);
+    if (workPoints_ >= n && boxPoints_ >= box)
         return;
-    FreeBuffer(average_);
-    FreeBuffer(magnitude_);
-    FreeBuffer(smoothed_);
-    average_ = magnitude_ = smoothed_ = nullptr;
-    workPoints_ = 0;
-    average_ = AllocBuffer<float>(static_cast<std::size_t>(m));
-    magnitude_ = AllocBuffer<float>(static_cast<std::size_t>(m));
-    smoothed_ = AllocBuffer<float>(static_cast<std::size_t>(m));
-    workPoints_ = m;
+    FreeWork();
+    average_ = AllocBuffer<float>(static_cast<std::size_t>(n));
+    smoothed_ = AllocBuffer<float>(static_cast<std::size_t>(n));
+    workPoints_ = n;
+    boxA_ = AllocBuffer<float>(static_cast<std::size_t>(box));
+    boxB_ = AllocBuffer<float>(static_cast<std::size_t>(box));
+    boxPoints_ = box;
 }
 
 void CKCarrierSearch::CalcInputNumPoints(double rate, double rbw, int* overlap, int* minimum, int* readLength) const
@@ -152,7 +241,7 @@ void CKCarrierSearch::CalcInputNumPoints(double rate, double rbw, int* overlap, 
 
 void CKCarrierSearch::Search()
 {
-    CKTraced("CKCarrierSearch::Search", [&] { Run(); });
+    CKTraced("CKCarrierSearch::Search", [&] { Execute(); });
 }
 
 float CKCarrierSearch::BlockNoiseFloor(double fmin, double fmax)
@@ -179,7 +268,7 @@ float CKCarrierSearch::BlockNoiseFloor(double fmin, double fmax)
     return floor_.noiseFloor;
 }
 
-void CKCarrierSearch::Run()
+void CKCarrierSearch::Execute()
 {
     if (!input)
         throw new CKError(kNoInput);
@@ -198,7 +287,7 @@ void CKCarrierSearch::Run()
 
     EnsureLists();
     results->Clear();
-    spectrumCarriers->Clear();
+    spectrumRuns.clear();
 
     if (!absoluteThreshold)
         noiseFloor = BlockNoiseFloor(fmin, fmax);
@@ -236,138 +325,239 @@ void CKCarrierSearch::Run()
     spectrum_.Setup(g, windowShape, m);
     EnsureWork(m);
 
-    // Only the bins that the smoothing of the search band reaches need the
-    // average and its root.
-    const int d = smoothingWidth / 2;
-    const int from = std::max(lowerSearchBin - d, 0);
-    const int to = std::min(upperSearchBin + d, m - 1);
-    const bool anyBand = lowerSearchBin <= upperSearchBin;
-    const float seventh = static_cast<float>(1.0 / kRingSlots);
-
     for (int i = 0; i < numPositions; ++i) {
         spectrum_.Transform(input + static_cast<std::size_t>(i) * static_cast<std::size_t>(hop));
-        // The oldest slot's array takes the newest spectrum.
-        float* recycled = ring_[0];
-        std::memmove(ring_, ring_ + 1, sizeof(ring_[0]) * (kRingSlots - 1));
-        ring_[kRingSlots - 1] = recycled;
-        CKWindowedSpectrum::PowerAscending(spectrum_.Bins(), m, recycled);
+        PushSpectrum(m);
         if (pushed_ < kMiddleSlot) {
             ++pushed_;
             continue;
         }
         pushed_ = std::min(pushed_ + 1, kRingSlots);
-        if (anyBand) {
-            // Slots not filled since the ring was made are zero and still
-            // count among the seven.
-            const int span = to - from + 1;
-            CKArrayMath::CopyArray(ring_[0] + from, span, average_ + from);
-            for (int s = 1; s < kRingSlots; ++s)
-                CKArrayMath::ArrayAdd(ring_[s] + from, span, average_ + from);
-            CKArrayMath::ArrayScalarMult(average_ + from, seventh, span);
-            CKArrayMath::Sqrt(average_ + from, span, magnitude_ + from);
-        }
-        const double t = firstSpectrumTime + (i - kMiddleSlot) * spectrumTimeStep;
-        SearchSpectrumForCarriers(ring_[kMiddleSlot], magnitude_, m, firstBinFrequency, binWidth, t);
+        // The time of the middle slot's spectrum, three positions back.
+        SearchAveragedSpectrum(m, firstSpectrumTime + (i - kMiddleSlot) * spectrumTimeStep);
         UpdateResultsFromSpectrum(ring_[kMiddleSlot], m, firstBinFrequency, binWidth);
     }
     DropSingleSpectrumResults();
+}
+
+// The newest power spectrum goes into the oldest slot's array, which becomes
+// slot 6, with the largest value of each of its chunks.
+void CKCarrierSearch::PushSpectrum(int m)
+{
+    float* spectrum = ring_[0];
+    float* maxima = chunkMax_[0];
+    std::memmove(ring_, ring_ + 1, sizeof(ring_[0]) * (kRingSlots - 1));
+    std::memmove(chunkMax_, chunkMax_ + 1, sizeof(chunkMax_[0]) * (kRingSlots - 1));
+    ring_[kRingSlots - 1] = spectrum;
+    chunkMax_[kRingSlots - 1] = maxima;
+    CKWindowedSpectrum::PowerAscending(spectrum_.Bins(), m, spectrum);
+    for (int c = 0; c < chunks_; ++c) {
+        const int from = c * kChunk;
+        maxima[c] = LargestPower(spectrum + from, std::min(kChunk, m - from));
+    }
+}
+
+// The runs of the averaged spectrum of the seven slots. A bin can only be
+// above the threshold where the mean of its neighbourhood is, and that mean
+// is at most the largest average around it, which is at most the sum of the
+// seven slots' chunk maxima over seven: only the neighbourhoods of chunks
+// whose bound reaches (nearly) the threshold are averaged and smoothed. The
+// 1 % margin covers the rounding of the sums.
+void CKCarrierSearch::SearchAveragedSpectrum(int m, double time)
+{
+    spectrumRuns.clear();
+    const int lo = lowerSearchBin;
+    const int hi = upperSearchBin;
+    if (lo > hi)
+        return;
+    const int d = smoothingWidth / 2;
+    const double a = amplitudeThreshold;
+    const double bound = 0.99 * a * a * kRingSlots;
+    const float seventh = static_cast<float>(1.0 / kRingSlots);
+    int r0 = -1;
+    int r1 = -1;
+    auto flush = [&] {
+        if (r0 < 0)
+            return;
+        const int a0 = std::max(r0 - d, 0);
+        const int a1 = std::min(r1 + d, m - 1);
+        const int span = a1 - a0 + 1;
+        // Slots not filled since the ring was made are zero and still count
+        // among the seven.
+        SevenSum(ring_, a0, span, average_);
+        float* avg = average_ + a0;
+        for (int k = 0; k < span; ++k)
+            avg[k] *= seventh;
+        FindRuns(average_, m, r0, r1, firstBinFrequency, binWidth, time);
+    };
+    const int firstChunk = std::max(lo - d, 0) / kChunk;
+    const int lastChunk = std::min(hi + d, m - 1) / kChunk;
+    SevenSum(chunkMax_, firstChunk, lastChunk - firstChunk + 1, chunkBound_);
+    for (int c = firstChunk; c <= lastChunk; ++c) {
+        if (!(chunkBound_[c] > bound) && !cksearch::gCarrierSearchEveryBin)
+            continue;
+        const int from = std::max(c * kChunk - d, lo);
+        const int to = std::min(std::min((c + 1) * kChunk, m) - 1 + d, hi);
+        if (from > to)
+            continue;
+        // Ranges that touch are one: a run may cross from one to the next.
+        if (r0 >= 0 && from <= r1 + 1) {
+            r1 = std::max(r1, to);
+            continue;
+        }
+        flush();
+        r0 = from;
+        r1 = to;
+    }
+    flush();
 }
 
 void CKCarrierSearch::SearchSpectrumForCarriers(const float* middle, const float* magnitude, int n, double f0,
                                                 double df, double time)
 {
     CKTraced("CKCarrierSearch::SearchSpectrumForCarriers", [&] {
-        if (!spectrumCarriers)
-            throw new CKError("Null pointer to spectrum result list.");
         if (!middle || !magnitude)
             throw new CKError("Null pointer to input spectrum.");
         if (n < 1)
             throw new CKError("Invalid number of points in input spectrum.");
-        if (workPoints_ < n)
-            EnsureWork(n);
-        spectrumCarriers->Clear();
+        EnsureWork(n);
+        spectrumRuns.clear();
         const int lo = std::max(lowerSearchBin, 0);
         const int hi = std::min(upperSearchBin, n - 1);
         if (lo > hi)
             return;
-        const int w = std::max(smoothingWidth, 1);
-        const int d = w / 2;
-        // The averaged power q^2 of the bins the moving mean reaches; zeros
-        // lie beyond both ends of the spectrum.
-        const int from = std::max(lo - d, 0);
-        const int to = std::min(hi + d, n - 1);
-        float* sq = average_;
-        for (int j = from; j <= to; ++j)
-            sq[j] = magnitude[j] * magnitude[j];
-
-        // Centred moving mean: running sums in double, four lanes at a time
-        // so that the additions do not wait on each other, each lane summed
-        // afresh every kLaneLength bins.
-        const float inverse = static_cast<float>(1.0 / w);
-        float* mean = smoothed_;
-        for (int base = lo; base <= hi; base += kLanes * kLaneLength) {
-            const int laneLength = std::min(kLaneLength, (hi - base + kLanes) / kLanes);
-            double s[kLanes];
-            int start[kLanes];
-            int stop[kLanes];
-            for (int l = 0; l < kLanes; ++l) {
-                start[l] = base + l * laneLength;
-                stop[l] = std::min(start[l] + laneLength - 1, hi);
-                s[l] = WindowSum(sq, n, start[l] - d, start[l] + d);
-            }
-            for (int step = 0; step < laneLength; ++step) {
-                for (int l = 0; l < kLanes; ++l) {
-                    const int k = start[l] + step;
-                    if (k > stop[l])
-                        continue;
-                    if (step > 0) {
-                        const int in = k + d;
-                        const int out = k - d - 1;
-                        s[l] += (in < n ? static_cast<double>(sq[in]) : 0.0) -
-                                (out >= 0 ? static_cast<double>(sq[out]) : 0.0);
-                    }
-                    // Taking away can leave a trace below zero.
-                    mean[k] = static_cast<float>(s[l] > 0.0 ? s[l] : 0.0) * inverse;
-                }
-            }
-        }
-        CKArrayMath::Sqrt(mean + lo, hi - lo + 1, mean + lo);
-
-        const double threshold = amplitudeThreshold;
-        int k = lo;
-        while (k <= hi) {
-            while (k <= hi && !(mean[k] > threshold))
-                ++k;
-            if (k > hi)
-                break;
-            const double low = f0 + k * df;
-            while (k <= hi && mean[k] > threshold)
-                ++k;
-            // Closed at the first bin at or below the threshold, or at the
-            // band's last bin.
-            const double high = f0 + std::min(k, hi) * df;
-            Building<CKCarrierSearchIntermediateResult> run(NewObject<CKCarrierSearchIntermediateResult>());
-            run->SetRun(low, high, time);
-            spectrumCarriers->AdoptItem(run.Release());
-        }
+        // The averaged power q^2 of the bins the moving mean reaches.
+        const int d = std::max(smoothingWidth, 1) / 2;
+        for (int j = std::max(lo - d, 0); j <= std::min(hi + d, n - 1); ++j)
+            average_[j] = magnitude[j] * magnitude[j];
+        FindRuns(average_, n, lo, hi, f0, df, time);
     });
+}
+
+namespace {
+// dst[k] = a[k] + b[k]: short ranges, so a plain loop (vectorised by the
+// compiler) rather than a call per pass.
+void AddInto(const float* __restrict a, const float* __restrict b, int n, float* __restrict dst)
+{
+    for (int k = 0; k < n; ++k)
+        dst[k] = a[k] + b[k];
+}
+} // namespace
+
+// Sums of w neighbours, for every bin of [r0, r1]: out[k] = sum of power[k -
+// d .. k + d], zeros beyond both ends of the spectrum. All values are powers
+// (not negative), so sums in single precision are good to about log2(w) ulps
+// of the sum itself. The sums of 2^j neighbours are built by doubling and
+// those that make up w are added: a few passes whatever the width.
+void CKCarrierSearch::BoxSum(const float* power, int n, int r0, int r1, float* out)
+{
+    const int w = std::max(smoothingWidth, 1);
+    const int d = w / 2;
+    const int len = r1 - r0 + 1;
+    int levelLen = len + w - 1;
+    float* level = boxA_;
+    float* next = boxB_;
+    // The bins r0 - d .. r1 + d, zeros beyond both ends of the spectrum.
+    const int first = r0 - d;
+    const int zerosBefore = std::max(-first, 0);
+    const int from = std::max(first, 0);
+    const int to = std::min(first + levelLen - 1, n - 1);
+    if (zerosBefore > 0)
+        std::memset(level, 0, sizeof(float) * static_cast<std::size_t>(zerosBefore));
+    std::memcpy(level + zerosBefore, power + from, sizeof(float) * static_cast<std::size_t>(to - from + 1));
+    const int zerosAfter = levelLen - zerosBefore - (to - from + 1);
+    if (zerosAfter > 0)
+        std::memset(level + levelLen - zerosAfter, 0, sizeof(float) * static_cast<std::size_t>(zerosAfter));
+
+    float* sum = out + r0;
+    bool started = false;
+    int offset = 0;
+    for (int step = 1; step <= w; step <<= 1) {
+        if (w & step) {
+            if (!started)
+                std::memcpy(sum, level + offset, sizeof(float) * static_cast<std::size_t>(len));
+            else
+                AddInto(sum, level + offset, len, sum);
+            started = true;
+            offset += step;
+        }
+        if ((step << 1) > w)
+            break;
+        // Sums of 2 step neighbours from the sums of step neighbours.
+        const int nextLen = levelLen - step;
+        AddInto(level, level + step, nextLen, next);
+        std::swap(level, next);
+        levelLen = nextLen;
+    }
+}
+
+// The smallest sum of w bins whose mean is above the threshold amplitude:
+// sqrt(sum * (float)(1 / w)) > A, the square root rounded to single
+// precision, holds exactly for the sums at or above it. Found once for each
+// width and threshold; +inf when no sum gets there.
+float CKCarrierSearch::SumThreshold()
+{
+    const int w = std::max(smoothingWidth, 1);
+    if (w == sumThresholdWidth_ && amplitudeThreshold == sumThresholdAmplitude_)
+        return sumThreshold_;
+    const float inverse = static_cast<float>(1.0 / w);
+    const float a = amplitudeThreshold;
+    const auto above = [&](float sum) { return std::sqrt(sum * inverse) > a; };
+    float u = std::numeric_limits<float>::infinity();
+    if (above(std::numeric_limits<float>::max())) {
+        u = static_cast<float>(std::min(static_cast<double>(a) * a * w, 3.0e38));
+        while (u > 0.0f && above(u))
+            u = std::nextafter(u, 0.0f);
+        while (!above(u))
+            u = std::nextafter(u, std::numeric_limits<float>::infinity());
+    }
+    sumThresholdWidth_ = w;
+    sumThresholdAmplitude_ = a;
+    sumThreshold_ = u;
+    return u;
+}
+
+void CKCarrierSearch::FindRuns(const float* power, int n, int r0, int r1, double f0, double df, double time)
+{
+    float* sum = smoothed_;
+    BoxSum(power, n, r0, r1, sum);
+    const float threshold = SumThreshold();
+    // A run still above at the end of the range closes on the bin after it,
+    // which lies below the threshold, or at the band's last bin.
+    const int close = r1 < upperSearchBin ? r1 + 1 : r1;
+    int k = r0;
+    while (k <= r1) {
+        while (k <= r1 && !(sum[k] >= threshold))
+            ++k;
+        if (k > r1)
+            break;
+        const double low = f0 + k * df;
+        while (k <= r1 && sum[k] >= threshold)
+            ++k;
+        const double high = f0 + std::min(k, close) * df;
+        spectrumRuns.push_back(Run{low, high, time});
+    }
 }
 
 void CKCarrierSearch::UpdateResultsFromSpectrum(const float* middle, int n, double f0, double df)
 {
     CKTraced("CKCarrierSearch::UpdateResultsFromSpectrum", [&] {
-        if (!spectrumCarriers)
-            throw new CKError("Null pointer to spectrum result list.");
+        if (!middle)
+            throw new CKError("Null pointer to input spectrum.");
+        if (n < 1)
+            throw new CKError("Invalid number of points in input spectrum.");
         if (!runningCarriers)
             throw new CKError("Null pointer to intermediate result list.");
         if (!results)
             throw new CKError("Null pointer to result list.");
+        EnsureShared(n);
         runningCarriers->DeactivateAll();
 
         // Every run that overlaps a running carrier joins it; the carrier's
-        // means move with each run it takes, so the scan starts over.
+        // means move with each run it takes, so the scan starts over. A
+        // second run in one spectrum counts that spectrum twice.
         const int existing = runningCarriers->GetCount();
-        for (int r = 0; r < existing && spectrumCarriers->GetCount() > 0; ++r) {
+        for (int r = 0; r < existing && !spectrumRuns.empty(); ++r) {
             CKCarrierSearchIntermediateResult* running = runningCarriers->GetItem(r);
             bool merged = true;
             while (merged) {
@@ -375,15 +565,13 @@ void CKCarrierSearch::UpdateResultsFromSpectrum(const float* middle, int n, doub
                 const double lr = running->MeanLowerEdge();
                 const double hr = running->MeanUpperEdge();
                 const double cr = running->MeanCentre();
-                for (int s = 0; s < spectrumCarriers->GetCount(); ++s) {
-                    const CKCarrierSearchIntermediateResult* run = spectrumCarriers->GetItem(s);
-                    const double ls = run->MeanLowerEdge();
-                    const double hs = run->MeanUpperEdge();
-                    const double cs = run->MeanCentre();
-                    if ((ls <= cr && cr <= hs) || (lr <= cs && cs <= hr)) {
-                        running->AddData(n, ls, hs, run->firstTime, middle, f0, df);
+                for (std::size_t s = 0; s < spectrumRuns.size(); ++s) {
+                    const Run run = spectrumRuns[s];
+                    const double cs = (run.low + run.high) / 2.0;
+                    if ((run.low <= cr && cr <= run.high) || (lr <= cs && cs <= hr)) {
+                        running->AddSharedRun(n, run.low, run.high, run.time, running->active ? middle : nullptr);
                         running->active = true;
-                        spectrumCarriers->RemoveItem(s);
+                        spectrumRuns.erase(spectrumRuns.begin() + static_cast<std::ptrdiff_t>(s));
                         merged = true;
                         break;
                     }
@@ -391,16 +579,8 @@ void CKCarrierSearch::UpdateResultsFromSpectrum(const float* middle, int n, doub
             }
         }
 
-        while (spectrumCarriers->GetCount() > 0) {
-            const CKCarrierSearchIntermediateResult* run = spectrumCarriers->GetItem(0);
-            Building<CKCarrierSearchIntermediateResult> fresh(NewObject<CKCarrierSearchIntermediateResult>());
-            fresh->AddData(n, run->MeanLowerEdge(), run->MeanUpperEdge(), run->firstTime, middle, f0, df);
-            fresh->active = true;
-            runningCarriers->AdoptItem(fresh.Release());
-            spectrumCarriers->RemoveItem(0);
-        }
-
-        // A carrier that this spectrum missed has ended.
+        // A carrier that this spectrum missed has ended: the running sum does
+        // not hold this spectrum yet.
         for (int r = 0; r < runningCarriers->GetCount();) {
             CKCarrierSearchIntermediateResult* running = runningCarriers->GetItem(r);
             if (running->active) {
@@ -410,11 +590,22 @@ void CKCarrierSearch::UpdateResultsFromSpectrum(const float* middle, int n, doub
             Finish(running);
             runningCarriers->RemoveItem(r);
         }
+
+        // The runs that joined none start carriers of their own.
+        for (const Run& run : spectrumRuns) {
+            Building<CKCarrierSearchIntermediateResult> fresh(NewObject<CKCarrierSearchIntermediateResult>());
+            fresh->StartShared(n, run.low, run.high, run.time, shared_, f0, df);
+            fresh->active = true;
+            runningCarriers->AdoptItem(fresh.Release());
+        }
+        spectrumRuns.clear();
+        AddToShared(middle, n);
     });
 }
 
 void CKCarrierSearch::Finish(CKCarrierSearchIntermediateResult* carrier)
 {
+    carrier->ResolveShared(sharedPoints_, shared_);
     carrier->RefineFrequencies();
     carrier->ComputePower(resolutionBW);
     CarrierSearchResult r;

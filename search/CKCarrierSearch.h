@@ -39,6 +39,8 @@
 #include "search/CKWindowedSpectrum.h"
 #include "signal/CKComplex.h"
 
+#include <vector>
+
 class CKCarrierSearch {
 public:
     static constexpr int kRingSlots = 7;
@@ -74,8 +76,17 @@ public:
     double binWidth = 0.0;          // Hz, df = fs/m
     double timeResolution = 0.0;    // s
 
-    // Lists: runs of the current spectrum, running carriers, ended carriers.
-    CKCarrierSearchIntermediateResultList* spectrumCarriers = nullptr;
+    // A run of bins above the threshold in one averaged spectrum: its band
+    // edges (the high edge is the first bin at or below the threshold, or the
+    // band's last bin) and the spectrum's time.
+    struct Run {
+        double low;
+        double high;
+        double time;
+    };
+    // Runs of the current spectrum (their storage is kept from spectrum to
+    // spectrum), running carriers, ended carriers.
+    std::vector<Run> spectrumRuns;
     CKCarrierSearchIntermediateResultList* runningCarriers = nullptr;
     CKCarrierSearchResultList* results = nullptr;
 
@@ -105,31 +116,69 @@ public:
     void CalcInputNumPoints(double rate, double rbw, int* overlap, int* minimum, int* readLength) const;
 
     // The two steps of every averaged spectrum: the runs of the smoothed
-    // average above the threshold (middle: the power spectrum of the middle
-    // position; magnitude: the square root of the averaged power), and their
-    // matching with the running carriers.
+    // average above the threshold within the search band (magnitude: the
+    // square root of the averaged power; middle: the power spectrum of the
+    // middle position, unused here), and their matching with the running
+    // carriers, which take in the middle spectrum. Both use the geometry of
+    // the last Search (band, smoothing width, threshold).
     void SearchSpectrumForCarriers(const float* middle, const float* magnitude, int n, double f0, double df,
                                    double time);
     void UpdateResultsFromSpectrum(const float* middle, int n, double f0, double df);
 
 private:
-    void Run();
+    // Bins per chunk of the spectra's maxima, which tell where the average
+    // can reach the threshold at all.
+    static constexpr int kChunk = 16;
+
+    void Execute();
     void EnsureLists();
     void EnsureRing(int m);
-    void EnsureWork(int m);
+    void EnsureWork(int n);
     void FreeRing();
+    void FreeWork();
+    void PushSpectrum(int m);
+    void SearchAveragedSpectrum(int m, double time);
+    void FindRuns(const float* power, int n, int r0, int r1, double f0, double df, double time);
+    void BoxSum(const float* power, int n, int r0, int r1, float* out);
+    float SumThreshold();
     void Finish(CKCarrierSearchIntermediateResult* carrier);
+    void EnsureShared(int n);
+    void FreeShared();
+    void AddToShared(const float* middle, int n);
     void DropSingleSpectrumResults();
     float BlockNoiseFloor(double fmin, double fmax);
 
-    float* ring_[kRingSlots] = {}; // ring_[6] newest, ring_[3] the middle
+    float* ring_[kRingSlots] = {};     // ring_[6] newest, ring_[3] the middle
+    float* chunkMax_[kRingSlots] = {}; // the largest value of each chunk of each slot
+    float* chunkBound_ = nullptr;      // their sums over the seven slots
     int ringPoints_ = 0;
+    int chunks_ = 0;
+    // The running sum of the middle spectra that the running carriers share
+    // (see CKCarrierSearchIntermediateResult::StartShared), restarted from
+    // zero every kRebase spectra and whenever no carrier runs.
+    static constexpr int kRebase = 4096;
+    double* shared_ = nullptr;
+    int sharedPoints_ = 0;
+    int sharedSpectra_ = 0;
+    bool sharedZero_ = true;
     int pushed_ = 0;
-    float* average_ = nullptr;    // m values
-    float* magnitude_ = nullptr;  // m values
-    float* smoothed_ = nullptr;   // m values (the search band's bins are used)
+    // Work arrays of workPoints_ (+ smoothing width) values.
+    float* average_ = nullptr;
+    float* smoothed_ = nullptr;
+    float* boxA_ = nullptr;
+    float* boxB_ = nullptr;
     int workPoints_ = 0;
+    int boxPoints_ = 0;
+    int sumThresholdWidth_ = 0;
+    float sumThresholdAmplitude_ = 0.0f;
+    float sumThreshold_ = 0.0f;
     bool haveNoiseFloor_ = false;
     CKWindowedSpectrum spectrum_;
     CKNoiseFloor floor_;
 };
+
+// Test seam: while true, this thread's carrier searches average and smooth
+// every bin of the band instead of only where the chunk bounds allow a run.
+namespace cksearch {
+extern thread_local bool gCarrierSearchEveryBin;
+}

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 using cksignal::AllocBuffer;
 using cksignal::Building;
@@ -30,6 +32,25 @@ double Crossing(float a, float b, float c)
 CKCarrierSearchIntermediateResult::~CKCarrierSearchIntermediateResult()
 {
     FreeBuffer(spectrum);
+    FreeShared();
+}
+
+void CKCarrierSearchIntermediateResult::FreeShared()
+{
+    FreeBuffer(sumBefore_);
+    FreeBuffer(again_);
+    sumBefore_ = nullptr;
+    again_ = nullptr;
+}
+
+void CKCarrierSearchIntermediateResult::EnsureSpectrum(int n)
+{
+    if (spectrum && spectrumCapacity_ >= n)
+        return;
+    float* fresh = AllocBuffer<float>(static_cast<std::size_t>(n));
+    FreeBuffer(spectrum);
+    spectrum = fresh;
+    spectrumCapacity_ = n;
 }
 
 void CKCarrierSearchIntermediateResult::AddData(int n, double low, double high, double time,
@@ -41,12 +62,7 @@ void CKCarrierSearchIntermediateResult::AddData(int n, double low, double high, 
         if (n <= 0)
             throw new CKError(kBadPoints);
         if (numContributions == 0) {
-            if (!spectrum || spectrumCapacity_ < n) {
-                float* fresh = AllocBuffer<float>(static_cast<std::size_t>(n));
-                FreeBuffer(spectrum);
-                spectrum = fresh;
-                spectrumCapacity_ = n;
-            }
+            EnsureSpectrum(n);
             CKArrayMath::CopyArray(powerSpectrum, n, spectrum);
             numPoints = n;
             firstBinFrequency = f0;
@@ -56,13 +72,14 @@ void CKCarrierSearchIntermediateResult::AddData(int n, double low, double high, 
             if (n != numPoints || !spectrum)
                 throw new CKError(kBadPoints);
             const int c = numContributions + 1;
-            // running = running (c-1)/c + new / c: the mean of every spectrum added.
-            CKArrayMath::ArrayScalarMult(spectrum, static_cast<float>(c - 1) / static_cast<float>(c), n);
+            // running = running (c-1)/c + new / c: the mean of every spectrum
+            // added, in one pass (a plain loop the compiler vectorises).
+            const float keep = static_cast<float>(c - 1) / static_cast<float>(c);
             const float share = static_cast<float>(1.0 / c);
             float* __restrict mean = spectrum;
             const float* __restrict add = powerSpectrum;
             for (int k = 0; k < n; ++k)
-                mean[k] += add[k] * share;
+                mean[k] = mean[k] * keep + add[k] * share;
         }
         numContributions += 1;
         sumLowerEdges += low;
@@ -71,13 +88,77 @@ void CKCarrierSearchIntermediateResult::AddData(int n, double low, double high, 
     });
 }
 
-void CKCarrierSearchIntermediateResult::SetRun(double low, double high, double time)
+void CKCarrierSearchIntermediateResult::StartShared(int n, double low, double high, double time,
+                                                    const double* sumBefore, double f0, double df)
 {
-    numContributions = 1;
-    sumLowerEdges = low;
-    sumUpperEdges = high;
-    firstTime = time;
-    lastTime = time;
+    CKTraced("CKCarrierSearchIntermediateResult::StartShared", [&] {
+        if (!sumBefore)
+            throw new CKError(kNullSpectrum);
+        if (n <= 0)
+            throw new CKError(kBadPoints);
+        FreeShared();
+        sumBefore_ = AllocBuffer<double>(static_cast<std::size_t>(n));
+        std::memcpy(sumBefore_, sumBefore, sizeof(double) * static_cast<std::size_t>(n));
+        numPoints = n;
+        firstBinFrequency = f0;
+        binWidth = df;
+        firstTime = time;
+        lastTime = time;
+        numContributions = 1;
+        sumLowerEdges = low;
+        sumUpperEdges = high;
+    });
+}
+
+void CKCarrierSearchIntermediateResult::AddSharedRun(int n, double low, double high, double time,
+                                                     const float* again)
+{
+    CKTraced("CKCarrierSearchIntermediateResult::AddSharedRun", [&] {
+        if (!sumBefore_)
+            throw new CKError(kNullSpectrum);
+        if (n != numPoints)
+            throw new CKError(kBadPoints);
+        if (again) {
+            if (!again_) {
+                again_ = AllocBuffer<double>(static_cast<std::size_t>(numPoints));
+                std::memset(again_, 0, sizeof(double) * static_cast<std::size_t>(numPoints));
+            }
+            double* __restrict sum = again_;
+            for (int k = 0; k < numPoints; ++k)
+                sum[k] += again[k];
+        }
+        numContributions += 1;
+        sumLowerEdges += low;
+        sumUpperEdges += high;
+        lastTime = time;
+    });
+}
+
+void CKCarrierSearchIntermediateResult::ResolveShared(int n, const double* sumNow)
+{
+    CKTraced("CKCarrierSearchIntermediateResult::ResolveShared", [&] {
+        if (!sumBefore_ || !sumNow)
+            throw new CKError(kNullSpectrum);
+        if (n != numPoints)
+            throw new CKError(kBadPoints);
+        EnsureSpectrum(n);
+        const double share = 1.0 / numContributions;
+        for (int k = 0; k < n; ++k) {
+            const double total = sumNow[k] - sumBefore_[k] + (again_ ? again_[k] : 0.0);
+            // The difference of two sums can leave a trace below zero.
+            spectrum[k] = total > 0.0 ? static_cast<float>(total * share) : 0.0f;
+        }
+        FreeShared();
+    });
+}
+
+void CKCarrierSearchIntermediateResult::RebaseShared(const double* sum)
+{
+    if (!sumBefore_ || !sum)
+        return;
+    double* __restrict before = sumBefore_;
+    for (int k = 0; k < numPoints; ++k)
+        before[k] -= sum[k];
 }
 
 CKCarrierSearchIntermediateResult* CKCarrierSearchIntermediateResult::MakeCopy() const
@@ -88,6 +169,12 @@ CKCarrierSearchIntermediateResult* CKCarrierSearchIntermediateResult::MakeCopy()
             copy->spectrum = AllocBuffer<float>(static_cast<std::size_t>(numPoints));
             copy->spectrumCapacity_ = numPoints;
             CKArrayMath::CopyArray(spectrum, numPoints, copy->spectrum);
+        }
+        for (auto [from, to] : {std::pair{sumBefore_, &copy->sumBefore_}, std::pair{again_, &copy->again_}}) {
+            if (from && numPoints > 0) {
+                *to = AllocBuffer<double>(static_cast<std::size_t>(numPoints));
+                std::memcpy(*to, from, sizeof(double) * static_cast<std::size_t>(numPoints));
+            }
         }
         copy->active = active;
         copy->numContributions = numContributions;

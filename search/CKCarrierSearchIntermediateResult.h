@@ -35,9 +35,6 @@ public:
     // "Null pointer to input spectrum.", "Invalid number of points in input
     // spectrum." (n <= 0, or n other than the points already held).
     void AddData(int n, double low, double high, double time, const float* powerSpectrum, double f0, double df);
-    // A run of one spectrum without its spectrum: the carrier search's runs
-    // only lend their edges and time to the carriers they join.
-    void SetRun(double low, double high, double time);
     // A new item with every member and its own copy of the spectrum.
     CKCarrierSearchIntermediateResult* MakeCopy() const;
     // Half-peak edges of the mean spectrum, searched around the mean edges.
@@ -46,13 +43,37 @@ public:
     // spectra were made with.
     void ComputePower(double rbw);
 
+    // The carrier search's own bookkeeping of the spectra, which costs one
+    // pass per spectrum whatever the number of carriers: the search keeps one
+    // running sum (in double) of the spectra since some point, and a carrier
+    // the value that sum had before its first spectrum. A carrier is seen in
+    // every spectrum from its first to its last (one that misses it ends it),
+    // so the spectra it holds are the difference of the two, plus the
+    // spectra of the spectrums in which more than one run joined it.
+    //
+    // StartShared: the first run, with the running sum before its spectrum
+    // (n values). AddSharedRun: a later run; `again` is the spectrum when an
+    // earlier run of the same spectrum already joined, else null.
+    // ResolveShared: the mean spectrum from the running sum now, then the
+    // bookkeeping arrays go. RebaseShared: the running sum starts again from
+    // zero after holding `sum`. Errors: code 1, "Null pointer to input
+    // spectrum.", "Invalid number of points in input spectrum.".
+    void StartShared(int n, double low, double high, double time, const double* sumBefore, double f0, double df);
+    void AddSharedRun(int n, double low, double high, double time, const float* again);
+    void ResolveShared(int n, const double* sumNow);
+    void RebaseShared(const double* sum);
+
     double MeanLowerEdge() const { return sumLowerEdges / numContributions; }
     double MeanUpperEdge() const { return sumUpperEdges / numContributions; }
     double MeanCentre() const { return (sumLowerEdges + sumUpperEdges) / (2.0 * numContributions); }
 
 private:
     void CheckSpectrum() const;
+    void EnsureSpectrum(int n);
+    void FreeShared();
     int spectrumCapacity_ = 0;
+    double* sumBefore_ = nullptr; // numPoints values, while StartShared runs it
+    double* again_ = nullptr;     // numPoints values, or null
 };
 
 // The carriers of one spectrum, or the carriers still running. Owns its

@@ -8,6 +8,8 @@
 #include "signal/CKSignalAlloc.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <cmath>
 #include <cstdint>
 
@@ -29,12 +31,69 @@ double Fraction(float a, float b, float c)
     return a != b ? (static_cast<double>(c) - a) / (static_cast<double>(b) - a) : 0.0;
 }
 
+// Samples looked at together by the scans below.
+constexpr int kGroup = 32;
+
+// Powers are not negative, and non-negative floats order as their bit
+// patterns do: the largest and smallest of a group are found on integers,
+// which the compiler turns into vector code (float extremes it would not).
+int32_t LargestBits(const float* __restrict p)
+{
+    int32_t largest = 0;
+    for (int k = 0; k < kGroup; ++k) {
+        const int32_t bits = std::bit_cast<int32_t>(p[k]);
+        largest = bits > largest ? bits : largest;
+    }
+    return largest;
+}
+
+int32_t SmallestBits(const float* __restrict p)
+{
+    int32_t smallest = std::numeric_limits<int32_t>::max();
+    for (int k = 0; k < kGroup; ++k) {
+        const int32_t bits = std::bit_cast<int32_t>(p[k]);
+        smallest = bits < smallest ? bits : smallest;
+    }
+    return smallest;
+}
+
+// The first i in [from, n) with p[i] > level, or n. Groups whose largest
+// value is not above the level are passed over whole.
+int FirstAbove(const float* p, int from, int n, float level)
+{
+    const int32_t bits = std::bit_cast<int32_t>(level);
+    int i = from;
+    while (i + kGroup <= n && LargestBits(p + i) <= bits)
+        i += kGroup;
+    while (i < n && !(p[i] > level))
+        ++i;
+    return i;
+}
+
+// The first i in [from, n) with p[i] < level, or n.
+int FirstBelow(const float* p, int from, int n, float level)
+{
+    const int32_t bits = std::bit_cast<int32_t>(level);
+    int i = from;
+    while (i + kGroup <= n && SmallestBits(p + i) >= bits)
+        i += kGroup;
+    while (i < n && !(p[i] < level))
+        ++i;
+    return i;
+}
+
+// Sum of p[k]^2 for k in [from, to], in double precision, in four
+// independent sums so that the additions do not wait on each other.
 double SumOfSquares(const float* p, int from, int to)
 {
-    double s = 0.0;
-    for (int k = from; k <= to; ++k)
-        s += static_cast<double>(p[k]) * p[k];
-    return s;
+    double s[4] = {0.0, 0.0, 0.0, 0.0};
+    int k = from;
+    for (; k + 3 <= to; k += 4)
+        for (int j = 0; j < 4; ++j)
+            s[j] += static_cast<double>(p[k + j]) * p[k + j];
+    for (; k <= to; ++k)
+        s[0] += static_cast<double>(p[k]) * p[k];
+    return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
 float Dbm(double watts)
@@ -85,13 +144,11 @@ void CKPulseSearch::Run()
     int i = 0;
     while (i < n) {
         if (pulseOpen) {
-            while (i < n && !(p[i] < end))
-                ++i;
+            i = FirstBelow(p, i, n, end);
             if (i < n)
                 EndAPulse(i++);
         } else {
-            while (i < n && !(p[i] > start))
-                ++i;
+            i = FirstAbove(p, i, n, start);
             if (i < n)
                 StartAPulse(i++);
         }

@@ -67,8 +67,13 @@ void CKWindowedSpectrum::Transform(const CKComplex* x)
             throw new CKError("NULL pointer to input data.");
         if (!work_ || !window_)
             throw new CKError("Null pointer to work array.");
-        CKArrayMath::CopyArray(x, length, work_);
-        CKArrayMath::ArrayMult(work_, length, window_);
+        // Copy and window in one pass (a plain loop the compiler vectorises).
+        const float* __restrict w = window_;
+        CKComplex* __restrict out = work_;
+        for (int k = 0; k < length; ++k) {
+            out[k].re = x[k].re * w[k];
+            out[k].im = x[k].im * w[k];
+        }
         if (fftSize > length)
             std::memset(static_cast<void*>(work_ + length), 0, sizeof(CKComplex) * (fftSize - length));
         fft_.ComputeInPlace(work_, fftSize, FFTDirection::Forward);

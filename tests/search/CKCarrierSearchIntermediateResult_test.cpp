@@ -61,6 +61,49 @@ TEST(TrackedCarrier, KeepsTheMeanOfItsSpectraAndEdges)
                             "Invalid number of points in input spectrum."));
 }
 
+// The carrier search's bookkeeping: one running sum of the spectra that all
+// carriers share, and each carrier's sum from before its first spectrum.
+// The mean it resolves to is the mean AddData keeps, also with two runs in
+// one spectrum (that spectrum counted twice) and a restart of the sum.
+TEST(TrackedCarrier, SharedSumsGiveTheSameMeanAsAddData)
+{
+    const std::vector<std::vector<float>> spectra = {{1, 2, 3}, {4, 0, 2}, {9, 9, 1}, {0.5f, 8, 2}};
+    std::vector<double> shared = {7, 7, 7}; // whatever came before
+    Tracked direct;
+    Tracked kept;
+    kept.StartShared(3, 10.0, 20.0, 1.0, shared.data(), 0.0, 1.0);
+    direct.AddData(3, 10.0, 20.0, 1.0, spectra[0].data(), 0.0, 1.0);
+    auto add = [&](const std::vector<float>& p) {
+        for (size_t k = 0; k < p.size(); ++k)
+            shared[k] += p[k];
+    };
+    add(spectra[0]);
+    for (size_t t = 1; t < spectra.size(); ++t) {
+        kept.AddSharedRun(3, 11.0, 21.0, 1.0 + t, nullptr);
+        direct.AddData(3, 11.0, 21.0, 1.0 + t, spectra[t].data(), 0.0, 1.0);
+        if (t == 2) {
+            kept.AddSharedRun(3, 12.0, 22.0, 1.0 + t, spectra[t].data());
+            direct.AddData(3, 12.0, 22.0, 1.0 + t, spectra[t].data(), 0.0, 1.0);
+            // The running sum starts again from zero.
+            kept.RebaseShared(shared.data());
+            std::fill(shared.begin(), shared.end(), 0.0);
+        }
+        add(spectra[t]);
+    }
+    kept.ResolveShared(3, shared.data());
+    EXPECT_EQ(kept.numContributions, direct.numContributions);
+    EXPECT_EQ(kept.lastTime, direct.lastTime);
+    EXPECT_DOUBLE_EQ(kept.MeanLowerEdge(), direct.MeanLowerEdge());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(kept.spectrum[k], direct.spectrum[k], 1e-5f * direct.spectrum[k]) << k;
+    EXPECT_TRUE(RaisesError([&] { kept.ResolveShared(3, shared.data()); }, "Null pointer to input spectrum.",
+                            "CKCarrierSearchIntermediateResult::ResolveShared"));
+    Tracked other;
+    other.StartShared(3, 0.0, 1.0, 0.0, shared.data(), 0.0, 1.0);
+    EXPECT_TRUE(RaisesError([&] { other.AddSharedRun(4, 0.0, 1.0, 1.0, nullptr); },
+                            "Invalid number of points in input spectrum."));
+}
+
 // Peak 10 at bin 6, half level 5: below, between bins 5 (4) and 6 (10) at
 // 5 + 1/6; above, between bins 7 (6) and 8 (3) at 7 + 1/3. The power sums
 // bins 5 to 7: 20 * df / rbw * 0.94098 / 100 W.

@@ -274,7 +274,7 @@ TEST(CarrierSearch, RunsOfOneSpectrumMergeIntoTheRunningCarrierTheyOverlap)
     band(31, 36, 4.0f);
     band(70, 75, 4.0f);
     s.SearchSpectrumForCarriers(p.data(), q.data(), 100, 0.0, 1.0, 1.0);
-    EXPECT_EQ(s.spectrumCarriers->GetCount(), 3);
+    EXPECT_EQ(s.spectrumRuns.size(), 3u);
     s.UpdateResultsFromSpectrum(p.data(), 100, 0.0, 1.0);
     ASSERT_EQ(s.runningCarriers->GetCount(), 2);
     EXPECT_EQ(s.runningCarriers->GetItem(0)->numContributions, 3);
@@ -303,9 +303,115 @@ TEST(CarrierSearch, ARunAboveTheThresholdUpToTheBandEdgeEndsThere)
         q[static_cast<size_t>(k)] = 2.0f;
     }
     s.SearchSpectrumForCarriers(p.data(), q.data(), 100, 0.0, 1.0, 0.0);
-    ASSERT_EQ(s.spectrumCarriers->GetCount(), 1);
-    EXPECT_DOUBLE_EQ(s.spectrumCarriers->GetItem(0)->MeanLowerEdge(), 40.0);
-    EXPECT_DOUBLE_EQ(s.spectrumCarriers->GetItem(0)->MeanUpperEdge(), 50.0);
+    ASSERT_EQ(s.spectrumRuns.size(), 1u);
+    EXPECT_DOUBLE_EQ(s.spectrumRuns[0].low, 40.0);
+    EXPECT_DOUBLE_EQ(s.spectrumRuns[0].high, 50.0);
+}
+
+// The smoothing is a centred mean of w bins with zeros beyond the spectrum:
+// one bin of power P in an empty spectrum lifts the bins within w/2 of it to
+// P/w, and the run closes on the first bin after them.
+TEST(CarrierSearch, ASingleBinSpreadsOverTheSmoothingWidth)
+{
+    CKCarrierSearch s;
+    Band(s, 10.0f);
+    const Samples quiet(5000);
+    SetBlock(s, quiet, 10e3);
+    s.Search();
+    const int n = 600;
+    s.lowerSearchBin = 0;
+    s.upperSearchBin = n - 1;
+    s.amplitudeThreshold = 1.0f;
+    for (const int w : {1, 5, 11, 83, 255}) {
+        for (const int at : {2, 300, n - 3}) {
+            SCOPED_TRACE("w " + std::to_string(w) + " at " + std::to_string(at));
+            s.smoothingWidth = w;
+            std::vector<float> q(n, 0.0f);
+            q[static_cast<size_t>(at)] = std::sqrt(2.0f * static_cast<float>(w)); // mean 2 > 1
+            s.SearchSpectrumForCarriers(q.data(), q.data(), n, 0.0, 1.0, 0.0);
+            ASSERT_EQ(s.spectrumRuns.size(), 1u);
+            const int d = w / 2;
+            EXPECT_EQ(s.spectrumRuns[0].low, std::max(at - d, 0));
+            EXPECT_EQ(s.spectrumRuns[0].high, std::min(at + d + 1, n - 1));
+        }
+    }
+}
+
+// A bin is above the threshold amplitude A when the square root (rounded to
+// single precision) of its mean power is above A, exactly: powers a few ulps
+// either side of the boundary fall on the side that comparison puts them.
+TEST(CarrierSearch, TheThresholdComparisonIsExact)
+{
+    CKCarrierSearch s;
+    Band(s, 10.0f);
+    const Samples quiet(5000);
+    SetBlock(s, quiet, 10e3);
+    s.Search();
+    const int n = 64;
+    s.lowerSearchBin = 0;
+    s.upperSearchBin = n - 1;
+    int above = 0;
+    int below = 0;
+    for (const int w : {1, 7, 33}) {
+        for (const float a : {1.0f, 0.0316f, 3.3e-4f}) {
+            s.smoothingWidth = w;
+            s.amplitudeThreshold = a;
+            const float inverse = static_cast<float>(1.0 / w);
+            float p = a * a * static_cast<float>(w);
+            for (int step = 0; step < 8; ++step)
+                p = std::nextafter(p, 0.0f);
+            for (int step = 0; step < 16; ++step, p = std::nextafter(p, 1e30f)) {
+                std::vector<float> q(n, 0.0f);
+                q[30] = std::sqrt(p);
+                s.SearchSpectrumForCarriers(q.data(), q.data(), n, 0.0, 1.0, 0.0);
+                // The sum of w bins is the one power the spike carries: q^2.
+                const float sum = q[30] * q[30];
+                const bool expected = std::sqrt(sum * inverse) > a;
+                EXPECT_EQ(!s.spectrumRuns.empty(), expected) << "w " << w << " a " << a << " p " << p;
+                ++(expected ? above : below);
+            }
+        }
+    }
+    EXPECT_GT(above, 20);
+    EXPECT_GT(below, 20);
+}
+
+// Only where the seven slots' chunk maxima allow a run are the averages
+// smoothed; searching every bin must find the very same carriers.
+TEST(CarrierSearch, SkippingQuietChunksChangesNothing)
+{
+    Samples x = Noise(60000, 1e-4, 17);
+    AddTone(x, AmplitudeForDbm(-38.0), -200e3, kRate, 10000, 50000);
+    AddTone(x, AmplitudeForDbm(-45.0), 33e3, kRate);
+    AddTone(x, AmplitudeForDbm(-41.0), 36e3, kRate, 0, 30000);
+    AddTone(x, AmplitudeForDbm(-30.0), 390e3, kRate, 20000, 20500);
+    const Samples band = BandNoise(1 << 16, kRate, 100e3, 160e3, 18);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i].re += 0.05f * band[i].re;
+        x[i].im += 0.05f * band[i].im;
+    }
+    for (const bool floorMode : {false, true}) {
+        SCOPED_TRACE(floorMode ? "noise floor" : "absolute");
+        std::vector<CarrierSearchResult> found[2];
+        for (const bool everyBin : {false, true}) {
+            cksearch::gCarrierSearchEveryBin = everyBin;
+            CKCarrierSearch s;
+            Band(s, -55.0f);
+            s.absoluteThreshold = !floorMode;
+            s.noiseFloorMargin = 6.0f;
+            found[everyBin] = SearchAll(s, x, 5e3);
+        }
+        cksearch::gCarrierSearchEveryBin = false;
+        EXPECT_GT(found[0].size(), 3u);
+        ASSERT_EQ(found[0].size(), found[1].size());
+        for (size_t i = 0; i < found[0].size(); ++i) {
+            EXPECT_EQ(found[0][i].frequency, found[1][i].frequency);
+            EXPECT_EQ(found[0][i].bandwidth, found[1][i].bandwidth);
+            EXPECT_EQ(found[0][i].startTime, found[1][i].startTime);
+            EXPECT_EQ(found[0][i].duration, found[1][i].duration);
+            EXPECT_EQ(found[0][i].power, found[1][i].power);
+        }
+    }
 }
 
 TEST(CarrierSearch, AToneAcrossABlockBoundaryIsOneCarrier)
