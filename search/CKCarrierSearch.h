@@ -128,7 +128,7 @@ public:
 private:
     // Bins per chunk of the spectra's maxima, which tell where the average
     // can reach the threshold at all.
-    static constexpr int kChunk = 16;
+    static constexpr int kChunk = 32;
 
     void Execute();
     void EnsureLists();
