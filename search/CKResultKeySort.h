@@ -103,6 +103,9 @@ bool CKKeyOutOfOrder(const Record& a, const Record& b, int key, bool ascending)
 // Sorts the records by the key. A key outside the record's table, or fewer
 // than two records, leaves them as they are. Code 1 when memory runs out,
 // code 2 when the index sort fails; the records are unchanged then.
+//
+// The records are moved into their sorted places in place, cycle by cycle of
+// the permutation, so a large list needs no second copy of itself.
 template <typename Record, typename Alloc>
 void CKSortRecordsByKey(std::vector<Record, Alloc>& records, int key, bool ascending)
 {
@@ -112,8 +115,6 @@ void CKSortRecordsByKey(std::vector<Record, Alloc>& records, int key, bool ascen
         return;
     const int len = static_cast<int>(n);
     CKSampleBuffer<int32_t> index(n);
-    std::vector<Record, Alloc> sorted;
-    sorted.reserve(n);
     int status = 0;
     if (Keys::IsSingle(key)) {
         CKSampleBuffer<float> keys(n);
@@ -130,9 +131,25 @@ void CKSortRecordsByKey(std::vector<Record, Alloc>& records, int key, bool ascen
     }
     if (status != 0)
         throw new CKError(ErrorCode::MathLibrary);
-    for (std::size_t i = 0; i < n; ++i)
-        sorted.push_back(records[static_cast<std::size_t>(index.get()[i])]);
-    records.swap(sorted);
+    // index[i] is where the record for place i stands now. Each cycle of the
+    // permutation is walked once; a visited place gets index[i] = i.
+    int32_t* from = index.get();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (static_cast<std::size_t>(from[i]) == i)
+            continue;
+        const Record first = records[i];
+        std::size_t at = i;
+        while (true) {
+            const std::size_t source = static_cast<std::size_t>(from[at]);
+            from[at] = static_cast<int32_t>(at);
+            if (source == i) {
+                records[at] = first;
+                break;
+            }
+            records[at] = records[source];
+            at = source;
+        }
+    }
 }
 
 // The exchange sort by time of the per-block lists: for each position the

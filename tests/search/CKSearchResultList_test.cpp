@@ -290,7 +290,8 @@ TEST(SearchResultListTest, SortWithoutMemoryKeepsTheOrderAndRaisesNothing)
     CKWaveformSearchResultList list;
     for (double t : {3.0, 1.0, 2.0})
         list.AddItem(Wave(0, t, 0));
-    for (int failAt : {1, 2, 3}) {
+    // The sort takes two buffers (index and keys); either may fail.
+    for (int failAt : {1, 2}) {
         cksignal::gFailAllocationAfter = failAt;
         list.Sort(1, 1);
         EXPECT_EQ(Times(list), (std::vector<double>{3, 1, 2})) << failAt;
