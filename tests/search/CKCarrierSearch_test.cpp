@@ -59,6 +59,21 @@ void Band(CKCarrierSearch& s, float threshold)
     s.thresholdLevel = threshold;
 }
 
+// A search whose lists exist (a quiet block made them) and whose band,
+// smoothing width and threshold amplitude are set by hand, for spectra fed to
+// its two steps directly.
+void HandFed(CKCarrierSearch& s, int lower, int upper, int width, float amplitude)
+{
+    Band(s, 10.0f);
+    const Samples quiet(5000);
+    SetBlock(s, quiet, 10e3);
+    s.Search();
+    s.lowerSearchBin = lower;
+    s.upperSearchBin = upper;
+    s.smoothingWidth = width;
+    s.amplitudeThreshold = amplitude;
+}
+
 // A recording fed through the runner the way the search session cuts it:
 // reads of the read length, each starting the overlap before the end of the
 // last, as long as more than the minimum block lies after it; then the
@@ -202,17 +217,9 @@ TEST(CarrierSearch, AGapLongerThanTheAveragedSpanSplitsACarrier)
 
 TEST(CarrierSearch, CarriersSeenInOneSpectrumAreDropped)
 {
-    // A block with nothing above the threshold makes the lists and the
-    // geometry; then spectra are fed by hand: 100 bins, threshold 1.
+    // 100 bins, threshold 1.
     CKCarrierSearch s;
-    Band(s, 10.0f);
-    const Samples quiet(5000);
-    SetBlock(s, quiet, 10e3);
-    s.Search();
-    s.lowerSearchBin = 0;
-    s.upperSearchBin = 99;
-    s.smoothingWidth = 1;
-    s.amplitudeThreshold = 1.0f;
+    HandFed(s, 0, 99, 1, 1.0f);
     const int n = 100;
     auto spectrum = [&](std::initializer_list<std::pair<int, int>> bands) {
         std::vector<float> p(n, 0.0f);
@@ -246,14 +253,7 @@ TEST(CarrierSearch, CarriersSeenInOneSpectrumAreDropped)
 TEST(CarrierSearch, RunsOfOneSpectrumMergeIntoTheRunningCarrierTheyOverlap)
 {
     CKCarrierSearch s;
-    Band(s, 10.0f);
-    const Samples quiet(5000);
-    SetBlock(s, quiet, 10e3);
-    s.Search();
-    s.lowerSearchBin = 0;
-    s.upperSearchBin = 99;
-    s.smoothingWidth = 1;
-    s.amplitudeThreshold = 1.0f;
+    HandFed(s, 0, 99, 1, 1.0f);
     std::vector<float> p(100, 0.0f);
     std::vector<float> q(100, 0.0f);
     auto band = [&](int from, int to, float v) {
@@ -288,14 +288,7 @@ TEST(CarrierSearch, RunsOfOneSpectrumMergeIntoTheRunningCarrierTheyOverlap)
 TEST(CarrierSearch, ARunAboveTheThresholdUpToTheBandEdgeEndsThere)
 {
     CKCarrierSearch s;
-    Band(s, 10.0f);
-    const Samples quiet(5000);
-    SetBlock(s, quiet, 10e3);
-    s.Search();
-    s.lowerSearchBin = 10;
-    s.upperSearchBin = 50;
-    s.smoothingWidth = 1;
-    s.amplitudeThreshold = 1.0f;
+    HandFed(s, 10, 50, 1, 1.0f);
     std::vector<float> p(100, 0.0f);
     std::vector<float> q(100, 0.0f);
     for (int k = 40; k < 100; ++k) {
@@ -313,15 +306,9 @@ TEST(CarrierSearch, ARunAboveTheThresholdUpToTheBandEdgeEndsThere)
 // P/w, and the run closes on the first bin after them.
 TEST(CarrierSearch, ASingleBinSpreadsOverTheSmoothingWidth)
 {
-    CKCarrierSearch s;
-    Band(s, 10.0f);
-    const Samples quiet(5000);
-    SetBlock(s, quiet, 10e3);
-    s.Search();
     const int n = 600;
-    s.lowerSearchBin = 0;
-    s.upperSearchBin = n - 1;
-    s.amplitudeThreshold = 1.0f;
+    CKCarrierSearch s;
+    HandFed(s, 0, n - 1, 1, 1.0f);
     for (const int w : {1, 5, 11, 83, 255}) {
         for (const int at : {2, 300, n - 3}) {
             SCOPED_TRACE("w " + std::to_string(w) + " at " + std::to_string(at));
@@ -342,14 +329,9 @@ TEST(CarrierSearch, ASingleBinSpreadsOverTheSmoothingWidth)
 // either side of the boundary fall on the side that comparison puts them.
 TEST(CarrierSearch, TheThresholdComparisonIsExact)
 {
-    CKCarrierSearch s;
-    Band(s, 10.0f);
-    const Samples quiet(5000);
-    SetBlock(s, quiet, 10e3);
-    s.Search();
     const int n = 64;
-    s.lowerSearchBin = 0;
-    s.upperSearchBin = n - 1;
+    CKCarrierSearch s;
+    HandFed(s, 0, n - 1, 1, 1.0f);
     int above = 0;
     int below = 0;
     for (const int w : {1, 7, 33}) {
