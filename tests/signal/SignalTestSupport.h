@@ -70,4 +70,15 @@ public:
     static bool Spent() { return cksignal::gFailAllocationAfter == 0; }
 };
 
+// The number of container allocations a call makes on this thread.
+inline int AllocationsOf(const std::function<void()>& call)
+{
+    constexpr int kPlenty = 1 << 30;
+    cksignal::gFailAllocationAfter = kPlenty;
+    call();
+    const int made = kPlenty - cksignal::gFailAllocationAfter;
+    cksignal::gFailAllocationAfter = 0;
+    return made;
+}
+
 } // namespace sigtest
