@@ -2,6 +2,7 @@
 // Helpers of the signal tests: catching the heap errors the containers throw
 // and checking code, text and the whole call stack; making an allocation fail.
 
+#include "common/CountAllocations.h"
 #include "framework/CKError.h"
 #include "signal/CKSignalAlloc.h"
 
@@ -70,15 +71,6 @@ public:
     static bool Spent() { return cksignal::gFailAllocationAfter == 0; }
 };
 
-// The number of container allocations a call makes on this thread.
-inline int AllocationsOf(const std::function<void()>& call)
-{
-    constexpr int kPlenty = 1 << 30;
-    cksignal::gFailAllocationAfter = kPlenty;
-    call();
-    const int made = kPlenty - cksignal::gFailAllocationAfter;
-    cksignal::gFailAllocationAfter = 0;
-    return made;
-}
+using lvtest::AllocationsOf;
 
 } // namespace sigtest
