@@ -72,8 +72,8 @@ void CKCArray::Set(int n, const float* re, const float* im)
             throw new CKError(kBadInputCount);
         const std::size_t capacity = cksignal::BufferCapacity(data);
         const bool inside = cksignal::PointsInto(re, data, capacity) || cksignal::PointsInto(im, data, capacity);
-        if (!inside && cksignal::Keeps(data, n)) {
-            cksignal::MarkInUse(data, n);
+        if (!inside && cksignal::Keeps(data, static_cast<std::size_t>(n))) {
+            cksignal::MarkInUse(data, static_cast<std::size_t>(n));
             CKArrayMath::CopyArray(re, im, n, data);
             numPoints = n;
             return;
@@ -110,7 +110,7 @@ void CKCArray::AppendZeroData(int n)
         const int total = numPoints + n;
         if (cksignal::BufferCapacity(data) >= static_cast<std::size_t>(total)) {
             // Room behind the samples already.
-            cksignal::MarkInUse(data, total);
+            cksignal::MarkInUse(data, static_cast<std::size_t>(total));
             CKArrayMath::ZeroFill(data, numPoints, total - 1);
             numPoints = total;
             return;

@@ -43,43 +43,49 @@ bool PointsInto(const P* p, const T* buffer, std::size_t count)
 
 // Whether buffer is kept to hold n values (see above).
 template <typename T>
-bool Keeps(const T* buffer, int n)
+bool Keeps(const T* buffer, std::size_t n)
 {
     const std::size_t capacity = BufferCapacity(buffer);
-    return n > 0 && capacity >= static_cast<std::size_t>(n) && capacity / 2 <= static_cast<std::size_t>(n);
+    return n > 0 && capacity >= n && capacity / 2 <= n;
 }
 
 // The first n elements of a kept buffer are in use, the rest not.
 template <typename T>
-void MarkInUse(T* buffer, int n)
+void MarkInUse(T* buffer, std::size_t used)
 {
 #if defined(LV_SIGNAL_ASAN)
     const std::size_t capacity = BufferCapacity(buffer);
-    const std::size_t used = static_cast<std::size_t>(n);
     ASAN_UNPOISON_MEMORY_REGION(buffer, used * sizeof(T));
     if (capacity > used)
         ASAN_POISON_MEMORY_REGION(buffer + used, (capacity - used) * sizeof(T));
 #else
     (void)buffer;
-    (void)n;
+    (void)used;
 #endif
 }
 
 // Makes buffer ready for n values (n > 0) that the caller writes next: kept
 // when it may be, else replaced by a new one; the old values are not kept.
-// count becomes n. When the allocation fails the array is left empty.
+// When the allocation fails the buffer is null.
 template <typename T>
-void MakeRoom(T*& buffer, int& count, int n)
+void MakeRoom(T*& buffer, std::size_t n)
 {
     if (Keeps(buffer, n)) {
         MarkInUse(buffer, n);
-        count = n;
         return;
     }
     FreeBuffer(buffer);
     buffer = nullptr;
+    buffer = AllocBuffer<T>(n);
+}
+
+// The same for an array: count becomes n (> 0); a failed allocation leaves
+// the array empty.
+template <typename T>
+void MakeRoom(T*& buffer, int& count, int n)
+{
     count = 0;
-    buffer = AllocBuffer<T>(static_cast<std::size_t>(n));
+    MakeRoom(buffer, static_cast<std::size_t>(n));
     count = n;
 }
 
@@ -90,14 +96,15 @@ template <typename T>
 void ReplaceBuffer(T*& buffer, int& count, int n, const T* src)
 {
     const bool inside = PointsInto(src, buffer, BufferCapacity(buffer));
-    if (src == buffer && n <= count && Keeps(buffer, n)) {
+    const std::size_t size = static_cast<std::size_t>(n);
+    if (src == buffer && n <= count && Keeps(buffer, size)) {
         // The front of its own values: nothing moves.
-        MarkInUse(buffer, n);
+        MarkInUse(buffer, size);
         count = n;
         return;
     }
-    if (!inside && Keeps(buffer, n)) {
-        MarkInUse(buffer, n);
+    if (!inside && Keeps(buffer, size)) {
+        MarkInUse(buffer, size);
         CKArrayMath::CopyArray(src, n, buffer);
         count = n;
         return;
@@ -109,7 +116,7 @@ void ReplaceBuffer(T*& buffer, int& count, int n, const T* src)
         buffer = nullptr;
         count = 0;
     }
-    T* fresh = AllocBuffer<T>(static_cast<std::size_t>(n));
+    T* fresh = AllocBuffer<T>(size);
     try {
         CKArrayMath::CopyArray(src, n, fresh);
     } catch (CKError*) {
