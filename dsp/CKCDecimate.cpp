@@ -6,12 +6,12 @@
 #include "framework/CKError.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-using cksignal::AllocBuffer;
 using cksignal::FreeBuffer;
 
 bool FactorRate(int rate, int* sevens, int* fives, int* threes, int* twos)
@@ -101,17 +101,8 @@ void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
         if (decimationRate == 0)
             throw new CKError("Coding error: Call SetDecimationRate() first.");
 
-        // Copied before the old samples go, which samples may point into.
-        CKComplex* copy = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
-        try {
-            CKArrayMath::CopyArray(samples, n, copy);
-        } catch (CKError*) {
-            FreeBuffer(copy);
-            throw;
-        }
-        ReleaseData();
-        data = copy;
-        numPoints = n;
+        // Into the buffer held when it fits (samples may point into it).
+        cksignal::CopyInto(data, numPoints, n, samples);
         sampleRate = rate;
 
         struct Stage {

@@ -111,12 +111,7 @@ void CKTDSpgm::SetInputData(int n, const CKComplex* data, double rate, double st
         if (!(rate > 0.0))
             throw new CKError(kBadRate);
         // Into the copy held when it fits (data may point into it).
-        try {
-            cksignal::ReplaceBuffer(input, numInputPoints, n, data);
-        } catch (CKError*) {
-            ClearInputData();
-            throw;
-        }
+        cksignal::CopyInto(input, numInputPoints, n, data);
         sampleRate = rate;
         inputStartTime = startTime;
     } catch (CKError* e) {

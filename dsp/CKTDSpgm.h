@@ -68,8 +68,7 @@ public:
     void SetTimeStepIncrement(int n);
     // Keeps a copy (in the buffer of the copy before when it fits). "Null
     // pointer to input data.", "Invalid number of input points." for n <= 0,
-    // "Invalid input sample rate." for a rate <= 0; a failed copy leaves no
-    // input.
+    // "Invalid input sample rate." for a rate <= 0.
     void SetInputData(int n, const CKComplex* data, double sampleRate, double startTime);
     void ClearInputData();
 

@@ -128,6 +128,32 @@ void ReplaceBuffer(T*& buffer, int& count, int n, const T* src)
     count = n;
 }
 
+// Makes buffer hold a copy of n values of src (n > 0, src not null) for an
+// engine that keeps its input: into the buffer held when it fits and src is
+// not in it; otherwise into a new buffer, filled before the old one goes, so
+// that a failure leaves the values held before.
+template <typename T>
+void CopyInto(T*& buffer, int& count, int n, const T* src)
+{
+    const std::size_t size = static_cast<std::size_t>(n);
+    if (!PointsInto(src, buffer, BufferCapacity(buffer)) && Keeps(buffer, size)) {
+        MarkInUse(buffer, size);
+        CKArrayMath::CopyArray(src, n, buffer);
+        count = n;
+        return;
+    }
+    T* fresh = AllocBuffer<T>(size);
+    try {
+        CKArrayMath::CopyArray(src, n, fresh);
+    } catch (CKError*) {
+        FreeBuffer(fresh);
+        throw;
+    }
+    FreeBuffer(buffer);
+    buffer = fresh;
+    count = n;
+}
+
 // Frees the buffer and empties the array.
 template <typename T>
 void Release(T*& buffer, int& count)
