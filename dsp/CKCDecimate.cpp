@@ -3,6 +3,7 @@
 #include "dsp/CKDecimationTaps.h"
 #include "dsp/CKFIR.h"
 #include "dsp/CKInputBlock.h"
+#include "dsp/CKProgressSinks.h"
 #include "framework/CKError.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
@@ -11,8 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 using cksignal::FreeBuffer;
+
+namespace {
+const char* const kProgressMessage = "Decimation progress.\nPress Abort to cancel.";
+} // namespace
 
 bool FactorRate(int rate, int* sevens, int* fives, int* threes, int* twos)
 {
@@ -123,11 +129,27 @@ void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
         for (const Stage& s : stages)
             total += s.count;
 
+        std::optional<CKPopupProgressSink> popup;
+        std::optional<CKStatusBarProgressSink> bar;
+        CKProgressSink* sink = progress;
+        if (!sink && showProgress)
+            sink = &popup.emplace(kProgressMessage);
+        else if (!sink && statusBar)
+            sink = &bar.emplace(statusBar, StatusBarSlot::Reading);
+
         aborted = false;
-        if (progress) {
-            progress->SetProgressRange(total);
-            progress->SetProgress(0);
+        if (sink) {
+            sink->SetProgressRange(total);
+            sink->SetProgress(0);
         }
+        // The progress is put away and the Abort state taken however the
+        // stages end; an Abort during the last stage counts too.
+        auto finish = [&] {
+            if (!sink)
+                return;
+            sink->ResetProgress();
+            aborted = sink->IsAborted();
+        };
         try {
             int done = 0;
             bool stop = false;
@@ -135,21 +157,17 @@ void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
                 for (int k = 0; k < s.count && !stop; ++k) {
                     DecimateBy(s.d, s.taps, s.numTaps, s.name);
                     ++done;
-                    if (progress) {
-                        progress->SetProgress(done);
-                        stop = done < total && progress->IsAborted();
+                    if (sink) {
+                        sink->SetProgress(done);
+                        stop = sink->IsAborted();
                     }
                 }
             }
-            aborted = stop;
         } catch (CKError*) {
-            aborted = progress && progress->IsAborted();
-            if (progress)
-                progress->ResetProgress();
+            finish();
             throw;
         }
-        if (progress)
-            progress->ResetProgress();
+        finish();
     } catch (CKError* e) {
         e->AddFunctionName("CKCDecimate::Decimate");
         throw;

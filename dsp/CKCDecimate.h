@@ -8,10 +8,15 @@
 // Use: SetDecimationRate (a factor from FindSmoothRate), then Decimate per
 // block and read numPoints, sampleRate and data. The rate stays set.
 //
-// Progress goes to `progress` (range = the number of stages, one step per
-// stage, reset at the end). An abort requested through it stops after the
-// current stage: the object then holds the result of the stages done, with
-// numPoints, sampleRate and data in agreement, and `aborted` set.
+// Progress (range = the number of stages, one step per stage, reset at the
+// end) goes to the owner's `progress` sink when it gives one; else, with
+// `showProgress`, to a progress pop-up with an Abort button ("Decimation
+// progress.\nPress Abort to cancel."); else to the first progress bar of
+// `statusBar`, when there is one. An abort requested through the sink (the
+// pop-up's Abort) stops after the current stage: the object then holds the
+// result of the stages done, with numPoints, sampleRate and data in
+// agreement. `aborted` tells whether Abort was requested at any time during
+// the call, also during the last stage, when the result is complete.
 //
 // Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
 // allocation), each method naming itself on the call stack. A stage that fails
@@ -19,6 +24,8 @@
 
 #include "dsp/CKProgressSink.h"
 #include "signal/CKComplex.h"
+
+class CKStatusBar;
 
 // Divides rate by 7 as often as it divides evenly, counting, then by 5, 3 and
 // 2; the counts go to the outputs (null ones are skipped). True when 1
@@ -31,7 +38,8 @@ int FindSmoothRate(int n);
 
 class CKCDecimate {
 public:
-    bool aborted = false;               // result: the last Decimate stopped early
+    bool showProgress = false;          // owner: a progress pop-up with Abort
+    bool aborted = false;               // result: Abort was requested in the last Decimate
     int numPoints = 0;                  // result: samples held
     int decimationRate = 0;             // SetDecimationRate; 0 until then
     int numStagesBy2 = 0;
@@ -40,6 +48,7 @@ public:
     int numStagesBy7 = 0;
     double sampleRate = 0.0;            // result: rate of the samples held, Hz
     CKComplex* data = nullptr;          // owned, numPoints: the result
+    CKStatusBar* statusBar = nullptr;   // owner, not owned; may be null
     CKProgressSink* progress = nullptr; // owner, not owned; may be null
 
     CKCDecimate() = default;

@@ -151,16 +151,31 @@ bool SameMenus(const std::vector<MenuItem>& a, const std::vector<MenuItem>& b)
     return true;
 }
 
-bool SameTools(const std::vector<ToolButton>& a, const std::vector<ToolButton>& b)
+// The same buttons in the same places; their pressed and enabled states may
+// differ.
+bool SameToolLayout(const std::vector<ToolButton>& a, const std::vector<ToolButton>& b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i].id != b[i].id || a[i].separator != b[i].separator || a[i].toolTip != b[i].toolTip ||
-            a[i].image != b[i].image || a[i].checked != b[i].checked || a[i].enabled != b[i].enabled)
+            a[i].image != b[i].image)
             return false;
     }
     return true;
+}
+
+// A button is checkable only while pressed, so that a click on a button that
+// is not pressed does not press it ahead of the model.
+void ShowToolState(QAction& action, const ToolButton& b)
+{
+    QSignalBlocker block(&action);
+    if (action.isCheckable() != b.checked)
+        action.setCheckable(b.checked);
+    if (action.isChecked() != b.checked)
+        action.setChecked(b.checked);
+    if (action.isEnabled() != b.enabled)
+        action.setEnabled(b.enabled);
 }
 
 // Draws list items with their tab stops.
@@ -822,7 +837,9 @@ struct QtView::Parts final : TopEvents {
     QToolBar* toolBar = nullptr;
     QtPaneBar* paneBar = nullptr;
     std::vector<MenuItem> menus;
+    // The buttons last shown, and their actions (null for separators).
     std::vector<ToolButton> tools;
+    std::vector<QAction*> toolActions;
     bool menusShown = false;
     // The model's maximised state has been applied once; applying it again
     // would raise the window above boxes shown since.
@@ -1031,16 +1048,19 @@ void QtView::Apply(const WindowSnapshot& s)
             p.menus = s.menuBar;
             p.menusShown = true;
         }
-        if (!SameTools(s.toolBar, p.tools)) {
+        if (!SameToolLayout(s.toolBar, p.tools)) {
             if (!p.toolBar) {
                 p.toolBar = p.frame->addToolBar("Standard");
                 p.toolBar->setMovable(false);
                 p.toolBar->setIconSize(QSize(16, 15));
             }
             p.toolBar->clear();
-            for (const ToolButton& b : s.toolBar) {
+            p.toolActions.clear();
+            for (std::size_t i = 0; i < s.toolBar.size(); ++i) {
+                const ToolButton& b = s.toolBar[i];
                 if (b.separator) {
                     p.toolBar->addSeparator();
+                    p.toolActions.push_back(nullptr);
                     continue;
                 }
                 QIcon icon;
@@ -1048,20 +1068,28 @@ void QtView::Apply(const WindowSnapshot& s)
                     icon = QIcon(QPixmap::fromImage(b.image->Native()));
                 QAction* a = p.toolBar->addAction(icon, QString::fromStdString(b.toolTip));
                 a->setToolTip(QString::fromStdString(b.toolTip));
-                a->setCheckable(b.checked);
-                a->setChecked(b.checked);
-                a->setEnabled(b.enabled);
                 const int id = b.id;
-                QObject::connect(a, &QAction::triggered, a, [&p, id] {
+                QObject::connect(a, &QAction::triggered, a, [&p, a, i, id] {
+                    // Qt has just toggled a pressed button; it stays as the
+                    // model last said until the model says otherwise (a
+                    // handler may well set the same state again).
+                    if (i < p.tools.size())
+                        ShowToolState(*a, p.tools[i]);
                     ViewEvent ev;
                     ev.type = ViewEvent::Menu;
                     ev.id = id;
                     DeliverToOwner(p.link, std::move(ev));
                 });
+                p.toolActions.push_back(a);
             }
             p.toolBar->setVisible(!s.toolBar.empty());
-            p.tools = s.toolBar;
         }
+        // Pressed and enabled states follow the model on every snapshot,
+        // whatever the clicks did to the actions in between.
+        for (std::size_t i = 0; i < s.toolBar.size() && i < p.toolActions.size(); ++i)
+            if (QAction* a = p.toolActions[i])
+                ShowToolState(*a, s.toolBar[i]);
+        p.tools = s.toolBar;
         if (s.statusPanes && (!p.paneBar || p.paneBar->Panes() != s.statusPanes)) {
             p.paneBar = new QtPaneBar(p.frame, s.statusPanes);
             p.frame->setStatusBar(p.paneBar);

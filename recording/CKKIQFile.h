@@ -12,8 +12,9 @@
 // Header layout (offsets in bytes): 0 the header length (int16, the offset of
 // the first sample); 2..209 ten text fields "Key = value" at fixed offsets,
 // each blank-padded (see kField* below); 3072 up to 512 marker records of 26
-// bytes. Readers take the samples from the header length on but always read
-// the fields and markers at these offsets.
+// bytes. Readers take any positive header length and the samples from it on,
+// but always read the fields and markers at these offsets (fields beyond a
+// header that ends inside the text area are absent).
 //
 // Errors are heap CKErrors (code 0 with the texts named here, code 1 for a
 // failed allocation), each with "CKKIQFile::<Method>" on its call stack; every

@@ -18,9 +18,10 @@ void ReadHeaderBytes(CKFileStream& file, HeaderBytes& header, const char* shortF
         throw new CKError("Error reading from kiq file.");
     int16_t length = static_cast<int16_t>(static_cast<uint16_t>(lengthBytes[0]) |
                                           static_cast<uint16_t>(lengthBytes[1]) << 8);
-    // A header that ends before the marker area leaves the fields and markers
-    // in sample data; no file of this format looks like that.
-    if (length < CKKIQFile::kMarkerAreaStart)
+    // Any positive length is a header: the samples begin at it, while the
+    // fields and markers keep their offsets. The buffer is zero beyond the
+    // header, so fields past the end of a short header read as absent.
+    if (length <= 0)
         throw new CKError("Invalid header length in kiq file.");
     header.headerLength = length;
     header.bytes.assign(static_cast<std::size_t>(std::max<int>(CKKIQFile::kHeaderSize, length)), 0);

@@ -22,10 +22,10 @@ struct HeaderBytes {
     std::vector<uint8_t> bytes;
 };
 
-// Reads the header length at offset 0 ("Error reading from kiq file."; one
-// that ends before the marker area at 3072, negative ones included: "Invalid
-// header length in kiq file.") and then the whole header from offset 0
-// (shortFileMessage when the file is shorter), and prepares the text area.
+// Reads the header length at offset 0 ("Error reading from kiq file."; 0 or
+// below: "Invalid header length in kiq file.") and then the whole header from
+// offset 0 (shortFileMessage when the file is shorter), and prepares the text
+// area. Fields beyond a header shorter than the text area read as absent.
 void ReadHeaderBytes(CKFileStream& file, HeaderBytes& header, const char* shortFileMessage);
 
 // In the text area (bytes 2..209): top bits cleared, zero bytes made blanks,

@@ -144,8 +144,12 @@ struct HeaderScan {
     }
 };
 
-// Reads header lines until every value is found or, once the data offset is
-// known, the scan has come within 20 bytes of it.
+// Reads the header until every value is found or, once the data offset is
+// known, the scan has come within 20 bytes of it. It is read in pieces of a
+// line that each hold one tag with its text (at most 1023 characters): a
+// header written without line ends, or with several elements on a line, is
+// read like one with an element per line, and no value is torn in two or
+// given the units of the next element.
 HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
 {
     HeaderScan scan;
@@ -153,7 +157,7 @@ HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
     CKTextLineReader lines(file, 0, 4096);
     std::string_view line;
     while (true) {
-        if (!lines.Next(line))
+        if (!lines.NextPiece(line, '<'))
             throw new CKError(kReadError);
         scan.Take(line);
         if (scan.Complete())

@@ -63,3 +63,50 @@ bool CKTextLineReader::Next(std::string_view& line)
         }
     }
 }
+
+void CKTextLineReader::FillAtLeast(std::size_t bytes)
+{
+    if (eof_ || end_ - begin_ >= bytes)
+        return;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+    if (buffer_.size() < bytes)
+        buffer_.resize(bytes);
+    while (end_ < bytes && !eof_) {
+        const std::size_t wanted = buffer_.size() - end_;
+        const std::size_t got = file_.ReadSome(buffer_.data() + end_, wanted);
+        end_ += got;
+        if (got < wanted) {
+            eof_ = true;
+            if (file_.Get() && std::ferror(file_.Get()))
+                failed_ = true;
+        }
+    }
+}
+
+bool CKTextLineReader::NextPiece(std::string_view& piece, char breakBefore)
+{
+    // A whole piece and the character after it, in one run of the buffer.
+    FillAtLeast(kMaxLineChars + 1);
+    if (begin_ == end_)
+        return false;
+    const char* start = buffer_.data() + begin_;
+    const std::size_t look = std::min(end_ - begin_, kMaxLineChars + 1);
+    std::size_t length = 0;
+    bool lineEnd = false;
+    for (; length < look; ++length) {
+        if (start[length] == '\n') {
+            lineEnd = true;
+            break;
+        }
+        if (start[length] == breakBefore && length > 0)
+            break;
+    }
+    length = std::min(length, kMaxLineChars);
+    const std::size_t consumed = length + (lineEnd ? 1 : 0);
+    begin_ += consumed;
+    position_ += static_cast<int64_t>(consumed);
+    piece = std::string_view(start, length);
+    return true;
+}

@@ -4,11 +4,12 @@
 // of lines begin and seek back to them.
 //
 // A line ends at '\n' (which is not part of it; a '\r' before it stays and is
-// passed over by the number parser like any blank). Only the first
-// kMaxLineChars characters of a line are handed out: the rest of an overlong
-// line is passed over, so a file without line ends cannot make the reader
-// hold more than its buffer, and no piece of a long line is ever taken for a
-// line of its own.
+// passed over by the number parser like any blank). Next hands out only the
+// first kMaxLineChars characters of a line: the rest of an overlong line is
+// passed over, so a file without line ends cannot make the reader hold more
+// than its buffer, and no piece of a long line is ever taken for a line of
+// its own. NextPiece instead hands lines out in pieces, for headers whose
+// values may stand anywhere in a line. Use one or the other on a reader.
 
 #include "recording/CKFileStream.h"
 
@@ -27,12 +28,23 @@ public:
     // (or on a read error, see Failed) with nothing left.
     bool Next(std::string_view& line);
 
-    // The file position just after the last line handed out (after its '\n').
+    // The next piece of a line: it ends at the line's end (the '\n' passed
+    // over), just before the next `breakBefore` after its first character, or
+    // after kMaxLineChars characters, whichever comes first. With '<' every
+    // XML tag comes with its text and nothing else, wherever it stands in a
+    // line. False at the end of the file.
+    bool NextPiece(std::string_view& piece, char breakBefore);
+
+    // The file position just after the last line or piece handed out (after
+    // a line's '\n').
     int64_t Position() const { return position_; }
     bool Failed() const { return failed_; }
 
 private:
     bool Refill();
+    // Moves the unread bytes to the front and reads until `bytes` are there
+    // or the file ends.
+    void FillAtLeast(std::size_t bytes);
 
     CKFileStream& file_;
     std::vector<char> buffer_;

@@ -67,6 +67,40 @@ TEST(CKCDecimateTest, SetDecimationRateKeepsAnEarlierRateWhenRefused)
     EXPECT_EQ(d.numStagesBy3, 2);
 }
 
+// Four taps of each stage filter are fixed values shared with every other
+// implementation of the format's decimation: the first (and last), the centre,
+// those next to it and those second from it.
+TEST(CKCDecimateTest, StageFiltersHoldTheirFixedTaps)
+{
+    struct Fixed {
+        int d;
+        const float* taps;
+        int count;
+        float first, centre, beside, second;
+    };
+    using namespace decimationtaps;
+    const Fixed filters[] = {
+        {2, kBy2, kCountBy2, -3.8971244e-05f, 0.4388499f, 0.31175753f, 0.059124976f},
+        {3, kBy3, kCountBy3, -2.9532028e-05f, 0.29255429f, 0.25281817f, 0.15288551f},
+        {5, kBy5, kCountBy5, -2.9384706e-05f, 0.17552871f, 0.16670665f, 0.14184174f},
+        {7, kBy7, kCountBy7, -3.9643339e-05f, 0.12537517f, 0.12213594f, 0.11272142f},
+    };
+    const int counts[] = {79, 117, 193, 271};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const Fixed& f = filters[i];
+        SCOPED_TRACE(f.d);
+        ASSERT_EQ(f.count, counts[i]);
+        const int c = f.count / 2;
+        EXPECT_EQ(f.taps[0], f.first);
+        EXPECT_EQ(f.taps[f.count - 1], f.first);
+        EXPECT_EQ(f.taps[c], f.centre);
+        EXPECT_EQ(f.taps[c - 1], f.beside);
+        EXPECT_EQ(f.taps[c + 1], f.beside);
+        EXPECT_EQ(f.taps[c - 2], f.second);
+        EXPECT_EQ(f.taps[c + 2], f.second);
+    }
+}
+
 // The stage filters' responses, measured from the taps: zero-phase amplitude
 // on a grid of 64 points per tap over 0 .. 0.5 cycles per sample.
 TEST(CKCDecimateTest, StageFiltersMeetPassBandAndStopBand)
@@ -75,13 +109,16 @@ TEST(CKCDecimateTest, StageFiltersMeetPassBandAndStopBand)
         int d;
         const float* taps;
         int count;
-        double rippleDb; // factor 5: 193 taps cannot give +-0.0005 dB with 79 dB
+        // What the design reaches around the fixed taps (the table of
+        // scripts/design_decimation_taps.py --check): only the factor-2
+        // filter meets +-0.0005 dB with 79 dB of stop band.
+        double rippleDb;
     };
     using namespace decimationtaps;
     const Filter filters[] = {{2, kBy2, kCountBy2, 0.0005},
-                              {3, kBy3, kCountBy3, 0.0005},
-                              {5, kBy5, kCountBy5, 0.00053},
-                              {7, kBy7, kCountBy7, 0.0005}};
+                              {3, kBy3, kCountBy3, 0.000519},
+                              {5, kBy5, kCountBy5, 0.000541},
+                              {7, kBy7, kCountBy7, 0.000523}};
     for (const Filter& f : filters) {
         SCOPED_TRACE(f.d);
         EXPECT_EQ(f.count % 2, 1);
@@ -164,7 +201,8 @@ TEST(CKCDecimateTest, AbortAfterAStageKeepsThatStagesResult)
         };
         d.SetDecimationRate(45);
         d.Decimate(x.data(), 10000, 100e6);
-        EXPECT_EQ(d.aborted, k < 3);
+        // Also an Abort during the last stage, which then completes.
+        EXPECT_TRUE(d.aborted);
         EXPECT_EQ(d.numPoints, 10000 / partial[k]);
         EXPECT_DOUBLE_EQ(d.sampleRate, 100e6 / partial[k]);
         EXPECT_EQ(sink.events.back().kind, 'Z');

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <atomic>
 #include <mutex>
@@ -237,6 +239,99 @@ TEST_F(QtViewsTest, StatusBarProgressStaysInItsPaneAndFollowsWorkers)
         return frame.GetCentralRect() ==
                plat::Rect{at.x(), at.y(), at.x() + central->width(), at.y() + central->height()};
     }));
+}
+
+// A frame whose owner keeps a mode that two toolbar buttons show pressed, as
+// the main window does with its zoom buttons: a click sets the mode, and a
+// click on the button already pressed sets the same mode again.
+class ModeFrame : public plat::FrameWindow {
+public:
+    static constexpr int kModeA = 200, kModeB = 201;
+    std::atomic<int> commands{0};
+
+    void SetMode(int id)
+    {
+        mode_ = id;
+        CheckToolButton(kModeA, mode_ == kModeA);
+        CheckToolButton(kModeB, mode_ == kModeB);
+    }
+
+protected:
+    void OnMenuCommand(int id) override
+    {
+        SetMode(id);
+        ++commands;
+    }
+
+private:
+    int mode_ = 0;
+};
+
+TEST_F(QtViewsTest, ToolButtonsShowThePressedStateOfTheModelWhateverTheClicks)
+{
+    std::unique_ptr<ModeFrame> frame;
+    ASSERT_TRUE(worker.Call([&] {
+        frame = std::make_unique<ModeFrame>();
+        frame->Create("Frame", {50, 50, 650, 350}, plat::wstyle::Resizable);
+        plat::ToolButton a, b;
+        a.id = ModeFrame::kModeA;
+        a.toolTip = "Mode A";
+        b.id = ModeFrame::kModeB;
+        b.toolTip = "Mode B";
+        frame->SetToolBar({a, b});
+        frame->ShowWindow(true);
+    }));
+    const std::uint64_t h = frame->Handle();
+    QToolBar* bar = nullptr;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        QWidget* top = plat::QtViewWidget(h);
+        bar = top ? top->findChild<QToolBar*>() : nullptr;
+        return bar && top->isVisible() && bar->actions().size() == 2;
+    }));
+    // The actions are made again when the model's buttons change: looked up
+    // by their tool tips each time.
+    auto action = [&](const char* tip) -> QAction* {
+        for (QAction* a : bar->actions())
+            if (a->toolTip() == tip)
+                return a;
+        return nullptr;
+    };
+    auto click = [&](const char* tip) {
+        const int before = frame->commands.load();
+        QAction* a = action(tip);
+        ASSERT_NE(a, nullptr) << tip;
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+        ASSERT_NE(button, nullptr) << tip;
+        button->click();
+        // Served by the owner, and every snapshot it sent since applied.
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return frame->commands.load() == before + 1; })) << tip;
+        ASSERT_TRUE(worker.Call([] {}));
+        plat::Gui::ProcessPending();
+    };
+    auto pressed = [&](const char* tip) {
+        QAction* a = action(tip);
+        return a && a->isChecked();
+    };
+
+    click("Mode A");
+    EXPECT_TRUE(pressed("Mode A"));
+    EXPECT_FALSE(pressed("Mode B"));
+    // The same mode again: the button stays pressed, as the model says.
+    click("Mode A");
+    EXPECT_TRUE(pressed("Mode A")) << "drawn unpressed while the mode holds";
+    EXPECT_FALSE(pressed("Mode B"));
+    click("Mode B");
+    EXPECT_FALSE(pressed("Mode A"));
+    EXPECT_TRUE(pressed("Mode B"));
+    click("Mode B");
+    EXPECT_TRUE(pressed("Mode B")) << "drawn unpressed while the mode holds";
+
+    // Whatever the model says reaches the buttons, also when it changes on
+    // its own.
+    ASSERT_TRUE(worker.Call([&] { frame->SetMode(0); }));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return !pressed("Mode A") && !pressed("Mode B"); }));
+    worker.Call([&] { frame.reset(); });
+    plat::Gui::ProcessPending();
 }
 
 TEST_F(QtViewsTest, PopupMenuShowsCheckMarksAndReturnsTheChosenCommand)

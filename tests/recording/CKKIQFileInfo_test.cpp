@@ -178,7 +178,6 @@ TEST(CKKIQFileInfoTest, FileErrors)
         const char* message;
     };
     const std::string negative("\xff\xff", 2);
-    const std::string below("\xff\x0b", 2); // 3071: ends before the marker area
     const std::string longer("\x20\x4e", 2); // 20000 in a file of 16392 bytes
     // Marker records that the file does not hold: 1 record, header length
     // 3072, file of 3080 bytes.
@@ -191,7 +190,6 @@ TEST(CKKIQFileInfoTest, FileErrors)
         {folder.File("missing.kiq"), "Error opening input file."},
         {Variant(folder, "complete.kiq", 0, "", 1), "Error reading from kiq file."},
         {Variant(folder, "complete.kiq", 0, negative), "Invalid header length in kiq file."},
-        {Variant(folder, "complete.kiq", 0, below), "Invalid header length in kiq file."},
         {Variant(folder, "complete.kiq", 0, std::string(2, '\0')), "Invalid header length in kiq file."},
         {Variant(folder, "complete.kiq", 0, longer), "Error reading from kiq file."},
         {folder.File("no_records.kiq"), "Error reading markers from kiq file."},

@@ -7,6 +7,7 @@
 #include "common/CountAllocations.h"
 #include "common/ExpectError.h"
 #include "common/TempFolder.h"
+#include "signal/CKFileMarker.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,66 @@ TEST(CKKIQFileReadTest, SamplesAreScaledByTheHeadersScaleFactor)
     EXPECT_EQ(longer.markerCount, 1);
 }
 
+// Any positive header length is read: the samples begin at it, the fields
+// stay at their offsets, and fields beyond a header that ends inside the text
+// area are absent.
+TEST(CKKIQFileReadTest, ShortHeadersAreReadFromTheirLength)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const float scf = 9.313510e-10f;
+    struct Case {
+        const char* file;
+        int headerLength;
+        KIQHeaderStatus status;
+    };
+    // 100: the sample-rate field lies beyond the header, so the span table
+    // gives the rate (2 MHz: 3,125,000 Hz).
+    const Case cases[] = {
+        {"header_100.kiq", 100, KIQHeaderStatus::RateFromSpan},
+        {"header_3071.kiq", 3071, KIQHeaderStatus::Complete},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CKKIQFile kiq;
+        EXPECT_EQ(kiq.ReadFromFile(Fixture(c.file).c_str()), c.status);
+        EXPECT_EQ(kiq.headerLength, c.headerLength);
+        EXPECT_EQ(kiq.sampleRate, 3125000.0);
+        EXPECT_EQ(kiq.span, 2e6);
+        EXPECT_DOUBLE_EQ(kiq.centerFreq, 2.4e9);
+        EXPECT_EQ(kiq.scaleFactor, scf);
+        EXPECT_EQ(kiq.pointsInFile, 4);
+        ASSERT_EQ(kiq.numPoints, 4);
+        EXPECT_EQ(kiq.data[0], Value(-32767, scf));
+        EXPECT_EQ(kiq.data[1], Value(32767, scf));
+        EXPECT_EQ(kiq.data[2], Value(3, scf));
+        EXPECT_EQ(kiq.data[3], 0.0f);
+        EXPECT_EQ(kiq.endOfFile, 1);
+
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(Fixture(c.file).c_str(), &info);
+        EXPECT_EQ(info.sampleRate, 3125000.0);
+        EXPECT_EQ(info.span, 2e6);
+        EXPECT_DOUBLE_EQ(info.centerFreq, 2.4e9);
+        EXPECT_EQ(info.rbw, 10e3);
+        EXPECT_EQ(info.scaleFactor, scf);
+        EXPECT_EQ(info.numPoints, 4);
+        CKKIQMarkerList list;
+        CKKIQFile::GetFileMarkers(Fixture(c.file).c_str(), &list);
+        EXPECT_EQ(list.count, 0);
+    }
+
+    // A header of one byte holds no field at all.
+    CKKIQFile none;
+    EXPECT_EQ(none.ReadFromFile(Fixture("header_1.kiq").c_str()), KIQHeaderStatus::NoRateNoSpan);
+    EXPECT_EQ(none.numPoints, 0);
+    CKFileInfo info;
+    EXPECT_TRUE(RaisesError([&] { CKKIQFile::GetFileInfo(Fixture("header_1.kiq").c_str(), &info); },
+                            "Error parsing for sample rate and span from the kiq file.", "CKKIQFile::GetFileInfo"));
+    CKKIQMarkerList list;
+    CKKIQFile::GetFileMarkers(Fixture("header_1.kiq").c_str(), &list);
+    EXPECT_EQ(list.count, 0);
+}
+
 TEST(CKKIQFileReadTest, PartialReadsBySkipAndCount)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
@@ -322,13 +383,13 @@ TEST(CKKIQFileReadTest, Errors)
     std::string shortHeader = lvtest::ReadWholeFile(Fixture("long_header.kiq"));
     shortHeader.resize(18000);
     lvtest::WriteWholeFile(folder.File("short.kiq"), shortHeader);
-    // A header that ends inside the text area or before the marker area.
-    std::string inFields = lvtest::ReadWholeFile(Fixture("complete.kiq"));
-    inFields.replace(0, 2, std::string("\x64\x00", 2)); // 100
-    lvtest::WriteWholeFile(folder.File("in_fields.kiq"), inFields);
-    std::string beforeMarkers = inFields;
-    beforeMarkers.replace(0, 2, std::string("\xff\x0b", 2)); // 3071
-    lvtest::WriteWholeFile(folder.File("before_markers.kiq"), beforeMarkers);
+    // Header lengths of 0 and below.
+    std::string zero = lvtest::ReadWholeFile(Fixture("complete.kiq"));
+    zero.replace(0, 2, std::string(2, '\0'));
+    lvtest::WriteWholeFile(folder.File("zero.kiq"), zero);
+    std::string negative = zero;
+    negative.replace(0, 2, std::string("\x00\x80", 2)); // -32768
+    lvtest::WriteWholeFile(folder.File("negative.kiq"), negative);
     const Case cases[] = {
         {"header alone", Fixture("header_only.kiq"), -1, 0, "Invalid number of input points."},
         {"half a sample", Fixture("header_plus_one.kiq"), -1, 0, "Invalid number of input points."},
@@ -336,9 +397,8 @@ TEST(CKKIQFileReadTest, Errors)
         {"skip at the end", Fixture("complete.kiq"), 8, 1,
          "The number of skip points exceeds the number of points in the file."},
         {"file shorter than its header", folder.File("short.kiq"), -1, 0, "Error reading header from kiq file."},
-        {"header length inside the fields", folder.File("in_fields.kiq"), -1, 0, "Invalid header length in kiq file."},
-        {"header length before the markers", folder.File("before_markers.kiq"), -1, 0,
-         "Invalid header length in kiq file."},
+        {"header length 0", folder.File("zero.kiq"), -1, 0, "Invalid header length in kiq file."},
+        {"negative header length", folder.File("negative.kiq"), -1, 0, "Invalid header length in kiq file."},
         {"no file", folder.File("missing.kiq"), -1, 0, "Error opening input file."},
         // The options are checked before the file is looked for.
         {"negative skip", folder.File("missing.kiq"), -5, 1,

@@ -53,6 +53,8 @@ TEST(CKTIQFileReadTest, InstrumentHeaderGivesFileInformation)
         {"units_none.tiq", 1e6, 2400.5e6, 10e6},
         {"no_band_no_freq.tiq", 12.5e6, 0.0, 12.5e6},
         {"plain_lf.tiq", 12.5e6, 2400.5e6, 10e6},
+        // Values beyond character 1023 of a line, one across two pieces.
+        {"one_line.tiq", 12.5e6, 2400.5e6, 10e6},
         {"late_scaling.tiq", 12.5e6, 2400.5e6, 10e6},
         // The sample type does not matter to the file information.
         {"int16_format.tiq", 12.5e6, 2400.5e6, 10e6},
@@ -82,7 +84,7 @@ TEST(CKTIQFileReadTest, SamplesAreScaledPairsAfterTheOffset)
     LV_REQUIRE_RECORDING_FIXTURES();
     const auto pairs = Pairs(lvtest::ExpectedFact("instrument.tiq.pairs"));
     ASSERT_EQ(pairs.size(), 4u);
-    for (const char* file : {"instrument.tiq", "plain_lf.tiq"}) {
+    for (const char* file : {"instrument.tiq", "plain_lf.tiq", "one_line.tiq"}) {
         CKTIQFile tiq;
         tiq.ReadFromFile(Fixture(file).c_str());
         ASSERT_EQ(tiq.numPoints, 4) << file;

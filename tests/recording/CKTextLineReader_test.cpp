@@ -73,4 +73,50 @@ TEST(CKTextLineReaderTest, EmptyFileAndFileWithoutLineEnds)
     EXPECT_EQ(lines[0].positionAfter, 100000);
 }
 
+TEST(CKTextLineReaderTest, PiecesEndAtLineEndsBeforeATagOrAtTheLimit)
+{
+    lvtest::TempFolder folder;
+    // One line of 2500 characters: "<a>" and 1097 'x', then "<b>12.5</b>" at
+    // characters 1100 .. 1110, 'y' up to 2500; then a line of exactly 1023
+    // characters, a short line of two elements, and a last line without its
+    // end.
+    std::string longLine = "<a>" + std::string(1097, 'x') + "<b>12.5</b>";
+    longLine += std::string(2500 - longLine.size(), 'y');
+    const std::string exact(1023, 'z');
+    const std::string text = longLine + "\r\n" + exact + "\n<c>1</c><d>2</d>\nend<";
+    const std::string name = folder.File("pieces.txt");
+    lvtest::WriteWholeFile(name, text);
+    const int64_t firstEnd = 2502;
+    const int64_t thirdLine = firstEnd + 1024;
+    const std::vector<Line> wanted = {
+        {longLine.substr(0, 1023), 1023},            // at the limit
+        {longLine.substr(1023, 1100 - 1023), 1100},  // up to the next tag
+        {"<b>12.5", 1107},
+        {longLine.substr(1107, 1023), 1107 + 1023},  // "</b>" and 'y' up to the limit
+        {longLine.substr(2130) + "\r", firstEnd},    // the rest of the line
+        {exact, thirdLine},                          // a whole line at the limit
+        {"<c>1", thirdLine + 4},
+        {"</c>", thirdLine + 8},
+        {"<d>2", thirdLine + 12},
+        {"</d>", thirdLine + 17},
+        {"end", static_cast<int64_t>(text.size()) - 1},
+        {"<", static_cast<int64_t>(text.size())},
+    };
+    for (std::size_t bufferBytes : {64, 1024, 4096, 1 << 20}) {
+        CKFileStream file;
+        ASSERT_TRUE(file.Open(name.c_str(), "rb"));
+        CKTextLineReader reader(file, 0, bufferBytes);
+        std::vector<Line> pieces;
+        std::string_view piece;
+        while (reader.NextPiece(piece, '<'))
+            pieces.push_back({std::string(piece), reader.Position()});
+        EXPECT_FALSE(reader.Failed());
+        ASSERT_EQ(pieces.size(), wanted.size()) << bufferBytes;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            EXPECT_EQ(pieces[i].text, wanted[i].text) << bufferBytes << " piece " << i;
+            EXPECT_EQ(pieces[i].positionAfter, wanted[i].positionAfter) << bufferBytes << " piece " << i;
+        }
+    }
+}
+
 } // namespace
