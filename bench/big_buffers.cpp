@@ -1,24 +1,28 @@
 // Big buffers: whole-file and chunk reads, the playback-size Set and the
-// spectrogram, each next to its plain peer in the same run.
+// spectrogram. Every read and copy is timed side by side with its peer in the
+// same iterations (this machine is shared and its load swings): `cat` of the
+// 1 GiB kiq file from the page cache (a child process, wall time) for the
+// reads, memcpy into a buffer that holds the chunk already for Set.
 //
-//  - Cat/kiq1GiB: `cat` of a 1 GiB kiq file from the page cache (a child
-//    process, wall time); the reads below report "x_cat", their throughput in
-//    file bytes per second over cat's.
-//  - KiqWhole/fresh: CKKIQFile::ReadFromFile of the whole file by a new reader
-//    (the data manager makes one per read), 536,862,720 samples;
-//    KiqWhole/reused: the same by a reader that already holds them.
-//  - KiqPairChunk: a playback chunk of 33,554,432 samples of a kiq pair (I and
-//    Q reader, each reused, then joined into a CKCArrayTD that already holds a
-//    chunk), chunk after chunk through the file.
-//  - TiqChunk: the same chunk size from a tiq file into a CKTIQFile that
-//    already holds one.
-//  - Memcpy/chunk and CKCArrayTD_Set/chunk: 33,554,432 samples into a buffer
-//    (an array) that already holds that many; "x_memcpy" is the time over
-//    memcpy's.
+//  - KiqWhole/fresh: CKKIQFile::ReadFromFile of the whole 1 GiB file
+//    (536,862,720 samples) by a new reader, as the data manager makes one per
+//    read; KiqWhole/reused: by a reader that holds the samples of the last read.
+//  - KiqPairChunk/whole: a playback chunk of 33,554,432 samples of a kiq pair:
+//    the I and the Q reader (each reused) read the chunk, then it is joined into
+//    a CKCArrayTD that holds a chunk already. KiqPairChunk/pieces: the same
+//    chunk read by both readers in pieces of 2^18 samples, each piece joined
+//    straight into its place, so the chunk is written once.
+//  - TiqChunk: the same chunk size from a tiq file into a CKTIQFile that holds
+//    one already.
+//  - CKCArrayTD_Set/chunk: 33,554,432 samples into an array that holds that
+//    many.
 //  - TDSpgm/twice: CKTDSpgm::ComputeFromTD of 2^22 samples (1024 columns,
 //    window 1025, 512 samples between rows: 8190 rows, a 64 MiB grid), two
 //    calls in a row on the same grid; "allocs_2nd" counts the allocations of
 //    the second call (C++ new and the vector library's allocator).
+//
+// Counters: "MB/s" file bytes read per second, "peer_MB/s" cat's, "x_cat" the
+// ratio; "x_memcpy" Set's time over memcpy's.
 //
 // Run: build with -DLV_BUILD_BENCH=ON (Release), then bench/bench_big_buffers.
 // It writes 1.5 GiB of recordings to the temporary folder and removes them.
@@ -74,12 +78,17 @@ void* operator new[](std::size_t n)
 }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return Counted(n); }
+// The replacements above take their blocks from malloc, so free is their
+// match (GCC cannot see that through the replacement).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -158,38 +167,50 @@ Files& TheFiles()
     return files;
 }
 
-// Throughput and time of the peers, measured first in the same run.
-double gCatBytesPerSecond = 0.0;
-double gMemcpySeconds = 0.0;
+using Clock = std::chrono::steady_clock;
 
-void ReportAgainstCat(benchmark::State& state, double seconds, int64_t bytes)
+double Since(Clock::time_point t0)
 {
-    const double rate = static_cast<double>(bytes) / seconds;
-    state.counters["MB/s"] = rate / 1e6;
-    if (gCatBytesPerSecond > 0.0)
-        state.counters["x_cat"] = rate / gCatBytesPerSecond;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-double Seconds(benchmark::State& state, double total)
-{
-    return total / static_cast<double>(state.iterations());
-}
+// Each case times its peer in the same iterations, interleaved with its own
+// work, so that a ratio compares the two under the same load of this shared
+// machine. The case's own time is what the benchmark reports.
+struct SideBySide {
+    double own = 0.0;
+    double peer = 0.0;
+    int64_t ownBytes = 0;
+    int64_t peerBytes = 0;
 
-// ------------------------------------------------------------------ cat, memcpy
-
-void BM_Cat(benchmark::State& state)
-{
-    Files& f = TheFiles();
-    double total = 0.0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        Files::Cat(f.kiq);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    template <typename Work>
+    void Own(benchmark::State& state, Work&& work, int64_t bytes)
+    {
+        const auto t0 = Clock::now();
+        work();
+        const double t = Since(t0);
+        own += t;
+        ownBytes += bytes;
+        state.SetIterationTime(t);
     }
-    gCatBytesPerSecond = static_cast<double>(f.kiqBytes) / Seconds(state, total);
-    state.counters["MB/s"] = gCatBytesPerSecond / 1e6;
-}
-BENCHMARK(BM_Cat)->Name("Cat/kiq1GiB")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+    template <typename Work>
+    void Peer(Work&& work, int64_t bytes)
+    {
+        const auto t0 = Clock::now();
+        work();
+        peer += Since(t0);
+        peerBytes += bytes;
+    }
+    // Throughput in MB/s of both and their ratio.
+    void ReportRates(benchmark::State& state, const char* ratioName) const
+    {
+        const double ownRate = static_cast<double>(ownBytes) / own;
+        const double peerRate = static_cast<double>(peerBytes) / peer;
+        state.counters["MB/s"] = ownRate / 1e6;
+        state.counters["peer_MB/s"] = peerRate / 1e6;
+        state.counters[ratioName] = ownRate / peerRate;
+    }
+};
 
 const std::vector<CKComplex>& ChunkSamples()
 {
@@ -197,43 +218,36 @@ const std::vector<CKComplex>& ChunkSamples()
     return chunk;
 }
 
-void BM_Memcpy(benchmark::State& state)
-{
-    const std::vector<CKComplex>& src = ChunkSamples();
-    std::vector<CKComplex> dst(kChunk);
-    double total = 0.0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        std::memcpy(dst.data(), src.data(), kChunkBytes);
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    }
-    gMemcpySeconds = Seconds(state, total);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kChunkBytes));
-}
-BENCHMARK(BM_Memcpy)->Name("Memcpy/chunk")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+// ------------------------------------------------------------------ Set
 
+// "x_memcpy": the time of Set over that of memcpy into a buffer that holds
+// the chunk already (its pages mapped).
 void BM_CKCArrayTD_Set(benchmark::State& state)
 {
     const std::vector<CKComplex>& src = ChunkSamples();
+    std::vector<CKComplex> dst(kChunk);
     CKCArrayTD a;
     a.Set(kChunk, src.data(), 1e6, 0.0);
-    double total = 0.0;
+    SideBySide t;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        a.Set(kChunk, src.data(), 1e6, 0.0);
-        benchmark::DoNotOptimize(a.data);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        t.Peer([&] {
+            std::memcpy(dst.data(), src.data(), kChunkBytes);
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        }, int64_t(kChunkBytes));
+        t.Own(state, [&] {
+            a.Set(kChunk, src.data(), 1e6, 0.0);
+            benchmark::DoNotOptimize(a.data);
+        }, int64_t(kChunkBytes));
     }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kChunkBytes));
-    if (gMemcpySeconds > 0.0)
-        state.counters["x_memcpy"] = Seconds(state, total) / gMemcpySeconds;
+    state.counters["memcpy_ms"] = 1e3 * t.peer / static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = t.own / t.peer;
 }
-BENCHMARK(BM_CKCArrayTD_Set)->Name("CKCArrayTD_Set/chunk")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_CKCArrayTD_Set)->Name("CKCArrayTD_Set/chunk")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // ------------------------------------------------------------------ reads
 
+// "x_cat": file bytes read per second over those of `cat` of the whole file.
 void WholeKiq(benchmark::State& state, bool reuse)
 {
     Files& f = TheFiles();
@@ -242,25 +256,26 @@ void WholeKiq(benchmark::State& state, bool reuse)
         kept = std::make_unique<CKKIQFile>();
         kept->ReadFromFile(f.kiq.c_str());
     }
-    double total = 0.0;
+    SideBySide t;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        if (reuse) {
-            kept->ReadFromFile(f.kiq.c_str());
-            benchmark::DoNotOptimize(kept->data);
-        } else {
-            CKKIQFile kiq;
-            kiq.ReadFromFile(f.kiq.c_str());
-            benchmark::DoNotOptimize(kiq.data);
-            if (kiq.numPoints != kKiqPoints)
-                state.SkipWithError("short read");
-        }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        t.Peer([&] { Files::Cat(f.kiq); }, f.kiqBytes);
+        t.Own(state, [&] {
+            if (reuse) {
+                kept->ReadFromFile(f.kiq.c_str());
+                benchmark::DoNotOptimize(kept->data);
+            } else {
+                CKKIQFile kiq;
+                kiq.ReadFromFile(f.kiq.c_str());
+                benchmark::DoNotOptimize(kiq.data);
+                if (kiq.numPoints != kKiqPoints)
+                    state.SkipWithError("short read");
+            }
+        }, f.kiqBytes);
     }
-    ReportAgainstCat(state, Seconds(state, total), f.kiqBytes);
+    t.ReportRates(state, "x_cat");
 }
-BENCHMARK_CAPTURE(WholeKiq, fresh, false)->Name("KiqWhole/fresh")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(WholeKiq, reused, true)->Name("KiqWhole/reused")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(WholeKiq, fresh, false)->Name("KiqWhole/fresh")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(WholeKiq, reused, true)->Name("KiqWhole/reused")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void ReadChunk(CKKIQFile& r, const std::string& name, int64_t skip, int32_t count = kChunk)
 {
@@ -282,21 +297,20 @@ void BM_KiqPairChunk(benchmark::State& state)
     ReadChunk(q, f.kiq, 0);
     chunk.Set(i.numPoints, i.data, q.data, i.sampleRate, i.startTime);
     int64_t skip = 0;
-    double total = 0.0;
-    int64_t bytes = 0;
+    SideBySide t;
     for (auto _ : state) {
         skip = (skip + kChunk) % (kKiqPoints - kChunk);
-        const auto t0 = std::chrono::steady_clock::now();
-        ReadChunk(i, f.kiq, skip);
-        ReadChunk(q, f.kiq, skip);
-        chunk.Set(i.numPoints, i.data, q.data, i.sampleRate, i.startTime);
-        benchmark::DoNotOptimize(chunk.data);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        bytes += 2 * int64_t(2) * chunk.numPoints;
+        t.Peer([&] { Files::Cat(f.kiq); }, f.kiqBytes);
+        t.Own(state, [&] {
+            ReadChunk(i, f.kiq, skip);
+            ReadChunk(q, f.kiq, skip);
+            chunk.Set(i.numPoints, i.data, q.data, i.sampleRate, i.startTime);
+            benchmark::DoNotOptimize(chunk.data);
+        }, 2 * int64_t(2) * kChunk);
     }
-    ReportAgainstCat(state, total, bytes);
+    t.ReportRates(state, "x_cat");
 }
-BENCHMARK(BM_KiqPairChunk)->Name("KiqPairChunk/whole")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KiqPairChunk)->Name("KiqPairChunk/whole")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same chunk read in pieces of 2^18 samples by both readers, each piece
 // joined straight into its place in the chunk: no full-size float copy of
@@ -308,48 +322,46 @@ void BM_KiqPairChunkPieces(benchmark::State& state)
     CKKIQFile i, q;
     CKCArrayTD chunk;
     int64_t skip = 0;
-    double total = 0.0;
-    int64_t bytes = 0;
+    SideBySide t;
     for (auto _ : state) {
         skip = (skip + kChunk) % (kKiqPoints - kChunk);
-        const auto t0 = std::chrono::steady_clock::now();
-        cksignal::MakeRoom(chunk.data, chunk.numPoints, kChunk);
-        for (int32_t done = 0; done < kChunk; done += kPiece) {
-            ReadChunk(i, f.kiq, skip + done, kPiece);
-            ReadChunk(q, f.kiq, skip + done, kPiece);
-            CKArrayMath::CopyArray(i.data, q.data, i.numPoints, chunk.data + done);
-        }
-        chunk.sampleRate = i.sampleRate;
-        benchmark::DoNotOptimize(chunk.data);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        bytes += 2 * int64_t(2) * chunk.numPoints;
+        t.Peer([&] { Files::Cat(f.kiq); }, f.kiqBytes);
+        t.Own(state, [&] {
+            cksignal::MakeRoom(chunk.data, chunk.numPoints, kChunk);
+            for (int32_t done = 0; done < kChunk; done += kPiece) {
+                ReadChunk(i, f.kiq, skip + done, kPiece);
+                ReadChunk(q, f.kiq, skip + done, kPiece);
+                CKArrayMath::CopyArray(i.data, q.data, i.numPoints, chunk.data + done);
+            }
+            chunk.sampleRate = i.sampleRate;
+            benchmark::DoNotOptimize(chunk.data);
+        }, 2 * int64_t(2) * kChunk);
     }
-    ReportAgainstCat(state, total, bytes);
+    t.ReportRates(state, "x_cat");
 }
-BENCHMARK(BM_KiqPairChunkPieces)->Name("KiqPairChunk/pieces")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_KiqPairChunkPieces)->Name("KiqPairChunk/pieces")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_TiqChunk(benchmark::State& state)
 {
     Files& f = TheFiles();
-    CKTIQFile t;
-    t.partialRead = 1;
-    t.skipByPoints = 1;
-    t.readByPoints = 1;
-    t.readPoints = kChunk;
-    t.ReadFromFile(f.tiq.c_str());
-    double total = 0.0;
-    int64_t bytes = 0;
+    CKTIQFile tiq;
+    tiq.partialRead = 1;
+    tiq.skipByPoints = 1;
+    tiq.readByPoints = 1;
+    tiq.readPoints = kChunk;
+    tiq.ReadFromFile(f.tiq.c_str());
+    SideBySide t;
     for (auto _ : state) {
-        t.skipPoints = t.skipPoints == 0 ? kChunk : 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        t.ReadFromFile(f.tiq.c_str());
-        benchmark::DoNotOptimize(t.data);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        bytes += int64_t(8) * t.numPoints;
+        tiq.skipPoints = tiq.skipPoints == 0 ? kChunk : 0;
+        t.Peer([&] { Files::Cat(f.kiq); }, f.kiqBytes);
+        t.Own(state, [&] {
+            tiq.ReadFromFile(f.tiq.c_str());
+            benchmark::DoNotOptimize(tiq.data);
+        }, int64_t(8) * kChunk);
     }
-    ReportAgainstCat(state, total, bytes);
+    t.ReportRates(state, "x_cat");
 }
-BENCHMARK(BM_TiqChunk)->Name("TiqChunk")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TiqChunk)->Name("TiqChunk")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // ------------------------------------------------------------------ spectrogram
 
@@ -370,21 +382,21 @@ void BM_TDSpgmTwice(benchmark::State& state)
         s.requestedStopFreq = 500000.0 - 1e6 / 1024.0;
         s.requestedStartTime = -1.0;
         s.rbw = 1.839e6 / 1024.0; // 1024 samples, made odd: 1025
-        auto t0 = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         s.ComputeFromTD();
-        auto t1 = std::chrono::steady_clock::now();
+        first += Since(t0);
         const long before = gAllocations.load();
+        const auto t1 = Clock::now();
         s.ComputeFromTD();
+        second += Since(t1);
         allocs = gAllocations.load() - before;
-        auto t2 = std::chrono::steady_clock::now();
-        first += std::chrono::duration<double>(t1 - t0).count();
-        second += std::chrono::duration<double>(t2 - t1).count();
         if (s.numRows != 8190 || s.numCols != 1024 || s.windowLength != 1025)
             state.SkipWithError("unexpected grid");
         benchmark::DoNotOptimize(s.output);
     }
-    state.counters["first_ms"] = 1e3 * Seconds(state, first);
-    state.counters["second_ms"] = 1e3 * Seconds(state, second);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["first_ms"] = 1e3 * first / n;
+    state.counters["second_ms"] = 1e3 * second / n;
     state.counters["allocs_2nd"] = static_cast<double>(allocs);
 }
 BENCHMARK(BM_TDSpgmTwice)->Name("TDSpgm/twice")->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(3);
