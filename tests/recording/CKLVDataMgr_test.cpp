@@ -10,6 +10,7 @@
 #include "recording/CKLVExportSessionThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -43,15 +44,21 @@ TEST_F(DataMgrShellTest, TheFlagIsReadSafelyWhileTheNamesChange)
 {
     CKLVDataMgr mgr(nullptr);
     std::atomic<bool> stop{false};
-    std::atomic<int> seenTrue{0};
+    std::atomic<bool> sawSelected{false};
+    std::atomic<bool> sawUnselected{false};
     std::thread reader([&] {
         while (!stop.load())
-            seenTrue += mgr.IsFileSelected() ? 1 : 0;
+            (mgr.IsFileSelected() ? sawSelected : sawUnselected) = true;
     });
-    for (int i = 0; i <= 2000; ++i)
+    // The names change until the reader has seen both answers.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; !(sawSelected && sawUnselected) && std::chrono::steady_clock::now() < deadline; ++i)
         mgr.SetInputFileName(i % 2 ? "/data/rec.tiq" : "");
     stop = true;
     reader.join();
+    EXPECT_TRUE(sawSelected.load());
+    EXPECT_TRUE(sawUnselected.load());
+    mgr.SetInputFileName("");
     EXPECT_FALSE(mgr.IsFileSelected());
 }
 
