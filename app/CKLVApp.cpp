@@ -6,6 +6,8 @@
 #include "framework/CKError.h"
 #include "framework/CKUIThread.h"
 #include "platform/Gui.h"
+#include "platform/QtBackend.h"
+#include "platform/QtPrompter.h"
 #include "platform/Sleep.h"
 #include "platform/Sys.h"
 #include "playback/CKLVPlaybackSessionThread.h"
@@ -82,6 +84,30 @@ CKUIThread* CKLVApp::MakeWorker(Worker worker, const std::string& commandLine)
     }
 }
 
+int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
+{
+    plat::Sys::SetArguments(argc, argv);
+    plat::QtBackend backend(argc, argv);
+    plat::Gui::Install(&backend);
+    plat::QtPrompter prompter;
+    plat::Prompter::Install(&prompter);
+    InstallErrorReporting();
+    if (beforeRun)
+        beforeRun();
+
+    int code;
+    {
+        // The workers are joined and deleted when the application object
+        // goes, while the GUI still serves them.
+        CKLVApp app;
+        code = app.Run();
+    }
+
+    plat::Prompter::Install(nullptr);
+    plat::Gui::Uninstall();
+    return code;
+}
+
 CKLVApp::~CKLVApp()
 {
     ReleaseWorkers();
@@ -137,6 +163,10 @@ bool CKLVApp::InitInstance()
             gMainWndw->OnThreadReady(worker);
     });
 
+    // Every worker is made, and its pointer set, before the first one runs:
+    // the workers read the pointers without a lock, so none may be written
+    // while a worker runs. A message to a worker not started yet is refused
+    // with the queue's not-initialised error.
     const std::string commandLine = plat::Sys::CommandLine();
     for (int i = 0; i < kWorkerCount; ++i) {
         const Worker which = static_cast<Worker>(i);
@@ -150,12 +180,17 @@ bool CKLVApp::InitInstance()
         if (!worker)
             return false;
         WorkerPointer(which) = worker;
-        // A worker that does not start leaves its queue closed: messages to
-        // it are refused instead of waiting for ever.
-        worker->StartThread();
+    }
+    for (int i = 0; i < kWorkerCount; ++i) {
+        StartWorker(static_cast<Worker>(i));
         plat::SleepMs(kStartPauses[i]);
     }
     return true;
+}
+
+void CKLVApp::StartWorker(Worker worker)
+{
+    WorkerPointer(worker)->StartThread();
 }
 
 void CKLVApp::ShutDown()
@@ -192,20 +227,23 @@ void CKLVApp::ReleaseWorkers(int joinTimeoutMs)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(joinTimeoutMs);
     bool allEnded = true;
     for (Worker w : kShutDownOrder) {
-        CKUIThread*& worker = WorkerPointer(w);
+        CKUIThread* worker = WorkerPointer(w);
         if (!worker)
             continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count())))) {
-            delete worker;
-            worker = nullptr;
-        } else {
+        if (!worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count()))))
             allEnded = false;
-        }
     }
-    if (allEnded && gMainWndw) {
-        delete gMainWndw;
-        gMainWndw = nullptr;
+    // The workers read each other's pointers and the main window without a
+    // lock: nothing goes while one of them still runs.
+    if (!allEnded)
+        return;
+    for (Worker w : kShutDownOrder) {
+        CKUIThread*& worker = WorkerPointer(w);
+        delete worker;
+        worker = nullptr;
     }
+    delete gMainWndw;
+    gMainWndw = nullptr;
 }

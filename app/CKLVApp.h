@@ -1,7 +1,8 @@
 #pragma once
 // The one application object. Start-up brings up the process services, shows
-// the main window maximised and starts the ten workers one after another,
-// with a pause after each. Shut-down (File > Exit or closing the window)
+// the main window maximised, makes the ten workers (and sets every
+// process-wide worker pointer) and then starts them one after another, with a
+// pause after each. Shut-down (File > Exit or closing the window)
 // tells every worker to quit, 100 ms apart, waits 500 ms more, destroys the
 // main window and ends the GUI loop. After the loop the exit step releases
 // what start-up acquired, and each worker is joined, with a bound, before its
@@ -10,6 +11,7 @@
 //     CKLVApp app;
 //     int code = app.Run();   // InitInstance, the GUI loop, ExitInstance
 
+#include <functional>
 #include <string>
 
 class CKUIThread;
@@ -41,12 +43,20 @@ public:
     CKLVApp(const CKLVApp&) = delete;
     CKLVApp& operator=(const CKLVApp&) = delete;
 
+    // The program's entry: the GUI on Qt, the prompts through Qt, then an
+    // application object's Run; returns the process's exit code. `beforeRun`,
+    // when given, runs on the GUI thread once the GUI is up, before start-up
+    // (the test build of the program arms its probes there).
+    static int Main(int argc, char** argv, const std::function<void()>& beforeRun = {});
+
     // GUI thread: start-up, the GUI loop when it succeeded, then the exit
     // step. The process's exit code: the loop's, or 1 when start-up failed.
     int Run();
 
     // GUI thread. True once all ten workers are created and started; false
-    // ends the program (workers started before keep running until then).
+    // ends the program. The pointers are all set before the first worker
+    // runs and stay so while any runs: no worker sees one change. A worker
+    // that cannot be made fails start-up before any worker runs.
     bool InitInstance();
     // GUI thread, from the main window's Exit command and close box.
     static void ShutDown();
@@ -54,10 +64,11 @@ public:
     // remote-session flag, frees the error-log name, ends networking.
     // Returns `exitCode`.
     int ExitInstance(int exitCode);
-    // GUI thread: tells any worker still serving to quit, joins each worker
-    // within the bound and deletes it, data manager first; a worker still
-    // running is left alone. The main window is deleted once every worker has
-    // ended (workers may still reach it). Safe to call again.
+    // GUI thread: tells any worker still serving to quit and joins every
+    // worker within the bound; once all have ended, deletes them, data
+    // manager first, and clears their pointers, then deletes the main window.
+    // While any worker still runs, nothing is deleted or cleared (that worker
+    // may still reach the others and the main window). Safe to call again.
     void ReleaseWorkers(int joinTimeoutMs = kJoinTimeoutMs);
 
     // The process-wide pointer of a worker.
@@ -67,4 +78,7 @@ protected:
     // Makes the worker object, not yet started. The data manager gets the
     // command line (empty for none) as its first input file.
     virtual CKUIThread* MakeWorker(Worker worker, const std::string& commandLine);
+    // Starts a worker made before; its result is not tested (a worker that
+    // did not start has its queue closed: messages to it are refused).
+    virtual void StartWorker(Worker worker);
 };

@@ -1,18 +1,23 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-# lv_library(<target> [DEPS <targets>...] [SOURCES <extra files>...])
+# lv_library(<target> [DEPS <targets>...] [PRIVATE_DEPS <targets>...]
+#            [SOURCES <extra files>...])
 # One static library per folder, made of the folder's own *.cpp files. A folder
 # that has no sources yet becomes an interface target, so dependants link the
-# same way before and after it is filled.
+# same way before and after it is filled. PRIVATE_DEPS are linked into every
+# program that uses the library, but their headers stay the library's own.
 function(lv_library target)
-  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND srcs ${A_SOURCES})
   if(srcs)
     add_library(${target} STATIC ${srcs})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}
                                ${PROJECT_BINARY_DIR}/generated)
-    target_link_libraries(${target} PUBLIC ${A_DEPS} Threads::Threads)
+    target_link_libraries(${target} PUBLIC ${A_DEPS} Threads::Threads PRIVATE ${A_PRIVATE_DEPS})
+    if(TARGET lv_qt_boundary)
+      add_dependencies(${target} lv_qt_boundary)
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}
@@ -47,4 +52,25 @@ function(lv_test_folder label)
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       PROPERTIES LABELS ${label}
                  ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# lv_qt_boundary(): a build step that fails when a file outside platform/ (and
+# the platform's own tests) includes a Qt header, directly or through one of
+# the platform headers that include Qt. Qt is linked privately to the platform
+# library, so such a source file would not compile anyway; the step also
+# catches headers that nothing compiles yet. Every library waits for it.
+function(lv_qt_boundary)
+  file(GLOB_RECURSE checked CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/*.hpp ${PROJECT_SOURCE_DIR}/*.cpp)
+  list(FILTER checked EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/(build[^/]*|platform|tests/platform)/")
+  file(GLOB platform_headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h)
+  set(stamp ${PROJECT_BINARY_DIR}/lv_qt_boundary.stamp)
+  add_custom_command(
+      OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DSTAMP=${stamp}
+              -P ${PROJECT_SOURCE_DIR}/cmake/CheckQtBoundary.cmake
+      DEPENDS ${checked} ${platform_headers} ${PROJECT_SOURCE_DIR}/cmake/CheckQtBoundary.cmake
+      COMMENT "Checking that only platform/ includes Qt"
+      VERBATIM)
+  add_custom_target(lv_qt_boundary ALL DEPENDS ${stamp})
 endfunction()

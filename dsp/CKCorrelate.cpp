@@ -106,6 +106,8 @@ CKCorrelate::CKCorrelate()
 
 CKCorrelate::~CKCorrelate()
 {
+    FreeBuffer(refSpectrum_);
+    FreeBuffer(blockWork_);
     delete maxima;
     FreeBuffer(magnitudes);
     FreeBuffer(coefficients);
@@ -117,6 +119,7 @@ void CKCorrelate::ReleaseArrays()
     FreeBuffer(coefficients);
     magnitudes = nullptr;
     coefficients = nullptr;
+    lagCapacity_ = 0;
     numLags = 0;
     peakIndex = 0;
     peakValue = CKComplex();
@@ -127,6 +130,56 @@ void CKCorrelate::FindPeak()
     float largest = 0.0f;
     peakIndex = ArgMax(magnitudes, 0, numLags, &largest);
     peakValue = coefficients[peakIndex];
+}
+
+bool CKCorrelate::UseOverlapSave(int R, int lags)
+{
+    // The vector library sums directly while lags * R / X stays below 256,
+    // which for a reference of fewer than 256 samples slid along a long block
+    // is always the case; from about 32 samples on, transforms are far
+    // cheaper once there are many lags.
+    return R >= kOverlapSaveMinRef && R < kOverlapSaveMaxRef &&
+           static_cast<long long>(lags) >= kOverlapSaveMinLagsPerSample * static_cast<long long>(R);
+}
+
+void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags)
+{
+    // Blocks of N = the power of two >= 4 R samples give N - R + 1 lags each:
+    // c[start + m] = IFFT(FFT(x[start ..]) conj(FFT(r)))[m], free of
+    // wrap-around for m <= N - R.
+    const int N = CKFFT::NextPowerOf2(4 * R);
+    const int step = N - R + 1;
+    if (transformSize_ != N) {
+        FreeBuffer(refSpectrum_);
+        FreeBuffer(blockWork_);
+        refSpectrum_ = nullptr;
+        blockWork_ = nullptr;
+        transformSize_ = 0;
+        refSpectrum_ = AllocBuffer<CKComplex>(static_cast<std::size_t>(N));
+        blockWork_ = AllocBuffer<CKComplex>(static_cast<std::size_t>(N));
+        transformSize_ = N;
+    }
+    CKComplex* h = refSpectrum_;
+    CKArrayMath::CopyArray(r, R, h);
+    CKArrayMath::ZeroFill(h + R, N - R);
+    fft_.ComputeInPlace(h, N, FFTDirection::Forward);
+    for (int k = 0; k < N; ++k)
+        h[k].im = -h[k].im;
+    CKComplex* w = blockWork_;
+    // Samples up to the last lag's reference end: lags + R - 1.
+    const long long available = static_cast<long long>(lags) + R - 1;
+    for (int start = 0; start < lags; start += step) {
+        const long long left = available - start;
+        const int take = left < N ? static_cast<int>(left) : N;
+        CKArrayMath::CopyArray(x + start, take, w);
+        if (take < N)
+            CKArrayMath::ZeroFill(w + take, N - take);
+        fft_.ComputeInPlace(w, N, FFTDirection::Forward);
+        CKArrayMath::ArrayMult(h, N, w);
+        fft_.ComputeInPlace(w, N, FFTDirection::Inverse);
+        const int count = lags - start < step ? lags - start : step;
+        CKArrayMath::CopyArray(w, count, coefficients + start);
+    }
 }
 
 void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComplex* second,
@@ -151,18 +204,31 @@ void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComple
         if (lags < 1 || lags > X - R + 1)
             throw new CKError("Invalid number of correlation points to compute.");
 
-        ReleaseArrays();
+        // The arrays of an earlier call are kept when they are large enough:
+        // a search correlates block after block of the same size, and fresh
+        // memory costs more than the correlation's own work.
+        numLags = 0;
+        peakIndex = 0;
+        peakValue = CKComplex();
         try {
-            coefficients = AllocBuffer<CKComplex>(static_cast<std::size_t>(lags));
-            magnitudes = AllocBuffer<float>(static_cast<std::size_t>(lags));
+            if (lags > lagCapacity_) {
+                ReleaseArrays();
+                coefficients = AllocBuffer<CKComplex>(static_cast<std::size_t>(lags));
+                magnitudes = AllocBuffer<float>(static_cast<std::size_t>(lags));
+                lagCapacity_ = lags;
+            }
             numLags = lags;
             refLen = R;
-            const vlStatus st = vlCrossCorrelate_CF32(AsCF32(r), R, AsCF32(x), X,
-                                                      reinterpret_cast<CF32*>(coefficients), lags, 0);
-            if (st == VL_ERR_NO_MEMORY)
-                throw new CKError(ErrorCode::AllocatingMemory);
-            if (st != VL_OK)
-                throw new CKError("Error computing correlation.");
+            if (UseOverlapSave(R, lags)) {
+                OverlapSave(r, R, x, lags);
+            } else {
+                const vlStatus st = vlCrossCorrelate_CF32(AsCF32(r), R, AsCF32(x), X,
+                                                          reinterpret_cast<CF32*>(coefficients), lags, 0);
+                if (st == VL_ERR_NO_MEMORY)
+                    throw new CKError(ErrorCode::AllocatingMemory);
+                if (st != VL_OK)
+                    throw new CKError("Error computing correlation.");
+            }
             if (vlMagnitude_CF32(AsCF32(coefficients), magnitudes, lags) != VL_OK)
                 throw new CKError(kVectorError);
             FindPeak();

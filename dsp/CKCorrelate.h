@@ -8,6 +8,11 @@
 // unnormalised; lag m places the reference at sample m of the longer input.
 // Of two inputs of equal length the first counts as the longer one.
 //
+// References of 32 to 255 samples slid over at least 32 lags a sample are
+// correlated by overlap-save through the FFT (the vector library would sum
+// them directly, ten to a hundred times slower); the values then differ from
+// the sums by the transform's float rounding.
+//
 // The searches normalise the result to a confidence between 0 and 1 with the
 // energies of the two signals (ComputeEnergy, ApplyNormalization) and report
 // the local maxima above their limit.
@@ -15,6 +20,7 @@
 // Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
 // allocation), each method naming itself on the call stack.
 
+#include "dsp/CKFFT.h"
 #include "signal/CKComplex.h"
 
 // A growable list of (lag, value) pairs in insertion order.
@@ -61,7 +67,8 @@ public:
     // input points for an array." (a count below 1), "Invalid number of
     // correlation points to compute." (lags outside 1..X-R+1), "Error
     // computing correlation.", "Error in vector math library routine.". A
-    // failure leaves no lags.
+    // failure leaves no lags. The arrays stay for the next call and are
+    // replaced only when it needs more lags.
     void Compute(int firstCount, const CKComplex* first, const CKComplex* second, int secondCount,
                  int lags);
     // Every lag at which the shorter input lies wholly inside the longer.
@@ -99,4 +106,21 @@ public:
 private:
     void ReleaseArrays();
     void FindPeak();
+
+    // References of kOverlapSaveMinRef to kOverlapSaveMaxRef - 1 samples
+    // with at least 32 lags a sample are correlated by overlap-save through
+    // the FFT (values within its float rounding of the sums); the others by
+    // the vector library, which takes transforms only for longer references.
+    static constexpr int kOverlapSaveMinRef = 32;
+    static constexpr int kOverlapSaveMaxRef = 256;
+    static constexpr long long kOverlapSaveMinLagsPerSample = 32;
+    static bool UseOverlapSave(int R, int lags);
+    void OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags);
+
+    int lagCapacity_ = 0; // lags the arrays hold room for
+    CKFFT fft_;           // keeps its plan between calls
+    int transformSize_ = 0;
+    CKComplex* refSpectrum_ = nullptr; // transformSize_: conj(FFT(reference))
+    CKComplex* blockWork_ = nullptr;   // transformSize_
+
 };

@@ -1,5 +1,6 @@
 #include "framework/CKUIThread.h"
 
+#include "framework/CKBoundParamIds.h"
 #include "platform/Gui.h"
 
 #include <mutex>
@@ -20,11 +21,6 @@ namespace {
 
 std::mutex gReadyTargetLock;
 CKUIThread::ReadyNoticeTarget gReadyTarget;
-
-constexpr int kPlotMgrParamNewData = 1;
-constexpr int kDataMgrParamFileInfo = 7;
-constexpr int kDataMgrParamFileMarkers = 8;
-constexpr int kPlaybackParamZoomMode = 51;
 
 std::unique_ptr<CKGetSetData> NewRecord(int paramType, int index)
 {
@@ -347,7 +343,7 @@ void CKUIThread::SetParam(CKCSpectrumArray* array, int paramType, int index)
 
 void CKUIThread::SetParam(CKCArrayTD* array, int plotId)
 {
-    Set(gPlotMgrThread, kPlotMgrParamNewData, plotId, [&](CKGetSetData& r) {
+    Set(gPlotMgrThread, CKBoundParamId::kPlotMgrNewData, plotId, [&](CKGetSetData& r) {
         r.dataType = GetSetDataType::TimeArray;
         r.pointerValue = array;
     });
@@ -387,7 +383,7 @@ void CKUIThread::SetParamNoWait(bool value, int paramType, int index)
 
 void CKUIThread::SetParamNoWait(int zoomMode)
 {
-    SetNoWait(kPlaybackParamZoomMode, 1, [&](CKGetSetData& r) {
+    SetNoWait(CKBoundParamId::kPlaybackZoomMode, 1, [&](CKGetSetData& r) {
         r.dataType = GetSetDataType::Int;
         r.intValue = zoomMode;
     });
@@ -430,14 +426,14 @@ void CKUIThread::GetParam(float& out, int paramType)
 
 void CKUIThread::GetParam(CKFileInfo*& out)
 {
-    Get(gDataMgrThread, kDataMgrParamFileInfo, 0, GetSetDataType::FileInfo,
+    Get(gDataMgrThread, CKBoundParamId::kDataMgrFileInfo, 0, GetSetDataType::FileInfo,
         "Returned data type was not the expected type of pointer.",
         [&](const CKGetSetData& r) { out = static_cast<CKFileInfo*>(r.pointerValue); });
 }
 
 void CKUIThread::GetParam(CKFileMarkerList*& out)
 {
-    Get(gDataMgrThread, kDataMgrParamFileMarkers, 0, GetSetDataType::FileMarkers,
+    Get(gDataMgrThread, CKBoundParamId::kDataMgrFileMarkers, 0, GetSetDataType::FileMarkers,
         "Returned data type was not the expected type of pointer.",
         [&](const CKGetSetData& r) { out = static_cast<CKFileMarkerList*>(r.pointerValue); });
 }

@@ -5,18 +5,22 @@
 // save, recall and preset with no keys of its own, and raises "Unknown
 // parameter type." for every other request.
 
+#include "framework/CKBoundParamIds.h"
+
 #include <atomic>
 
 class CKGetSetData;
 class CKStatusBar;
 
+// Parameter ids of the playback session's get/set requests; the zoom mode
+// that the framework's bound no-wait set sends comes from CKBoundParamIds.h.
 enum class PlaybackParam : int {
     StatusBar = 2,
     TimeIncrementFactor = 19,
     JumpForward = 30,
     JumpReverse = 31,
     Replay = 32,
-    ZoomMode = 51,
+    ZoomMode = CKBoundParamId::kPlaybackZoomMode,
     Autoscale = 67,
 };
 

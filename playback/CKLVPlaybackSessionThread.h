@@ -1,26 +1,20 @@
 #pragma once
 // The playback session's worker thread; it creates its session when it
-// starts. The transport messages (start, stop, pause, continue, reset for a
-// new file) are served once the engine exists.
+// starts, and takes the no-wait requests. The transport messages (start,
+// stop, pause, continue, reset for a new file) are served once the engine
+// exists.
 
-#include "framework/CKUIThread.h"
+#include "framework/CKEngineThread.h"
+#include "playback/CKLVPlaybackSession.h"
 
-class CKLVPlaybackSession;
-
-class CKLVPlaybackSessionThread : public CKUIThread {
+class CKLVPlaybackSessionThread : public CKEngineThread<CKLVPlaybackSession> {
 public:
     CKLVPlaybackSessionThread();
     ~CKLVPlaybackSessionThread() override;
 
     // Null until the thread has started and made it.
-    CKLVPlaybackSession* GetSession() const { return session; }
+    CKLVPlaybackSession* GetSession() const { return GetEngine(); }
 
 protected:
-    bool InitInstance() override;
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
     void OnMsgSetParamNoWait(CKGetSetData& record) override;
-
-private:
-    CKLVPlaybackSession* session = nullptr;
 };

@@ -1,24 +1,13 @@
 #pragma once
-// The spectrogram manager's worker thread; it creates its manager when it
-// starts.
+// The spectrogram manager's worker thread; it creates its manager when it starts.
 
-#include "framework/CKUIThread.h"
+#include "playback/CKLVDisplayMgrThread.h"
+#include "playback/CKLVSpgmMgrWndw.h"
 
-class CKLVSpgmMgrWndw;
-
-class CKLVSpgmMgrThread : public CKUIThread {
+class CKLVSpgmMgrThread : public CKLVDisplayMgrThread<CKLVSpgmMgrWndw> {
 public:
     CKLVSpgmMgrThread();
-    ~CKLVSpgmMgrThread() override;
 
     // Null until the thread has started and made it.
-    CKLVSpgmMgrWndw* GetSpgmMgr() const { return spgmMgr; }
-
-protected:
-    bool InitInstance() override;
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
-
-private:
-    CKLVSpgmMgrWndw* spgmMgr = nullptr;
+    CKLVSpgmMgrWndw* GetSpgmMgr() const { return GetEngine(); }
 };

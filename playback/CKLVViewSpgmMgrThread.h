@@ -1,24 +1,14 @@
 #pragma once
-// The view-spectrogram manager's worker thread; it creates its manager when it
-// starts.
+// The view-spectrogram manager's worker thread; it creates its manager when
+// it starts.
 
-#include "framework/CKUIThread.h"
+#include "playback/CKLVDisplayMgrThread.h"
+#include "playback/CKLVViewSpgmMgrWndw.h"
 
-class CKLVViewSpgmMgrWndw;
-
-class CKLVViewSpgmMgrThread : public CKUIThread {
+class CKLVViewSpgmMgrThread : public CKLVDisplayMgrThread<CKLVViewSpgmMgrWndw> {
 public:
     CKLVViewSpgmMgrThread();
-    ~CKLVViewSpgmMgrThread() override;
 
     // Null until the thread has started and made it.
-    CKLVViewSpgmMgrWndw* GetViewSpgmMgr() const { return viewSpgmMgr; }
-
-protected:
-    bool InitInstance() override;
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
-
-private:
-    CKLVViewSpgmMgrWndw* viewSpgmMgr = nullptr;
+    CKLVViewSpgmMgrWndw* GetViewSpgmMgr() const { return GetEngine(); }
 };

@@ -6,17 +6,20 @@
 // keys of its own, and raises "Unknown parameter type." for every other
 // request.
 
+#include "framework/CKBoundParamIds.h"
+
 #include <atomic>
 #include <string>
 
 class CKGetSetData;
 class CKStatusBar;
 
-// Parameter ids of the data manager's get/set requests.
+// Parameter ids of the data manager's get/set requests. The two that the
+// framework's bound gets send come from CKBoundParamIds.h.
 enum class DataMgrParam : int {
     StatusBar = 1,
-    FileInfo = 7,
-    FileMarkers = 8,
+    FileInfo = CKBoundParamId::kDataMgrFileInfo,
+    FileMarkers = CKBoundParamId::kDataMgrFileMarkers,
     ReadData = 9,
     ReadWaveformData = 16,
 };

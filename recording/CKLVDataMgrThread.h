@@ -3,27 +3,18 @@
 // name (the command line) and creates its data manager at once, so the main
 // window's input-file test works from the first moment.
 
-#include "framework/CKUIThread.h"
+#include "framework/CKEngineThread.h"
+#include "recording/CKLVDataMgr.h"
 
-class CKLVDataMgr;
-
-class CKLVDataMgrThread : public CKUIThread {
+class CKLVDataMgrThread : public CKEngineThread<CKLVDataMgr> {
 public:
     // `inputFileName` may be null: no input yet.
     explicit CKLVDataMgrThread(const char* inputFileName);
-    ~CKLVDataMgrThread() override;
 
     // Any thread; the object lives as long as the thread object.
-    CKLVDataMgr* GetDataMgr() const { return dataMgr; }
+    CKLVDataMgr* GetDataMgr() const { return GetEngine(); }
 
     // Any thread: the input-file test on the data manager of `thread`, false
     // when it is not a data manager thread.
     static bool IsFileSelected(CKUIThread* thread);
-
-protected:
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
-
-private:
-    CKLVDataMgr* dataMgr = nullptr;
 };

@@ -1,23 +1,13 @@
 #pragma once
 // The export session's worker thread; it creates its session when it starts.
 
-#include "framework/CKUIThread.h"
+#include "framework/CKEngineThread.h"
+#include "recording/CKLVExportSession.h"
 
-class CKLVExportSession;
-
-class CKLVExportSessionThread : public CKUIThread {
+class CKLVExportSessionThread : public CKEngineThread<CKLVExportSession> {
 public:
     CKLVExportSessionThread();
-    ~CKLVExportSessionThread() override;
 
     // Null until the thread has started and made it.
-    CKLVExportSession* GetSession() const { return session; }
-
-protected:
-    bool InitInstance() override;
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
-
-private:
-    CKLVExportSession* session = nullptr;
+    CKLVExportSession* GetSession() const { return GetEngine(); }
 };

@@ -3,22 +3,13 @@
 // in its constructor. Its ready notice is posted like every worker's, but the
 // main window does not wait for it.
 
-#include "framework/CKUIThread.h"
+#include "framework/CKEngineThread.h"
+#include "remote/CKLVRemoteMgr.h"
 
-class CKLVRemoteMgr;
-
-class CKLVRemoteMgrThread : public CKUIThread {
+class CKLVRemoteMgrThread : public CKEngineThread<CKLVRemoteMgr> {
 public:
     CKLVRemoteMgrThread();
-    ~CKLVRemoteMgrThread() override;
 
     // Any thread; the object lives as long as the thread object.
-    CKLVRemoteMgr* GetRemoteMgr() const { return remoteMgr; }
-
-protected:
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
-
-private:
-    CKLVRemoteMgr* remoteMgr = nullptr;
+    CKLVRemoteMgr* GetRemoteMgr() const { return GetEngine(); }
 };

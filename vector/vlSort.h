@@ -21,9 +21,7 @@ VL_PRIMITIVE(vlStatus, vlSortAscendingWithIndex_F64_InPlace, (F64* values, I32* 
 VL_PRIMITIVE(vlStatus, vlSortDescendingWithIndex_F32_InPlace, (F32* values, I32* index, int len))
 VL_PRIMITIVE(vlStatus, vlSortDescendingWithIndex_F64_InPlace, (F64* values, I32* index, int len))
 
-// index[k] = k for k = 0..len-1; each level has its own.
+// index[k] = k for k = 0..len-1. The SSE one (in the lowest SIMD level's
+// file) serves every SIMD level.
 void vlInitIndex_I32_Generic(I32* index, int len);
 void vlInitIndex_I32_SSE(I32* index, int len);
-void vlInitIndex_I32_SSE2(I32* index, int len);
-void vlInitIndex_I32_SSE3(I32* index, int len);
-void vlInitIndex_I32_SSSE3(I32* index, int len);

@@ -3,22 +3,16 @@
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtWidgets.h"
+#include "platform/QtProbe.h"
 #include "resources/LVResourceIds.h"
 
 #include "lv_version.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QLabel>
-#include <QScreen>
-#include <QTimer>
-#include <QWindow>
-
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -113,25 +107,13 @@ TEST(AboutBoxShot, Capture)
     bool grabbed = false;
     about.whenShown = [&](ShownAbout& d) {
         // Polls until the window is on the screen and painted, then grabs.
-        auto* poll = new QTimer();
-        poll->setInterval(20);
-        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-            QWidget* top = plat::QtViewWidget(d.Handle());
-            if (!top || !top->isVisible() || !top->windowHandle() || !top->windowHandle()->isExposed())
-                return;
-            top->repaint();
-            QApplication::sync();
-            QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            QRect frame = top->frameGeometry().adjusted(-10, -10, 10, 10);
-            shot.copy(frame.intersected(shot.rect())).save(QString::fromUtf8(out), "PNG");
-            if (auto* text = qobject_cast<QLabel*>(plat::QtControlWidget(d.Handle(), res::IDC_ABOUT_VERSION)))
-                label = text->text().toStdString();
-            grabbed = true;
-            poll->stop();
-            poll->deleteLater();
-            d.SimulateDialogCommand(plat::IdOk);
-        });
-        poll->start();
+        plat::probe::PollUntil(
+            20, [&d] { return plat::probe::IsExposed(d.Handle()); },
+            [&] {
+                grabbed = plat::probe::SaveWindow(d.Handle(), 10, out);
+                label = plat::probe::ControlText(d.Handle(), res::IDC_ABOUT_VERSION);
+                d.SimulateDialogCommand(plat::IdOk);
+            });
     };
     EXPECT_EQ(about.DoModal(), plat::IdOk);
     EXPECT_TRUE(grabbed);
@@ -162,15 +144,15 @@ TEST(AboutBoxScreenshot, ShowsProductAndVersionUnderXvfb)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "see " << dir << "/about_box.log";
     EXPECT_EQ(ReadText(png + ".txt"), Expected());
-    QImage shot(QString::fromStdString(png));
-    ASSERT_FALSE(shot.isNull());
+    const plat::Picture shot = plat::probe::LoadPng(png);
+    ASSERT_FALSE(shot.IsNull());
     // The box is there: many colours (text, icon, picture), not a blank screen.
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 2)
-        for (int x = 0; x < shot.width(); x += 2)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(shot.width(), 250);
-    EXPECT_GT(colours.size(), 20);
+    std::set<plat::Rgb> colours;
+    for (int y = 0; y < shot.Height(); y += 2)
+        for (int x = 0; x < shot.Width(); x += 2)
+            colours.insert(shot.PixelAt(x, y));
+    EXPECT_GT(shot.Width(), 250);
+    EXPECT_GT(colours.size(), 20u);
 }
 
 } // namespace

@@ -31,12 +31,15 @@ const char* const kStartupMissing = "Unable to find the startup settings file.";
 // The real application, with its worker creation watched.
 class WatchedApp : public CKLVApp {
 public:
-    struct Made {
+    struct Step {
         Worker worker;
-        // Pauses taken before it was made.
+        // Pauses taken before it was made or started.
         std::size_t pausesBefore;
+        // Worker pointers set when it was started.
+        int pointersSet = 0;
     };
-    std::vector<Made> made;
+    std::vector<Step> made;
+    std::vector<Step> started;
     plat::SleepRecorder* sleeps = nullptr;
     // Makes this worker fail to be allocated.
     int failAt = -1;
@@ -53,6 +56,14 @@ protected:
             if (CKUIThread* w = replace(worker))
                 return w;
         return CKLVApp::MakeWorker(worker, commandLine);
+    }
+    void StartWorker(Worker worker) override
+    {
+        int set = 0;
+        for (int i = 0; i < kWorkerCount; ++i)
+            set += WorkerPointer(static_cast<Worker>(i)) != nullptr;
+        started.push_back({worker, sleeps ? sleeps->Pauses().size() : 0, set});
+        CKLVApp::StartWorker(worker);
     }
 };
 
@@ -108,9 +119,13 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
         ASSERT_TRUE(app.InitInstance());
 
         ASSERT_EQ(app.made.size(), 10u);
+        ASSERT_EQ(app.started.size(), 10u);
         for (std::size_t i = 0; i < app.made.size(); ++i) {
             EXPECT_EQ(app.made[i].worker, static_cast<CKLVApp::Worker>(i));
-            EXPECT_EQ(app.made[i].pausesBefore, i) << "each worker starts after the pause of the one before";
+            EXPECT_EQ(app.made[i].pausesBefore, 0u) << "every worker is made before the first runs";
+            EXPECT_EQ(app.started[i].worker, static_cast<CKLVApp::Worker>(i));
+            EXPECT_EQ(app.started[i].pausesBefore, i) << "each worker starts after the pause of the one before";
+            EXPECT_EQ(app.started[i].pointersSet, 10) << "no pointer changes while a worker runs";
         }
         EXPECT_EQ(sleeps.Pauses(), (std::vector<int>{100, 200, 200, 200, 100, 100, 100, 100, 100, 100}));
         EXPECT_EQ(std::get_new_handler(), &OnAllocationFailure);
@@ -204,15 +219,17 @@ TEST_F(CKLVAppTest, ShutDownWaitsInPlaceOfMissingWorkers)
     EXPECT_EQ(plat::Gui::Run(), 0) << "the GUI loop was told to end";
 }
 
-TEST_F(CKLVAppTest, AFailedStartEndsTheProgramAndStopsTheWorkersStartedSoFar)
+TEST_F(CKLVAppTest, AWorkerThatCannotBeMadeEndsTheProgramBeforeAnyWorkerRuns)
 {
     plat::SleepRecorder sleeps;
     WatchedApp app;
     app.failAt = CKLVApp::DataMgr;
     EXPECT_EQ(app.Run(), 1) << "a failed start is not a success";
     EXPECT_EQ(app.made.size(), 5u);
-    EXPECT_EQ(sleeps.Pauses(), (std::vector<int>{100, 200, 200, 200}));
-    EXPECT_NE(gUIMgrThread, nullptr);
+    EXPECT_TRUE(app.started.empty());
+    EXPECT_TRUE(sleeps.Pauses().empty());
+    ASSERT_NE(gUIMgrThread, nullptr);
+    EXPECT_FALSE(gUIMgrThread->IsServing());
     EXPECT_EQ(gDataMgrThread, nullptr);
     ASSERT_NE(gMainWndw, nullptr);
     EXPECT_FALSE(gMainWndw->IsCreated()) << "the main window is destroyed";
@@ -256,16 +273,17 @@ TEST_F(CKLVAppTest, AWorkerThatDoesNotEndIsLeftAloneAtExit)
         EXPECT_EQ(plat::Gui::Run(), 0);
         app.ExitInstance(0);
         app.ReleaseWorkers(50);
-        // The others were joined and deleted; the stuck one and the main
-        // window (it might still reach it) are kept.
+        // The others have ended, but the stuck one might still reach them
+        // and the main window: all are kept.
         EXPECT_EQ(gSearchSessionThread, stuck);
-        EXPECT_EQ(gDataMgrThread, nullptr);
-        EXPECT_EQ(gRemoteMgrThread, nullptr);
+        EXPECT_FALSE(gDataMgrThread->IsServing());
+        EXPECT_FALSE(gRemoteMgrThread->IsServing());
         EXPECT_NE(gMainWndw, nullptr);
-        // Once it ends, the next release deletes it.
+        // Once it ends, the next release deletes them.
         stuck->release.Set();
     }
-    EXPECT_EQ(gSearchSessionThread, nullptr);
+    for (int i = 0; i < CKLVApp::kWorkerCount; ++i)
+        EXPECT_EQ(CKLVApp::WorkerPointer(static_cast<CKLVApp::Worker>(i)), nullptr);
     EXPECT_EQ(gMainWndw, nullptr);
 }
 

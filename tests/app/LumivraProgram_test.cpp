@@ -1,22 +1,23 @@
-// The real program, started as a process: it shows its window, and both File
-// > Exit and closing the window end it with code 0 after every thread was
-// joined (the sanitizers' leak check runs at its exit). Under Xvfb a
-// screenshot is taken and what the window shows is read from its widgets.
+// The real program, started as a process (its test build, which arms the
+// probes): it shows its window, and both File > Exit and closing the window
+// end it with code 0 after every thread was joined (the sanitizers' leak
+// check runs at its exit). Under Xvfb a screenshot is taken and what the
+// window shows is read from its widgets. The shipped program has no probes.
 #include "common/TempFolder.h"
+#include "platform/QtProbe.h"
 
 #include <gtest/gtest.h>
 
-#include <QImage>
-#include <QSet>
-
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
 
-const std::string kProgram = std::string(LV_BINARY_DIR) + "/app/lumivra";
+const std::string kProgram = std::string(LV_BINARY_DIR) + "/app/lumivra_probed";
+const std::string kShippedProgram = std::string(LV_BINARY_DIR) + "/app/lumivra";
 
 bool Exists(const std::string& path)
 {
@@ -110,17 +111,28 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
         EXPECT_EQ(rest.find("message box:", 1), std::string::npos) << rest;
     }
 
-    QImage shot(QString::fromStdString(png));
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.width(), 1280);
+    const plat::Picture shot = plat::probe::LoadPng(png);
+    ASSERT_FALSE(shot.IsNull());
+    EXPECT_EQ(shot.Width(), 1280);
     // Maximised: the white plot area reaches far across the screen.
-    EXPECT_EQ(shot.pixel(1200, 300) & 0xffffff, 0xffffffu);
-    EXPECT_EQ(shot.pixel(80, 700) & 0xffffff, 0xffffffu);
-    QSet<QRgb> colours;
+    EXPECT_EQ(shot.PixelAt(1200, 300) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(shot.PixelAt(80, 700) & 0xffffff, 0xffffffu);
+    std::set<plat::Rgb> colours;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 500; ++x)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 20) << "menus and toolbar pictures";
+            colours.insert(shot.PixelAt(x, y));
+    EXPECT_GT(colours.size(), 20u) << "menus and toolbar pictures";
+}
+
+TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)
+{
+    // Every probe is driven by a LUMIVRA_ environment variable; the names
+    // are in the test build only.
+    const std::string probed = lvtest::ReadWholeFile(kProgram);
+    const std::string shipped = lvtest::ReadWholeFile(kShippedProgram);
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_NE(probed.find("LUMIVRA_SCREENSHOT"), std::string::npos);
+    EXPECT_EQ(shipped.find("LUMIVRA_"), std::string::npos);
 }
 
 } // namespace

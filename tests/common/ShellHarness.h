@@ -25,6 +25,8 @@ protected:
     {
         std::vector<std::string> out;
         for (const auto& c : prompter.Calls()) {
+            if (c.kind != plat::ScriptedPrompter::Call::Box)
+                continue;
             std::string text = c.box.text;
             std::size_t cut = text.find("\n\n");
             out.push_back(cut == std::string::npos ? text : text.substr(0, cut));

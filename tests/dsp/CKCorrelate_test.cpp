@@ -273,14 +273,22 @@ TEST(CKCorrelateTest, ComputeErrors)
     }
     k.Compute(10, a.data(), b.data(), 100, 91);
     EXPECT_EQ(k.numLags, 91);
+    // The arrays serve a later call that needs no more lags.
+    const CKComplex* kept = k.coefficients;
+    k.Compute(10, a.data(), b.data(), 100, 50);
+    EXPECT_EQ(k.coefficients, kept);
+    k.Compute(10, a.data(), b.data(), 100, 91);
+    EXPECT_EQ(k.coefficients, kept);
 
-    // Out of memory: no lags are left.
+    // Out of memory for more lags: no lags are left.
+    CKCorrelate small;
+    small.Compute(10, a.data(), b.data(), 100, 20);
     cksignal::gFailAllocationAfter = 1;
-    EXPECT_TRUE(Raises([&] { k.Compute(10, a.data(), b.data(), 100); }, 1, "Error allocating memory.",
+    EXPECT_TRUE(Raises([&] { small.Compute(10, a.data(), b.data(), 100); }, 1, "Error allocating memory.",
                        Trail({"CKCorrelate::Compute"})));
     cksignal::gFailAllocationAfter = 0;
-    EXPECT_EQ(k.numLags, 0);
-    EXPECT_EQ(k.coefficients, nullptr);
+    EXPECT_EQ(small.numLags, 0);
+    EXPECT_EQ(small.coefficients, nullptr);
 
     EXPECT_TRUE(Raises([] { CKCorrelate::ComputeEnergy(nullptr, 3); }, 0,
                        "Null pointer to the input array.", ""));
@@ -325,6 +333,35 @@ TEST(CKIntCpxListTest, AddGetClear)
     EXPECT_EQ(list.count, 0);
     list.Add(5, CKComplex(1.0f, 2.0f));
     EXPECT_EQ(list.count, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CKCorrelateTest, MidLengthReferencesOverManyLagsMatchTheDirectSums)
+{
+    // 100 and 208 samples over 40 lags a sample and more: the overlap-save
+    // route, checked against sums in double, including the last lag and a
+    // lag count that ends inside a transform block.
+    for (int R : {100, 208}) {
+        const std::vector<CKComplex> r = dsptest::Noise(R, 5u);
+        const std::vector<CKComplex> x = dsptest::Noise(50 * R, 6u);
+        for (int lags : {50 * R - R + 1, 40 * R + 17}) {
+            CKCorrelate k;
+            k.Compute(R, r.data(), x.data(), 50 * R, lags);
+            ASSERT_EQ(k.numLags, lags);
+            for (int m : {0, 1, 3 * R, lags / 2, lags - 2, lags - 1}) {
+                std::complex<double> want = 0.0;
+                for (int i = 0; i < R; ++i)
+                    want += std::conj(dsptest::ToCd(r[static_cast<size_t>(i)])) *
+                            dsptest::ToCd(x[static_cast<size_t>(i + m)]);
+                EXPECT_NEAR(k.coefficients[m].re, want.real(), 1e-4 * R) << R << " " << m;
+                EXPECT_NEAR(k.coefficients[m].im, want.imag(), 1e-4 * R) << R << " " << m;
+                EXPECT_NEAR(k.magnitudes[m], std::abs(want), 1e-4 * R);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -256,8 +256,9 @@ TEST_P(Sort, NaNKeysStillGiveAPermutation) {
 
 TEST_P(Sort, InitIndexWritesTheIdentity) {
     using InitFn = void (*)(I32*, int);
-    const InitFn init[] = {vlInitIndex_I32_Generic, vlInitIndex_I32_SSE, vlInitIndex_I32_SSE2,
-                           vlInitIndex_I32_SSE3, vlInitIndex_I32_SSSE3};
+    // The SIMD levels share the SSE one.
+    const InitFn init[] = {vlInitIndex_I32_Generic, vlInitIndex_I32_SSE, vlInitIndex_I32_SSE,
+                           vlInitIndex_I32_SSE, vlInitIndex_I32_SSE};
     for (long long n : vltest::TestLengths({}, 40))
         for (size_t off : {0, 4, 8, 12, 1}) {
             ElementBuffer<I32> b(std::vector<I32>(static_cast<size_t>(n), -1), off);

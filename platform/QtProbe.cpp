@@ -1,0 +1,165 @@
+#include "platform/QtProbe.h"
+
+#include "platform/QtWidgets.h"
+#include "platform/StatusPanes.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include <sstream>
+
+namespace plat::probe {
+
+namespace {
+
+bool Exposed(QWidget* w)
+{
+    return w && w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed();
+}
+
+void DescribeMenu(std::ostringstream& out, QMenu* menu)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            out << "  -\n";
+        else
+            out << "  " << a->text().toStdString() << " " << a->data().toInt() << "\n";
+    }
+}
+
+} // namespace
+
+void After(int ms, std::function<void()> fn)
+{
+    QTimer::singleShot(ms, std::move(fn));
+}
+
+void PollUntil(int intervalMs, std::function<bool()> ready, std::function<void()> then)
+{
+    auto* poll = new QTimer();
+    poll->setInterval(intervalMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, ready = std::move(ready), then = std::move(then)] {
+        if (!ready())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        then();
+    });
+    poll->start();
+}
+
+bool IsVisible(std::uint64_t handle)
+{
+    QWidget* top = QtViewWidget(handle);
+    return top && top->isVisible();
+}
+
+bool IsExposed(std::uint64_t handle)
+{
+    return Exposed(QtViewWidget(handle));
+}
+
+bool MessageBoxesExposed()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(w) && w->isVisible() && !Exposed(w))
+            return false;
+    return true;
+}
+
+void Close(std::uint64_t handle)
+{
+    if (QWidget* top = QtViewWidget(handle))
+        top->close();
+}
+
+bool SaveScreen(const std::string& pngPath)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).toImage().save(QString::fromStdString(pngPath), "PNG");
+}
+
+bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath)
+{
+    QWidget* top = QtViewWidget(handle);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!top || !screen)
+        return false;
+    top->repaint();
+    QApplication::sync();
+    QImage shot = screen->grabWindow(0).toImage();
+    QRect frame = top->frameGeometry().adjusted(-margin, -margin, margin, margin);
+    return shot.copy(frame.intersected(shot.rect())).save(QString::fromStdString(pngPath), "PNG");
+}
+
+std::string ControlText(std::uint64_t handle, int id)
+{
+    QWidget* control = QtControlWidget(handle, id);
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text().toStdString();
+    return {};
+}
+
+std::string DescribeFrame(std::uint64_t handle, const StatusPanes* panes)
+{
+    std::ostringstream out;
+    auto* frame = qobject_cast<QMainWindow*>(QtViewWidget(handle));
+    if (!frame)
+        return "no main window\n";
+    out << "title: " << frame->windowTitle().toStdString() << "\n";
+    out << "maximized: " << (frame->isMaximized() ? 1 : 0) << "\n";
+    out << "visible: " << (frame->isVisible() ? 1 : 0) << "\n";
+    for (QAction* m : frame->menuBar()->actions()) {
+        out << "menu: " << m->text().toStdString() << "\n";
+        if (m->menu())
+            DescribeMenu(out, m->menu());
+    }
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator())
+                out << "tool: -\n";
+            else
+                out << "tool: " << a->toolTip().toStdString() << (a->icon().isNull() ? " (no image)" : "") << "\n";
+        }
+    }
+    if (panes)
+        out << "status panes: " << panes->PaneCount() << "\n";
+    out << "status progress bars: " << frame->statusBar()->findChildren<QProgressBar*>().size() << "\n";
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box || !box->isVisible())
+            continue;
+        out << "message box: " << box->windowTitle().toStdString() << ": " << box->text().toStdString()
+            << (Exposed(box) ? " exposed" : " unexposed") << " at " << box->x() << "," << box->y() << " "
+            << box->width() << "x" << box->height() << "\n";
+    }
+    return out.str();
+}
+
+Picture LoadPng(const std::string& path)
+{
+    QImage image(QString::fromStdString(path));
+    Picture picture;
+    if (!image.isNull())
+        picture.Native() = image.convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+} // namespace plat::probe

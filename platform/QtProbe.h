@@ -1,0 +1,54 @@
+#pragma once
+// For tests of the real program and its windows on a QtBackend (offscreen or
+// under Xvfb): timers and polls on the GUI thread, screenshots, and what the
+// real widgets behind a window's view show. GUI thread only. Nothing in the
+// program itself calls it; the test build of the program and the tests do.
+
+#include "platform/Picture.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+class StatusPanes;
+
+namespace probe {
+
+// Runs `fn` on the GUI thread after `ms` milliseconds.
+void After(int ms, std::function<void()> fn);
+// Tests `ready` on the GUI thread every `intervalMs`; once it holds, runs
+// `then` once and stops.
+void PollUntil(int intervalMs, std::function<bool()> ready, std::function<void()> then);
+
+// The view of window `handle` is visible.
+bool IsVisible(std::uint64_t handle);
+// The view of window `handle` is visible and drawn on the screen.
+bool IsExposed(std::uint64_t handle);
+// Every visible message box is drawn on the screen.
+bool MessageBoxesExposed();
+// Closes the view's top-level window as its close box does.
+void Close(std::uint64_t handle);
+
+// Writes the whole screen as a PNG; false when it cannot.
+bool SaveScreen(const std::string& pngPath);
+// Writes the part of the screen that the frame of `handle` covers, with
+// `margin` pixels around it, after repainting it; false when it cannot.
+bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath);
+// The text that control `id` of the view of `handle` shows (a label, an
+// edit, a button); empty when there is none.
+std::string ControlText(std::uint64_t handle, int id);
+
+// What frame window `handle` shows, read from its widgets, a line each:
+// "title: ", "maximized: ", "visible: ", each "menu: " with its items
+// ("  <text> <command>", "  -"), each "tool: <tip>" ("tool: -"),
+// "status panes: " (of `panes`, when given), "status progress bars: ", then
+// each visible "message box: <caption>: <text> exposed|unexposed at x,y wxh".
+std::string DescribeFrame(std::uint64_t handle, const StatusPanes* panes);
+
+// A PNG file as a picture; an empty picture when it cannot be read.
+Picture LoadPng(const std::string& path);
+
+} // namespace probe
+} // namespace plat

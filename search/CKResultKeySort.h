@@ -1,0 +1,149 @@
+#pragma once
+// Ordering result records by one of their fields (the key). The keys are the
+// positions of the result dialogs' sort selectors; float32 fields give
+// float32 keys, float64 fields float64 keys, and the vector library's index
+// sorts order them without comparison callbacks.
+//
+// All memory is taken before the records move, so running out of it (CKError
+// code 1) leaves them in their old order. Records with equal keys end in the
+// order the index sort leaves them.
+
+#include "framework/CKError.h"
+#include "recording/CKSampleBuffer.h"
+#include "search/CKSearchResults.h"
+#include "vector/vlSort.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+template <typename Record>
+struct CKResultKeys;
+
+// 0 peak power, 1 average power (float32); 2 start time, 3 width, 4 rise
+// time, 5 fall time, 6 PRI.
+template <>
+struct CKResultKeys<PulseSearchResult> {
+    static constexpr int kCount = 7;
+    static bool IsSingle(int key) { return key <= 1; }
+    static float Single(const PulseSearchResult& r, int key) { return key == 0 ? r.peakPower : r.averagePower; }
+    static double Double(const PulseSearchResult& r, int key)
+    {
+        switch (key) {
+        case 2: return r.startTime;
+        case 3: return r.width;
+        case 4: return r.riseTime;
+        case 5: return r.fallTime;
+        default: return r.pri;
+        }
+    }
+};
+
+// 0 frequency, 1 bandwidth, 2 start time, 3 duration; 4 power (float32).
+template <>
+struct CKResultKeys<CarrierSearchResult> {
+    static constexpr int kCount = 5;
+    static bool IsSingle(int key) { return key == 4; }
+    static float Single(const CarrierSearchResult& r, int) { return r.power; }
+    static double Double(const CarrierSearchResult& r, int key)
+    {
+        switch (key) {
+        case 0: return r.frequency;
+        case 1: return r.bandwidth;
+        case 2: return r.startTime;
+        default: return r.duration;
+        }
+    }
+};
+
+// 0 shift frequency, 1 correlation time; 2 confidence (float32).
+template <>
+struct CKResultKeys<WaveformSearchResult> {
+    static constexpr int kCount = 3;
+    static bool IsSingle(int key) { return key == 2; }
+    static float Single(const WaveformSearchResult& r, int) { return r.confidence; }
+    static double Double(const WaveformSearchResult& r, int key)
+    {
+        return key == 0 ? r.shiftFrequency : r.correlationTime;
+    }
+};
+
+// 0 carrier frequency, 1 correlation time; 2 confidence (float32); 3 the
+// standard, whose int bits are sorted as a float32 unchanged: for the
+// standard bits 1, 2, 4 and 8 (and 0) that orders them by the number itself.
+template <>
+struct CKResultKeys<StandardSearchResult> {
+    static constexpr int kCount = 4;
+    static bool IsSingle(int key) { return key >= 2; }
+    static float Single(const StandardSearchResult& r, int key)
+    {
+        return key == 2 ? r.confidence : std::bit_cast<float>(r.standard);
+    }
+    static double Double(const StandardSearchResult& r, int key)
+    {
+        return key == 0 ? r.carrierFrequency : r.correlationTime;
+    }
+};
+
+// Whether record a comes after record b in the order asked for. A NaN key
+// never does.
+template <typename Record>
+bool CKKeyOutOfOrder(const Record& a, const Record& b, int key, bool ascending)
+{
+    using Keys = CKResultKeys<Record>;
+    if (Keys::IsSingle(key)) {
+        const float x = Keys::Single(a, key), y = Keys::Single(b, key);
+        return ascending ? x > y : y > x;
+    }
+    const double x = Keys::Double(a, key), y = Keys::Double(b, key);
+    return ascending ? x > y : y > x;
+}
+
+// Sorts the records by the key. A key outside the record's table, or fewer
+// than two records, leaves them as they are. Code 1 when memory runs out,
+// code 2 when the index sort fails; the records are unchanged then.
+template <typename Record, typename Alloc>
+void CKSortRecordsByKey(std::vector<Record, Alloc>& records, int key, bool ascending)
+{
+    using Keys = CKResultKeys<Record>;
+    const std::size_t n = records.size();
+    if (n < 2 || key < 0 || key >= Keys::kCount)
+        return;
+    const int len = static_cast<int>(n);
+    CKSampleBuffer<int32_t> index(n);
+    std::vector<Record, Alloc> sorted;
+    sorted.reserve(n);
+    int status = 0;
+    if (Keys::IsSingle(key)) {
+        CKSampleBuffer<float> keys(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys.get()[i] = Keys::Single(records[i], key);
+        status = ascending ? vlSortAscendingWithIndex_F32_InPlace(keys.get(), index.get(), len)
+                           : vlSortDescendingWithIndex_F32_InPlace(keys.get(), index.get(), len);
+    } else {
+        CKSampleBuffer<double> keys(n);
+        for (std::size_t i = 0; i < n; ++i)
+            keys.get()[i] = Keys::Double(records[i], key);
+        status = ascending ? vlSortAscendingWithIndex_F64_InPlace(keys.get(), index.get(), len)
+                           : vlSortDescendingWithIndex_F64_InPlace(keys.get(), index.get(), len);
+    }
+    if (status != 0)
+        throw new CKError(ErrorCode::MathLibrary);
+    for (std::size_t i = 0; i < n; ++i)
+        sorted.push_back(records[static_cast<std::size_t>(index.get()[i])]);
+    records.swap(sorted);
+}
+
+// The exchange sort by time of the per-block lists: for each position the
+// record with the smallest time of those after it is swapped in. Ascending;
+// records with equal times may change their order.
+template <typename Record, typename Alloc, typename TimeOf>
+void CKExchangeSort(std::vector<Record, Alloc>& records, TimeOf timeOf)
+{
+    const std::size_t n = records.size();
+    for (std::size_t i = 0; i + 1 < n; ++i)
+        for (std::size_t k = i + 1; k < n; ++k)
+            if (timeOf(records[i]) > timeOf(records[k]))
+                std::swap(records[i], records[k]);
+}

@@ -1,0 +1,513 @@
+#include "search/CKStandardSearch.h"
+
+#include "dsp/CKCDecimate.h"
+#include "dsp/CKCIQDemod.h"
+#include "dsp/CKDecimationTaps.h"
+#include "dsp/CKCorrelate.h"
+#include "dsp/CKResampleCZT.h"
+#include "framework/CKError.h"
+#include "search/CKLTEInfo.h"
+#include "search/CKLTEPUSCHFrameGen.h"
+#include "search/CKSearchFilterTaps.h"
+#include "search/CKStandardReferences.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKCArray.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using cksignal::AllocBuffer;
+using cksignal::FreeBuffer;
+using cksignal::NewObject;
+
+namespace {
+constexpr double kGsmTargetRate = 8.0 * kGsmSymbolRate;
+constexpr double kWlanTargetRate = 20.0e6;
+constexpr int kGsmSamplesPerSymbol = 8;
+
+// The checks of Search and of each standard's search, in this order.
+void CheckBlock(const CKComplex* samples, int n, double rate)
+{
+    if (!samples)
+        throw new CKError("Null pointer to input data.");
+    if (n < 1)
+        throw new CKError("Invalid number of input points");
+    if (!(rate > 0.0))
+        throw new CKError("Invalid input sample rate.");
+}
+
+double TargetRate(uint8_t bit)
+{
+    switch (bit) {
+    case StandardGSM:
+    case StandardEDGE:
+        return kGsmTargetRate;
+    case Standard80211ag:
+        return kWlanTargetRate;
+    default:
+        return CKLTEInfo::sampleRate;
+    }
+}
+
+// Filters the standard's block in place; the taps' count through `count`
+// when asked (null for an unknown LTE bandwidth type).
+const float* ReceiveTaps(uint8_t bit, int* count)
+{
+    switch (bit) {
+    case StandardGSM:
+    case StandardEDGE:
+        *count = searchtaps::kGsmReceiveCount;
+        return searchtaps::kGsmReceive;
+    case Standard80211ag:
+        *count = searchtaps::kWlanReceiveCount;
+        return searchtaps::kWlanReceive;
+    default:
+        return CKLTEBandlimitFilter::Taps(CKLTEInfo::bandwidthType, count);
+    }
+}
+
+void ApplyReceiveFilter(uint8_t bit, CKComplex* block, int n)
+{
+    switch (bit) {
+    case StandardGSM:
+        CKGSMReceiveFilter::ApplyInPlace(block, n);
+        break;
+    case StandardEDGE:
+        CKEDGEReceiveFilter::ApplyInPlace(block, n);
+        break;
+    case Standard80211ag:
+        CKWLANaReceiveFilter::ApplyInPlace(block, n);
+        break;
+    default:
+        CKLTEBandlimitFilter::Apply(block, n, CKLTEInfo::bandwidthType);
+        break;
+    }
+}
+
+// How long the standard's reference lasts, s (0 when not known).
+double ReferenceDuration(uint8_t bit)
+{
+    switch (bit) {
+    case StandardGSM:
+    case StandardEDGE:
+        return kTrainingSymbols / kGsmSymbolRate;
+    case Standard80211ag:
+        return 8e-6;
+    default:
+        return CKLTEInfo::sampleRate > 0.0 ? (CKLTEInfo::cpOther + CKLTEInfo::fftSize) / CKLTEInfo::sampleRate
+                                           : 0.0;
+    }
+}
+
+// Whether every stage of a decimation by d keeps at least as many outputs as
+// its filter has taps.
+bool LongEnoughToDecimate(int n, int d)
+{
+    if (d == 1)
+        return true;
+    int sevens = 0, fives = 0, threes = 0, twos = 0;
+    if (!FactorRate(d, &sevens, &fives, &threes, &twos))
+        return true; // the decimator refuses it with its own message
+    using namespace decimationtaps;
+    const struct {
+        int factor, count, taps;
+    } stages[] = {{7, sevens, kCountBy7}, {5, fives, kCountBy5}, {3, threes, kCountBy3}, {2, twos, kCountBy2}};
+    long long length = n;
+    for (const auto& s : stages) {
+        for (int k = 0; k < s.count; ++k) {
+            length /= s.factor;
+            if (length < s.taps)
+                return false;
+        }
+    }
+    return true;
+}
+
+// What the LTE reference is made from: a change of any of these makes a new
+// reference.
+std::vector<int32_t> LteKey()
+{
+    int32_t amplitudeBits = 0;
+    std::memcpy(&amplitudeBits, &CKLTEInfo::amplitude, sizeof amplitudeBits);
+    return {CKLTEInfo::bandwidthType, CKLTEInfo::cpType,     CKLTEInfo::modulationType,
+            CKLTEInfo::numRBs,        CKLTEInfo::subcarriersPerRB, CKLTEInfo::symbolsPerSlot,
+            CKLTEInfo::dmrsSymbol,    CKLTEInfo::cpFirst,    CKLTEInfo::cpOther,
+            CKLTEInfo::fftSize,       CKLTEInfo::slotLength, CKLTEInfo::numSubcarriers,
+            CKLTEInfo::puschSubcarriers, CKLTEInfo::cellId, CKLTEInfo::nDMRS1,
+            CKLTEInfo::nDMRS2,        CKLTEInfo::deltaSS,    CKLTEInfo::groupHopping ? 1 : 0,
+            CKLTEInfo::sequenceHopping ? 1 : 0, amplitudeBits,
+            static_cast<int32_t>(CKLTEInfo::sampleRate)};
+}
+} // namespace
+
+CKStandardSearch::Reference::~Reference()
+{
+    FreeBuffer(data);
+}
+
+CKStandardSearch::CKStandardSearch() = default;
+
+CKStandardSearch::~CKStandardSearch()
+{
+    Release();
+}
+
+void CKStandardSearch::Release()
+{
+    delete input;
+    delete iqDemod;
+    delete decimator;
+    delete correlator;
+    delete results;
+    FreeBuffer(work_);
+    input = nullptr;
+    iqDemod = nullptr;
+    decimator = nullptr;
+    correlator = nullptr;
+    results = nullptr;
+    work_ = nullptr;
+    workSize_ = 0;
+}
+
+void CKStandardSearch::SetInput(const CKCArrayTD* block)
+{
+    try {
+        if (!block)
+            throw new CKError("Null pointer to input data.");
+        if (block->numPoints <= 0 || !block->data)
+            throw new CKError("Invalid number of input points.");
+        if (!(block->sampleRate > 0.0))
+            throw new CKError("Invalid input sample rate.");
+        if (!input)
+            input = NewObject<CKCArrayTD>();
+        input->Set(block);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKStandardSearch::SetInput");
+        throw;
+    }
+}
+
+double CKStandardSearch::GetMinimumDuration() const
+{
+    double d = 0.0;
+    if (standards & (StandardGSM | StandardEDGE))
+        d = 9.6e-5;
+    if ((standards & Standard80211ag) && d < 8e-6)
+        d = 8e-6;
+    if (standards & StandardLTE) {
+        const double lte = CKLTEInfo::fftSize * CKLTEInfo::samplePeriod;
+        if (lte > d)
+            d = lte;
+    }
+    return d;
+}
+
+bool CKStandardSearch::GetStandardName(char* text, int size, int standard)
+{
+    std::string name;
+    const bool known = ::GetStandardName(name, standard);
+    if (text && size > 0)
+        std::snprintf(text, static_cast<size_t>(size), "%s", name.c_str());
+    return known;
+}
+
+int CKStandardSearch::DecimationFactor(double rate, double targetRate)
+{
+    if (!(targetRate > 0.0) || !(rate > 0.0))
+        return 1;
+    const double ratio = rate / targetRate;
+    if (!(ratio >= 2.0))
+        return 1;
+    return FindSmoothRate(ratio >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ratio));
+}
+
+// ------------------------------------------------------------------ Search
+
+void CKStandardSearch::Search()
+{
+    try {
+        aborted = false;
+        // Whatever happens next, the results of an earlier block do not stay.
+        if (results)
+            results->Clear();
+        if (!input || !input->data)
+            throw new CKError("Null pointer to input data.");
+        CheckBlock(input->data, input->numPoints, input->sampleRate);
+        const double rate = input->sampleRate;
+        if (!(standards & kAllStandards))
+            throw new CKError("No valid communications standard selected.");
+        if (carrierStepping) {
+            if (!(carrierIncrement > 0.0))
+                throw new CKError("Invalid carrier stepping increment.");
+            if (!(carrierRange > 0.0) || carrierRange > rate / 2.0)
+                throw new CKError("Invalid carrier stepping range.");
+        }
+        if (!results)
+            results = NewObject<CKStandardSearchResultList>();
+        else
+            results->Clear();
+        if (!iqDemod)
+            iqDemod = NewObject<CKCIQDemod>();
+        if (!decimator)
+            decimator = NewObject<CKCDecimate>();
+        if (!correlator)
+            correlator = NewObject<CKCorrelate>();
+
+        const double first = carrierStepping ? carrierFreq - carrierRange : carrierFreq;
+        const double last = carrierStepping ? carrierFreq + carrierRange + 0.5 : carrierFreq;
+        const double carriers = carrierStepping ? std::floor((last - first) / carrierIncrement) + 1.0 : 1.0;
+        int selected = 0;
+        for (uint8_t bit = 1; bit <= StandardLTE; bit <<= 1)
+            selected += (standards & bit) ? 1 : 0;
+        const double steps = carriers * selected;
+        const int range = steps > 1e9 ? 1000000000 : static_cast<int>(steps);
+        int done = 0;
+        if (progress) {
+            progress->SetProgressRange(range);
+            progress->SetProgress(0);
+        }
+
+        for (long long k = 0;; ++k) {
+            const double carrier = carrierStepping ? first + static_cast<double>(k) * carrierIncrement : carrierFreq;
+            if (carrierStepping && carrier > last)
+                break;
+            currentCarrier = carrier;
+            const CKComplex* samples = input->data;
+            int n = input->numPoints;
+            if (std::fabs(currentCarrier) > 1.0) {
+                iqDemod->Demodulate(input->data, input->numPoints, rate, currentCarrier);
+                samples = iqDemod->data;
+                n = iqDemod->numPoints;
+            }
+            using Method = void (CKStandardSearch::*)(Block, int, double, double);
+            const std::pair<uint8_t, Method> order[] = {
+                {StandardGSM, &CKStandardSearch::SearchGSM},
+                {StandardEDGE, &CKStandardSearch::SearchEDGE},
+                {Standard80211ag, &CKStandardSearch::SearchWLANa},
+                {StandardLTE, &CKStandardSearch::SearchLTE},
+            };
+            for (const auto& [bit, method] : order) {
+                if (!(standards & bit))
+                    continue;
+                (this->*method)(samples, n, rate, input->startTime);
+                if (progress) {
+                    progress->SetProgress(++done < range ? done : range);
+                    if (progress->IsAborted()) {
+                        aborted = true;
+                        break;
+                    }
+                }
+            }
+            if (aborted || !carrierStepping)
+                break;
+        }
+        if (progress)
+            progress->ResetProgress();
+    } catch (CKError* e) {
+        if (progress)
+            progress->ResetProgress();
+        e->AddFunctionName("CKStandardSearch::Search");
+        e->ReportAndDelete();
+    }
+}
+
+// ------------------------------------------------------- each standard
+
+namespace {
+template <typename Body>
+void Reported(const char* name, Body body)
+{
+    try {
+        body();
+    } catch (CKError* e) {
+        e->AddFunctionName(name);
+        e->ReportAndDelete();
+    }
+}
+} // namespace
+
+void CKStandardSearch::SearchGSM(Block samples, int n, double rate, double startTime)
+{
+    Reported("CKStandardSearch::SearchGSM",
+             [&] { SearchStandard(StandardGSM, samples, n, rate, startTime); });
+}
+
+void CKStandardSearch::SearchEDGE(Block samples, int n, double rate, double startTime)
+{
+    Reported("CKStandardSearch::SearchEDGE",
+             [&] { SearchStandard(StandardEDGE, samples, n, rate, startTime); });
+}
+
+void CKStandardSearch::SearchWLANa(Block samples, int n, double rate, double startTime)
+{
+    Reported("CKStandardSearch::SearchWLANa",
+             [&] { SearchStandard(Standard80211ag, samples, n, rate, startTime); });
+}
+
+void CKStandardSearch::SearchLTE(Block samples, int n, double rate, double startTime)
+{
+    Reported("CKStandardSearch::SearchLTE",
+             [&] { SearchStandard(StandardLTE, samples, n, rate, startTime); });
+}
+
+void CKStandardSearch::SearchStandard(uint8_t bit, Block samples, int n, double rate, double startTime)
+{
+    CheckBlock(samples, n, rate);
+    const int d = DecimationFactor(rate, TargetRate(bit));
+    // A block that cannot hold the reference once decimated, or is too short
+    // for the decimation filters, has nothing to find.
+    const double duration = ReferenceDuration(bit);
+    if (duration > 0.0 && static_cast<double>(n / d) < duration * (rate / d) - 1.0)
+        return;
+    if (!LongEnoughToDecimate(n, d))
+        return;
+    CKComplex* block = nullptr;
+    int count = 0;
+    double blockRate = rate;
+    if (d != 1) {
+        decimator->SetDecimationRate(d);
+        decimator->Decimate(samples, n, rate);
+        block = decimator->data;
+        count = decimator->numPoints;
+        blockRate = decimator->sampleRate;
+    } else {
+        // The filter works in place: the shifted block stays for the others.
+        if (workSize_ < n) {
+            CKComplex* fresh = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
+            FreeBuffer(work_);
+            work_ = fresh;
+            workSize_ = n;
+        }
+        CKArrayMath::CopyArray(samples, n, work_);
+        block = work_;
+        count = n;
+    }
+    // Too short a block to filter holds no reference either.
+    int taps = 0;
+    if (ReceiveTaps(bit, &taps) && count < taps)
+        return;
+    ApplyReceiveFilter(bit, block, count);
+    const ReferenceSet& refs = References(bit, blockRate);
+    for (const auto& ref : refs.items)
+        Correlate(bit, *ref, block, count, blockRate, startTime);
+}
+
+void CKStandardSearch::Correlate(uint8_t bit, const Reference& ref, const CKComplex* block, int n,
+                                 double rate, double startTime)
+{
+    // A reference longer than the block has no lag at which it lies inside.
+    if (ref.numPoints > n || ref.numPoints < 1)
+        return;
+    correlator->Compute(ref.numPoints, ref.data, block, n);
+    const int peak = correlator->peakIndex;
+    const double energyIn = CKCorrelate::ComputeEnergy(block + peak, ref.numPoints);
+    const double product = energyIn * static_cast<double>(ref.energy);
+    // Silence under the reference matches nothing.
+    if (!(product > 0.0) || !std::isfinite(product))
+        return;
+    correlator->ScaleCoefficients(static_cast<float>(1.0 / std::sqrt(product)));
+    const CKComplex p = correlator->GetPeakValue();
+    if (100.0 * std::hypot(p.re, p.im) < confidenceLimit)
+        return;
+    correlator->FindLocalMaxs(confidenceLimit / 100.0f);
+    const CKIntCpxList* maxima = correlator->maxima;
+    for (int i = 0; i < maxima->count; ++i) {
+        int lag = 0;
+        CKComplex c;
+        maxima->GetIntCpx(i, &lag, &c);
+        StandardSearchResult r;
+        const double confidence = 100.0 * std::hypot(c.re, c.im);
+        r.confidence = static_cast<float>(confidence > 100.0 ? 100.0 : confidence);
+        r.carrierFrequency = currentCarrier;
+        r.correlationTime = lag / rate + startTime;
+        r.standard = bit;
+        results->AddItem(&r);
+    }
+}
+
+// ------------------------------------------------------------- references
+
+const CKStandardSearch::ReferenceSet& CKStandardSearch::References(uint8_t bit, double rate)
+{
+    ReferenceSet& set = bit == StandardGSM     ? gsm_
+                        : bit == StandardEDGE  ? edge_
+                        : bit == Standard80211ag ? wlan_
+                                                     : lte_;
+    const std::vector<int32_t> key = bit == StandardLTE ? LteKey() : std::vector<int32_t>();
+    if (!set.items.empty() && set.key == key && std::fabs(set.rate - rate) <= 1.0)
+        return set;
+    set.items.clear();
+    set.longest = 0;
+    set.rate = rate;
+    set.key = key;
+    try {
+        MakeReferences(bit, set);
+    } catch (CKError*) {
+        set.items.clear();
+        throw;
+    }
+    return set;
+}
+
+void CKStandardSearch::MakeReferences(uint8_t bit, ReferenceSet& set)
+{
+    // Takes over n samples at their rate, resampled to the set's rate when
+    // the two differ by more than 1 Hz.
+    auto add = [&](const CKComplex* samples, int n, double refRate) {
+        auto ref = std::make_unique<Reference>();
+        if (std::fabs(refRate - set.rate) > 1.0) {
+            CKResampleCZT resample;
+            resample.SetInputParameters(refRate, n);
+            resample.SetOutputParameters(set.rate, 0.0);
+            resample.ComputeInline(samples);
+            ref->data = resample.complexOutput;
+            ref->numPoints = resample.numOutputPoints;
+            resample.complexOutput = nullptr;
+            resample.numOutputPoints = 0;
+            ref->sampleRate = set.rate;
+        } else {
+            ref->data = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
+            CKArrayMath::CopyArray(samples, n, ref->data);
+            ref->numPoints = n;
+            ref->sampleRate = refRate;
+        }
+        ref->energy = CKCorrelate::ComputeEnergy(ref->data, ref->numPoints);
+        if (ref->numPoints > set.longest)
+            set.longest = ref->numPoints;
+        set.items.push_back(std::move(ref));
+    };
+    switch (bit) {
+    case StandardGSM:
+        for (int tsc = 0; tsc < kNumTrainingSequences; ++tsc) {
+            CKGSMModTS ts;
+            ts.samplesPerSymbol = kGsmSamplesPerSymbol;
+            ts.Compute(tsc);
+            add(ts.data, ts.numPoints, ts.sampleRate);
+        }
+        break;
+    case StandardEDGE:
+        for (int tsc = 0; tsc < kNumTrainingSequences; ++tsc) {
+            CKEDGEModTS ts;
+            ts.samplesPerSymbol = kGsmSamplesPerSymbol;
+            ts.Compute(tsc);
+            add(ts.data, ts.numPoints, ts.sampleRate);
+        }
+        break;
+    case Standard80211ag: {
+        CKWLANaShortTS ts;
+        ts.Compute();
+        add(ts.data, ts.numPoints, ts.sampleRate);
+        break;
+    }
+    default: {
+        CKLTEReference ref;
+        ref.Compute();
+        add(ref.data, ref.numPoints, ref.sampleRate);
+        break;
+    }
+    }
+}

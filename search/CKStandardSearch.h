@@ -1,0 +1,125 @@
+#pragma once
+// Finds the training or reference signals of GSM, EDGE, 802.11a/g and the LTE
+// uplink in one block of complex samples by normalised cross-correlation, at
+// one carrier offset or stepped over a range of them.
+//
+// For each carrier the block is shifted down by the carrier (unless it lies
+// within 1 Hz of 0) and each selected standard, in the order GSM, EDGE,
+// 802.11a/g, LTE:
+//   - decimates the shifted block by the largest 2-3-5-7-smooth factor that
+//     keeps it at or above the standard's rate, and filters it with the
+//     standard's receive filter;
+//   - correlates it with each of the standard's references, brought to the
+//     block's rate (the references are made and resampled once per rate and,
+//     for LTE, per parameter set, and kept);
+//   - normalises the correlation by the energies of the reference and of the
+//     block under the reference at the peak lag, and reports every local
+//     maximum at or above the confidence limit.
+//
+// Every standard and every carrier sees the same shifted samples. A block
+// shorter than a standard's (resampled) reference yields no result for that
+// standard.
+//
+// The search session's adapter writes the settings fields, hands each block to
+// SetInput, calls Search and reads `results`. Search reports its own errors
+// ("Processing Error" box, or the error log while a remote client is
+// connected) and returns normally; a failed standard ends only that standard
+// for the current carrier.
+//
+// Progress goes to `progress` (range = carriers times selected standards, one
+// step each, reset at the end). An abort requested through it stops after the
+// current standard, keeping the results found so far, and sets `aborted`.
+
+#include "dsp/CKProgressSink.h"
+#include "search/CKStandardSearchResultList.h"
+#include "search/CKStandardType.h"
+#include "signal/CKComplex.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CKCArrayTD;
+class CKCDecimate;
+class CKCIQDemod;
+class CKCorrelate;
+
+// Every StandardType bit.
+inline constexpr int kAllStandards = StandardGSM | StandardEDGE | Standard80211ag | StandardLTE;
+
+class CKStandardSearch {
+public:
+    bool carrierStepping = false;
+    float confidenceLimit = 0.0f; // percent
+    double carrierFreq = 0.0;     // Hz from the block's 0 Hz; centre of the range when stepping
+    double currentCarrier = 0.0;  // Hz, the carrier being searched
+    double carrierRange = 0.0;    // Hz, half width of the stepping range
+    double carrierIncrement = 0.0; // Hz
+    uint8_t standards = 0;        // StandardType bits
+    bool aborted = false;         // result: the last Search stopped early
+    CKCArrayTD* input = nullptr;  // owned: the block to search
+    CKCIQDemod* iqDemod = nullptr;      // owned, from the first Search
+    CKCDecimate* decimator = nullptr;   // owned, from the first Search
+    CKCorrelate* correlator = nullptr;  // owned, from the first Search
+    CKStandardSearchResultList* results = nullptr; // owned: the last Search's results
+    CKProgressSink* progress = nullptr; // not owned; may be null
+
+    CKStandardSearch();
+    ~CKStandardSearch();
+    CKStandardSearch(const CKStandardSearch&) = delete;
+    CKStandardSearch& operator=(const CKStandardSearch&) = delete;
+
+    // Copies samples, rate, start time and origins. "Null pointer to input
+    // data.", "Invalid number of input points.", "Invalid input sample
+    // rate."; the error passes to the caller.
+    void SetInput(const CKCArrayTD* block);
+    void Search();
+
+    // The shortest block, in seconds, that the selected standards need; 0
+    // when none is selected.
+    double GetMinimumDuration() const;
+    // "GSM", "EDGE", "802.11a/g" or "LTE" for one StandardType bit (true),
+    // "Unknown" for anything else (false); cut to the buffer's size.
+    static bool GetStandardName(char* text, int size, int standard);
+
+    // The decimation factor and resulting rate that a standard's search uses
+    // for a block at `rate`.
+    static int DecimationFactor(double rate, double targetRate);
+
+private:
+    struct Reference {
+        int numPoints = 0;
+        double sampleRate = 0.0;
+        float energy = 0.0f;
+        CKComplex* data = nullptr; // owned
+        ~Reference();
+    };
+    // A standard's references at one block rate (and LTE parameter set).
+    struct ReferenceSet {
+        double rate = 0.0;
+        std::vector<int32_t> key;
+        std::vector<std::unique_ptr<Reference>> items;
+        int longest = 0;
+    };
+    using Block = const CKComplex*;
+
+    void SearchGSM(Block samples, int n, double rate, double startTime);
+    void SearchEDGE(Block samples, int n, double rate, double startTime);
+    void SearchWLANa(Block samples, int n, double rate, double startTime);
+    void SearchLTE(Block samples, int n, double rate, double startTime);
+    // Decimation, filter, references and correlation of one standard.
+    void SearchStandard(uint8_t bit, Block samples, int n, double rate, double startTime);
+    // The standard's references at the rate, made or taken from the cache.
+    const ReferenceSet& References(uint8_t bit, double rate);
+    void MakeReferences(uint8_t bit, ReferenceSet& set);
+    void Correlate(uint8_t bit, const Reference& ref, const CKComplex* block, int n, double rate,
+                   double startTime);
+    void Release();
+
+    ReferenceSet gsm_;
+    ReferenceSet edge_;
+    ReferenceSet wlan_;
+    ReferenceSet lte_;
+    CKComplex* work_ = nullptr; // the standard's block when not decimated
+    int workSize_ = 0;
+};

@@ -1,0 +1,321 @@
+#include "common/ShellHarness.h"
+
+#include "search/CKWaveformSearch.h"
+#include "signal/CKCArray.h"
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cd = std::complex<double>;
+
+class WaveformSearchTest : public lvtest::ShellTest {
+protected:
+    static void SetBlock(CKWaveformSearch& s, const std::vector<CKComplex>& x, double rate, double start = 0.0)
+    {
+        CKCArrayTD block(static_cast<int>(x.size()), x.data(), rate, start);
+        s.SetInput(&block);
+    }
+    static void SetWaveform(CKWaveformSearch& s, const std::vector<CKComplex>& w, double rate)
+    {
+        CKCArrayTD ref(static_cast<int>(w.size()), w.data(), rate, 0.0);
+        s.SetWaveform(&ref);
+    }
+    static std::vector<WaveformSearchResult> Results(const CKWaveformSearch& s)
+    {
+        std::vector<WaveformSearchResult> out;
+        if (s.results)
+            for (int i = 0; i < s.results->GetCount(); ++i)
+                out.push_back(s.results->GetItems()[i]);
+        return out;
+    }
+};
+
+std::vector<CKComplex> Gaussian(int n, std::mt19937& gen, double sigma)
+{
+    std::normal_distribution<double> g(0.0, sigma / std::sqrt(2.0));
+    std::vector<CKComplex> x(static_cast<size_t>(n));
+    for (auto& z : x)
+        z = CKComplex(static_cast<float>(g(gen)), static_cast<float>(g(gen)));
+    return x;
+}
+
+// x[at + k] += gain w[k] e^(j 2 pi f (at + k) / rate).
+void Plant(std::vector<CKComplex>& x, const std::vector<CKComplex>& w, int at, double gain, double f, double rate)
+{
+    for (size_t k = 0; k < w.size(); ++k) {
+        const double n = static_cast<double>(at + static_cast<int>(k));
+        const cd z = gain * cd(w[k].re, w[k].im) * std::polar(1.0, 2.0 * M_PI * f * n / rate);
+        x[static_cast<size_t>(at) + k].re += static_cast<float>(z.real());
+        x[static_cast<size_t>(at) + k].im += static_cast<float>(z.imag());
+    }
+}
+
+TEST_F(WaveformSearchTest, RefusesMissingDataWithItsOwnMessages)
+{
+    CKWaveformSearch s;
+    s.Search();
+    std::mt19937 gen(1);
+    SetBlock(s, Gaussian(3000, gen, 1.0), 1e6);
+    s.Search();
+    SetWaveform(s, Gaussian(100, gen, 1.0), 1e6);
+    SetBlock(s, Gaussian(3000, gen, 1.0), 1e6);
+    s.Search();
+    // The block's samples are gone after a search: the next needs SetInput.
+    s.Search();
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Null pointer to input data.", "Null pointer to waveform data.",
+                                                    "Null pointer to input data."}));
+    EXPECT_EQ(s.input->numPoints, 0);
+    EXPECT_EQ(lvtest::Raised([&] { s.SetWaveform(nullptr); }),
+              (std::pair<std::string, std::string>{"Null pointer to input data.",
+                                                   "CKWaveformSearch::SetWaveform\n"}));
+}
+
+TEST_F(WaveformSearchTest, ConfidenceFollowsTheSignalToNoiseRatio)
+{
+    std::mt19937 gen(7);
+    const std::vector<CKComplex> w = Gaussian(1000, gen, 1.0);
+    const double rate = 1e6, shift = 123456.0;
+    for (double snrDb : {20.0, 0.0}) {
+        SCOPED_TRACE(snrDb);
+        const double snr = std::pow(10.0, snrDb / 10.0);
+        // Eight copies, 4000 samples apart, in noise of unit power.
+        std::vector<CKComplex> x = Gaussian(34000, gen, 1.0);
+        std::vector<int> at;
+        for (int i = 0; i < 8; ++i) {
+            at.push_back(1500 + 4000 * i + 7 * i);
+            Plant(x, w, at.back(), std::sqrt(snr), shift, rate);
+        }
+        CKWaveformSearch s;
+        SetWaveform(s, w, rate);
+        SetBlock(s, x, rate, 2.0);
+        s.shiftFreq = shift;
+        s.rigorousNormalization = true;
+        s.confidenceLimit = 40.0f;
+        s.Search();
+        const auto results = Results(s);
+        ASSERT_EQ(results.size(), 8u);
+        const double want = 100.0 * std::sqrt(snr / (1.0 + snr));
+        double mean = 0.0;
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_NEAR(results[i].correlationTime, 2.0 + at[i] / rate, 1e-12);
+            EXPECT_EQ(results[i].shiftFrequency, shift);
+            EXPECT_NEAR(results[i].confidence, want, 6.0);
+            mean += results[i].confidence / 8.0;
+        }
+        EXPECT_NEAR(mean, want, 2.0);
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+// A band-limited waveform: tones below 0.3 of the rate, evaluated at any time.
+struct ToneWaveform {
+    std::vector<double> freqs;
+    std::vector<cd> amps;
+    cd At(double t) const
+    {
+        cd s = 0.0;
+        for (size_t i = 0; i < freqs.size(); ++i)
+            s += amps[i] * std::polar(1.0, 2.0 * M_PI * freqs[i] * t);
+        return s;
+    }
+    std::vector<CKComplex> Sampled(int n, double rate, double t0 = 0.0) const
+    {
+        std::vector<CKComplex> x(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            const cd z = At(t0 + k / rate);
+            x[static_cast<size_t>(k)] = CKComplex(static_cast<float>(z.real()), static_cast<float>(z.imag()));
+        }
+        return x;
+    }
+};
+
+ToneWaveform MakeTones(double rate, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> f(-0.3 * rate, 0.3 * rate), ph(0.0, 2.0 * M_PI);
+    ToneWaveform w;
+    for (int i = 0; i < 40; ++i) {
+        w.freqs.push_back(f(gen));
+        w.amps.push_back(std::polar(1.0, ph(gen)));
+    }
+    return w;
+}
+
+TEST_F(WaveformSearchTest, DecimatesTheBlockAndResamplesTheWaveformOnce)
+{
+    struct Case {
+        double waveformRate;
+        int decimation;
+        bool resampled;
+    };
+    for (const Case& c : {Case{1e6, 10, false}, Case{3e6, 3, true}}) {
+        SCOPED_TRACE(c.waveformRate);
+        const double blockRate = 10e6;
+        const ToneWaveform tones = MakeTones(c.waveformRate, 11);
+        const int nw = 300;
+        const double duration = nw / c.waveformRate;
+        CKWaveformSearch s;
+        SetWaveform(s, tones.Sampled(nw, c.waveformRate), c.waveformRate);
+        s.confidenceLimit = 80.0f;
+        const double plantedAt = 1.5e-3;
+        const CKComplex* kept = nullptr;
+        for (int pass = 0; pass < 2; ++pass) {
+            // The waveform's span planted at a known time in a quiet block.
+            std::mt19937 gen(20 + pass);
+            std::vector<CKComplex> x = Gaussian(40000, gen, 0.01);
+            const int first = static_cast<int>(std::lround(plantedAt * blockRate));
+            const int count = static_cast<int>(duration * blockRate);
+            const std::vector<CKComplex> burst = tones.Sampled(count, blockRate);
+            for (int k = 0; k < count; ++k) {
+                x[static_cast<size_t>(first + k)].re += burst[static_cast<size_t>(k)].re;
+                x[static_cast<size_t>(first + k)].im += burst[static_cast<size_t>(k)].im;
+            }
+            SetBlock(s, x, blockRate);
+            s.Search();
+            const double rate = blockRate / c.decimation;
+            EXPECT_NEAR(s.waveform->sampleRate, c.resampled ? rate : c.waveformRate, 1e-6);
+            EXPECT_EQ(s.waveform->numPoints, c.resampled ? static_cast<int>(std::lround(nw * rate / c.waveformRate)) : nw);
+            if (pass == 1) {
+                EXPECT_EQ(s.waveform->data, kept); // not resampled again
+            }
+            kept = s.waveform->data;
+            const auto results = Results(s);
+            ASSERT_EQ(results.size(), 1u);
+            EXPECT_NEAR(results[0].correlationTime, plantedAt, 1.0 / rate);
+            EXPECT_GT(results[0].confidence, 95.0f);
+        }
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(WaveformSearchTest, RigorousNormalisationRatesAWeakCopyInQuietAsAStrongOneInLoud)
+{
+    std::mt19937 gen(5);
+    const std::vector<CKComplex> w = Gaussian(4000, gen, 1.0);
+    // Loud first half (noise 0.1, copy 1), quiet second half (noise 0.001,
+    // copy 0.01): both at 20 dB.
+    std::vector<CKComplex> x = Gaussian(40000, gen, 0.1);
+    const std::vector<CKComplex> quiet = Gaussian(20000, gen, 0.001);
+    std::copy(quiet.begin(), quiet.end(), x.begin() + 20000);
+    Plant(x, w, 6000, 1.0, 0.0, 1e6);
+    Plant(x, w, 30000, 0.01, 0.0, 1e6);
+    for (bool rigorous : {true, false}) {
+        CKWaveformSearch s;
+        SetWaveform(s, w, 1e6);
+        SetBlock(s, x, 1e6);
+        s.rigorousNormalization = rigorous;
+        s.confidenceLimit = 50.0f;
+        s.Search();
+        double loud = 0.0, weak = 0.0;
+        for (const auto& r : Results(s)) {
+            if (std::fabs(r.correlationTime - 6000e-6) < 1e-9)
+                loud = r.confidence;
+            if (std::fabs(r.correlationTime - 30000e-6) < 1e-9)
+                weak = r.confidence;
+        }
+        EXPECT_NEAR(loud, 99.5, 1.0) << rigorous;
+        // With one factor for every lag the weak copy comes out at 1 %.
+        EXPECT_NEAR(weak, rigorous ? loud : 0.0, 1.0);
+    }
+}
+
+TEST_F(WaveformSearchTest, AfterALoudStretchSilenceMatchesNothingAndAQuietCopyIsStillFound)
+{
+    std::mt19937 gen(9);
+    const std::vector<CKComplex> w = Gaussian(500, gen, 1.0);
+    std::vector<CKComplex> x = Gaussian(6000, gen, 1000.0);
+    x.resize(20000); // exact zeros from sample 6000
+    const std::vector<CKComplex> faint = Gaussian(4000, gen, 1e-5);
+    std::copy(faint.begin(), faint.end(), x.begin() + 14000);
+    Plant(x, w, 15000, 1e-3, 0.0, 1e6);
+    for (int i = 0; i < 2; ++i) {
+        // The waveform itself at a million times its own level, early on.
+        CKWaveformSearch s;
+        SetWaveform(s, w, 1e6);
+        SetBlock(s, x, 1e6);
+        s.rigorousNormalization = true;
+        s.confidenceLimit = 50.0f;
+        s.Search();
+        const auto results = Results(s);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_NEAR(results[0].correlationTime, 15000e-6, 1e-9);
+        EXPECT_NEAR(results[0].confidence, 100.0, 0.1);
+        EXPECT_TRUE(std::isfinite(results[0].confidence));
+    }
+    std::vector<float> factors(19501);
+    CKWaveformSearch::RigorousFactors(x.data(), 500, 19501, 500.0, factors.data());
+    for (int i = 6000; i < 13500; ++i)
+        ASSERT_EQ(factors[static_cast<size_t>(i)], 0.0f) << i;
+    // Away from the loud stretch every factor is the exact one.
+    for (int i : {13600, 14000, 15000, 17400}) {
+        double e = 0.0;
+        for (int k = 0; k < 500; ++k)
+            e += std::norm(cd(x[static_cast<size_t>(i + k)].re, x[static_cast<size_t>(i + k)].im));
+        EXPECT_NEAR(factors[static_cast<size_t>(i)] * std::sqrt(e * 500.0), 1.0, 1e-4) << i;
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(WaveformSearchTest, ABlockShorterThanTheWaveformGivesNoResult)
+{
+    std::mt19937 gen(3);
+    CKWaveformSearch s;
+    SetWaveform(s, Gaussian(1000, gen, 1.0), 1e6);
+    SetBlock(s, Gaussian(999, gen, 1.0), 1e6);
+    s.confidenceLimit = 0.0f;
+    s.Search();
+    EXPECT_TRUE(Reported().empty());
+    EXPECT_EQ(s.results->GetCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class AbortingSink : public CKProgressSink {
+public:
+    int range = 0;
+    int last = 0;
+    int abortAt = 0;
+    bool reset = false;
+    void SetProgressRange(int maximum) override { range = maximum; }
+    void SetProgress(int position) override
+    {
+        last = position;
+        if (position == abortAt)
+            RequestAbort();
+    }
+    void ResetProgress() override { reset = true; }
+};
+
+TEST_F(WaveformSearchTest, AnAbortStopsAfterTheCurrentStageWithoutResults)
+{
+    std::mt19937 gen(4);
+    const std::vector<CKComplex> w = Gaussian(200, gen, 1.0);
+    std::vector<CKComplex> x = Gaussian(5000, gen, 0.1);
+    Plant(x, w, 1000, 1.0, 0.0, 1e6);
+    for (int abortAt : {2, -1}) {
+        AbortingSink sink;
+        sink.abortAt = abortAt;
+        CKWaveformSearch s;
+        s.progress = &sink;
+        SetWaveform(s, w, 1e6);
+        SetBlock(s, x, 1e6);
+        s.confidenceLimit = 90.0f;
+        s.Search();
+        EXPECT_EQ(sink.range, 4);
+        EXPECT_TRUE(sink.reset);
+        EXPECT_EQ(s.aborted, abortAt > 0);
+        EXPECT_EQ(sink.last, abortAt > 0 ? abortAt : 4);
+        EXPECT_EQ(s.results->GetCount(), abortAt > 0 ? 0 : 1);
+        EXPECT_EQ(s.input->numPoints, 0);
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+} // namespace
