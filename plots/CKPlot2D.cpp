@@ -101,8 +101,10 @@ CKPlot2D::CKPlot2D()
         drawBars[i] = false;
         datasetColor[i] = PlotYellow;
     }
+    // The desktop's font height of 14 is the character cell (ascent plus
+    // descent), which the margins of the layout are made for.
     labelFont.face = "MS Shell Dlg";
-    labelFont.pixelHeight = 14;
+    labelFont.cellHeight = 14;
     verticalFont = labelFont;
     verticalFont.escapement = 900;
 }
@@ -392,33 +394,20 @@ bool CKPlot2D::DataExtremes(bool ofY, double& min, double& max) const
     return any;
 }
 
-void CKPlot2D::CalcPlotArea()
+void CKPlot2D::CalcPlotArea(DrawMode mode)
 {
     try {
         const int top = (legendOn || notationOn) ? kMarginTopWithText : kMarginTop;
         plotRect = {clientRect.left + kMarginLeft, clientRect.top + top,
                     clientRect.right - kMarginRight, clientRect.bottom - kMarginBottom};
-        fullRedraw = true;
+        const bool continuation = mode == DrawMode::Continue;
+        fullRedraw = !continuation;
 
         double lo = 0.0, hi = 0.0;
-        if (autoscaleXOn) {
-            if (DataExtremes(false, lo, hi)) {
-                xMin = lo;
-                xMax = hi;
-                RoundLimitsByType(xAxisType, false, xMin, xMax);
-            }
-        } else {
-            // Data that start right of the left limit continue an earlier
-            // drawing: only the margins are cleared.
-            for (int i = std::clamp(numDatasets, 1, kMaxDatasets) - 1; i >= 0; --i) {
-                if (!DatasetHoldsData(i))
-                    continue;
-                double first = xIsDouble[i] ? CKArrayMath::FindMin(xDouble[i], numPoints[i])
-                                            : CKArrayMath::FindMin(xFloat[i], numPoints[i]);
-                if (first > xMin)
-                    fullRedraw = false;
-                break;
-            }
+        if (autoscaleXOn && !continuation && DataExtremes(false, lo, hi)) {
+            xMin = lo;
+            xMax = hi;
+            RoundLimitsByType(xAxisType, false, xMin, xMax);
         }
 
         if (DataExtremes(true, lo, hi)) {
@@ -426,7 +415,7 @@ void CKPlot2D::CalcPlotArea()
                 dataYMin = lo;
             if (hi > dataYMax)
                 dataYMax = hi;
-            if (autoscaleYOn) {
+            if (autoscaleYOn && !continuation) {
                 yMin = lo;
                 yMax = hi;
                 RoundLimitsByType(yAxisType, true, yMin, yMax);
@@ -510,14 +499,14 @@ std::vector<CKPlotLabel> CKPlot2D::YTickLabels(int fontAscent) const
 // ---------------------------------------------------------------------------
 // Drawing everything but the data
 
-void CKPlot2D::DrawAll(plat::Painter& dc)
+void CKPlot2D::DrawAll(plat::Painter& dc, DrawMode mode)
 {
     try {
         if (!hasData) {
             DrawBackground(dc);
             return;
         }
-        CalcPlotArea();
+        CalcPlotArea(mode);
         DrawBackground(dc);
         if (gridOn)
             DrawGrid(dc);
