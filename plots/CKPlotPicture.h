@@ -37,7 +37,9 @@ public:
     std::size_t RingSize() const { return frames_.size(); }
 
 private:
-    static constexpr std::size_t kMaxFrames = 3;
+    // The frame the window holds, one in a snapshot on its way to the view
+    // and one the view shows, and one to draw on.
+    static constexpr std::size_t kMaxFrames = 4;
     std::vector<std::shared_ptr<plat::Picture>> frames_;
     std::size_t current_ = 0;
 };
