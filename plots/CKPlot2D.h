@@ -176,6 +176,14 @@ public:
     void PlotDataWithSymbols(plat::Painter& dc);
     void PlotDataWithBars(plat::Painter& dc);
 
+    // The pixel columns and rows of the nine interior grid lines each way.
+    void GridLines(int (&columns)[9], int (&rows)[9]) const;
+    // Everything DrawAll draws after CalcPlotArea, as text: two drawings with
+    // the same signature give the same pixels, so a window may keep the
+    // drawing and copy it instead. Whatever the drawing steps come to read
+    // must join it.
+    std::string FrameSignature() const;
+
     // Where DrawAxesLabels puts the tick labels, for the current plot
     // rectangle, limits and unit factors. The y labels sit on their baseline,
     // half the font's ascent below the tick.

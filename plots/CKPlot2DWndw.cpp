@@ -127,9 +127,65 @@ void CKPlot2DWndw::OnSize(int width, int height)
 
 void CKPlot2DWndw::DrawChart(DrawMode mode)
 {
-    plat::Painter dc(picture_.Canvas());
-    DrawAll(dc, mode);
+    if (mode == DrawMode::Continue || !hasData) {
+        plat::Painter dc(picture_.Canvas());
+        DrawAll(dc, mode);
+        PlotData(dc);
+        return;
+    }
+    // Playback redraws a chart whose frame, grid and labels rarely change:
+    // they are drawn once and copied while their signature stays the same.
+    try {
+        CalcPlotArea(mode);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawAll");
+        throw;
+    }
+    const plat::Rect all{0, 0, picture_.Width(), picture_.Height()};
+    // The frame covers the client area, which is the whole picture once the
+    // window has its size: nothing of the last picture needs to stay.
+    const bool covers = clientRect.left <= 0 && clientRect.top <= 0 &&
+                        clientRect.right >= all.right && clientRect.bottom >= all.bottom;
+    plat::Picture& canvas = picture_.Canvas(!covers);
+    std::string signature = FrameSignature();
+    if (signature != frameSignature_ || frameLayer_.Width() != all.right ||
+        frameLayer_.Height() != all.bottom) {
+        frameSignature_.clear();
+        if (frameLayer_.Width() != all.right || frameLayer_.Height() != all.bottom)
+            frameLayer_ = plat::Picture(all.right, all.bottom);
+        try {
+            plat::Painter layer(frameLayer_);
+            if (!covers)
+                layer.DrawPicture({0, 0}, canvas, all);
+            DrawFrame(layer);
+        } catch (CKError*) {
+            // What was drawn before the failure shows, as when drawing directly.
+            plat::Painter dc(canvas);
+            dc.DrawPicture({0, 0}, frameLayer_, all);
+            throw;
+        }
+        frameSignature_ = std::move(signature);
+    } else {
+        gridPending = false; // as the grid's drawing leaves it
+    }
+    plat::Painter dc(canvas);
+    dc.DrawPicture({0, 0}, frameLayer_, all);
     PlotData(dc);
+}
+
+void CKPlot2DWndw::DrawFrame(plat::Painter& dc)
+{
+    try {
+        DrawBackground(dc);
+        if (gridOn)
+            DrawGrid(dc);
+        DrawAxesLabels(dc);
+        DrawLegend(dc);
+        DrawNotations(dc);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2D::DrawAll");
+        throw;
+    }
 }
 
 void CKPlot2DWndw::DrawWholeChart(plat::Painter& dc)

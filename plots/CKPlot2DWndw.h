@@ -170,6 +170,12 @@ private:
     void OnRightDown(plat::Point at);
     void OnMouseMove(plat::Point at);
     void ApplyScheme(bool screen);
+    // DrawAll's steps after CalcPlotArea.
+    void DrawFrame(plat::Painter& dc);
 
     CKPlotPicture picture_;
+    // The frame, grid and labels of the last fresh drawing, and their
+    // signature (empty: none kept).
+    plat::Picture frameLayer_;
+    std::string frameSignature_;
 };

@@ -39,7 +39,7 @@ int CKPlotPicture::Height() const
     return frames_.empty() ? 0 : frames_[current_]->Height();
 }
 
-plat::Picture& CKPlotPicture::Canvas()
+plat::Picture& CKPlotPicture::Canvas(bool keepLatest)
 {
     if (frames_.empty())
         Resize(1, 1, plat::MakeRgb(0, 0, 0));
@@ -49,7 +49,7 @@ plat::Picture& CKPlotPicture::Canvas()
     for (std::size_t i = 0; i < frames_.size(); ++i) {
         if (i == current_ || !IsFree(frames_[i]))
             continue;
-        {
+        if (keepLatest) {
             plat::Painter copy(*frames_[i]);
             copy.DrawPicture({0, 0}, latest, {0, 0, latest.Width(), latest.Height()});
         }

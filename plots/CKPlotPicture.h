@@ -25,9 +25,11 @@ public:
     int Width() const;
     int Height() const;
 
-    // The picture to draw the next frame on. It holds the latest frame and
-    // is shown by no view. A picture of 1 x 1 before the first Resize.
-    plat::Picture& Canvas();
+    // The picture to draw the next frame on, shown by no view. It holds the
+    // latest frame, unless the caller is about to cover all of it anyway
+    // (keepLatest false: what it holds is then left undefined). A picture of
+    // 1 x 1 before the first Resize.
+    plat::Picture& Canvas(bool keepLatest = true);
     // The latest frame, read-only (image files, the clipboard, tests).
     std::shared_ptr<const plat::Picture> Latest();
     // Shows the latest frame in `window`.

@@ -50,6 +50,7 @@ public:
     LimitsShown limitsShown;
 
     using CKPlot2DWndw::AnyBars;
+    using CKPlot2DWndw::DrawWholeChart;
     using CKPlot2DWndw::OnMenuCommand;
 
 protected:
@@ -89,20 +90,7 @@ protected:
     }
 };
 
-// A 1 kHz tone sampled at 100 kHz: 1001 samples (10 ms) of I and Q.
-struct Tone {
-    static constexpr int kN = 1001;
-    std::vector<double> t = std::vector<double>(kN);
-    std::vector<float> i = std::vector<float>(kN), q = std::vector<float>(kN);
-    Tone()
-    {
-        for (int k = 0; k < kN; ++k) {
-            t[k] = k / 100e3;
-            i[k] = static_cast<float>(0.5 * std::cos(2 * M_PI * 1e3 * t[k]));
-            q[k] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1e3 * t[k]));
-        }
-    }
-};
+using lvtest::Tone;
 
 class CKPlot2DWndwTest : public lvtest::PlotWindowFixture {
 protected:
@@ -266,33 +254,10 @@ TEST_F(CKPlot2DWndwTest, AToneAsIAndQAgainstTimeHasItsGridWhereTheLimitsPutIt)
 
 TEST_F(CKPlot2DWndwTest, AToneAsADbmSpectrumPeaksAtOneKilohertz)
 {
-    // 1024 complex samples at 8192 Hz: the tone falls on bin 125 of 8 Hz.
-    const int n = 1024;
-    const double fs = 8192.0;
-    std::vector<double> re(n), im(n);
-    unsigned seed = 12345;
-    auto noise = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return ((seed >> 8) & 0xffff) / 65535.0 - 0.5;
-    };
-    for (int k = 0; k < n; ++k) {
-        re[k] = 0.5 * std::cos(2 * M_PI * 1e3 * k / fs) + 0.01 * noise();
-        im[k] = 0.5 * std::sin(2 * M_PI * 1e3 * k / fs) + 0.01 * noise();
-    }
-    // The spectrum from -fs/2 up, in dBm (power of the normalised DFT + 10).
-    std::vector<double> freq(n);
-    std::vector<float> dbm(n);
-    for (int b = 0; b < n; ++b) {
-        const int bin = (b + n / 2) % n;
-        double sr = 0, si = 0;
-        for (int k = 0; k < n; ++k) {
-            const double a = -2 * M_PI * bin * k / n;
-            sr += re[k] * std::cos(a) - im[k] * std::sin(a);
-            si += re[k] * std::sin(a) + im[k] * std::cos(a);
-        }
-        freq[b] = (b - n / 2) * fs / n;
-        dbm[b] = static_cast<float>(20 * std::log10(std::hypot(sr, si) / n) + 10);
-    }
+    const lvtest::ToneSpectrum spectrum;
+    const std::vector<double>& freq = spectrum.freq;
+    const std::vector<float>& dbm = spectrum.dbm;
+    const int n = static_cast<int>(freq.size());
     OnOwner([&] {
         plot->xAxisType = AxisFrequency;
         plot->yAxisType = AxisMagnitudeDbm;
@@ -924,6 +889,61 @@ TEST_F(CKPlot2DWndwTest, ChunksOfOneBlockAddUpAndTheNextBlockStartsAfresh)
     picture = Picture();
     EXPECT_NE(picture->PixelAt(100, rowHigh), kYellow) << "a new block leaves nothing behind";
     EXPECT_EQ(picture->PixelAt(500, rowLow), kYellow);
+}
+
+TEST_F(CKPlot2DWndwTest, AKeptFrameGivesTheSamePixelsAsAWholeDrawing)
+{
+    // The window keeps the frame, grid and labels of its last drawing and
+    // copies them while nothing they show has changed.
+    auto sameAsWhole = [&](const char* step) {
+        OnOwner([&] {
+            const auto shown = plot->Picture();
+            plat::Picture whole(shown->Width(), shown->Height(), 0x123456);
+            {
+                plat::Painter dc(whole);
+                plot->DrawWholeChart(dc);
+            }
+            int differ = 0;
+            for (int y = 0; y < whole.Height(); ++y)
+                for (int x = 0; x < whole.Width(); ++x)
+                    differ += whole.PixelAt(x, y) != shown->PixelAt(x, y);
+            EXPECT_EQ(differ, 0) << step;
+        });
+    };
+    DrawTone();
+    sameAsWhole("first drawing");
+    std::vector<float> louder(tone.i.size());
+    for (std::size_t k = 0; k < louder.size(); ++k)
+        louder[k] = 2.0f * tone.i[k];
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"the same frame, new data", [&] { plot->SetDatasetData(1, tone.t.data(), tone.q.data(), Tone::kN); }},
+        {"autoscaled to new data", [&] { plot->SetDatasetData(1, tone.t.data(), louder.data(), Tone::kN); }},
+        {"manual limits",
+         [&] {
+             plot->autoscaleYOn = false;
+             plot->yMin = -3.0;
+             plot->yMax = 0.25;
+         }},
+        {"legend and notation",
+         [&] {
+             plot->legendOn = plot->notationOn = true;
+             plot->SetDatasetLabel(1, "I");
+             plot->SetDatasetLabel(2, "Q");
+             plot->SetTopRightNotation("Time Origin = 05-Mar-2024 14:03:21");
+         }},
+        {"another label", [&] { plot->SetDatasetLabel(2, "Imaginary"); }},
+        {"another notation", [&] { plot->SetTopRightNotation("Time Origin = 06-Mar-2024"); }},
+        {"no grid", [&] { plot->gridOn = false; }},
+        {"a legend colour", [&] { plot->SetDatasetColor(PlotRed, 2); }},
+        {"paper", [&] { plot->SetPaperColorScheme(); }},
+    };
+    for (const auto& step : steps) {
+        OnOwner([&] {
+            step.second();
+            plot->PlotNewData();
+        });
+        sameAsWhole(step.first);
+    }
 }
 
 TEST_F(CKPlot2DWndwTest, DrawingErrorsArePassedOnWithTheWindowsName)
