@@ -37,17 +37,22 @@ bool CKTdInputDlg::OnInitDialog()
     return true;
 }
 
-void CKTdInputDlg::Accept()
+void CKTdInputDlg::RaiseHolder()
 {
-    if (GetCheck(res::IDC_TD_PLAY_ALL) != 1)
-        playAll = false;
-    // The frame that holds the plot comes to the front, so the playing
-    // overview shows.
+    // The frame that holds the plot comes to the front, so the overview
+    // shows.
     plat::Window* top = parent_;
     while (top && top->GetParent())
         top = top->GetParent();
     if (top && top->GetOwner().IsCurrent())
         top->BringToTop();
+}
+
+void CKTdInputDlg::Accept()
+{
+    if (GetCheck(res::IDC_TD_PLAY_ALL) != 1)
+        playAll = false;
+    RaiseHolder();
     EndDialog(kAccepted);
 }
 
@@ -58,5 +63,6 @@ void CKTdInputDlg::OnOK()
 
 void CKTdInputDlg::OnCancel()
 {
+    RaiseHolder();
     EndDialog(kCancelled);
 }

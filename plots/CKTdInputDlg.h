@@ -6,9 +6,9 @@
 //   dlg.startTime = ...; dlg.stopTime = ...;
 //   if (dlg.DoModal(window) == CKTdInputDlg::kAccepted) ... dlg.playAll ...
 //
-// "ACCEPT" (and Enter) reads the box, raises the window that holds the plot
-// and ends with kAccepted; "Cancel", Escape and the close box end with
-// kCancelled.
+// "ACCEPT" (and Enter) reads the box and ends with kAccepted; "Cancel",
+// Escape and the close box end with kCancelled. Either way the window that
+// holds the plot comes to the front.
 
 #include "platform/Dialog.h"
 
@@ -39,5 +39,6 @@ protected:
 
 private:
     void Accept();
+    void RaiseHolder();
     plat::Window* parent_;
 };

@@ -225,7 +225,6 @@ TEST_F(PlotDialogsTest, TimeInputShowsTheSelectionAndAcceptsOrCancels)
         {true, res::IDC_TD_CANCEL, CKTdInputDlg::kCancelled, true},
         {true, plat::IdCancel, CKTdInputDlg::kCancelled, true},
     };
-    int accepted = 0;
     for (const auto& c : cases) {
         std::unique_ptr<TdDlg> dlg;
         OnOwner([&] {
@@ -248,11 +247,10 @@ TEST_F(PlotDialogsTest, TimeInputShowsTheSelectionAndAcceptsOrCancels)
             dlg->SimulateClick(c.command);
         EXPECT_EQ(Result(), c.result) << c.command;
         EXPECT_EQ(dlg->playAll, c.playAll) << c.command;
-        accepted += c.result == CKTdInputDlg::kAccepted;
         Drop(dlg);
     }
     Settle();
-    EXPECT_EQ(Shown(*frame)->raiseSerial, raised + accepted) << "ACCEPT brings the plots' frame forward";
+    EXPECT_EQ(Shown(*frame)->raiseSerial, raised + 5) << "each answer brings the plots' frame forward";
     OnOwner([&] { frame.reset(); });
 }
 

@@ -237,6 +237,35 @@ TEST(CKPlot2DTest, AutomaticStepsSpanTenStepsAndCoverTheData)
     }
 }
 
+TEST(CKPlot2DTest, EachStepOfTheSeriesAndTheFixedDecibelStep)
+{
+    // The first step l of 1, 2, 3, 4, 5, 8 x 10^k whose ten steps cover the
+    // span and, once placed, the data; worked by hand.
+    const RoundCase cases[] = {
+        {AxisAmplitude, true, 0.5, 9.7, 0, 10},      // 1
+        {AxisAmplitude, true, 1, 19, 0, 20},         // 2
+        {AxisAmplitude, true, 1, 28, 0, 30},         // 3
+        {AxisAmplitude, true, 2, 38, 0, 40},         // 4
+        {AxisAmplitude, true, 3, 47, 0, 50},         // 5
+        {AxisAmplitude, true, 5, 77, 0, 80},         // 8
+        {AxisAmplitude, true, 5e-6, 77e-6, 0, 8e-5}, // 8e-6
+        {AxisAmplitude, true, 1e3, 28e3, 0, 3e4},    // 3e3
+        // 1 covers the span but not the placed data: 2, moved up twice.
+        {AxisAmplitude, true, 0.5, 10.4, -4, 16},
+        // Decibels: a span of exactly 45 takes the automatic step, more
+        // than 45 the fixed step of 10.
+        {AxisMagnitudeDbm, true, -45, 0, -50, 0},
+        {AxisMagnitudeDbm, true, -45.5, 0, -80, 20},
+        {AxisMagnitudeDb, false, -45.5, 0, -80, 20},
+    };
+    for (const RoundCase& c : cases) {
+        double min = c.min, max = c.max;
+        CKPlot2D::RoundLimitsByType(c.type, c.yAxis, min, max);
+        EXPECT_NEAR(min, c.wantMin, 1e-12 + 1e-12 * std::fabs(c.wantMin)) << c.min << ".." << c.max;
+        EXPECT_NEAR(max, c.wantMax, 1e-12 + 1e-12 * std::fabs(c.wantMax)) << c.min << ".." << c.max;
+    }
+}
+
 TEST(CKPlot2DTest, RoundingStaysBoundedForTinyRangesOfLargeValues)
 {
     // A constant far above the finest step would overflow a 32-bit quotient;
