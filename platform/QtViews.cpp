@@ -201,8 +201,11 @@ public:
         QList<QTextOption::Tab> tabs;
         for (int s : stops)
             tabs.append(QTextOption::Tab(s, QTextOption::LeftTab));
+        // As on the desktop: a single stop repeats at every multiple of it.
         if (tabs.isEmpty())
             to.setTabStopDistance(32);
+        else if (tabs.size() == 1)
+            to.setTabStopDistance(stops.front());
         else
             to.setTabs(tabs);
         to.setWrapMode(QTextOption::NoWrap);
