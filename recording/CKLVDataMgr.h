@@ -21,7 +21,10 @@ enum class DataMgrParam : int {
     FileInfo = CKBoundParamId::kDataMgrFileInfo,
     FileMarkers = CKBoundParamId::kDataMgrFileMarkers,
     ReadData = 9,
+    BaseFileName = 10,
     ReadWaveformData = 16,
+    UseFileFreqOrigin = 19,
+    UserFreqOrigin = 20,
 };
 
 class CKLVDataMgr {
