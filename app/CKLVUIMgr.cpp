@@ -6,8 +6,11 @@
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
+#include "recording/CKLVInputDlg.h"
+#include "recording/CKLVMarkerDlg.h"
 #include "platform/Window.h"
 
+#include <new>
 #include <sys/stat.h>
 
 namespace {
@@ -25,27 +28,61 @@ CKLVUIMgr::~CKLVUIMgr()
     DestroyDialogs();
 }
 
-void CKLVUIMgr::CreateDialogs(plat::Window*)
+namespace {
+
+// A new modeless dialog, created hidden with its parent; an allocation that
+// fails raises code 1.
+template <class Dlg>
+Dlg* MakeDialog(plat::Window* parent)
 {
-    // The dialogs are added here, in the order of the fields, as their
-    // subsystems build them: Input, Markers and Export with the recording
-    // files; the playback pages, Save Playback Files and Active Plots with
-    // playback; the search dialogs with the searches; Remote Connection with
-    // remote control. One that cannot be allocated leaves the rest uncreated.
+    Dlg* dialog = new (std::nothrow) Dlg;
+    if (!dialog)
+        throw new CKError(ErrorCode::AllocatingMemory);
+    if (!dialog->Create(parent)) {
+        delete dialog;
+        throw new CKError("Unable to create a dialog window.");
+    }
+    return dialog;
+}
+
+template <class Dlg>
+void Destroy(Dlg*& dialog)
+{
+    if (dialog) {
+        dialog->DestroyWindow();
+        delete dialog;
+        dialog = nullptr;
+    }
+}
+
+} // namespace
+
+void CKLVUIMgr::CreateDialogs(plat::Window* parent)
+{
+    // In the order of the fields, as their subsystems build them: Input,
+    // Markers and Export with the recording files; the playback pages, Save
+    // Playback Files and Active Plots with playback; the search dialogs with
+    // the searches; Remote Connection with remote control. One that cannot
+    // be made is reported and leaves the rest uncreated; the thread goes on
+    // and answers "Dialog not available." for them.
+    try {
+        inputDlg = MakeDialog<CKLVInputDlg>(parent);
+        markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::CreateDialogs");
+        e->ReportAndDelete();
+    }
 }
 
 void CKLVUIMgr::DestroyDialogs()
 {
+    Destroy(inputDlg);
     for (plat::Window** dialog :
-         {&inputDlg, &playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg,
-          &standardSearchDlg, &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg,
-          &pulseSearchPruningDlg, &searchFileDlg, &remoteDlg, &exportDlg, &markerDlg}) {
-        if (*dialog) {
-            (*dialog)->DestroyWindow();
-            delete *dialog;
-            *dialog = nullptr;
-        }
-    }
+         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
+          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
+          &remoteDlg, &exportDlg})
+        Destroy(*dialog);
+    Destroy(markerDlg);
 }
 
 plat::Window* CKLVUIMgr::DialogFor(int dialogType) const
@@ -125,8 +162,11 @@ void CKLVUIMgr::RefreshDialog(int dialogType)
 {
     switch (static_cast<DialogType>(dialogType)) {
     case DialogType::PlaybackControl:
+        // Only a visible dialog is refreshed; the pages do not exist yet.
+        return;
     case DialogType::Markers:
-        // Only a visible dialog is refreshed; none of the two exists yet.
+        if (markerDlg && markerDlg->IsWindowVisible())
+            markerDlg->RefreshSettings();
         return;
     default:
         throw new CKError("Dialog does not handle the Refresh message.", "CKLVUIMgr::RefreshDialog");
