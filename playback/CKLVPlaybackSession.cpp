@@ -549,7 +549,10 @@ void CKLVPlaybackSession::SetParamNoWait(CKGetSetData* record)
         case PlaybackParam::StopTimeOverview:
             if (timeOverviewRunning) {
                 timeOverviewRunning = false;
-                status = StatusFinishing;
+                // Ends a run in progress; an idle session stays idle, so the
+                // next start is not taken for the end of a run.
+                if (MajorState(status) != StatusIdle)
+                    status = StatusFinishing;
                 timeOverviewMode = false;
                 CKMainWndwLink::PostCommand(res::ID_START_TIME_OVERVIEW);
             }

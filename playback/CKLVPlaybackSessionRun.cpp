@@ -133,6 +133,10 @@ bool CKLVPlaybackSession::StepSetup()
 
 void CKLVPlaybackSession::SetupTimesToSamples()
 {
+    // A recording named before this session started (the command line) came
+    // without a new-file notice: its frequency frame is derived here.
+    if (!(sampleRate > 0.0))
+        ReadFileInfo();
     CalcSettingsForFile();
     chunkValid = false;
     // Without a readable recording nothing can be played.

@@ -225,7 +225,7 @@ std::vector<int> RecordingUIMgr::Refreshed()
 
 // ---- fixture ----
 
-void PlaybackFixture::StartAll(bool withDisplays)
+void PlaybackFixture::StartAll(bool withDisplays, CKUIThread* dataMgr)
 {
     CKUIThread** slots[] = {&gUIMgrThread, &gPlotMgrThread, &gSpgmMgrThread, &gDataMgrThread,
                             &gPlaybackSessionThread};
@@ -235,14 +235,17 @@ void PlaybackFixture::StartAll(bool withDisplays)
     gUIMgrThread = &ui;
     gPlotMgrThread = withDisplays ? &plots : nullptr;
     gSpgmMgrThread = withDisplays ? &spgm : nullptr;
-    gDataMgrThread = &data;
+    gDataMgrThread = dataMgr ? dataMgr : &data;
     gPlaybackSessionThread = &playback;
     ASSERT_TRUE(ui.StartThread());
     if (withDisplays) {
         ASSERT_TRUE(plots.StartThread());
         ASSERT_TRUE(spgm.StartThread());
     }
-    ASSERT_TRUE(data.StartThread());
+    if (dataMgr)
+        ASSERT_TRUE(dataMgr->StartThread());
+    else
+        ASSERT_TRUE(data.StartThread());
     ASSERT_TRUE(playback.StartThread());
     lvtest::SyncWith(playback);
 }

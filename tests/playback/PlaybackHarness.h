@@ -121,8 +121,10 @@ protected:
     void TearDown() override;
 
     // Starts the fakes that exist and the playback thread, in the program's
-    // order; the display threads only when `withDisplays`.
-    void StartAll(bool withDisplays = true);
+    // order; the display threads only when `withDisplays`. `dataMgr`, when
+    // given, serves in place of the fake data manager (the caller starts it,
+    // and it outlives the fixture's threads).
+    void StartAll(bool withDisplays = true, CKUIThread* dataMgr = nullptr);
     CKLVPlaybackSession& Session() { return *playback.GetSession(); }
 
     // Requests through the playback thread.
