@@ -328,6 +328,7 @@ public:
     int32_t blockOffset = 0;
     int32_t blockLength = 0;
     double windowTimeResolution = 4e-6;
+    int64_t blockCount = 0; // blocks cut since the run began
 
     // ---- frequency settings ----
     bool autoFreqLimits = true;

@@ -85,6 +85,7 @@ bool CKLVPlaybackSession::StepStart()
     Setup();
     settingsChanged = false;
     stopRequested = false;
+    blockCount = 0;
     ApplyRequestedDirection();
     if (CKStatusBar* bar = statusBar.load()) {
         bar->SetPaneText(StatusBarSlot::Playback, "Playback progress");
@@ -291,6 +292,7 @@ void CKLVPlaybackSession::RunNextBlock()
         status = kStepEnd;
         return;
     }
+    ++blockCount;
     ShowTimeData(block.get(), PlotCurrentTimeDomain);
     ShowTimeData(block.get(), PlotTDPowerHistogram);
     ShowProgress();
