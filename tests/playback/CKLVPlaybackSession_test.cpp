@@ -381,6 +381,28 @@ TEST_F(FileSettingsTest, FrequencyLimitsAndZoom)
         EXPECT_DOUBLE_EQ(z.stopFreq, 100.1e6);
         EXPECT_DOUBLE_EQ(z.span, 0.3e6);
     }
+    // The reference frequency keeps 1 Hz inside the usable band.
+    double reference = 101e6;
+    EXPECT_EQ(s.CheckRefFreq(reference), 6);
+    EXPECT_EQ(reference, 100.5e6 - 1);
+    reference = 0.0;
+    EXPECT_EQ(s.CheckRefFreq(reference), 5);
+    EXPECT_EQ(reference, 99.5e6 + 1);
+    // The overview samples: at least two samples wide, at most half the file apart.
+    double width = 1e-6, spacing = 0.75;
+    EXPECT_EQ(s.CheckOverviewSamples(width, spacing), 0);
+    EXPECT_DOUBLE_EQ(width, 2e-6 + 1e-10);
+    EXPECT_DOUBLE_EQ(spacing, 0.5);
+    ASSERT_EQ(prompter.Calls().size(), 4u);
+    EXPECT_EQ(prompter.Calls()[2].box.text, "Time Overview sample width value(0.000001000) is too small, the "
+                                            "minimum Overview sample width value (0.0000020000) will be used.");
+    // A play range shorter than one window of the RBW (1839 samples).
+    double minimum = 0.0;
+    EXPECT_EQ(s.CheckPlayDuration(0.1, 0.1 + 1838e-6, minimum), 10);
+    EXPECT_DOUBLE_EQ(minimum, 1839e-6);
+    EXPECT_EQ(s.CheckPlayDuration(0.1, 0.1 + 1839e-6, minimum), 0);
+    EXPECT_EQ(s.CheckPlayDuration(0.2, 0.1, minimum), 10);
+
     // A zoom beyond what the file holds is clamped to it.
     s.SetZoomStartFreq(90e6);
     s.SetZoomStopFreq(120e6);

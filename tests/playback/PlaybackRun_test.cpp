@@ -12,6 +12,7 @@
 
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKStatusBar.h"
+#include "platform/Sleep.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotType.h"
@@ -340,11 +341,19 @@ TEST_F(PlaybackRunTest, TimeOverviewReadsChunksForTheOverviewOnly)
     EXPECT_TRUE(Session().timeOverviewRunning);
     EXPECT_FALSE(Session().timeOverviewMode);
 
-    // Ending it asks the main window for the overview again.
+    // Ending it asks the main window for the overview again; a restart
+    // forward asks for Play Forward and gives the main window half a second.
     CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::StopTimeOverview), 0);
     lvtest::SyncWith(playback);
+    EXPECT_EQ(Status(), StatusIdle);
+    plat::SleepRecorder pauses;
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RestartForward), 0);
+    lvtest::SyncWith(playback);
+    EXPECT_EQ(pauses.Pauses(), std::vector<int>{500});
     std::lock_guard<std::mutex> hold(lock);
-    EXPECT_EQ(commands.back(), res::ID_START_TIME_OVERVIEW);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2], res::ID_START_TIME_OVERVIEW);
+    EXPECT_EQ(commands.back(), res::ID_PLAYBACK_PLAY_FORWARD);
 }
 
 TEST_F(PlaybackRunTest, FailuresEndTheRunAndLeaveTheSessionIdle)
