@@ -436,6 +436,8 @@ private:
     // The block at blockOffset of the chunk, delivered; false when the chunk
     // does not hold it.
     bool CutBlock();
+    // Lets go of the chunk's samples (the next read starts afresh).
+    void ReleaseChunk();
     void ShowProgress();
     void BlankStatusBar();
     void ApplyRequestedDirection();
@@ -449,6 +451,9 @@ private:
     void RestartIf(bool condition);
 
     std::atomic<CKStatusBar*> statusBar{nullptr};
+    // The read request's array holds the samples of the chunk at
+    // chunkStartSample (else whatever it holds is stale).
+    bool chunkHeld = false;
     std::unique_ptr<CKFileInfo> fileInfo;
     std::unique_ptr<DataReadRequest> readRequest;
     std::unique_ptr<CKCArrayTD> block;

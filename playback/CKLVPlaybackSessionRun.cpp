@@ -165,7 +165,7 @@ void CKLVPlaybackSession::SetupTimesToSamples()
     rangeEndSample = std::min(rangeEndSample, points);
     chunkStartSample = direction == 1 ? rangeStartSample : rangeEndSample;
     blockOffset = 0;
-    readRequest->data->DeleteData();
+    ReleaseChunk();
     if (jumpAdjustSamples == 0)
         jumpForwardPending = jumpReversePending = false;
     if (CKStatusBar* bar = statusBar.load()) {
@@ -242,7 +242,7 @@ void CKLVPlaybackSession::RunNextBlock()
 {
     ApplyRequestedDirection();
     const CKCArrayTD* chunk = readRequest ? readRequest->data.get() : nullptr;
-    const int64_t chunkPoints = chunk ? chunk->numPoints : 0;
+    const int64_t chunkPoints = chunk && chunkHeld ? chunk->numPoints : 0;
     const double rate = FileRate();
     if (timeOverviewMode)
         overviewBlockSamples =
@@ -306,6 +306,13 @@ void CKLVPlaybackSession::RunNextBlock()
             stopRequested = true;
         status = kStepEnd;
     }
+}
+
+void CKLVPlaybackSession::ReleaseChunk()
+{
+    // The samples count as gone, but the array keeps its buffer for the next
+    // read: a chunk of up to 33,554,432 samples is costly to allocate afresh.
+    chunkHeld = false;
 }
 
 bool CKLVPlaybackSession::CutBlock()
@@ -390,7 +397,7 @@ bool CKLVPlaybackSession::RunEndOfStep()
         PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotPersistenceSpectrum);
         chunkStartSample = direction == 1 ? rangeStartSample : rangeEndSample;
         blockOffset = 0;
-        readRequest->data->DeleteData();
+        ReleaseChunk();
     }
     status = kStepNextBlock;
     return true;
@@ -413,7 +420,7 @@ bool CKLVPlaybackSession::CalculateFileReadParams()
         if (!readRequest)
             throw new CKError("Null pointer to current input data.");
         DataReadRequest& request = *readRequest;
-        const bool noChunk = !request.data || request.data->numPoints == 0;
+        const bool noChunk = !chunkHeld || !request.data || request.data->numPoints == 0;
         const double rate = FileRate();
         const int64_t points = SamplesInFile();
         const bool jumping = jumpForwardPending || jumpReversePending;
@@ -478,9 +485,11 @@ bool CKLVPlaybackSession::CalculateFileReadParams()
         request.readByTime = 0;
         request.skipPoints = start;
         request.readPoints = static_cast<int32_t>(count);
+        chunkHeld = false; // until the read has filled it
         CKUIThread::SetParam(&request, static_cast<int>(DataMgrParam::ReadData));
         chunkStartSample = request.skipPoints;
         chunkValid = true;
+        chunkHeld = true;
         // A recording that holds fewer samples than its information said ends
         // where its samples end.
         const int64_t got = request.data ? request.data->numPoints : 0;
