@@ -14,10 +14,13 @@
 // - BM_SpectrumExecute (B0): CKLVSpectrum::Execute alone on one block at the
 //   same settings; items are spectra.
 // - BM_PlaybackRun (B1): whole forward runs of the playback thread with no
-//   display thread; items are blocks. Counters: `vs_B0` (blocks/s over the
-//   B0 rate measured in the same run, just before), `realtime` (seconds of
-//   recording played per second), `blocks` (delivered in the last run;
-//   `expected` beside it).
+//   display thread; items are blocks. Each iteration first times as many
+//   Executes as the run has blocks (B0, as above), then the run, so the two
+//   share the machine's state. Counters: `vs_B0` (B1 blocks/s over B0
+//   spectra/s, wall clock), `vs_B0_cpu` (the same in process CPU time, all
+//   threads: the data manager's reads count against playback), `realtime`
+//   (seconds of recording played per second), `blocks` (delivered in the
+//   last run; `expected` beside it).
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
 //   thread, idle and while it plays; counters `median_us`, `p99_us`.
 
@@ -35,6 +38,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -119,16 +123,17 @@ public:
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
 
+    // Each look is a request the playback thread serves between its steps:
+    // a few hundred a second would weigh on the run being timed.
     void WaitIdle()
     {
         do
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         while (MajorState(Get(PlaybackParam::Status)) != StatusIdle);
     }
 
     CKLVPlaybackSession& Session() { return *playback->GetSession(); }
 
-    double b0Rate = 0.0; // spectra per second, set by BM_SpectrumExecute
     std::unique_ptr<CKLVPlaybackSessionThread> playback;
 
 private:
@@ -142,30 +147,49 @@ Bench& TheBench()
     return bench;
 }
 
-void BM_SpectrumExecute(benchmark::State& state)
-{
-    Bench& bench = TheBench();
-    // The spectrum as the session sets it up for this recording.
-    const CKLVPlaybackSession& s = bench.Session();
-    if (s.rbw != 10e3 || s.numFreqPoints != 501)
-        state.SkipWithError("unexpected automatic settings");
-    CKLVSpectrum spectrum;
-    spectrum.SetStartStop(s.numFreqPoints, s.startFreq, s.stopFreq, s.freqOrigin, s.referenceFreq);
-    spectrum.SetRBW(s.rbw);
-    spectrum.Setup();
-    std::vector<CKComplex> samples(kBlock);
-    for (int n = 0; n < kBlock; ++n)
-        samples[n] = CKComplex(static_cast<float>(std::cos(0.628 * n)), static_cast<float>(std::sin(0.628 * n)));
-    CKCArrayTD block(kBlock, samples.data(), kRate, 0.0);
-    spectrum.SetInput(&block);
-    spectrum.Execute();
-    const auto start = Clock::now();
-    for (auto _ : state) {
+// The spectrum as the session sets it up for this recording, with one block
+// of input.
+struct B0 {
+    explicit B0(const CKLVPlaybackSession& s)
+    {
+        spectrum.SetStartStop(s.numFreqPoints, s.startFreq, s.stopFreq, s.freqOrigin, s.referenceFreq);
+        spectrum.SetRBW(s.rbw);
+        spectrum.Setup();
+        std::vector<CKComplex> samples(kBlock);
+        for (int n = 0; n < kBlock; ++n)
+            samples[n] =
+                CKComplex(static_cast<float>(std::cos(0.628 * n)), static_cast<float>(std::sin(0.628 * n)));
+        block = std::make_unique<CKCArrayTD>(kBlock, samples.data(), kRate, 0.0);
+        spectrum.SetInput(block.get());
+        spectrum.Execute();
+    }
+    void Execute()
+    {
         spectrum.Execute();
         benchmark::DoNotOptimize(spectrum.output->data);
     }
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    bench.b0Rate = static_cast<double>(state.iterations()) / seconds;
+    CKLVSpectrum spectrum;
+    std::unique_ptr<CKCArrayTD> block;
+};
+
+bool AutomaticSettings(const CKLVPlaybackSession& s)
+{
+    return s.rbw == 10e3 && s.numFreqPoints == 501;
+}
+
+double CpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void BM_SpectrumExecute(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!AutomaticSettings(bench.Session()))
+        state.SkipWithError("unexpected automatic settings");
+    B0 b0(bench.Session());
+    for (auto _ : state)
+        b0.Execute();
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SpectrumExecute)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -173,16 +197,29 @@ BENCHMARK(BM_SpectrumExecute)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 void BM_PlaybackRun(benchmark::State& state)
 {
     Bench& bench = TheBench();
+    if (!AutomaticSettings(bench.Session()))
+        state.SkipWithError("unexpected automatic settings");
+    B0 b0(bench.Session());
     int64_t blocks = 0;
-    double seconds = 0.0;
+    double seconds = 0.0, cpu = 0.0, b0Seconds = 0.0, b0Cpu = 0.0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const auto start = Clock::now();
+        const double cpuStart = CpuSeconds();
+        for (int64_t k = 0; k < kExpectedBlocks; ++k)
+            b0.Execute();
+        b0Seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        b0Cpu += CpuSeconds() - cpuStart;
+        state.ResumeTiming();
+        const double runCpu = CpuSeconds();
         seconds += bench.Run();
+        cpu += CpuSeconds() - runCpu;
         blocks += bench.Session().blockCount;
     }
     state.SetItemsProcessed(blocks);
-    const double rate = static_cast<double>(blocks) / seconds;
-    if (bench.b0Rate > 0)
-        state.counters["vs_B0"] = rate / bench.b0Rate;
+    const double b0Count = static_cast<double>(state.iterations() * kExpectedBlocks);
+    state.counters["vs_B0"] = (static_cast<double>(blocks) / seconds) / (b0Count / b0Seconds);
+    state.counters["vs_B0_cpu"] = (static_cast<double>(blocks) / cpu) / (b0Count / b0Cpu);
     state.counters["realtime"] =
         static_cast<double>(state.iterations()) * static_cast<double>(kPoints - 1) / kRate / seconds;
     state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);

@@ -2,6 +2,9 @@
 
 namespace {
 constexpr intptr_t kPlayTimeOverview = 3;
+// Steps one continue may run back to back while nothing else waits: one
+// block's worth, so the thread still returns to its loop at every block.
+constexpr int kStepsPerContinue = 4;
 } // namespace
 
 CKLVPlaybackSessionThread::CKLVPlaybackSessionThread() : CKEngineThread("CKLVPlaybackSessionThread")
@@ -95,7 +98,15 @@ void CKLVPlaybackSessionThread::OnMsgSessionContinue()
     WithTrail("OnMsgSessionContinue", [&] {
         RemoveQueued(MsgSessionContinue);
         CKLVPlaybackSession& session = *GetSession();
-        if (session.Execute() && MajorState(session.status) != StatusIdle)
-            PostContinue();
+        // The next step runs at once only while no other message waits, so
+        // whatever arrives is still served before the next step, as if each
+        // step had posted its own continue.
+        for (int step = 1;; ++step) {
+            if (!session.Execute() || MajorState(session.status) == StatusIdle)
+                return;
+            if (step == kStepsPerContinue || Count() > 0)
+                break;
+        }
+        PostContinue();
     });
 }

@@ -5,9 +5,10 @@
 // continue).
 //
 // A run is a self-sustaining loop of MsgSessionContinue: each continue runs
-// one step of the session and posts the next while the step asks for one, so
+// a step of the session and posts the next while the step asks for one, so
 // every other message is served between two steps and at most one continue
-// waits at a time. A start or a resume (re)starts the loop; a stop only sets a
+// waits at a time. (While nothing else waits, a continue runs up to a
+// block's four steps back to back, sparing the queue's round trips.) A start or a resume (re)starts the loop; a stop only sets a
 // flag that the run acts on at the end of its step.
 //
 // Message parameters: MsgSessionStart param1 = play kind (1 forward, 2

@@ -295,13 +295,15 @@ bool PlaybackFixture::WaitForIdle()
 
 bool PlaybackFixture::WaitForPause()
 {
-    // A running loop serves a continue between two of these requests and
-    // leaves the end-of-step word; a paused one stays there.
+    // A running loop runs at least one step between two of these requests,
+    // and from the end of a step it cannot come back there without handing
+    // the displays a new block; a paused one stays there.
     return WaitFor([&] {
+        const size_t delivered = plots.Deliveries().size();
         for (int i = 0; i < 3; ++i)
             if (Status() != CKLVPlaybackSession::kStepEnd)
                 return false;
-        return true;
+        return plots.Deliveries().size() == delivered;
     });
 }
 

@@ -139,8 +139,9 @@ protected:
     // Waits until the session is idle; false on time-out.
     bool WaitForIdle();
     // Waits until a run has stopped at the end of a step without asking for
-    // another (paused): the status stays at its end-of-step word while the
-    // playback thread serves two further requests.
+    // another (paused): the status stays at its end-of-step word, and no
+    // block reaches the plot display, while the playback thread serves three
+    // requests. (Needs the display threads.)
     bool WaitForPause();
 
     FakeDataMgr data;
