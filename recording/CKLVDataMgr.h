@@ -18,10 +18,18 @@ class CKStatusBar;
 // framework's bound gets send come from CKBoundParamIds.h.
 enum class DataMgrParam : int {
     StatusBar = 1,
+    InputFileType = 2,      // get, int: the InputFileType of the current input
+    UseSeparateIQFiles = 3, // get, bool
+    InputIFile = 4,         // get, string
+    InputQFile = 5,         // get, string
+    InputFile = 6,          // get, string
     FileInfo = CKBoundParamId::kDataMgrFileInfo,
     FileMarkers = CKBoundParamId::kDataMgrFileMarkers,
     ReadData = 9,
     ReadWaveformData = 16,
+    // get, double: the scale factor of the Q file of a kiq input pair (the
+    // file information carries the I file's).
+    QFileScaleFactor = 25,
 };
 
 class CKLVDataMgr {

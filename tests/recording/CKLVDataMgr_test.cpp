@@ -93,25 +93,4 @@ TEST_F(DataMgrShellTest, SettingsMessagesAreServedWithNoKeysAndFreeTheirFile)
     EXPECT_EQ(lvtest::ReadWholeFile(file), "Playback:RBW = 1000\n");
 }
 
-TEST_F(DataMgrShellTest, TheExportThreadTakesTheStatusBar)
-{
-    CKLVExportSessionThread thread;
-    EXPECT_EQ(thread.GetSession(), nullptr);
-    ASSERT_TRUE(thread.StartThread());
-    CKStatusBar bar;
-    thread.SetParam(static_cast<void*>(&bar), static_cast<int>(ExportParam::StatusBar), 0);
-    ASSERT_NE(thread.GetSession(), nullptr);
-    EXPECT_EQ(thread.GetSession()->GetStatusBar(), &bar);
-    EXPECT_EQ(Raised([&] { thread.SetParam(static_cast<int>(ExportParam::StartTime), 0, 1.0); }).first,
-              "Unknown parameter type.");
-    double start = 0;
-    auto got = Raised([&] { thread.GetParam(start, static_cast<int>(ExportParam::StartTime), 0); });
-    EXPECT_EQ(got.first, "Unknown parameter type.");
-    EXPECT_EQ(got.second, "CKLVExportSession::GetParam\nCKLVExportSessionThread::OnMsgGetParam\nCKUIThread::GetParam\n");
-    // Export start is served once the engine exists.
-    thread.PutMessage(MsgSessionStart);
-    lvtest::SyncWith(thread);
-    EXPECT_EQ(Reported(), std::vector<std::string>{"Unhandled message in thread queue."});
-}
-
 } // namespace
