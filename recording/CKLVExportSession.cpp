@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKNumberText.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
 #include "recording/CKAgilentBinFile.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -37,13 +37,10 @@ constexpr double kFullScaleKIQ = 2147418112.0;
 // The single-precision 0.254, the full-scale value of a WARP byte at scale 1.
 constexpr double kWARPFullScale = static_cast<double>(0.254f);
 
-std::string Format(const char* format, auto... values)
+// Numbers in messages as "%.*f" would write them, with '.' whatever the locale.
+std::string Fixed(double value, int decimals)
 {
-    const int n = std::snprintf(nullptr, 0, format, values...);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::snprintf(text.data(), text.size() + 1, format, values...);
-    return text;
+    return CKNumberText::FormatFixed(value, decimals);
 }
 
 CKUIThread& DataMgr()
@@ -412,16 +409,16 @@ void CKLVExportSession::StepFileInfo()
     const double last = fs * stopTime;
     startSample = first < points ? std::max<int64_t>(RoundToInt64(first), 0) : std::max<int64_t>(n, 0);
     if (startSample >= n)
-        throw new CKError(
-            Format("The export start time [%f] is later than the end of the file [%f]. Number of points[%f], sample "
-                   "rate[%f].\nPlease enter a valid start time.",
-                   startTime, static_cast<double>(n) / fs, static_cast<double>(n), fs)
-                .c_str());
+        throw new CKError(("The export start time [" + Fixed(startTime, 6) + "] is later than the end of the file [" +
+                           Fixed(static_cast<double>(n) / fs, 6) + "]. Number of points[" +
+                           Fixed(static_cast<double>(n), 6) + "], sample rate[" + Fixed(fs, 6) +
+                           "].\nPlease enter a valid start time.")
+                              .c_str());
     stopSample = last < points ? RoundToInt64(last) : n;
     if (stopSample <= 0)
-        throw new CKError(Format("The export stop time [%.11f seconds] is smaller than the minimum stop time [%.11f "
-                                 "seconds].\nPlease enter a valid stop time.",
-                                 stopTime, 2.0 / fs)
+        throw new CKError(("The export stop time [" + Fixed(stopTime, 11) +
+                           " seconds] is smaller than the minimum stop time [" + Fixed(2.0 / fs, 11) +
+                           " seconds].\nPlease enter a valid stop time.")
                               .c_str());
     if (stopSample >= n)
         stopSample = n - 1;
