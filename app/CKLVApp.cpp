@@ -4,6 +4,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
+#include "framework/CKWorkingFolder.h"
 #include "framework/CKUIThread.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
@@ -244,6 +245,8 @@ void CKLVApp::ReleaseWorkers(int joinTimeoutMs)
         delete worker;
         worker = nullptr;
     }
+    // Nobody works with the instance's working files any more.
+    CKWorkingFolder::Remove();
     delete gMainWndw;
     gMainWndw = nullptr;
 }

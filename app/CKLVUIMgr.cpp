@@ -8,9 +8,10 @@
 #include "platform/Prompter.h"
 #include "platform/Window.h"
 #include "recording/CKLVExportDlg.h"
+#include "recording/CKLVInputDlg.h"
+#include "recording/CKLVMarkerDlg.h"
 
 #include <new>
-
 #include <sys/stat.h>
 
 namespace {
@@ -45,6 +46,16 @@ Dlg* MakeDialog(plat::Window* parent)
     return dialog;
 }
 
+template <class Dlg>
+void Destroy(Dlg*& dialog)
+{
+    if (dialog) {
+        dialog->DestroyWindow();
+        delete dialog;
+        dialog = nullptr;
+    }
+}
+
 } // namespace
 
 void CKLVUIMgr::CreateDialogs(plat::Window* parent)
@@ -56,6 +67,8 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
     // be made is reported and leaves the rest uncreated; the thread goes on
     // and answers "Dialog not available." for them.
     try {
+        inputDlg = MakeDialog<CKLVInputDlg>(parent);
+        markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
         exportDlg = MakeDialog<CKLVExportDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
@@ -65,26 +78,14 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
 
 void CKLVUIMgr::DestroyDialogs()
 {
+    Destroy(inputDlg);
     for (plat::Window** dialog :
-         {&inputDlg, &playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg,
-          &standardSearchDlg, &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg,
-          &pulseSearchPruningDlg, &searchFileDlg, &remoteDlg}) {
-        if (*dialog) {
-            (*dialog)->DestroyWindow();
-            delete *dialog;
-            *dialog = nullptr;
-        }
-    }
-    if (exportDlg) {
-        exportDlg->DestroyWindow();
-        delete exportDlg;
-        exportDlg = nullptr;
-    }
-    if (markerDlg) {
-        markerDlg->DestroyWindow();
-        delete markerDlg;
-        markerDlg = nullptr;
-    }
+         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
+          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
+          &remoteDlg})
+        Destroy(*dialog);
+    Destroy(exportDlg);
+    Destroy(markerDlg);
 }
 
 plat::Window* CKLVUIMgr::DialogFor(int dialogType) const
@@ -165,8 +166,11 @@ void CKLVUIMgr::RefreshDialog(int dialogType)
 {
     switch (static_cast<DialogType>(dialogType)) {
     case DialogType::PlaybackControl:
+        // Only a visible dialog is refreshed; the pages do not exist yet.
+        return;
     case DialogType::Markers:
-        // Only a visible dialog is refreshed; none of the two exists yet.
+        if (markerDlg && markerDlg->IsWindowVisible())
+            markerDlg->RefreshSettings();
         return;
     default:
         throw new CKError("Dialog does not handle the Refresh message.", "CKLVUIMgr::RefreshDialog");
