@@ -5,10 +5,12 @@
 //   cmake -B build/rel -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_BENCH=ON -DLV_BUILD_TESTS=OFF
 //   cmake --build build/rel --target bench_export && build/rel/bench/bench_export
 //
-// MB/s counts the input's bytes. Counters: `vs_cp`, that rate over the rate
-// of `cp` of the input pair into the same folder, timed in the same run just
-// before each export (the goal is 0.5 or more; both timings end when the
-// files are written to the page cache, each starts after a sync); `cp_MBps`; `rss_over_idle_MiB`,
+// MB/s counts the input's bytes. Counters: `vs_cp`, the rate of the best of
+// three exports over the rate of the best of three `cp` of the input pair
+// into the same folder, each cp timed just before an export (the goal is 0.5
+// or more; both timings end when the files are written to the page cache,
+// each starts after a sync); `out_vs_cp`, the same per byte written (tiq and
+// MAT write twice the input's bytes); `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
 // the largest resident size sampled every 2 ms during the export less the
 // resident size of the idle program just before it (the goal: within 64 MiB,
 // the export's memory does not grow with the recording).
@@ -140,6 +142,16 @@ public:
                                     std::filesystem::file_size(Path("rec_Q.kiq")));
     }
 
+    // Bytes of every file the export wrote.
+    int64_t OutputBytes() const
+    {
+        int64_t total = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("rec_", 0) != 0)
+                total += static_cast<int64_t>(entry.file_size());
+        return total;
+    }
+
     void RemoveOutputs()
     {
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -190,27 +202,33 @@ void BM_Export(benchmark::State& state, const char* outputName)
 {
     Bench& b = TheBench();
     const std::string output = b.Path(outputName);
-    double cpSeconds = 0.0, exportSeconds = 0.0;
-    int64_t overIdle = 0;
+    // Best of the iterations for both, each cp timed just before its export:
+    // on a shared machine the least disturbed run of each is the fair pair.
+    double cpSeconds = 1e30, exportSeconds = 1e30;
+    int64_t overIdle = 0, outputBytes = 0;
     for (auto _ : state) {
-        cpSeconds += b.CopySeconds();
+        cpSeconds = std::min(cpSeconds, b.CopySeconds());
         const auto [seconds, rss] = b.Export(output);
-        exportSeconds += seconds;
+        exportSeconds = std::min(exportSeconds, seconds);
         overIdle = std::max(overIdle, rss);
         state.SetIterationTime(seconds);
+        outputBytes = b.OutputBytes();
         b.RemoveOutputs();
     }
     const double bytes = static_cast<double>(b.InputBytes());
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-    state.counters["cp_MBps"] = bytes * static_cast<double>(state.iterations()) / cpSeconds / 1e6;
+    state.counters["cp_MBps"] = bytes / cpSeconds / 1e6;
+    state.counters["best_MBps"] = bytes / exportSeconds / 1e6;
     state.counters["vs_cp"] = cpSeconds / exportSeconds;
+    // The same per byte written: tiq and MAT write twice the input's bytes.
+    state.counters["out_vs_cp"] = static_cast<double>(outputBytes) / bytes * cpSeconds / exportSeconds;
     state.counters["rss_over_idle_MiB"] = static_cast<double>(overIdle) / (1 << 20);
 }
 
-BENCHMARK_CAPTURE(BM_Export, kiq, "out.kiq")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_Export, tiq, "out.tiq")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_Export, mat, "out.mat")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_Export, warp, "out.wdf")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
-BENCHMARK_CAPTURE(BM_Export, agilent_bin, "out.bin")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(2);
+BENCHMARK_CAPTURE(BM_Export, kiq, "out.kiq")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, tiq, "out.tiq")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, mat, "out.mat")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, warp, "out.wdf")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_Export, agilent_bin, "out.bin")->UseManualTime()->Unit(benchmark::kSecond)->Iterations(3);
 
 } // namespace
