@@ -26,3 +26,9 @@ inline constexpr bool IsValidSessionStatus(SessionStatus status)
 {
     return static_cast<uint32_t>(status) > 0x00FFFFFFu;
 }
+
+// The step number of a word.
+inline constexpr SessionStatus SessionStep(SessionStatus status)
+{
+    return status & 0xFFFF;
+}

@@ -353,6 +353,19 @@ CKFileInfo* CKLVDataMgr::GetFileInfo(const std::string& iName, const std::string
     });
 }
 
+float CKLVDataMgr::GetQFileScaleFactor(const std::string& iName, const std::string& qName, const std::string& name,
+                                       bool separate)
+{
+    return CKTraced("CKLVDataMgr::GetQFileScaleFactor", [&] {
+        const Source source = ChooseReader(iName, qName, name, separate);
+        if (source.type != InputFileType::KIQ)
+            throw new CKError("The input is not a kiq file pair: it has no Q file.");
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(source.qName.c_str(), &info);
+        return info.scaleFactor;
+    });
+}
+
 CKFileMarkerList* CKLVDataMgr::GetFileMarkers(const std::string& iName, const std::string& qName,
                                                const std::string& name, bool separate)
 {
@@ -731,6 +744,10 @@ void CKLVDataMgr::GetParam(CKGetSetData* record)
         case DataMgrParam::TestReadFile:
             r.intValue = static_cast<int>(TestReadFile());
             r.dataType = GetSetDataType::Int;
+            return;
+        case DataMgrParam::QFileScaleFactor:
+            r.doubleValue = GetQFileScaleFactor(GetIFileName(), GetQFileName(), GetInputFileName(), separate);
+            r.dataType = GetSetDataType::Double;
             return;
         default:
             UnknownParameter();
