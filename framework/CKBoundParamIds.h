@@ -10,7 +10,8 @@
 //
 //     PlotMgrParam   (playback/CKLVPlotMgrWndw.h)     PlotMgrParamNewData
 //     DataMgrParam   (recording/CKLVDataMgr.h)        FileInfo, FileMarkers
-//     PlaybackParam  (playback/CKLVPlaybackSession.h) ZoomMode
+//     PlaybackParam  (playback/CKLVPlaybackSession.h) ZoomMode, and the
+//                    start and stop times the Markers dialog sets
 //     SpgmMgrParam   (playback, the spectrogram manager) MarkerTime
 
 namespace CKBoundParamId {
@@ -19,6 +20,12 @@ inline constexpr int kPlotMgrNewData = 1;
 inline constexpr int kDataMgrFileInfo = 7;
 inline constexpr int kDataMgrFileMarkers = 8;
 inline constexpr int kPlaybackZoomMode = 51;
+// set, bool / double: the playback range that the Markers dialog (recording/)
+// sets from a marker.
+inline constexpr int kPlaybackAutoStartTime = 35;
+inline constexpr int kPlaybackStartTime = 36;
+inline constexpr int kPlaybackAutoStopTime = 37;
+inline constexpr int kPlaybackStopTime = 38;
 // get, double, index 0 or 1: the time in seconds of the scrolling
 // spectrogram's marker 1 or 2.
 inline constexpr int kSpgmMgrMarkerTime = 26;

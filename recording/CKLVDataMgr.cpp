@@ -262,8 +262,10 @@ void CKLVDataMgr::BroadcastResetForNewFile(bool keepSettings)
     for (CKUIThread* receiver : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
                                  gViewSpgmMgrThread, gExportSessionThread}) {
         // A receiver that does not serve (yet) misses nothing it could use.
+        // No waiting for room: playback may be waiting on this thread for a
+        // chunk while its own queue is full.
         if (receiver)
-            receiver->PutMessage(MsgResetForNewFile, keepSettings ? 1 : 0, 0);
+            receiver->PutMessageNoWait(CKQueueMessage(MsgResetForNewFile, keepSettings ? 1 : 0, 0));
     }
 }
 
