@@ -3,25 +3,16 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKSaveFileDialog.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
+#include "search/CKLVSearchFileDlg.h"
 #include "platform/Window.h"
 
 #include <new>
-#include <sys/stat.h>
-
-namespace {
-
-bool PathExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-} // namespace
 
 CKLVUIMgr::~CKLVUIMgr()
 {
@@ -59,15 +50,16 @@ void Destroy(Dlg*& dialog)
 
 void CKLVUIMgr::CreateDialogs(plat::Window* parent)
 {
-    // In the order of the fields, as their subsystems build them: Input,
-    // Markers and Export with the recording files; the playback pages, Save
-    // Playback Files and Active Plots with playback; the search dialogs with
-    // the searches; Remote Connection with remote control. One that cannot
+    // As their subsystems build them: Input, Markers and Export with the
+    // recording files; the playback pages, Save Playback Files and Active
+    // Plots with playback; the search dialogs (Read a Search Results File
+    // first) with the searches; Remote Connection with remote control. One that cannot
     // be made is reported and leaves the rest uncreated; the thread goes on
     // and answers "Dialog not available." for them.
     try {
         inputDlg = MakeDialog<CKLVInputDlg>(parent);
         markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
+        searchFileDlg = MakeDialog<CKLVSearchFileDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -79,8 +71,10 @@ void CKLVUIMgr::DestroyDialogs()
     Destroy(inputDlg);
     for (plat::Window** dialog :
          {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
-          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
-          &remoteDlg, &exportDlg})
+          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg})
+        Destroy(*dialog);
+    Destroy(searchFileDlg);
+    for (plat::Window** dialog : {&remoteDlg, &exportDlg})
         Destroy(*dialog);
     Destroy(markerDlg);
 }
@@ -197,39 +191,21 @@ void CKLVUIMgr::DoSaveSettingsDialog()
 {
     try {
         plat::FileDialogRequest request;
-        request.save = true;
         request.defaultName = kDefaultSettingsFileName;
         request.filter = kSettingsFilter;
         request.filterIndex = 1;
         request.pathMustExist = true;
-        // The dialog's own overwrite prompt would ask about the name before
-        // ".config" is added; the prompt below asks about the final one.
-        request.overwritePrompt = false;
-        plat::Prompter& prompter = plat::Prompter::Current();
-        for (;;) {
-            std::optional<std::string> chosen = prompter.FileDialog(request);
-            if (!chosen)
-                return;
-            const std::string file = WithSettingsExtension(*chosen);
-            if (PathExists(file)) {
-                plat::MessageBoxRequest box;
-                box.text = file + " already exists.\nDo you want to replace it?";
-                box.caption = "Save As";
-                box.buttons = plat::Buttons::YesNo;
-                box.icon = plat::Icon::Warning;
-                if (prompter.MessageBox(box) != plat::Answer::Yes) {
-                    request.defaultName = file;
-                    continue;
-                }
-            }
-            CKAppState::SetFileName(file.c_str());
-            {
-                CKAppState::ScopedFile target(file);
-                CKAppState::ResetContents();
-            }
-            DoSaveSettings(file);
+        // The overwrite question is asked about the name with ".config".
+        std::optional<std::string> file =
+            ChooseSaveFile(request, [](const plat::FileChoice& c) { return WithSettingsExtension(c.path); });
+        if (!file)
             return;
+        CKAppState::SetFileName(file->c_str());
+        {
+            CKAppState::ScopedFile target(*file);
+            CKAppState::ResetContents();
         }
+        DoSaveSettings(*file);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::DoSaveSettingsDialog");
         throw;
