@@ -41,6 +41,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -1256,6 +1257,18 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
         p.dialog = new QtTopDialog(&p, flags);
         p.dialog->setSizeGripEnabled(false);
         p.top = p.dialog;
+        // A dialog owned by a window stays above it, as owned windows do
+        // (the main window coming to the front must not cover the dialog
+        // that another thread shows at the same time): the window system
+        // learns the owner.
+        auto owner = first.parent ? Views().find(first.parent) : Views().end();
+        if (owner != Views().end() && owner->second->parts_->top) {
+            QWidget* ownerTop = owner->second->parts_->top->window();
+            ownerTop->winId();
+            p.dialog->winId();
+            if (ownerTop->windowHandle() && p.dialog->windowHandle())
+                p.dialog->windowHandle()->setTransientParent(ownerTop->windowHandle());
+        }
         if (first.kind == WindowKind::Sheet) {
             auto* layout = new QVBoxLayout(p.dialog);
             p.tabs = new QTabWidget(p.dialog);

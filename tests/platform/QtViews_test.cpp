@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <atomic>
 #include <mutex>
@@ -433,6 +434,7 @@ TEST_F(QtViewsTest, AScrollBarReportsItsUseAndShowsWhereTheOwnerPutsIt)
         return bar && page && plat::QtViewWidget(h)->isVisible() && page->count() > 0;
     }));
     // Every line the owner counted as fitting is in view.
+    EXPECT_EQ(plat::QtViewWidget(h)->windowHandle()->transientParent(), nullptr) << "no owner";
     const QRect last = page->visualItemRect(page->item(page->count() - 1));
     EXPECT_LE(last.bottom(), page->viewport()->height());
     EXPECT_GT(page->count(), 5);
@@ -463,6 +465,26 @@ TEST_F(QtViewsTest, AScrollBarReportsItsUseAndShowsWhereTheOwnerPutsIt)
     }
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return bar->value() == 101; })) << "back where the owner has it";
     worker.Call([&] { dlg.reset(); });
+    plat::Gui::ProcessPending();
+}
+
+TEST_F(QtViewsTest, ADialogOwnedByAWindowStaysAboveIt)
+{
+    plat::FrameWindow owner(plat::Owner::GuiThread());
+    ASSERT_TRUE(owner.Create("Owner", plat::Rect{0, 0, 600, 400}, plat::wstyle::Visible));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(owner.Handle()) != nullptr; }));
+    std::unique_ptr<WiringDialog> dlg;
+    ASSERT_TRUE(worker.Call([&] {
+        dlg = std::make_unique<WiringDialog>();
+        dlg->Create(&owner);
+        dlg->ShowWindow(true);
+    }));
+    const std::uint64_t h = dlg->Handle();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(h) && plat::QtViewWidget(h)->isVisible(); }));
+    EXPECT_EQ(plat::QtViewWidget(h)->windowHandle()->transientParent(),
+              plat::QtViewWidget(owner.Handle())->windowHandle());
+    worker.Call([&] { dlg.reset(); });
+    owner.DestroyWindow();
     plat::Gui::ProcessPending();
 }
 
