@@ -30,4 +30,14 @@ const plat::DialogTemplate& SearchResultsTemplate();
 // "Read a Search Results File": the file's path, Browse and Read File.
 const plat::DialogTemplate& ReadSearchFileTemplate();
 
+// "Axes Limits" (template AxesLimitsDialog): per axis its title, an "Auto
+// Scale" / "Manual Scale" radio pair and "Min" and "Max" edits; the bar
+// width with its unit in a frame of its own; "Accept" and "Cancel".
+const plat::DialogTemplate& AxesLimitsTemplate();
+
+// "New Playback Time Overview Start/Stop Dialog" (template TdInputDialog):
+// the start and stop times, "Play All Samples- No Spacing", "ACCEPT" and
+// "Cancel".
+const plat::DialogTemplate& TdInputTemplate();
+
 } // namespace res
