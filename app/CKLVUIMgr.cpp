@@ -7,10 +7,11 @@
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
+#include "platform/Window.h"
+#include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
 #include "search/CKLVSearchFileDlg.h"
-#include "platform/Window.h"
 
 #include <new>
 
@@ -53,13 +54,14 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
     // As their subsystems build them: Input, Markers and Export with the
     // recording files; the playback pages, Save Playback Files and Active
     // Plots with playback; the search dialogs (Read a Search Results File
-    // first) with the searches; Remote Connection with remote control. One that cannot
-    // be made is reported and leaves the rest uncreated; the thread goes on
-    // and answers "Dialog not available." for them.
+    // first) with the searches; Remote Connection with remote control. One
+    // that cannot be made is reported and leaves the rest uncreated; the
+    // thread goes on and answers "Dialog not available." for them.
     try {
         inputDlg = MakeDialog<CKLVInputDlg>(parent);
         markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
         searchFileDlg = MakeDialog<CKLVSearchFileDlg>(parent);
+        exportDlg = MakeDialog<CKLVExportDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -71,11 +73,10 @@ void CKLVUIMgr::DestroyDialogs()
     Destroy(inputDlg);
     for (plat::Window** dialog :
          {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
-          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg})
+          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &remoteDlg})
         Destroy(*dialog);
     Destroy(searchFileDlg);
-    for (plat::Window** dialog : {&remoteDlg, &exportDlg})
-        Destroy(*dialog);
+    Destroy(exportDlg);
     Destroy(markerDlg);
 }
 
@@ -134,7 +135,8 @@ void CKLVUIMgr::ShowDialog(int dialogType, int argument)
         case DialogType::ExportIQData:
             // Argument 1: the start and stop times come from the scrolling
             // spectrogram's markers, else from the export session.
-            (void)argument;
+            if (exportDlg)
+                exportDlg->useMarkerTimes = argument == 1;
             Show(exportDlg);
             return;
         case DialogType::SaveSettings:
