@@ -226,9 +226,10 @@ void CKLVPulseSearchResultDlg::ViewResult(int index)
 
 // ---- sort, undo and save ----
 
-void CKLVPulseSearchResultDlg::OnSortButton()
+void CKLVPulseSearchResultDlg::RewriteShownFile(const char* method,
+                                                const std::function<void(const CKPulseSearchResultFile&)>& rewrite)
 {
-    Reported("OnSortButton", [&] {
+    Reported(method, [&] {
         const CKPulseSearchResultFile* file = FileOf(kindShown);
         if (!file)
             return;
@@ -237,25 +238,23 @@ void CKLVPulseSearchResultDlg::OnSortButton()
             TellBusy();
             return;
         }
-        const int key = kSortKeys[GetSortKey(static_cast<int>(kParameters.size()))];
-        file->Sort(key, IsAscending() ? 1 : 0, this);
+        rewrite(*file);
         RestartPage();
+    });
+}
+
+void CKLVPulseSearchResultDlg::OnSortButton()
+{
+    RewriteShownFile("OnSortButton", [&](const CKPulseSearchResultFile& file) {
+        const int key = kSortKeys[GetSortKey(static_cast<int>(kParameters.size()))];
+        file.Sort(key, IsAscending() ? 1 : 0, this);
     });
 }
 
 void CKLVPulseSearchResultDlg::OnUndoButton()
 {
-    Reported("OnUndoButton", [&] {
-        const CKPulseSearchResultFile* file = FileOf(kindShown);
-        if (!file)
-            return;
-        CKSearchWorkingFiles::Use use(kindShown);
-        if (!use.Granted()) {
-            TellBusy();
-            return;
-        }
-        file->ReadFromBinaryFile(UndoFileName(kindShown).c_str());
-        RestartPage();
+    RewriteShownFile("OnUndoButton", [&](const CKPulseSearchResultFile& file) {
+        file.ReadFromBinaryFile(UndoFileName(kindShown).c_str());
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "search/CKLVResultListDlg.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ private:
     const CKPulseSearchResultFile* FileOf(int type) const;
     // The page from its first result, after the file changed order.
     void RestartPage();
+    // Sort and Undo: `rewrite` runs on the shown kind's file unless a search
+    // holds it, then the first page is shown again.
+    void RewriteShownFile(const char* method, const std::function<void(const CKPulseSearchResultFile&)>& rewrite);
 
     CKThreadQueue* ownQueue_;
     std::unique_ptr<CKPulseSearchResultFile> pulseFile;

@@ -32,16 +32,24 @@ void Post(int32_t id, int type, intptr_t param2 = 0)
         throw new CKError(CKThreadQueue::kNotServingText);
 }
 
-// The file's records become those of the working file of `kind`; false (and
-// nothing written) while a search holds that file.
-template <class File, class Bring>
-bool IntoWorkingFile(int kind, const std::string& workingFile, Bring bring)
+// The file's records become those of the working file of `kind`: a binary
+// file copies itself there (a version-1 carrier file becomes version 2 on the
+// way), a text file is imported into it. False (and nothing written) while a
+// search holds that file.
+template <class File>
+bool IntoWorkingFile(int kind, const std::string& workingFile, const char* path, bool binary)
 {
     CKSearchWorkingFiles::Use use(kind);
     if (!use.Granted())
         return false;
     File file;
-    bring(file, workingFile);
+    if (binary) {
+        file.SetFileName(path);
+        file.WriteToBinaryFile(workingFile.c_str());
+    } else {
+        file.SetFileName(workingFile);
+        file.ReadFromTextFile(path);
+    }
     return true;
 }
 
@@ -124,18 +132,9 @@ void CKLVSearchFileDlg::OnReadButton()
         switch (kind) {
         case FileKind::CarrierBinary:
         case FileKind::CarrierText:
-            brought = IntoWorkingFile<CKCarrierSearchResultFile>(
-                SearchResultCarrier, CKLVDataMgr::MakeCarrierSearchTempFileName(),
-                [&](CKCarrierSearchResultFile& f, const std::string& working) {
-                    // A version-1 binary file becomes version 2 on the way.
-                    if (kind == FileKind::CarrierBinary) {
-                        f.SetFileName(name);
-                        f.WriteToBinaryFile(working.c_str());
-                    } else {
-                        f.SetFileName(working);
-                        f.ReadFromTextFile(name);
-                    }
-                });
+            brought = IntoWorkingFile<CKCarrierSearchResultFile>(SearchResultCarrier,
+                                                                 CKLVDataMgr::MakeCarrierSearchTempFileName(), name,
+                                                                 kind == FileKind::CarrierBinary);
             if (brought) {
                 // The carrier kind becomes the one shown, whatever was before.
                 Post(MsgSearchResultReset, SearchResultCarrier);
@@ -146,16 +145,8 @@ void CKLVSearchFileDlg::OnReadButton()
         case FileKind::PulseBinary:
         case FileKind::PulseText:
             brought = IntoWorkingFile<CKPulseSearchResultFile>(
-                SearchResultPulse, CKPulseSearchResultFile::MakeDefaultFileName(CKWorkingFolder::Get()),
-                [&](CKPulseSearchResultFile& f, const std::string& working) {
-                    if (kind == FileKind::PulseBinary) {
-                        f.SetFileName(name);
-                        f.WriteToBinaryFile(working.c_str());
-                    } else {
-                        f.SetFileName(working);
-                        f.ReadFromTextFile(name);
-                    }
-                });
+                SearchResultPulse, CKPulseSearchResultFile::MakeDefaultFileName(CKWorkingFolder::Get()), name,
+                kind == FileKind::PulseBinary);
             if (brought) {
                 Post(MsgSearchResultShowResult, SearchResultPulse);
                 Post(MsgSearchResultShowWindow, SearchResultPulse, 1);

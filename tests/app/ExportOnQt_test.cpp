@@ -9,6 +9,7 @@
 #include "app/CKLVUIMgr.h"
 #include "app/CKLVUIMgrThread.h"
 #include "common/TempFolder.h"
+#include "common/XvfbShots.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -197,34 +198,15 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     plat::Gui::Uninstall();
 }
 
-int Colours(const plat::Picture& image)
-{
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < image.Height(); y += 2)
-        for (int x = 0; x < image.Width(); x += 2)
-            colours.insert(image.PixelAt(x, y));
-    return static_cast<int>(colours.size());
-}
-
 TEST(ExportScreenshots, TheDialogAndTheMainWindowUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "xvfb-run is not installed";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
+    const std::string dir = lvtest::ScreenshotFolder();
     for (const char* f : {"/export_dialog.png", "/export_progress.png", "/export_progress.txt"})
         std::remove((dir + f).c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_EXPORT_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1600x900x24' '" +
-                                self + "' --gtest_filter=ExportOnQt.* >'" + dir + "/export.log' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/export.log";
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_EXPORT_SHOTS", dir, "ExportOnQt.*", "1600x900x24", dir + "/export.log"))
+        << "see " << dir << "/export.log";
     std::ifstream progress(dir + "/export_progress.txt");
     std::string word;
     int held = -1;
@@ -235,7 +217,7 @@ TEST(ExportScreenshots, TheDialogAndTheMainWindowUnderXvfb)
         SCOPED_TRACE(f);
         const plat::Picture shot = plat::probe::LoadPng(dir + f);
         ASSERT_GT(shot.Width(), 300);
-        EXPECT_GT(Colours(shot), 20) << "text and controls, not a blank screen";
+        EXPECT_GT(lvtest::Colours(shot), 20) << "text and controls, not a blank screen";
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/CKLVUIMgr.h"
 #include "app/CKLVUIMgrThread.h"
 #include "common/TempFolder.h"
+#include "common/XvfbShots.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
 #include "platform/QtProbe.h"
@@ -24,10 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <set>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -126,8 +123,9 @@ void ReadSelectAndShow(const std::string& shots)
     ASSERT_TRUE(plat::probe::Click(read->Handle(), res::IDC_SEARCH_FILE_BROWSE));
     ASSERT_TRUE(plat::Gui::PumpUntil(
         [&] { return plat::probe::ControlText(read->Handle(), res::IDC_SEARCH_FILE_PATH) == file; }));
-    if (!shots.empty())
+    if (!shots.empty()) {
         ASSERT_TRUE(Grab(read->Handle(), shots + "/read_search_file.png"));
+    }
     ASSERT_TRUE(plat::probe::Click(read->Handle(), res::IDC_SEARCH_FILE_READ));
 
     // The Search Results dialog lists the carriers.
@@ -216,34 +214,16 @@ TEST(SearchResultsShot, Capture)
     ReadSelectAndShow(out);
 }
 
-int Colours(const plat::Picture& image)
-{
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < image.Height(); y += 2)
-        for (int x = 0; x < image.Width(); x += 2)
-            colours.insert(image.PixelAt(x, y));
-    return static_cast<int>(colours.size());
-}
-
 TEST(SearchResultsScreenshot, TheDialogsUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "xvfb-run is not installed";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
+    const std::string dir = lvtest::ScreenshotFolder();
     for (const char* f : {"/search_results.png", "/read_search_file.png", "/results.txt"})
         std::remove((dir + f).c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_RESULT_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1280x1024x24' '" +
-                                self + "' --gtest_filter=SearchResultsShot.Capture >'" + dir + "/results.log' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/results.log";
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_RESULT_SHOTS", dir, "SearchResultsShot.Capture", "1280x1024x24",
+                                         dir + "/results.log"))
+        << "see " << dir << "/results.log";
 
     EXPECT_EQ(lvtest::ReadWholeFile(dir + "/results.txt"),
               "count: 3\n"
@@ -256,7 +236,7 @@ TEST(SearchResultsScreenshot, TheDialogsUnderXvfb)
         SCOPED_TRACE(f);
         const plat::Picture shot = plat::probe::LoadPng(dir + f);
         ASSERT_GT(shot.Width(), 300);
-        EXPECT_GT(Colours(shot), 20) << "text and controls, not a blank screen";
+        EXPECT_GT(lvtest::Colours(shot), 20) << "text and controls, not a blank screen";
     }
 }
 

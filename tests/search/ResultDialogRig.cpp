@@ -98,11 +98,14 @@ void WritePulseResults(int type, const std::vector<PulseSearchResult>& records)
     WriteFile(CKLVPulseSearchResultDlg::ResultFileName(type), PulseBinary(records));
 }
 
-std::vector<CarrierSearchResult> ReadCarrierResults(int type)
+namespace {
+
+template <class File, class Record>
+std::vector<Record> ReadAll(const std::string& name)
 {
-    CKCarrierSearchResultFile file;
-    file.SetFileName(CarrierFileName(type));
-    std::vector<CarrierSearchResult> out;
+    File file;
+    file.SetFileName(name);
+    std::vector<Record> out;
     if (file.GetNumItems() == 0)
         return out;
     if (auto list = file.GetList(0, file.GetNumItems() - 1))
@@ -111,17 +114,16 @@ std::vector<CarrierSearchResult> ReadCarrierResults(int type)
     return out;
 }
 
+} // namespace
+
+std::vector<CarrierSearchResult> ReadCarrierResults(int type)
+{
+    return ReadAll<CKCarrierSearchResultFile, CarrierSearchResult>(CarrierFileName(type));
+}
+
 std::vector<PulseSearchResult> ReadPulseResults(int type)
 {
-    CKPulseSearchResultFile file;
-    file.SetFileName(CKLVPulseSearchResultDlg::ResultFileName(type));
-    std::vector<PulseSearchResult> out;
-    if (file.GetNumItems() == 0)
-        return out;
-    if (auto list = file.GetList(0, file.GetNumItems() - 1))
-        for (int i = 0; i < list->GetCount(); ++i)
-            out.push_back(*list->GetItem(i));
-    return out;
+    return ReadAll<CKPulseSearchResultFile, PulseSearchResult>(CKLVPulseSearchResultDlg::ResultFileName(type));
 }
 
 // ---- FileDlgHost ----
