@@ -115,8 +115,11 @@ void ReadSelectAndShow(const std::string& shots)
     ASSERT_TRUE(main->SimulateCommand(res::ID_FILE_READ_SEARCH_RESULTS));
     CKLVSearchFileDlg* read = nullptr;
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        CKLVUIMgr* mgr = ui->GetUIMgr();
-        read = mgr ? mgr->searchFileDlg : nullptr;
+        // The UI manager is read on its own thread only.
+        ui->Thread().Call([&] {
+            CKLVUIMgr* mgr = ui->GetUIMgr();
+            read = mgr ? mgr->searchFileDlg : nullptr;
+        });
         return read && plat::probe::IsVisible(read->Handle());
     }));
     prompter.PushPath(file);
@@ -144,8 +147,15 @@ void ReadSelectAndShow(const std::string& shots)
     // A click on the second carrier opens the view spectrogram at its time.
     ASSERT_TRUE(plat::probe::SelectRow(h, res::IDC_RESULT_LIST, 2));
     CKLVViewSpgmMgrWndw* mgr = view->GetViewSpgmMgr();
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return mgr->IsWindowShown(); }));
+    // The manager is read on its own thread only.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        bool shown = false;
+        view->Thread().Call([&] { shown = mgr->IsWindowShown(); });
+        return shown;
+    }));
+    double timeStart = 0.0;
     view->Thread().Call([&] {
+        timeStart = mgr->GetTimeStart();
         EXPECT_EQ(mgr->GetTimeStart(), 0.375);
         EXPECT_TRUE(mgr->IsMarkerOn(1) && mgr->IsMarkerOn(2));
         EXPECT_EQ(mgr->GetMarkerTime(1), 0.375);
@@ -166,7 +176,7 @@ void ReadSelectAndShow(const std::string& shots)
         text << "count: " << plat::probe::ControlText(h, res::IDC_RESULT_COUNT) << "\n";
         for (const std::string& row : plat::probe::ListItems(h, res::IDC_RESULT_LIST))
             text << "row: " << row << "\n";
-        text << "view spectrogram at: " << mgr->GetTimeStart() << "\n";
+        text << "view spectrogram at: " << timeStart << "\n";
     }
 
     // Closed, then Search > Show Results and Show Pulse Results.
