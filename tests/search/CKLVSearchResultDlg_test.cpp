@@ -420,7 +420,7 @@ TEST_F(SearchResultDlgTest, TheSelectionStaysInViewWithALineAroundIt)
 
 // ---- sort and save ----
 
-TEST_F(SearchResultDlgTest, SortOrdersTheKindShownAndWaitsForARunningSearch)
+TEST_F(SearchResultDlgTest, SortOrdersTheKindShownAndIsRefusedWhileASearchHoldsIt)
 {
     WriteCarrierResults(SearchResultCarrier, {Carrier(1e6, 1, 0, 1, -30.0f), Carrier(2e6, 1, 0, 1, -10.0f),
                                               Carrier(3e6, 1, 0, 1, -20.0f)});
