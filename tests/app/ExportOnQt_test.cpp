@@ -94,25 +94,16 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     auto main = std::make_unique<CKLVMainWndw>();
     gMainWndw = main.get();
     ASSERT_TRUE(main->CreateFrame());
-    auto data = std::make_unique<CKLVDataMgrThread>(dir.File("rec.kiq").c_str());
-    auto ui = std::make_unique<CKLVUIMgrThread>();
-    auto exporter = std::make_unique<CKLVExportSessionThread>();
-    std::vector<std::unique_ptr<FakeWorker>> fakes;
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gViewSpgmMgrThread}) {
-        fakes.push_back(std::make_unique<FakeWorker>("Fake"));
-        *w = fakes.back().get();
-        ASSERT_TRUE((*w)->StartThread());
-    }
-    gDataMgrThread = data.get();
-    gUIMgrThread = ui.get();
-    gExportSessionThread = exporter.get();
-    ASSERT_TRUE(data->StartThread());
-    ASSERT_TRUE(ui->StartThread());
-    ASSERT_TRUE(exporter->StartThread());
+    auto workers = std::make_unique<QtWorkers>();
+    ASSERT_TRUE(workers->Fake(
+        {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread, &gViewSpgmMgrThread}));
+    auto* data = workers->Add(&gDataMgrThread, std::make_unique<CKLVDataMgrThread>(dir.File("rec.kiq").c_str()));
+    auto* ui = workers->Add(&gUIMgrThread, std::make_unique<CKLVUIMgrThread>());
+    auto* exporter = workers->Add(&gExportSessionThread, std::make_unique<CKLVExportSessionThread>());
+    ASSERT_TRUE(workers->Start());
     // The ready notices hand both the status bar.
-    main->OnThreadReady(data.get());
-    main->OnThreadReady(exporter.get());
+    main->OnThreadReady(data);
+    main->OnThreadReady(exporter);
     const std::uint64_t frame = main->Handle();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));
     if (shots)
@@ -122,7 +113,7 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     ASSERT_TRUE(main->SimulateCommand(res::ID_FILE_EXPORT_IQ_DATA));
     CKLVExportDlg* dlg = nullptr;
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        CKLVUIMgr* mgr = static_cast<CKLVUIMgrThread*>(ui.get())->GetUIMgr();
+        CKLVUIMgr* mgr = ui->GetUIMgr();
         dlg = mgr ? mgr->exportDlg : nullptr;
         return dlg && plat::probe::IsVisible(dlg->Handle());
     }));
@@ -178,19 +169,7 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
                           std::fabs(static_cast<double>(copy.data[k].im) - q.data[k])});
     EXPECT_LT(worst, 1e-6);
 
-    ui->StopThread();
-    exporter->StopThread();
-    data->StopThread();
-    for (auto& f : fakes)
-        f->StopThread();
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gViewSpgmMgrThread, &gExportSessionThread, &gDataMgrThread, &gUIMgrThread})
-        *w = nullptr;
-    plat::Gui::ProcessPending();
-    ui.reset();
-    exporter.reset();
-    data.reset();
-    fakes.clear();
+    workers.reset();
     gMainWndw = nullptr;
     main.reset();
     plat::Gui::ProcessPending();

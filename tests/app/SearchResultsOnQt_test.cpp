@@ -93,22 +93,13 @@ void ReadSelectAndShow(const std::string& shots)
     gMainWndw = main.get();
     ASSERT_TRUE(main->CreateFrame());
     main->ShowMaximized();
-    auto ui = std::make_unique<CKLVUIMgrThread>();
-    auto results = std::make_unique<CKLVSearchResultThread>(main.get());
-    auto view = std::make_unique<CKLVViewSpgmMgrThread>();
-    std::vector<std::unique_ptr<FakeWorker>> fakes;
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gExportSessionThread, &gDataMgrThread}) {
-        fakes.push_back(std::make_unique<FakeWorker>("Fake"));
-        *w = fakes.back().get();
-        ASSERT_TRUE((*w)->StartThread());
-    }
-    gUIMgrThread = ui.get();
-    gSearchResultThread = results.get();
-    gViewSpgmMgrThread = view.get();
-    ASSERT_TRUE(view->StartThread());
-    ASSERT_TRUE(results->StartThread());
-    ASSERT_TRUE(ui->StartThread());
+    auto workers = std::make_unique<QtWorkers>();
+    ASSERT_TRUE(workers->Fake({&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
+                               &gExportSessionThread, &gDataMgrThread}));
+    auto* view = workers->Add(&gViewSpgmMgrThread, std::make_unique<CKLVViewSpgmMgrThread>());
+    auto* results = workers->Add(&gSearchResultThread, std::make_unique<CKLVSearchResultThread>(main.get()));
+    auto* ui = workers->Add(&gUIMgrThread, std::make_unique<CKLVUIMgrThread>());
+    ASSERT_TRUE(workers->Start());
 
     // File > Read Search Results File...: the file browsed for, "Read File"
     // clicked.
@@ -188,20 +179,7 @@ void ReadSelectAndShow(const std::string& shots)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(results->GetPulseResultDlg()->Handle()); }));
     EXPECT_EQ(prompter.CallCount(), 1u) << "the browse only: no box";
 
-    ui->StopThread();
-    results->StopThread();
-    view->StopThread();
-    for (auto& f : fakes)
-        f->StopThread();
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gExportSessionThread, &gDataMgrThread, &gUIMgrThread, &gSearchResultThread,
-                           &gViewSpgmMgrThread})
-        *w = nullptr;
-    plat::Gui::ProcessPending();
-    ui.reset();
-    results.reset();
-    view.reset();
-    fakes.clear();
+    workers.reset();
     gMainWndw = nullptr;
     main.reset();
     plat::Gui::ProcessPending();
