@@ -17,6 +17,7 @@ class CKGetSetData;
 class CKLVExportDlg;
 class CKLVInputDlg;
 class CKLVMarkerDlg;
+class CKLVSearchFileDlg;
 
 namespace plat {
 class Window;
@@ -81,7 +82,7 @@ public:
     plat::Window* pulseSearchDlg = nullptr;          // 10 "Pulse Search"
     plat::Window* carrierSearchPruningDlg = nullptr; // 11 "Carrier Search Pruning"
     plat::Window* pulseSearchPruningDlg = nullptr;   // 12 "Pulse Search Pruning"
-    plat::Window* searchFileDlg = nullptr;           // 4  "Read a Search Results File"
+    CKLVSearchFileDlg* searchFileDlg = nullptr;      // 4  "Read a Search Results File"
     plat::Window* remoteDlg = nullptr;               // 15 "Remote Connection"
     CKLVExportDlg* exportDlg = nullptr;              // 16 "Export IQ Data to a File"
     CKLVMarkerDlg* markerDlg = nullptr;              // 17 "Markers"

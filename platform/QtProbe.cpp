@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -124,6 +125,25 @@ bool Click(std::uint64_t handle, int id)
     if (!button)
         return false;
     button->click();
+    return true;
+}
+
+bool SelectRow(std::uint64_t handle, int id, int row)
+{
+    auto* list = qobject_cast<QListWidget*>(QtControlWidget(handle, id));
+    if (!list || row < 0 || row >= list->count())
+        return false;
+    list->setCurrentRow(row);
+    return true;
+}
+
+bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled)
+{
+    auto* bar = qobject_cast<QScrollBar*>(QtControlWidget(handle, id));
+    if (!bar)
+        return false;
+    position = bar->value();
+    enabled = bar->isEnabled();
     return true;
 }
 

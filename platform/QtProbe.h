@@ -44,6 +44,12 @@ std::string ControlText(std::uint64_t handle, int id);
 // Clicks the button `id` of the view of `handle` as the user does (its
 // signals fire); false when there is no such button.
 bool Click(std::uint64_t handle, int id);
+// Selects row `row` of list box `id` of the view of `handle` as a click on
+// it does (its signals fire); false when there is no such list or row.
+bool SelectRow(std::uint64_t handle, int id, int row);
+// The position and enabled state of scroll bar `id` of the view of `handle`;
+// false when there is none.
+bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled);
 // The rows that list box `id` of the view of `handle` shows.
 std::vector<std::string> ListItems(std::uint64_t handle, int id);
 // The status bar of frame window `handle` as it paints itself now; an empty

@@ -75,6 +75,26 @@ constexpr int IDC_MARKER_CANCEL = 1525;
 constexpr int ID_MARKER_SET_PLAYBACK_START = 36101;
 constexpr int ID_MARKER_SET_PLAYBACK_STOP = 36102;
 
+// "Search Results" (template 129): the carrier, waveform, standard and
+// carrier-pruning results, and, from the same template, the pulse results.
+constexpr int IDD_SEARCH_RESULTS = 129;
+constexpr int IDC_RESULT_TYPE = 1600;
+constexpr int IDC_RESULT_COUNT = 1601;
+constexpr int IDC_RESULT_LIST = 1602;
+constexpr int IDC_RESULT_SCROLL = 1603;
+constexpr int IDC_RESULT_PARAMETER = 1604;
+constexpr int IDC_RESULT_INCREASING = 1605;
+constexpr int IDC_RESULT_DECREASING = 1606;
+constexpr int IDC_RESULT_SORT = 1607;
+constexpr int IDC_RESULT_UNDO = 1608;
+constexpr int IDC_RESULT_SAVE = 1609;
+
+// "Read a Search Results File" (template 130).
+constexpr int IDD_READ_SEARCH_FILE = 130;
+constexpr int IDC_SEARCH_FILE_PATH = 1620;
+constexpr int IDC_SEARCH_FILE_BROWSE = 1621;
+constexpr int IDC_SEARCH_FILE_READ = 1622;
+
 // The context menu of every 2-D plot window, in menu order.
 constexpr int ID_PLOT_COPY_IMAGE = 36100;
 constexpr int ID_PLOT_SAVE_IMAGE = 36101;

@@ -8,6 +8,7 @@
 #include "platform/Event.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
+#include "search/CKLVSearchFileDlg.h"
 
 #include <algorithm>
 #include <sstream>
@@ -92,7 +93,7 @@ TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
 
     // Every dialog type whose dialog is not built yet.
-    const int missing[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15};
+    const int missing[] = {1, 5, 6, 7, 8, 9, 10, 11, 12, 15};
     for (int type : missing)
         Serve(MsgShowDialog, type, 0);
     std::vector<std::string> expected(3, Report("Unknown dialog type."));
@@ -105,7 +106,11 @@ TEST_F(CKLVUIMgrTest, TheInputAndMarkersDialogsAreShownAndTheMarkersRefreshedWhi
 {
     SyncUI(); // the dialogs are made when the thread starts
     CKLVUIMgr* mgr = ui->GetUIMgr();
-    ASSERT_TRUE(mgr && mgr->inputDlg && mgr->markerDlg);
+    ASSERT_TRUE(mgr && mgr->inputDlg && mgr->markerDlg && mgr->searchFileDlg);
+    // File > Read Search Results File... shows its dialog.
+    EXPECT_FALSE(mgr->searchFileDlg->IsWindowVisible());
+    Serve(MsgShowDialog, static_cast<int>(DialogType::ReadSearchResults), 0);
+    EXPECT_TRUE(mgr->searchFileDlg->IsWindowVisible());
     EXPECT_FALSE(mgr->inputDlg->IsWindowVisible());
     Serve(MsgShowDialog, static_cast<int>(DialogType::InputFile), 0);
     EXPECT_TRUE(mgr->inputDlg->IsWindowVisible());

@@ -2,9 +2,7 @@
 #include "common/TempFolder.h"
 
 #include "framework/CKSettingsMessage.h"
-#include "search/CKLVSearchResultThread.h"
 #include "search/CKLVSearchSessionThread.h"
-#include "search/CKSearchResultType.h"
 
 namespace {
 
@@ -34,22 +32,6 @@ TEST_F(SearchShellTest, TheSearchSessionServesSettingsAndNoParameters)
     EXPECT_EQ(message, "Unknown parameter type.");
     EXPECT_EQ(stack, "CKLVSearchSession::GetParam\nCKLVSearchSessionThread::OnMsgGetParam\nCKUIThread::GetParam\n");
     EXPECT_EQ(Raised([&] { search.SetParam(1, 3, 0); }).first, "Unknown parameter type.");
-}
-
-TEST_F(SearchShellTest, ShowingAResultDialogThatDoesNotExistIsReported)
-{
-    CKLVSearchResultThread results;
-    ASSERT_TRUE(results.StartThread());
-    results.PutMessage(MsgSearchResultShowWindow, SearchResultCarrier, 1);
-    results.PutMessage(MsgSearchResultShowWindow, SearchResultPulse, 1);
-    SyncWith(results);
-    EXPECT_EQ(Reported(), std::vector<std::string>(2, "Dialog not available."));
-    bool b = false;
-    EXPECT_EQ(Raised([&] { results.GetParam(b, 1, 0); }).first, "Unknown parameter type.");
-    // It keeps no settings.
-    results.PutMessage(MsgSaveSettings);
-    SyncWith(results);
-    EXPECT_EQ(Reported().back(), "Unhandled message in thread queue.");
 }
 
 } // namespace
