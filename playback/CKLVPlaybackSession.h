@@ -17,10 +17,14 @@ class CKStatusBar;
 enum class PlaybackParam : int {
     StatusBar = 2,
     TimeIncrementFactor = 19,
+    ReplayTime = 28,
     JumpForward = 30,
     JumpReverse = 31,
     Replay = 32,
     ZoomMode = CKBoundParamId::kPlaybackZoomMode,
+    ZoomStartFreq = 52,
+    ZoomStopFreq = 53,
+    RefreshPointCounts = 66,
     Autoscale = 67,
 };
 

@@ -2,4 +2,7 @@
 
 #include "plots/CKPlotType.h"
 
-CKLVPlotMgrWndw::CKLVPlotMgrWndw() : CKLVFrameMgrWndw("CKLVPlotMgrWndw", Plot2DFrame) {}
+CKLVPlotMgrWndw::CKLVPlotMgrWndw()
+    : CKLVFrameMgrWndw("CKLVPlotMgrWndw", Plot2DFrame, PlotTimeOverview, PlotFDPowerHistogram)
+{
+}
