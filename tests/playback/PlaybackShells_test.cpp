@@ -27,43 +27,35 @@ void PostRect(CKUIThread& to, CKRect rect)
                                  &CKQueueMessage::DeleteParam1<CKRect>));
 }
 
-TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
+// The spectrogram manager, whose windows exist, has its own tests.
+TEST_F(PlaybackShellTest, ThePlotManagerAnswersTheArrangement)
 {
     CKLVPlotMgrThread plot;
-    CKLVSpgmMgrThread spgm;
     ASSERT_TRUE(plot.StartThread());
-    ASSERT_TRUE(spgm.StartThread());
 
-    for (CKUIThread* w : {static_cast<CKUIThread*>(&plot), static_cast<CKUIThread*>(&spgm)}) {
+    for (CKUIThread* w : {static_cast<CKUIThread*>(&plot)}) {
         bool exists = true;
         w->GetParam(exists, PlotMgrParamPlotExists, PlotAny);
         EXPECT_FALSE(exists) << "no plot window exists yet";
         w->SetParam(1, PlotMgrParamArrangement, 0);
+        // Data comes as an array; with no plot window yet it is dropped.
         EXPECT_EQ(Raised([&] { w->SetParam(2, PlotMgrParamNewData, PlotCurrentSpectrum); }).first,
-                  "Unknown parameter type.");
+                  "Null pointer to input data.");
+        EXPECT_EQ(Raised([&] { w->SetParam(2, 99, 0); }).first, "Unknown parameter type.");
         double when = 0;
         EXPECT_EQ(Raised([&] { w->GetParam(when, SpgmMgrParamMarkerTime, 0); }).first, "Unknown parameter type.");
     }
     EXPECT_EQ(plot.GetPlotMgr()->GetArrangement(), 1);
-    EXPECT_EQ(spgm.GetSpgmMgr()->GetArrangement(), 1);
 
     // The frames are shown, moved and hidden as the main window asks.
     plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 1);
     PostRect(plot, {1, 29, 332, 777});
-    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 1);
-    PostRect(spgm, {334, 29, 999, 777});
     SyncWith(plot);
-    SyncWith(spgm);
     EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown());
     EXPECT_EQ(plot.GetPlotMgr()->GetFrameRect(), (CKRect{1, 29, 332, 777}));
-    EXPECT_TRUE(spgm.GetSpgmMgr()->IsFrameShown());
-    EXPECT_EQ(spgm.GetSpgmMgr()->GetFrameRect(), (CKRect{334, 29, 999, 777}));
     plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 0);
-    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 0);
     SyncWith(plot);
-    SyncWith(spgm);
     EXPECT_FALSE(plot.GetPlotMgr()->IsFrameShown());
-    EXPECT_FALSE(spgm.GetSpgmMgr()->IsFrameShown());
     plot.PutMessage(MsgPlotShowPlot, PlotAll, 1);
     SyncWith(plot);
     EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown()) << "Show Plots shows every plot, the frame too";
@@ -84,27 +76,46 @@ TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
     EXPECT_EQ(Raised([&] { view.GetParam(any, 4, PlotAny); }).first, "Unknown parameter type.");
 }
 
-TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarOnly)
+TEST_F(PlaybackShellTest, PlotMessagesCheckTheirPlotType)
+{
+    CKLVPlotMgrThread plot;
+    ASSERT_TRUE(plot.StartThread());
+    for (int id : {MsgPlotCreatePlot, MsgPlotDestroyPlot, MsgPlotResetPlot, MsgPlotDrawPlot})
+        plot.PutMessage(id, PlotCurrentSpectrum, 0);
+    plot.PutMessage(MsgResetForNewFile, 1, 0);
+    plot.PutMessage(MsgPlotResetPlot, PlotScrollingSpectrogram, 0); // resets nothing
+    plot.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
+    SyncWith(plot);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type."}));
+}
+
+TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarAndNeedsARecordingToPlay)
 {
     CKLVPlaybackSessionThread playback;
     ASSERT_TRUE(playback.StartThread());
     CKStatusBar bar;
+    ASSERT_TRUE(bar.Create(nullptr));
     playback.SetParam(static_cast<void*>(&bar), static_cast<int>(PlaybackParam::StatusBar), 0);
     EXPECT_EQ(playback.GetSession()->GetStatusBar(), &bar);
+    // A jump is a no-wait request only.
     auto [message, stack] =
         Raised([&] { playback.SetParam(true, static_cast<int>(PlaybackParam::JumpForward), 0); });
     EXPECT_EQ(message, "Unknown parameter type.");
     EXPECT_EQ(stack, "CKLVPlaybackSession::SetParam\nCKLVPlaybackSessionThread::OnMsgSetParam\nCKUIThread::SetParam\n");
 
-    // A no-wait record is freed and its error reported by the thread; the
-    // transport messages come with the engine.
-    CKUIThread* saved = gPlaybackSessionThread;
-    gPlaybackSessionThread = &playback;
-    CKUIThread::SetParamNoWait(2.0f, static_cast<int>(PlaybackParam::TimeIncrementFactor));
-    gPlaybackSessionThread = saved;
+    // Without a data manager there is no recording to play: the run ends at
+    // once, idle, and says so.
+    CKUIThread* saved = gDataMgrThread;
+    gDataMgrThread = nullptr;
     playback.PutMessage(MsgSessionStart, 1, 0);
-    SyncWith(playback);
-    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown parameter type.", "Unhandled message in thread queue."}));
+    for (int i = 0; i < 10; ++i)
+        SyncWith(playback);
+    gDataMgrThread = saved;
+    int status = 0;
+    playback.GetParam(status, static_cast<int>(PlaybackParam::Status), 0);
+    EXPECT_EQ(status, StatusIdle);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Please load an input file. Then try again."}));
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
 }
 
 TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
@@ -112,11 +123,9 @@ TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
     lvtest::TempFolder dir;
     const std::string file = dir.File("s.config");
     lvtest::WriteWholeFile(file, "x = 1\n");
-    CKLVPlaybackSessionThread playback;
     CKLVPlotMgrThread plot;
-    CKLVSpgmMgrThread spgm;
     CKLVViewSpgmMgrThread view;
-    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&playback, &plot, &spgm, &view}) {
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&plot, &view}) {
         ASSERT_TRUE(w->StartThread());
         for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
             EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));
