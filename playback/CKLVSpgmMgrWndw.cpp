@@ -331,32 +331,35 @@ void CKLVSpgmMgrWndw::RearrangePlots()
         }
         if (!frame || windows.empty())
             return;
-        const int arrangement = GetArrangement();
-        if (arrangement < 1 || arrangement > 3)
-            throw new CKError("Unknown plot arrangement.");
-        const plat::Rect r = frame->GetChildAreaRect();
-        std::vector<plat::Rect> places;
-        if (arrangement == 2) {
-            places = plat::Cascade(r, static_cast<int>(windows.size()), 50);
-        } else {
-            const bool stacked = arrangement == 1;
-            float sum = 0.0f;
-            for (const plat::Rect& m : minimum)
-                sum += static_cast<float>(stacked ? m.Height() : m.Width());
-            const float length = static_cast<float>((stacked ? r.Height() : r.Width()) - 1);
-            int at = stacked ? r.top : r.left;
-            for (const plat::Rect& m : minimum) {
-                const float share = static_cast<float>(stacked ? m.Height() : m.Width());
-                const int size = sum > 0.0f ? RoundToInt(length * share / sum) : 0;
-                places.push_back(stacked ? plat::Rect{r.left, at, r.right, at + size}
-                                         : plat::Rect{at, r.top, at + size, r.bottom});
-                at += size + 1;
-            }
-        }
+        const std::vector<plat::Rect> places = LayOut(frame->GetChildAreaRect(), GetArrangement(), minimum);
         for (std::size_t i = 0; i < windows.size(); ++i)
             windows[i]->MoveWindow(places[i]);
     });
     SendRefreshPointCounts();
+}
+
+std::vector<plat::Rect> CKLVSpgmMgrWndw::LayOut(const plat::Rect& r, int arrangement,
+                                                const std::vector<plat::Rect>& minimum)
+{
+    if (arrangement < 1 || arrangement > 3)
+        throw new CKError("Unknown plot arrangement.");
+    if (arrangement == 2)
+        return plat::Cascade(r, static_cast<int>(minimum.size()), 50);
+    const bool stacked = arrangement == 1;
+    float sum = 0.0f;
+    for (const plat::Rect& m : minimum)
+        sum += static_cast<float>(stacked ? m.Height() : m.Width());
+    const float length = static_cast<float>((stacked ? r.Height() : r.Width()) - 1);
+    std::vector<plat::Rect> places;
+    int at = stacked ? r.top : r.left;
+    for (const plat::Rect& m : minimum) {
+        const float share = static_cast<float>(stacked ? m.Height() : m.Width());
+        const int size = sum > 0.0f ? RoundToInt(length * share / sum) : 0;
+        places.push_back(stacked ? plat::Rect{r.left, at, r.right, at + size}
+                                 : plat::Rect{at, r.top, at + size, r.bottom});
+        at += size + 1;
+    }
+    return places;
 }
 
 void CKLVSpgmMgrWndw::SendRefreshPointCounts()

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class CKLVScrollingSpgmWndw;
 
@@ -111,6 +112,13 @@ public:
     void SetHorizontalNumPoints(int newPoints, int plot);
     // Fewer than two rows are refused (the picture keeps its size).
     void SetVerticalNumPoints(int plot, int newRows);
+
+    // Where windows of these minimum sizes stand in area `r` by the
+    // arrangement: stacked (1) or side by side (3), each share of the length
+    // less one pixel in proportion to its minimum height (width), one pixel
+    // apart; cascaded (2) 50 pixels apart. "Unknown plot arrangement.".
+    static std::vector<plat::Rect> LayOut(const plat::Rect& r, int arrangement,
+                                          const std::vector<plat::Rect>& minimum);
 
     // Null once the windows are gone.
     CKLVScrollingSpgmWndw* GetScrollingSpgm() const { return spgm_.get(); }
