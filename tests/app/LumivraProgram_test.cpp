@@ -212,6 +212,18 @@ TEST(LumivraProgram, PlaybackUnderXvfb)
     const plat::Picture shot = plat::probe::LoadPng(png);
     ASSERT_FALSE(shot.IsNull());
     EXPECT_EQ(shot.Width(), 1280);
+    // Mid-play the "3D Plots" frame (from x 520, y 100) shows the scrolling
+    // spectrogram: the tone is a coloured line down its black picture, right
+    // of the colour bar.
+    int coloured = 0;
+    for (int y = 160; y < 740; ++y) {
+        for (int x = 700; x < 1250; ++x) {
+            const plat::Rgb c = shot.PixelAt(x, y);
+            const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    }
+    EXPECT_GT(coloured, 100) << "see " << png;
 }
 
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)

@@ -9,6 +9,7 @@
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKUIThread.h"
 #include "framework/CKSettingsMessage.h"
 #include "platform/Gui.h"
 #include "playback/CKLVPlotFrame.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <regex>
 #include <memory>
 #include <vector>
@@ -241,6 +243,101 @@ TEST_F(SpgmMgrTest, ANewFileForgetsTheDataAndUnlessKeptTheMarkers)
     EXPECT_FALSE(Window().markers[0].on);
     EXPECT_FALSE(Window().markers[1].on);
     EXPECT_FALSE(Window().markerDelta);
+    EXPECT_TRUE(Reported().empty());
+}
+
+// A playback session and a UI manager that only record what reaches them.
+class RecordingPeer : public CKUIThread {
+public:
+    struct Got {
+        int id;      // message id, or the parameter id of a no-wait set
+        double value;
+        int index;
+    };
+    RecordingPeer() : CKUIThread("RecordingPeer")
+    {
+        for (int32_t id : {MsgSessionPause, MsgShowDialog})
+            HandleMessage(id, [this, id](intptr_t p1, intptr_t p2) {
+                std::lock_guard<std::mutex> hold(lock_);
+                got_.push_back({id, static_cast<double>(p1), static_cast<int>(p2)});
+            });
+    }
+    ~RecordingPeer() override { StopThread(); }
+    std::vector<Got> Taken()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return got_;
+    }
+
+protected:
+    void OnMsgSetParamNoWait(CKGetSetData& r) override
+    {
+        double v = r.dataType == GetSetDataType::Double ? r.doubleValue
+                   : r.dataType == GetSetDataType::Float ? r.floatValue
+                                                          : (r.boolValue ? 1.0 : 0.0);
+        std::lock_guard<std::mutex> hold(lock_);
+        got_.push_back({r.paramType, v, r.index});
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Got> got_;
+};
+
+TEST_F(SpgmMgrTest, AZoomResumesPlaybackOnTheSpanAndTheMarkersOpenTheExport)
+{
+    RecordingPeer playbackPeer, uiPeer;
+    ASSERT_TRUE(playbackPeer.StartThread());
+    ASSERT_TRUE(uiPeer.StartThread());
+    CKUIThread* saved[] = {gPlaybackSessionThread, gUIMgrThread};
+    gPlaybackSessionThread = &playbackPeer;
+    gUIMgrThread = &uiPeer;
+
+    auto s = Spectrum(501, 0.5);
+    for (int i = 0; i < 20; ++i)
+        NewData(*s);
+    mgr.SetParam(static_cast<int>(ToolZoomIn), SpgmMgrParamToolMode, 0);
+    SyncWith(mgr);
+    Window().startFreq = 1000.0;
+    Window().stopFreq = 6000.0; // 10 Hz a pixel
+    const plat::Rect p = Window().PictureRect();
+    for (auto [type, x] : {std::pair{plat::MouseEvent::Down, 50}, std::pair{plat::MouseEvent::Move, 60},
+                           std::pair{plat::MouseEvent::Up, 60}}) {
+        plat::MouseEvent e;
+        e.type = type;
+        e.button = type == plat::MouseEvent::Move ? 0 : plat::mouse::Left;
+        e.at = {p.left + x, type == plat::MouseEvent::Down ? p.bottom - 30 : p.bottom - 10};
+        Window().SimulateMouse(e);
+    }
+    ASSERT_TRUE(Window().SimulateCommand(res::ID_SPGM_EXPORT_MARKER_DATA));
+    std::vector<RecordingPeer::Got> got;
+    for (int i = 0; i < 100 && (got.size() < 6 || uiPeer.Taken().empty()); ++i) {
+        SyncWith(mgr);
+        SyncWith(playbackPeer);
+        SyncWith(uiPeer);
+        got = playbackPeer.Taken();
+    }
+    gPlaybackSessionThread = saved[0];
+    gUIMgrThread = saved[1];
+    // Frequencies, time stretch, replay time, replay, then the resume; all
+    // without waiting.
+    ASSERT_EQ(got.size(), 6u);
+    const int ids[] = {static_cast<int>(PlaybackParam::ZoomStartFreq), static_cast<int>(PlaybackParam::ZoomStopFreq),
+                       static_cast<int>(PlaybackParam::TimeIncrementFactor),
+                       static_cast<int>(PlaybackParam::ReplayTime), static_cast<int>(PlaybackParam::Replay),
+                       MsgSessionPause};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(got[i].id, ids[i]) << i;
+    EXPECT_NEAR(got[0].value, 1500.0, 1e-9);
+    EXPECT_NEAR(got[1].value - got[0].value, 100.0, 1e-9);
+    EXPECT_NEAR(got[2].value, 20.0 / p.Height(), 0.01);
+    EXPECT_DOUBLE_EQ(got[4].value, 1.0);
+    // The export dialog, taking its times from the markers.
+    const auto ui = uiPeer.Taken();
+    ASSERT_EQ(ui.size(), 1u);
+    EXPECT_EQ(ui[0].id, MsgShowDialog);
+    EXPECT_EQ(ui[0].value, 16.0);
+    EXPECT_EQ(ui[0].index, 1);
     EXPECT_TRUE(Reported().empty());
 }
 
