@@ -7,6 +7,8 @@
 #include "PlotsTestSupport.h"
 
 #include "common/ExpectError.h"
+#include "common/RunCommand.h"
+#include "common/TempFolder.h"
 #include "plots/CKScrollingSpgm.h"
 #include "plots/CKScrollingSpgmWndw.h"
 #include "resources/LVResourceIds.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -289,6 +292,47 @@ TEST_F(CKScrollingSpgmWndwTest, TheFrequencyScaleLabelsFollowThePictureWidth)
         EXPECT_TRUE(lvtest::RaisesError([&] { spgm->SetSize(1, 300); }, "Invalid size for the bitmap."));
         EXPECT_EQ(spgm->rows, 400);
     });
+}
+
+TEST_F(CKScrollingSpgmWndwTest, ImagesAreCopiedSavedAndPrinted)
+{
+    Feed(50);
+    lvtest::TempFolder dir;
+    // The image: picture right + 50 by picture bottom + 50 + 1.
+    ASSERT_TRUE(spgm->SimulateCommand(res::ID_SPGM_COPY_IMAGE));
+    prompter.PushPath(dir.File("shot.png"), 4);
+    ASSERT_TRUE(spgm->SimulateCommand(res::ID_SPGM_SAVE_IMAGE));
+    Settle();
+    std::vector<plat::ScriptedPrompter::Call> copies, saves;
+    for (const auto& c : prompter.Calls()) {
+        if (c.kind == plat::ScriptedPrompter::Call::Clipboard)
+            copies.push_back(c);
+        if (c.kind == plat::ScriptedPrompter::Call::SaveFile)
+            saves.push_back(c);
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_NE(copies[0].clipboard.picture, nullptr);
+    EXPECT_EQ(copies[0].clipboard.picture->Width(), 771);
+    EXPECT_EQ(copies[0].clipboard.picture->Height(), 461);
+    lvtest::WriteWholeFile(dir.File("copy.svg"), copies[0].clipboard.svg);
+    std::string output;
+    EXPECT_EQ(lvtest::RunCommand("xmllint --noout " + lvtest::ShellQuote(dir.File("copy.svg")), output), 0) << output;
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].file.defaultName, "Playback spectrogram");
+    ASSERT_EQ(lvtest::RunCommand("file -b " + lvtest::ShellQuote(dir.File("shot.png")), output), 0);
+    EXPECT_NE(output.find("PNG image data, 771 x 461"), std::string::npos) << output;
+
+    plat::PrintSetup setup;
+    setup.outputFile = dir.File("spgm.pdf");
+    setup.resolution = 300;
+    prompter.PushPrintSetup(setup);
+    ASSERT_TRUE(spgm->SimulateCommand(res::ID_SPGM_PRINT_IMAGE));
+    Settle();
+    ASSERT_EQ(lvtest::RunCommand("pdfinfo " + lvtest::ShellQuote(dir.File("spgm.pdf")), output), 0) << output;
+    EXPECT_NE(output.find("Playback Spectrogram Plot"), std::string::npos) << output;
+    EXPECT_TRUE(std::regex_search(output, std::regex("Pages: +1\n"))) << output;
+    // Clipboard, file and print dialogs: no error box.
+    EXPECT_EQ(prompter.CallCount(), 3u);
 }
 
 } // namespace
