@@ -32,13 +32,15 @@ namespace {
 using lvtest::Raised;
 using lvtest::SyncWith;
 
-// A spectrum of `points` empty bins but one, 10 Hz apart, at `centre` s.
+// A spectrum of `points` empty bins but one, 10 Hz apart from 1 kHz, at
+// `centre` s.
 std::unique_ptr<CKCSpectrumArray> Spectrum(int points, double centre)
 {
     std::vector<CKComplex> bins(static_cast<size_t>(points), CKComplex{0.0f, 0.0f});
     bins[0] = CKComplex{1.0f, 0.0f};
     auto s = std::make_unique<CKCSpectrumArray>();
-    s->Set(points, bins.data(), 0.0, 10.0);
+    s->Set(points, bins.data(), 1000.0, 10.0);
+    s->stopFreq = 1000.0 + 10.0 * (points - 1);
     s->blockCenterTime = centre;
     return s;
 }
@@ -224,12 +226,19 @@ TEST_F(SpgmMgrTest, ANewFileForgetsTheDataAndUnlessKeptTheMarkers)
         up.at = {p.left + 10, p.bottom - 2};
         Window().SimulateMouse(up);
     }
-    // The window's events and the manager's queue are served by one loop;
-    // wait (bounded) until the clicks have been.
-    auto placed = [&] { return Window().markers[0].on && Window().markers[1].on && Window().markerDelta; };
+    // The window's events and the manager's queue are served by one loop,
+    // in no set order between them: wait (bounded) until the manager, on its
+    // thread, tells the markers' times.
+    auto placed = [&] {
+        double t1 = 0.0, t2 = 0.0;
+        mgr.GetParam(t1, SpgmMgrParamMarkerTime, 0);
+        mgr.GetParam(t2, SpgmMgrParamMarkerTime, 1);
+        return t1 == 0.5 && t2 == 0.5;
+    };
     for (int i = 0; i < 100 && !placed(); ++i)
         SyncWith(mgr);
     ASSERT_TRUE(placed());
+    ASSERT_TRUE(Window().markers[0].on && Window().markers[1].on && Window().markerDelta);
 
     mgr.PutMessage(MsgResetForNewFile, 1, 0);
     SyncWith(mgr);
@@ -298,8 +307,8 @@ TEST_F(SpgmMgrTest, AZoomResumesPlaybackOnTheSpanAndTheMarkersOpenTheExport)
         NewData(*s);
     mgr.SetParam(static_cast<int>(ToolZoomIn), SpgmMgrParamToolMode, 0);
     SyncWith(mgr);
-    Window().startFreq = 1000.0;
-    Window().stopFreq = 6000.0; // 10 Hz a pixel
+    // From 1 to 6 kHz over the 501 pixels: 10 Hz a pixel.
+    ASSERT_EQ(Window().stopFreq, 6000.0);
     const plat::Rect p = Window().PictureRect();
     for (auto [type, x] : {std::pair{plat::MouseEvent::Down, 50}, std::pair{plat::MouseEvent::Move, 60},
                            std::pair{plat::MouseEvent::Up, 60}}) {
