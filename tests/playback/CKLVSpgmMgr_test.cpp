@@ -416,6 +416,7 @@ TEST_F(SpgmMgrPlaybackTest, APlayedRecordingScrollsThroughEveryBlockInOrder)
     Post(MsgSessionStart, 1);
     ASSERT_TRUE(WaitForIdle());
     SyncWith(mgr);
+    EXPECT_EQ(Session().blockCount, 1197) << "every block of the range, none held up";
     // 1197 blocks 500 samples apart (see the playback run tests); the picture
     // holds the last `rows` of them, the newest on top, none missing.
     const CKLVScrollingSpgmWndw& w = Window();
