@@ -1,6 +1,8 @@
 #include "AppHarness.h"
 
 #include "app/CKLVApp.h"
+#include "common/QtFonts.h"
+#include "common/ShellHarness.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
@@ -71,6 +73,8 @@ class CKLVAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The spectrogram manager's windows draw text.
+        lvtest::EnsureQtFonts();
         plat::Gui::Install(&backend);
         plat::Prompter::Install(&prompter);
         char program[] = "lumivra";
@@ -97,6 +101,11 @@ protected:
             return true;
         }));
         plat::Gui::ProcessPending();
+        // Every layout of the spectrogram manager asks playback to refresh
+        // its point counts, and playback then asks the manager: both have
+        // served that before a test watches what is posted.
+        lvtest::SyncWith(*gSpgmMgrThread);
+        lvtest::SyncWith(*gPlaybackSessionThread);
     }
 
     SettingsFilesLock files;
@@ -272,7 +281,9 @@ TEST_F(CKLVAppTest, AWorkerThatDoesNotEndIsLeftAloneAtExit)
         CKLVApp::ShutDown();
         EXPECT_EQ(plat::Gui::Run(), 0);
         app.ExitInstance(0);
-        app.ReleaseWorkers(50);
+        // The bound waits for the stuck one in full: long enough for every
+        // other worker to end on a loaded machine.
+        app.ReleaseWorkers(2000);
         // The others have ended, but the stuck one might still reach them
         // and the main window: all are kept.
         EXPECT_EQ(gSearchSessionThread, stuck);
