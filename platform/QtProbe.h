@@ -44,6 +44,9 @@ std::string ControlText(std::uint64_t handle, int id);
 // Clicks the button `id` of the view of `handle` as the user does (its
 // signals fire); false when there is no such button.
 bool Click(std::uint64_t handle, int id);
+// Triggers the toolbar button of frame window `handle` whose tool tip is
+// `toolTip`, as a click on it does; false when there is none.
+bool ClickTool(std::uint64_t handle, const std::string& toolTip);
 // The rows that list box `id` of the view of `handle` shows.
 std::vector<std::string> ListItems(std::uint64_t handle, int id);
 // The status bar of frame window `handle` as it paints itself now; an empty
