@@ -539,6 +539,52 @@ TEST_F(SearchSessionTest, StopDeliversTheFinalResultsAndSkipsThePruning)
     EXPECT_EQ(data.Reads().size(), 1u);
 }
 
+TEST_F(SearchSessionTest, AStopBeforeThePruningSkipsItAndDeliversTheFinalMessageOnce)
+{
+    FakeDataMgr data(PulseRecording(200000, 100, 100), 1e6);
+    Session s;
+    OnlyPulse(s);
+    Set(s, P::PulsePruningOn, true);
+    s.Start();
+    while (s.GetStatus() != Session::kStatusPruning)
+        ASSERT_TRUE(s.Execute());
+    s.RequestStop();
+    EXPECT_EQ(Compact(RunSteps(s)), "03000009 03000008 04000000 05000000");
+    const std::vector<std::string> got = results.Take();
+    EXPECT_EQ(std::count(got.begin(), got.end(), "25 4"), 1);
+    EXPECT_EQ(std::count(got.begin(), got.end(), "25 6"), 0);
+    EXPECT_FALSE(CKSearchWorkingFiles::IsBusy(SearchResultPulse));
+}
+
+TEST_F(SearchSessionTest, AFileShorterThanItsInformationEndsTheSearch)
+{
+    // The file holds 600,000 points but says 1,200,000: once the reads get
+    // nothing new the search ends instead of reading the same points again.
+    WaveformCase c = PlantReference(600000, {100000});
+    FakeDataMgr data(c.recording, 1e6);
+    data.info.numPoints = 1200000;
+    data.waveform = c.reference;
+    data.waveformRate = 1e6;
+    Session s;
+    Set(s, P::WaveformOn, true);
+    s.Start();
+    std::string error;
+    RunSteps(s, &error, 1000);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(data.Reads(), (Reads{{0, 500500}, {500000, 500500}, {599500, 500500}}));
+    EXPECT_EQ(results.Take().back(), "26 2");
+}
+
+TEST_F(SearchSessionTest, AStatusWordThatNamesNoStepEndsTheSearch)
+{
+    Session s;
+    Set(s, P::Status, 0x00000005);
+    std::string error;
+    RunSteps(s, &error);
+    EXPECT_EQ(error, "Invalid session status.");
+    EXPECT_TRUE(s.IsDone());
+}
+
 TEST_F(SearchSessionTest, AChangedSettingStartsTheSearchAgain)
 {
     FakeDataMgr data(PulseRecording(3000000, 1500000, 100), 1e6);
