@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -183,6 +184,10 @@ bool CKLVSearchSession::Execute()
         SetStatus(kStatusIdle);
         e->AddFunctionName("CKLVSearchSession::Execute");
         throw;
+    } catch (const std::bad_alloc&) {
+        ClearProgress();
+        SetStatus(kStatusIdle);
+        throw new CKError(ErrorCode::AllocatingMemory, "CKLVSearchSession::Execute");
     }
 }
 
@@ -252,12 +257,18 @@ void CKLVSearchSession::StepStart()
 void CKLVSearchSession::StepReadWaveform()
 {
     waveformRequest->partialRead = 0;
+    bool noMemory = false;
     try {
         CKUIThread::SetParam(waveformRequest.get(), static_cast<int>(DataMgrParam::ReadWaveformData));
     } catch (CKError* e) {
         if (e->code != ErrorCode::AllocatingMemory)
             throw;
         delete e;
+        noMemory = true;
+    } catch (const std::bad_alloc&) {
+        noMemory = true;
+    }
+    if (noMemory) {
         ShowAdvice("Error allocating memory while reading the waveform file.\nThis is probably due to the waveform "
                    "file being too large.",
                    "CKLVSearchSession::Execute");
