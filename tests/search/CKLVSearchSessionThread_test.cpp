@@ -73,6 +73,7 @@ protected:
     // Starts a search whose first read is held; returns once it is.
     void StartHeld()
     {
+        gate.Reset();
         holdReads = true;
         const int before = readsStarted.load();
         search.PutMessage(MsgSessionStart, 0, 0);
@@ -104,7 +105,7 @@ TEST_F(SearchThreadTest, ARunIsNotDoneUntilItEndsAndRequestsAreServedBetweenItsS
     std::atomic<int> answer{-1};
     std::thread asker([&] { answer = Done() ? 1 : 0; });
     // The get is in the queue behind the held step.
-    ASSERT_TRUE(WaitUntil([&] { return search.IsMessageInQueue(MsgGetParam, false); }));
+    EXPECT_TRUE(WaitUntil([&] { return search.IsMessageInQueue(MsgGetParam, false); }));
     Release();
     asker.join();
     EXPECT_EQ(answer.load(), 0) << "the search was still running";
@@ -130,7 +131,7 @@ TEST_F(SearchThreadTest, AStepYieldsToWaitingRequestsOnlyOnce)
         search.GetParam(s, static_cast<int>(P::Status), 0);
         status = s;
     });
-    ASSERT_TRUE(WaitUntil([&] { return search.IsMessageInQueue(MsgGetParam, false); }));
+    EXPECT_TRUE(WaitUntil([&] { return search.IsMessageInQueue(MsgGetParam, false); }));
     Release();
     asker.join();
     EXPECT_EQ(static_cast<uint32_t>(status.load()), CKLVSearchSession::kStatusProgress)
@@ -170,7 +171,7 @@ TEST_F(SearchThreadTest, StopChangeAndNewFileThroughTheQueue)
     // A changed setting: the run starts over, its windows reset again.
     StartHeld();
     std::thread setter([&] { search.SetParam(-30.0f, static_cast<int>(P::PulseThreshold)); });
-    ASSERT_TRUE(WaitUntil([&] { return search.IsMessageInQueue(MsgSetParam, false); }));
+    EXPECT_TRUE(WaitUntil([&] { return search.IsMessageInQueue(MsgSetParam, false); }));
     Release();
     setter.join();
     ASSERT_TRUE(WaitUntil([&] { return Done(); }));
