@@ -85,7 +85,7 @@ void CKLVSearchSession::SetStatus(uint32_t newStatus)
     status = newStatus;
     // Whatever ends a search this way (a set of the status, a recall) gives
     // the working files back.
-    if (CKSessionStatus::Major(static_cast<int32_t>(newStatus)) == CKSessionStatus::kIdle)
+    if (MajorState(static_cast<int32_t>(newStatus)) == StatusIdle)
         ReleaseFiles();
 }
 
@@ -120,13 +120,13 @@ bool CKLVSearchSession::Execute()
 {
     try {
         const uint32_t now = status.load();
-        const int32_t major = CKSessionStatus::Major(static_cast<int32_t>(now));
-        const int32_t step = CKSessionStatus::Step(static_cast<int32_t>(now));
+        const int32_t major = MajorState(static_cast<int32_t>(now));
+        const int32_t step = SessionStep(static_cast<int32_t>(now));
         switch (major) {
-        case CKSessionStatus::kStart:
+        case StatusStart:
             StepStart();
             return true;
-        case CKSessionStatus::kSetup:
+        case StatusSetup:
             if (settingsChanged) {
                 settingsChanged = false;
                 SetStatus(kStatusStart);
@@ -144,7 +144,7 @@ bool CKLVSearchSession::Execute()
             default: break;
             }
             break;
-        case CKSessionStatus::kRunning:
+        case StatusRunning:
             // A stop ends the search at the next running step, but the
             // results of a block already searched are delivered first.
             if (stopRequested && step != 8 && step != 7) {
@@ -168,10 +168,10 @@ bool CKLVSearchSession::Execute()
             default: break;
             }
             break;
-        case CKSessionStatus::kFinishing:
+        case StatusFinishing:
             StepFinishing();
             return true;
-        case CKSessionStatus::kIdle:
+        case StatusIdle:
             return false;
         default:
             break;

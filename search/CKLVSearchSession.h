@@ -199,25 +199,25 @@ enum class SearchParam : int {
 class CKLVSearchSession {
 public:
     // Status words.
-    static constexpr uint32_t kStatusStart = CKSessionStatus::kStart;
-    static constexpr uint32_t kStatusReadWaveform = CKSessionStatus::kSetup | 1;
-    static constexpr uint32_t kStatusRange = CKSessionStatus::kSetup | 2;
-    static constexpr uint32_t kStatusCarrierSetup = CKSessionStatus::kSetup | 3;
-    static constexpr uint32_t kStatusWaveformSetup = CKSessionStatus::kSetup | 4;
-    static constexpr uint32_t kStatusStandardSetup = CKSessionStatus::kSetup | 5;
-    static constexpr uint32_t kStatusPulseSetup = CKSessionStatus::kSetup | 6;
-    static constexpr uint32_t kStatusResultWindows = CKSessionStatus::kSetup | 7;
-    static constexpr uint32_t kStatusPruningSetup = CKSessionStatus::kSetup | 9;
-    static constexpr uint32_t kStatusReadBlock = CKSessionStatus::kRunning | 2;
-    static constexpr uint32_t kStatusCarrierBlock = CKSessionStatus::kRunning | 3;
-    static constexpr uint32_t kStatusWaveformBlock = CKSessionStatus::kRunning | 4;
-    static constexpr uint32_t kStatusStandardBlock = CKSessionStatus::kRunning | 5;
-    static constexpr uint32_t kStatusPulseBlock = CKSessionStatus::kRunning | 6;
-    static constexpr uint32_t kStatusProgress = CKSessionStatus::kRunning | 7;
-    static constexpr uint32_t kStatusEndTest = CKSessionStatus::kRunning | 8;
-    static constexpr uint32_t kStatusPruning = CKSessionStatus::kRunning | 9;
-    static constexpr uint32_t kStatusFinishing = CKSessionStatus::kFinishing;
-    static constexpr uint32_t kStatusIdle = CKSessionStatus::kIdle;
+    static constexpr uint32_t kStatusStart = StatusStart;
+    static constexpr uint32_t kStatusReadWaveform = StatusSetup | 1;
+    static constexpr uint32_t kStatusRange = StatusSetup | 2;
+    static constexpr uint32_t kStatusCarrierSetup = StatusSetup | 3;
+    static constexpr uint32_t kStatusWaveformSetup = StatusSetup | 4;
+    static constexpr uint32_t kStatusStandardSetup = StatusSetup | 5;
+    static constexpr uint32_t kStatusPulseSetup = StatusSetup | 6;
+    static constexpr uint32_t kStatusResultWindows = StatusSetup | 7;
+    static constexpr uint32_t kStatusPruningSetup = StatusSetup | 9;
+    static constexpr uint32_t kStatusReadBlock = StatusRunning | 2;
+    static constexpr uint32_t kStatusCarrierBlock = StatusRunning | 3;
+    static constexpr uint32_t kStatusWaveformBlock = StatusRunning | 4;
+    static constexpr uint32_t kStatusStandardBlock = StatusRunning | 5;
+    static constexpr uint32_t kStatusPulseBlock = StatusRunning | 6;
+    static constexpr uint32_t kStatusProgress = StatusRunning | 7;
+    static constexpr uint32_t kStatusEndTest = StatusRunning | 8;
+    static constexpr uint32_t kStatusPruning = StatusRunning | 9;
+    static constexpr uint32_t kStatusFinishing = StatusFinishing;
+    static constexpr uint32_t kStatusIdle = StatusIdle;
 
     static constexpr const char* kProgressCaption = "Search progress";
     static constexpr const char* kNoSearchTypeText =
@@ -263,7 +263,7 @@ public:
 
     // ---- any thread ----
     uint32_t GetStatus() const { return status.load(); }
-    bool IsDone() const { return CKSessionStatus::Major(static_cast<int32_t>(status.load())) == CKSessionStatus::kIdle; }
+    bool IsDone() const { return MajorState(static_cast<int32_t>(status.load())) == StatusIdle; }
 
     // ---- search-session thread, for the tests ----
     int64_t GetStartSample() const { return startSample; }
