@@ -213,6 +213,44 @@ TEST(LumivraProgram, PlaybackUnderXvfb)
     EXPECT_EQ(shot.Width(), 1280);
 }
 
+TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("rec"));
+    const std::string log = dir.File("search.txt");
+    // The default search: carriers over the whole recording.
+    const int code = RunProgram("QT_QPA_PLATFORM=offscreen LUMIVRA_QUIT_AFTER_MS=600000 LUMIVRA_SEARCH='" + log + "'",
+                                "'" + dir.File("rec.kiq") + "'", dir.File("run.log"));
+    ASSERT_EQ(code, 0) << lvtest::ReadWholeFile(dir.File("run.log"));
+    const std::string shown = lvtest::ReadWholeFile(log);
+    const SlotHistory h = ReadSlotHistory(log);
+    EXPECT_EQ(h.texts, (std::vector<std::string>{"Search progress", " "})) << shown;
+    ASSERT_GE(h.positions.size(), 2u) << shown;
+    EXPECT_EQ(h.positions.back(), 0) << shown;
+    // The carrier working file holds the tone, 50 kHz from the centre, at
+    // amplitude 0.25 into 50 ohms: 10 log10(0.25^2 / 100 * 1000) = -2.04 dBm,
+    // less up to 1.5 dB where the tone falls between two bins.
+    std::istringstream in(shown);
+    std::vector<std::pair<double, double>> carriers;
+    int count = -1;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("carriers: ", 0) == 0)
+            count = std::stoi(line.substr(10));
+        if (line.rfind("carrier: ", 0) == 0) {
+            std::istringstream fields(line.substr(9));
+            double f = 0, p = 0;
+            fields >> f >> p;
+            carriers.emplace_back(f, p);
+        }
+    }
+    ASSERT_EQ(count, 1) << shown;
+    ASSERT_EQ(carriers.size(), 1u) << shown;
+    EXPECT_NEAR(carriers[0].first, 50e3, 2e3) << shown;
+    EXPECT_LE(carriers[0].second, -2.04 + 0.1) << shown;
+    EXPECT_GE(carriers[0].second, -2.04 - 1.5) << shown;
+}
+
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)
 {
     // Every probe is driven by a LUMIVRA_ environment variable; the names
