@@ -44,9 +44,11 @@ TEST(WaveformAdapter, ReadsUpToAThousandAndOneReferencesPerBlockWithinTheLimit)
         EXPECT_EQ(got, c.counts) << c.points << " points";
     }
     Counts got;
-    for (auto [points, rate] : {std::pair{16777217, 1e6}, std::pair{1000, 1e15}}) {
+    for (const std::pair<int, double>& tooLarge : {std::pair{16777217, 1e6}, std::pair{1000, 1e15}}) {
         EXPECT_TRUE(lvtest::RaisesError(
-            [&] { w.CalcInputNumPoints(points, 1e6, rate, &got.overlap, &got.minimum, &got.read); },
+            [&] {
+                w.CalcInputNumPoints(tooLarge.first, 1e6, tooLarge.second, &got.overlap, &got.minimum, &got.read);
+            },
             "The waveform file for waveform searching is too large.\nPlease reduce the size of the waveform file.",
             "CKLVWaveformSearch::CalcInputNumPoints"));
     }
