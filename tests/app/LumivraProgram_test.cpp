@@ -213,24 +213,18 @@ TEST(LumivraProgram, PlaybackUnderXvfb)
     EXPECT_EQ(shot.Width(), 1280);
 }
 
-TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
+// What the search probe logged (at `logPath`) of a default search (carriers over the whole
+// recording) of WriteKiqPair's recording: one run in the search slot, and the
+// tone in the carrier working file, 50 kHz from the centre at amplitude 0.25
+// into 50 ohms: 10 log10(0.25^2 / 100 * 1000) = -2.04 dBm, less up to 1.5 dB
+// where the tone falls between two bins.
+void ExpectTheToneFound(const std::string& logPath)
 {
-    ASSERT_TRUE(Exists(kProgram));
-    lvtest::TempFolder dir;
-    WriteKiqPair(dir.File("rec"));
-    const std::string log = dir.File("search.txt");
-    // The default search: carriers over the whole recording.
-    const int code = RunProgram("QT_QPA_PLATFORM=offscreen LUMIVRA_QUIT_AFTER_MS=600000 LUMIVRA_SEARCH='" + log + "'",
-                                "'" + dir.File("rec.kiq") + "'", dir.File("run.log"));
-    ASSERT_EQ(code, 0) << lvtest::ReadWholeFile(dir.File("run.log"));
-    const std::string shown = lvtest::ReadWholeFile(log);
-    const SlotHistory h = ReadSlotHistory(log);
+    const std::string shown = lvtest::ReadWholeFile(logPath);
+    const SlotHistory h = ReadSlotHistory(logPath);
     EXPECT_EQ(h.texts, (std::vector<std::string>{"Search progress", " "})) << shown;
     ASSERT_GE(h.positions.size(), 2u) << shown;
     EXPECT_EQ(h.positions.back(), 0) << shown;
-    // The carrier working file holds the tone, 50 kHz from the centre, at
-    // amplitude 0.25 into 50 ohms: 10 log10(0.25^2 / 100 * 1000) = -2.04 dBm,
-    // less up to 1.5 dB where the tone falls between two bins.
     std::istringstream in(shown);
     std::vector<std::pair<double, double>> carriers;
     int count = -1;
@@ -249,6 +243,40 @@ TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
     EXPECT_NEAR(carriers[0].first, 50e3, 2e3) << shown;
     EXPECT_LE(carriers[0].second, -2.04 + 0.1) << shown;
     EXPECT_GE(carriers[0].second, -2.04 - 1.5) << shown;
+}
+
+TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("rec"));
+    const std::string log = dir.File("search.txt");
+    const int code = RunProgram("QT_QPA_PLATFORM=offscreen LUMIVRA_QUIT_AFTER_MS=600000 LUMIVRA_SEARCH='" + log + "'",
+                                "'" + dir.File("rec.kiq") + "'", dir.File("run.log"));
+    ASSERT_EQ(code, 0) << lvtest::ReadWholeFile(dir.File("run.log"));
+    ExpectTheToneFound(log);
+}
+
+TEST(LumivraProgram, SearchUnderXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("rec"));
+    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
+    ::mkdir(shots.c_str(), 0755);
+    const std::string png = shots + "/search_progress.png";
+    std::remove(png.c_str());
+    const std::string log = dir.File("search.txt");
+    const int code = RunProgram("LUMIVRA_SEARCH='" + log + "' LUMIVRA_SEARCH_SHOT='" + png +
+                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                "'" + dir.File("rec.kiq") + "'", shots + "/search_progress.log");
+    ASSERT_EQ(code, 0) << "see " << shots << "/search_progress.log";
+    ExpectTheToneFound(log);
+    const plat::Picture shot = plat::probe::LoadPng(png);
+    ASSERT_FALSE(shot.IsNull());
+    EXPECT_EQ(shot.Width(), 1280);
 }
 
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)
