@@ -191,26 +191,40 @@ TEST(LumivraProgram, PlayRunsARecordingFromTheCommandLineToTheEnd)
     ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
 }
 
+// A run of the program under Xvfb on the recording `recording` with the
+// probe `probe` (LUMIVRA_PLAY or LUMIVRA_SEARCH) logging to `log` and its
+// "_SHOT" twin saving the screen to screenshots/<name>.png, where the
+// program's own output goes too (<name>.log). Leak checks stay out: the X
+// libraries keep their allocations to the end. Checks the exit code and the
+// screenshot's size.
+void RunWatchedUnderXvfb(const std::string& probe, const std::string& log, const std::string& recording,
+                         const std::string& name)
+{
+    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
+    ::mkdir(shots.c_str(), 0755);
+    const std::string png = shots + "/" + name + ".png";
+    std::remove(png.c_str());
+    const int code = RunProgram(probe + "='" + log + "' " + probe + "_SHOT='" + png +
+                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                "'" + recording + "'", shots + "/" + name + ".log");
+    ASSERT_EQ(code, 0) << "see " << shots << "/" << name << ".log";
+    const plat::Picture shot = plat::probe::LoadPng(png);
+    ASSERT_FALSE(shot.IsNull());
+    EXPECT_EQ(shot.Width(), 1280);
+}
+
 TEST(LumivraProgram, PlaybackUnderXvfb)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
-    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(shots.c_str(), 0755);
-    const std::string png = shots + "/playback_progress.png";
-    std::remove(png.c_str());
     const std::string log = dir.File("play.txt");
-    const int code = RunProgram("LUMIVRA_PLAY='" + log + "' LUMIVRA_PLAY_SHOT='" + png +
-                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
-                                "'" + dir.File("rec.kiq") + "'", shots + "/playback_progress.log");
-    ASSERT_EQ(code, 0) << "see " << shots << "/playback_progress.log";
+    RunWatchedUnderXvfb("LUMIVRA_PLAY", log, dir.File("rec.kiq"), "playback_progress");
+    if (HasFatalFailure())
+        return;
     ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
-    const plat::Picture shot = plat::probe::LoadPng(png);
-    ASSERT_FALSE(shot.IsNull());
-    EXPECT_EQ(shot.Width(), 1280);
 }
 
 // What the search probe logged (at `logPath`) of a default search (carriers over the whole
@@ -263,20 +277,11 @@ TEST(LumivraProgram, SearchUnderXvfb)
         GTEST_SKIP() << "xvfb-run is not installed";
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
-    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(shots.c_str(), 0755);
-    const std::string png = shots + "/search_progress.png";
-    std::remove(png.c_str());
     const std::string log = dir.File("search.txt");
-    const int code = RunProgram("LUMIVRA_SEARCH='" + log + "' LUMIVRA_SEARCH_SHOT='" + png +
-                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
-                                "'" + dir.File("rec.kiq") + "'", shots + "/search_progress.log");
-    ASSERT_EQ(code, 0) << "see " << shots << "/search_progress.log";
+    RunWatchedUnderXvfb("LUMIVRA_SEARCH", log, dir.File("rec.kiq"), "search_progress");
+    if (HasFatalFailure())
+        return;
     ExpectTheToneFound(log);
-    const plat::Picture shot = plat::probe::LoadPng(png);
-    ASSERT_FALSE(shot.IsNull());
-    EXPECT_EQ(shot.Width(), 1280);
 }
 
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)
