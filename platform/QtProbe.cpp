@@ -147,6 +147,22 @@ bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled)
     return true;
 }
 
+bool ClickTool(std::uint64_t handle, const std::string& toolTip)
+{
+    auto* frame = qobject_cast<QMainWindow*>(QtViewWidget(handle));
+    if (!frame)
+        return false;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (!a->isSeparator() && a->toolTip().toStdString() == toolTip) {
+                a->trigger();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::vector<std::string> ListItems(std::uint64_t handle, int id)
 {
     std::vector<std::string> items;

@@ -50,6 +50,9 @@ bool SelectRow(std::uint64_t handle, int id, int row);
 // The position and enabled state of scroll bar `id` of the view of `handle`;
 // false when there is none.
 bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled);
+// Triggers the toolbar button of frame window `handle` whose tool tip is
+// `toolTip`, as a click on it does; false when there is none.
+bool ClickTool(std::uint64_t handle, const std::string& toolTip);
 // The rows that list box `id` of the view of `handle` shows.
 std::vector<std::string> ListItems(std::uint64_t handle, int id);
 // The status bar of frame window `handle` as it paints itself now; an empty
