@@ -10,6 +10,8 @@
 #include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
+#include "search/CKLVSearchPruningDlgs.h"
+#include "search/CKLVSearchSetupDlgs.h"
 
 #include <new>
 #include <sys/stat.h>
@@ -70,6 +72,13 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
         inputDlg = MakeDialog<CKLVInputDlg>(parent);
         markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
         exportDlg = MakeDialog<CKLVExportDlg>(parent);
+        // The search set-up and pruning dialogs.
+        carrierSearchDlg = MakeDialog<CKLVCarrierSearchDlg>(parent);
+        standardSearchDlg = MakeDialog<CKLVStandardSearchDlg>(parent);
+        waveformSearchDlg = MakeDialog<CKLVWaveformSearchDlg>(parent);
+        pulseSearchDlg = MakeDialog<CKLVPulseSearchDlg>(parent);
+        carrierSearchPruningDlg = MakeDialog<CKLVCarrierSearchPruningDlg>(parent);
+        pulseSearchPruningDlg = MakeDialog<CKLVPulseSearchPruningDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -80,10 +89,14 @@ void CKLVUIMgr::DestroyDialogs()
 {
     Destroy(inputDlg);
     for (plat::Window** dialog :
-         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
-          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
-          &remoteDlg})
+         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &searchFileDlg, &remoteDlg})
         Destroy(*dialog);
+    Destroy(carrierSearchDlg);
+    Destroy(standardSearchDlg);
+    Destroy(waveformSearchDlg);
+    Destroy(pulseSearchDlg);
+    Destroy(carrierSearchPruningDlg);
+    Destroy(pulseSearchPruningDlg);
     Destroy(exportDlg);
     Destroy(markerDlg);
 }
