@@ -56,7 +56,9 @@ void Exit()
 }
 
 // Watches a slot of the status bar: what it shows, each change once, until
-// the run it showed has ended (its text back to a blank and `ended` true).
+// the run it showed has ended: `ended` true, then its text back to a blank
+// and its progress to 0 (the worker sets the two one after the other, so a
+// sample may fall between them).
 struct SlotWatch {
     int slot = 2;
     std::string caption;
@@ -73,6 +75,8 @@ struct SlotWatch {
         auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
         if (!panes)
             return false;
+        // Asked first: what the worker showed before it ended is read after.
+        const bool over = ended();
         const std::string text = panes->Text(CKStatusBar::TextPane(slot));
         const int pos = panes->Progress(CKStatusBar::ProgressPane(slot)).position;
         if (text != lastText)
@@ -86,7 +90,7 @@ struct SlotWatch {
             shot = true;
             plat::probe::SaveScreen(shotPath);
         }
-        return started && text == " " && ended();
+        return started && over && text == " " && pos == 0;
     }
 };
 
