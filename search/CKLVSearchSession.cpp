@@ -446,7 +446,13 @@ void CKLVSearchSession::StepStandardSetup()
     if (!(standardTypes & kAllStandards) || (standardTypes & ~kAllStandards))
         throw new CKError("No valid communications standard selected.");
     if (standardStepOn) {
-        if (!(standardStepIncrement > 0.0) || !std::isfinite(standardStepIncrement))
+        // The search steps through all its carriers within one step of this
+        // machine, where Stop cannot reach it: an increment below 1 Hz (the
+        // setting's own resolution), or one too small to move a carrier that
+        // far from 0, would keep it there for ever.
+        const double farEnd = std::fabs(standardCarrierFreq) + std::fabs(standardStepRange);
+        if (!(standardStepIncrement >= 1.0) || !std::isfinite(standardStepIncrement) ||
+            farEnd + standardStepIncrement == farEnd)
             throw new CKError("Invalid carrier stepping increment.");
         if (!(standardStepRange > 0.0) || standardStepRange > fs / 2.0)
             throw new CKError("Invalid carrier stepping range.");

@@ -191,46 +191,54 @@ TEST(LumivraProgram, PlayRunsARecordingFromTheCommandLineToTheEnd)
     ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
 }
 
+// A run of the program under Xvfb on the recording `recording` with the
+// probe `probe` (LUMIVRA_PLAY or LUMIVRA_SEARCH) logging to `log` and its
+// "_SHOT" twin saving the screen to screenshots/<name>.png, where the
+// program's own output goes too (<name>.log). Leak checks stay out: the X
+// libraries keep their allocations to the end. Checks the exit code and the
+// screenshot's size.
+void RunWatchedUnderXvfb(const std::string& probe, const std::string& log, const std::string& recording,
+                         const std::string& name)
+{
+    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
+    ::mkdir(shots.c_str(), 0755);
+    const std::string png = shots + "/" + name + ".png";
+    std::remove(png.c_str());
+    const int code = RunProgram(probe + "='" + log + "' " + probe + "_SHOT='" + png +
+                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                "'" + recording + "'", shots + "/" + name + ".log");
+    ASSERT_EQ(code, 0) << "see " << shots << "/" << name << ".log";
+    const plat::Picture shot = plat::probe::LoadPng(png);
+    ASSERT_FALSE(shot.IsNull());
+    EXPECT_EQ(shot.Width(), 1280);
+}
+
 TEST(LumivraProgram, PlaybackUnderXvfb)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
-    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(shots.c_str(), 0755);
-    const std::string png = shots + "/playback_progress.png";
-    std::remove(png.c_str());
     const std::string log = dir.File("play.txt");
-    const int code = RunProgram("LUMIVRA_PLAY='" + log + "' LUMIVRA_PLAY_SHOT='" + png +
-                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
-                                "'" + dir.File("rec.kiq") + "'", shots + "/playback_progress.log");
-    ASSERT_EQ(code, 0) << "see " << shots << "/playback_progress.log";
+    RunWatchedUnderXvfb("LUMIVRA_PLAY", log, dir.File("rec.kiq"), "playback_progress");
+    if (HasFatalFailure())
+        return;
     ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
-    const plat::Picture shot = plat::probe::LoadPng(png);
-    ASSERT_FALSE(shot.IsNull());
-    EXPECT_EQ(shot.Width(), 1280);
 }
 
-TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
+// What the search probe logged (at `logPath`) of a default search (carriers over the whole
+// recording) of WriteKiqPair's recording: one run in the search slot, and the
+// tone in the carrier working file, 50 kHz from the centre at amplitude 0.25
+// into 50 ohms: 10 log10(0.25^2 / 100 * 1000) = -2.04 dBm, less up to 1.5 dB
+// where the tone falls between two bins.
+void ExpectTheToneFound(const std::string& logPath)
 {
-    ASSERT_TRUE(Exists(kProgram));
-    lvtest::TempFolder dir;
-    WriteKiqPair(dir.File("rec"));
-    const std::string log = dir.File("search.txt");
-    // The default search: carriers over the whole recording.
-    const int code = RunProgram("QT_QPA_PLATFORM=offscreen LUMIVRA_QUIT_AFTER_MS=600000 LUMIVRA_SEARCH='" + log + "'",
-                                "'" + dir.File("rec.kiq") + "'", dir.File("run.log"));
-    ASSERT_EQ(code, 0) << lvtest::ReadWholeFile(dir.File("run.log"));
-    const std::string shown = lvtest::ReadWholeFile(log);
-    const SlotHistory h = ReadSlotHistory(log);
+    const std::string shown = lvtest::ReadWholeFile(logPath);
+    const SlotHistory h = ReadSlotHistory(logPath);
     EXPECT_EQ(h.texts, (std::vector<std::string>{"Search progress", " "})) << shown;
     ASSERT_GE(h.positions.size(), 2u) << shown;
     EXPECT_EQ(h.positions.back(), 0) << shown;
-    // The carrier working file holds the tone, 50 kHz from the centre, at
-    // amplitude 0.25 into 50 ohms: 10 log10(0.25^2 / 100 * 1000) = -2.04 dBm,
-    // less up to 1.5 dB where the tone falls between two bins.
     std::istringstream in(shown);
     std::vector<std::pair<double, double>> carriers;
     int count = -1;
@@ -249,6 +257,31 @@ TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
     EXPECT_NEAR(carriers[0].first, 50e3, 2e3) << shown;
     EXPECT_LE(carriers[0].second, -2.04 + 0.1) << shown;
     EXPECT_GE(carriers[0].second, -2.04 - 1.5) << shown;
+}
+
+TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("rec"));
+    const std::string log = dir.File("search.txt");
+    const int code = RunProgram("QT_QPA_PLATFORM=offscreen LUMIVRA_QUIT_AFTER_MS=600000 LUMIVRA_SEARCH='" + log + "'",
+                                "'" + dir.File("rec.kiq") + "'", dir.File("run.log"));
+    ASSERT_EQ(code, 0) << lvtest::ReadWholeFile(dir.File("run.log"));
+    ExpectTheToneFound(log);
+}
+
+TEST(LumivraProgram, SearchUnderXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("rec"));
+    const std::string log = dir.File("search.txt");
+    RunWatchedUnderXvfb("LUMIVRA_SEARCH", log, dir.File("rec.kiq"), "search_progress");
+    if (HasFatalFailure())
+        return;
+    ExpectTheToneFound(log);
 }
 
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)

@@ -397,6 +397,24 @@ TEST_F(SearchSessionTest, BadSetUpsEndTheSearchWithOneMessage)
              Set(s, P::StandardStepOn, true);
              Set(s, P::StandardStepIncrement, 0.0);
          }},
+        {"Invalid carrier stepping increment.",
+         [](Session& s, FakeDataMgr&) {
+             // A carrier step that would never end: 0.5 Hz (below the
+             // setting's resolution) and 1 Hz at a carrier where a double
+             // cannot tell the two apart.
+             Set(s, P::StandardOn, true);
+             Set(s, P::StandardType, 1);
+             Set(s, P::StandardStepOn, true);
+             Set(s, P::StandardStepIncrement, 0.5);
+         }},
+        {"Invalid carrier stepping increment.",
+         [](Session& s, FakeDataMgr&) {
+             Set(s, P::StandardOn, true);
+             Set(s, P::StandardType, 1);
+             Set(s, P::StandardStepOn, true);
+             Set(s, P::StandardCarrierFreq, 1e17);
+             Set(s, P::StandardStepIncrement, 1.0);
+         }},
         {"Invalid carrier stepping range.",
          [](Session& s, FakeDataMgr&) {
              Set(s, P::StandardOn, true);

@@ -24,6 +24,7 @@
 //                           carrier working file's records are written after
 //                           the slot's changes ("carriers: <count>", one
 //                           "carrier: <frequency> <power>" line each).
+//                           LUMIVRA_SEARCH_SHOT as LUMIVRA_PLAY_SHOT.
 #include "app/CKLVApp.h"
 #include "app/CKLVMainWndw.h"
 #include "framework/CKStatusBar.h"
@@ -143,6 +144,8 @@ void WatchSearch(const std::string& logPath)
     auto watch = std::make_shared<SlotWatch>();
     watch->slot = 3;
     watch->caption = "Search progress";
+    if (const char* shot = std::getenv("LUMIVRA_SEARCH_SHOT"))
+        watch->shotPath = shot;
     watch->ended = [] {
         auto* search = static_cast<CKLVSearchSessionThread*>(gSearchSessionThread);
         return search && search->GetSession() && search->GetSession()->IsDone();
