@@ -12,6 +12,8 @@
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
 #include "search/CKLVSearchFileDlg.h"
+#include "search/CKLVSearchPruningDlgs.h"
+#include "search/CKLVSearchSetupDlgs.h"
 
 #include <new>
 
@@ -62,6 +64,13 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
         markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
         searchFileDlg = MakeDialog<CKLVSearchFileDlg>(parent);
         exportDlg = MakeDialog<CKLVExportDlg>(parent);
+        // The search set-up and pruning dialogs.
+        carrierSearchDlg = MakeDialog<CKLVCarrierSearchDlg>(parent);
+        standardSearchDlg = MakeDialog<CKLVStandardSearchDlg>(parent);
+        waveformSearchDlg = MakeDialog<CKLVWaveformSearchDlg>(parent);
+        pulseSearchDlg = MakeDialog<CKLVPulseSearchDlg>(parent);
+        carrierSearchPruningDlg = MakeDialog<CKLVCarrierSearchPruningDlg>(parent);
+        pulseSearchPruningDlg = MakeDialog<CKLVPulseSearchPruningDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -72,10 +81,15 @@ void CKLVUIMgr::DestroyDialogs()
 {
     Destroy(inputDlg);
     for (plat::Window** dialog :
-         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
-          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &remoteDlg})
+         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &remoteDlg})
         Destroy(*dialog);
     Destroy(searchFileDlg);
+    Destroy(carrierSearchDlg);
+    Destroy(standardSearchDlg);
+    Destroy(waveformSearchDlg);
+    Destroy(pulseSearchDlg);
+    Destroy(carrierSearchPruningDlg);
+    Destroy(pulseSearchPruningDlg);
     Destroy(exportDlg);
     Destroy(markerDlg);
 }

@@ -147,6 +147,21 @@ bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled)
     return true;
 }
 
+bool TypeText(std::uint64_t handle, int id, const std::string& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(QtControlWidget(handle, id));
+    if (!edit)
+        return false;
+    edit->setFocus();
+    edit->selectAll();
+    // One character at a time, each an edit of the user's (textEdited
+    // fires); key events made here would leave Qt a keyboard device that its
+    // teardown trips over.
+    for (QChar c : QString::fromStdString(text))
+        edit->insert(QString(c));
+    return true;
+}
+
 bool ClickTool(std::uint64_t handle, const std::string& toolTip)
 {
     auto* frame = qobject_cast<QMainWindow*>(QtViewWidget(handle));
