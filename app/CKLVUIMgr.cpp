@@ -7,6 +7,9 @@
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
 #include "platform/Window.h"
+#include "remote/CKLVRemoteDlg.h"
+
+#include <new>
 
 #include <sys/stat.h>
 
@@ -25,13 +28,49 @@ CKLVUIMgr::~CKLVUIMgr()
     DestroyDialogs();
 }
 
-void CKLVUIMgr::CreateDialogs(plat::Window*)
+namespace {
+
+// A new modeless dialog, created hidden with its parent; an allocation that
+// fails raises code 1.
+template <class Dlg>
+Dlg* MakeDialog(plat::Window* parent)
 {
-    // The dialogs are added here, in the order of the fields, as their
-    // subsystems build them: Input, Markers and Export with the recording
-    // files; the playback pages, Save Playback Files and Active Plots with
-    // playback; the search dialogs with the searches; Remote Connection with
-    // remote control. One that cannot be allocated leaves the rest uncreated.
+    Dlg* dialog = new (std::nothrow) Dlg;
+    if (!dialog)
+        throw new CKError(ErrorCode::AllocatingMemory);
+    if (!dialog->Create(parent)) {
+        delete dialog;
+        throw new CKError("Unable to create a dialog window.");
+    }
+    return dialog;
+}
+
+template <class Dlg>
+void Destroy(Dlg*& dialog)
+{
+    if (dialog) {
+        dialog->DestroyWindow();
+        delete dialog;
+        dialog = nullptr;
+    }
+}
+
+} // namespace
+
+void CKLVUIMgr::CreateDialogs(plat::Window* parent)
+{
+    // In the order of the fields, as their subsystems build them: Input,
+    // Markers and Export with the recording files; the playback pages, Save
+    // Playback Files and Active Plots with playback; the search dialogs with
+    // the searches; Remote Connection with remote control. One that cannot
+    // be made is reported and leaves the rest uncreated; the thread goes on
+    // and answers "Dialog not available." for them.
+    try {
+        remoteDlg = MakeDialog<CKLVRemoteDlg>(parent);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::CreateDialogs");
+        e->ReportAndDelete();
+    }
 }
 
 void CKLVUIMgr::DestroyDialogs()
@@ -39,13 +78,11 @@ void CKLVUIMgr::DestroyDialogs()
     for (plat::Window** dialog :
          {&inputDlg, &playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg,
           &standardSearchDlg, &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg,
-          &pulseSearchPruningDlg, &searchFileDlg, &remoteDlg, &exportDlg, &markerDlg}) {
-        if (*dialog) {
-            (*dialog)->DestroyWindow();
-            delete *dialog;
-            *dialog = nullptr;
-        }
-    }
+          &pulseSearchPruningDlg, &searchFileDlg})
+        Destroy(*dialog);
+    Destroy(remoteDlg);
+    for (plat::Window** dialog : {&exportDlg, &markerDlg})
+        Destroy(*dialog);
 }
 
 plat::Window* CKLVUIMgr::DialogFor(int dialogType) const

@@ -14,6 +14,7 @@
 #include <string>
 
 class CKGetSetData;
+class CKLVRemoteDlg;
 
 namespace plat {
 class Window;
@@ -79,7 +80,7 @@ public:
     plat::Window* carrierSearchPruningDlg = nullptr; // 11 "Carrier Search Pruning"
     plat::Window* pulseSearchPruningDlg = nullptr;   // 12 "Pulse Search Pruning"
     plat::Window* searchFileDlg = nullptr;           // 4  "Read a Search Results File"
-    plat::Window* remoteDlg = nullptr;               // 15 "Remote Connection"
+    CKLVRemoteDlg* remoteDlg = nullptr;              // 15 "Remote Connection"
     plat::Window* exportDlg = nullptr;               // 16 "Export IQ Data to a File"
     plat::Window* markerDlg = nullptr;               // 17 "Markers"
 

@@ -228,6 +228,7 @@ void Window::ShowWindow(bool show)
         return;
     visible_ = show;
     MarkDirty();
+    OnShowWindow(show);
 }
 
 void Window::ShowMaximized()
@@ -241,6 +242,24 @@ void Window::BringToTop()
 {
     ++raiseSerial_;
     MarkDirty();
+}
+
+bool Window::RequestBringToTop()
+{
+    std::weak_ptr<bool> alive = alive_;
+    return owner_.Post([this, alive] {
+        if (alive.lock())
+            BringToTop();
+    });
+}
+
+void Window::CenterWindow()
+{
+    const Rect own = GetWindowRect();
+    const Rect area = parent_ ? parent_->GetWindowRect() : Gui::ScreenArea();
+    const int left = area.left + (area.Width() - own.Width()) / 2;
+    const int top = area.top + (area.Height() - own.Height()) / 2;
+    MoveWindow({left, top, left + own.Width(), top + own.Height()});
 }
 
 void Window::SetWindowText(const std::string& title)

@@ -77,6 +77,12 @@ public:
     void ShowMaximized();
     // Brings the window to the top of the others (and shows it).
     void BringToTop();
+    // Any thread: BringToTop, run later on the owner thread (not at all when
+    // the window is gone by then). False when the owner does not serve.
+    bool RequestBringToTop();
+    // Centres the window on its parent's window, or on the screen without a
+    // parent.
+    void CenterWindow();
     void SetWindowText(const std::string& title);
     const std::string& GetWindowText() const { return title_; }
     void SetIcon(std::shared_ptr<const Picture> icon);
@@ -121,7 +127,8 @@ public:
     int GetCurSel(int id) const;
     bool SetCurSel(int id, int index);
     int FindStringExact(int id, const std::string& text) const;
-    // Tab stops of a list box, in the window's template units.
+    // Tab stops of a list box, in the window's template units. A single stop
+    // repeats at every multiple of it.
     bool SetTabStops(int id, const std::vector<int>& stops);
 
     // Progress bars.
@@ -170,6 +177,9 @@ protected:
     virtual void OnMenuCommand(int id);
     // The close box; the default hides the window.
     virtual void OnClose();
+    // The window is being shown (true) or hidden (false) by ShowWindow; it is
+    // visible during the call when being shown.
+    virtual void OnShowWindow(bool show) {}
     virtual void OnSize(int width, int height) {}
     virtual void OnMove(int x, int y) {}
     virtual void OnMouse(const MouseEvent& event) {}

@@ -20,6 +20,10 @@ enum class PlaybackParam : int {
     JumpForward = 30,
     JumpReverse = 31,
     Replay = 32,
+    AutoStartTime = 35,
+    StartTime = 36,
+    AutoStopTime = 37,
+    StopTime = 38,
     ZoomMode = CKBoundParamId::kPlaybackZoomMode,
     Autoscale = 67,
 };

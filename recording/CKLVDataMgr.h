@@ -18,6 +18,8 @@ class CKStatusBar;
 // framework's bound gets send come from CKBoundParamIds.h.
 enum class DataMgrParam : int {
     StatusBar = 1,
+    UseSeparateIQFiles = 3,
+    InputFile = 6,
     FileInfo = CKBoundParamId::kDataMgrFileInfo,
     FileMarkers = CKBoundParamId::kDataMgrFileMarkers,
     ReadData = 9,

@@ -10,4 +10,8 @@ namespace res {
 // time), a three-line notice and OK.
 const plat::DialogTemplate& AboutBoxTemplate();
 
+// "Remote Connection": whether remote clients may connect, this computer's
+// host name and first IPv4 address, the TCP port, and Apply.
+const plat::DialogTemplate& RemoteDlgTemplate();
+
 } // namespace res

@@ -65,4 +65,12 @@ constexpr int ID_SEARCH_STOP = 32833;
 // The id the toolbar resource gives its separator slots; nothing handles it.
 constexpr int ID_TOOLBAR_PLACEHOLDER = 32831;
 
+// Remote Connection dialog (template 130).
+constexpr int IDD_REMOTE_CONNECTION = 130;
+constexpr int IDC_REMOTE_ALLOW = 1601;
+constexpr int IDC_REMOTE_HOST_NAME = 1602;
+constexpr int IDC_REMOTE_IP_ADDRESS = 1603;
+constexpr int IDC_REMOTE_PORT = 1604;
+constexpr int IDC_REMOTE_APPLY = 1605;
+
 } // namespace res

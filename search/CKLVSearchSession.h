@@ -6,6 +6,11 @@
 
 class CKGetSetData;
 
+// Parameter ids of the search session's get/set requests.
+enum class SearchParam : int {
+    Done = 2, // get, bool: no search runs (before the first and after one has ended)
+};
+
 class CKLVSearchSession {
 public:
     CKLVSearchSession() = default;

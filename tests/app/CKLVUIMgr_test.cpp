@@ -6,6 +6,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKSettingsMessage.h"
 #include "platform/Event.h"
+#include "remote/CKLVRemoteDlg.h"
 
 #include <algorithm>
 #include <sstream>
@@ -90,13 +91,35 @@ TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
 
     // Every dialog type whose dialog is not built yet.
-    const int missing[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17};
+    const int missing[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 17};
     for (int type : missing)
         Serve(MsgShowDialog, type, type == 16 ? 1 : 0);
     std::vector<std::string> expected(3, Report("Unknown dialog type."));
     expected.insert(expected.end(), std::size(missing), Report("Dialog not available."));
     EXPECT_EQ(BoxTexts(), expected);
     EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(CKLVUIMgrTest, TheRemoteConnectionDialogIsCreatedHiddenAndShownOnRequest)
+{
+    SyncUI();
+    ASSERT_NE(ui->GetUIMgr(), nullptr);
+    CKLVRemoteDlg* dlg = ui->GetUIMgr()->remoteDlg;
+    ASSERT_NE(dlg, nullptr);
+    bool visible = true;
+    ui->Thread().Call([&] { visible = dlg->IsWindowVisible(); });
+    EXPECT_FALSE(visible);
+    Serve(MsgShowDialog, static_cast<int>(DialogType::RemoteConnection), 0);
+    ui->Thread().Call([&] {
+        visible = dlg->IsWindowVisible();
+        EXPECT_EQ(dlg->GetWindowText(), "Remote Connection");
+    });
+    EXPECT_TRUE(visible);
+    // Shown, it asks the remote manager (here a stand-in that answers
+    // without a value) for its settings.
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0].substr(0, BoxTexts()[0].find('\n')),
+              "Returned data type was not boolean, which was expected.");
 }
 
 TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesAndMarkersAreRefreshed)

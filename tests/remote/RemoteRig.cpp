@@ -1,0 +1,275 @@
+#include "RemoteRig.h"
+
+#include "framework/CKSettingsMessage.h"
+#include "platform/NamedMutex.h"
+#include "platform/Sleep.h"
+
+#include <charconv>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace rtest {
+
+namespace {
+
+constexpr int kSyncId = -1000;
+
+std::string Number(double value)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+using Clock = std::chrono::steady_clock;
+
+template <class Ready>
+bool WaitUntil(Ready ready, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!ready()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string ValueText(const CKGetSetData& r)
+{
+    switch (r.dataType) {
+    case GetSetDataType::Bool: return std::string("bool ") + (r.boolValue ? "1" : "0");
+    case GetSetDataType::Int: return "int " + std::to_string(r.intValue);
+    case GetSetDataType::Float: return "float " + Number(r.floatValue);
+    case GetSetDataType::Double: return "double " + Number(r.doubleValue);
+    case GetSetDataType::String: return "string " + r.stringValue;
+    default: return "kind " + std::to_string(static_cast<int>(r.dataType));
+    }
+}
+
+FakeWorker::FakeWorker(const char* name) : CKUIThread(name)
+{
+    auto session = [this](const char* what) {
+        return [this, what](intptr_t p1, intptr_t p2) {
+            Write(std::string(what) + " " + std::to_string(p1) + " " + std::to_string(p2));
+        };
+    };
+    HandleMessage(MsgSessionStart, session("start"));
+    HandleMessage(MsgSessionStop, session("stop"));
+    HandleMessage(MsgSessionPause, session("pause"));
+    HandleMessage(MsgSaveSettings, [this](intptr_t p1, intptr_t) {
+        Write("save " + CKSettingsMessage::FileOf(p1));
+        CKSettingsMessage::Serve(p1, [] {});
+    });
+    HandleMessage(MsgRecallSettings, [this](intptr_t p1, intptr_t) {
+        Write("recall " + CKSettingsMessage::FileOf(p1));
+        CKSettingsMessage::Serve(p1, [] {});
+    });
+    HandleMessage(MsgSearchResultSaveResult, [this](intptr_t p1, intptr_t p2) {
+        std::unique_ptr<std::string> file(reinterpret_cast<std::string*>(p2));
+        Write("result " + std::to_string(p1) + " " + (file ? *file : std::string("(null)")));
+    });
+    for (int32_t id : {MsgPreset, MsgResetForNewFile, MsgSessionContinue, MsgShowDialog, MsgRefreshDialog})
+        HandleMessage(id, [this, id](intptr_t p1, intptr_t p2) {
+            Write("msg " + std::to_string(id) + " " + std::to_string(p1) + " " + std::to_string(p2));
+        });
+}
+
+void FakeWorker::Write(std::string line)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    log_.push_back(std::move(line));
+}
+
+std::vector<std::string> FakeWorker::Log() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return log_;
+}
+
+std::vector<std::string> FakeWorker::Take()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> out;
+    out.swap(log_);
+    return out;
+}
+
+bool FakeWorker::WaitForLines(std::size_t count, int timeoutMs) const
+{
+    return WaitUntil([&] { return Log().size() >= count; }, timeoutMs);
+}
+
+void FakeWorker::Sync()
+{
+    SetParam(true, kSyncId, 0);
+}
+
+void FakeWorker::OnMsgGetParam(CKGetSetData& r)
+{
+    Write("get " + std::to_string(r.paramType));
+    if (const int delay = getDelayMs.load(); delay > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    r.dataType = GetSetDataType::Bool;
+    r.boolValue = done.load();
+}
+
+void FakeWorker::OnMsgSetParam(CKGetSetData& r)
+{
+    if (r.paramType == kSyncId)
+        return;
+    Write("set " + std::to_string(r.paramType) + " " + ValueText(r));
+    if (onSet)
+        onSet(r);
+}
+
+void FakeWorker::OnMsgSetParamNoWait(CKGetSetData& r)
+{
+    Write("nowait " + std::to_string(r.paramType) + " " + ValueText(r));
+}
+
+bool Client::Connect(int port)
+{
+    return socket.Connect("127.0.0.1", static_cast<std::uint16_t>(port), 5000) == plat::SocketResult::Done &&
+           socket.SetNoDelay();
+}
+
+void Client::Send(const std::string& text)
+{
+    EXPECT_EQ(socket.Send(text, 5000), plat::SocketResult::Done);
+}
+
+std::string Client::Read(std::size_t count, int timeoutMs)
+{
+    std::string got;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (got.size() < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        if (socket.Receive(got, count - got.size(), static_cast<int>(left)) == plat::SocketResult::Closed)
+            break;
+    }
+    return got;
+}
+
+std::string Client::ReadUntil(const std::string& suffix, int timeoutMs)
+{
+    std::string got;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto ends = [&] { return got.size() >= suffix.size() && got.compare(got.size() - suffix.size(), suffix.size(), suffix) == 0; };
+    while (!ends()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            break;
+        if (socket.Receive(got, 65536, static_cast<int>(left)) == plat::SocketResult::Closed)
+            break;
+    }
+    return got;
+}
+
+std::string Client::ReadFor(int timeoutMs)
+{
+    std::string got;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || socket.Receive(got, 65536, static_cast<int>(left)) == plat::SocketResult::Closed)
+            return got;
+    }
+}
+
+bool Client::ReadUntilClosed(std::string& before, int timeoutMs)
+{
+    before.clear();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        const plat::SocketResult r = socket.Receive(before, 65536, static_cast<int>(left));
+        if (r == plat::SocketResult::Closed)
+            return true;
+        if (r == plat::SocketResult::Failed || r == plat::SocketResult::NotConnected)
+            return false;
+    }
+}
+
+void Client::ShutdownSending()
+{
+    EXPECT_TRUE(socket.ShutdownSend());
+}
+
+int FreePort()
+{
+    plat::TcpSocket s;
+    if (s.Listen(0) != plat::TcpSocket::ListenStep::None)
+        return 0;
+    return s.LocalPort();
+}
+
+bool Listens(int port)
+{
+    plat::TcpSocket s;
+    return s.Connect("127.0.0.1", static_cast<std::uint16_t>(port), 2000) == plat::SocketResult::Done;
+}
+
+void RemoteTest::SetUp()
+{
+    ASSERT_FALSE(dir.path.empty());
+    char here[4096];
+    ASSERT_TRUE(::getcwd(here, sizeof here));
+    previousFolder = here;
+    ASSERT_EQ(::chdir(dir.path.c_str()), 0);
+    plat::NamedMutex::SetDirectory(dir.path);
+    plat::Prompter::Install(&prompter);
+    for (FakeWorker* w : {&dataMgr, &playback, &search, &results, &uiMgr})
+        ASSERT_TRUE(w->StartThread());
+    gDataMgrThread = &dataMgr;
+    gPlaybackSessionThread = &playback;
+    gSearchSessionThread = &search;
+    gSearchResultThread = &results;
+    gUIMgrThread = &uiMgr;
+}
+
+void RemoteTest::TearDown()
+{
+    for (FakeWorker* w : {&dataMgr, &playback, &search, &results, &uiMgr})
+        w->StopThread();
+    for (CKUIThread** p : {&gUIMgrThread, &gPlotMgrThread, &gSpgmMgrThread, &gViewSpgmMgrThread,
+                           &gDataMgrThread, &gPlaybackSessionThread, &gSearchSessionThread,
+                           &gExportSessionThread, &gSearchResultThread, &gRemoteMgrThread})
+        *p = nullptr;
+    plat::Prompter::Install(nullptr);
+    gRemoteClientConnected = false;
+    CKError::ReleaseErrorLog();
+    plat::NamedMutex::SetDirectory("");
+    if (!previousFolder.empty())
+        EXPECT_EQ(::chdir(previousFolder.c_str()), 0);
+}
+
+std::string RemoteTest::ErrorLog() const
+{
+    return lvtest::ReadWholeFile(dir.File("Lumivra error log.txt"));
+}
+
+bool RemoteTest::WaitForLog(const std::string& text, int timeoutMs) const
+{
+    return WaitUntil([&] { return ErrorLog().find(text) != std::string::npos; }, timeoutMs);
+}
+
+std::vector<std::string> RemoteTest::Boxes() const
+{
+    std::vector<std::string> out;
+    for (const auto& c : shown.Calls())
+        if (c.kind == plat::ScriptedPrompter::Call::Box)
+            out.push_back(c.box.text);
+    return out;
+}
+
+} // namespace rtest
