@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKThreadQueue.h"
+#include "platform/Sys.h"
 #include "remote/CKLVRemoteCommands.h"
 
 namespace {
@@ -33,6 +34,7 @@ bool CKLVRemoteTCPThread::Start()
 {
     plat::UiThread::Hooks hooks;
     hooks.initInstance = [this] {
+        plat::Sys::NameThisThread(kThreadName);
         commandBuffer.Clear();
         return true;
     };
@@ -91,7 +93,9 @@ void CKLVRemoteTCPThread::Pass()
     if (!serverSocket && !MakeListener())
         return;
 
-    if (acceptRequested) {
+    // Without a client there is always one to wait for, whatever the flags
+    // went through since the last pass.
+    if (acceptRequested || !clientSocket) {
         DropClient();
         std::unique_ptr<CKTCPServerSocket> client = serverSocket->AcceptConnection();
         if (!client)

@@ -30,6 +30,8 @@ class CKLVRemoteTCPThread {
 public:
     static constexpr const char* kGreeting = "Welcome to Lumivra\r\n";
     static constexpr const char* kClosingReply = "Closing connection\r\n";
+    // The thread's name in the system's tools.
+    static constexpr const char* kThreadName = "lv remote tcp";
     // The pause of a pass while connections are not allowed.
     static constexpr int kIdlePauseMs = 200;
     // After the listening socket could not be made (the port in use, say), it

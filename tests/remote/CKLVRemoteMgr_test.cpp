@@ -171,10 +171,13 @@ TEST_F(RemoteMgrTest, APortChangeTakesEffectAfterDisallowAndAllow)
     EXPECT_EQ(c.Read(20), "Welcome to Lumivra\r\n") << "still the first port";
     EXPECT_FALSE(rtest::Listens(second));
 
-    // At once one after the other: the server still changes over.
+    // At once one after the other, with the client still connected: the
+    // server still changes over, and greets the next client.
     Allow(false);
     Allow(true);
-    EXPECT_TRUE(Eventually([&] { return rtest::Listens(second); }));
+    Client next;
+    ASSERT_TRUE(Eventually([&] { return next.Connect(second); }));
+    EXPECT_EQ(next.Read(20), "Welcome to Lumivra\r\n");
     EXPECT_TRUE(Eventually([&] { return !rtest::Listens(first); }));
 }
 

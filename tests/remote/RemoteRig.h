@@ -6,6 +6,7 @@
 // folder) with its own lock folder, and the stand-ins installed as the
 // program's workers.
 
+#include "FakeWorker.h"
 #include "common/TempFolder.h"
 
 #include "framework/CKError.h"
@@ -23,50 +24,6 @@
 #include <vector>
 
 namespace rtest {
-
-// Writes down what it serves, one line each:
-//   "start 1 0", "stop 0 0", "pause 1 0"     MsgSessionStart, Stop, Pause (param1 param2)
-//   "save <file>", "recall <file>"           MsgSaveSettings, MsgRecallSettings
-//   "result <type> <file>"                   MsgSearchResultSaveResult
-//   "set <id> bool 1", "set <id> string x",  set requests (int, float, double alike)
-//   "get <id>"                               get requests (answered with `done`)
-//   "nowait <id> float 2"                    no-wait sets
-//   "msg <id> <param1> <param2>"             any other message
-class FakeWorker : public CKUIThread {
-public:
-    explicit FakeWorker(const char* name);
-    ~FakeWorker() override { StopThread(); }
-
-    std::vector<std::string> Log() const;
-    // Takes the log, leaving it empty.
-    std::vector<std::string> Take();
-    // Waits (bounded) until the log holds `count` lines.
-    bool WaitForLines(std::size_t count, int timeoutMs = 10000) const;
-    // Returns once the messages put before it have been served.
-    void Sync();
-
-    // The answer to get requests (bool).
-    std::atomic<bool> done{true};
-    // How long each get request takes to serve.
-    std::atomic<int> getDelayMs{0};
-    // Runs on this worker for each set request after it is written down; it
-    // may raise.
-    std::function<void(CKGetSetData&)> onSet;
-
-protected:
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
-    void OnMsgSetParamNoWait(CKGetSetData& record) override;
-
-private:
-    void Write(std::string line);
-
-    mutable std::mutex lock_;
-    std::vector<std::string> log_;
-};
-
-// What a get/set record carries, as "<kind> <value>".
-std::string ValueText(const CKGetSetData& record);
 
 // A client of the remote server.
 class Client {
