@@ -5,6 +5,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKRemoteSessionPrompter.h"
+#include "framework/CKWorkingFolder.h"
 #include "framework/CKUIThread.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
@@ -248,6 +249,8 @@ void CKLVApp::ReleaseWorkers(int joinTimeoutMs)
         delete worker;
         worker = nullptr;
     }
+    // Nobody works with the instance's working files any more.
+    CKWorkingFolder::Remove();
     delete gMainWndw;
     gMainWndw = nullptr;
 }

@@ -302,6 +302,17 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
         if (worker == awaited[i])
             ready[i] = true;
 
+    if (worker == gDataMgrThread) {
+        // The data manager shows the input's name in the first pane from the
+        // start, also for a recording named on the command line.
+        try {
+            gDataMgrThread->SetParam(static_cast<void*>(statusBar.get()),
+                                     static_cast<int>(DataMgrParam::StatusBar), 0);
+        } catch (CKError* e) {
+            e->AddFunctionName("CKLVMainWndw::OnThreadReady");
+            e->ReportAndDelete();
+        }
+    }
     if (worker == gExportSessionThread) {
         // The export thread holds the status bar before any export can start.
         // A failure is reported and does not keep the startup recall back.

@@ -45,8 +45,8 @@ public:
     // third. Errors are reported here.
     void SizePlotWindows();
 
-    // GUI thread: a worker's ready notice. The export thread gets the status
-    // bar; once the nine awaited workers have reported, the startup settings
+    // GUI thread: a worker's ready notice. The data manager and the export
+    // thread get the status bar; once the nine awaited workers have reported, the startup settings
     // are recalled, once. The remote manager's notice changes nothing.
     void OnThreadReady(CKUIThread* worker);
     bool IsStartupRecallDone() const { return startupRecallDone; }

@@ -6,11 +6,12 @@
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
+#include "recording/CKLVInputDlg.h"
+#include "recording/CKLVMarkerDlg.h"
 #include "platform/Window.h"
 #include "remote/CKLVRemoteDlg.h"
 
 #include <new>
-
 #include <sys/stat.h>
 
 namespace {
@@ -66,6 +67,8 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
     // be made is reported and leaves the rest uncreated; the thread goes on
     // and answers "Dialog not available." for them.
     try {
+        inputDlg = MakeDialog<CKLVInputDlg>(parent);
+        markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
         remoteDlg = MakeDialog<CKLVRemoteDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
@@ -75,14 +78,14 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
 
 void CKLVUIMgr::DestroyDialogs()
 {
+    Destroy(inputDlg);
     for (plat::Window** dialog :
-         {&inputDlg, &playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg,
-          &standardSearchDlg, &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg,
-          &pulseSearchPruningDlg, &searchFileDlg})
+         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
+          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
+          &exportDlg})
         Destroy(*dialog);
     Destroy(remoteDlg);
-    for (plat::Window** dialog : {&exportDlg, &markerDlg})
-        Destroy(*dialog);
+    Destroy(markerDlg);
 }
 
 plat::Window* CKLVUIMgr::DialogFor(int dialogType) const
@@ -162,8 +165,11 @@ void CKLVUIMgr::RefreshDialog(int dialogType)
 {
     switch (static_cast<DialogType>(dialogType)) {
     case DialogType::PlaybackControl:
+        // Only a visible dialog is refreshed; the pages do not exist yet.
+        return;
     case DialogType::Markers:
-        // Only a visible dialog is refreshed; none of the two exists yet.
+        if (markerDlg && markerDlg->IsWindowVisible())
+            markerDlg->RefreshSettings();
         return;
     default:
         throw new CKError("Dialog does not handle the Refresh message.", "CKLVUIMgr::RefreshDialog");

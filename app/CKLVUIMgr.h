@@ -14,6 +14,8 @@
 #include <string>
 
 class CKGetSetData;
+class CKLVInputDlg;
+class CKLVMarkerDlg;
 class CKLVRemoteDlg;
 
 namespace plat {
@@ -34,7 +36,7 @@ public:
     CKLVUIMgr& operator=(const CKLVUIMgr&) = delete;
 
     // UI manager thread: creates the dialogs, hidden, with `parent` (the main
-    // window) as their parent.
+    // window) as their parent. A failure is reported here.
     void CreateDialogs(plat::Window* parent);
     // UI manager thread: destroys each dialog's window and deletes it, in
     // the order of the fields.
@@ -69,7 +71,7 @@ public:
 
     // The dialogs, null until created; each is typed as its subsystem's class
     // once that class exists.
-    plat::Window* inputDlg = nullptr;                // 2  "Input"
+    CKLVInputDlg* inputDlg = nullptr;                // 2  "Input"
     plat::Window* playbackPages = nullptr;           // 5  "Playback Control Settings"
     plat::Window* savePlaybackFilesDlg = nullptr;    // 6  "Save Playback Files"
     plat::Window* dataViewDlg = nullptr;             // 1  "Active Plots"
@@ -82,7 +84,7 @@ public:
     plat::Window* searchFileDlg = nullptr;           // 4  "Read a Search Results File"
     CKLVRemoteDlg* remoteDlg = nullptr;              // 15 "Remote Connection"
     plat::Window* exportDlg = nullptr;               // 16 "Export IQ Data to a File"
-    plat::Window* markerDlg = nullptr;               // 17 "Markers"
+    CKLVMarkerDlg* markerDlg = nullptr;              // 17 "Markers"
 
 private:
     // Makes the dialog visible and brings it to the top.

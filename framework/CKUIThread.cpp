@@ -424,6 +424,13 @@ void CKUIThread::GetParam(std::string& out, int paramType)
         [&](const CKGetSetData& r) { out = r.stringValue; });
 }
 
+void CKUIThread::GetParam(void*& out, int paramType, int index)
+{
+    Get(this, paramType, index, GetSetDataType::Pointer,
+        "Returned data type was not the expected type of pointer.",
+        [&](const CKGetSetData& r) { out = r.pointerValue; });
+}
+
 void CKUIThread::GetParam(float& out, int paramType)
 {
     Get(gSearchSessionThread, paramType, 0, GetSetDataType::Float,

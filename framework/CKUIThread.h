@@ -70,6 +70,8 @@ public:
     void GetParam(int& out, int paramType, int index);
     void GetParam(double& out, int paramType, int index);
     void GetParam(std::string& out, int paramType);
+    // A get that hands over a new object which the requester owns and deletes.
+    void GetParam(void*& out, int paramType, int index);
 
     // ---- requests bound to one worker, whoever they are called on ----
     // To the plot manager: the array for a plot (parameter 1, index = plot id).

@@ -103,6 +103,12 @@ Rect FrameWindow::GetCentralRect() const
     return r;
 }
 
+Rect FrameWindow::GetChildAreaRect() const
+{
+    const Rect central = GetCentralRect();
+    return {0, 0, central.Width(), central.Height()};
+}
+
 void FrameWindow::FillSnapshot(WindowSnapshot& s) const
 {
     s.menuBar = menuBar_;

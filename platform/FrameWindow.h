@@ -1,7 +1,10 @@
 #pragma once
 // A top-level frame: menu bar, toolbar, status bar and a central area. Menu
 // and toolbar commands reach the owner as OnMenuCommand; a command whose item
-// is disabled is not delivered.
+// is disabled is not delivered. Created with wstyle::ChildArea, the central
+// area holds child windows (wstyle::Child) with captions of their own, placed
+// in the area's pixels whatever the window system does with top-level
+// windows (see Arrange.h for tiling and cascading).
 
 #include "platform/StatusPanes.h"
 #include "platform/Window.h"
@@ -37,6 +40,9 @@ public:
     // screen pixels. Until the view reports the bars' real heights, nominal
     // ones are taken.
     Rect GetCentralRect() const;
+    // The area child windows are placed in: (0, 0, width, height) of the
+    // central area.
+    Rect GetChildAreaRect() const;
 
     static constexpr int kNominalToolBarHeight = 28;
     static constexpr int kNominalStatusBarHeight = 22;

@@ -18,4 +18,28 @@ const MenuItem* FindMenuItem(const std::vector<MenuItem>& items, int id)
     return FindMenuItem(const_cast<std::vector<MenuItem>&>(items), id);
 }
 
+bool CheckMenuItem(std::vector<MenuItem>& items, int id, bool checked)
+{
+    MenuItem* item = FindMenuItem(items, id);
+    if (item)
+        item->checked = checked;
+    return item != nullptr;
+}
+
+bool EnableMenuItem(std::vector<MenuItem>& items, int id, bool enabled)
+{
+    MenuItem* item = FindMenuItem(items, id);
+    if (item)
+        item->enabled = enabled;
+    return item != nullptr;
+}
+
+bool SetMenuItemText(std::vector<MenuItem>& items, int id, std::string text)
+{
+    MenuItem* item = FindMenuItem(items, id);
+    if (item)
+        item->text = std::move(text);
+    return item != nullptr;
+}
+
 } // namespace plat

@@ -4,6 +4,7 @@
 
 #include "platform/Geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,12 +50,20 @@ struct MenuItem {
 // Finds the item with `id` anywhere in the tree; null when none has it.
 MenuItem* FindMenuItem(std::vector<MenuItem>& items, int id);
 const MenuItem* FindMenuItem(const std::vector<MenuItem>& items, int id);
+// Changes the item with `id` while the program runs; false when no item has
+// that id.
+bool CheckMenuItem(std::vector<MenuItem>& items, int id, bool checked);
+bool EnableMenuItem(std::vector<MenuItem>& items, int id, bool enabled);
+bool SetMenuItemText(std::vector<MenuItem>& items, int id, std::string text);
 
 struct PopupMenuRequest {
     std::vector<MenuItem> items;
-    // Screen position of the menu's top-left corner; without one the menu
-    // opens at the mouse cursor.
+    // Position of the menu's top-left corner: screen pixels, or the client
+    // pixels of `window` when that is set. Without one the menu opens at the
+    // mouse cursor.
     std::optional<Point> at;
+    // The handle of the window the menu belongs to, or 0.
+    std::uint64_t window = 0;
 };
 
 struct ToolButton {

@@ -1,12 +1,17 @@
 #include "platform/Painter.h"
 
 #include "platform/Picture.h"
+#include "platform/VectorDrawing.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+
+#include <map>
+#include <mutex>
+#include <tuple>
 
 namespace plat {
 
@@ -21,31 +26,108 @@ QPolygon ToQt(const std::vector<Point>& points)
         poly << QPoint(p.x, p.y);
     return poly;
 }
+
+bool IsDialogFace(const std::string& face)
+{
+    static const char* const kNames[] = {"", "MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif",
+                                         "Microsoft Sans Serif"};
+    for (const char* name : kNames)
+        if (QString::fromStdString(face).compare(QString::fromUtf8(name), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The pixel size whose cell (ascent plus descent) is at most `cell` pixels,
+// measured once per face and style.
+int PixelSizeForCell(const QFont& font, int cell)
+{
+    static std::mutex lock;
+    static std::map<std::tuple<QString, bool, bool, int>, int> known;
+    const auto key = std::make_tuple(font.families().join(','), font.bold(), font.italic(), cell);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        auto it = known.find(key);
+        if (it != known.end())
+            return it->second;
+    }
+    QFont probe = font;
+    int size = cell;
+    for (; size > 1; --size) {
+        probe.setPixelSize(size);
+        QFontMetrics fm(probe);
+        if (fm.ascent() + fm.descent() <= cell)
+            break;
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    known[key] = size;
+    return size;
+}
 } // namespace
 
 QFont MakeQFont(const Font& font)
 {
-    QFont f(QString::fromStdString(font.face));
+    QFont f;
+    const QString face = IsDialogFace(font.face) ? QString::fromUtf8(kDialogFaceStandIn)
+                                                 : QString::fromStdString(font.face);
+    // The stand-in is the last resort before the font system's own choice.
+    f.setFamilies({face, QString::fromUtf8(kDialogFaceStandIn)});
     f.setStyleHint(QFont::SansSerif);
-    if (font.pixelHeight > 0)
+    f.setBold(font.bold);
+    f.setItalic(font.italic);
+    if (font.cellHeight > 0)
+        f.setPixelSize(PixelSizeForCell(f, font.cellHeight));
+    else if (font.pixelHeight > 0)
         f.setPixelSize(font.pixelHeight);
     else
         f.setPointSize(font.pointSize > 0 ? font.pointSize : 8);
-    f.setBold(font.bold);
-    f.setItalic(font.italic);
     return f;
 }
 
 struct Painter::Impl {
-    explicit Impl(QImage& image) : painter(&image) {}
+    explicit Impl(QPaintDevice* device)
+    {
+        if (device)
+            painter.begin(device);
+    }
     QPainter painter;
     QColor textColour = Qt::black;
+    std::optional<QColor> textBackground;
     int escapement = 0; // of the current font
+    bool endPointDrawn = true;
+
+    QPen Pen(QPen pen) const
+    {
+        pen.setCapStyle(endPointDrawn ? Qt::SquareCap : Qt::FlatCap);
+        return pen;
+    }
+    // Text in the current text colour, with its cell filled first when the
+    // background is opaque. `origin` is the start of the baseline.
+    void Text(QPoint origin, const QString& s)
+    {
+        if (textBackground) {
+            QFontMetrics fm = painter.fontMetrics();
+            painter.fillRect(QRect(origin.x(), origin.y() - fm.ascent(), fm.horizontalAdvance(s),
+                                   fm.ascent() + fm.descent()),
+                             *textBackground);
+        }
+        QPen saved = painter.pen();
+        painter.setPen(textColour);
+        painter.drawText(origin, s);
+        painter.setPen(saved);
+    }
 };
 
-Painter::Painter(Picture& picture) : impl_(std::make_unique<Impl>(picture.Native())) {}
+Painter::Painter(Picture& picture) : impl_(std::make_unique<Impl>(&picture.Native())) {}
+
+Painter::Painter(VectorDrawing& drawing) : impl_(std::make_unique<Impl>(drawing.Device())) {}
+
+Painter::Painter(QPaintDevice* device) : impl_(std::make_unique<Impl>(device)) {}
 
 Painter::~Painter() = default;
+
+bool Painter::IsActive() const { return impl_->painter.isActive(); }
+
+bool Painter::End() { return impl_->painter.isActive() && impl_->painter.end(); }
 
 void Painter::SetAntialiasing(bool on)
 {
@@ -57,7 +139,13 @@ void Painter::SetPen(Rgb colour, int width)
 {
     QPen pen(ToQt(colour));
     pen.setWidth(width);
-    impl_->painter.setPen(pen);
+    impl_->painter.setPen(impl_->Pen(pen));
+}
+
+void Painter::SetEndPointDrawn(bool drawn)
+{
+    impl_->endPointDrawn = drawn;
+    impl_->painter.setPen(impl_->Pen(impl_->painter.pen()));
 }
 
 void Painter::SetNoPen() { impl_->painter.setPen(Qt::NoPen); }
@@ -69,6 +157,23 @@ void Painter::SetFont(const Font& font)
     impl_->escapement = font.escapement;
 }
 void Painter::SetTextColour(Rgb colour) { impl_->textColour = ToQt(colour); }
+
+void Painter::SetTextBackground(std::optional<Rgb> colour)
+{
+    if (colour)
+        impl_->textBackground = ToQt(*colour);
+    else
+        impl_->textBackground.reset();
+}
+
+void Painter::SetMapping(const Rect& window, const Rect& viewport)
+{
+    impl_->painter.setWindow(ToQt(window));
+    impl_->painter.setViewport(ToQt(viewport));
+    impl_->painter.setViewTransformEnabled(true);
+}
+
+void Painter::ResetMapping() { impl_->painter.setViewTransformEnabled(false); }
 
 void Painter::FillRect(const Rect& r, Rgb colour) { impl_->painter.fillRect(ToQt(r), ToQt(colour)); }
 
@@ -122,16 +227,21 @@ void Painter::DrawText(const Rect& r, const std::string& text, unsigned flags)
                                                                                 : Qt::AlignTop;
     if (flags & text::WordBreak)
         align |= Qt::TextWordWrap;
-    QPen saved = impl_->painter.pen();
-    impl_->painter.setPen(impl_->textColour);
-    impl_->painter.drawText(ToQt(r), align, QString::fromStdString(text));
-    impl_->painter.setPen(saved);
+    QPainter& p = impl_->painter;
+    const QString s = QString::fromStdString(text);
+    if (impl_->textBackground)
+        p.fillRect(p.boundingRect(ToQt(r), align, s).intersected(ToQt(r)), *impl_->textBackground);
+    QPen saved = p.pen();
+    p.setPen(impl_->textColour);
+    p.drawText(ToQt(r), align, s);
+    p.setPen(saved);
 }
 
 void Painter::DrawTextAt(Point at, const std::string& text, unsigned flags)
 {
     QString s = QString::fromStdString(text);
-    QFontMetrics fm(impl_->painter.font());
+    QPainter& p = impl_->painter;
+    QFontMetrics fm = p.fontMetrics();
     // The offsets of the baseline's start from the anchor, in the text's own
     // (unrotated) frame.
     int dx = 0;
@@ -146,29 +256,25 @@ void Painter::DrawTextAt(Point at, const std::string& text, unsigned flags)
         dy = -fm.descent();
     else if (flags & text::VCenter)
         dy = fm.ascent() - fm.height() / 2;
-    QPainter& p = impl_->painter;
-    QPen saved = p.pen();
-    p.setPen(impl_->textColour);
     if (impl_->escapement % 3600 == 0) {
-        p.drawText(QPoint(at.x + dx, at.y + dy), s);
+        impl_->Text(QPoint(at.x + dx, at.y + dy), s);
     } else {
         p.save();
         p.translate(at.x, at.y);
         p.rotate(-impl_->escapement / 10.0);
-        p.drawText(QPoint(dx, dy), s);
+        impl_->Text(QPoint(dx, dy), s);
         p.restore();
     }
-    p.setPen(saved);
 }
 
 Point Painter::TextExtent(const std::string& text) const
 {
-    QFontMetrics fm(impl_->painter.font());
+    QFontMetrics fm = impl_->painter.fontMetrics();
     return {fm.horizontalAdvance(QString::fromStdString(text)), fm.height()};
 }
 
-int Painter::FontAscent() const { return QFontMetrics(impl_->painter.font()).ascent(); }
-int Painter::FontDescent() const { return QFontMetrics(impl_->painter.font()).descent(); }
+int Painter::FontAscent() const { return impl_->painter.fontMetrics().ascent(); }
+int Painter::FontDescent() const { return impl_->painter.fontMetrics().descent(); }
 
 void Painter::DrawPicture(Point at, const Picture& picture, const Rect& source)
 {

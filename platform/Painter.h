@@ -6,18 +6,32 @@
 #include "platform/Geometry.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+class QPaintDevice;
 
 namespace plat {
 
 class Picture;
+class PrintJob;
+class VectorDrawing;
+
+// The face that stands for the desktop's dialog font ("MS Shell Dlg" and its
+// relatives): one that every desktop installs (the font system itself
+// depends on it), so layouts and pictures come out the same everywhere
+// instead of following whatever the font system picks for an unknown name.
+constexpr const char* kDialogFaceStandIn = "DejaVu Sans";
 
 struct Font {
     std::string face = "MS Shell Dlg";
     int pointSize = 8;
     // Pixel height instead of points when above 0.
     int pixelHeight = 0;
+    // Height of the character cell (ascent plus descent) in pixels when above
+    // 0, as the desktop's positive font heights; it wins over the two above.
+    int cellHeight = 0;
     bool bold = false;
     bool italic = false;
     // Direction of the baseline in tenths of a degree counter-clockwise, as
@@ -38,22 +52,48 @@ constexpr unsigned Baseline = 32;
 } // namespace text
 
 
+// The desktop's system colours the plot windows paint with, fixed so that
+// pictures are the same on every machine.
+namespace syscolour {
+constexpr Rgb Window = 0xffffff;
+constexpr Rgb Light3D = 0xe3e3e3;
+constexpr Rgb WindowFrame = 0x646464;
+} // namespace syscolour
+
 class Painter {
 public:
     // Paints on `picture`, which must outlive the painter.
     explicit Painter(Picture& picture);
+    // Records a scalable drawing; it is complete when the painter ends.
+    explicit Painter(VectorDrawing& drawing);
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
+    // False when the painter could not start on its device.
+    bool IsActive() const;
+
     void SetAntialiasing(bool on);
-    // A width of 0 draws one-pixel lines. Lines include both end points.
+    // A width of 0 draws one-pixel lines whatever the mapping; other widths
+    // are logical units. Lines include both end points unless told otherwise.
     void SetPen(Rgb colour, int width = 1);
+    // Off: lines and polylines stop one pixel short of their last point, as
+    // the desktop draws a line to a point.
+    void SetEndPointDrawn(bool drawn);
     void SetNoPen();
     void SetBrush(Rgb colour);
     void SetNoBrush();
     void SetFont(const Font& font);
     void SetTextColour(Rgb colour);
+    // A colour fills each text's cell before the text is drawn (opaque);
+    // nothing leaves what lies below (transparent, the default).
+    void SetTextBackground(std::optional<Rgb> colour);
+
+    // Maps the logical rectangle `window` onto the device rectangle
+    // `viewport` (printing: the same drawing on a page); positions, pen widths
+    // and fonts scale with it. Without a mapping one unit is one pixel.
+    void SetMapping(const Rect& window, const Rect& viewport);
+    void ResetMapping();
 
     void FillRect(const Rect& r, Rgb colour);
     void DrawRect(const Rect& r);
@@ -86,6 +126,13 @@ public:
     void DrawPixels(const Rect& target, const Rgb* pixels, int width, int height, bool bottomUp);
 
 private:
+    friend class PrintJob;
+    // Paints on a device of the platform's (a printer); null leaves the
+    // painter inactive.
+    explicit Painter(QPaintDevice* device);
+    // Ends painting; false when the device failed.
+    bool End();
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -109,6 +109,12 @@ void ScriptedPrompter::PushMenuChoice(std::optional<int> command)
     menuChoices_.push_back(command);
 }
 
+void ScriptedPrompter::PushPrintSetup(std::optional<PrintSetup> setup)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    printSetups_.push_back(std::move(setup));
+}
+
 std::vector<ScriptedPrompter::Call> ScriptedPrompter::Calls() const
 {
     std::lock_guard<std::mutex> hold(lock_);
@@ -140,7 +146,12 @@ void ScriptedPrompter::Record(Call& call)
             if (item && item->enabled)
                 call.chosenCommand = choice;
         }
-    } else if (call.kind != Call::Document && !paths_.empty()) {
+    } else if (call.kind == Call::Print) {
+        if (!printSetups_.empty()) {
+            call.chosenPrinter = printSetups_.front();
+            printSetups_.pop_front();
+        }
+    } else if ((call.kind == Call::OpenFile || call.kind == Call::SaveFile) && !paths_.empty()) {
         call.chosenPath = paths_.front().first;
         call.chosenFilter = paths_.front().second;
         if (call.chosenFilter <= 0)
@@ -184,6 +195,24 @@ std::optional<int> ScriptedPrompter::PopupMenu(const PopupMenuRequest& request)
     call.menu = request;
     Serve(call);
     return call.chosenCommand;
+}
+
+std::optional<PrintSetup> ScriptedPrompter::PrintDialog(const PrintDialogRequest& request)
+{
+    Call call;
+    call.kind = Call::Print;
+    call.print = request;
+    Serve(call);
+    return call.chosenPrinter;
+}
+
+bool ScriptedPrompter::SetClipboard(const ClipboardContent& content)
+{
+    Call call;
+    call.kind = Call::Clipboard;
+    call.clipboard = content;
+    Serve(call);
+    return content.picture || !content.svg.empty();
 }
 
 bool ScriptedPrompter::OpenDocument(const std::string& path, const std::string& folder)

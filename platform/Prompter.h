@@ -1,12 +1,15 @@
 #pragma once
 // Everything modal goes through one Prompter: message boxes, the file open
-// and save dialogs, and pop-up menus. The program installs the Qt prompter, which shows them on
+// and save dialogs, pop-up menus, the print dialog and the clipboard. The
+// program installs the Qt prompter, which shows them on
 // the GUI thread and blocks only the calling thread; tests install a
 // ScriptedPrompter that answers from a queue and records every call.
 
 #include "platform/Menu.h"
 
+#include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,6 +54,37 @@ struct FileChoice {
     friend bool operator==(const FileChoice&, const FileChoice&) = default;
 };
 
+// What the print dialog chose: a printer or a PDF file, and the paper.
+struct PrintSetup {
+    // The printer; empty for the default one. Ignored with an output file.
+    std::string printerName;
+    // Not empty: the pages go to this PDF file instead of a printer.
+    std::string outputFile;
+    // The paper, portrait, in millimetres (A4 by default).
+    double paperWidthMm = 210.0;
+    double paperHeightMm = 297.0;
+    bool landscape = false;
+    // Device pixels per inch.
+    int resolution = 600;
+    int copies = 1;
+    friend bool operator==(const PrintSetup&, const PrintSetup&) = default;
+};
+
+struct PrintDialogRequest {
+    // Whether the user may choose pages or print only the selection.
+    bool pageNumbers = false;
+    bool selection = false;
+};
+
+class Picture;
+
+// What goes on the clipboard: a picture, and the same drawing as SVG where
+// there is one (documents paste that as a scalable drawing).
+struct ClipboardContent {
+    std::shared_ptr<const Picture> picture;
+    std::string svg;
+};
+
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -68,6 +102,15 @@ public:
     // with `folder` as the working folder. False when nothing took it; the
     // viewer's own complaints are its business.
     virtual bool OpenDocument(const std::string& path, const std::string& folder) { return false; }
+    // The print dialog: the chosen printer and paper, or nothing when the user
+    // cancelled.
+    virtual std::optional<PrintSetup> PrintDialog(const PrintDialogRequest& request)
+    {
+        return std::nullopt;
+    }
+    // Replaces what the clipboard holds. False when it could not (no
+    // clipboard, nothing to put there).
+    virtual bool SetClipboard(const ClipboardContent& content) { return false; }
 
     // The installed prompter. Without one, every box answers as if closed and
     // every file dialog is cancelled.
@@ -85,10 +128,13 @@ Answer ClosedAnswer(Buttons buttons);
 class ScriptedPrompter final : public Prompter {
 public:
     struct Call {
-        enum Kind { Box, OpenFile, SaveFile, Menu, Document } kind = Box;
+        enum Kind { Box, OpenFile, SaveFile, Menu, Document, Print, Clipboard } kind = Box;
         MessageBoxRequest box;
         FileDialogRequest file;
         PopupMenuRequest menu;
+        PrintDialogRequest print;
+        std::optional<PrintSetup> chosenPrinter;
+        ClipboardContent clipboard;
         Answer answer = Answer::Cancel;
         std::optional<std::string> chosenPath;
         int chosenFilter = 0;
@@ -115,6 +161,9 @@ public:
     // with no scripted choice is dismissed. A choice the menu cannot give
     // (no such enabled item) dismisses it too.
     void PushMenuChoice(std::optional<int> command);
+    // Answers of the next print dialogs (nothing for Cancel); a dialog with
+    // no scripted answer is cancelled.
+    void PushPrintSetup(std::optional<PrintSetup> setup);
 
     std::vector<Call> Calls() const;
     std::size_t CallCount() const;
@@ -124,6 +173,9 @@ public:
     std::optional<int> PopupMenu(const PopupMenuRequest& request) override;
     // Recorded; answers true (a viewer took it).
     bool OpenDocument(const std::string& path, const std::string& folder) override;
+    std::optional<PrintSetup> PrintDialog(const PrintDialogRequest& request) override;
+    // Recorded; true when there was something to put there.
+    bool SetClipboard(const ClipboardContent& content) override;
 
 private:
     void Record(Call& call);
@@ -134,6 +186,7 @@ private:
     std::deque<plat::Answer> answers_;
     std::deque<std::pair<std::optional<std::string>, int>> paths_;
     std::deque<std::optional<int>> menuChoices_;
+    std::deque<std::optional<PrintSetup>> printSetups_;
     std::vector<Call> calls_;
 };
 

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -115,6 +116,33 @@ std::string ControlText(std::uint64_t handle, int id)
     if (auto* button = qobject_cast<QAbstractButton*>(control))
         return button->text().toStdString();
     return {};
+}
+
+bool Click(std::uint64_t handle, int id)
+{
+    auto* button = qobject_cast<QAbstractButton*>(QtControlWidget(handle, id));
+    if (!button)
+        return false;
+    button->click();
+    return true;
+}
+
+std::vector<std::string> ListItems(std::uint64_t handle, int id)
+{
+    std::vector<std::string> items;
+    if (auto* list = qobject_cast<QListWidget*>(QtControlWidget(handle, id)))
+        for (int i = 0; i < list->count(); ++i)
+            items.push_back(list->item(i)->text().toStdString());
+    return items;
+}
+
+Picture GrabStatusBar(std::uint64_t handle)
+{
+    Picture picture;
+    auto* frame = qobject_cast<QMainWindow*>(QtViewWidget(handle));
+    if (frame && frame->statusBar())
+        picture.Native() = frame->statusBar()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    return picture;
 }
 
 std::string DescribeFrame(std::uint64_t handle, const StatusPanes* panes)

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -39,6 +40,15 @@ bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath);
 // The text that control `id` of the view of `handle` shows (a label, an
 // edit, a button); empty when there is none.
 std::string ControlText(std::uint64_t handle, int id);
+
+// Clicks the button `id` of the view of `handle` as the user does (its
+// signals fire); false when there is no such button.
+bool Click(std::uint64_t handle, int id);
+// The rows that list box `id` of the view of `handle` shows.
+std::vector<std::string> ListItems(std::uint64_t handle, int id);
+// The status bar of frame window `handle` as it paints itself now; an empty
+// picture without one.
+Picture GrabStatusBar(std::uint64_t handle);
 
 // What frame window `handle` shows, read from its widgets, a line each:
 // "title: ", "maximized: ", "visible: ", each "menu: " with its items

@@ -1,17 +1,25 @@
 #include "platform/QtPrompter.h"
 
 #include "platform/Gui.h"
+#include "platform/Picture.h"
 
 #include "platform/QtWidgets.h"
 
+#include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QUrl>
 
 namespace plat {
@@ -118,7 +126,14 @@ std::optional<int> QtPrompter::PopupMenu(const PopupMenuRequest& request)
     Gui::Call([&] {
         QMenu menu;
         FillQMenu(menu, request.items);
-        QAction* action = menu.exec(request.at ? QPoint(request.at->x, request.at->y) : QCursor::pos());
+        QPoint at = QCursor::pos();
+        if (request.at) {
+            at = QPoint(request.at->x, request.at->y);
+            // A window's own pixels become the screen's where its view is.
+            if (QWidget* surface = request.window ? QtSurfaceWidget(request.window) : nullptr)
+                at = surface->mapToGlobal(at);
+        }
+        QAction* action = menu.exec(at);
         if (action && action->data().isValid())
             chosen = action->data().toInt();
     });
@@ -137,6 +152,60 @@ bool QtPrompter::OpenDocument(const std::string& path, const std::string&)
         opened = QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
     });
     return opened;
+}
+
+} // namespace plat
+
+namespace plat {
+
+std::optional<PrintSetup> QtPrompter::PrintDialog(const PrintDialogRequest& request)
+{
+    std::optional<PrintSetup> chosen;
+    Gui::Call([&] {
+        QPrinter printer(QPrinter::HighResolution);
+        QPrintDialog dialog(&printer);
+        QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
+        options.setFlag(QAbstractPrintDialog::PrintPageRange, request.pageNumbers);
+        options.setFlag(QAbstractPrintDialog::PrintSelection, request.selection);
+        options.setFlag(QAbstractPrintDialog::PrintCurrentPage, false);
+        dialog.setOptions(options);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        PrintSetup setup;
+        if (printer.outputFormat() == QPrinter::PdfFormat)
+            setup.outputFile = QFile::encodeName(printer.outputFileName()).toStdString();
+        else
+            setup.printerName = printer.printerName().toStdString();
+        const QSizeF paper = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+        setup.paperWidthMm = paper.width();
+        setup.paperHeightMm = paper.height();
+        setup.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+        setup.resolution = printer.resolution();
+        setup.copies = printer.copyCount();
+        chosen = setup;
+    });
+    return chosen;
+}
+
+bool QtPrompter::SetClipboard(const ClipboardContent& content)
+{
+    const bool hasPicture = content.picture && !content.picture->IsNull();
+    if (!hasPicture && content.svg.empty())
+        return false;
+    bool done = false;
+    Gui::Call([&] {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard)
+            return;
+        auto* data = new QMimeData();
+        if (hasPicture)
+            data->setImageData(content.picture->Native());
+        if (!content.svg.empty())
+            data->setData(QStringLiteral("image/svg+xml"), QByteArray::fromStdString(content.svg));
+        clipboard->setMimeData(data);
+        done = true;
+    });
+    return done;
 }
 
 } // namespace plat

@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes, file dialogs, pop-up menus and document viewers shown by Qt on the GUI thread. A worker that
+// Message boxes, file dialogs, pop-up menus, the print dialog, the clipboard
+// and document viewers, served by Qt on the GUI thread. A worker that
 // asks waits alone; the GUI thread keeps serving while the dialog is up.
 // Needs a QtBackend installed in Gui.
 
@@ -13,6 +14,8 @@ public:
     std::optional<FileChoice> ChooseFile(const FileDialogRequest& request) override;
     std::optional<int> PopupMenu(const PopupMenuRequest& request) override;
     bool OpenDocument(const std::string& path, const std::string& folder) override;
+    std::optional<PrintSetup> PrintDialog(const PrintDialogRequest& request) override;
+    bool SetClipboard(const ClipboardContent& content) override;
 };
 
 } // namespace plat

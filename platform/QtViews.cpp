@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -39,7 +41,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 
 namespace plat {
 
@@ -197,8 +201,11 @@ public:
         QList<QTextOption::Tab> tabs;
         for (int s : stops)
             tabs.append(QTextOption::Tab(s, QTextOption::LeftTab));
+        // As on the desktop: a single stop repeats at every multiple of it.
         if (tabs.isEmpty())
             to.setTabStopDistance(32);
+        else if (tabs.size() == 1)
+            to.setTabStopDistance(stops.front());
         else
             to.setTabs(tabs);
         to.setWrapMode(QTextOption::NoWrap);
@@ -243,7 +250,43 @@ void FillQMenu(QMenu& menu, const std::vector<MenuItem>& items)
 
 // ---- the client surface ----
 
-// Paints the presented picture and turns mouse and keys into events.
+QCursor MakeCursor(Cursor cursor)
+{
+    if (cursor == Cursor::Arrow)
+        return QCursor(Qt::ArrowCursor);
+    if (cursor == Cursor::Wait)
+        return QCursor(Qt::WaitCursor);
+    // Made once and kept to the end: a cursor's pixmap must not outlive the
+    // application object, as a static one would.
+    static auto* made = new std::map<Cursor, QCursor>();
+    auto it = made->find(cursor);
+    if (it != made->end())
+        return it->second;
+    const CursorShape shape = ShapeOf(cursor);
+    QImage image(kCursorSize, kCursorSize, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; shape.rows && y < kCursorSize; ++y)
+        for (int x = 0; x < kCursorSize && x < static_cast<int>(shape.rows[y].size()); ++x) {
+            const char c = shape.rows[y][x];
+            if (c == 'X')
+                image.setPixel(x, y, 0xff000000u);
+            else if (c == '.')
+                image.setPixel(x, y, 0xffffffffu);
+        }
+    return made->emplace(cursor, QCursor(QPixmap::fromImage(image), shape.hotSpot.x, shape.hotSpot.y))
+        .first->second;
+}
+
+// Repeats of a held key whose event the owner has not taken yet: later
+// repeats add to its count instead of queueing behind it.
+struct KeyPile {
+    std::mutex lock;
+    int count = 0;
+    bool taken = false;
+};
+
+// Paints the presented picture (and the rubber band over it), shows the
+// cursor of the zone under the pointer, and turns mouse and keys into events.
 class QtSurface final : public QWidget {
 public:
     QtSurface(QWidget* parent, std::shared_ptr<ViewLink> link, std::uint64_t target)
@@ -261,6 +304,25 @@ public:
         update();
     }
     void SetFramed(bool framed) { framed_ = framed; }
+    void SetRubberBand(const Rect& band)
+    {
+        if (band == band_)
+            return;
+        // Only the old and the new frame need painting again.
+        if (!band_.IsEmpty())
+            update(ToQt(band_));
+        band_ = band;
+        if (!band_.IsEmpty())
+            update(ToQt(band_));
+    }
+    void SetCursors(const std::vector<CursorZone>& zones, Cursor elsewhere)
+    {
+        zones_ = zones;
+        elsewhere_ = elsewhere;
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        ShowCursor({at.x(), at.y()});
+    }
+    Cursor Shown() const { return shown_; }
     // Told when the surface moves or changes size within its window.
     std::function<void()> onGeometry;
 
@@ -286,11 +348,29 @@ protected:
             p.setPen(palette().color(QPalette::WindowText));
             p.drawRect(rect().adjusted(0, 0, -1, -1));
         }
+        if (!band_.IsEmpty())
+            DrawBand(p);
     }
-    void mousePressEvent(QMouseEvent* e) override { Post(MouseEvent::Down, e); }
-    void mouseReleaseEvent(QMouseEvent* e) override { Post(MouseEvent::Up, e); }
-    void mouseMoveEvent(QMouseEvent* e) override { Post(MouseEvent::Move, e); }
-    void mouseDoubleClickEvent(QMouseEvent* e) override { Post(MouseEvent::DoubleClick, e); }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        held_ |= Buttons(e->button());
+        Post(MouseEvent::Down, e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        held_ &= ~Buttons(e->button());
+        Post(MouseEvent::Up, e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        ShowCursor({static_cast<int>(e->position().x()), static_cast<int>(e->position().y())});
+        Post(MouseEvent::Move, e);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        held_ |= Buttons(e->button());
+        Post(MouseEvent::DoubleClick, e);
+    }
     void wheelEvent(QWheelEvent* e) override
     {
         ViewEvent ev;
@@ -305,8 +385,79 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override { PostKey(true, e); }
     void keyReleaseEvent(QKeyEvent* e) override { PostKey(false, e); }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        QWidget::focusInEvent(e);
+        PostFocus(true);
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        QWidget::focusOutEvent(e);
+        // Whatever took the focus (a box, a menu, another window) took the
+        // mouse with it: a press here will see no release.
+        Cancel();
+        PostFocus(false);
+    }
+    void hideEvent(QHideEvent* e) override
+    {
+        QWidget::hideEvent(e);
+        Cancel();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::ActivationChange && !isActiveWindow())
+            Cancel();
+    }
 
 private:
+    // The desktop's drag rectangle: a 3-pixel frame of every other pixel
+    // inverted, so drawing it needs nothing of the picture below.
+    void DrawBand(QPainter& p)
+    {
+        const QRect r = ToQt(band_);
+        const int t = 3;
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        const QBrush halftone(Qt::white, Qt::Dense4Pattern);
+        if (r.width() <= 2 * t || r.height() <= 2 * t) {
+            p.fillRect(r, halftone);
+            return;
+        }
+        p.fillRect(QRect(r.left(), r.top(), r.width(), t), halftone);
+        p.fillRect(QRect(r.left(), r.bottom() - t + 1, r.width(), t), halftone);
+        p.fillRect(QRect(r.left(), r.top() + t, t, r.height() - 2 * t), halftone);
+        p.fillRect(QRect(r.right() - t + 1, r.top() + t, t, r.height() - 2 * t), halftone);
+    }
+    void ShowCursor(Point at)
+    {
+        const Cursor c = CursorAt(zones_, elsewhere_, at);
+        if (c == shown_ && shownOnce_)
+            return;
+        shown_ = c;
+        shownOnce_ = true;
+        setCursor(MakeCursor(c));
+    }
+    // Only a drag (left or middle button) is broken off; a right button's
+    // press went to the context menu it opened.
+    void Cancel()
+    {
+        const bool dragging = (held_ & (mouse::Left | mouse::Middle)) != 0;
+        held_ = 0;
+        if (!dragging)
+            return;
+        ViewEvent ev;
+        ev.type = ViewEvent::CancelMode;
+        ev.target = target_;
+        DeliverToOwner(link_, std::move(ev));
+    }
+    void PostFocus(bool gained)
+    {
+        ViewEvent ev;
+        ev.type = ViewEvent::WindowFocus;
+        ev.target = target_;
+        ev.index = gained ? 1 : 0;
+        DeliverToOwner(link_, std::move(ev));
+    }
     void Post(MouseEvent::Type type, QMouseEvent* e)
     {
         ViewEvent ev;
@@ -326,20 +477,54 @@ private:
             e->ignore();
             return;
         }
+        const unsigned mods = Modifiers(e->modifiers());
+        const int count = std::max(1, e->count());
+        const bool repeat = down && e->isAutoRepeat();
+        if (repeat && pile_ && pileKey_ == vk && pileMods_ == mods) {
+            std::lock_guard<std::mutex> hold(pile_->lock);
+            if (!pile_->taken) {
+                pile_->count += count;
+                return;
+            }
+        }
+        // Anything else closes the pile: later repeats queue behind it.
+        pile_.reset();
         ViewEvent ev;
         ev.type = ViewEvent::Key;
         ev.target = target_;
         ev.key.down = down;
         ev.key.key = vk;
-        ev.key.modifiers = Modifiers(e->modifiers());
+        ev.key.modifiers = mods;
         ev.key.text = e->text().toStdString();
-        DeliverToOwner(link_, std::move(ev));
+        ev.key.repeat = count;
+        if (!repeat) {
+            DeliverToOwner(link_, std::move(ev));
+            return;
+        }
+        pile_ = std::make_shared<KeyPile>();
+        pile_->count = count;
+        pileKey_ = vk;
+        pileMods_ = mods;
+        DeliverToOwner(link_, std::move(ev), [pile = pile_](ViewEvent& taken) {
+            std::lock_guard<std::mutex> hold(pile->lock);
+            pile->taken = true;
+            taken.key.repeat = pile->count;
+        });
     }
 
     std::shared_ptr<ViewLink> link_;
     std::uint64_t target_;
     std::shared_ptr<const Picture> picture_;
     bool framed_ = false;
+    Rect band_;
+    std::vector<CursorZone> zones_;
+    Cursor elsewhere_ = Cursor::Arrow;
+    Cursor shown_ = Cursor::Arrow;
+    bool shownOnce_ = false;
+    unsigned held_ = 0;
+    std::shared_ptr<KeyPile> pile_;
+    int pileKey_ = 0;
+    unsigned pileMods_ = 0;
 };
 
 // ---- controls ----
@@ -816,6 +1001,36 @@ private:
     TopEvents* events_;
 };
 
+// A child window in a frame's child area.
+class QtSubWindow final : public QMdiSubWindow {
+public:
+    explicit QtSubWindow(TopEvents* events) : events_(events) {}
+    void Detach() { events_ = nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        if (events_)
+            events_->Closing();
+    }
+    void moveEvent(QMoveEvent* e) override
+    {
+        QMdiSubWindow::moveEvent(e);
+        if (events_)
+            events_->Moved();
+    }
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QMdiSubWindow::resizeEvent(e);
+        if (events_)
+            events_->Moved();
+    }
+
+private:
+    TopEvents* events_;
+};
+
 // ---- the view ----
 
 struct QtView::Parts final : TopEvents {
@@ -826,6 +1041,12 @@ struct QtView::Parts final : TopEvents {
     QtTopDialog* dialog = nullptr;
     QtTopFrame* frame = nullptr;
     QtSurface* surface = nullptr;
+    // Frames with a child area.
+    QMdiArea* childArea = nullptr;
+    // Child windows: in a frame's child area, or over a window's surface.
+    QtSubWindow* sub = nullptr;
+    QPointer<QMdiArea> subArea;
+    bool overlay = false;
     std::unique_ptr<QtControlSet> controls;
     // Property sheets.
     QTabWidget* tabs = nullptr;
@@ -863,6 +1084,18 @@ struct QtView::Parts final : TopEvents {
         ev.type = ViewEvent::Close;
         DeliverToOwner(link, std::move(ev));
     }
+    // Where the window and its client area are: on the screen, or in the
+    // parent's pixels for a child.
+    std::pair<Rect, Rect> Placement() const
+    {
+        if (sub) {
+            const QPoint client = surface->mapTo(sub->parentWidget(), QPoint(0, 0));
+            return {FromQt(sub->geometry()), FromQt(QRect(client, surface->size()))};
+        }
+        if (overlay)
+            return {FromQt(surface->geometry()), FromQt(surface->geometry())};
+        return {FromQt(top->frameGeometry()), FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()))};
+    }
     void Moved() override
     {
         if (applying || !top || !top->isVisible())
@@ -870,8 +1103,7 @@ struct QtView::Parts final : TopEvents {
         ViewEvent ev;
         ev.type = ViewEvent::Geometry;
         ev.geometrySerial = geometrySerial;
-        ev.windowRect = FromQt(top->frameGeometry());
-        ev.clientRect = FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()));
+        std::tie(ev.windowRect, ev.clientRect) = Placement();
         if (frame && surface) {
             ev.centralRect = Central();
             lastCentral = ev.centralRect;
@@ -895,6 +1127,14 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
     p.kind = first.kind;
     const std::uint64_t handle = p.link->handle;
 
+    // A child lives in its parent's view, when that is there.
+    QtView* parentView = nullptr;
+    if ((first.style & wstyle::Child) && first.kind == WindowKind::Plain && first.parent) {
+        auto it = Views().find(first.parent);
+        if (it != Views().end() && it->second->parts_->top)
+            parentView = it->second;
+    }
+
     Qt::WindowFlags flags;
     if (first.kind == WindowKind::Frame || first.kind == WindowKind::Plain)
         flags = Qt::Window;
@@ -912,7 +1152,35 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
     if (first.style & wstyle::Topmost)
         flags |= Qt::WindowStaysOnTopHint;
 
-    if (first.kind == WindowKind::Frame) {
+    if (parentView && parentView->parts_->childArea) {
+        p.sub = new QtSubWindow(&p);
+        p.subArea = parentView->parts_->childArea;
+        Qt::WindowFlags subFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+        if (!(first.style & wstyle::NoSysMenu))
+            subFlags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (first.style & wstyle::MinMaxBoxes)
+            subFlags |= Qt::WindowMinMaxButtonsHint;
+        p.sub->setWindowFlags(subFlags);
+        p.surface = new QtSurface(nullptr, p.link, handle);
+        p.sub->setWidget(p.surface);
+        p.subArea->addSubWindow(p.sub);
+        // Hidden until the model shows it, also when the area shows first.
+        p.sub->hide();
+        p.top = p.sub;
+        p.controls = std::make_unique<QtControlSet>(p.surface, p.link, handle);
+    } else if (parentView && parentView->parts_->surface) {
+        // A small pop-up over the parent's picture: above its siblings, never
+        // taking the focus or the mouse from the parent.
+        p.overlay = true;
+        p.surface = new QtSurface(parentView->parts_->surface, p.link, handle);
+        p.surface->setAttribute(Qt::WA_TransparentForMouseEvents);
+        p.surface->setAttribute(Qt::WA_ShowWithoutActivating);
+        p.surface->setFocusPolicy(Qt::NoFocus);
+        p.surface->SetFramed(true);
+        p.surface->hide();
+        p.top = p.surface;
+        p.controls = std::make_unique<QtControlSet>(p.surface, p.link, handle);
+    } else if (first.kind == WindowKind::Frame) {
         p.frame = new QtTopFrame(&p);
         p.frame->setWindowFlags(flags);
         p.top = p.frame;
@@ -922,6 +1190,19 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
         // resize; the owner must learn the final central rectangle.
         p.surface->onGeometry = [&p] { p.Moved(); };
         p.controls = std::make_unique<QtControlSet>(p.surface, p.link, handle);
+        if (first.style & wstyle::ChildArea) {
+            auto* layout = new QVBoxLayout(p.surface);
+            layout->setContentsMargins(0, 0, 0, 0);
+            p.childArea = new QMdiArea(p.surface);
+            p.childArea->setFrameShape(QFrame::NoFrame);
+            // Children beyond the area are cut off, as on the desktop; the
+            // area never scrolls, so its pixels stay the children's frame of
+            // reference.
+            p.childArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            p.childArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            p.childArea->setBackground(ToQColor(syscolour::Light3D));
+            layout->addWidget(p.childArea);
+        }
     } else {
         p.dialog = new QtTopDialog(&p, flags);
         p.dialog->setSizeGripEnabled(false);
@@ -980,6 +1261,9 @@ QtView::~QtView()
         p.dialog->Detach();
     if (p.frame)
         p.frame->Detach();
+    // A child's window goes with its parent's; then there is nothing left.
+    if (p.sub && p.top)
+        p.sub->Detach();
     // Other windows' views may outlive this one; nothing of ours may stay.
     delete p.top.data();
 }
@@ -1000,6 +1284,27 @@ QWidget* QtView::Control(std::uint64_t target, int id) const
     return nullptr;
 }
 
+QWidget* QtView::Surface(std::uint64_t target) const
+{
+    const Parts& p = *parts_;
+    if (!p.top)
+        return nullptr;
+    if (target == p.link->handle)
+        return p.surface;
+    for (std::size_t i = 0; i < p.pageHandles.size(); ++i)
+        if (p.pageHandles[i] == target)
+            return p.pageSurfaces[i];
+    return nullptr;
+}
+
+std::optional<Cursor> QtView::ShownCursor() const
+{
+    const Parts& p = *parts_;
+    if (!p.top || !p.surface)
+        return std::nullopt;
+    return p.surface->Shown();
+}
+
 QProgressBar* QtView::StatusBar(int pane) const
 {
     return parts_->paneBar ? parts_->paneBar->Bar(pane) : nullptr;
@@ -1017,8 +1322,11 @@ void QtView::Apply(const WindowSnapshot& s)
     if (s.icon && !s.icon->IsNull())
         top->setWindowIcon(QIcon(QPixmap::fromImage(s.icon->Native())));
 
-    if (p.surface)
+    if (p.surface) {
         p.surface->SetPicture(s.picture);
+        p.surface->SetRubberBand(s.rubberBand);
+        p.surface->SetCursors(s.cursorZones, s.cursor);
+    }
     if (p.controls)
         p.controls->Apply(s.controls);
     if (p.tabs) {
@@ -1098,17 +1406,26 @@ void QtView::Apply(const WindowSnapshot& s)
 
     if (p.firstApply || s.geometrySerial != p.geometrySerial) {
         Rect client = s.clientRect.IsEmpty() ? s.windowRect : s.clientRect;
-        if (p.kind == WindowKind::Sheet)
+        if (p.sub || p.overlay)
+            top->setGeometry(ToQt(s.windowRect));
+        else if (p.kind == WindowKind::Sheet)
             top->resize(top->sizeHint().expandedTo(QSize(client.Width(), client.Height())));
         else if (!client.IsEmpty())
             top->resize(client.Width(), client.Height());
-        top->move(s.windowRect.left, s.windowRect.top);
+        if (!p.sub && !p.overlay)
+            top->move(s.windowRect.left, s.windowRect.top);
         p.geometrySerial = s.geometrySerial;
     }
     if (s.modal != (top->windowModality() == Qt::ApplicationModal) && !top->isVisible())
         top->setWindowModality(s.modal ? Qt::ApplicationModal : Qt::NonModal);
     if (s.visible) {
-        if (s.maximized && !p.maximizeApplied) {
+        if (p.overlay && !top->isVisible()) {
+            top->show();
+            top->raise();
+        } else if (s.maximized && !p.maximizeApplied && p.sub) {
+            top->showMaximized();
+            p.maximizeApplied = true;
+        } else if (s.maximized && !p.maximizeApplied) {
             // Without a window manager (a bare X server) nothing would resize
             // the window: it takes the screen's free area first.
             if (QScreen* screen = top->screen())
@@ -1124,21 +1441,28 @@ void QtView::Apply(const WindowSnapshot& s)
     if (s.raiseSerial != p.raiseSerial) {
         p.raiseSerial = s.raiseSerial;
         if (top->isVisible()) {
+            if (p.sub && p.subArea)
+                p.subArea->setActiveSubWindow(p.sub);
             top->raise();
-            top->activateWindow();
+            if (!p.sub && !p.overlay)
+                top->activateWindow();
         }
     }
     if (s.focusSerial != p.focusSerial) {
         p.focusSerial = s.focusSerial;
-        if (QWidget* w = p.controls ? p.controls->Widget(s.focusId) : nullptr)
+        if (QWidget* w = p.controls ? p.controls->Widget(s.focusId) : nullptr) {
             w->setFocus(Qt::OtherFocusReason);
+        } else if (s.focusId == kNoId && p.surface && !p.overlay) {
+            if (p.sub && p.subArea)
+                p.subArea->setActiveSubWindow(p.sub);
+            p.surface->setFocus(Qt::OtherFocusReason);
+        }
     }
     p.firstApply = false;
     p.applying = false;
     // The owner learns where the window really is once it is shown.
     const bool centralMoved = p.frame && p.surface && p.Central() != p.lastCentral;
-    if (top->isVisible() && (centralMoved || FromQt(top->frameGeometry()) != s.windowRect ||
-                             FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size())) != s.clientRect))
+    if (top->isVisible() && (centralMoved || p.Placement() != std::make_pair(s.windowRect, s.clientRect)))
         p.Moved();
 }
 
@@ -1157,6 +1481,21 @@ QWidget* QtControlWidget(std::uint64_t handle, int id)
             return w;
     }
     return nullptr;
+}
+
+QWidget* QtSurfaceWidget(std::uint64_t handle)
+{
+    for (auto& [h, view] : Views()) {
+        if (QWidget* w = view->Surface(handle))
+            return w;
+    }
+    return nullptr;
+}
+
+std::optional<Cursor> QtShownCursor(std::uint64_t handle)
+{
+    auto it = Views().find(handle);
+    return it == Views().end() ? std::nullopt : it->second->ShownCursor();
 }
 
 QProgressBar* QtStatusBarProgress(std::uint64_t frameHandle, int pane)

@@ -2,10 +2,12 @@
 // Qt helpers shared inside the platform layer, and the way tests reach the
 // real widgets of a window's view. GUI thread only.
 
+#include "platform/Cursor.h"
 #include "platform/Menu.h"
 #include "platform/Painter.h"
 
 #include <cstdint>
+#include <optional>
 
 #include <QFont>
 #include <QMenu>
@@ -25,6 +27,11 @@ QWidget* QtViewWidget(std::uint64_t handle);
 // The widget of control `id` in that view; for a property page, `handle` is
 // the page's.
 QWidget* QtControlWidget(std::uint64_t handle, int id);
+// The widget showing the picture of window (or page) `handle`, which takes
+// its mouse and keys; null without a view.
+QWidget* QtSurfaceWidget(std::uint64_t handle);
+// The cursor the view of window `handle` shows now.
+std::optional<Cursor> QtShownCursor(std::uint64_t handle);
 // The progress bar embedded in status-bar pane `pane` of frame `handle`.
 QProgressBar* QtStatusBarProgress(std::uint64_t handle, int pane);
 

@@ -7,6 +7,7 @@
 #include "platform/WindowState.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace plat {
@@ -35,5 +36,9 @@ struct ViewLink {
 // Any thread: posts user input to the model's owner. False when the owner
 // does not serve; the input is dropped, as a closed window drops it.
 bool DeliverToOwner(const std::shared_ptr<ViewLink>& link, ViewEvent event);
+// The same, with `atDelivery` run on the owner just before the event is
+// dispatched (a view that keeps adding to an event until it is taken).
+bool DeliverToOwner(const std::shared_ptr<ViewLink>& link, ViewEvent event,
+                    std::function<void(ViewEvent&)> atDelivery);
 
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include "platform/Gui.h"
 #include "platform/Picture.h"
+#include "platform/Prompter.h"
 #include "platform/View.h"
 
 #include <algorithm>
@@ -75,11 +76,19 @@ struct WindowAccess {
 
 bool DeliverToOwner(const std::shared_ptr<ViewLink>& link, ViewEvent event)
 {
+    return DeliverToOwner(link, std::move(event), nullptr);
+}
+
+bool DeliverToOwner(const std::shared_ptr<ViewLink>& link, ViewEvent event,
+                    std::function<void(ViewEvent&)> atDelivery)
+{
     if (!link)
         return false;
     if (event.target == 0)
         event.target = link->handle;
-    return link->owner.Post([link, event = std::move(event)] {
+    return link->owner.Post([link, event = std::move(event), atDelivery = std::move(atDelivery)]() mutable {
+        if (atDelivery)
+            atDelivery(event);
         std::shared_ptr<void> alive = link->alive.lock();
         if (alive && link->model)
             WindowAccess::Deliver(*link->model, event);
@@ -162,6 +171,9 @@ void Window::DestroyWindow()
     dirty_ = false;
     controls_.clear();
     focusId_ = kNoId;
+    rubberBand_ = Rect{};
+    captured_ = false;
+    windowFocus_ = false;
 }
 
 // ---- geometry ----
@@ -198,6 +210,11 @@ Point Window::ClientToScreen(Point p) const
 }
 
 void Window::MoveWindow(const Rect& windowRect)
+{
+    MoveTo(AdjustPlacement(windowRect));
+}
+
+void Window::MoveTo(const Rect& windowRect)
 {
     Rect oldWindow, oldClient;
     {
@@ -675,6 +692,62 @@ void Window::Present(std::shared_ptr<const Picture> picture)
     MarkDirty();
 }
 
+// ---- plot window services ----
+
+void Window::SetRubberBand(const Rect& r)
+{
+    if (r == rubberBand_)
+        return;
+    rubberBand_ = r;
+    MarkDirty();
+}
+
+void Window::ClearRubberBand()
+{
+    SetRubberBand(Rect{});
+}
+
+void Window::SetCursor(Cursor cursor)
+{
+    if (cursor == cursor_)
+        return;
+    cursor_ = cursor;
+    MarkDirty();
+}
+
+void Window::SetCursorZones(std::vector<CursorZone> zones)
+{
+    if (zones == cursorZones_)
+        return;
+    cursorZones_ = std::move(zones);
+    MarkDirty();
+}
+
+void Window::TakeFocus()
+{
+    focusId_ = kNoId;
+    ++focusSerial_;
+    MarkDirty();
+}
+
+std::optional<int> Window::TrackPopupMenu(const std::vector<MenuItem>& items, Point at)
+{
+    PopupMenuRequest request;
+    request.items = items;
+    request.at = at;
+    request.window = handle_;
+    std::optional<int> chosen = Prompter::Current().PopupMenu(request);
+    OnMenuClosed();
+    if (chosen) {
+        // Queued behind whatever the caller still does after the menu.
+        ViewEvent e;
+        e.type = ViewEvent::Menu;
+        e.id = *chosen;
+        PostEvent(std::move(e));
+    }
+    return chosen;
+}
+
 // ---- notifications ----
 
 void Window::Bind(int id, plat::Notify code, Handler handler)
@@ -872,6 +945,21 @@ bool Window::SimulateKey(const KeyEvent& event)
     return PostEvent(std::move(e));
 }
 
+bool Window::SimulateCancelMode()
+{
+    ViewEvent e;
+    e.type = ViewEvent::CancelMode;
+    return PostEvent(std::move(e));
+}
+
+bool Window::SimulateWindowFocus(bool gained)
+{
+    ViewEvent e;
+    e.type = ViewEvent::WindowFocus;
+    e.index = gained ? 1 : 0;
+    return PostEvent(std::move(e));
+}
+
 Window* Window::FindTarget(std::uint64_t target)
 {
     return target == handle_ ? this : nullptr;
@@ -943,6 +1031,12 @@ void Window::DispatchEvent(const ViewEvent& e)
     case ViewEvent::Geometry: {
         if (e.geometrySerial != geometrySerial_.load())
             return;
+        const Rect allowed = AdjustPlacement(e.windowRect);
+        if (allowed != e.windowRect) {
+            // The view moves back to where the window may be.
+            MoveTo(allowed);
+            return;
+        }
         Rect oldClient = GetClientScreenRect();
         SetGeometry(e.windowRect, e.clientRect);
         if (e.clientRect.Width() != oldClient.Width() || e.clientRect.Height() != oldClient.Height())
@@ -956,6 +1050,16 @@ void Window::DispatchEvent(const ViewEvent& e)
         return;
     case ViewEvent::Key:
         OnKey(e.key);
+        return;
+    case ViewEvent::CancelMode:
+        captured_ = false;
+        OnCancelMode();
+        return;
+    case ViewEvent::WindowFocus:
+        if (windowFocus_ == (e.index != 0))
+            return;
+        windowFocus_ = e.index != 0;
+        OnWindowFocus(windowFocus_);
         return;
     case ViewEvent::Page:
         return;
@@ -1004,6 +1108,7 @@ WindowSnapshot Window::BuildSnapshot() const
     WindowSnapshot s;
     s.handle = handle_;
     s.kind = Kind();
+    s.parent = parent_ ? parent_->Handle() : 0;
     s.title = title_;
     s.style = style_;
     s.fontFace = fontFace_;
@@ -1024,6 +1129,9 @@ WindowSnapshot Window::BuildSnapshot() const
     for (const Control& c : controls_)
         s.controls.push_back(c.state);
     s.picture = picture_;
+    s.rubberBand = rubberBand_;
+    s.cursorZones = cursorZones_;
+    s.cursor = cursor_;
     s.icon = icon_;
     FillSnapshot(s);
     return s;

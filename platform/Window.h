@@ -18,7 +18,12 @@
 //
 // Controls are addressed by id; an unknown id makes setters return false and
 // getters return empty values.
+//
+// Plot windows: the owner paints a Picture and presents it; the view blits it
+// and draws the rubber band over it, picks the cursor from the zones the owner
+// set, and posts mouse and keys to the owner in the order they came.
 
+#include "platform/Cursor.h"
 #include "platform/Geometry.h"
 #include "platform/Owner.h"
 #include "platform/WindowState.h"
@@ -30,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,14 +60,16 @@ public:
     Window* GetParent() const { return parent_; }
 
     // A plain window (plot windows and the like), hidden unless `style` has
-    // wstyle::Visible. `windowRect` is in screen pixels. False when created
-    // already.
+    // wstyle::Visible. `windowRect` is in screen pixels, or in the parent's
+    // client pixels for a wstyle::Child (create the parent first, on the same
+    // owner). False when created already.
     bool Create(const std::string& title, const Rect& windowRect, std::uint32_t style = 0,
                 Window* parent = nullptr);
     // Removes the view and the controls; the model can be created again.
     void DestroyWindow();
 
     // ---- geometry: the getters work from any thread ----
+    // "Screen" below means the parent's client pixels for a child window.
     // The outer rectangle in screen pixels.
     Rect GetWindowRect() const;
     // The client area: (0, 0, width, height).
@@ -69,6 +77,7 @@ public:
     // The client area in screen pixels.
     Rect GetClientScreenRect() const;
     Point ClientToScreen(Point p) const;
+    // Moves and sizes the window to what AdjustPlacement makes of `windowRect`.
     void MoveWindow(const Rect& windowRect);
 
     // ---- visibility and title ----
@@ -143,6 +152,33 @@ public:
     void Present(std::shared_ptr<const Picture> picture);
     std::shared_ptr<const Picture> Presented() const { return picture_; }
 
+    // ---- plot window services (owner thread) ----
+    // The rubber band the view draws over the picture (a 3-pixel halftone
+    // frame inside `r`, inverting what lies below); the picture itself is not
+    // touched, so removing the band needs no redraw.
+    void SetRubberBand(const Rect& r);
+    void ClearRubberBand();
+    const Rect& GetRubberBand() const { return rubberBand_; }
+    // The cursor over the whole client area, and zones that override it.
+    void SetCursor(Cursor cursor);
+    void SetCursorZones(std::vector<CursorZone> zones);
+    Cursor GetCursor() const { return cursor_; }
+    // Mouse capture as the owner keeps it: set on a button press that starts a
+    // drag and released at its end. A capture lost to something else (a
+    // window that came up, the focus taken away) reaches the owner as
+    // OnCancelMode and ends the capture.
+    void SetCapture() { captured_ = true; }
+    void ReleaseCapture() { captured_ = false; }
+    bool HasCapture() const { return captured_; }
+    // Gives the keyboard focus to the window itself (not to a control).
+    void TakeFocus();
+    bool HasFocus() const { return windowFocus_; }
+    // Shows a pop-up menu at `at` (client pixels) through the Prompter and
+    // returns once it has closed: OnMenuClosed has run by then, and a chosen
+    // command is posted to this window, so OnMenuCommand runs after whatever
+    // the caller does once the menu is gone. Returns the chosen command.
+    std::optional<int> TrackPopupMenu(const std::vector<MenuItem>& items, Point at);
+
     // ---- handlers ----
     using Handler = std::function<void()>;
     // Runs `handler` on the owner for the notification (the default OnCommand).
@@ -165,6 +201,8 @@ public:
     bool SimulateMove(const Rect& windowRect);
     bool SimulateMouse(const MouseEvent& event);
     bool SimulateKey(const KeyEvent& event);
+    bool SimulateCancelMode();
+    bool SimulateWindowFocus(bool gained);
 
     // The state a view would show now (owner thread).
     WindowSnapshot BuildSnapshot() const;
@@ -184,6 +222,15 @@ protected:
     virtual void OnMove(int x, int y) {}
     virtual void OnMouse(const MouseEvent& event) {}
     virtual void OnKey(const KeyEvent& event) {}
+    // A drag was broken off; the capture has ended already.
+    virtual void OnCancelMode() {}
+    virtual void OnWindowFocus(bool gained) {}
+    // The pop-up menu of TrackPopupMenu has closed.
+    virtual void OnMenuClosed() {}
+    // Where the window may go when moved to `proposed` (by MoveWindow or by
+    // the user); the default keeps it. A user's move is corrected right after
+    // it, since the desktop does not ask first.
+    virtual Rect AdjustPlacement(const Rect& proposed) { return proposed; }
 
     virtual WindowKind Kind() const { return WindowKind::Plain; }
     // Adds what a subclass shows to the snapshot.
@@ -226,6 +273,7 @@ private:
     Window* Root();
     void SortItems(Control& c);
     void SetGeometry(const Rect& windowRect, const Rect& clientScreen);
+    void MoveTo(const Rect& windowRect);
 
     const std::uint64_t handle_;
     const Owner owner_;
@@ -257,6 +305,11 @@ private:
     std::vector<Control> controls_;
     std::shared_ptr<const Picture> picture_;
     std::shared_ptr<const Picture> icon_;
+    Rect rubberBand_;
+    Cursor cursor_ = Cursor::Arrow;
+    std::vector<CursorZone> cursorZones_;
+    bool captured_ = false;
+    bool windowFocus_ = false;
     std::map<std::pair<int, int>, Handler> bindings_;
 
     bool dirty_ = false;

@@ -2,6 +2,7 @@
 // What travels between a window model (owner thread) and its view (GUI
 // thread): snapshots of the model's state one way, user input the other way.
 
+#include "platform/Cursor.h"
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
 #include "platform/WindowTemplate.h"
@@ -56,6 +57,8 @@ struct ControlState {
 struct WindowSnapshot {
     std::uint64_t handle = 0;
     WindowKind kind = WindowKind::Plain;
+    // The parent's handle; a child window (wstyle::Child) lives in its view.
+    std::uint64_t parent = 0;
     std::string title;
     std::uint32_t style = 0;
     std::string fontFace;
@@ -69,12 +72,17 @@ struct WindowSnapshot {
     bool modal = false;
     // Each increment brings the window to the top.
     std::uint32_t raiseSerial = 0;
-    // Control that gets the keyboard focus when `focusSerial` changes.
+    // Control that gets the keyboard focus when `focusSerial` changes; kNoId
+    // gives it to the window itself.
     int focusId = kNoId;
     std::uint32_t focusSerial = 0;
     std::vector<ControlState> controls;
     // The latest picture presented by the owner (plot windows).
     std::shared_ptr<const Picture> picture;
+    // Drawn by the view over the picture; empty for none.
+    Rect rubberBand;
+    std::vector<CursorZone> cursorZones;
+    Cursor cursor = Cursor::Arrow;
     std::shared_ptr<const Picture> icon;
     // Frame windows.
     std::vector<MenuItem> menuBar;
@@ -116,6 +124,9 @@ struct KeyEvent {
     int key = 0;
     unsigned modifiers = 0;
     std::string text;
+    // Key presses this event stands for: a held key repeats, and repeats that
+    // pile up while the owner is busy arrive as one event with their count.
+    int repeat = 1;
 };
 
 // User input, posted by a view (or a Simulate* driver) to the owner thread.
@@ -133,6 +144,8 @@ struct ViewEvent {
         Mouse,
         Key,
         Page,      // index: a property sheet tab was chosen
+        CancelMode, // the mouse was taken away in the middle of a drag
+        WindowFocus, // index 1: the window took the keyboard focus, 0: lost it
     } type = Click;
     // The window or page the event belongs to (its handle).
     std::uint64_t target = 0;

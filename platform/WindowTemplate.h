@@ -63,6 +63,13 @@ constexpr std::uint32_t Resizable = 1u << 3;  // sizing border
 constexpr std::uint32_t Visible = 1u << 4;    // shown when created
 constexpr std::uint32_t MinMaxBoxes = 1u << 5;
 constexpr std::uint32_t NoSysMenu = 1u << 6;  // no close box
+// Lives inside its parent: in a frame's child area (wstyle::ChildArea) as a
+// window with a caption, over any other window's client area as a small
+// pop-up that never takes the focus or the mouse. Its rectangles are in the
+// parent's client (child area) pixels instead of the screen's.
+constexpr std::uint32_t Child = 1u << 7;
+// A frame whose central area holds child windows.
+constexpr std::uint32_t ChildArea = 1u << 8;
 } // namespace wstyle
 
 struct ControlTemplate {

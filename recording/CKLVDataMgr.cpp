@@ -1,53 +1,878 @@
 #include "recording/CKLVDataMgr.h"
 
+#include "framework/CKAppState.h"
 #include "framework/CKError.h"
+#include "framework/CKFileUtils.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKStatusBar.h"
+#include "framework/CKUIThread.h"
+#include "framework/CKWorkingFolder.h"
+#include "platform/Prompter.h"
+#include "recording/CKAgilentBinFile.h"
+#include "recording/CKErrorTrace.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKTIQFile.h"
+#include "recording/CKWARPFile.h"
+#include "recording/DataReadRequest.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKFileMarker.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+constexpr const char* kCaption = "CKLVDataMgr";
+constexpr const char* kNoInput = "No input file selected.";
+constexpr const char* kUnsupported = "Unsupported file type.";
+
+void Warn(const std::string& text)
+{
+    plat::MessageBoxRequest box;
+    box.text = text;
+    box.caption = kCaption;
+    box.buttons = plat::Buttons::Ok;
+    box.icon = plat::Icon::Warning;
+    box.topmost = true;
+    plat::Prompter::Current().MessageBox(box);
+}
+
+[[noreturn]] void UnknownParameter()
+{
+    throw new CKError("Unknown parameter type.");
+}
+
+void Expect(const CKGetSetData& record, GetSetDataType kind)
+{
+    if (record.dataType != kind)
+        UnknownParameter();
+}
+
+// Takes over the samples of a reader's array: the request's array gets the
+// reader's buffer and the reader the request's old one (freed or reused by
+// its next read). The checks of CKCArrayTD::Set come first, so a reader that
+// returned no samples leaves the request as it was.
+void TakeSamples(CKCArrayTD& from, CKCArrayTD& into)
+{
+    if (!from.data)
+        throw new CKError("Null pointer to data.", "CKCArrayTD::Set");
+    if (from.numPoints <= 0)
+        throw new CKError("Invalid number of input points.", "CKCArrayTD::Set");
+    if (!(from.sampleRate > 0.0) || !std::isfinite(from.sampleRate))
+        throw new CKError("Invalid sample rate.", "CKCArrayTD::Set");
+    std::swap(from.data, into.data);
+    std::swap(from.numPoints, into.numPoints);
+    into.sampleRate = from.sampleRate;
+    into.startTime = from.startTime;
+}
+
+// The complex samples of a kiq pair, I as real and Q as imaginary parts, in
+// the request's own buffer when it has the size already.
+void JoinChannels(const CKKIQFile& i, const CKKIQFile& q, CKCArrayTD& into)
+{
+    const int n = i.numPoints;
+    if (!i.data || !q.data)
+        throw new CKError("Null pointer to data.", "CKCArrayTD::Set");
+    if (n <= 0)
+        throw new CKError("Invalid number of points.", "CKCArrayTD::Set");
+    if (!(i.sampleRate > 0.0) || !std::isfinite(i.sampleRate))
+        throw new CKError("Invalid sample rate.", "CKCArrayTD::Set");
+    if (into.numPoints == n && into.data) {
+        CKArrayMath::CopyArray(i.data, q.data, n, into.data);
+    } else {
+        CKComplex* fresh = cksignal::AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
+        try {
+            CKArrayMath::CopyArray(i.data, q.data, n, fresh);
+        } catch (CKError*) {
+            cksignal::FreeBuffer(fresh);
+            throw;
+        }
+        cksignal::FreeBuffer(into.data);
+        into.data = fresh;
+        into.numPoints = n;
+    }
+    into.sampleRate = i.sampleRate;
+    into.startTime = i.startTime;
+}
+
+// The name without folder and extension, a trailing channel letter (first
+// `first`, then `second` when given) and then a trailing blank cut.
+std::string BaseOf(const std::string& path, const char* first, const char* second)
+{
+    std::string name;
+    CKFileUtils::GetName(path.c_str(), name);
+    auto cutLetter = [&name](const char* letters) {
+        if (letters && !name.empty() && std::strchr(letters, name.back()))
+            name.pop_back();
+    };
+    cutLetter(first);
+    cutLetter(second);
+    if (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+bool IsFile(const std::string& name)
+{
+    struct stat st;
+    return !name.empty() && ::stat(name.c_str(), &st) == 0;
+}
+
+// Both files of the pair that a kiq name stands for are there.
+bool PairExists(const std::string& name)
+{
+    if (!CKKIQFile::IsKIQFile(name.c_str()))
+        return false;
+    try {
+        std::string iName, qName;
+        CKKIQFile::CreateIFileName(iName, name.c_str());
+        CKKIQFile::CreateQFileName(qName, name.c_str());
+        return IsFile(iName) && IsFile(qName);
+    } catch (CKError* e) {
+        delete e;
+        return false;
+    }
+}
+
+} // namespace
 
 CKLVDataMgr::CKLVDataMgr(const char* inputFileName)
 {
-    SetInputFileName(inputFileName);
+    StoreName(fileName, inputFileName ? inputFileName : "");
+}
+
+// ---- names ----
+
+std::string CKLVDataMgr::GetInputFileName() const
+{
+    std::lock_guard<std::mutex> hold(namesLock);
+    return fileName;
+}
+
+std::string CKLVDataMgr::GetIFileName() const
+{
+    std::lock_guard<std::mutex> hold(namesLock);
+    return iFileName;
+}
+
+std::string CKLVDataMgr::GetQFileName() const
+{
+    std::lock_guard<std::mutex> hold(namesLock);
+    return qFileName;
+}
+
+void CKLVDataMgr::StoreName(std::string& field, const char* name)
+{
+    {
+        std::lock_guard<std::mutex> hold(namesLock);
+        field = name;
+    }
+    UpdateFileSelected();
 }
 
 void CKLVDataMgr::UpdateFileSelected()
 {
-    fileSelected = useSeparateIQFiles ? (!iFileName.empty() && !qFileName.empty())
-                                      : !inputFileName.empty();
+    std::lock_guard<std::mutex> hold(namesLock);
+    fileSelected = useSeparateIQFiles ? (!iFileName.empty() && !qFileName.empty()) : !fileName.empty();
 }
 
-void CKLVDataMgr::SetInputFileName(const char* name)
-{
-    inputFileName = name ? name : "";
-    UpdateFileSelected();
-}
-
-void CKLVDataMgr::SetSeparateIQFiles(bool separate, const char* iName, const char* qName)
+void CKLVDataMgr::SetUseSeparateIQFiles(bool separate)
 {
     useSeparateIQFiles = separate;
-    iFileName = iName ? iName : "";
-    qFileName = qName ? qName : "";
     UpdateFileSelected();
 }
+
+void CKLVDataMgr::ShowInputName()
+{
+    CKStatusBar* bar = statusBar.load();
+    if (!bar || !fileSelected.load())
+        return;
+    // A pair is named by its I file; the single name may be an older one.
+    const std::string name = useSeparateIQFiles ? GetIFileName() : GetInputFileName();
+    bar->SetPaneText(StatusBarSlot::Reading, name.c_str());
+}
+
+void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
+{
+    statusBar = bar;
+    textReader.statusBar = bar;
+    ShowInputName();
+}
+
+void CKLVDataMgr::SetIFileName(const char* name)
+{
+    CKTraced("CKLVDataMgr::SetIFileName", [&] {
+        if (!name)
+            throw new CKError("Attempt to set I file name to a Null string.");
+        StoreName(iFileName, name);
+    });
+}
+
+void CKLVDataMgr::SetQFileName(const char* name, bool keepSettings)
+{
+    CKTraced("CKLVDataMgr::SetQFileName", [&] {
+        if (!name)
+            throw new CKError("Attempt to set Q file name to a Null string.");
+        StoreName(qFileName, name);
+        ShowInputName();
+        BroadcastResetForNewFile(keepSettings);
+    });
+}
+
+void CKLVDataMgr::SetFileName(const char* name, bool keepSettings)
+{
+    CKTraced("CKLVDataMgr::SetFileName", [&] {
+        if (!name)
+            throw new CKError("Attempt to set file name to a Null string.");
+        StoreName(fileName, name);
+        if (CKTxtIQInputFile::IsTextFile(name))
+            textReader.SetFileName(name);
+        ShowInputName();
+        BroadcastResetForNewFile(keepSettings);
+    });
+}
+
+void CKLVDataMgr::SetWaveformFileName(const char* name)
+{
+    CKTraced("CKLVDataMgr::SetWaveformFileName", [&] {
+        if (!name)
+            throw new CKError("Attempt to set waveform file name to a Null string.");
+        waveformFileName = name;
+    });
+}
+
+void CKLVDataMgr::SetUserTimeOrigin(const CKDateTime* origin)
+{
+    CKTraced("CKLVDataMgr::SetUserTimeOrigin", [&] {
+        if (!origin)
+            throw new CKError("Null pointer to user time origin.");
+        userTimeOrigin = *origin;
+    });
+}
+
+void CKLVDataMgr::BroadcastResetForNewFile(bool keepSettings)
+{
+    useFileFreqOrigin = true;
+    useFileTimeOrigin = true;
+    for (CKUIThread* receiver : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
+                                 gViewSpgmMgrThread, gExportSessionThread}) {
+        // A receiver that does not serve (yet) misses nothing it could use.
+        if (receiver)
+            receiver->PutMessage(MsgResetForNewFile, keepSettings ? 1 : 0, 0);
+    }
+}
+
+// ---- reader choice ----
+
+InputFileType CKLVDataMgr::GetInputFileType() const
+{
+    std::lock_guard<std::mutex> hold(namesLock);
+    if (useSeparateIQFiles)
+        return InputFileTypeOfPair(iFileName.c_str(), qFileName.c_str());
+    return InputFileTypeOfName(fileName.c_str());
+}
+
+CKLVDataMgr::Source CKLVDataMgr::ChooseReader(const std::string& iName, const std::string& qName,
+                                              const std::string& name, bool separate) const
+{
+    Source s;
+    if (separate) {
+        if (iName.empty() || qName.empty())
+            throw new CKError(kNoInput);
+        if (InputFileTypeOfPair(iName.c_str(), qName.c_str()) != InputFileType::KIQ)
+            throw new CKError(kUnsupported);
+        s.type = InputFileType::KIQ;
+        s.iName = iName;
+        s.qName = qName;
+        return s;
+    }
+    if (name.empty())
+        throw new CKError(kNoInput);
+    s.type = InputFileTypeOfName(name.c_str());
+    s.name = name;
+    if (s.type == InputFileType::Unknown)
+        throw new CKError(kUnsupported);
+    if (s.type == InputFileType::KIQ) {
+        CKKIQFile::CreateIFileName(s.iName, name.c_str());
+        CKKIQFile::CreateQFileName(s.qName, name.c_str());
+    }
+    return s;
+}
+
+void CKLVDataMgr::ApplyOrigins(CKFileInfo& info) const
+{
+    if (!useFileTimeOrigin)
+        info.timeOrigin = userTimeOrigin;
+    if (!useFileFreqOrigin)
+        info.centerFreq = userFreqOrigin;
+}
+
+// ---- file information, markers, samples ----
+
+CKFileInfo* CKLVDataMgr::GetFileInfo(const std::string& iName, const std::string& qName,
+                                      const std::string& name, bool separate)
+{
+    return CKTraced("CKLVDataMgr::GetFileInfo", [&] {
+        const Source source = ChooseReader(iName, qName, name, separate);
+        std::unique_ptr<CKFileInfo> info(cksignal::NewObject<CKFileInfo>());
+        ShowInputName();
+        if (source.type != InputFileType::Text)
+            textReader.DeleteData();
+        switch (source.type) {
+        case InputFileType::KIQ:
+            CKKIQFile::GetFileInfo(source.iName.c_str(), info.get());
+            break;
+        case InputFileType::TIQ:
+            CKTIQFile::GetFileInfo(info.get(), source.name.c_str());
+            break;
+        case InputFileType::WARP: {
+            CKWARPFile reader;
+            reader.SetFileName(source.name.c_str());
+            reader.GetFileInfo(info.get());
+            break;
+        }
+        case InputFileType::AgilentBin: {
+            CKAgilentBinFile reader;
+            reader.SetFileName(source.name.c_str());
+            reader.GetFileInfo(info.get());
+            break;
+        }
+        case InputFileType::Text:
+            textReader.GetFileInfo(info.get());
+            break;
+        case InputFileType::Unknown:
+            throw new CKError(kUnsupported);
+        }
+        ApplyOrigins(*info);
+        return info.release();
+    });
+}
+
+CKFileMarkerList* CKLVDataMgr::GetFileMarkers(const std::string& iName, const std::string& qName,
+                                               const std::string& name, bool separate)
+{
+    return CKTraced("CKLVDataMgr::GetFileMarkers", [&] {
+        const Source source = ChooseReader(iName, qName, name, separate);
+        std::unique_ptr<CKFileMarkerList> list(cksignal::NewObject<CKFileMarkerList>());
+        if (source.type == InputFileType::KIQ) {
+            CKKIQMarkerList markers;
+            CKKIQFile::GetFileMarkers(source.iName.c_str(), &markers);
+            list->AddList(&markers);
+        } else if (source.type == InputFileType::WARP) {
+            CKWARPFile reader;
+            reader.SetFileName(source.name.c_str());
+            reader.ReadMarkers();
+            list->AddList(reader.markers.get());
+        }
+        return list.release();
+    });
+}
+
+KIQHeaderStatus CKLVDataMgr::ReadKIQPair(const Source& source, DataReadRequest& request)
+{
+    const CKReadOptions& options = request;
+    static_cast<CKReadOptions&>(kiqReaderI) = options;
+    static_cast<CKReadOptions&>(kiqReaderQ) = options;
+    const KIQHeaderStatus iStatus = kiqReaderI.ReadFromFile(source.iName.c_str());
+    if (iStatus == KIQHeaderStatus::NoRateNoSpan)
+        return iStatus;
+    const KIQHeaderStatus qStatus = kiqReaderQ.ReadFromFile(source.qName.c_str());
+    if (qStatus == KIQHeaderStatus::NoRateNoSpan)
+        return qStatus;
+    if (kiqReaderI.pointsInFile != kiqReaderQ.pointsInFile || kiqReaderI.numPoints != kiqReaderQ.numPoints)
+        throw new CKError("Number of points in the I and Q .kiq input files are not the same.");
+    if (std::fabs(kiqReaderI.sampleRate - kiqReaderQ.sampleRate) > 1.0)
+        throw new CKError("Sample rates in the I and Q .kiq input files are not the same.");
+
+    // The reader gives the samples no time origin: the file's is its first
+    // marker's, as its file information says.
+    CKDateTime fileOrigin;
+    if (useFileTimeOrigin) {
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(source.iName.c_str(), &info);
+        fileOrigin = info.timeOrigin;
+    }
+    JoinChannels(kiqReaderI, kiqReaderQ, *request.data);
+    request.sampleRate = kiqReaderI.sampleRate;
+    request.pointsInFile = kiqReaderI.pointsInFile;
+    request.endOfFile = kiqReaderI.endOfFile;
+    request.timeOrigin = useFileTimeOrigin ? fileOrigin : userTimeOrigin;
+    request.centerFreq = useFileFreqOrigin ? kiqReaderI.centerFreq : userFreqOrigin;
+    return qStatus != KIQHeaderStatus::Complete ? qStatus : iStatus;
+}
+
+KIQHeaderStatus CKLVDataMgr::ReadFileData(const std::string& iName, const std::string& qName,
+                                          const std::string& name, bool separate, DataReadRequest* request)
+{
+    return CKTraced("CKLVDataMgr::ReadFileData", [&] {
+        const Source source = ChooseReader(iName, qName, name, separate);
+        if (!request)
+            throw new CKError("Null pointer to input data.");
+        if (!request->data)
+            request->data.reset(cksignal::NewObject<CKCArrayTD>());
+        CKCArrayTD& into = *request->data;
+        const CKReadOptions& options = *request;
+
+        if (source.type == InputFileType::KIQ) {
+            const KIQHeaderStatus status = ReadKIQPair(source, *request);
+            if (status != KIQHeaderStatus::NoRateNoSpan) {
+                into.timeOrigin = request->timeOrigin;
+                into.freqOrigin = request->centerFreq;
+            }
+            return status;
+        }
+
+        // The file's facts, from the reader.
+        double sampleRate = 0.0, centerFreq = 0.0;
+        int64_t pointsInFile = 0;
+        uint8_t endOfFile = 0;
+        CKDateTime fileOrigin;
+        switch (source.type) {
+        case InputFileType::TIQ: {
+            CKTIQFile reader;
+            static_cast<CKReadOptions&>(reader) = options;
+            reader.ReadFromFile(source.name.c_str());
+            TakeSamples(reader, into);
+            sampleRate = reader.sampleRate;
+            centerFreq = reader.centerFreq;
+            pointsInFile = reader.pointsInFile;
+            endOfFile = reader.endOfFile;
+            fileOrigin = reader.timeOrigin;
+            break;
+        }
+        case InputFileType::WARP:
+        case InputFileType::AgilentBin: {
+            std::unique_ptr<CKCArrayTD> block;
+            if (source.type == InputFileType::WARP) {
+                CKWARPFile reader;
+                reader.SetFileName(source.name.c_str());
+                reader.ReadHeader();
+                reader.ReadNumDataPoints();
+                reader.nullDCOffset = warpNullDCOffset ? 1 : 0;
+                static_cast<CKReadOptions&>(reader) = options;
+                block = reader.ReadData();
+                sampleRate = reader.sampleRate;
+                centerFreq = reader.centerFreq;
+                pointsInFile = reader.numPoints;
+                endOfFile = reader.endOfFile;
+            } else {
+                CKAgilentBinFile reader;
+                reader.SetFileName(source.name.c_str());
+                reader.ReadHeader();
+                reader.ReadNumDataPoints();
+                static_cast<CKReadOptions&>(reader) = options;
+                block = reader.ReadData();
+                sampleRate = reader.sampleRate;
+                centerFreq = reader.centerFreq;
+                pointsInFile = reader.numPoints;
+                endOfFile = reader.endOfFile;
+            }
+            if (!block)
+                throw new CKError("Null pointer to data.", "CKCArrayTD::Set");
+            fileOrigin = block->timeOrigin;
+            TakeSamples(*block, into);
+            break;
+        }
+        case InputFileType::Text:
+            static_cast<CKReadOptions&>(textReader) = options;
+            textReader.ReadData();
+            TakeSamples(textReader, into);
+            sampleRate = textReader.fileSampleRate;
+            centerFreq = textReader.centerFreq;
+            pointsInFile = textReader.pointsInFile;
+            endOfFile = textReader.endOfFile;
+            fileOrigin = textReader.timeOrigin;
+            break;
+        default:
+            throw new CKError(kUnsupported);
+        }
+        request->sampleRate = sampleRate;
+        request->pointsInFile = pointsInFile;
+        request->endOfFile = endOfFile;
+        request->timeOrigin = useFileTimeOrigin ? fileOrigin : userTimeOrigin;
+        request->centerFreq = useFileFreqOrigin ? centerFreq : userFreqOrigin;
+        // The block carries the same origins as the request.
+        into.timeOrigin = request->timeOrigin;
+        into.freqOrigin = request->centerFreq;
+        return KIQHeaderStatus::Complete;
+    });
+}
+
+KIQHeaderStatus CKLVDataMgr::TestReadFile()
+{
+    return CKTraced("CKLVDataMgr::TestReadFile", [&] {
+        DataReadRequest request;
+        request.partialRead = 1;
+        request.skipByPoints = 1;
+        request.skipPoints = 0;
+        request.readByPoints = 1;
+        request.readPoints = kTestReadPoints;
+        const bool separate = useSeparateIQFiles;
+        return ReadFileData(GetIFileName(), GetQFileName(), GetInputFileName(), separate, &request);
+    });
+}
+
+bool CKLVDataMgr::IsFileReadable()
+{
+    try {
+        delete GetFileInfo(GetIFileName(), GetQFileName(), GetInputFileName(), useSeparateIQFiles);
+        return true;
+    } catch (CKError* e) {
+        delete e;
+        return false;
+    }
+}
+
+// ---- names for other subsystems ----
+
+const std::string& CKLVDataMgr::MakeBaseFileName()
+{
+    baseFileName.clear();
+    try {
+        std::string made;
+        if (useSeparateIQFiles) {
+            const std::string iName = GetIFileName(), qName = GetQFileName();
+            if (!iName.empty())
+                made = BaseOf(iName, "Ii", nullptr);
+            else if (!qName.empty())
+                made = BaseOf(qName, "Qq", nullptr);
+        } else {
+            const std::string name = GetInputFileName();
+            if (!name.empty())
+                made = BaseOf(name, "Ii", "Qq");
+        }
+        baseFileName = made;
+    } catch (CKError* e) {
+        delete e;
+        baseFileName.clear();
+    }
+    return baseFileName;
+}
+
+const std::string& CKLVDataMgr::MakeProgramFolderName()
+{
+    CKTraced("CKLVDataMgr::MakeProgramFolderName", [&] { programFolder = CKAppState::GetProgramFolder() + "/"; });
+    return programFolder;
+}
+
+std::string CKLVDataMgr::MakeCarrierSearchTempFileName()
+{
+    return CKTraced("CKLVDataMgr::MakeCarrierSearchTempFileName",
+                    [] { return CKWorkingFolder::File("Carrier Search Results.bincarsrch"); });
+}
+
+std::string CKLVDataMgr::MakePruningTempFileName()
+{
+    return CKTraced("CKLVDataMgr::MakePruningTempFileName",
+                    [] { return CKWorkingFolder::File("Carrier Pruning Results.bincarsrch"); });
+}
+
+// ---- requests ----
 
 void CKLVDataMgr::SetParam(CKGetSetData* record)
 {
-    if (!record)
-        throw new CKError("Null pointer to input data.", "CKLVDataMgr::SetParam");
-    if (record->paramType == static_cast<int>(DataMgrParam::StatusBar) &&
-        record->dataType == GetSetDataType::Pointer) {
-        statusBar = static_cast<CKStatusBar*>(record->pointerValue);
-        return;
-    }
-    throw new CKError("Unknown parameter type.", "CKLVDataMgr::SetParam");
+    CKTraced("CKLVDataMgr::SetParam", [&] {
+        if (!record)
+            throw new CKError("Null pointer to input data.");
+        CKGetSetData& r = *record;
+        switch (static_cast<DataMgrParam>(r.paramType)) {
+        case DataMgrParam::StatusBar:
+            Expect(r, GetSetDataType::Pointer);
+            SetStatusBar(static_cast<CKStatusBar*>(r.pointerValue));
+            return;
+        case DataMgrParam::UseSeparateIQFiles:
+            Expect(r, GetSetDataType::Bool);
+            SetUseSeparateIQFiles(r.boolValue);
+            return;
+        case DataMgrParam::InputIFile:
+            Expect(r, GetSetDataType::String);
+            SetIFileName(r.stringValue.c_str());
+            return;
+        case DataMgrParam::InputQFile:
+            Expect(r, GetSetDataType::String);
+            SetQFileName(r.stringValue.c_str(), keepSettingOnNewFile);
+            return;
+        case DataMgrParam::InputFile:
+            Expect(r, GetSetDataType::String);
+            SetFileName(r.stringValue.c_str(), keepSettingOnNewFile);
+            return;
+        case DataMgrParam::ReadData:
+        case DataMgrParam::ReadWaveformData: {
+            Expect(r, GetSetDataType::ReadRequest);
+            auto* request = static_cast<DataReadRequest*>(r.pointerValue);
+            if (static_cast<DataMgrParam>(r.paramType) == DataMgrParam::ReadData) {
+                ReadFileData(GetIFileName(), GetQFileName(), GetInputFileName(), useSeparateIQFiles, request);
+            } else {
+                if (waveformFileName.empty())
+                    throw new CKError("No waveform input file selected.");
+                ReadFileData("", "", waveformFileName, false, request);
+            }
+            return;
+        }
+        case DataMgrParam::KeepSettingOnNewFile:
+            Expect(r, GetSetDataType::Bool);
+            keepSettingOnNewFile = r.boolValue;
+            return;
+        case DataMgrParam::WaveformFile:
+            Expect(r, GetSetDataType::String);
+            SetWaveformFileName(r.stringValue.c_str());
+            return;
+        case DataMgrParam::UseFileTimeOrigin:
+            Expect(r, GetSetDataType::Bool);
+            useFileTimeOrigin = r.boolValue;
+            return;
+        case DataMgrParam::UserTimeOrigin:
+            Expect(r, GetSetDataType::Pointer);
+            SetUserTimeOrigin(static_cast<const CKDateTime*>(r.pointerValue));
+            return;
+        case DataMgrParam::UseFileFreqOrigin:
+            Expect(r, GetSetDataType::Bool);
+            useFileFreqOrigin = r.boolValue;
+            return;
+        case DataMgrParam::UserFreqOrigin:
+            Expect(r, GetSetDataType::Double);
+            userFreqOrigin = r.doubleValue;
+            return;
+        case DataMgrParam::TextDataFormat:
+            Expect(r, GetSetDataType::Int);
+            textReader.SetDataFormat(r.intValue);
+            return;
+        case DataMgrParam::TextSampleRate:
+            Expect(r, GetSetDataType::Double);
+            textReader.SetFileSampleRate(r.doubleValue);
+            return;
+        case DataMgrParam::WARPNullDCOffset:
+            Expect(r, GetSetDataType::Bool);
+            warpNullDCOffset = r.boolValue;
+            return;
+        default:
+            UnknownParameter();
+        }
+    });
 }
 
 void CKLVDataMgr::GetParam(CKGetSetData* record)
 {
-    if (!record)
-        throw new CKError("Null pointer to input data.", "CKLVDataMgr::GetParam");
-    throw new CKError("Unknown parameter type.", "CKLVDataMgr::GetParam");
+    CKTraced("CKLVDataMgr::GetParam", [&] {
+        if (!record)
+            throw new CKError("Null pointer to input data.");
+        CKGetSetData& r = *record;
+        auto giveBool = [&r](bool v) {
+            r.boolValue = v;
+            r.dataType = GetSetDataType::Bool;
+        };
+        auto giveText = [&r](const std::string& v) {
+            r.stringValue = v;
+            r.dataType = GetSetDataType::String;
+        };
+        const bool separate = useSeparateIQFiles;
+        switch (static_cast<DataMgrParam>(r.paramType)) {
+        case DataMgrParam::InputFileType:
+            r.intValue = static_cast<int>(GetInputFileType());
+            r.dataType = GetSetDataType::Int;
+            return;
+        case DataMgrParam::UseSeparateIQFiles: giveBool(separate); return;
+        case DataMgrParam::InputIFile: giveText(GetIFileName()); return;
+        case DataMgrParam::InputQFile: giveText(GetQFileName()); return;
+        case DataMgrParam::InputFile: giveText(GetInputFileName()); return;
+        case DataMgrParam::FileInfo:
+            if (!IsFileSelected()) {
+                // The requester's typed get fails on the missing value.
+                Warn("Please load an input file. Then try again.");
+                return;
+            }
+            r.pointerValue = GetFileInfo(GetIFileName(), GetQFileName(), GetInputFileName(), separate);
+            r.dataType = GetSetDataType::FileInfo;
+            return;
+        case DataMgrParam::FileMarkers: {
+            if (!IsFileSelected())
+                throw new CKError(kNoInput);
+            r.pointerValue = GetFileMarkers(GetIFileName(), GetQFileName(), GetInputFileName(), separate);
+            r.dataType = GetSetDataType::FileMarkers;
+            return;
+        }
+        case DataMgrParam::BaseFileName: giveText(MakeBaseFileName()); return;
+        case DataMgrParam::FileReadable: giveBool(IsFileReadable()); return;
+        case DataMgrParam::KeepSettingOnNewFile: giveBool(keepSettingOnNewFile); return;
+        case DataMgrParam::ProgramFolder: giveText(MakeProgramFolderName()); return;
+        case DataMgrParam::WaveformFile: giveText(waveformFileName); return;
+        case DataMgrParam::WaveformFileInfo:
+            if (waveformFileName.empty())
+                throw new CKError(kNoInput);
+            r.pointerValue = GetFileInfo("", "", waveformFileName, false);
+            r.dataType = GetSetDataType::FileInfo;
+            return;
+        case DataMgrParam::UseFileTimeOrigin: giveBool(useFileTimeOrigin); return;
+        case DataMgrParam::UserTimeOrigin:
+            // A copy: the requester reads it in its own thread, while this
+            // thread may change the origin.
+            r.pointerValue = cksignal::NewObject<CKDateTime>(userTimeOrigin);
+            r.dataType = GetSetDataType::Pointer;
+            return;
+        case DataMgrParam::UseFileFreqOrigin: giveBool(useFileFreqOrigin); return;
+        case DataMgrParam::UserFreqOrigin:
+            r.doubleValue = userFreqOrigin;
+            r.dataType = GetSetDataType::Double;
+            return;
+        case DataMgrParam::TextDataFormat:
+            r.intValue = textReader.dataFormat;
+            r.dataType = GetSetDataType::Int;
+            return;
+        case DataMgrParam::TextSampleRate:
+            r.doubleValue = textReader.fileSampleRate;
+            r.dataType = GetSetDataType::Double;
+            return;
+        case DataMgrParam::WARPNullDCOffset: giveBool(warpNullDCOffset); return;
+        case DataMgrParam::TestReadFile:
+            r.intValue = static_cast<int>(TestReadFile());
+            r.dataType = GetSetDataType::Int;
+            return;
+        default:
+            UnknownParameter();
+        }
+    });
 }
 
-// The "DataManager:" keys come with the recording readers.
-void CKLVDataMgr::SaveSettings() {}
-void CKLVDataMgr::RecallSettings() {}
-void CKLVDataMgr::Preset() {}
+// ---- settings ----
+
+bool CKLVDataMgr::CheckFileExists(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0)
+        return true;
+    const int code = errno;
+    std::string text = code ? GetSystemErrorText(code) : std::string("Could not locate input file.");
+    Warn(text + "Input file name: " + name);
+    return false;
+}
+
+std::string CKLVDataMgr::GetSystemErrorText(int code)
+{
+    char buffer[256];
+    // The GNU form returns the text, which may or may not be in the buffer.
+    const char* text = ::strerror_r(code, buffer, sizeof buffer);
+    return std::string(text ? text : "Unknown error") + ".\n";
+}
+
+void CKLVDataMgr::SaveSettings()
+{
+    CKTraced("CKLVDataMgr::SaveSettings", [&] {
+        CKAppState::SetValue(kKeyUseSeparateIQFiles, useSeparateIQFiles.load());
+        CKAppState::SetValue(kKeyInputIFile, GetIFileName());
+        CKAppState::SetValue(kKeyInputQFile, GetQFileName());
+        CKAppState::SetValue(kKeyInputFile, GetInputFileName());
+        CKAppState::SetValue(kKeyWaveformFile, waveformFileName);
+        CKAppState::SetValue(kKeyUseFileTimeOrigin, useFileTimeOrigin);
+        if (!useFileTimeOrigin)
+            CKAppState::SetValue(kKeyUserTimeOrigin, userTimeOrigin.Format());
+        CKAppState::SetValue(kKeyUseFileFreqOrigin, useFileFreqOrigin);
+        if (!useFileFreqOrigin)
+            CKAppState::SetValue(kKeyUserFreqOrigin, userFreqOrigin);
+        CKAppState::SetValue(kKeyWARPNullDCOffset, warpNullDCOffset);
+        CKAppState::SetValue(kKeyKeepSettingOnNewFile, keepSettingOnNewFile);
+    });
+}
+
+void CKLVDataMgr::RecallSettings()
+{
+    CKTraced("CKLVDataMgr::RecallSettings", [&] {
+        // Read first: a file that cannot be read fails here, before the input
+        // is given up.
+        bool keep = keepSettingOnNewFile;
+        CKAppState::GetValue(kKeyKeepSettingOnNewFile, keep);
+        {
+            std::lock_guard<std::mutex> hold(namesLock);
+            fileName.clear();
+            iFileName.clear();
+            qFileName.clear();
+        }
+        UpdateFileSelected();
+        keepSettingOnNewFile = keep;
+        bool separate = useSeparateIQFiles;
+        if (CKAppState::GetValue(kKeyUseSeparateIQFiles, separate))
+            SetUseSeparateIQFiles(separate);
+
+        // One warning at most: the first input file that cannot be found.
+        // An input that is not there is not set, so nothing is broadcast and
+        // nothing is read.
+        bool warned = false;
+        auto exists = [&warned](const std::string& name) {
+            // A kiq name may stand for its pair without being a file itself.
+            if (PairExists(name))
+                return true;
+            if (warned)
+                return false;
+            const bool found = CheckFileExists(name);
+            warned = !found && !name.empty();
+            return found;
+        };
+        std::string single;
+        const bool haveSingle = CKAppState::GetValue(kKeyInputFile, single);
+        if (separate) {
+            std::string iName, qName;
+            CKAppState::GetValue(kKeyInputIFile, iName);
+            CKAppState::GetValue(kKeyInputQFile, qName);
+            const bool iFound = exists(iName);
+            const bool qFound = iFound && exists(qName);
+            if (iFound && qFound) {
+                SetIFileName(iName.c_str());
+                SetQFileName(qName.c_str(), true);
+            }
+            // The single name is not the input here: kept when it is there,
+            // without a second broadcast.
+            if (haveSingle && (IsFile(single) || PairExists(single))) {
+                StoreName(fileName, single.c_str());
+                if (CKTxtIQInputFile::IsTextFile(single.c_str()))
+                    textReader.SetFileName(single.c_str());
+            }
+        } else if (haveSingle && exists(single)) {
+            SetFileName(single.c_str(), true);
+        }
+
+        std::string waveform;
+        if (CKAppState::GetValue(kKeyWaveformFile, waveform))
+            SetWaveformFileName(waveform.c_str());
+
+        CKAppState::GetValue(kKeyUseFileTimeOrigin, useFileTimeOrigin);
+        std::string originText;
+        if (CKAppState::GetValue(kKeyUserTimeOrigin, originText)) {
+            // A text that does not read as a date and time changes nothing.
+            CKDateTime origin = userTimeOrigin;
+            try {
+                origin.Set(originText.c_str());
+                userTimeOrigin = origin;
+            } catch (CKError* e) {
+                delete e;
+            }
+        }
+        CKAppState::GetValue(kKeyUseFileFreqOrigin, useFileFreqOrigin);
+        CKAppState::GetValue(kKeyUserFreqOrigin, userFreqOrigin);
+        CKAppState::GetValue(kKeyWARPNullDCOffset, warpNullDCOffset);
+
+        if (IsFileSelected() && TestReadFile() != KIQHeaderStatus::Complete)
+            Warn("One or more input file header parameters may be missing or corrupt. \n"
+                 "The input file is loaded.\u201d");
+    });
+}
+
+void CKLVDataMgr::Preset()
+{
+    CKTraced("CKLVDataMgr::Preset", [&] {
+        RecallSettings();
+        {
+            std::lock_guard<std::mutex> hold(namesLock);
+            iFileName.clear();
+            qFileName.clear();
+            fileName.clear();
+        }
+        baseFileName.clear();
+        UpdateFileSelected();
+    });
+}

@@ -1,66 +1,227 @@
 #pragma once
-// The data manager: owner of the input recording, served in the data manager
-// thread. It keeps the input file names and the status bar that its readers
-// drive. The recording readers and block reads join it later; until then it
-// answers the status-bar hand-over, serves save, recall and preset with no
-// keys of its own, and raises "Unknown parameter type." for every other
-// request.
+// The data manager: owner of the input recording and the only reader of
+// recordings for the other engines. It holds the input file name (or a pair
+// of separately named I and Q kiq files), the reference waveform file of the
+// waveform search, the switches that replace a file's time and frequency
+// origins by the user's, and the options of the text and WARP readers.
+//
+// Other threads reach it only through get and set requests on its own worker
+// thread (CKLVDataMgrThread): file information (a new CKFileInfo the
+// requester owns), markers (a new CKFileMarkerList), blocks of samples
+// (a DataReadRequest filled in place) and the trial read. It picks the reader
+// of every request from the file name, opens, reads and closes the file each
+// time (only the text reader keeps its scan until a new name is set), tells
+// the engines when a new recording is selected (MsgResetForNewFile), and saves
+// and recalls its eleven "DataManager:" settings.
+//
+// Errors are heap CKErrors that pass to the requester, each with
+// "CKLVDataMgr::<Method>" on the call stack.
 
 #include "framework/CKBoundParamIds.h"
+#include "recording/CKKIQFile.h"
+#include "recording/CKTxtIQInputFile.h"
+#include "recording/InputFileType.h"
+#include "signal/CKDateTime.h"
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <string>
 
+class CKFileInfo;
+class CKFileMarkerList;
 class CKGetSetData;
 class CKStatusBar;
+class DataReadRequest;
 
 // Parameter ids of the data manager's get/set requests. The two that the
 // framework's bound gets send come from CKBoundParamIds.h.
 enum class DataMgrParam : int {
-    StatusBar = 1,
-    UseSeparateIQFiles = 3,
-    InputFile = 6,
-    FileInfo = CKBoundParamId::kDataMgrFileInfo,
-    FileMarkers = CKBoundParamId::kDataMgrFileMarkers,
-    ReadData = 9,
-    ReadWaveformData = 16,
+    StatusBar = 1,            // set, pointer: the main window's status bar
+    InputFileType = 2,        // get, int: InputFileType of the current input
+    UseSeparateIQFiles = 3,   // set/get, bool
+    InputIFile = 4,           // set/get, string (set: no broadcast)
+    InputQFile = 5,           // set/get, string (set: broadcasts)
+    InputFile = 6,            // set/get, string (set: broadcasts)
+    FileInfo = CKBoundParamId::kDataMgrFileInfo,       // get, a new CKFileInfo of the input (7)
+    FileMarkers = CKBoundParamId::kDataMgrFileMarkers, // get, a new CKFileMarkerList of the input (8)
+    ReadData = 9,             // set, DataReadRequest filled in place
+    BaseFileName = 10,        // get, string
+    FileReadable = 11,        // get, bool
+    KeepSettingOnNewFile = 12, // set/get, bool
+    ProgramFolder = 13,       // get, string
+    WaveformFile = 14,        // set/get, string
+    WaveformFileInfo = 15,    // get, a new CKFileInfo of the waveform file
+    ReadWaveformData = 16,    // set, DataReadRequest on the waveform file
+    UseFileTimeOrigin = 17,   // set/get, bool
+    UserTimeOrigin = 18,      // set: pointer to a CKDateTime (copied); get: a new CKDateTime the requester owns
+    UseFileFreqOrigin = 19,   // set/get, bool
+    UserFreqOrigin = 20,      // set/get, double
+    TextDataFormat = 21,      // set/get, int 1..4
+    TextSampleRate = 22,      // set/get, double
+    WARPNullDCOffset = 23,    // set/get, bool
+    // get, int: the trial read of the current input (its KIQHeaderStatus),
+    // run on the data manager thread like every other read.
+    TestReadFile = 24,
 };
 
 class CKLVDataMgr {
 public:
-    // `inputFileName` (may be null) becomes the input file name unchanged.
+    // The settings keys, in the order they are saved.
+    static constexpr const char* kKeyUseSeparateIQFiles = "DataManager:Use separate IQ files";
+    static constexpr const char* kKeyInputIFile = "DataManager:Input I file";
+    static constexpr const char* kKeyInputQFile = "DataManager:Input Q file";
+    static constexpr const char* kKeyInputFile = "DataManager:Input file";
+    static constexpr const char* kKeyWaveformFile = "DataManager:Waveform file";
+    static constexpr const char* kKeyUseFileTimeOrigin = "DataManager:Use file time origin";
+    static constexpr const char* kKeyUserTimeOrigin = "DataManager:User time origin";
+    static constexpr const char* kKeyUseFileFreqOrigin = "DataManager:Use file freq origin";
+    static constexpr const char* kKeyUserFreqOrigin = "DataManager:User freq origin";
+    static constexpr const char* kKeyWARPNullDCOffset = "DataManager:WARP null dc offset";
+    static constexpr const char* kKeyKeepSettingOnNewFile = "DataManager:Keep setting on new file";
+
+    // Points read by the trial read.
+    static constexpr int kTestReadPoints = 1024;
+
+    // `inputFileName` (may be null) becomes the single input name unchanged:
+    // no broadcast, and a text name is not handed to the text reader.
     explicit CKLVDataMgr(const char* inputFileName);
     CKLVDataMgr(const CKLVDataMgr&) = delete;
     CKLVDataMgr& operator=(const CKLVDataMgr&) = delete;
 
-    // Any thread, without a message or a lock: whether an input is set. With
-    // separate I and Q files both names must be non-empty, otherwise the
-    // single input name. The flag is kept with every change of the names, so
-    // another thread sees the state before or after a change, never a torn
-    // name.
+    // ---- any thread ----
+    // Whether an input is set: with separate I and Q files both names must
+    // be non-empty, otherwise the single name. Kept with every change of the
+    // names, so a reader sees the state before or after a change.
     bool IsFileSelected() const { return fileSelected.load(); }
+    // Copies of the names, taken under the names' lock.
+    std::string GetInputFileName() const;
+    std::string GetIFileName() const;
+    std::string GetQFileName() const;
+    bool UsesSeparateIQFiles() const { return useSeparateIQFiles.load(); }
+    // The status bar handed over by the main window; null until then.
+    CKStatusBar* GetStatusBar() const { return statusBar.load(); }
 
-    // Data manager thread.
+    // ---- data manager thread ----
+    // Requests: switch on the parameter id; a get fills the record's value
+    // and kind. "Unknown parameter type." for an unknown id, a get of a
+    // set-only id, a set of a get-only id, or a value of the wrong kind.
     void SetParam(CKGetSetData* record);
     void GetParam(CKGetSetData* record);
     void SaveSettings();
     void RecallSettings();
     void Preset();
 
-    void SetInputFileName(const char* name);
-    void SetSeparateIQFiles(bool separate, const char* iName, const char* qName);
-    std::string GetInputFileName() const { return inputFileName; }
-    bool UsesSeparateIQFiles() const { return useSeparateIQFiles; }
-    // The status bar handed over by the main window; null until then.
-    CKStatusBar* GetStatusBar() const { return statusBar.load(); }
+    // Name setters; a null name raises "Attempt to set I file name to a Null
+    // string." (Q file, file, waveform file alike). The Q name and the
+    // single name broadcast the new recording with `keepSettings`.
+    void SetIFileName(const char* name);
+    void SetQFileName(const char* name, bool keepSettings);
+    void SetFileName(const char* name, bool keepSettings);
+    void SetWaveformFileName(const char* name);
+    void SetUserTimeOrigin(const CKDateTime* origin);
+    void SetUseSeparateIQFiles(bool separate);
+
+    // The reader of the current input.
+    InputFileType GetInputFileType() const;
+
+    // File information, markers and samples of a recording named by the I
+    // and Q names (separate files) or the single name; a new object that the
+    // caller owns, or the request filled in place. ReadFileData returns the
+    // kiq header status (KIQHeaderStatus::Complete for the other formats);
+    // with KIQHeaderStatus::NoRateNoSpan nothing is read and the request
+    // keeps what it held.
+    CKFileInfo* GetFileInfo(const std::string& iName, const std::string& qName, const std::string& name,
+                            bool separate);
+    CKFileMarkerList* GetFileMarkers(const std::string& iName, const std::string& qName,
+                                     const std::string& name, bool separate);
+    KIQHeaderStatus ReadFileData(const std::string& iName, const std::string& qName, const std::string& name,
+                                 bool separate, DataReadRequest* request);
+
+    // The trial read: 1,024 points from the start of the current input.
+    KIQHeaderStatus TestReadFile();
+    // True when the file information of the current input can be read; the
+    // error, if any, is dropped.
+    bool IsFileReadable();
+
+    // The base for names of files saved from this recording: the input's
+    // name without folder and extension, a trailing channel letter and then
+    // a trailing blank cut ("Tone 1 I.kiq" gives "Tone 1"). Empty without an
+    // input.
+    const std::string& MakeBaseFileName();
+    // The folder of the program file, with a trailing '/'.
+    const std::string& MakeProgramFolderName();
+    // The search subsystem's working result files, in the instance's
+    // working folder (CKWorkingFolder): "Carrier Search Results.bincarsrch"
+    // and "Carrier Pruning Results.bincarsrch".
+    static std::string MakeCarrierSearchTempFileName();
+    static std::string MakePruningTempFileName();
+
+    // Sets both origin switches back to "use the file's" and posts
+    // MsgResetForNewFile (parameter 1: keepSettings) to the playback session,
+    // search session, spectrogram manager, plot manager, view-spectrogram
+    // manager and export session, in that order, without waiting.
+    void BroadcastResetForNewFile(bool keepSettings);
+
+    // A warning box (caption "CKLVDataMgr") when the named file cannot be
+    // found: the system's text for the failure, then "Input file name: " and
+    // the name. False for an empty name (no box) and a missing file.
+    static bool CheckFileExists(const std::string& name);
+    // The system's message for an error number, ending with a line break.
+    static std::string GetSystemErrorText(int code);
+
+    // Read access for the thread and the tests (data manager thread).
+    bool GetUseFileTimeOrigin() const { return useFileTimeOrigin; }
+    bool GetUseFileFreqOrigin() const { return useFileFreqOrigin; }
+    bool GetKeepSettingOnNewFile() const { return keepSettingOnNewFile; }
+    bool GetWARPNullDCOffset() const { return warpNullDCOffset; }
+    double GetUserFreqOrigin() const { return userFreqOrigin; }
+    const CKDateTime& GetUserTimeOrigin() const { return userTimeOrigin; }
+    const std::string& GetWaveformFileName() const { return waveformFileName; }
+    const CKTxtIQInputFile& GetTextReader() const { return textReader; }
 
 private:
+    // The names of one request, after the checks of the reader choice.
+    struct Source {
+        InputFileType type = InputFileType::Unknown;
+        std::string name;  // the single name (every format)
+        std::string iName; // kiq: the I file
+        std::string qName; // kiq: the Q file
+    };
+    Source ChooseReader(const std::string& iName, const std::string& qName, const std::string& name,
+                        bool separate) const;
+    void StoreName(std::string& field, const char* name);
     void UpdateFileSelected();
+    void ShowInputName();
+    void ApplyOrigins(CKFileInfo& info) const;
+    KIQHeaderStatus ReadKIQPair(const Source& source, DataReadRequest& request);
+    void SetStatusBar(CKStatusBar* bar);
 
-    std::string inputFileName;
+    std::atomic<bool> useSeparateIQFiles{false};
+    bool useFileTimeOrigin = true;
+    bool useFileFreqOrigin = true;
+    bool keepSettingOnNewFile = false;
+    bool warpNullDCOffset = false;
+    double userFreqOrigin = 0.0;
+    CKDateTime userTimeOrigin;
+    std::atomic<CKStatusBar*> statusBar{nullptr};
+
+    // Written on the data manager thread under namesLock; other threads read
+    // copies under it.
+    mutable std::mutex namesLock;
     std::string iFileName;
     std::string qFileName;
-    bool useSeparateIQFiles = false;
-    std::atomic<CKStatusBar*> statusBar{nullptr};
+    std::string fileName;
     std::atomic<bool> fileSelected{false};
+
+    std::string baseFileName;
+    std::string programFolder;
+    std::string waveformFileName;
+    // Kept for the data manager's life, so its scan of a text file serves
+    // every request until a new name is set.
+    CKTxtIQInputFile textReader;
+    // The kiq pair's readers, kept so that their buffers can serve the next
+    // read of a block of the same size.
+    CKKIQFile kiqReaderI;
+    CKKIQFile kiqReaderQ;
 };

@@ -34,6 +34,107 @@ const plat::DialogTemplate& AboutBoxTemplate()
     return t;
 }
 
+const plat::DialogTemplate& InputDlgTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Input";
+        d.cx = 306;
+        d.cy = 345;
+        d.style = plat::wstyle::Centered;
+        d.fontFace = "MS Shell Dlg";
+        d.pointSize = 8;
+        const std::uint32_t nameEdit = st::ReadOnly;
+        d.controls = {
+            {plat::kNoId, ControlKind::GroupBox, 7, 7, 292, 142, "IQ Input"},
+            {IDC_INPUT_SEPARATE_FILES, ControlKind::RadioButton, 14, 19, 200, 10,
+             "IQ files are in different directories", st::Group},
+            {plat::kNoId, ControlKind::StaticText, 24, 33, 80, 8, "I File Name"},
+            {IDC_INPUT_I_FILE_NAME, ControlKind::Edit, 24, 43, 212, 13, "", nameEdit},
+            {IDC_INPUT_BROWSE_I_FILE, ControlKind::PushButton, 242, 42, 50, 14, "Browse"},
+            {plat::kNoId, ControlKind::StaticText, 24, 60, 80, 8, "Q File Name"},
+            {IDC_INPUT_Q_FILE_NAME, ControlKind::Edit, 24, 70, 212, 13, "", nameEdit},
+            {IDC_INPUT_BROWSE_Q_FILE, ControlKind::PushButton, 242, 69, 50, 14, "Browse"},
+            {IDC_INPUT_BROWSE_Q_FOLDER, ControlKind::PushButton, 186, 87, 106, 14, "Browse for Q Folder"},
+            {IDC_INPUT_SAME_FOLDER, ControlKind::RadioButton, 14, 107, 200, 10,
+             "IQ files are in the same directory"},
+            {plat::kNoId, ControlKind::StaticText, 24, 121, 80, 8, "File Name"},
+            {IDC_INPUT_FILE_NAME, ControlKind::Edit, 24, 131, 212, 13, "", nameEdit},
+            {IDC_INPUT_BROWSE_FILE, ControlKind::PushButton, 242, 130, 50, 14, "Browse"},
+            {plat::kNoId, ControlKind::GroupBox, 7, 154, 292, 66, "WARP Input"},
+            {IDC_INPUT_WARP_FILES, ControlKind::RadioButton, 14, 166, 200, 10, "WARP files"},
+            {plat::kNoId, ControlKind::StaticText, 24, 180, 80, 8, "File Name"},
+            {IDC_INPUT_WARP_FILE_NAME, ControlKind::Edit, 24, 190, 212, 13, "", nameEdit},
+            {IDC_INPUT_BROWSE_WARP_FILE, ControlKind::PushButton, 242, 189, 50, 14, "Browse"},
+            {IDC_INPUT_WARP_DC_OFFSET, ControlKind::CheckBox, 24, 206, 160, 10, "Compensate for the DC offset"},
+            {plat::kNoId, ControlKind::GroupBox, 7, 225, 292, 88, "File Contents"},
+            {plat::kNoId, ControlKind::StaticText, 16, 240, 70, 8, "Sample Rate"},
+            {IDC_INPUT_SAMPLE_RATE, ControlKind::Edit, 92, 238, 100, 13, "", st::ReadOnly | st::Right},
+            {IDC_INPUT_SAMPLE_RATE_UNITS, ControlKind::StaticText, 198, 240, 40, 8, ""},
+            {plat::kNoId, ControlKind::StaticText, 16, 258, 70, 8, "Total Time"},
+            {IDC_INPUT_TOTAL_TIME, ControlKind::Edit, 92, 256, 100, 13, "", st::ReadOnly | st::Right},
+            {IDC_INPUT_TOTAL_TIME_UNITS, ControlKind::StaticText, 198, 258, 40, 8, ""},
+            {plat::kNoId, ControlKind::StaticText, 16, 276, 70, 8, "Number of Points"},
+            {IDC_INPUT_NUM_POINTS, ControlKind::Edit, 92, 274, 100, 13, "", st::ReadOnly | st::Right},
+            {plat::kNoId, ControlKind::StaticText, 16, 294, 70, 8, "File Time Origin"},
+            {IDC_INPUT_TIME_ORIGIN, ControlKind::Edit, 92, 292, 146, 13, "", st::ReadOnly},
+            {IDC_INPUT_KEEP_SETTINGS, ControlKind::CheckBox, 7, 322, 120, 10, "Keep current settings"},
+            {IDC_INPUT_APPLY, ControlKind::DefaultButton, 186, 322, 50, 14, "Apply"},
+            {IDC_INPUT_CANCEL, ControlKind::PushButton, 242, 322, 50, 14, "Cancel"},
+        };
+        return d;
+    }();
+    return t;
+}
+
+const plat::DialogTemplate& TextFileDlgTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Text File Format";
+        d.cx = 184;
+        d.cy = 123;
+        d.style = plat::wstyle::Centered;
+        d.fontFace = "MS Shell Dlg";
+        d.pointSize = 8;
+        d.controls = {
+            {plat::kNoId, ControlKind::StaticText, 7, 7, 170, 34,
+             "Please select a format for the data in the txt or csv file. If the file does not have a "
+             "column of sample times, also enter a sample rate."},
+            {plat::kNoId, ControlKind::StaticText, 7, 50, 58, 8, "Data format"},
+            {IDC_TEXT_DATA_FORMAT, ControlKind::DropDownList, 68, 48, 109, 60, ""},
+            {IDC_TEXT_SAMPLE_RATE_LABEL, ControlKind::StaticText, 7, 72, 58, 8, "Sample Rate"},
+            {IDC_TEXT_SAMPLE_RATE, ControlKind::Edit, 68, 70, 64, 13, ""},
+            {IDC_TEXT_RATE_UNITS_FRAME, ControlKind::StaticText, 136, 70, 41, 13, "", st::Hidden},
+            {IDC_TEXT_APPLY, ControlKind::DefaultButton, 67, 100, 50, 14, "Apply"},
+        };
+        return d;
+    }();
+    return t;
+}
+
+const plat::DialogTemplate& MarkerDlgTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Markers";
+        d.cx = 316;
+        d.cy = 213;
+        d.style = plat::wstyle::Centered;
+        d.fontFace = "Microsoft Sans Serif";
+        d.pointSize = 8;
+        d.controls = {
+            {plat::kNoId, ControlKind::StaticText, 7, 9, 70, 8, "Number of markers"},
+            {IDC_MARKER_COUNT, ControlKind::Edit, 80, 7, 50, 13, "", st::ReadOnly},
+            {IDC_MARKER_LIST, ControlKind::ListBox, 7, 26, 302, 160, "", st::VScroll | st::Border},
+            {IDC_MARKER_APPLY, ControlKind::DefaultButton, 199, 192, 50, 14, "Apply"},
+            {IDC_MARKER_CANCEL, ControlKind::PushButton, 259, 192, 50, 14, "Cancel"},
+        };
+        return d;
+    }();
+    return t;
+}
+
 const plat::DialogTemplate& RemoteDlgTemplate()
 {
     static const plat::DialogTemplate t = [] {

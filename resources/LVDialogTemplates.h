@@ -10,6 +10,18 @@ namespace res {
 // time), a three-line notice and OK.
 const plat::DialogTemplate& AboutBoxTemplate();
 
+// "Input": the three kinds of input (a separately named I and Q pair, one
+// file of any format, a WARP recording) with their names and browse buttons,
+// what the chosen file's header says, and Apply and Cancel.
+const plat::DialogTemplate& InputDlgTemplate();
+
+// "Text File Format": the column layout of a text or CSV recording and, for
+// layouts without a time column, its sample rate.
+const plat::DialogTemplate& TextFileDlgTemplate();
+
+// "Markers": the markers of the recording in a list with tab stops.
+const plat::DialogTemplate& MarkerDlgTemplate();
+
 // "Remote Connection": whether remote clients may connect, this computer's
 // host name and first IPv4 address, the TCP port, and Apply.
 const plat::DialogTemplate& RemoteDlgTemplate();

@@ -15,6 +15,50 @@ constexpr int IDC_ABOUT_VERSION = 1133;
 // The picture needs an id here so that it can be handed its image.
 constexpr int IDC_ABOUT_PICTURE = 1287;
 
+// Input dialog (template 106).
+constexpr int IDD_INPUT = 106;
+constexpr int IDC_INPUT_SAMPLE_RATE = 1242;
+constexpr int IDC_INPUT_TOTAL_TIME = 1243;
+constexpr int IDC_INPUT_NUM_POINTS = 1244;
+constexpr int IDC_INPUT_SAMPLE_RATE_UNITS = 1245;
+constexpr int IDC_INPUT_TOTAL_TIME_UNITS = 1246;
+constexpr int IDC_INPUT_TIME_ORIGIN = 1247;
+constexpr int IDC_INPUT_APPLY = 1280;
+constexpr int IDC_INPUT_CANCEL = 1281;
+constexpr int IDC_INPUT_FILE_NAME = 1284;
+constexpr int IDC_INPUT_BROWSE_FILE = 1285;
+constexpr int IDC_INPUT_I_FILE_NAME = 1286;
+constexpr int IDC_INPUT_BROWSE_I_FILE = 1287;
+constexpr int IDC_INPUT_Q_FILE_NAME = 1288;
+constexpr int IDC_INPUT_BROWSE_Q_FILE = 1289;
+constexpr int IDC_INPUT_BROWSE_Q_FOLDER = 1290;
+constexpr int IDC_INPUT_SEPARATE_FILES = 1371;
+constexpr int IDC_INPUT_SAME_FOLDER = 1372;
+constexpr int IDC_INPUT_WARP_FILES = 1373;
+constexpr int IDC_INPUT_KEEP_SETTINGS = 1452;
+constexpr int IDC_INPUT_WARP_DC_OFFSET = 1453;
+constexpr int IDC_INPUT_WARP_FILE_NAME = 1528;
+constexpr int IDC_INPUT_BROWSE_WARP_FILE = 1529;
+
+// Text File Format dialog (template 121).
+constexpr int IDD_TEXT_FILE_FORMAT = 121;
+constexpr int IDC_TEXT_APPLY = 1282;
+constexpr int IDC_TEXT_DATA_FORMAT = 1285;
+constexpr int IDC_TEXT_SAMPLE_RATE = 1286;
+constexpr int IDC_TEXT_RATE_UNITS_FRAME = 1287;
+constexpr int IDC_TEXT_SAMPLE_RATE_LABEL = 1292;
+// The units button made in the place of its frame.
+constexpr int IDC_TEXT_RATE_UNITS = 1293;
+
+// Markers dialog (template 124) and its pop-up menu.
+constexpr int IDD_MARKERS = 124;
+constexpr int IDC_MARKER_COUNT = 1522;
+constexpr int IDC_MARKER_LIST = 1523;
+constexpr int IDC_MARKER_APPLY = 1524;
+constexpr int IDC_MARKER_CANCEL = 1525;
+constexpr int ID_MARKER_SET_PLAYBACK_START = 36101;
+constexpr int ID_MARKER_SET_PLAYBACK_STOP = 36102;
+
 // Menu commands (menu resource 101), in menu order.
 constexpr int ID_FILE_INPUT_FILE = 32800;
 constexpr int ID_FILE_MARKERS = 32846;

@@ -231,6 +231,19 @@ SettingsFilesLock::~SettingsFilesLock()
     }
 }
 
+std::string DataMgrSettings(const std::string& inputFile)
+{
+    return "DataManager:Use separate IQ files = 0\n"
+           "DataManager:Input I file = \"\"\n"
+           "DataManager:Input Q file = \"\"\n"
+           "DataManager:Input file = \"" + inputFile + "\"\n"
+           "DataManager:Waveform file = \"\"\n"
+           "DataManager:Use file time origin = 1\n"
+           "DataManager:Use file freq origin = 1\n"
+           "DataManager:WARP null dc offset = 0\n"
+           "DataManager:Keep setting on new file = 0\n";
+}
+
 int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text)
 {
     int n = 0;
@@ -317,6 +330,15 @@ void Rig::SyncAll()
 {
     for (auto& [name, fake] : fakes)
         fake->Sync();
+    if (data) {
+        // A request with an id nobody knows travels behind the others; its
+        // error is of no interest.
+        try {
+            data->SetParam(true, -1, 0);
+        } catch (CKError* e) {
+            delete e;
+        }
+    }
 }
 
 } // namespace apptest

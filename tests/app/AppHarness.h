@@ -110,6 +110,9 @@ private:
     int fd_ = -1;
 };
 
+// The nine lines the data manager saves with its defaults and this input.
+std::string DataMgrSettings(const std::string& inputFile);
+
 // The boxes shown so far with this text.
 int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text);
 
@@ -134,7 +137,8 @@ public:
     void Command(int id);
     // The fake with this name (not the data manager), or null.
     FakeWorker* Fake(const std::string& name);
-    // Waits until every worker has served what was put before.
+    // Waits until every worker (the data manager too) has served what was
+    // put before.
     void SyncAll();
 
     plat::TestBackend backend;

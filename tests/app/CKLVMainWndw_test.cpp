@@ -243,8 +243,9 @@ TEST(CKLVMainWndwCommands, EveryMenuAndToolbarCommandSendsItsMessages)
 
             const int front = row.commands.front();
             if (front == ID_FILE_SAVE_STARTUP_SETTINGS) {
-                EXPECT_EQ(lvtest::ReadWholeFile(SettingsFilesLock::StartupFile()), std::string())
-                    << "created empty before any worker writes";
+                rig.SyncAll();
+                EXPECT_EQ(lvtest::ReadWholeFile(SettingsFilesLock::StartupFile()), DataMgrSettings(options.inputFile))
+                    << "emptied before the workers write; the data manager's lines only";
                 EXPECT_EQ(CKAppState::GetFileName(), SettingsFilesLock::StartupFile());
                 SettingsFilesLock::RemoveFiles();
             }
@@ -305,9 +306,10 @@ TEST(CKLVMainWndwCommands, StartupAndFactorySettingsBroadcastTheirFiles)
     EXPECT_EQ(CKAppState::GetFileName(), SettingsFilesLock::FactoryFile());
     EXPECT_EQ(rig.prompter.CallCount(), 0u);
 
-    // Saving empties the startup file before any worker appends to it.
+    // Saving empties the startup file before the workers append to it.
     rig.Command(ID_FILE_SAVE_STARTUP_SETTINGS);
-    EXPECT_EQ(lvtest::ReadWholeFile(SettingsFilesLock::StartupFile()), "");
+    rig.SyncAll();
+    EXPECT_EQ(lvtest::ReadWholeFile(SettingsFilesLock::StartupFile()), DataMgrSettings(""));
     EXPECT_EQ(rig.posts.Take(), StartupBroadcast(MsgSaveSettings, SettingsFilesLock::StartupFile()));
     EXPECT_EQ(CKAppState::GetFileName(), SettingsFilesLock::StartupFile());
 }
@@ -522,11 +524,15 @@ TEST(CKLVMainWndwReady, StartupRecallRunsOnceAfterTheNinthNoticeInAnyOrder)
                 rig.main->OnThreadReady(rig.Fake("RemoteMgr"));
             EXPECT_TRUE(rig.main->IsStartupRecallDone());
             EXPECT_EQ(CountBoxes(rig.prompter, kStartupMissing), 1);
-            // The export thread got the status bar at its notice (twice: it
-            // reported twice here), and nothing else was sent.
+            // The data manager and the export thread got the status bar at
+            // their notices (twice: each reported twice here), and nothing
+            // else was sent.
             auto posts = rig.posts.Take();
-            ASSERT_EQ(posts.size(), 2u);
-            EXPECT_EQ(posts[0], SetReq("Export", 2, 0, "p:statusbar"));
+            const std::vector<Posted> handOvers = {SetReq("DataMgr", 1, 0, "p:statusbar"),
+                                                   SetReq("Export", 2, 0, "p:statusbar")};
+            ASSERT_EQ(posts.size(), 4u);
+            for (const Posted& p : posts)
+                EXPECT_EQ(std::count(handOvers.begin(), handOvers.end(), p), 1) << p;
             for (CKUIThread* w : {static_cast<CKUIThread*>(rig.Fake("RemoteMgr")), Worker(rig, "UIMgr")})
                 rig.main->OnThreadReady(w);
             EXPECT_EQ(CountBoxes(rig.prompter, kStartupMissing), 1) << "once per process";
@@ -541,7 +547,7 @@ TEST(CKLVMainWndwReady, WithAStartupFileTheRecallIsBroadcast)
     Rig rig({});
     for (const std::string& name : AwaitedNames())
         rig.main->OnThreadReady(Worker(rig, name));
-    auto expected = Concat({{SetReq("Export", 2, 0, "p:statusbar")},
+    auto expected = Concat({{SetReq("DataMgr", 1, 0, "p:statusbar"), SetReq("Export", 2, 0, "p:statusbar")},
                             StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile())});
     EXPECT_EQ(rig.posts.Take(), expected);
     EXPECT_EQ(rig.prompter.CallCount(), 0u);

@@ -6,6 +6,8 @@
 #include "framework/CKAppState.h"
 #include "framework/CKSettingsMessage.h"
 #include "platform/Event.h"
+#include "recording/CKLVInputDlg.h"
+#include "recording/CKLVMarkerDlg.h"
 #include "remote/CKLVRemoteDlg.h"
 
 #include <algorithm>
@@ -91,7 +93,7 @@ TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
 
     // Every dialog type whose dialog is not built yet.
-    const int missing[] = {1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 17};
+    const int missing[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16};
     for (int type : missing)
         Serve(MsgShowDialog, type, type == 16 ? 1 : 0);
     std::vector<std::string> expected(3, Report("Unknown dialog type."));
@@ -120,6 +122,37 @@ TEST_F(CKLVUIMgrTest, TheRemoteConnectionDialogIsCreatedHiddenAndShownOnRequest)
     ASSERT_EQ(BoxTexts().size(), 1u);
     EXPECT_EQ(BoxTexts()[0].substr(0, BoxTexts()[0].find('\n')),
               "Returned data type was not boolean, which was expected.");
+}
+
+TEST_F(CKLVUIMgrTest, TheInputAndMarkersDialogsAreShownAndTheMarkersRefreshedWhileVisible)
+{
+    SyncUI(); // the dialogs are made when the thread starts
+    CKLVUIMgr* mgr = ui->GetUIMgr();
+    ASSERT_TRUE(mgr && mgr->inputDlg && mgr->markerDlg);
+    EXPECT_FALSE(mgr->inputDlg->IsWindowVisible());
+    Serve(MsgShowDialog, static_cast<int>(DialogType::InputFile), 0);
+    EXPECT_TRUE(mgr->inputDlg->IsWindowVisible());
+    // The dialog shows the data manager's input; its header cannot be read
+    // (there is no such file), which is reported.
+    EXPECT_EQ(mgr->inputDlg->fileName, "/data/rec.tiq");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Report("Error opening input file.")});
+
+    // Hidden, the Markers dialog is not refreshed; shown, it is.
+    auto markerRequests = [&] {
+        int n = 0;
+        for (const Posted& p : rig->posts.Take())
+            n += p.to == "DataMgr" && p.id == MsgGetParam && p.param1 == 8 ? 1 : 0;
+        return n;
+    };
+    markerRequests();
+    Serve(MsgRefreshDialog, 17);
+    EXPECT_EQ(markerRequests(), 0);
+    Serve(MsgShowDialog, static_cast<int>(DialogType::Markers), 0);
+    EXPECT_TRUE(mgr->markerDlg->IsWindowVisible());
+    EXPECT_EQ(markerRequests(), 1);
+    Serve(MsgRefreshDialog, 17);
+    EXPECT_EQ(markerRequests(), 1);
+    ui->Thread().Call([&] { EXPECT_EQ(mgr->markerDlg->GetItemText(1522), "0"); });
 }
 
 TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesAndMarkersAreRefreshed)
@@ -162,7 +195,8 @@ TEST_F(CKLVUIMgrTest, SaveSettingsAppendsTheExtensionAndBroadcastsTheFile)
         rig->prompter.PushPath(c.chosen);
         Serve(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0);
         EXPECT_EQ(Sent(), UIBroadcast(MsgSaveSettings, c.written));
-        EXPECT_TRUE(lvtest::ReadWholeFile(c.written).empty());
+        // Emptied first: only the data manager (the one real worker) wrote.
+        EXPECT_EQ(lvtest::ReadWholeFile(c.written), DataMgrSettings("/data/rec.tiq"));
         EXPECT_EQ(CKAppState::GetFileName(), c.written);
         EXPECT_FALSE(c.chosen != c.written && std::ifstream(c.chosen).good()) << "nothing under the bare name";
     }
@@ -200,7 +234,7 @@ TEST_F(CKLVUIMgrTest, TheOverwritePromptNamesTheFinalFile)
     rig->prompter.PushAnswer(plat::Answer::Yes);
     Serve(MsgShowDialog, static_cast<int>(DialogType::SaveSettings), 0);
     EXPECT_EQ(Sent(), UIBroadcast(MsgSaveSettings, final));
-    EXPECT_EQ(lvtest::ReadWholeFile(final), "");
+    EXPECT_EQ(lvtest::ReadWholeFile(final), DataMgrSettings("/data/rec.tiq"));
 }
 
 TEST_F(CKLVUIMgrTest, RecallSettingsBroadcastsTheChosenFile)
@@ -232,8 +266,9 @@ TEST_F(CKLVUIMgrTest, SaveAndRecallMessagesOnlyBroadcast)
     CKAppState::SetFileName(current.c_str());
     Serve(MsgSaveSettings);
     EXPECT_EQ(Sent(), UIBroadcast(MsgSaveSettings, current));
-    EXPECT_EQ(lvtest::ReadWholeFile(current), "kept\n") << "no truncation here";
+    EXPECT_EQ(lvtest::ReadWholeFile(current), "kept\n" + DataMgrSettings("/data/rec.tiq")) << "no truncation here";
     // A message that carries its file broadcasts that one.
+    lvtest::WriteWholeFile(dir.File("other.config"), "Playback:RBW = 1000\n");
     ASSERT_TRUE(CKSettingsMessage::Post(ui.get(), MsgRecallSettings, dir.File("other.config")));
     SyncUI();
     EXPECT_EQ(Sent(), UIBroadcast(MsgRecallSettings, dir.File("other.config")));
@@ -246,7 +281,7 @@ TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)
     // held until both broadcasts are out: by then the store's current file is
     // the second one.
     plat::Event gate;
-    // The data manager is the real one; it keeps no keys yet.
+    // The data manager is the real one and writes its own lines.
     const char* const fakes[] = {"Playback", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr",
                                  "Export"};
     for (const char* name : fakes) {
@@ -274,6 +309,9 @@ TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)
         std::vector<std::string> expected;
         for (const char* name : fakes)
             expected.push_back(std::string(name) + " = 1");
+        std::istringstream data(DataMgrSettings("/data/rec.tiq"));
+        for (std::string line; std::getline(data, line);)
+            expected.push_back(line);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(lines, expected);
     }

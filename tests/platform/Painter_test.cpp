@@ -2,11 +2,16 @@
 #include "platform/Painter.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
+#include "platform/QtWidgets.h"
+
+#include "TestPattern.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -26,16 +31,7 @@ void EnsureApp()
 // The smallest rectangle holding every pixel that is not the background.
 plat::Rect InkBox(const plat::Picture& p, plat::Rgb background)
 {
-    plat::Rect box{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
-    for (int y = 0; y < p.Height(); ++y)
-        for (int x = 0; x < p.Width(); ++x)
-            if (p.PixelAt(x, y) != background) {
-                box.left = std::min(box.left, x);
-                box.top = std::min(box.top, y);
-                box.right = std::max(box.right, x + 1);
-                box.bottom = std::max(box.bottom, y + 1);
-            }
-    return box;
+    return pattern::InkBox(p, background, {0, 0, p.Width(), p.Height()});
 }
 
 plat::Font Label()
@@ -167,6 +163,150 @@ TEST_F(PainterTest, RastersAndPictures)
     EXPECT_EQ(target.PixelAt(4, 0), 0x00ff00u);
     EXPECT_EQ(target.PixelAt(9, 2), kBlue);
     EXPECT_EQ(target.PixelAt(9, 5), kBlack);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the plots' test pattern, pixel by pixel ----
+
+TEST_F(PainterTest, TestPatternFillsLinesRasterAndTextLandOnTheirPixels)
+{
+    using namespace pattern;
+    const plat::Picture pic = Make();
+    // Fills: right and bottom edges outside, so the two fills meet exactly.
+    EXPECT_EQ(pic.PixelAt(10, 10), kRed);
+    EXPECT_EQ(pic.PixelAt(59, 39), kRed);
+    EXPECT_EQ(pic.PixelAt(60, 39), kBlue);
+    EXPECT_EQ(pic.PixelAt(99, 39), kBlue);
+    EXPECT_EQ(pic.PixelAt(100, 20), kBackground);
+    EXPECT_EQ(pic.PixelAt(30, 40), kBackground);
+    EXPECT_EQ(pic.PixelAt(9, 9), kBackground);
+    // Lines stop one pixel short of where they were drawn to.
+    for (const auto& line : kLines) {
+        const plat::Point a = line[0], b = line[1];
+        const int n = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+        const int sx = (b.x > a.x) - (b.x < a.x), sy = (b.y > a.y) - (b.y < a.y);
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(pic.PixelAt(a.x + i * sx, a.y + i * sy), kInk) << a.x << "," << a.y << " step " << i;
+        EXPECT_EQ(pic.PixelAt(b.x, b.y), kBackground) << b.x << "," << b.y;
+    }
+    // The polyline keeps its corner and leaves out only its last point.
+    for (int x = 130; x <= 170; ++x)
+        EXPECT_EQ(pic.PixelAt(x, 50), kInk) << x;
+    for (int y = 50; y < 90; ++y)
+        EXPECT_EQ(pic.PixelAt(170, y), kInk) << y;
+    EXPECT_EQ(pic.PixelAt(170, 90), kBackground);
+    // The raster: row 0 at the bottom, every cell 10 x 10 pixels.
+    for (int row = 0; row < kRasterRows; ++row)
+        for (int column = 0; column < kRasterColumns; ++column) {
+            const int left = kRasterTarget.left + 10 * column;
+            const int top = kRasterTarget.bottom - 10 * (row + 1);
+            for (const plat::Point at : {plat::Point{left, top}, plat::Point{left + 9, top + 9}})
+                EXPECT_EQ(pic.PixelAt(at.x, at.y), RasterColour(column, row))
+                    << "cell " << column << "," << row;
+        }
+    EXPECT_EQ(pic.PixelAt(kRasterTarget.right, kRasterTarget.top), kBackground);
+    EXPECT_EQ(pic.PixelAt(kRasterTarget.left, kRasterTarget.bottom), kBackground);
+    // Opaque text fills its whole cell: the advance wide, 14 pixels high.
+    int width = 0;
+    {
+        plat::Picture probe(4, 4);
+        plat::Painter p(probe);
+        p.SetFont(LabelFont());
+        width = p.TextExtent(kOpaqueText).x;
+        EXPECT_EQ(p.FontAscent() + p.FontDescent(), 14);
+    }
+    const plat::Point t = kOpaqueTextAt;
+    EXPECT_EQ(pic.PixelAt(t.x, t.y), kTextBack);
+    EXPECT_EQ(pic.PixelAt(t.x + width - 1, t.y), kTextBack);
+    EXPECT_EQ(pic.PixelAt(t.x, t.y + 13), kTextBack);
+    EXPECT_EQ(pic.PixelAt(t.x + width, t.y), kBackground);
+    EXPECT_EQ(pic.PixelAt(t.x, t.y + 14), kBackground);
+    EXPECT_EQ(pic.PixelAt(t.x - 1, t.y), kBackground);
+    // The turned title: upright ink centred on its anchor, left of it.
+    const plat::Rect ink = pattern::InkBox(pic, kBackground, {250, 0, kWidth, kHeight});
+    EXPECT_GT(ink.Height(), 4 * ink.Width());
+    EXPECT_NEAR((ink.top + ink.bottom) / 2.0, kTurnedTextAt.y, 3);
+    EXPECT_LE(ink.right, kTurnedTextAt.x + 1);
+}
+
+TEST_F(PainterTest, TurnedTextInEachAlignment)
+{
+    const std::string text = "HHHH";
+    int width = 0, ascent = 0, descent = 0;
+    {
+        plat::Picture probe(10, 10);
+        plat::Painter p(probe);
+        p.SetFont(pattern::LabelFont(900));
+        width = p.TextExtent(text).x;
+        ascent = p.FontAscent();
+        descent = p.FontDescent();
+    }
+    // Turned a quarter to the left, the text runs up from its start and its
+    // baseline is a vertical line: the letters' feet face right.
+    const plat::Point at{50, 100};
+    const struct {
+        unsigned flags;
+        int baselineX; // the column right of the letters' feet
+        int startY;    // the row below where the text starts
+    } cases[] = {
+        {plat::text::Left, 50 + ascent, 100},
+        {plat::text::Center, 50 + ascent, 100 + width / 2},
+        {plat::text::Right, 50 + ascent, 100 + width},
+        {plat::text::Left | plat::text::Baseline, 50, 100},
+        {plat::text::Left | plat::text::Bottom, 50 - descent, 100},
+        {plat::text::Right | plat::text::Baseline, 50, 100 + width},
+    };
+    for (const auto& c : cases) {
+        plat::Picture picture(100, 200, kWhite);
+        {
+            plat::Painter p(picture);
+            p.SetFont(pattern::LabelFont(900));
+            p.SetTextColour(kBlack);
+            p.DrawTextAt(at, text, c.flags);
+        }
+        const plat::Rect ink = InkBox(picture, kWhite);
+        EXPECT_NEAR(ink.right, c.baselineX, 1) << c.flags;
+        EXPECT_NEAR(ink.bottom, c.startY, 2) << c.flags;
+        EXPECT_NEAR(ink.top, c.startY - width, 3) << c.flags;
+    }
+}
+
+TEST_F(PainterTest, DialogFaceStandsInWithAFourteenPixelCell)
+{
+    for (const char* face : {"MS Shell Dlg", "ms shell dlg 2", "MS Sans Serif"}) {
+        plat::Font f;
+        f.face = face;
+        f.cellHeight = 14;
+        const QFont q = plat::MakeQFont(f);
+        EXPECT_EQ(QFontInfo(q).family().toStdString(), plat::kDialogFaceStandIn) << face;
+        QFontMetrics fm(q);
+        EXPECT_EQ(fm.ascent() + fm.descent(), 14) << face;
+    }
+    plat::Font other;
+    other.face = "DejaVu Serif";
+    EXPECT_EQ(QFontInfo(plat::MakeQFont(other)).family().toStdString(), "DejaVu Serif");
+}
+
+TEST_F(PainterTest, MappingScalesADrawingOntoAViewport)
+{
+    plat::Picture picture(300, 200, kWhite);
+    {
+        plat::Painter p(picture);
+        // A 100 x 50 drawing shown twice as large from (10, 10).
+        p.SetMapping({0, 0, 100, 50}, {10, 10, 210, 110});
+        p.FillRect({0, 0, 50, 25}, kRed);
+        p.ResetMapping();
+        p.FillRect({0, 150, 5, 155}, kBlue);
+    }
+    EXPECT_EQ(InkBox(picture, kWhite), (plat::Rect{0, 10, 110, 155}));
+    EXPECT_EQ(picture.PixelAt(10, 10), kRed);
+    EXPECT_EQ(picture.PixelAt(109, 59), kRed);
+    EXPECT_EQ(picture.PixelAt(110, 59), kWhite);
+    EXPECT_EQ(picture.PixelAt(109, 60), kWhite);
+    EXPECT_EQ(picture.PixelAt(4, 154), kBlue);
 }
 
 } // namespace

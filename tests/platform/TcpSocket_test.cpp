@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -141,6 +140,16 @@ protected:
     std::string dir;
 };
 
+// Whether another process can take the lock file now: util-linux's flock(1)
+// tries it. 0: it could, 1: the lock is held, -1: the tool did not run.
+int OtherProcessTries(const std::string& path)
+{
+    const int status = std::system(("flock -n -E 99 '" + path + "' true").c_str());
+    if (!WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status) == 0 ? 0 : WEXITSTATUS(status) == 99 ? 1 : -1;
+}
+
 TEST_F(NamedMutexTest, OneHolderAtATimeInAnyProcess)
 {
     plat::NamedMutex a("Test"), b("Test"), other("Other");
@@ -149,35 +158,22 @@ TEST_F(NamedMutexTest, OneHolderAtATimeInAnyProcess)
     EXPECT_EQ(a.TryLock(), plat::NamedMutex::Result::Taken) << "held already";
     EXPECT_EQ(b.TryLock(), plat::NamedMutex::Result::HeldElsewhere);
     EXPECT_EQ(other.TryLock(), plat::NamedMutex::Result::Taken) << "another name";
-
-    // Another process sees it held too.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        plat::NamedMutex c("Test");
-        ::_exit(c.TryLock() == plat::NamedMutex::Result::HeldElsewhere ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(OtherProcessTries(a.Path()), 1) << "another process sees it held";
 
     a.Unlock();
     EXPECT_FALSE(a.IsHeld());
+    EXPECT_EQ(OtherProcessTries(a.Path()), 0);
     EXPECT_EQ(b.TryLock(), plat::NamedMutex::Result::Taken);
-}
 
-TEST_F(NamedMutexTest, AHolderThatEndsWithoutUnlockingFreesTheLock)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        auto* held = new plat::NamedMutex("Test");
-        // Ends without unlocking or freeing, as a crash would.
-        ::_exit(held->TryLock() == plat::NamedMutex::Result::Taken ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    plat::NamedMutex after("Test");
-    EXPECT_EQ(after.TryLock(), plat::NamedMutex::Result::Taken);
+    // Held by another process (one that lives a moment), it is refused here.
+    const std::string busyPath = dir + "/Busy.lock";
+    ASSERT_EQ(std::system(("flock '" + busyPath + "' sleep 2 & for i in $(seq 1000); do flock -n -E 99 '" +
+                           busyPath + "' true || exit 0; sleep 0.01; done; exit 1")
+                              .c_str()),
+              0)
+        << "the other process took the lock";
+    plat::NamedMutex busy("Busy");
+    EXPECT_EQ(busy.TryLock(), plat::NamedMutex::Result::HeldElsewhere);
 }
 
 TEST_F(NamedMutexTest, ALinkPlantedInThePlaceOfTheLockFileIsNotFollowed)

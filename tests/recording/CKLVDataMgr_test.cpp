@@ -1,117 +1,670 @@
+// The data manager through its real worker thread: every request travels as
+// a get or set record, as the other engines send them. The recordings are
+// the fixture script's (written from the published layouts), the expected
+// values what it wrote.
+#include "DataMgrRig.h"
+#include "RecordingFixtures.h"
+
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
+#include "framework/CKAppState.h"
 #include "framework/CKGetSetData.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
-#include "recording/CKLVDataMgr.h"
-#include "recording/CKLVDataMgrThread.h"
-#include "recording/CKLVExportSession.h"
-#include "recording/CKLVExportSessionThread.h"
+#include "framework/CKWorkingFolder.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKWARPFile.h"
+#include "recording/DataReadRequest.h"
+#include "signal/CKFileMarker.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
 
+using lvtest::DataMgrRig;
+using lvtest::Fixture;
 using lvtest::Raised;
 
-class DataMgrShellTest : public lvtest::ShellTest {};
-
-TEST_F(DataMgrShellTest, AnInputIsSelectedByItsNames)
+// A partial read by points, as every engine asks for one.
+std::unique_ptr<DataReadRequest> Partial(int64_t skip, int32_t count)
 {
-    CKLVDataMgr none(nullptr);
-    EXPECT_FALSE(none.IsFileSelected());
-    CKLVDataMgr empty("");
-    EXPECT_FALSE(empty.IsFileSelected());
-    CKLVDataMgr named("/data/a recording.tiq");
-    EXPECT_TRUE(named.IsFileSelected());
-    EXPECT_EQ(named.GetInputFileName(), "/data/a recording.tiq");
-
-    // Separate I and Q files: both names are needed, the single one no longer counts.
-    named.SetSeparateIQFiles(true, "/data/rec_I.kiq", "");
-    EXPECT_FALSE(named.IsFileSelected());
-    named.SetSeparateIQFiles(true, "/data/rec_I.kiq", "/data/rec_Q.kiq");
-    EXPECT_TRUE(named.IsFileSelected());
-    named.SetSeparateIQFiles(false, nullptr, nullptr);
-    EXPECT_TRUE(named.IsFileSelected());
-    named.SetInputFileName(nullptr);
-    EXPECT_FALSE(named.IsFileSelected());
+    auto r = std::make_unique<DataReadRequest>();
+    r->partialRead = 1;
+    r->skipByPoints = 1;
+    r->skipPoints = skip;
+    r->readByPoints = 1;
+    r->readPoints = count;
+    return r;
 }
 
-TEST_F(DataMgrShellTest, TheFlagIsReadSafelyWhileTheNamesChange)
+void Read(DataReadRequest& request, DataMgrParam which = DataMgrParam::ReadData)
 {
-    CKLVDataMgr mgr(nullptr);
-    std::atomic<bool> stop{false};
-    std::atomic<int> seenTrue{0};
-    std::thread reader([&] {
-        while (!stop.load())
-            seenTrue += mgr.IsFileSelected() ? 1 : 0;
-    });
-    for (int i = 0; i <= 2000; ++i)
-        mgr.SetInputFileName(i % 2 ? "/data/rec.tiq" : "");
-    stop = true;
-    reader.join();
-    EXPECT_FALSE(mgr.IsFileSelected());
+    CKUIThread::SetParam(&request, static_cast<int>(which));
 }
 
-TEST_F(DataMgrShellTest, TheThreadAnswersTheStatusBarAndNothingElse)
+// The value of a stored kiq integer: integer x SCF x 65536, with the SCF of
+// the fixtures' headers ("SCF = 9.313510e-10").
+float KIQValue(int stored)
 {
-    CKLVDataMgrThread thread("/data/rec.tiq");
-    EXPECT_TRUE(CKLVDataMgrThread::IsFileSelected(&thread)) << "from the first moment, before it starts";
-    EXPECT_FALSE(CKLVDataMgrThread::IsFileSelected(nullptr));
-    ASSERT_TRUE(thread.StartThread());
-
-    CKStatusBar bar;
-    thread.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
-    EXPECT_EQ(thread.GetDataMgr()->GetStatusBar(), &bar);
-
-    auto [message, stack] = Raised([&] { thread.SetParam(3, static_cast<int>(DataMgrParam::ReadData), 0); });
-    EXPECT_EQ(message, "Unknown parameter type.");
-    EXPECT_EQ(stack, "CKLVDataMgr::SetParam\nCKLVDataMgrThread::OnMsgSetParam\nCKUIThread::SetParam\n");
-    bool flag = false;
-    EXPECT_EQ(Raised([&] { thread.GetParam(flag, static_cast<int>(DataMgrParam::FileInfo), 0); }).first,
-              "Unknown parameter type.");
-    EXPECT_TRUE(Reported().empty()) << "a request's error goes back to the requester";
+    return static_cast<float>(stored) * static_cast<float>(static_cast<double>(9.313510e-10f) * 65536.0);
 }
 
-TEST_F(DataMgrShellTest, SettingsMessagesAreServedWithNoKeysAndFreeTheirFile)
-{
+class DataMgrTest : public lvtest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        rig = std::make_unique<DataMgrRig>();
+    }
+    void TearDown() override
+    {
+        rig.reset();
+        ShellTest::TearDown();
+    }
+    std::vector<std::string> Boxes() const
+    {
+        std::vector<std::string> out;
+        for (const auto& c : prompter.Calls())
+            if (c.kind == plat::ScriptedPrompter::Call::Box)
+                out.push_back(c.box.caption + ": " + c.box.text);
+        return out;
+    }
+    void Save(const std::string& file)
+    {
+        ASSERT_TRUE(CKSettingsMessage::Post(&rig->data, MsgSaveSettings, file));
+        lvtest::SyncWith(rig->data);
+    }
+    void Recall(const std::string& file, int32_t id = MsgRecallSettings)
+    {
+        ASSERT_TRUE(CKSettingsMessage::Post(&rig->data, id, file));
+        lvtest::SyncWith(rig->data);
+    }
+
+    std::unique_ptr<DataMgrRig> rig;
     lvtest::TempFolder dir;
-    const std::string file = dir.File("s.config");
-    lvtest::WriteWholeFile(file, "Playback:RBW = 1000\n");
-    CKLVDataMgrThread data(nullptr);
-    CKLVExportSessionThread exporter;
-    ASSERT_TRUE(data.StartThread());
-    ASSERT_TRUE(exporter.StartThread());
-    for (CKUIThread* w : {static_cast<CKUIThread*>(&data), static_cast<CKUIThread*>(&exporter)})
-        for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
-            EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));
-    lvtest::SyncWith(data);
-    lvtest::SyncWith(exporter);
-    EXPECT_TRUE(Reported().empty());
-    EXPECT_EQ(lvtest::ReadWholeFile(file), "Playback:RBW = 1000\n");
+};
+
+// ---- file information, markers and blocks of every format ----
+
+struct Sample {
+    float re, im;
+};
+
+struct FormatCase {
+    const char* what;
+    std::function<void(DataMgrRig&)> select;
+    uint8_t isComplex;
+    int64_t numPoints;
+    double sampleRate, centerFreq;
+    std::vector<int64_t> markers;
+    int64_t skip;
+    int32_t count;
+    std::vector<Sample> expected; // the samples read
+    uint8_t endOfFile;
+};
+
+std::vector<FormatCase> FormatCases()
+{
+    const std::string dm = Fixture("dm/");
+    const std::vector<int64_t> toneMarkers = {100, 50000, 1234567};
+    const std::vector<Sample> tone10 = {{KIQValue(10), KIQValue(1000 - 30)},
+                                        {KIQValue(11), KIQValue(1000 - 33)},
+                                        {KIQValue(12), KIQValue(1000 - 36)}};
+    const std::vector<Sample> toneEnd = {{KIQValue(1998), KIQValue(1000 - 3 * 1998)},
+                                         {KIQValue(1999), KIQValue(1000 - 3 * 1999)}};
+    const double tiqScale = 1.5258789062E-05f;
+    const double yScale = 3.051757813E-005f;
+    const double warpStep = static_cast<float>(CKWARPFile::kByteStep);
+    const std::vector<std::string> csv500 = lvtest::ExpectedFact("csv_module.i500");
+    return {
+        {"a separately named kiq pair",
+         [dm](DataMgrRig& r) { r.SelectPair(dm + "left/Tone 1 I.kiq", dm + "right/Tone 1 Q.kiq"); }, 1, 2000,
+         3125000.0, 2.4e9, toneMarkers, 10, 3, tone10, 0},
+        {"one kiq name standing for its pair", [dm](DataMgrRig& r) { r.SelectFile(dm + "tone.kiq"); }, 1, 2000,
+         3125000.0, 2.4e9, toneMarkers, 1998, 1000, toneEnd, 1},
+        {"the Q name of a pair", [dm](DataMgrRig& r) { r.SelectFile(dm + "tone_Q.kiq"); }, 1, 2000, 3125000.0,
+         2.4e9, toneMarkers, 10, 3, tone10, 0},
+        {"tiq", [](DataMgrRig& r) { r.SelectFile(Fixture("instrument.tiq")); }, 1, 4, 12.5e6, 2400.5e6, {}, 1, 2,
+         {{static_cast<float>(2147483647 * tiqScale), static_cast<float>(-2147483648.0 * tiqScale)},
+          {static_cast<float>(1000 * tiqScale), 0.0f}},
+         0},
+        {"Agilent bin by its header name", [](DataMgrRig& r) { r.SelectFile(Fixture("agilent.bin.txt")); }, 1, 4,
+         1.0 / 6.666666667E-009, 1e9, {}, 2, 5,
+         {{static_cast<float>(-32768 * yScale), static_cast<float>(1234 * yScale)},
+          {static_cast<float>(-4321 * yScale), static_cast<float>(7 * yScale)}},
+         1},
+        {"WARP by its data name", [](DataMgrRig& r) { r.SelectFile(Fixture("warp_bytes.wdf")); }, 0, 3, 1e6, 0.0,
+         {}, 0, 3,
+         {{static_cast<float>(-128 * warpStep), 0.0f}, {0.0f, 0.0f}, {static_cast<float>(127 * warpStep), 0.0f}},
+         1},
+        {"WARP markers", [](DataMgrRig& r) { r.SelectFile(Fixture("warp_markers.whr")); }, 0, 4, 1e6, 0.0,
+         {512, 1024, 16 * 512}, 0, 1, {{0.0f, 0.0f}}, 0},
+        {"CSV in the layout \"Time I Q\"",
+         [](DataMgrRig& r) {
+             r.Set(DataMgrParam::TextSampleRate, 1.0);
+             r.Set(DataMgrParam::TextDataFormat, 4);
+             r.SelectFile(Fixture("csv_module.csv"));
+         },
+         1, 1000, 1000.0, 0.0, {}, 500, 1,
+         {{csv500.empty() ? 0.0f : std::stof(csv500[0]), csv500.empty() ? 0.0f : std::stof(csv500[1])}}, 0},
+    };
 }
 
-TEST_F(DataMgrShellTest, TheExportThreadTakesTheStatusBar)
+TEST_F(DataMgrTest, EveryFormatGivesItsFileInfoMarkersAndBlocks)
 {
-    CKLVExportSessionThread thread;
-    EXPECT_EQ(thread.GetSession(), nullptr);
-    ASSERT_TRUE(thread.StartThread());
+    LV_REQUIRE_RECORDING_FIXTURES();
+    for (const FormatCase& c : FormatCases()) {
+        SCOPED_TRACE(c.what);
+        c.select(*rig);
+        std::unique_ptr<CKFileInfo> info = rig->FileInfo();
+        ASSERT_TRUE(info);
+        EXPECT_EQ(info->isComplex, c.isComplex);
+        EXPECT_EQ(info->numPoints, c.numPoints);
+        EXPECT_NEAR(info->sampleRate, c.sampleRate, c.sampleRate * 1e-9);
+        EXPECT_DOUBLE_EQ(info->centerFreq, c.centerFreq);
+        EXPECT_EQ(info->isIFile, 0) << "no reader sets the channel of a file being written";
+
+        std::unique_ptr<CKFileMarkerList> markers = rig->Markers();
+        ASSERT_TRUE(markers);
+        ASSERT_EQ(markers->count, static_cast<int>(c.markers.size()));
+        for (int i = 0; i < markers->count; ++i)
+            EXPECT_EQ(markers->GetItem(i)->sampleIndex, c.markers[i]) << "marker " << i;
+
+        auto request = Partial(c.skip, c.count);
+        Read(*request);
+        const CKCArrayTD& block = *request->data;
+        ASSERT_EQ(block.numPoints, static_cast<int>(c.expected.size()));
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_FLOAT_EQ(block.data[i].re, c.expected[i].re) << "sample " << i;
+            EXPECT_FLOAT_EQ(block.data[i].im, c.expected[i].im) << "sample " << i;
+        }
+        EXPECT_EQ(request->pointsInFile, c.numPoints);
+        EXPECT_EQ(request->endOfFile, c.endOfFile);
+        EXPECT_NEAR(request->sampleRate, c.sampleRate, c.sampleRate * 1e-9);
+        EXPECT_DOUBLE_EQ(request->centerFreq, c.centerFreq);
+        EXPECT_DOUBLE_EQ(block.freqOrigin, c.centerFreq) << "the block carries the request's origins";
+        EXPECT_NEAR(block.startTime, static_cast<double>(c.skip) / c.sampleRate, 1e-12);
+        EXPECT_EQ(rig->GetInt(DataMgrParam::TestReadFile), 0);
+        EXPECT_TRUE(rig->GetBool(DataMgrParam::FileReadable));
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(DataMgrTest, ABlockOfTheSameSizeReusesTheRequestsBuffer)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    rig->SelectFile(Fixture("dm/tone.kiq"));
+    auto request = Partial(0, 500);
+    Read(*request);
+    const CKComplex* first = request->data->data;
+    request->skipPoints = 500;
+    Read(*request);
+    EXPECT_EQ(request->data->data, first);
+    EXPECT_FLOAT_EQ(request->data->data[0].re, KIQValue(500));
+    EXPECT_DOUBLE_EQ(request->data->startTime, 500 / 3125000.0);
+}
+
+TEST_F(DataMgrTest, AnInputTypeIsDecidedByTheNameInTheReadersOrder)
+{
+    const struct {
+        const char* name;
+        InputFileType type;
+    } cases[] = {
+        {"/d/x.bin.txt", InputFileType::AgilentBin}, {"/d/x.Kiq", InputFileType::KIQ},
+        {"/d/x.kiq.txt", InputFileType::KIQ},        {"/d/x.wdf", InputFileType::WARP},
+        {"/d/x.csv", InputFileType::Text},           {"/d/x.dat", InputFileType::Unknown},
+    };
+    for (const auto& c : cases) {
+        rig->SelectFile(c.name);
+        EXPECT_EQ(rig->GetInt(DataMgrParam::InputFileType), static_cast<int>(c.type)) << c.name;
+    }
+    rig->SelectPair("/d/x.tiq", "/d/y_Q.kiq");
+    EXPECT_EQ(rig->GetInt(DataMgrParam::InputFileType), static_cast<int>(InputFileType::Unknown));
+    EXPECT_EQ(Raised([&] { rig->FileInfo(); }).first, "Unsupported file type.");
+}
+
+// ---- kiq pairs ----
+
+TEST_F(DataMgrTest, APairWhoseFilesDisagreeIsRefusedAndTheRequestKeepsWhatItHeld)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string dm = Fixture("dm/");
+    rig->SelectFile(dm + "tone.kiq");
+    auto request = Partial(0, 5);
+    Read(*request);
+    const CKComplex* held = request->data->data;
+
+    const struct {
+        const char* base;
+        const char* message;
+    } cases[] = {
+        {"long.kiq", "Number of points in the I and Q .kiq input files are not the same."},
+        {"rate.kiq", "Sample rates in the I and Q .kiq input files are not the same."},
+    };
+    for (const auto& c : cases) {
+        rig->SelectFile(dm + c.base);
+        auto [message, stack] = Raised([&] { Read(*request); });
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(stack, "CKLVDataMgr::ReadFileData\nCKLVDataMgr::SetParam\nCKLVDataMgrThread::OnMsgSetParam\n"
+                         "CKUIThread::SetParam\n");
+        EXPECT_EQ(request->data->data, held);
+        EXPECT_EQ(request->data->numPoints, 5);
+        EXPECT_EQ(request->pointsInFile, 2000);
+    }
+
+    // A Q header without rate and span: nothing is read; the status says why.
+    rig->SelectFile(dm + "norate.kiq");
+    EXPECT_NO_THROW(Read(*request));
+    EXPECT_EQ(request->data->data, held);
+    EXPECT_EQ(request->pointsInFile, 2000);
+    EXPECT_EQ(rig->GetInt(DataMgrParam::TestReadFile), static_cast<int>(KIQHeaderStatus::NoRateNoSpan));
+    rig->SelectFile(dm + "nocenter.kiq");
+    EXPECT_EQ(rig->GetInt(DataMgrParam::TestReadFile), static_cast<int>(KIQHeaderStatus::NoCenterFreq));
+}
+
+// ---- origins ----
+
+TEST_F(DataMgrTest, UserOriginsReplaceTheFilesUntilANewNameIsSet)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tone = Fixture("dm/tone.kiq");
+    rig->SelectFile(tone);
+    CKDateTime fileOrigin;
+    fileOrigin.Set(5, 3, 2011, 9, 4, 7.250125);
+    CKDateTime user;
+    user.Set(1, 2, 2020, 3, 4, 5.5);
+
+    auto expectOrigins = [&](const CKDateTime& time, double freq) {
+        std::unique_ptr<CKFileInfo> info = rig->FileInfo();
+        EXPECT_TRUE(CKDateTime::IsEqual(info->timeOrigin, time, 1e-9)) << info->timeOrigin.Format();
+        EXPECT_DOUBLE_EQ(info->centerFreq, freq);
+        auto request = Partial(0, 4);
+        Read(*request);
+        EXPECT_TRUE(CKDateTime::IsEqual(request->timeOrigin, time, 1e-9)) << request->timeOrigin.Format();
+        EXPECT_TRUE(CKDateTime::IsEqual(request->data->timeOrigin, time, 1e-9));
+        EXPECT_DOUBLE_EQ(request->centerFreq, freq);
+        EXPECT_DOUBLE_EQ(request->data->freqOrigin, freq);
+    };
+    expectOrigins(fileOrigin, 2.4e9);
+
+    rig->data.SetParam(static_cast<void*>(&user), static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+    rig->Set(DataMgrParam::UserFreqOrigin, 1.5e6);
+    rig->Set(DataMgrParam::UseFileTimeOrigin, false);
+    rig->Set(DataMgrParam::UseFileFreqOrigin, false);
+    expectOrigins(user, 1.5e6);
+
+    // A new name (even the same one) switches back to the file's origins.
+    rig->SelectFile(tone);
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::UseFileTimeOrigin));
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::UseFileFreqOrigin));
+    expectOrigins(fileOrigin, 2.4e9);
+    EXPECT_DOUBLE_EQ(rig->GetDouble(DataMgrParam::UserFreqOrigin), 1.5e6) << "the user's values stay";
+}
+
+TEST_F(DataMgrTest, TheUserTimeOriginComesBackAsTheRequestersOwnCopy)
+{
+    CKDateTime first;
+    first.Set(1, 2, 2020, 3, 4, 5.5);
+    rig->data.SetParam(static_cast<void*>(&first), static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+    void* got = nullptr;
+    rig->data.GetParam(got, static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+    std::unique_ptr<CKDateTime> copy(static_cast<CKDateTime*>(got));
+    ASSERT_TRUE(copy);
+    CKDateTime second;
+    second.Set(9, 9, 2021, 1, 1, 1.0);
+    rig->data.SetParam(static_cast<void*>(&second), static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+    EXPECT_TRUE(CKDateTime::IsEqual(*copy, first, 0.0)) << "a later set does not reach the copy";
+    EXPECT_EQ(Raised([&] {
+                  rig->data.SetParam(static_cast<void*>(nullptr), static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+              }).first,
+              "Null pointer to user time origin.");
+}
+
+// ---- the broadcast ----
+
+TEST_F(DataMgrTest, ANewRecordingIsBroadcastOnceInOrderWithTheKeepFlag)
+{
+    const std::vector<std::string> order = {"Playback", "SearchSession", "SpgmMgr",
+                                            "PlotMgr",  "ViewSpgmMgr",   "Export"};
+    auto with = [&](int keep) {
+        std::vector<std::string> out;
+        for (const std::string& to : order)
+            out.push_back(to + ":" + std::to_string(keep));
+        return out;
+    };
+    rig->SelectFile("/d/a.tiq");
+    EXPECT_EQ(rig->Broadcasts(), with(0));
+    rig->Set(DataMgrParam::KeepSettingOnNewFile, true);
+    rig->SelectFile("/d/a.tiq");
+    EXPECT_EQ(rig->Broadcasts(), with(1)) << "the same name again is a new recording too";
+    rig->Set(DataMgrParam::KeepSettingOnNewFile, false);
+
+    // A pair: the I name alone says nothing, the Q name completes it.
+    rig->Set(DataMgrParam::UseSeparateIQFiles, true);
+    rig->Set(DataMgrParam::InputIFile, std::string("/d/a_I.kiq"));
+    EXPECT_TRUE(rig->Broadcasts().empty());
+    rig->Set(DataMgrParam::InputQFile, std::string("/d/a_Q.kiq"));
+    EXPECT_EQ(rig->Broadcasts(), with(0));
+
+    // The receivers got it as the message with parameter 2 = 0.
+    rig->SyncReceivers();
+    const lvtest::Served reset{MsgResetForNewFile, 0, 0, ""};
+    std::vector<lvtest::Served> seen = rig->exporter.Take();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2], reset);
+    EXPECT_EQ(seen[1].param1, 1);
+}
+
+// ---- names for other subsystems ----
+
+TEST_F(DataMgrTest, TheBaseNameLosesFolderExtensionChannelLetterAndBlank)
+{
+    struct Case {
+        bool separate;
+        std::string i, q, single, base;
+    };
+    const Case cases[] = {
+        {true, "/x/Tone 1 I.kiq", "/y/Tone 1 Q.kiq", "", "Tone 1"},
+        {true, "", "/y/sig q.kiq", "", "sig"},
+        {false, "", "", "/x/burst_Q.kiq", "burst_"},
+        {false, "", "", "/x/capture.tiq", "capture"},
+        {false, "", "", "/x/AB.kiq", "AB"},
+        {false, "", "", "/x/XQI.kiq", "X"},
+        {false, "", "", "/x/run.v2/rec i.wdf", "rec"},
+        {false, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.i + c.q + c.single);
+        rig->Set(DataMgrParam::UseSeparateIQFiles, c.separate);
+        rig->Set(DataMgrParam::InputIFile, c.i);
+        rig->Set(DataMgrParam::InputQFile, c.q);
+        rig->Set(DataMgrParam::InputFile, c.single);
+        EXPECT_EQ(rig->GetText(DataMgrParam::BaseFileName), c.base);
+    }
+}
+
+TEST_F(DataMgrTest, WorkingFilesLiveInTheInstancesOwnFolder)
+{
+    const std::string folder = CKWorkingFolder::Get();
+    EXPECT_EQ(CKLVDataMgr::MakeCarrierSearchTempFileName(), folder + "/Carrier Search Results.bincarsrch");
+    EXPECT_EQ(CKLVDataMgr::MakePruningTempFileName(), folder + "/Carrier Pruning Results.bincarsrch");
+    const std::string programFolder = rig->GetText(DataMgrParam::ProgramFolder);
+    EXPECT_EQ(programFolder, CKAppState::GetProgramFolder() + "/");
+    EXPECT_NE(folder.rfind(programFolder, 0), 0u) << "never beside the program";
+}
+
+// ---- request errors ----
+
+TEST_F(DataMgrTest, RequestsThatCannotBeServedRaiseInTheRequester)
+{
+    auto message = [](const std::function<void()>& call) { return Raised(call).first; };
+    const int unknown = 99;
+    EXPECT_EQ(message([&] { rig->data.SetParam(true, unknown, 0); }), "Unknown parameter type.");
+    EXPECT_EQ(message([&] { rig->GetBool(static_cast<DataMgrParam>(unknown)); }), "Unknown parameter type.");
+    EXPECT_EQ(message([&] { rig->Set(DataMgrParam::FileInfo, 1); }), "Unknown parameter type.") << "get only";
+    EXPECT_EQ(message([&] { rig->GetBool(DataMgrParam::StatusBar); }), "Unknown parameter type.") << "set only";
+    EXPECT_EQ(message([&] { rig->Set(DataMgrParam::UseSeparateIQFiles, 1.0); }), "Unknown parameter type.")
+        << "a value of the wrong kind";
+
+    // No input yet.
+    EXPECT_EQ(message([&] { rig->Markers(); }), "No input file selected.");
+    auto request = Partial(0, 10);
+    auto [readMessage, readStack] = Raised([&] { Read(*request); });
+    EXPECT_EQ(readMessage, "No input file selected.");
+    EXPECT_EQ(readStack,
+              "CKLVDataMgr::ReadFileData\nCKLVDataMgr::SetParam\nCKLVDataMgrThread::OnMsgSetParam\nCKUIThread::SetParam\n");
+    EXPECT_EQ(message([&] { Read(*request, DataMgrParam::ReadWaveformData); }), "No waveform input file selected.");
+    EXPECT_EQ(message([&] { rig->GetBool(DataMgrParam::WaveformFileInfo); }), "No input file selected.");
+    // File information without an input: a warning, and the typed get fails.
+    EXPECT_EQ(message([&] { rig->FileInfo(); }), "Returned data type was not the expected type of pointer.");
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"CKLVDataMgr: Please load an input file. Then try again."});
+
+    rig->SelectFile("/d/notes.dat");
+    EXPECT_EQ(message([&] { Read(*request); }), "Unsupported file type.");
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::FileReadable));
+    EXPECT_EQ(message([&] { rig->Set(DataMgrParam::TextSampleRate, 0.0); }),
+              "Sample rate being set to an invalid value.");
+    EXPECT_EQ(message([&] { rig->Set(DataMgrParam::TextDataFormat, 5); }),
+              "Invalid data format for a txt or csv file.");
+    EXPECT_EQ(Raised([] { CKLVDataMgr(nullptr).SetFileName(nullptr, false); }).first,
+              "Attempt to set file name to a Null string.");
+}
+
+// ---- the status bar ----
+
+TEST_F(DataMgrTest, TheFirstPaneShowsTheInputsName)
+{
     CKStatusBar bar;
-    thread.SetParam(static_cast<void*>(&bar), static_cast<int>(ExportParam::StatusBar), 0);
-    ASSERT_NE(thread.GetSession(), nullptr);
-    EXPECT_EQ(thread.GetSession()->GetStatusBar(), &bar);
-    EXPECT_EQ(Raised([&] { thread.SetParam(static_cast<int>(ExportParam::StartTime), 0, 1.0); }).first,
-              "Unknown parameter type.");
-    double start = 0;
-    auto got = Raised([&] { thread.GetParam(start, static_cast<int>(ExportParam::StartTime), 0); });
-    EXPECT_EQ(got.first, "Unknown parameter type.");
-    EXPECT_EQ(got.second, "CKLVExportSession::GetParam\nCKLVExportSessionThread::OnMsgGetParam\nCKUIThread::GetParam\n");
-    // Export start is served once the engine exists.
-    thread.PutMessage(MsgSessionStart);
-    lvtest::SyncWith(thread);
-    EXPECT_EQ(Reported(), std::vector<std::string>{"Unhandled message in thread queue."});
+    bar.Create(nullptr);
+    rig->SelectFile("/d/first.tiq");
+    rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+    EXPECT_EQ(bar.GetPanes()->Text(0), "/d/first.tiq") << "shown as soon as the bar is there";
+    rig->SelectFile("/d/second.wdf");
+    EXPECT_EQ(bar.GetPanes()->Text(0), "/d/second.wdf");
+    rig->SelectPair("/d/p_I.kiq", "/d/p_Q.kiq");
+    EXPECT_EQ(bar.GetPanes()->Text(0), "/d/p_I.kiq");
+}
+
+// ---- one request at a time ----
+
+TEST_F(DataMgrTest, TrialReadsFromAnotherThreadWaitForALongTextRead)
+{
+    // 300,000 lines "I,Q": a scan and whole reads that take a while.
+    const std::string file = dir.File("long.csv");
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int k = 0; k < 300000; ++k)
+            out << k % 1000 << "," << -(k % 777) << "\r\n";
+    }
+    rig->Set(DataMgrParam::TextSampleRate, 1e6);
+    rig->Set(DataMgrParam::TextDataFormat, 3);
+    rig->SelectFile(file);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> trials{0}, badTrials{0};
+    std::thread trial([&] {
+        while (!stop.load()) {
+            int status = -1;
+            try {
+                rig->data.GetParam(status, static_cast<int>(DataMgrParam::TestReadFile), 0);
+            } catch (CKError* e) {
+                delete e;
+            }
+            ++trials;
+            if (status != 0)
+                ++badTrials;
+        }
+    });
+    for (int round = 0; round < 3; ++round) {
+        DataReadRequest whole;
+        Read(whole);
+        ASSERT_EQ(whole.data->numPoints, 300000);
+        EXPECT_EQ(whole.data->data[299999].re, 299999 % 1000);
+        EXPECT_EQ(whole.data->data[299999].im, -(299999 % 777));
+        EXPECT_EQ(whole.endOfFile, 1);
+        // A new name makes the text reader scan again, beside the trials.
+        rig->SelectFile(file);
+    }
+    // Bounded: at least one trial ran between the reads.
+    for (int i = 0; i < 2000 && trials.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    trial.join();
+    EXPECT_GT(trials.load(), 0);
+    EXPECT_EQ(badTrials.load(), 0);
+    EXPECT_TRUE(Reported().empty());
+}
+
+// ---- settings ----
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        out.push_back(text.substr(start, end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return out;
+}
+
+std::vector<std::string> Keys(const std::string& text)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : Lines(text))
+        out.push_back(line.substr(0, line.find(" = ")));
+    return out;
+}
+
+TEST_F(DataMgrTest, SaveWritesNineOrElevenLinesInOrder)
+{
+    const std::string file = dir.File("s.config");
+    rig->SelectFile("/d/rec.tiq");
+    rig->Set(DataMgrParam::WaveformFile, std::string("/d/ref.tiq"));
+    rig->Set(DataMgrParam::KeepSettingOnNewFile, true);
+    Save(file);
+    EXPECT_EQ(lvtest::ReadWholeFile(file),
+              "DataManager:Use separate IQ files = 0\n"
+              "DataManager:Input I file = \"\"\n"
+              "DataManager:Input Q file = \"\"\n"
+              "DataManager:Input file = \"/d/rec.tiq\"\n"
+              "DataManager:Waveform file = \"/d/ref.tiq\"\n"
+              "DataManager:Use file time origin = 1\n"
+              "DataManager:Use file freq origin = 1\n"
+              "DataManager:WARP null dc offset = 0\n"
+              "DataManager:Keep setting on new file = 1\n");
+
+    CKDateTime user;
+    user.Set(5, 3, 2011, 9, 4, 7.25);
+    rig->data.SetParam(static_cast<void*>(&user), static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+    rig->Set(DataMgrParam::UseFileTimeOrigin, false);
+    rig->Set(DataMgrParam::UseFileFreqOrigin, false);
+    rig->Set(DataMgrParam::UserFreqOrigin, 2.5e9);
+    std::remove(file.c_str());
+    Save(file);
+    const std::string text = lvtest::ReadWholeFile(file);
+    EXPECT_EQ(Keys(text), (std::vector<std::string>{
+                              CKLVDataMgr::kKeyUseSeparateIQFiles, CKLVDataMgr::kKeyInputIFile,
+                              CKLVDataMgr::kKeyInputQFile, CKLVDataMgr::kKeyInputFile, CKLVDataMgr::kKeyWaveformFile,
+                              CKLVDataMgr::kKeyUseFileTimeOrigin, CKLVDataMgr::kKeyUserTimeOrigin,
+                              CKLVDataMgr::kKeyUseFileFreqOrigin, CKLVDataMgr::kKeyUserFreqOrigin,
+                              CKLVDataMgr::kKeyWARPNullDCOffset, CKLVDataMgr::kKeyKeepSettingOnNewFile}));
+    EXPECT_NE(text.find("DataManager:User time origin = \"05-Mar-2011 09:04:07.250000\"\n"), std::string::npos);
+    EXPECT_NE(text.find("DataManager:User freq origin = 2500000000\n"), std::string::npos);
+}
+
+TEST_F(DataMgrTest, RecallSetsTheInputAfterTheNamesAndTheOriginsAfterThat)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    // A long name in a deep folder survives the round trip.
+    std::string folder = dir.path;
+    while (folder.size() < 400)
+        folder += "/a folder with a long name";
+    std::filesystem::create_directories(folder);
+    const std::string input = folder + "/tone.kiq";
+    for (const char* channel : {"_I.kiq", "_Q.kiq"})
+        std::filesystem::copy_file(Fixture(std::string("dm/tone") + channel), folder + "/tone" + channel);
+    const std::string file = dir.File("s.config");
+    CKDateTime user;
+    user.Set(5, 3, 2011, 9, 4, 7.25);
+    rig->SelectFile(input);
+    rig->data.SetParam(static_cast<void*>(&user), static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+    rig->Set(DataMgrParam::UseFileTimeOrigin, false);
+    rig->Set(DataMgrParam::UseFileFreqOrigin, false);
+    rig->Set(DataMgrParam::UserFreqOrigin, 7.0e6);
+    rig->Set(DataMgrParam::WARPNullDCOffset, true);
+    Save(file);
+
+    // A fresh data manager with an input from the command line.
+    rig.reset();
+    rig = std::make_unique<DataMgrRig>("/d/from the command line.tiq");
+    Recall(file);
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), input);
+    EXPECT_EQ(rig->Broadcasts(), (std::vector<std::string>{"Playback:1", "SearchSession:1", "SpgmMgr:1",
+                                                           "PlotMgr:1", "ViewSpgmMgr:1", "Export:1"}));
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::UseFileTimeOrigin)) << "recalled after the broadcast";
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::UseFileFreqOrigin));
+    EXPECT_DOUBLE_EQ(rig->GetDouble(DataMgrParam::UserFreqOrigin), 7.0e6);
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
+    void* got = nullptr;
+    rig->data.GetParam(got, static_cast<int>(DataMgrParam::UserTimeOrigin), 0);
+    std::unique_ptr<CKDateTime> origin(static_cast<CKDateTime*>(got));
+    EXPECT_TRUE(CKDateTime::IsEqual(*origin, user, 1e-6));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DataMgrTest, RecallOfAMissingInputWarnsOnceAndSetsNothing)
+{
+    const std::string file = dir.File("s.config");
+    const std::string gone = dir.File("gone.tiq");
+    lvtest::WriteWholeFile(file, "DataManager:Input file = \"" + gone + "\"\n"
+                                 "DataManager:Input I file = \"" + dir.File("gone_I.kiq") + "\"\n"
+                                 "DataManager:Input Q file = \"" + dir.File("gone_Q.kiq") + "\"\n");
+    rig.reset();
+    rig = std::make_unique<DataMgrRig>("/d/from the command line.tiq");
+    Recall(file);
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "") << "the command line's input is replaced";
+    EXPECT_FALSE(rig->Mgr().IsFileSelected());
+    EXPECT_TRUE(rig->Broadcasts().empty());
+    // One box, and no error from a trial read.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"CKLVDataMgr: No such file or directory.\nInput file name: " + gone});
+
+    // Separate files: the flag comes from the file, the pair is checked,
+    // one box for its first missing name.
+    lvtest::WriteWholeFile(file, "DataManager:Use separate IQ files = 1\n"
+                                 "DataManager:Input I file = \"" + dir.File("gone_I.kiq") + "\"\n"
+                                 "DataManager:Input Q file = \"" + dir.File("gone_Q.kiq") + "\"\n"
+                                 "DataManager:Input file = \"" + gone + "\"\n");
+    Recall(file);
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
+    ASSERT_EQ(Boxes().size(), 2u);
+    EXPECT_NE(Boxes()[1].find("Input file name: " + dir.File("gone_I.kiq")), std::string::npos);
+    EXPECT_TRUE(rig->Broadcasts().empty());
+
+    // Without the key the flag stays, and the I and Q keys are only read with it.
+    lvtest::WriteWholeFile(file, "DataManager:Input I file = \"/d/x_I.kiq\"\n");
+    rig->Set(DataMgrParam::UseSeparateIQFiles, false);
+    Recall(file);
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputIFile), "");
+    EXPECT_EQ(Boxes().size(), 2u);
+}
+
+TEST_F(DataMgrTest, RecallWarnsWhenTheInputsHeaderIsIncomplete)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string file = dir.File("s.config");
+    lvtest::WriteWholeFile(file, "DataManager:Input file = \"" + Fixture("dm/nocenter.kiq") + "\"\n");
+    Recall(file);
+    EXPECT_TRUE(rig->Mgr().IsFileSelected());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"CKLVDataMgr: One or more input file header parameters may be "
+                                                "missing or corrupt. \nThe input file is loaded.\u201d"});
+}
+
+TEST_F(DataMgrTest, PresetRecallsTheFactoryValuesAndLeavesNoInput)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string file = dir.File("factory.config");
+    lvtest::WriteWholeFile(file, "DataManager:Input file = \"" + Fixture("instrument.tiq") + "\"\n"
+                                 "DataManager:Keep setting on new file = 1\n"
+                                 "DataManager:WARP null dc offset = 1\n");
+    rig->SelectFile(Fixture("instrument.tiq"));
+    EXPECT_EQ(rig->GetText(DataMgrParam::BaseFileName), "instrument");
+    Recall(file, MsgPreset);
+    EXPECT_FALSE(rig->Mgr().IsFileSelected());
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "");
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
+    EXPECT_TRUE(Boxes().empty());
 }
 
 } // namespace

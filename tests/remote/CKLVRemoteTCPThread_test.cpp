@@ -90,7 +90,6 @@ TEST_F(ServerTest, CommandsReachTheThreadsThatOwnTheWork)
                                       "set 35 bool 0", "set 36 double 2.5", "set 37 bool 0",
                                       "set 38 double 7", "pause 1 0", "pause 0 0", "stop 0 0",
                                       "start 3 0"}));
-    results.Sync();
     EXPECT_EQ(results.Take(), (Lines{"result 5 D:\\r 1.carsrch", "result 4 p.pulsrch"}));
 
     search.done = false;
@@ -247,7 +246,6 @@ TEST_F(ServerTest, AStuckReceiverCostsABoundedWaitNotTheServer)
                            "Call Stack: CKUIThread::GetParam\nCKLVRemoteTCPThread::HandleMessage\n"))
         << ErrorLog();
     // The abandoned request is freed by the receiver when it gets to it.
-    search.Sync();
     EXPECT_EQ(search.Take(), Lines{"get 2"});
 }
 
@@ -281,7 +279,6 @@ TEST_F(ServerTest, SettingsFilesTravelWithTheirCommands)
     c.Send("System:Save file = " + saved + ";System:Save file = " + victim + ";System:Recall file = " +
            dir.File("other.config") + ";");
     Settle(c);
-    uiMgr.Sync();
     EXPECT_EQ(uiMgr.Take(), (Lines{"save " + saved, "recall " + dir.File("other.config")}));
     EXPECT_EQ(lvtest::ReadWholeFile(saved), "") << "emptied before the threads append";
     EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n") << "only .config files are written";

@@ -78,6 +78,8 @@ std::vector<std::string> FakeWorker::Log() const
 
 std::vector<std::string> FakeWorker::Take()
 {
+    if (IsServing())
+        Sync();
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> out;
     out.swap(log_);

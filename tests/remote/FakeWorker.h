@@ -27,7 +27,8 @@ public:
     ~FakeWorker() override { StopThread(); }
 
     std::vector<std::string> Log() const;
-    // Takes the log, leaving it empty.
+    // Takes the log, leaving it empty, once every message put into the queue
+    // before the call has been served.
     std::vector<std::string> Take();
     // Returns once the messages put before it have been served.
     void Sync();

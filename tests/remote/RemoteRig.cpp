@@ -4,7 +4,9 @@
 #include "platform/Sleep.h"
 
 #include <chrono>
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
@@ -103,10 +105,21 @@ void Client::ShutdownSending()
 
 int FreePort()
 {
-    plat::TcpSocket s;
-    if (s.Listen(0) != plat::TcpSocket::ListenStep::None)
-        return 0;
-    return s.LocalPort();
+    // Below the range the system hands out for outgoing connections (and for
+    // port 0), so that no client of a test running beside this one takes it
+    // between the pick and its use.
+    int low = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low;
+    static std::minstd_rand pick(static_cast<unsigned>(::getpid()) * 7919u +
+                                 static_cast<unsigned>(Clock::now().time_since_epoch().count()));
+    const int first = 10000, last = std::max(first + 1000, low) - 1;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = first + static_cast<int>(pick() % static_cast<unsigned>(last - first));
+        plat::TcpSocket s;
+        if (s.Listen(static_cast<std::uint16_t>(port)) == plat::TcpSocket::ListenStep::None)
+            return port;
+    }
+    return 0;
 }
 
 bool Listens(int port)

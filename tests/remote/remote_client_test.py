@@ -9,6 +9,7 @@ that commands drive).
 
 import os
 import queue
+import random
 import shutil
 import socket
 import subprocess
@@ -57,9 +58,19 @@ ANOTHER_INSTANCE = ("box: Information: Another instance of Lumivra is currently 
 
 
 def free_port():
-    with socket.socket() as s:
-        s.bind(("0.0.0.0", 0))
-        return s.getsockname()[1]
+    """A port nothing listens on, below the range the system hands out for
+    outgoing connections, so that no client running beside the test takes it."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        low = int(f.read().split()[0])
+    for _ in range(1000):
+        port = random.randrange(10000, max(11000, low))
+        with socket.socket() as s:
+            try:
+                s.bind(("0.0.0.0", port))
+                return port
+            except OSError:
+                continue
+    raise AssertionError("no free port")
 
 
 def listens(port):
@@ -270,7 +281,12 @@ class Protocol(HostTest):
         c.send("Playback:Double;Playback:Half;Playback:File = C:\\My Data\\rec.csv;Search:Done?;")
         self.assertEqual(c.read(2), b"1\n")
         served = []
-        self.host.next_line(lambda l: served.append(l) or l == "SearchSession: get 2")
+
+        def all_there(line):
+            served.append(line)
+            return (len([l for l in served if l.startswith("Playback:")]) == 2
+                    and len([l for l in served if l.startswith("DataMgr:")]) == 2)
+        self.host.next_line(all_there)
         self.assertEqual([l for l in served if l.startswith("Playback:")],
                          ["Playback: nowait 19 float 2", "Playback: nowait 19 float 0.5"])
         self.assertEqual([l for l in served if l.startswith("DataMgr:")],

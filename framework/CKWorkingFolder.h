@@ -1,0 +1,26 @@
+#pragma once
+// The program's own writable folder for working files (temporary search
+// results, export scratch files): one per running instance, so two instances
+// never share a file, and never the program's folder, which may be read-only.
+//
+// It is made on first use under $XDG_RUNTIME_DIR when that is a usable folder,
+// else under the system's temporary folder, with a name of its own
+// ("lumivra-<pid>-XXXXXX", mode 0700), and removed with everything in it when
+// the process ends normally. Any thread.
+
+#include <string>
+
+class CKWorkingFolder {
+public:
+    CKWorkingFolder() = delete;
+
+    // The folder, without a trailing '/'; made on the first call. "Unable to
+    // create a working folder for temporary files." when no folder can be
+    // made (code 0, "CKWorkingFolder::Get" on the call stack).
+    static std::string Get();
+    // The full name of `fileName` in the folder.
+    static std::string File(const std::string& fileName);
+    // Removes the folder and its contents now; a later Get makes a new one.
+    // Nothing happens when none was made.
+    static void Remove();
+};

@@ -1,0 +1,56 @@
+#include "platform/Arrange.h"
+
+#include <algorithm>
+
+namespace plat {
+
+std::vector<Rect> TileStacked(const Rect& area, int count)
+{
+    std::vector<Rect> out;
+    if (count <= 0)
+        return out;
+    const int h = area.Height() / count;
+    for (int i = 0; i < count; ++i)
+        out.push_back({area.left, area.top + i * h, area.right, area.top + (i + 1) * h});
+    return out;
+}
+
+std::vector<Rect> TileSideBySide(const Rect& area, int count)
+{
+    std::vector<Rect> out;
+    if (count <= 0)
+        return out;
+    const int w = area.Width() / count;
+    for (int i = 0; i < count; ++i)
+        out.push_back({area.left + i * w, area.top, area.left + (i + 1) * w, area.bottom});
+    return out;
+}
+
+std::vector<Rect> Cascade(const Rect& area, int count, int step)
+{
+    std::vector<Rect> out;
+    if (count <= 0)
+        return out;
+    const Rect first{area.left, area.top, std::max(area.left, area.right - step * count),
+                     std::max(area.top, area.bottom - step * count)};
+    for (int i = 0; i < count; ++i)
+        out.push_back(first.Offset(i * step, i * step));
+    return out;
+}
+
+Rect ClampToArea(const Rect& frame, const Rect& area)
+{
+    const bool overlaps = frame.left < area.right && area.left < frame.right &&
+                          frame.top < area.bottom && area.top < frame.bottom;
+    if (!overlaps)
+        return frame;
+    Rect r = frame;
+    r.bottom = r.top + std::min(r.Height(), area.Height());
+    if (r.top < area.top)
+        r = r.Offset(0, area.top - r.top);
+    if (r.bottom > area.bottom)
+        r = r.Offset(0, area.bottom - r.bottom);
+    return r;
+}
+
+} // namespace plat

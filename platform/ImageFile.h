@@ -1,0 +1,27 @@
+#pragma once
+// Pictures written as image files: BMP, JPEG and PNG through Qt's writers,
+// GIF through giflib. Any thread. A failure is returned with its reason.
+
+#include <optional>
+#include <string>
+
+namespace plat {
+
+class Picture;
+
+enum class ImageFormat { Bmp, Jpeg, Gif, Png };
+
+// The format a file name's extension names (".bmp", ".jpg" or ".jpeg",
+// ".gif", ".png", in any case); nothing for another extension.
+std::optional<ImageFormat> ImageFormatOf(const std::string& path);
+
+// Writes `picture` to `path` in the format its extension names. A GIF keeps
+// the picture's exact colours when it has at most 256 of them; more are
+// reduced to 256 by giflib's median cut. False with the reason in
+// `why` when nothing or only part could be written (the file is then
+// removed).
+bool SaveImageFile(const Picture& picture, const std::string& path, std::string* why = nullptr);
+bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat format,
+                   std::string* why = nullptr);
+
+} // namespace plat

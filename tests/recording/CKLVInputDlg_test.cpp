@@ -1,0 +1,363 @@
+// The Input and Text File Format dialogs on a headless GUI: the dialogs live
+// on a worker thread as the UI manager's do, are driven the way their views
+// drive them (Simulate*), and talk to the real data manager thread.
+#include "DataMgrRig.h"
+#include "RecordingFixtures.h"
+
+#include "platform/Gui.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKLVInputDlg.h"
+#include "recording/CKLVTextFileDlg.h"
+#include "resources/LVResourceIds.h"
+
+namespace {
+
+using lvtest::Fixture;
+using namespace res;
+
+class InputDlgTest : public lvtest::DialogTest {
+protected:
+    void SetUp() override
+    {
+        DialogTest::SetUp();
+        dlg = host ? host->input : nullptr;
+        ASSERT_TRUE(dlg);
+    }
+
+    // The user clicks; returns once the click has been handled.
+    void Click(int id)
+    {
+        ASSERT_TRUE(dlg->SimulateClick(id));
+        OnDlg([] {});
+    }
+    void Show()
+    {
+        OnDlg([&] { dlg->ShowWindow(true); });
+    }
+    std::string Text(int id)
+    {
+        std::string text;
+        OnDlg([&] { text = dlg->GetItemText(id); });
+        return text;
+    }
+    int Checked()
+    {
+        int option = 0;
+        OnDlg([&] {
+            for (int id : {IDC_INPUT_SEPARATE_FILES, IDC_INPUT_SAME_FOLDER, IDC_INPUT_WARP_FILES})
+                if (dlg->GetCheck(id) == 1)
+                    option = id;
+        });
+        return option;
+    }
+    bool Visible()
+    {
+        bool visible = false;
+        OnDlg([&] { visible = dlg->IsWindowVisible(); });
+        return visible;
+    }
+    // Browse with the single-file button and choose `path`.
+    void BrowseFile(const std::string& path)
+    {
+        prompter.PushPath(path);
+        Click(IDC_INPUT_BROWSE_FILE);
+    }
+    // Apply, which brings up the Text File Format dialog; returns it once it
+    // runs (its modal loop serves the calls that follow).
+    CKLVTextFileDlg* ApplyUntilTextDialog()
+    {
+        EXPECT_TRUE(dlg->SimulateClick(IDC_INPUT_APPLY));
+        EXPECT_TRUE(plat::Gui::PumpUntil([&] { return dlg->GetTextFileDlg() != nullptr; }));
+        CKLVTextFileDlg* text = dlg->GetTextFileDlg();
+        OnDlg([] {}); // served by its modal loop: it is up
+        return text;
+    }
+
+    CKLVInputDlg* dlg = nullptr;
+};
+
+std::string Set(DataMgrParam id, const std::string& value)
+{
+    return "set " + std::to_string(static_cast<int>(id)) + " " + value;
+}
+
+// ---- what the header says ----
+
+TEST_F(InputDlgTest, BrowsingShowsWhatTheHeaderSays)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    struct Case {
+        std::string file;
+        std::string rate, rateUnit, time, timeUnit, points, origin;
+    };
+    const Case cases[] = {
+        {Fixture("dm/tone_I.kiq"), "3.125", "Msps", "640.000", "usec", "2,000", "05-Mar-2011 09:04:07.250125"},
+        {Fixture("instrument.tiq"), "12.500", "Msps", "320.000", "nsec", "4", "00:00:00.000000"},
+        {Fixture("agilent.bin"), "150.000", "Msps", "26.667", "nsec", "4", "00:00:00.000000"},
+        // Scanned only on Apply: the units stay those of the zeros shown first.
+        {Fixture("csv_module.csv"), "Deferred", "sps", "Deferred", "sec", "Deferred", "Deferred"},
+    };
+    // The data manager's input when the dialog comes up: a kiq name standing
+    // for its pair shows the pair's header.
+    rig->SelectFile(Fixture("dm/tone.kiq"));
+    Show();
+    EXPECT_EQ(Text(IDC_INPUT_NUM_POINTS), "2,000");
+    rig->Requests();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        BrowseFile(c.file);
+        EXPECT_EQ(Checked(), IDC_INPUT_SAME_FOLDER);
+        EXPECT_EQ(Text(IDC_INPUT_FILE_NAME), c.file);
+        EXPECT_EQ(Text(IDC_INPUT_SAMPLE_RATE), c.rate);
+        EXPECT_EQ(Text(IDC_INPUT_SAMPLE_RATE_UNITS), c.rateUnit);
+        EXPECT_EQ(Text(IDC_INPUT_TOTAL_TIME), c.time);
+        EXPECT_EQ(Text(IDC_INPUT_TOTAL_TIME_UNITS), c.timeUnit);
+        EXPECT_EQ(Text(IDC_INPUT_NUM_POINTS), c.points);
+        EXPECT_EQ(Text(IDC_INPUT_TIME_ORIGIN), c.origin);
+    }
+    // The browse dialog: existing files, the single-file filter, starting in
+    // the folder of the name shown.
+    auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 4u) << "no box";
+    EXPECT_EQ(calls[1].kind, plat::ScriptedPrompter::Call::OpenFile);
+    EXPECT_EQ(calls[1].file.filter, "IQ Files (*.kiq;*.tiq;*.bin)|*.kiq;*.tiq;*.bin|All Files (*.*)|*.*||");
+    EXPECT_TRUE(calls[1].file.fileMustExist && calls[1].file.pathMustExist);
+    EXPECT_EQ(calls[1].file.initialFolder, Fixture("dm/"));
+    EXPECT_TRUE(Sets().empty()) << "browsing sets nothing";
+
+    // A name of no supported format: a warning, and the fields stay empty.
+    BrowseFile(dir.File("notes.dat"));
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"CKLVInputDlg: The extension of the specified file does not "
+                                                "match a supported file format."});
+    EXPECT_EQ(Text(IDC_INPUT_NUM_POINTS), "0");
+    EXPECT_EQ(Text(IDC_INPUT_TIME_ORIGIN), "");
+    // A cancelled browse changes nothing.
+    Click(IDC_INPUT_BROWSE_FILE);
+    EXPECT_EQ(dlg->fileName, dir.File("notes.dat"));
+}
+
+// ---- Apply ----
+
+TEST_F(InputDlgTest, ACSVAsksForItsLayoutAndTimeIQSetsRateAndLayoutBeforeTheName)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string csv = Fixture("csv_module.csv");
+    Show();
+    BrowseFile(csv);
+    rig->Requests();
+    CKLVTextFileDlg* text = ApplyUntilTextDialog();
+    ASSERT_TRUE(text);
+    OnDlg([&] {
+        EXPECT_EQ(text->GetItems(IDC_TEXT_DATA_FORMAT),
+                  (std::vector<std::string>{"Value", "I Q", "Time Value", "Time I Q"}));
+        EXPECT_EQ(text->GetCurSel(IDC_TEXT_DATA_FORMAT), 0) << "no layout yet: \"Value\"";
+        EXPECT_TRUE(text->IsItemEnabled(IDC_TEXT_SAMPLE_RATE));
+        EXPECT_EQ(text->GetItemText(IDC_TEXT_RATE_UNITS), "Msps");
+    });
+    ASSERT_TRUE(text->SimulateSelect(IDC_TEXT_DATA_FORMAT, 3));
+    OnDlg([&] { EXPECT_FALSE(text->IsItemEnabled(IDC_TEXT_SAMPLE_RATE)) << "the time column gives the rate"; });
+    ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
+    OnDlg([] {});
+    EXPECT_EQ(dlg->GetTextFileDlg(), nullptr);
+    EXPECT_EQ(Sets(), (std::vector<std::string>{
+                          Set(DataMgrParam::KeepSettingOnNewFile, "b:0"), Set(DataMgrParam::TextSampleRate, "d:1"),
+                          Set(DataMgrParam::TextDataFormat, "i:4"), Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
+                          Set(DataMgrParam::InputFile, "s:" + csv)}));
+    EXPECT_FALSE(Visible()) << "applied";
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(rig->FileInfo()->numPoints, 1000) << "the data manager scanned it";
+}
+
+TEST_F(InputDlgTest, ClosingTheTextDialogSetsNothingAndTheRateNeedsANumber)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    Show();
+    BrowseFile(Fixture("pairs.txt"));
+    rig->Requests();
+    CKLVTextFileDlg* text = ApplyUntilTextDialog();
+    ASSERT_TRUE(text->SimulateClose());
+    OnDlg([] {});
+    EXPECT_EQ(Sets(), std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0")});
+    EXPECT_TRUE(Visible()) << "the Input dialog stays open";
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "");
+
+    // "I Q" needs a rate: a wrong one is reported and the dialog stays; a
+    // unit letter typed after the number switches the unit.
+    text = ApplyUntilTextDialog();
+    ASSERT_TRUE(text->SimulateSelect(IDC_TEXT_DATA_FORMAT, 1));
+    ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, "0"));
+    ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
+    OnDlg([&] { EXPECT_EQ(dlg->GetTextFileDlg(), text) << "still up"; });
+    EXPECT_EQ(Reported().back(), "Invalid sample rate. Please enter a valid sample rate.");
+    ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, "2.5k"));
+    OnDlg([&] {
+        EXPECT_EQ(text->GetItemText(IDC_TEXT_SAMPLE_RATE), "2.5");
+        EXPECT_EQ(text->GetItemText(IDC_TEXT_RATE_UNITS), "ksps");
+    });
+    rig->Requests();
+    ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
+    OnDlg([] {});
+    EXPECT_EQ(Sets(), (std::vector<std::string>{
+                          Set(DataMgrParam::TextSampleRate, "d:2500"), Set(DataMgrParam::TextDataFormat, "i:3"), Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
+                          Set(DataMgrParam::InputFile, "s:" + Fixture("pairs.txt"))}));
+    EXPECT_FALSE(Visible());
+
+    // The next time the dialog starts from the data manager's layout.
+    Show();
+    text = ApplyUntilTextDialog();
+    OnDlg([&] {
+        EXPECT_EQ(text->GetCurSel(IDC_TEXT_DATA_FORMAT), 1) << "\"I Q\"";
+        EXPECT_EQ(text->GetItemText(IDC_TEXT_SAMPLE_RATE), "") << "the rate edit starts empty";
+    });
+    ASSERT_TRUE(text->SimulateDialogCommand(plat::IdCancel));
+    OnDlg([] {});
+}
+
+TEST_F(InputDlgTest, AnAgilentHeaderNeedsNoTextDialog)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    Show();
+    BrowseFile(Fixture("agilent.bin.txt"));
+    rig->Requests();
+    Click(IDC_INPUT_APPLY);
+    EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0"),
+                                                Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
+                                                Set(DataMgrParam::InputFile, "s:" + Fixture("agilent.bin.txt"))}));
+    EXPECT_FALSE(Visible());
+    EXPECT_EQ(rig->Broadcasts().size(), 6u);
+}
+
+TEST_F(InputDlgTest, MissingHeaderValuesAreWarnedAboutAfterTheTrialRead)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const struct {
+        const char* file;
+        const char* box;
+    } cases[] = {
+        {"dm/norate_I.kiq", "CKLVInputDlg: Input file cannot be loaded.\nBoth input file sample rate and span "
+                            "parameters may be missing or corrupt."},
+        {"dm/nocenter_Q.kiq", "CKLVInputDlg: One or more input file header parameters may be missing or corrupt. "
+                              "\nThe default values will be used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Show();
+        BrowseFile(Fixture(c.file));
+        rig->Requests();
+        Click(IDC_INPUT_APPLY);
+        EXPECT_EQ(Boxes().back(), c.box);
+        EXPECT_EQ(rig->Requests().back(), "get " + std::to_string(static_cast<int>(DataMgrParam::TestReadFile)))
+            << "the trial read is the data manager thread's";
+        EXPECT_FALSE(Visible());
+    }
+}
+
+TEST_F(InputDlgTest, ApplyWithoutANameWarnsAfterSettingTheKeepFlag)
+{
+    Show();
+    OnDlg([&] { dlg->SetCheck(IDC_INPUT_KEEP_SETTINGS, 1); });
+    const struct {
+        int option;
+        const char* box;
+    } cases[] = {
+        {IDC_INPUT_SAME_FOLDER, "No input file selected.\nPlease select a file or use the \"Cancel\" button."},
+        {IDC_INPUT_WARP_FILES, "No input file selected.\nPlease select a file or use the \"Cancel\" button."},
+        {IDC_INPUT_SEPARATE_FILES, "No I input file selected.\nPlease select a file or use the \"Cancel\" button."},
+    };
+    for (const auto& c : cases) {
+        Click(c.option);
+        rig->Requests();
+        Click(IDC_INPUT_APPLY);
+        EXPECT_EQ(Boxes().back(), std::string("CKLVInputDlg: ") + c.box);
+        EXPECT_EQ(Sets(), std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:1")});
+        EXPECT_TRUE(Visible());
+    }
+    OnDlg([&] { dlg->iFileName = "/d/a_I.kiq"; });
+    Click(IDC_INPUT_APPLY);
+    EXPECT_EQ(Boxes().back(),
+              "CKLVInputDlg: No Q input file selected.\nPlease select a file or use the \"Cancel\" button.");
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    EXPECT_FALSE(rig->Mgr().IsFileSelected());
+}
+
+// ---- a separate pair ----
+
+TEST_F(InputDlgTest, AQFolderTakesTheQNameOfTheIFile)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    Show();
+    // Without an I name: advice, and no browsing.
+    Click(IDC_INPUT_BROWSE_Q_FOLDER);
+    ASSERT_EQ(prompter.CallCount(), 1u);
+    EXPECT_EQ(prompter.Calls()[0].box.caption, "Information");
+    EXPECT_EQ(prompter.Calls()[0].box.text, "Please browse for the I file before selecting the Q folder.");
+
+    const std::string iFile = Fixture("dm/left/Tone 1 I.kiq");
+    prompter.PushPath(iFile);
+    Click(IDC_INPUT_BROWSE_I_FILE);
+    EXPECT_EQ(Checked(), IDC_INPUT_SEPARATE_FILES);
+    EXPECT_EQ(Text(IDC_INPUT_NUM_POINTS), "2,000");
+    prompter.PushPath(Fixture("dm/right/no need to select a file name"));
+    Click(IDC_INPUT_BROWSE_Q_FOLDER);
+    const auto folderCall = prompter.Calls().back();
+    EXPECT_EQ(folderCall.file.defaultName, "no need to select a file name");
+    EXPECT_EQ(folderCall.file.filter, "IQ Files (*.kiq)|*.kiq||");
+    EXPECT_FALSE(folderCall.file.fileMustExist);
+    EXPECT_EQ(dlg->qFileName, Fixture("dm/right/Tone 1 Q.kiq"));
+    EXPECT_EQ(Text(IDC_INPUT_Q_FILE_NAME), dlg->qFileName);
+    EXPECT_EQ(Text(IDC_INPUT_I_FILE_NAME), iFile) << "the I name stays";
+    EXPECT_EQ(Text(IDC_INPUT_NUM_POINTS), "") << "no file information for a folder";
+
+    rig->Broadcasts();
+    Click(IDC_INPUT_APPLY);
+    EXPECT_EQ(rig->Broadcasts().size(), 6u) << "one broadcast for the pair";
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputQFile), Fixture("dm/right/Tone 1 Q.kiq"));
+    EXPECT_EQ(rig->FileInfo()->markerCount, 3);
+
+    // Shown again with the pair as input: the first option, both names, no
+    // file information.
+    Show();
+    EXPECT_EQ(Checked(), IDC_INPUT_SEPARATE_FILES);
+    EXPECT_EQ(Text(IDC_INPUT_I_FILE_NAME), iFile);
+    EXPECT_EQ(Text(IDC_INPUT_SAMPLE_RATE), "");
+}
+
+TEST_F(InputDlgTest, ShowingFollowsTheDataManagersInputAndCancelOnlyHides)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    rig->Set(DataMgrParam::WARPNullDCOffset, true);
+    rig->SelectFile(Fixture("warp_markers.whr"));
+    Show();
+    EXPECT_EQ(Checked(), IDC_INPUT_WARP_FILES);
+    EXPECT_EQ(Text(IDC_INPUT_WARP_FILE_NAME), Fixture("warp_markers.whr"));
+    EXPECT_EQ(Text(IDC_INPUT_NUM_POINTS), "4");
+    EXPECT_EQ(Text(IDC_INPUT_SAMPLE_RATE), "1.000");
+    OnDlg([&] { EXPECT_EQ(dlg->GetCheck(IDC_INPUT_WARP_DC_OFFSET), 1); });
+
+    // Cancel hides and sends nothing; the main window comes to the front.
+    const auto raised = [&] { return backend.Shown(frame.Handle())->raiseSerial; };
+    plat::Gui::ProcessPending();
+    const auto before = raised();
+    rig->Requests();
+    Click(IDC_INPUT_CANCEL);
+    EXPECT_FALSE(Visible());
+    EXPECT_TRUE(rig->Requests().empty());
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return raised() > before; }));
+
+    // The WARP option with a WARP browse, and the DC check box on Apply.
+    Show();
+    OnDlg([&] { dlg->SetCheck(IDC_INPUT_WARP_DC_OFFSET, 0); });
+    prompter.PushPath(Fixture("warp_bytes.wdf"));
+    Click(IDC_INPUT_BROWSE_WARP_FILE);
+    EXPECT_EQ(prompter.Calls().back().file.filter, "WARP Files (*.wdf)|*.wdf||");
+    rig->Requests();
+    Click(IDC_INPUT_APPLY);
+    EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0"),
+                                                Set(DataMgrParam::WARPNullDCOffset, "b:0"),
+                                                Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
+                                                Set(DataMgrParam::InputFile, "s:" + Fixture("warp_bytes.wdf"))}));
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+#include "DataMgrRig.h"
+
+#include "framework/CKGetSetData.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKLVInputDlg.h"
+#include "recording/CKLVMarkerDlg.h"
+#include "signal/CKFileMarker.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+
+namespace lvtest {
+
+namespace {
+
+std::string ValueOf(const CKGetSetData& r)
+{
+    std::ostringstream out;
+    switch (r.dataType) {
+    case GetSetDataType::Bool: out << "b:" << (r.boolValue ? 1 : 0); break;
+    case GetSetDataType::Int: out << "i:" << r.intValue; break;
+    case GetSetDataType::Double: out << "d:" << r.doubleValue; break;
+    case GetSetDataType::String: out << "s:" << r.stringValue; break;
+    default: break;
+    }
+    return out.str();
+}
+
+const char* NameOf(const CKThreadQueue& queue)
+{
+    struct Named {
+        const char* name;
+        CKUIThread* const* pointer;
+    };
+    static const Named kNamed[] = {
+        {"Playback", &gPlaybackSessionThread}, {"SearchSession", &gSearchSessionThread},
+        {"SpgmMgr", &gSpgmMgrThread},          {"PlotMgr", &gPlotMgrThread},
+        {"ViewSpgmMgr", &gViewSpgmMgrThread},  {"Export", &gExportSessionThread},
+        {"UIMgr", &gUIMgrThread},              {"DataMgr", &gDataMgrThread},
+    };
+    for (const Named& n : kNamed)
+        if (*n.pointer && static_cast<const CKThreadQueue*>(*n.pointer) == &queue)
+            return n.name;
+    return "?";
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const Served& s)
+{
+    return out << "{" << s.id << ", " << s.param1 << ", " << s.param2 << ", " << s.value << "}";
+}
+
+// ---- RecordingWorker ----
+
+RecordingWorker::RecordingWorker(const char* name) : CKUIThread(name)
+{
+    for (int32_t id = MsgSaveSettings; id <= MsgSearchResultSaveResult; ++id)
+        HandleMessage(id, [this, id](intptr_t p1, intptr_t p2) { Record({id, p1, p2, ""}); });
+}
+
+void RecordingWorker::Record(Served s)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    served_.push_back(std::move(s));
+}
+
+std::vector<Served> RecordingWorker::Take()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<Served> out;
+    out.swap(served_);
+    return out;
+}
+
+void RecordingWorker::Sync()
+{
+    // Parameter -1000: a request that only travels behind the others.
+    SetParam(true, -1000, 0);
+}
+
+void RecordingWorker::OnMsgGetParam(CKGetSetData& r)
+{
+    Record({MsgGetParam, r.paramType, r.index, ""});
+}
+
+void RecordingWorker::OnMsgSetParam(CKGetSetData& r)
+{
+    if (r.paramType != -1000)
+        Record({MsgSetParam, r.paramType, r.index, ValueOf(r)});
+}
+
+// ---- DataMgrRig ----
+
+DataMgrRig::DataMgrRig(const char* inputFile) : data(inputFile)
+{
+    gDataMgrThread = &data;
+    gPlaybackSessionThread = &playback;
+    gSearchSessionThread = &searchSession;
+    gSpgmMgrThread = &spgmMgr;
+    gPlotMgrThread = &plotMgr;
+    gViewSpgmMgrThread = &viewSpgmMgr;
+    gExportSessionThread = &exporter;
+    CKThreadQueue::SetPutObserver([this](const CKThreadQueue& q, const CKQueueMessage& m) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (m.id == MsgResetForNewFile) {
+            broadcasts_.push_back(std::string(NameOf(q)) + ":" + std::to_string(m.param1));
+        } else if (&q == static_cast<const CKThreadQueue*>(&data) && (m.id == MsgGetParam || m.id == MsgSetParam)) {
+            const auto* r = reinterpret_cast<const CKGetSetData*>(m.param1);
+            if (!r || r->paramType < 0)
+                return;
+            std::string text = (m.id == MsgGetParam ? "get " : "set ") + std::to_string(r->paramType);
+            if (m.id == MsgSetParam)
+                text += " " + (r->dataType == GetSetDataType::Pointer ? std::string("p") : ValueOf(*r));
+            requests_.push_back(text);
+        }
+    });
+    for (CKUIThread* w : {static_cast<CKUIThread*>(&data), static_cast<CKUIThread*>(&playback),
+                          static_cast<CKUIThread*>(&searchSession), static_cast<CKUIThread*>(&spgmMgr),
+                          static_cast<CKUIThread*>(&plotMgr), static_cast<CKUIThread*>(&viewSpgmMgr),
+                          static_cast<CKUIThread*>(&exporter)})
+        EXPECT_TRUE(w->StartThread());
+}
+
+DataMgrRig::~DataMgrRig()
+{
+    data.StopThread();
+    for (RecordingWorker* w : {&playback, &searchSession, &spgmMgr, &plotMgr, &viewSpgmMgr, &exporter})
+        w->StopThread();
+    CKThreadQueue::SetPutObserver(nullptr);
+    for (CKUIThread** p : {&gDataMgrThread, &gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread,
+                           &gPlotMgrThread, &gViewSpgmMgrThread, &gExportSessionThread})
+        *p = nullptr;
+}
+
+std::vector<std::string> DataMgrRig::Broadcasts()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> out;
+    out.swap(broadcasts_);
+    return out;
+}
+
+std::vector<std::string> DataMgrRig::Requests()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> out;
+    out.swap(requests_);
+    return out;
+}
+
+void DataMgrRig::SyncReceivers()
+{
+    for (RecordingWorker* w : {&playback, &searchSession, &spgmMgr, &plotMgr, &viewSpgmMgr, &exporter})
+        w->Sync();
+}
+
+void DataMgrRig::Set(DataMgrParam id, bool value) { data.SetParam(value, static_cast<int>(id), 0); }
+void DataMgrRig::Set(DataMgrParam id, int value) { data.SetParam(value, static_cast<int>(id), 0); }
+void DataMgrRig::Set(DataMgrParam id, double value) { data.SetParam(static_cast<int>(id), 0, value); }
+void DataMgrRig::Set(DataMgrParam id, const std::string& value)
+{
+    data.SetParam(value.c_str(), static_cast<int>(id), 0);
+}
+
+bool DataMgrRig::GetBool(DataMgrParam id)
+{
+    bool v = false;
+    data.GetParam(v, static_cast<int>(id), 0);
+    return v;
+}
+
+int DataMgrRig::GetInt(DataMgrParam id)
+{
+    int v = 0;
+    data.GetParam(v, static_cast<int>(id), 0);
+    return v;
+}
+
+double DataMgrRig::GetDouble(DataMgrParam id)
+{
+    double v = 0;
+    data.GetParam(v, static_cast<int>(id), 0);
+    return v;
+}
+
+std::string DataMgrRig::GetText(DataMgrParam id)
+{
+    std::string v;
+    data.GetParam(v, static_cast<int>(id));
+    return v;
+}
+
+std::unique_ptr<CKFileInfo> DataMgrRig::FileInfo()
+{
+    CKFileInfo* info = nullptr;
+    CKUIThread::GetParam(info);
+    return std::unique_ptr<CKFileInfo>(info);
+}
+
+std::unique_ptr<CKFileMarkerList> DataMgrRig::Markers()
+{
+    CKFileMarkerList* list = nullptr;
+    CKUIThread::GetParam(list);
+    return std::unique_ptr<CKFileMarkerList>(list);
+}
+
+void DataMgrRig::SelectFile(const std::string& name)
+{
+    Set(DataMgrParam::UseSeparateIQFiles, false);
+    Set(DataMgrParam::InputFile, name);
+}
+
+void DataMgrRig::SelectPair(const std::string& iName, const std::string& qName)
+{
+    Set(DataMgrParam::UseSeparateIQFiles, true);
+    Set(DataMgrParam::InputIFile, iName);
+    Set(DataMgrParam::InputQFile, qName);
+}
+
+// ---- DialogHost ----
+
+DialogHost::DialogHost(plat::Window* parent) : RecordingWorker("UIMgr"), parent_(parent)
+{
+    gUIMgrThread = this;
+}
+
+DialogHost::~DialogHost()
+{
+    StopThread();
+    gUIMgrThread = nullptr;
+}
+
+bool DialogHost::InitInstance()
+{
+    input = new CKLVInputDlg;
+    markers = new CKLVMarkerDlg;
+    return input->Create(parent_) && markers->Create(parent_);
+}
+
+void DialogHost::ExitInstance()
+{
+    for (plat::Dialog* d : {static_cast<plat::Dialog*>(input), static_cast<plat::Dialog*>(markers)}) {
+        if (d)
+            d->DestroyWindow();
+        delete d;
+    }
+    input = nullptr;
+    markers = nullptr;
+}
+
+void DialogHost::Run(const std::function<void()>& fn)
+{
+    ASSERT_TRUE(Thread().Call(fn));
+}
+
+// ---- DialogTest ----
+
+void DialogTest::SetUp()
+{
+    ShellTest::SetUp();
+    plat::Gui::Install(&backend);
+    frame.Create("Lumivra", plat::Rect{0, 0, 1000, 800}, plat::wstyle::Visible);
+    rig = std::make_unique<DataMgrRig>();
+    host = std::make_unique<DialogHost>(&frame);
+    ASSERT_TRUE(host->StartThread());
+    host->Run([] {});
+}
+
+void DialogTest::TearDown()
+{
+    host.reset();
+    rig.reset();
+    frame.DestroyWindow();
+    plat::Gui::ProcessPending();
+    plat::Gui::Uninstall();
+    ShellTest::TearDown();
+}
+
+std::vector<std::string> DialogTest::Boxes() const
+{
+    std::vector<std::string> out;
+    for (const auto& c : prompter.Calls())
+        if (c.kind == plat::ScriptedPrompter::Call::Box)
+            out.push_back(c.box.caption + ": " + c.box.text);
+    return out;
+}
+
+std::vector<std::string> DialogTest::Sets()
+{
+    std::vector<std::string> out;
+    for (const std::string& r : rig->Requests())
+        if (r.rfind("set ", 0) == 0)
+            out.push_back(r);
+    return out;
+}
+
+} // namespace lvtest

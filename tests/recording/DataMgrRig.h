@@ -1,0 +1,162 @@
+#pragma once
+// The recording tests of the data manager and its dialogs.
+//
+// - RecordingWorker: a worker that serves every message id and records what
+//   it served, in order: the message id and parameters, and for get and set
+//   requests the parameter id, index and value ("b:1", "i:4", "d:0.05",
+//   "s:text"). Gets complete without a value.
+// - DataMgrRig: the real data manager thread and recording workers in the
+//   places of the playback session, search session, spectrogram manager,
+//   plot manager, view-spectrogram manager and export session (the receivers
+//   of its broadcast), all installed as the process-wide worker pointers.
+//   Typed request helpers go through the real get/set exchange.
+// - DialogHost: a worker that owns the Input and Markers dialogs, as the UI
+//   manager does; it is the UI manager pointer while it lives and records
+//   the messages it is sent.
+
+#include "common/ShellHarness.h"
+#include "common/TempFolder.h"
+
+#include "framework/CKUIThread.h"
+#include "platform/Gui.h"
+#include "platform/Window.h"
+#include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CKFileInfo;
+class CKFileMarkerList;
+class CKLVInputDlg;
+class CKLVMarkerDlg;
+namespace plat {
+class Window;
+}
+
+namespace lvtest {
+
+struct Served {
+    int32_t id = 0;
+    intptr_t param1 = 0; // the parameter id for a request
+    intptr_t param2 = 0; // the index for a request
+    std::string value;
+    friend bool operator==(const Served&, const Served&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Served& s);
+
+class RecordingWorker : public CKUIThread {
+public:
+    explicit RecordingWorker(const char* name);
+    ~RecordingWorker() override { StopThread(); }
+
+    // What was served since the last call. Served messages only: call after
+    // a request to the worker, or after Sync.
+    std::vector<Served> Take();
+    // Returns once what was put before has been served.
+    void Sync();
+
+protected:
+    void OnMsgGetParam(CKGetSetData& record) override;
+    void OnMsgSetParam(CKGetSetData& record) override;
+    void Record(Served s);
+
+private:
+    std::mutex lock_;
+    std::vector<Served> served_;
+};
+
+class DataMgrRig {
+public:
+    explicit DataMgrRig(const char* inputFile = nullptr);
+    ~DataMgrRig();
+    DataMgrRig(const DataMgrRig&) = delete;
+    DataMgrRig& operator=(const DataMgrRig&) = delete;
+
+    // The receivers of MsgResetForNewFile with its parameter 1, in the order
+    // the messages were put, since the last call: "Playback:0", ...
+    std::vector<std::string> Broadcasts();
+    // The requests put to the data manager since the last call, in order:
+    // "set <id> <value>" ("b:1", "i:4", "d:1", "s:text", "p") or "get <id>".
+    std::vector<std::string> Requests();
+    // Every receiver has served what it was sent.
+    void SyncReceivers();
+
+    CKLVDataMgr& Mgr() { return *data.GetDataMgr(); }
+
+    // Requests through the data manager thread.
+    void Set(DataMgrParam id, bool value);
+    void Set(DataMgrParam id, int value);
+    void Set(DataMgrParam id, double value);
+    void Set(DataMgrParam id, const std::string& value);
+    bool GetBool(DataMgrParam id);
+    int GetInt(DataMgrParam id);
+    double GetDouble(DataMgrParam id);
+    std::string GetText(DataMgrParam id);
+    std::unique_ptr<CKFileInfo> FileInfo();
+    std::unique_ptr<CKFileMarkerList> Markers();
+    // A single input name (separate files off), as the Input dialog sets it.
+    void SelectFile(const std::string& name);
+    // A separate pair.
+    void SelectPair(const std::string& iName, const std::string& qName);
+
+    CKLVDataMgrThread data;
+    RecordingWorker playback{"Playback"};
+    RecordingWorker searchSession{"SearchSession"};
+    RecordingWorker spgmMgr{"SpgmMgr"};
+    RecordingWorker plotMgr{"PlotMgr"};
+    RecordingWorker viewSpgmMgr{"ViewSpgmMgr"};
+    RecordingWorker exporter{"Export"};
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> broadcasts_;
+    std::vector<std::string> requests_;
+};
+
+class DialogHost : public RecordingWorker {
+public:
+    // `parent` (may be null) becomes the dialogs' parent, as the main window.
+    explicit DialogHost(plat::Window* parent = nullptr);
+    ~DialogHost() override;
+
+    // Runs `fn` on the host thread and waits (serving the GUI meanwhile).
+    void Run(const std::function<void()>& fn);
+
+    // Made on the host thread when it starts; null until then.
+    CKLVInputDlg* input = nullptr;
+    CKLVMarkerDlg* markers = nullptr;
+
+protected:
+    bool InitInstance() override;
+    void ExitInstance() override;
+
+private:
+    plat::Window* parent_;
+};
+
+// The dialogs' tests: a headless GUI on the test thread with a plain window
+// in the place of the main window, the data manager rig, and the dialog host.
+class DialogTest : public ShellTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs on the dialogs' thread and waits.
+    void OnDlg(const std::function<void()>& fn) { host->Run(fn); }
+    // "<caption>: <text>" of every box so far.
+    std::vector<std::string> Boxes() const;
+    // The set requests to the data manager since the last call to
+    // rig->Requests() (or Sets()).
+    std::vector<std::string> Sets();
+
+    plat::TestBackend backend;
+    TempFolder dir;
+    plat::Window frame;
+    std::unique_ptr<DataMgrRig> rig;
+    std::unique_ptr<DialogHost> host;
+};
+
+} // namespace lvtest
