@@ -9,15 +9,26 @@
 //                           for painting) the screen is saved there,
 //                           "<path>.txt" describes what the window shows
 //                           (title, menus, toolbar, status bar, open message
-//                           boxes), and File > Exit is chosen.
+//                           boxes), and File > Exit is chosen;
+//   LUMIVRA_QUIT_ON_FILE    File > Exit is chosen once this file exists;
+//   LUMIVRA_LOCK_DIR        the folder of the machine-wide locks (so a test
+//                           does not meet the program of another test);
+//   LUMIVRA_REMOTE_PORT     once the startup settings are recalled, the user
+//                           opens File > Remote Connection..., types this
+//                           port, checks "Allow remote connections" and
+//                           presses Apply.
 #include "app/CKLVApp.h"
 #include "app/CKLVMainWndw.h"
+#include "app/CKLVUIMgrThread.h"
+#include "platform/NamedMutex.h"
 #include "platform/QtProbe.h"
+#include "remote/CKLVRemoteDlg.h"
 #include "resources/LVResourceIds.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,8 +44,50 @@ void Exit()
         gMainWndw->SimulateCommand(res::ID_APP_EXIT);
 }
 
+CKLVRemoteDlg* RemoteDialog()
+{
+    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
+    return ui && ui->GetUIMgr() ? ui->GetUIMgr()->remoteDlg : nullptr;
+}
+
+// As the user would: the menu command, then, once the dialog is on the
+// screen (it has read the manager's settings by then), the port, the check
+// box and Apply.
+void AllowRemoteConnections(const std::string& port)
+{
+    plat::probe::PollUntil(
+        20, [] { return gMainWndw && gMainWndw->IsStartupRecallDone(); },
+        [port] {
+            gMainWndw->SimulateCommand(res::ID_FILE_REMOTE_CONNECTION);
+            plat::probe::PollUntil(
+                20, [] { return RemoteDialog() && plat::probe::IsVisible(RemoteDialog()->Handle()); },
+                [port] {
+                    CKLVRemoteDlg* dlg = RemoteDialog();
+                    dlg->SimulateText(res::IDC_REMOTE_PORT, port);
+                    // The check box is ticked on the dialog's own thread,
+                    // between the typing and the click.
+                    gUIMgrThread->Thread().Post([dlg] { dlg->SetCheck(res::IDC_REMOTE_ALLOW, 1); });
+                    dlg->SimulateClick(res::IDC_REMOTE_APPLY);
+                });
+        });
+}
+
 void ArmProbes()
 {
+    if (const char* dir = std::getenv("LUMIVRA_LOCK_DIR"))
+        plat::NamedMutex::SetDirectory(dir);
+    if (const char* port = std::getenv("LUMIVRA_REMOTE_PORT"))
+        AllowRemoteConnections(port);
+    if (const char* file = std::getenv("LUMIVRA_QUIT_ON_FILE")) {
+        const std::string path = file;
+        plat::probe::PollUntil(
+            50,
+            [path] {
+                struct stat st;
+                return ::stat(path.c_str(), &st) == 0;
+            },
+            &Exit);
+    }
     if (const char* ms = std::getenv("LUMIVRA_QUIT_AFTER_MS"))
         plat::probe::After(std::atoi(ms), &Exit);
     if (const char* ms = std::getenv("LUMIVRA_CLOSE_AFTER_MS")) {
