@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,52 @@ TEST(RemoteHelp, TheHelpTextByteForByte)
               "SearchResult:CarrierPruning:Save file = <file name>;         Save the pruned carrier search results to a file\r\n"
               "SearchResult:PulsePruning:Save file = <file name>;           Save the pruned pulse search results to a file\r\n"
               "\r\n");
+}
+
+} // namespace
+
+namespace {
+
+// Random streams built from pieces of commands, cut at random places: every
+// command is handed out whole and once, none beyond the cap, the waiting text
+// never beyond it, and the parser takes each without fault.
+TEST(RemoteCommandBuffer, RandomStreamsCutAnywhere)
+{
+    const std::string pieces[] = {"Playback:", "Play", "Search:", "Done?", ";", "\n", "\r", " ", "=", ":",
+                                  "File = C:\\a b.csv", "Start time = 1e3", "SearchResult:Carrier:Save file",
+                                  "Help", "\t", "\xff", std::string(1, '\0'), "x"};
+    std::mt19937 random(20260612);
+    for (int round = 0; round < 300; ++round) {
+        std::string stream;
+        const int count = 1 + static_cast<int>(random() % 400);
+        for (int i = 0; i < count; ++i)
+            stream += random() % 50 == 0 ? std::string(random() % 5000, 'z') : pieces[random() % std::size(pieces)];
+        CKRemoteCommandBuffer buffer;
+        std::string commands;
+        bool overflowed = false;
+        for (std::size_t at = 0; at < stream.size();) {
+            const std::size_t n = std::min<std::size_t>(stream.size() - at, 1 + random() % 1500);
+            buffer.Append(std::string_view(stream).substr(at, n),
+                          [&](CKRemoteCommandBuffer::Piece piece, std::string_view text) {
+                              EXPECT_LE(text.size(), CKRemoteCommandBuffer::kMaxCommandBytes);
+                              if (piece == CKRemoteCommandBuffer::Piece::Command) {
+                                  EXPECT_TRUE(text.back() == ';' || text.back() == '\n');
+                                  EXPECT_EQ(text.find_first_of(";\n"), text.size() - 1);
+                                  const CKRemoteCommand c = ParseRemoteCommand(text);
+                                  EXPECT_TRUE(c.action != RemoteAction::Error || !c.error.empty());
+                                  commands += text;
+                              }
+                              overflowed = overflowed || piece == CKRemoteCommandBuffer::Piece::Overflow;
+                              return true;
+                          });
+            EXPECT_LE(buffer.Pending().size(), CKRemoteCommandBuffer::kMaxCommandBytes);
+            at += n;
+        }
+        // Without overlong commands, the commands and the waiting rest are
+        // the stream itself: no byte lost, none doubled.
+        if (!overflowed)
+            EXPECT_EQ(commands + buffer.Pending(), stream);
+    }
 }
 
 } // namespace
