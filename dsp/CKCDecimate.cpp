@@ -7,13 +7,13 @@
 #include "framework/CKError.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
 
-using cksignal::AllocBuffer;
 using cksignal::FreeBuffer;
 
 namespace {
@@ -107,17 +107,8 @@ void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
         if (decimationRate == 0)
             throw new CKError("Coding error: Call SetDecimationRate() first.");
 
-        // Copied before the old samples go, which samples may point into.
-        CKComplex* copy = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
-        try {
-            CKArrayMath::CopyArray(samples, n, copy);
-        } catch (CKError*) {
-            FreeBuffer(copy);
-            throw;
-        }
-        ReleaseData();
-        data = copy;
-        numPoints = n;
+        // Into the buffer held when it fits (samples may point into it).
+        cksignal::CopyInto(data, numPoints, n, samples);
         sampleRate = rate;
 
         struct Stage {

@@ -5,6 +5,7 @@
 #include "framework/CKError.h"
 #include "framework/CKUnitFormat.h"
 #include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
 
 #include <cmath>
 #include <cstddef>
@@ -75,8 +76,16 @@ void CKCIQDemod::Shift(const CKComplex* samples, int n, double rate, double freq
 {
     CheckInputBlock(samples, n, rate);
 
-    // A new buffer, so that samples may be the result held so far.
-    CKComplex* work = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
+    // Into the buffer held when it fits, unless the samples lie in it (they
+    // may be the result held so far): then into a new one.
+    const std::size_t count = static_cast<std::size_t>(n);
+    CKComplex* work = nullptr;
+    if (!cksignal::PointsInto(samples, data, cksignal::BufferCapacity(data)) && cksignal::Keeps(data, count)) {
+        cksignal::MarkInUse(data, count);
+        work = data;
+    } else {
+        work = AllocBuffer<CKComplex>(count);
+    }
 
     aborted = false;
     if (progress) {
@@ -110,8 +119,11 @@ void CKCIQDemod::Shift(const CKComplex* samples, int n, double rate, double freq
     }
 
     // What was shifted so far becomes the result, also after an abort.
-    FreeBuffer(data);
-    data = work;
+    if (work != data) {
+        FreeBuffer(data);
+        data = work;
+    }
+    cksignal::MarkInUse(data, static_cast<std::size_t>(done));
     numPoints = done;
     sampleRate = rate;
     if (progress)

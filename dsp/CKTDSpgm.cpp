@@ -13,10 +13,8 @@
 #include <cstdint>
 #include <cstdio>
 
-using cksignal::AllocBuffer;
 using cksignal::FreeBuffer;
 using cksignal::NewObject;
-using cksignal::WorkBuffer;
 
 namespace {
 const char kNullInput[] = "Null pointer to input data.";
@@ -69,8 +67,10 @@ CKTDSpgm::CKTDSpgm()
 CKTDSpgm::~CKTDSpgm()
 {
     delete window;
+    delete czt_;
     FreeBuffer(input);
     FreeBuffer(output);
+    FreeBuffer(work_);
 }
 
 void CKTDSpgm::ReleaseOutput()
@@ -79,6 +79,14 @@ void CKTDSpgm::ReleaseOutput()
     output = nullptr;
     numRows = 0;
     numCols = 0;
+}
+
+void CKTDSpgm::ReleaseWork()
+{
+    FreeBuffer(work_);
+    work_ = nullptr;
+    delete czt_;
+    czt_ = nullptr;
 }
 
 bool CKTDSpgm::MustStop() const
@@ -102,17 +110,8 @@ void CKTDSpgm::SetInputData(int n, const CKComplex* data, double rate, double st
             throw new CKError(kBadCount);
         if (!(rate > 0.0))
             throw new CKError(kBadRate);
-        // Copied before the old samples go, which data may point into.
-        CKComplex* copy = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
-        try {
-            CKArrayMath::CopyArray(data, n, copy);
-        } catch (CKError*) {
-            FreeBuffer(copy);
-            throw;
-        }
-        ClearInputData();
-        input = copy;
-        numInputPoints = n;
+        // Into the copy held when it fits (data may point into it).
+        cksignal::CopyInto(input, numInputPoints, n, data);
         sampleRate = rate;
         inputStartTime = startTime;
     } catch (CKError* e) {
@@ -191,7 +190,6 @@ void CKTDSpgm::ComputeFromTD()
         const int available = (numInputPoints - start - L) / timeStepIncrement + 1;
         const int rows = maxRows < available ? maxRows : available;
 
-        ReleaseOutput();
         windowLength = L;
         actualRBW = rbwOfL;
         timeResolution = twOfL;
@@ -212,40 +210,54 @@ void CKTDSpgm::ComputeFromTD()
             progress->SetProgress(0);
         }
 
-        // 10. Output (zeroed: rows an early stop leaves out read 0) and buffer.
+        // 10. Output and work buffer. Both, like the window and the transform
+        // below, stay from the computation before when they fit: on the same
+        // grid a computation allocates nothing, where fresh memory would cost
+        // more than the rows themselves.
         const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
-        output = AllocBuffer<CKComplex>(cells);
-        for (std::size_t i = 0; i < cells; ++i)
-            output[i] = CKComplex();
-        WorkBuffer<CKComplex> buffer(L);
+        cksignal::MakeRoom(output, cells);
+        cksignal::MakeRoom(work_, static_cast<std::size_t>(L));
 
         // 11. Window.
-        window->SetShape(shape);
-        window->SetNumPoints(L);
-        window->Make();
+        if (!window->values || window->numPoints != L || window->shape != shape) {
+            window->SetShape(shape);
+            window->SetNumPoints(L);
+            window->Make();
+        }
         windowCenterValue = window->values[L / 2];
 
         // 12. One transform for every row.
-        CKCZT czt;
-        czt.SetTimeParameters(L, 0.0, 1.0 / sampleRate);
-        czt.SetFreqParameters(cols, firstFreq, step);
-        czt.Initialize(CZTDirection::TimeToFreq);
+        if (!czt_)
+            czt_ = NewObject<CKCZT>();
+        const double dt = 1.0 / sampleRate;
+        if (!czt_->isInitialized || czt_->direction != CZTDirection::TimeToFreq || czt_->numTimePoints != L ||
+            czt_->startTime != 0.0 || czt_->timeStep != dt || czt_->numFreqPoints != cols ||
+            czt_->startFreq != firstFreq || czt_->freqStep != step) {
+            czt_->SetTimeParameters(L, 0.0, dt);
+            czt_->SetFreqParameters(cols, firstFreq, step);
+            czt_->Initialize(CZTDirection::TimeToFreq);
+        }
 
         // 13. Rows.
-        for (int i = 0; i < rows; ++i) {
+        int done = 0;
+        while (done < rows) {
             const std::size_t from =
-                static_cast<std::size_t>(start) + static_cast<std::size_t>(i) * timeStepIncrement;
-            CKArrayMath::CopyArray(input + from, L, buffer.get());
-            window->Apply(buffer.get(), L);
-            czt.Compute(buffer.get());
-            if (!czt.output)
+                static_cast<std::size_t>(start) + static_cast<std::size_t>(done) * timeStepIncrement;
+            CKArrayMath::CopyArray(input + from, L, work_);
+            window->Apply(work_, L);
+            czt_->Compute(work_);
+            if (!czt_->output)
                 throw new CKError("NULL pointer to output data.");
-            CKArrayMath::CopyArray(czt.output, cols, output + static_cast<std::size_t>(i) * cols);
+            CKArrayMath::CopyArray(czt_->output, cols, output + static_cast<std::size_t>(done) * cols);
+            ++done;
             if (progress)
-                progress->SetProgress(CalcPercentComplete(i + 1, rows));
+                progress->SetProgress(CalcPercentComplete(done, rows));
             if (MustStop())
                 break;
         }
+        // Rows an early stop left out read 0.
+        for (int i = done; i < rows; ++i)
+            CKArrayMath::ZeroFill(output + static_cast<std::size_t>(i) * cols, cols);
 
         // 14.
         if (progress)
@@ -253,6 +265,7 @@ void CKTDSpgm::ComputeFromTD()
         isComputed = true;
     } catch (CKError* e) {
         ReleaseOutput();
+        ReleaseWork();
         if (progress)
             progress->ResetProgress();
         e->AddFunctionName("CKTDSpgm::ComputeFromTD");

@@ -24,6 +24,8 @@
 
 #include <atomic>
 
+class CKCZT;
+
 class CKTDSpgm {
 public:
     bool isComputed = false;              // rows done (also after an early stop)
@@ -64,8 +66,9 @@ public:
 
     // "Invalid time step increment." for n <= 0 (the increment stays).
     void SetTimeStepIncrement(int n);
-    // Keeps a copy. "Null pointer to input data.", "Invalid number of input
-    // points." for n <= 0, "Invalid input sample rate." for a rate <= 0.
+    // Keeps a copy (in the buffer of the copy before when it fits). "Null
+    // pointer to input data.", "Invalid number of input points." for n <= 0,
+    // "Invalid input sample rate." for a rate <= 0.
     void SetInputData(int n, const CKComplex* data, double sampleRate, double startTime);
     void ClearInputData();
 
@@ -73,7 +76,9 @@ public:
     // to `progress` (range 100, the percentage after each row, reset at the
     // end). A stop request ends the loop after the current row; later rows
     // stay 0 and the grid still counts as computed. Any failure releases the
-    // output (a grid computed before included).
+    // output (a grid computed before included). The output, the work buffer,
+    // the window and the transform stay for the next computation, so one on
+    // the same grid allocates nothing.
     void ComputeFromTD();
 
     // Any thread: ends a running ComputeFromTD after its current row.
@@ -95,5 +100,11 @@ public:
 
 private:
     void ReleaseOutput();
+    void ReleaseWork();
     bool MustStop() const;
+
+    // Kept between computations: the window's work buffer (windowLength
+    // samples) and the transform of the last grid.
+    CKComplex* work_ = nullptr;
+    CKCZT* czt_ = nullptr;
 };

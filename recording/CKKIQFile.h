@@ -149,7 +149,9 @@ public:
     // KIQHeaderStatus::NoRateNoSpan no samples are read. Besides the header's
     // and the partial read's texts: "Null pointer to input file name.",
     // "Error opening input file.", "Error reading from kiq file." (too few
-    // samples), "Invalid number of input points." (a count of 0).
+    // samples), "Invalid number of input points." (a count of 0). The samples
+    // are read in bounded pieces into the buffer of the samples read before
+    // when it fits (as the arrays keep theirs); a failed read leaves none.
     KIQHeaderStatus ReadFromFile(const char* fileName);
 
     // Writes the object's samples as one complete file: SCF chosen so that the
@@ -222,7 +224,7 @@ public:
 private:
     void FreeReadBuffer();
 
-    int16_t* readBuffer_ = nullptr; // raw samples of the last read
+    int16_t* readBuffer_ = nullptr; // raw samples of one piece of a read
     std::size_t readBufferBytes_ = 0;
     CKFileStream outputFile_;
 };

@@ -5,10 +5,13 @@
 #include "framework/CKError.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKKIQHeaderParse.h"
+#include "recording/CKSampleBuffer.h"
 #include "recording/CKSampleConvert.h"
 #include "signal/CKFileMarker.h"
 #include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -24,8 +27,9 @@ void EmptyList(CKKIQMarkerList& list)
     std::swap(old.items, list.items);
 }
 
-// A raw read buffer above this size is not kept between reads.
-constexpr std::size_t kKeepReadBufferBytes = 16u << 20;
+// Samples per piece of a sample read: the raw piece stays in the cache
+// between the read and its conversion.
+constexpr std::size_t kReadPieceSamples = std::size_t{1} << 18;
 
 } // namespace
 
@@ -185,7 +189,7 @@ KIQHeaderStatus CKKIQFile::ReadHeader(CKFileStream& file)
 KIQHeaderStatus CKKIQFile::ReadFromFile(const char* fileName)
 {
     return CKTraced("CKKIQFile::ReadFromFile", [&] {
-        DeleteData();
+        CKSamplesUnlessRead<CKFArray> samples(*this);
         endOfFile = 0;
         if (!fileName)
             throw new CKError("Null pointer to input file name.");
@@ -204,27 +208,27 @@ KIQHeaderStatus CKKIQFile::ReadFromFile(const char* fileName)
         if (plan.count == 0)
             throw new CKError("Invalid number of input points.");
 
-        const std::size_t bytes = static_cast<std::size_t>(plan.count) * 2;
-        if (readBufferBytes_ < bytes || readBufferBytes_ > 2 * bytes) {
+        // A piece at a time: raw values into the read buffer, then converted
+        // and scaled straight into the samples, so no full-size raw copy is
+        // ever held.
+        const std::size_t count = static_cast<std::size_t>(plan.count);
+        const std::size_t piece = std::min(count, kReadPieceSamples);
+        if (readBufferBytes_ < 2 * piece) {
             FreeReadBuffer();
-            readBuffer_ = cksignal::AllocBuffer<int16_t>(static_cast<std::size_t>(plan.count));
-            readBufferBytes_ = bytes;
+            readBuffer_ = cksignal::AllocBuffer<int16_t>(piece);
+            readBufferBytes_ = 2 * piece;
         }
-        if (!file.Seek(static_cast<int64_t>(headerLength) + 2 * plan.firstPoint) ||
-            !file.Read(readBuffer_, bytes))
+        if (!file.Seek(static_cast<int64_t>(headerLength) + 2 * plan.firstPoint))
             throw new CKError("Error reading from kiq file.");
-        float* samples = cksignal::AllocBuffer<float>(static_cast<std::size_t>(plan.count));
-        try {
-            const float factor = static_cast<float>(static_cast<double>(scaleFactor) * 65536.0);
-            CKSampleConvert::LoadInt16(readBuffer_, static_cast<std::size_t>(plan.count), factor, samples);
-        } catch (CKError*) {
-            cksignal::FreeBuffer(samples);
-            throw;
+        cksignal::MakeRoom(data, numPoints, plan.count);
+        const float factor = static_cast<float>(static_cast<double>(scaleFactor) * 65536.0);
+        for (std::size_t done = 0; done < count; done += piece) {
+            const std::size_t n = std::min(piece, count - done);
+            if (!file.Read(readBuffer_, 2 * n))
+                throw new CKError("Error reading from kiq file.");
+            CKSampleConvert::LoadInt16(readBuffer_, n, factor, data + done);
         }
-        data = samples;
-        numPoints = plan.count;
-        if (readBufferBytes_ > kKeepReadBufferBytes)
-            FreeReadBuffer();
+        samples.Read();
         endOfFile = plan.reachesEnd ? 1 : 0;
         return status;
     });

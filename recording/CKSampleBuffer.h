@@ -27,3 +27,24 @@ public:
 private:
     T* p_;
 };
+
+// Empties an array when a read leaves without having filled it, so a failed
+// read never shows the samples of the one before, while a successful read may
+// keep the buffer of the one before for its own samples.
+template <typename Array>
+class CKSamplesUnlessRead {
+public:
+    explicit CKSamplesUnlessRead(Array& samples) : samples_(samples) {}
+    ~CKSamplesUnlessRead()
+    {
+        if (!read_)
+            samples_.DeleteData();
+    }
+    CKSamplesUnlessRead(const CKSamplesUnlessRead&) = delete;
+    CKSamplesUnlessRead& operator=(const CKSamplesUnlessRead&) = delete;
+    void Read() { read_ = true; }
+
+private:
+    Array& samples_;
+    bool read_ = false;
+};

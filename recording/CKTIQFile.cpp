@@ -11,6 +11,7 @@
 #include "recording/CKTextLineReader.h"
 #include "recording/InputFileType.h"
 #include "signal/CKNumeric.h"
+#include "signal/CKSignalBuffer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -262,7 +263,7 @@ void CKTIQFile::ReadFromFile(const char* fileName)
 
         CKReadPlan plan = CKReadPlan::Make(*this, pointsInFile, sampleRate, CKSkipRounding::To32Bits);
         startTime = plan.startTime;
-        DeleteData();
+        CKSamplesUnlessRead<CKCArray> samples(*this);
 
         // Samples the file does not hold are refused before any memory is
         // taken for them.
@@ -270,12 +271,13 @@ void CKTIQFile::ReadFromFile(const char* fileName)
         int64_t size = 0;
         if (!file.Size(size) || size - first < kBytesPerSample * plan.count)
             throw new CKError(kReadError);
-        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
         if (plan.count > 0) {
             if (!file.Seek(first))
                 throw new CKError(kReadError);
+            // Into the buffer of the last read when it fits.
+            cksignal::MakeRoom(data, numPoints, plan.count);
             CKSampleBuffer<int32_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPieceSamples)) * 2);
-            float* out = reinterpret_cast<float*>(samples.get());
+            float* out = reinterpret_cast<float*>(data);
             for (int64_t done = 0; done < plan.count; done += kPieceSamples) {
                 const std::size_t values =
                     static_cast<std::size_t>(std::min<int64_t>(kPieceSamples, plan.count - done)) * 2;
@@ -283,9 +285,11 @@ void CKTIQFile::ReadFromFile(const char* fileName)
                     throw new CKError(kReadError);
                 CKSampleConvert::LoadInt32(raw.get(), values, scaling, out + 2 * done);
             }
+        } else {
+            DeleteData();
+            data = cksignal::AllocBuffer<CKComplex>(0);
         }
-        data = samples.release();
-        numPoints = plan.count;
+        samples.Read();
         endOfFile = plan.reachesEnd ? 1 : 0;
     });
 }

@@ -6,7 +6,7 @@
 #include "recording/CKReadProgress.h"
 #include "recording/CKTextLineReader.h"
 #include "recording/InputFileType.h"
-#include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -276,15 +276,13 @@ void CKTxtIQInputFile::ReadData()
         CKReadPlan plan = CKReadPlan::Make(*this, pointsInFile, fileSampleRate, CKSkipRounding::To64Bits);
         startTime = plan.startTime;
 
-        // A buffer of the right size is used again: reads of equal chunks are
-        // the common case, and a fresh large buffer costs a page fault per
-        // page on every read.
-        if (numPoints != plan.count || !data)
+        // The buffer of the last read is used again when it fits: reads of
+        // equal chunks are the common case, and a fresh large buffer costs a
+        // page fault per page on every read.
+        if (plan.count > 0)
+            cksignal::MakeRoom(data, numPoints, plan.count);
+        else
             DeleteData();
-        if (plan.count > 0 && !data) {
-            data = cksignal::AllocBuffer<CKComplex>(static_cast<std::size_t>(plan.count));
-            numPoints = plan.count;
-        }
         CKComplex* samples = data;
         std::fill(samples, samples + plan.count, CKComplex());
 

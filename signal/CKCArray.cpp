@@ -55,8 +55,7 @@ void CKCArray::Set(int n, const CKComplex* src)
             throw new CKError(kNullData);
         if (n <= 0)
             throw new CKError(kBadInputCount);
-        // Always a new buffer, filled before the old one is freed.
-        ReplaceBuffer(data, numPoints, n, src, false);
+        ReplaceBuffer(data, numPoints, n, src);
     } catch (CKError* e) {
         Release(data, numPoints);
         e->AddFunctionName("CKCArray::Set");
@@ -71,7 +70,15 @@ void CKCArray::Set(int n, const float* re, const float* im)
             throw new CKError(kNullData);
         if (n <= 0)
             throw new CKError(kBadInputCount);
-        if (!cksignal::PointsInto(re, data, numPoints) && !cksignal::PointsInto(im, data, numPoints))
+        const std::size_t capacity = cksignal::BufferCapacity(data);
+        const bool inside = cksignal::PointsInto(re, data, capacity) || cksignal::PointsInto(im, data, capacity);
+        if (!inside && cksignal::Keeps(data, static_cast<std::size_t>(n))) {
+            cksignal::MarkInUse(data, static_cast<std::size_t>(n));
+            CKArrayMath::CopyArray(re, im, n, data);
+            numPoints = n;
+            return;
+        }
+        if (!inside)
             Release(data, numPoints);
         CKComplex* fresh = cksignal::AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
         try {
@@ -101,6 +108,13 @@ void CKCArray::AppendZeroData(int n)
         if (n > 0x7FFFFFFF - numPoints)
             throw new CKError(kBadCount);
         const int total = numPoints + n;
+        if (cksignal::BufferCapacity(data) >= static_cast<std::size_t>(total)) {
+            // Room behind the samples already.
+            cksignal::MarkInUse(data, static_cast<std::size_t>(total));
+            CKArrayMath::ZeroFill(data, numPoints, total - 1);
+            numPoints = total;
+            return;
+        }
         CKComplex* fresh = cksignal::AllocBuffer<CKComplex>(static_cast<std::size_t>(total));
         try {
             CKArrayMath::ZeroFill(fresh, numPoints, total - 1);

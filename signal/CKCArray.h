@@ -30,16 +30,19 @@ public:
     CKCArray(const CKCArray&) = delete;
     CKCArray& operator=(const CKCArray&) = delete;
 
-    // A copy of n samples in a new buffer: "Null pointer to data.", "Invalid
-    // number of input points.". src may lie in this array's own buffer. Any
-    // error leaves the array empty.
+    // A copy of n samples: "Null pointer to data.", "Invalid number of input
+    // points.". The buffer is kept when it has room and at least half of it
+    // stays in use (a chunk read again and again into one array costs a copy,
+    // not fresh memory). src may lie in this array's own buffer. Any error
+    // leaves the array empty.
     void Set(int n, const CKComplex* src);
     // n samples joined from real and imaginary parts (both required).
     void Set(int n, const float* re, const float* im);
     // n zero samples at the end: "Invalid number of points.", "Attempt to
     // append zeros to non-existent data."; on error the samples stay.
     void AppendZeroData(int n);
-    // Frees the buffer; numPoints becomes 0 (other fields stay).
+    // Frees the buffer, whatever its size; numPoints becomes 0 (other fields
+    // stay).
     void DeleteData();
 
     CKFArray* MakeCopyOfReal() const;

@@ -36,7 +36,7 @@ void CKFArray::Set(int n, const float* src)
             throw new CKError(kNullData);
         if (n <= 0)
             throw new CKError(kBadCount);
-        ReplaceBuffer(data, numPoints, n, src, true);
+        ReplaceBuffer(data, numPoints, n, src);
     } catch (CKError* e) {
         Release(data, numPoints);
         e->AddFunctionName("CKFArray::Set");
@@ -124,12 +124,7 @@ void CKDArray::Create(int n)
     try {
         if (n <= 0)
             throw new CKError(kBadCount);
-        if (!data || n != numPoints) {
-            double* fresh = cksignal::AllocBuffer<double>(static_cast<std::size_t>(n));
-            cksignal::FreeBuffer(data);
-            data = fresh;
-            numPoints = n;
-        }
+        cksignal::MakeRoom(data, numPoints, n);
         CKArrayMath::ZeroFill(data, n);
         top = 0;
     } catch (CKError* e) {
@@ -146,7 +141,7 @@ void CKDArray::Set(int n, const double* src)
             throw new CKError(kNullData);
         if (n <= 0)
             throw new CKError(kBadCount);
-        ReplaceBuffer(data, numPoints, n, src, true);
+        ReplaceBuffer(data, numPoints, n, src);
     } catch (CKError* e) {
         Release(data, numPoints);
         e->AddFunctionName("CKDArray::Set");

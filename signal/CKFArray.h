@@ -23,8 +23,9 @@ public:
     CKFArray& operator=(const CKFArray&) = delete;
 
     // A copy of n values: "Null pointer to data.", "Invalid number of input
-    // points.". A buffer of the same size is reused. src may lie in this array's
-    // own buffer. Any error leaves the array empty.
+    // points.". The buffer is kept when it has room and at least half of it
+    // stays in use. src may lie in this array's own buffer. Any error leaves
+    // the array empty.
     void Set(int n, const float* src);
     // Frees the buffer; numPoints becomes 0.
     void DeleteData();

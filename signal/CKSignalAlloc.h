@@ -5,10 +5,13 @@
 // behave the same in the program and in tools and tests.
 //
 // Sample buffers are raw storage: the containers fill every element they
-// allocate (by copy or by zero fill), so a buffer is not written twice. Free
-// them with FreeBuffer.
+// allocate (by copy or by zero fill), so a buffer is not written twice. They
+// come from the vector library's aligned allocator, which places big blocks
+// for huge pages (fresh memory is expensive), and they know their size, so an
+// owner can reuse one. Free them with FreeBuffer.
 
 #include "framework/CKError.h"
+#include "vector/vlCore.h"
 
 #include <cstddef>
 #include <new>
@@ -33,7 +36,7 @@ T* AllocBuffer(std::size_t count)
                   "buffers hold plain values");
     void* p = nullptr;
     if (!AllocationMustFail() && count <= static_cast<std::size_t>(-1) / sizeof(T))
-        p = ::operator new[](count == 0 ? sizeof(T) : count * sizeof(T), std::nothrow);
+        p = vlAlignedAlloc(count == 0 ? sizeof(T) : count * sizeof(T));
     if (!p)
         throw new CKError(ErrorCode::AllocatingMemory);
     return static_cast<T*>(p);
@@ -42,7 +45,14 @@ T* AllocBuffer(std::size_t count)
 template <typename T>
 void FreeBuffer(T* p)
 {
-    ::operator delete[](static_cast<void*>(p));
+    vlAlignedFree(const_cast<void*>(static_cast<const void*>(p)));
+}
+
+// The number of elements a buffer from AllocBuffer has room for (0 for null).
+template <typename T>
+std::size_t BufferCapacity(const T* p)
+{
+    return vlAlignedSize(p) / sizeof(T);
 }
 
 // An array of count default-constructed elements (free with delete[]), or

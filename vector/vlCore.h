@@ -159,7 +159,8 @@ int vlIsNaN_F64(F64 value);
 int vlIsFinite_F64(F64 value);
 
 // ---------------------------------------------------------------------------
-// Aligned allocation of the transform and correlation code
+// Aligned allocation: the transform and correlation buffers and every big
+// sample buffer of the program
 
 struct vlAllocator {
     void* (*allocate)(size_t bytes);
@@ -172,8 +173,17 @@ struct vlAllocator {
 // make allocations fail), and they put it back.
 extern vlAllocator vlAllocatorTable;
 
-// Blocks aligned to 32 bytes. Null for a size of 0, a size whose byte count does
-// not fit, or a failed allocation. Free with vlAlignedFree (null is ignored).
+// Blocks of this size and above are aligned to it and advised for transparent
+// huge pages (a first touch of fresh memory then costs one fault per 2 MiB
+// instead of one per 4 KiB page). Nothing depends on the advice being taken.
+inline constexpr size_t vlHugeBlockBytes = size_t{2} << 20;
+
+// Blocks aligned to 32 bytes (to vlHugeBlockBytes from that size on). Null for
+// a size of 0, a size whose byte count does not fit, or a failed allocation.
+// Free with vlAlignedFree (null is ignored).
 void* vlAlignedAlloc(size_t bytes);
 CF32* vlAlignedAlloc_CF32(size_t count);
+// The byte count a block was allocated with (0 for null): what an owner may
+// reuse it for.
+size_t vlAlignedSize(const void* block);
 void vlAlignedFree(void* block);

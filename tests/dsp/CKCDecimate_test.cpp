@@ -1,6 +1,7 @@
 #include "dsp/CKCDecimate.h"
 
 #include "DspTestSupport.h"
+#include "common/CountAllocations.h"
 #include "dsp/CKDecimationTaps.h"
 #include "signal/CKSignalAlloc.h"
 
@@ -266,6 +267,10 @@ TEST(CKCDecimateTest, FactorOneCopiesAndOwnDataMayBeTheInput)
     ASSERT_EQ(d.numPoints, 300);
     EXPECT_EQ(d.sampleRate, 5e3);
     EXPECT_EQ(std::memcmp(d.data, x.data(), sizeof(CKComplex) * 300), 0);
+    // A block of the same size goes into the buffer held.
+    const std::vector<CKComplex> y = dsptest::Noise(300, 10u);
+    EXPECT_EQ(lvtest::AllocationsOf([&] { d.Decimate(y.data(), 300, 5e3); }), 0);
+    EXPECT_EQ(std::memcmp(d.data, y.data(), sizeof(CKComplex) * 300), 0);
 
     d.SetDecimationRate(2);
     d.Decimate(d.data, d.numPoints, d.sampleRate);

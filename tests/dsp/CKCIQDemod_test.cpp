@@ -1,6 +1,7 @@
 #include "dsp/CKCIQDemod.h"
 
 #include "DspTestSupport.h"
+#include "common/CountAllocations.h"
 #include "framework/CKUnitFormat.h"
 #include "signal/CKSignalAlloc.h"
 
@@ -77,6 +78,26 @@ TEST(CKCIQDemodTest, BlocksOfEveryLengthMatchTheDirectProduct)
         d.IQDemod(x.data(), n, 48000.0, 3210.5);
         ASSERT_EQ(d.numPoints, n);
         EXPECT_LT(dsptest::MaxError(d.data, Shifted(x, 48000.0, 3210.5, 0.5)), 2e-7);
+    }
+}
+
+// A shifter used block after block shifts into the buffer it holds: no new
+// buffer for a block that fits, and a smaller block after a bigger one reads
+// right.
+TEST(CKCIQDemodTest, BlocksThatFitAreShiftedIntoTheBufferHeld)
+{
+    struct Block {
+        int n;
+        int allocations;
+    };
+    const Block blocks[] = {{1000, 1}, {1000, 0}, {600, 0}, {1001, 1}, {400, 1}};
+    CKCIQDemod d;
+    for (const Block& b : blocks) {
+        SCOPED_TRACE(b.n);
+        const std::vector<CKComplex> x = dsptest::Noise(b.n, static_cast<unsigned>(b.n));
+        EXPECT_EQ(lvtest::AllocationsOf([&] { d.Demodulate(x.data(), b.n, 48000.0, 3210.5); }), b.allocations);
+        ASSERT_EQ(d.numPoints, b.n);
+        EXPECT_LT(dsptest::MaxError(d.data, Shifted(x, 48000.0, 3210.5, 1.0)), 4e-7);
     }
 }
 
@@ -181,11 +202,14 @@ TEST(CKCIQDemodTest, Errors)
         ASSERT_EQ(d.numPoints, 10);
         EXPECT_EQ(d.data[3].re, held.re);
     }
+    // A block the buffer held has no room for needs a new one.
+    const std::vector<CKComplex> longer = dsptest::Noise(25, 4u);
     cksignal::gFailAllocationAfter = 1;
-    EXPECT_TRUE(Raises([&] { d.Demodulate(x.data(), 10, 1e3, 1.0); }, 1, "Error allocating memory.",
+    EXPECT_TRUE(Raises([&] { d.Demodulate(longer.data(), 25, 1e3, 1.0); }, 1, "Error allocating memory.",
                        Trail({"CKCIQDemod::Demodulate"})));
     cksignal::gFailAllocationAfter = 0;
     EXPECT_EQ(d.numPoints, 10);
+    EXPECT_EQ(d.data[3].re, held.re);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "dsp/CKTDSpgm.h"
 
 #include "DspTestSupport.h"
+#include "common/CountAllocations.h"
 #include "framework/CKUnitFormat.h"
+#include "vector/vlCore.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -183,9 +187,13 @@ TEST(CKTDSpgmTest, AStopLeavesLaterRowsZero)
             EXPECT_EQ(rowIsZero(s, i), i > lastRow) << i;
     };
 
-    // Abort through the sink, as the progress pop-up does.
+    // Abort through the sink, as the progress pop-up does, on an object
+    // whose kept output holds a whole grid from before.
     {
         CKTDSpgm s;
+        Prepare(s, {10000, RbwFor(1001), 100, 200}, x);
+        s.ComputeFromTD();
+        ASSERT_FALSE(rowIsZero(s, 89));
         FakeSink sink;
         int rowsDone = 0;
         sink.onProgress = [&](int) {
@@ -193,7 +201,6 @@ TEST(CKTDSpgmTest, AStopLeavesLaterRowsZero)
                 sink.RequestAbort();
         };
         s.progress = &sink;
-        Prepare(s, {10000, RbwFor(1001), 100, 200}, x);
         s.ComputeFromTD();
         checkStoppedAfter(s, 4);
         EXPECT_EQ(sink.events.back().kind, 'Z');
@@ -233,6 +240,73 @@ TEST(CKTDSpgmTest, AStopLeavesLaterRowsZero)
         s.ComputeFromTD();
         EXPECT_FALSE(rowIsZero(s, 89));
     }
+}
+
+// Allocations through the vector library's allocator (every sample buffer,
+// the FFT plans) during a call.
+int VectorAllocationsOf(const std::function<void()>& call)
+{
+    static int count = 0;
+    count = 0;
+    const vlAllocator saved = vlAllocatorTable;
+    vlAllocatorTable.allocate = [](size_t bytes) {
+        ++count;
+        return std::malloc(bytes);
+    };
+    call();
+    vlAllocatorTable = saved;
+    return count;
+}
+
+// What the object keeps from one computation to the next (output, work
+// buffer, window, transform) never shows: on the same grid nothing is
+// allocated, and after any change the grid equals a new object's.
+TEST(CKTDSpgmTest, KeptBuffersAndTransformsGiveAFreshObjectsGrid)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(10000, 5u);
+    struct Grid {
+        const char* name;
+        Request setup;
+        double startFreq;
+        int shape;
+    };
+    const Grid grids[] = {
+        {"first", {10000, RbwFor(1001), 100, 50, 64}, -2e4, WindowShape::Gaussian346},
+        {"more columns", {10000, RbwFor(1001), 100, 50, 100}, -2e4, WindowShape::Gaussian346},
+        {"longer window", {10000, RbwFor(2001), 100, 50, 100}, -2e4, WindowShape::Gaussian346},
+        {"other frequencies", {10000, RbwFor(2001), 100, 50, 100}, -3e4, WindowShape::Gaussian346},
+        {"other shape", {10000, RbwFor(2001), 100, 50, 100}, -3e4, WindowShape::Hamming},
+        {"few rows", {10000, RbwFor(1001), 300, 5, 64}, -2e4, WindowShape::Gaussian346},
+        {"first again", {10000, RbwFor(1001), 100, 50, 64}, -2e4, WindowShape::Gaussian346},
+    };
+    const auto prepare = [&](CKTDSpgm& s, const Grid& g) {
+        Prepare(s, g.setup, x);
+        s.requestedStartFreq = g.startFreq;
+        s.shape = g.shape;
+    };
+    CKTDSpgm kept;
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.name);
+        prepare(kept, g);
+        kept.ComputeFromTD();
+        CKTDSpgm fresh;
+        prepare(fresh, g);
+        fresh.ComputeFromTD();
+        ASSERT_EQ(kept.numRows, fresh.numRows);
+        ASSERT_EQ(kept.numCols, fresh.numCols);
+        EXPECT_EQ(kept.windowLength, fresh.windowLength);
+        EXPECT_EQ(kept.windowCenterValue, fresh.windowCenterValue);
+        const std::size_t cells = static_cast<std::size_t>(kept.numRows) * kept.numCols;
+        EXPECT_EQ(std::memcmp(kept.output, fresh.output, cells * sizeof(CKComplex)), 0);
+    }
+
+    // The same grid again: not one allocation, the same cells.
+    const std::vector<CKComplex> before(kept.output,
+                                        kept.output + static_cast<std::size_t>(kept.numRows) * kept.numCols);
+    int vectorAllocations = 0;
+    EXPECT_EQ(lvtest::AllocationsOf([&] { vectorAllocations = VectorAllocationsOf([&] { kept.ComputeFromTD(); }); }), 0);
+    EXPECT_EQ(vectorAllocations, 0);
+    EXPECT_EQ(std::memcmp(kept.output, before.data(), before.size() * sizeof(CKComplex)), 0);
 }
 
 TEST(CKTDSpgmTest, GetValueFindsTheNearestCell)

@@ -4,6 +4,7 @@
 #include "recording/CKKIQFile.h"
 
 #include "RecordingFixtures.h"
+#include "common/CountAllocations.h"
 #include "common/ExpectError.h"
 #include "common/TempFolder.h"
 #include "signal/CKFileMarker.h"
@@ -269,6 +270,69 @@ TEST(CKKIQFileReadTest, PartialReadsBySkipAndCount)
         EXPECT_DOUBLE_EQ(kiq.startTime, c.first / 3125000.0);
         EXPECT_EQ(kiq.endOfFile, c.end ? 1 : 0) << c.skip;
     }
+}
+
+// One reader used chunk after chunk, as playback reads: a read longer than
+// the reader's pieces joins them without a seam, a chunk that fits goes into
+// the buffer of the one before without a new allocation, and a failed read
+// leaves no samples.
+TEST(CKKIQFileReadTest, OneReaderReadsChunkAfterChunk)
+{
+    lvtest::TempFolder folder;
+    const float scf = 9.313510e-10f;
+    constexpr int kPoints = 3 * (1 << 18) + 5;
+    const auto stored = [](int i) { return static_cast<int16_t>(static_cast<int64_t>(i) * 7919 % 65535 - 32767); };
+    std::vector<uint8_t> header(CKKIQFile::kHeaderSize);
+    CKKIQFile::ComposeHeader(header.data(), true, 3125000.0, 0.0, 0.0, scf);
+    std::string bytes(header.begin(), header.end());
+    for (int i = 0; i < kPoints; ++i) {
+        const auto u = static_cast<uint16_t>(stored(i));
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    const std::string name = folder.File("long.kiq");
+    lvtest::WriteWholeFile(name, bytes);
+    const auto holds = [&](const CKKIQFile& kiq, int first, int count) {
+        if (kiq.numPoints != count)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (kiq.data[i] != Value(stored(first + i), scf))
+                return false;
+        return true;
+    };
+
+    CKKIQFile kiq;
+    EXPECT_EQ(kiq.ReadFromFile(name.c_str()), KIQHeaderStatus::Complete);
+    EXPECT_TRUE(holds(kiq, 0, kPoints));
+
+    struct Chunk {
+        int skip;
+        int count; // read
+        int allocations;
+    };
+    const Chunk chunks[] = {
+        {0, 300000, 1},      // less than half the whole file: a buffer of its own
+        {300000, 300000, 0}, // the same size again
+        {600000, kPoints - 600000, 0}, // cut at the end, more than half of it in use
+    };
+    kiq.partialRead = 1;
+    kiq.skipByPoints = 1;
+    kiq.readByPoints = 1;
+    kiq.readPoints = 300000;
+    for (const Chunk& c : chunks) {
+        kiq.skipPoints = c.skip;
+        EXPECT_EQ(lvtest::AllocationsOf([&] { kiq.ReadFromFile(name.c_str()); }), c.allocations) << c.skip;
+        EXPECT_TRUE(holds(kiq, c.skip, c.count)) << c.skip;
+        EXPECT_DOUBLE_EQ(kiq.startTime, c.skip / 3125000.0);
+    }
+    EXPECT_EQ(kiq.endOfFile, 1);
+
+    kiq.skipPoints = kPoints;
+    EXPECT_TRUE(RaisesError([&] { kiq.ReadFromFile(name.c_str()); },
+                            "The number of skip points exceeds the number of points in the file.",
+                            "CKKIQFile::ReadFromFile"));
+    EXPECT_EQ(kiq.numPoints, 0);
+    EXPECT_EQ(kiq.data, nullptr);
 }
 
 TEST(CKKIQFileReadTest, ReadsBeyondTwoGibibytes)

@@ -5,6 +5,7 @@
 #include "recording/CKTIQFile.h"
 
 #include "RecordingFixtures.h"
+#include "common/CountAllocations.h"
 #include "common/ExpectError.h"
 #include "common/TempFolder.h"
 
@@ -120,6 +121,72 @@ TEST(CKTIQFileReadTest, SamplesAreScaledPairsAfterTheOffset)
     ASSERT_EQ(part.numPoints, 1);
     EXPECT_EQ(part.data[0].re, Value(pairs[3].first, kScaling));
     EXPECT_EQ(part.endOfFile, 1);
+}
+
+// One reader used chunk after chunk, as playback reads: pieces joined without
+// a seam, a chunk that fits read into the buffer of the one before, a failed
+// read leaving no samples.
+TEST(CKTIQFileReadTest, OneReaderReadsChunkAfterChunk)
+{
+    lvtest::TempFolder folder;
+    constexpr int kPoints = 3 * 32768 + 5;
+    // Multiples of a scaling that the header's text holds exactly are stored
+    // and read back exactly.
+    const float scaling = 1.0f / 1024.0f;
+    const auto value = [&](int i, int part) { return static_cast<float>((i * 37 + part * 1000) % 20011 - 10005) * scaling; };
+    std::vector<CKComplex> samples;
+    for (int i = 0; i < kPoints; ++i)
+        samples.emplace_back(value(i, 0), value(i, 1));
+    const std::string name = folder.File("long.tiq");
+    {
+        CKTIQFile writer;
+        writer.Set(kPoints, samples.data(), 3125000.0, 0.0);
+        writer.scaling = scaling;
+        writer.WriteToFile(name.c_str());
+    }
+    const auto holds = [&](const CKTIQFile& tiq, int first, int count) {
+        if (tiq.numPoints != count)
+            return false;
+        for (int i = 0; i < count; ++i)
+            if (tiq.data[i].re != value(first + i, 0) || tiq.data[i].im != value(first + i, 1))
+                return false;
+        return true;
+    };
+
+    CKTIQFile tiq;
+    tiq.ReadFromFile(name.c_str());
+    EXPECT_TRUE(holds(tiq, 0, kPoints));
+    struct Chunk {
+        int skip;
+        int count;
+        int allocations; // sample buffers and raw pieces
+    };
+    const Chunk chunks[] = {
+        {0, 40000, 2},     // less than half the whole file: a buffer of its own
+        {40000, 40000, 1}, // only the raw piece
+        {70000, kPoints - 70000, 1},
+    };
+    tiq.partialRead = 1;
+    tiq.skipByPoints = 1;
+    tiq.readByPoints = 1;
+    tiq.readPoints = 40000;
+    for (const Chunk& c : chunks) {
+        tiq.skipPoints = c.skip;
+        EXPECT_EQ(lvtest::AllocationsOf([&] { tiq.ReadFromFile(name.c_str()); }), c.allocations) << c.skip;
+        EXPECT_TRUE(holds(tiq, c.skip, c.count)) << c.skip;
+    }
+    EXPECT_EQ(tiq.endOfFile, 1);
+
+    tiq.skipPoints = kPoints;
+    EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(name.c_str()); },
+                            "The number of skip points exceeds the number of points in the file.",
+                            "CKTIQFile::ReadFromFile"));
+    tiq.skipPoints = 0;
+    lvtest::WriteWholeFile(name, lvtest::ReadWholeFile(name).substr(0, 20000)); // samples cut off
+    EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(name.c_str()); }, "Error reading from tiq file.",
+                            "CKTIQFile::ReadFromFile"));
+    EXPECT_EQ(tiq.numPoints, 0);
+    EXPECT_EQ(tiq.data, nullptr);
 }
 
 TEST(CKTIQFileReadTest, SparseFileAbove2GiBReadsAtALargeSkip)

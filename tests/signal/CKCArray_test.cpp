@@ -17,6 +17,7 @@
 
 namespace {
 
+using sigtest::AllocationsOf;
 using sigtest::Caught;
 using sigtest::FailAllocation;
 using sigtest::Raises;
@@ -68,6 +69,71 @@ TEST(CKCArrayTest, SetCopies)
     EXPECT_EQ(a.data[1].im, 4.0f);
 }
 
+TEST(CKCArrayTest, SetKeepsABufferWithRoomAndReplacesOthers)
+{
+    // A buffer is kept while it holds the samples and at least half of it is
+    // in use; the samples are right either way.
+    const std::vector<CKComplex> v = Ramp(20);
+    const std::vector<float> re = {1, 2, 3, 4, 5, 6, 7, 8}, im = {8, 7, 6, 5, 4, 3, 2, 1};
+    struct Step {
+        const char* name;
+        int n;
+        bool parts; // Set from real and imaginary parts
+        bool kept;
+    };
+    const Step steps[] = {
+        {"the same count", 8, false, true},
+        {"fewer, half in use", 4, false, true},
+        {"from parts, room enough", 8, true, true},
+        {"more than it holds", 9, false, false},
+        {"fewer than half", 3, false, false},
+        {"from parts, more than it holds", 8, true, false},
+    };
+    CKCArrayTD a;
+    a.Set(8, v.data(), 10.0, 0.0);
+    for (const Step& s : steps) {
+        const int made = AllocationsOf([&] {
+            if (s.parts)
+                a.Set(s.n, re.data(), im.data(), 10.0, 0.0);
+            else
+                a.Set(s.n, v.data() + 1, 10.0, 0.0);
+        });
+        EXPECT_EQ(made, s.kept ? 0 : 1) << s.name;
+        if (s.parts) {
+            ASSERT_EQ(a.numPoints, s.n) << s.name;
+            for (int i = 0; i < s.n; ++i)
+                EXPECT_TRUE(a.data[i].re == re[i] && a.data[i].im == im[i]) << s.name << " " << i;
+        } else {
+            EXPECT_TRUE(SameSamples(a, v.data() + 1, s.n)) << s.name;
+        }
+    }
+
+    // Zeros appended into room the buffer already has.
+    a.Set(8, v.data(), 10.0, 0.0);
+    a.Set(5, v.data(), 10.0, 0.0);
+    EXPECT_EQ(AllocationsOf([&] { a.AppendZeroData(3); }), 0);
+    ASSERT_EQ(a.numPoints, 8);
+    EXPECT_TRUE(std::memcmp(a.data, v.data(), 5 * sizeof(CKComplex)) == 0);
+    for (int i = 5; i < 8; ++i)
+        EXPECT_TRUE(a.data[i].re == 0.0f && a.data[i].im == 0.0f) << i;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(CKCArrayDeathTest, AReadPastTheSamplesOfAKeptBufferIsStillCaught)
+{
+    const std::vector<CKComplex> v = Ramp(8);
+    CKCArray a;
+    a.Set(8, v.data());
+    a.Set(5, v.data());
+    EXPECT_DEATH(
+        {
+            volatile float x = a.data[6].re;
+            (void)x;
+        },
+        "use-after-poison");
+}
+#endif
+
 TEST(CKCArrayTest, SetFromItsOwnBuffer)
 {
     const std::vector<CKComplex> v = Ramp(6);
@@ -98,6 +164,9 @@ TEST(CKCArrayTest, FailedSetLeavesTheArrayEmpty)
 {
     const std::vector<CKComplex> v = Ramp(3);
     const float re[] = {1, 2, 3};
+    // Counts the 3-sample buffer has no room for need a new one.
+    const std::vector<CKComplex> big = Ramp(7);
+    const float bigRe[] = {1, 2, 3, 4, 5, 6, 7};
     struct Case {
         const char* name;
         std::function<void(CKCArray&)> call;
@@ -111,8 +180,8 @@ TEST(CKCArrayTest, FailedSetLeavesTheArrayEmpty)
         {"null part", [&](CKCArray& a) { a.Set(3, re, nullptr); }, 0, kNullData},
         {"other null part", [&](CKCArray& a) { a.Set(3, nullptr, re); }, 0, kNullData},
         {"parts count 0", [&](CKCArray& a) { a.Set(0, re, re); }, 0, kBadCount},
-        {"allocation", [&](CKCArray& a) { FailAllocation f(1); a.Set(3, v.data()); }, 1, "Error allocating memory."},
-        {"allocation of parts", [&](CKCArray& a) { FailAllocation f(1); a.Set(3, re, re); }, 1, "Error allocating memory."},
+        {"allocation", [&](CKCArray& a) { FailAllocation f(1); a.Set(7, big.data()); }, 1, "Error allocating memory."},
+        {"allocation of parts", [&](CKCArray& a) { FailAllocation f(1); a.Set(7, bigRe, bigRe); }, 1, "Error allocating memory."},
     };
     for (const Case& c : cases) {
         CKCArray a;

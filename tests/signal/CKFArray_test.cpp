@@ -37,18 +37,19 @@ static_assert(!std::is_copy_constructible_v<CKFArray> && !std::is_copy_assignabl
 
 // ------------------------------------------------------------------ CKFArray
 
-TEST(CKFArrayTest, SetReusesABufferOfTheSameSizeAndReplacesOthers)
+TEST(CKFArrayTest, SetKeepsABufferWithRoomAndReplacesOthers)
 {
     const float v[] = {1, 2, 3, 4};
     CKFArray a;
     a.Set(3, v);
-    const float* first = a.data;
-    a.Set(3, v + 1);
-    EXPECT_EQ(a.data, first);
+    EXPECT_EQ(sigtest::AllocationsOf([&] { a.Set(3, v + 1); }), 0);
     EXPECT_EQ(Values(a), (std::vector<float>{2, 3, 4}));
-    a.Set(4, v);
-    EXPECT_EQ(a.numPoints, 4);
+    EXPECT_EQ(sigtest::AllocationsOf([&] { a.Set(2, v); }), 0);
+    EXPECT_EQ(Values(a), (std::vector<float>{1, 2}));
+    EXPECT_EQ(sigtest::AllocationsOf([&] { a.Set(4, v); }), 1);
     EXPECT_EQ(Values(a), (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(sigtest::AllocationsOf([&] { a.Set(1, v + 3); }), 1);
+    EXPECT_EQ(Values(a), (std::vector<float>{4}));
     a.DeleteData();
     EXPECT_EQ(a.numPoints, 0);
     EXPECT_EQ(a.data, nullptr);
@@ -71,11 +72,14 @@ TEST(CKFArrayTest, FailedSetLeavesTheArrayEmpty)
         EXPECT_EQ(a.numPoints, 0);
         EXPECT_EQ(a.data, nullptr);
     }
+    // A count the buffer has no room for needs a new one.
+    const float w[] = {1, 2, 3, 4, 5, 6, 7};
     CKFArray a;
     a.Set(3, v);
     FailAllocation fail(1);
-    EXPECT_TRUE(Raises([&] { a.Set(2, v); }, 1, "Error allocating memory.", Trail({"CKFArray::Set"})));
+    EXPECT_TRUE(Raises([&] { a.Set(7, w); }, 1, "Error allocating memory.", Trail({"CKFArray::Set"})));
     EXPECT_EQ(a.numPoints, 0);
+    EXPECT_EQ(a.data, nullptr);
 }
 
 TEST(CKFArrayTest, SetFromItsOwnBuffer)

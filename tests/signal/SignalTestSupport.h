@@ -2,6 +2,7 @@
 // Helpers of the signal tests: catching the heap errors the containers throw
 // and checking code, text and the whole call stack; making an allocation fail.
 
+#include "common/CountAllocations.h"
 #include "framework/CKError.h"
 #include "signal/CKSignalAlloc.h"
 
@@ -69,5 +70,7 @@ public:
     // True once the failing allocation has happened.
     static bool Spent() { return cksignal::gFailAllocationAfter == 0; }
 };
+
+using lvtest::AllocationsOf;
 
 } // namespace sigtest

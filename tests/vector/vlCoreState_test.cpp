@@ -193,6 +193,34 @@ TEST_F(AlignedAlloc, BlocksAre32ByteAlignedUsableAndFreedThroughTheTable) {
     EXPECT_EQ(CountingAllocator::releases, 7);
 }
 
+TEST_F(AlignedAlloc, BigBlocksAreAlignedForHugePagesAndEveryBlockKnowsItsSize) {
+    // From 2 MiB on a block starts on a huge-page boundary; smaller ones keep
+    // the 32-byte alignment. Every block is usable over its whole length and
+    // reports the size it was asked for.
+    struct Case {
+        size_t bytes;
+        size_t align;
+    };
+    const Case cases[] = {{1, 32},
+                          {100000, 32},
+                          {vlHugeBlockBytes - 1, 32},
+                          {vlHugeBlockBytes, vlHugeBlockBytes},
+                          {3 * vlHugeBlockBytes + 5, vlHugeBlockBytes}};
+    std::vector<U8*> blocks;
+    for (const Case& c : cases) {
+        U8* p = static_cast<U8*>(vlAlignedAlloc(c.bytes));
+        ASSERT_NE(p, nullptr) << c.bytes;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.align, 0U) << c.bytes;
+        EXPECT_EQ(vlAlignedSize(p), c.bytes);
+        p[0] = 1;
+        p[c.bytes - 1] = 2;
+        blocks.push_back(p);
+    }
+    for (U8* p : blocks) vlAlignedFree(p);
+    EXPECT_EQ(vlAlignedSize(nullptr), 0U);
+    EXPECT_EQ(CountingAllocator::releases, CountingAllocator::allocations);
+}
+
 TEST_F(AlignedAlloc, ZeroOverflowAndFailureGiveNull) {
     EXPECT_EQ(vlAlignedAlloc(0), nullptr);
     EXPECT_EQ(vlAlignedAlloc_CF32(0), nullptr);
