@@ -209,7 +209,9 @@ TEST_F(RemoteMgrTest, SettingsAreSavedAndRecalledUnderTheirKeys)
     EXPECT_TRUE(Allowed());
     EXPECT_TRUE(Eventually([&] { return rtest::Listens(port); }));
 
-    // A port out of range is refused and reported; the allow still applies.
+    // A port out of range is refused and reported (in a box: the probe
+    // client above has gone); the allow still applies.
+    ASSERT_TRUE(Eventually([] { return !gRemoteClientConnected; }));
     const std::string bad = dir.File("bad.config");
     lvtest::WriteWholeFile(bad, "RemoteManager:Allow connections = 0\nRemoteManager:TCP port number = 70000\n");
     ASSERT_TRUE(CKSettingsMessage::Post(&remote, MsgRecallSettings, bad));
