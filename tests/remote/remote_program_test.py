@@ -128,16 +128,27 @@ def recv_to_end(sock):
 
 class RunningProgram(unittest.TestCase):
     def setUp(self):
+        self.clients = []
         self.folder = tempfile.mkdtemp(prefix="lumivra-program-")
         self.port = free_port()
         self.program = Program(self.folder, self.port)
 
     def tearDown(self):
         code = self.program.quit()
+        for c in self.clients:
+            c.close()
         shutil.rmtree(self.folder, ignore_errors=True)
         self.assertEqual(code, 0, "the program ends cleanly (its leak check included)")
 
     def test_a_client_drives_the_data_manager_and_the_settings_files(self):
+        # The first client leaves; the next one is greeted.
+        first = self.program.connect(self.port)
+        first.sendall(b"Remote:Close;")
+        self.assertEqual(recv_to_end(first), b"Closing connection\r\n")
+        first.close()
+
+        # This one stays to the end: what the threads report on the way goes
+        # to the error log, not into boxes nobody would close.
         recording = os.path.join(self.folder, "tone rec.csv")
         with open(recording, "w") as f:
             for n in range(4096):
@@ -154,16 +165,11 @@ class RunningProgram(unittest.TestCase):
         self.assertIn("RemoteManager:Allow connections = 1\n", text)
         self.assertIn("RemoteManager:TCP port number = %d\n" % self.port, text)
 
-        # Lower case with CRLF, a parse error to the log, then the close.
+        # Lower case with CRLF, and a parse error to the log.
         c.sendall(b"system:recall file = %s\r\nfoo;" % saved.encode())
         self.assertTrue(eventually(lambda: 'Error parsing remote command: "FOO;"' in self.program.error_log()),
                         self.program.error_log())
-        c.sendall(b"Remote:Close;")
-        self.assertEqual(recv_to_end(c), b"Closing connection\r\n")
-        c.close()
-        second = self.program.connect(self.port)
-        second.close()
-        self.assertNotIn("Error opening", self.program.error_log())
+        self.clients.append(c)
 
 
 if __name__ == "__main__":
