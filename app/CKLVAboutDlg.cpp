@@ -28,8 +28,8 @@ bool CKLVAboutDlg::OnInitDialog()
     try {
         version.Initialize();
         SetItemText(res::IDC_ABOUT_VERSION, FormatVersionLine(version));
-    } catch (CKError* e) {
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), nullptr);
     }
     return true;
 }

@@ -46,6 +46,7 @@ void TellToQuit(CKUIThread* worker)
         worker->PutMessage(MsgQuit);
     } catch (CKError* e) {
         delete e;
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -139,9 +140,8 @@ bool CKLVApp::InitInstance()
         return false;
     try {
         CKAppState::Initialize();
-    } catch (CKError* e) {
-        e->AddFunctionName("CKLVApp::InitInstance");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVApp::InitInstance");
         return false;
     }
 

@@ -282,9 +282,8 @@ void CKLVMainWndw::SizePlotWindows()
         } else {
             Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 0);
         }
-    } catch (CKError* e) {
-        e->AddFunctionName("CKLVMainWndw::SizePlotWindows");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVMainWndw::SizePlotWindows");
     }
 }
 
@@ -319,9 +318,8 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
         try {
             gExportSessionThread->SetParam(static_cast<void*>(statusBar.get()),
                                            static_cast<int>(ExportParam::StatusBar), 0);
-        } catch (CKError* e) {
-            e->AddFunctionName("CKLVMainWndw::OnThreadReady");
-            e->ReportAndDelete();
+        } catch (...) {
+            ReportCaught(std::current_exception(), "CKLVMainWndw::OnThreadReady");
         }
     }
 
@@ -344,9 +342,8 @@ void CKLVMainWndw::DoMenuFileSaveStartupSettings()
             CKAppState::ResetContents();
         }
         Broadcast(MsgSaveSettings, file, true);
-    } catch (CKError* e) {
-        e->AddFunctionName("CKLVMainWndw::DoMenuFileSaveStartupSettings");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFileSaveStartupSettings");
     }
 }
 
@@ -359,9 +356,8 @@ void CKLVMainWndw::DoMenuFileRecallStartupSettings()
             return;
         }
         Broadcast(MsgRecallSettings, file, true);
-    } catch (CKError* e) {
-        e->AddFunctionName("CKLVMainWndw::DoMenuFileRecallStartupSettings");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFileRecallStartupSettings");
     }
 }
 
@@ -374,9 +370,8 @@ void CKLVMainWndw::DoMenuFilePreset()
             return;
         }
         Broadcast(MsgPreset, file, false);
-    } catch (CKError* e) {
-        e->AddFunctionName("CKLVMainWndw::DoMenuFilePreset");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFilePreset");
     }
 }
 
@@ -394,9 +389,8 @@ void CKLVMainWndw::OnMenuCommand(int id)
             (this->*command->handler)();
         else
             ShowDialog(static_cast<int>(command->show));
-    } catch (CKError* e) {
-        e->AddFunctionName(command->name);
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), command->name);
     }
 }
 
@@ -452,9 +446,8 @@ void CKLVMainWndw::DoMenuPlaybackArrangePlots()
             gPlotMgrThread->SetParam(1, PlotMgrParamArrangement, 0);
         if (gSpgmMgrThread)
             gSpgmMgrThread->SetParam(1, SpgmMgrParamArrangement, 0);
-    } catch (CKError* e) {
-        e->AddFunctionName("CKLVMainWndw::DoMenuPlaybackArrangePlots");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuPlaybackArrangePlots");
         return;
     }
     SizePlotWindows();

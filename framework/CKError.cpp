@@ -185,20 +185,7 @@ void CKError::ReportAndDelete()
 
 void OnAllocationFailure()
 {
-    // If even the error cannot be made, the inner failure must not recurse.
-    thread_local bool making = false;
-    if (making)
-        throw std::bad_alloc();
-    making = true;
-    CKError* error = nullptr;
-    try {
-        error = new CKError(ErrorCode::AllocatingMemory);
-    } catch (...) {
-        making = false;
-        throw;
-    }
-    making = false;
-    throw error;
+    throw std::bad_alloc();
 }
 
 CKError* ErrorFromException(std::exception_ptr error)
@@ -214,6 +201,13 @@ CKError* ErrorFromException(std::exception_ptr error)
     } catch (...) {
         return new CKError("Unknown error.");
     }
+}
+
+void ReportCaught(std::exception_ptr error, const char* functionName)
+{
+    CKError* e = ErrorFromException(error);
+    e->AddFunctionName(functionName);
+    e->ReportAndDelete();
 }
 
 namespace {

@@ -68,13 +68,23 @@ extern std::atomic<bool> gRemoteClientConnected;
 // Formats the record that WriteToFile writes, for the given local-time text.
 std::string FormatErrorRecord(const CKError& error, const std::string& timeText);
 
-// The process's allocation-failure handler: throws a new CKError with code 1
-// ("Error allocating memory."). Never returns.
+// The process's allocation-failure handler (the new-handler). Never returns:
+// it throws std::bad_alloc, the only exception a new-handler may throw, so the
+// library's own callers of it keep working (a nothrow new returns null, a
+// container gives up cleanly). Where errors are caught and reported, a
+// std::bad_alloc becomes the CKError with code 1, "Error allocating memory."
+// (ErrorFromException, ReportCaught).
 [[noreturn]] void OnAllocationFailure();
 
 // Turns whatever escaped a handler into an error to report: a CKError* is
-// taken over, anything else becomes a new error with its text.
+// taken over, a std::bad_alloc becomes code 1, anything else a new error with
+// its text.
 CKError* ErrorFromException(std::exception_ptr error);
+
+// For the catch (...) of a handler that reports what reaches it: the error
+// made by ErrorFromException, with functionName appended (when not null),
+// reported and deleted.
+void ReportCaught(std::exception_ptr error, const char* functionName);
 
 // Makes the platform's last-resort handler report errors like a top-level
 // handler does. Safe to call more than once.

@@ -223,9 +223,8 @@ void CKProgressPopup::Create(plat::Window* parent)
         plat::Rect rect = CKProgressWnd::PlaceWindow(parent);
         // Without a GUI the state still works; there is just nothing to see.
         plat::Gui::Post([window, rect] { window->CreateAt(rect); });
-    } catch (CKError* e) {
-        e->AddFunctionName("CKProgressPopup::Create");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKProgressPopup::Create");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/Gui.h"
 
 #include <mutex>
+#include <new>
 
 CKUIThread* gUIMgrThread = nullptr;
 CKUIThread* gPlotMgrThread = nullptr;
@@ -132,15 +133,17 @@ bool CKUIThread::StartThread()
         delete e;
         Close();
         return false;
+    } catch (const std::bad_alloc&) {
+        Close();
+        return false;
     }
     plat::UiThread::Hooks hooks;
     hooks.initInstance = [this] {
         SetOwnerThread(std::this_thread::get_id());
         try {
             return InitInstance();
-        } catch (CKError* e) {
-            e->AddFunctionName(TrailName("InitInstance").c_str());
-            e->ReportAndDelete();
+        } catch (...) {
+            ReportCaught(std::current_exception(), TrailName("InitInstance").c_str());
             return false;
         }
     };

@@ -4,12 +4,77 @@
 #include "platform/QtWidgets.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QFontMetrics>
-#include <QMetaObject>
 #include <QScreen>
 
+#if defined(__SANITIZE_THREAD__)
+#define LV_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define LV_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(LV_THREAD_SANITIZER)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace plat {
+
+namespace {
+
+// Qt's event queue hands an event over under locks of its own, which a thread
+// checker cannot see in the uninstrumented library: the release when a request
+// is made and the acquire before the GUI thread first looks at it tell the
+// checker of the hand-over. The posting thread does not touch the event once
+// it is posted; Qt deletes it on the GUI thread.
+void HandedOver(const void* event)
+{
+#if defined(LV_THREAD_SANITIZER)
+    __tsan_acquire(const_cast<void*>(event));
+#else
+    (void)event;
+#endif
+}
+
+// A request on its way to the GUI thread.
+class RequestEvent final : public QEvent {
+public:
+    static QEvent::Type Kind()
+    {
+        static const QEvent::Type kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+
+    explicit RequestEvent(std::function<void()> request) : QEvent(Kind()), request_(std::move(request))
+    {
+#if defined(LV_THREAD_SANITIZER)
+        __tsan_release(this);
+#endif
+    }
+    ~RequestEvent() override { HandedOver(this); }
+
+    void Run() { request_(); }
+
+private:
+    std::function<void()> request_;
+};
+
+// Lives on the GUI thread and runs the requests posted to it there.
+class RequestReceiver final : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        HandedOver(e);
+        if (e->type() != RequestEvent::Kind())
+            return QObject::event(e);
+        static_cast<RequestEvent*>(e)->Run();
+        return true;
+    }
+};
+
+} // namespace
 
 QtBackend::QtBackend(int& argc, char** argv)
 {
@@ -28,16 +93,16 @@ QtBackend::QtBackend(int& argc, char** argv)
     // Measured here, on the GUI thread, so the font database is ready before
     // any worker builds a dialog.
     DialogBaseUnits("MS Shell Dlg", 8);
+    receiver_ = std::make_unique<RequestReceiver>();
 }
 
 QtBackend::~QtBackend() = default;
 
 void QtBackend::Post(std::function<void()> request)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance() || !receiver_)
         return;
-    QMetaObject::invokeMethod(app, std::move(request), Qt::QueuedConnection);
+    QCoreApplication::postEvent(receiver_.get(), new RequestEvent(std::move(request)));
 }
 
 void QtBackend::ProcessPending()
@@ -100,8 +165,7 @@ void QtBackend::Quit(int exitCode)
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
-    QMetaObject::invokeMethod(app, [exitCode] { QCoreApplication::exit(exitCode); },
-                              Qt::QueuedConnection);
+    Post([exitCode] { QCoreApplication::exit(exitCode); });
 }
 
 } // namespace plat

@@ -9,6 +9,7 @@
 #include <mutex>
 
 class QApplication;
+class QObject;
 
 namespace plat {
 
@@ -33,6 +34,9 @@ public:
 
 private:
     std::unique_ptr<QApplication> ownApp_;
+    // Receives the posted requests on the GUI thread; goes before the
+    // application.
+    std::unique_ptr<QObject> receiver_;
     std::atomic<bool> quitAsked_{false};
     std::atomic<int> exitCode_{0};
     std::mutex metricsLock_;

@@ -101,8 +101,10 @@ CKPlot2D::CKPlot2D()
         drawBars[i] = false;
         datasetColor[i] = PlotYellow;
     }
+    // The desktop's font height of 14 is the character cell (ascent plus
+    // descent), which the margins of the layout are made for.
     labelFont.face = "MS Shell Dlg";
-    labelFont.pixelHeight = 14;
+    labelFont.cellHeight = 14;
     verticalFont = labelFont;
     verticalFont.escapement = 900;
 }
@@ -392,33 +394,20 @@ bool CKPlot2D::DataExtremes(bool ofY, double& min, double& max) const
     return any;
 }
 
-void CKPlot2D::CalcPlotArea()
+void CKPlot2D::CalcPlotArea(DrawMode mode)
 {
     try {
         const int top = (legendOn || notationOn) ? kMarginTopWithText : kMarginTop;
         plotRect = {clientRect.left + kMarginLeft, clientRect.top + top,
                     clientRect.right - kMarginRight, clientRect.bottom - kMarginBottom};
-        fullRedraw = true;
+        const bool continuation = mode == DrawMode::Continue;
+        fullRedraw = !continuation;
 
         double lo = 0.0, hi = 0.0;
-        if (autoscaleXOn) {
-            if (DataExtremes(false, lo, hi)) {
-                xMin = lo;
-                xMax = hi;
-                RoundLimitsByType(xAxisType, false, xMin, xMax);
-            }
-        } else {
-            // Data that start right of the left limit continue an earlier
-            // drawing: only the margins are cleared.
-            for (int i = std::clamp(numDatasets, 1, kMaxDatasets) - 1; i >= 0; --i) {
-                if (!DatasetHoldsData(i))
-                    continue;
-                double first = xIsDouble[i] ? CKArrayMath::FindMin(xDouble[i], numPoints[i])
-                                            : CKArrayMath::FindMin(xFloat[i], numPoints[i]);
-                if (first > xMin)
-                    fullRedraw = false;
-                break;
-            }
+        if (autoscaleXOn && !continuation && DataExtremes(false, lo, hi)) {
+            xMin = lo;
+            xMax = hi;
+            RoundLimitsByType(xAxisType, false, xMin, xMax);
         }
 
         if (DataExtremes(true, lo, hi)) {
@@ -426,7 +415,7 @@ void CKPlot2D::CalcPlotArea()
                 dataYMin = lo;
             if (hi > dataYMax)
                 dataYMax = hi;
-            if (autoscaleYOn) {
+            if (autoscaleYOn && !continuation) {
                 yMin = lo;
                 yMax = hi;
                 RoundLimitsByType(yAxisType, true, yMin, yMax);
@@ -510,14 +499,14 @@ std::vector<CKPlotLabel> CKPlot2D::YTickLabels(int fontAscent) const
 // ---------------------------------------------------------------------------
 // Drawing everything but the data
 
-void CKPlot2D::DrawAll(plat::Painter& dc)
+void CKPlot2D::DrawAll(plat::Painter& dc, DrawMode mode)
 {
     try {
         if (!hasData) {
             DrawBackground(dc);
             return;
         }
-        CalcPlotArea();
+        CalcPlotArea(mode);
         DrawBackground(dc);
         if (gridOn)
             DrawGrid(dc);
@@ -566,6 +555,75 @@ int CKPlot2D::ProjectY(double y) const
     return RoundToInt(plotRect.bottom - (y - yMin) * yScale);
 }
 
+void CKPlot2D::GridLines(int (&columns)[9], int (&rows)[9]) const
+{
+    for (int i = 1; i <= 9; ++i) {
+        columns[i - 1] = ProjectX(xMin + (xMax - xMin) * i / 10.0);
+        rows[i - 1] = ProjectY(yMin + (yMax - yMin) * i / 10.0);
+    }
+}
+
+namespace {
+
+// Appends values to a signature, each closed so that no two sequences of
+// values give the same text.
+class Signature {
+public:
+    Signature& operator<<(long long v)
+    {
+        text_ += std::to_string(v);
+        text_ += ';';
+        return *this;
+    }
+    Signature& operator<<(const std::string& s)
+    {
+        *this << static_cast<long long>(s.size());
+        text_ += s;
+        return *this;
+    }
+    Signature& operator<<(const plat::Rect& r) { return *this << r.left << r.top << r.right << r.bottom; }
+    Signature& operator<<(const plat::Font& f)
+    {
+        return *this << f.face << f.pointSize << f.pixelHeight << f.cellHeight << f.bold << f.italic
+                     << f.escapement;
+    }
+    Signature& operator<<(const std::vector<CKPlotLabel>& labels)
+    {
+        *this << static_cast<long long>(labels.size());
+        for (const CKPlotLabel& l : labels)
+            *this << l.at.x << l.at.y << l.text << l.align;
+        return *this;
+    }
+    std::string Take() { return std::move(text_); }
+
+private:
+    std::string text_;
+};
+
+} // namespace
+
+std::string CKPlot2D::FrameSignature() const
+{
+    Signature s;
+    s << clientRect << plotRect << backgroundColor << gridColor << textColor << fullRedraw << gridOn;
+    if (gridOn && (fullRedraw || gridPending)) {
+        int columns[9], rows[9];
+        GridLines(columns, rows);
+        for (int i = 0; i < 9; ++i)
+            s << columns[i] << rows[i];
+    }
+    s << XTickLabels() << YTickLabels(0) << xTitle << yTitle << labelFont << verticalFont;
+    s << legendOn << notationOn;
+    if (legendOn) {
+        s << numDatasets;
+        for (int i = 0; i < std::clamp(numDatasets, 0, kMaxDatasets); ++i)
+            s << datasetLabel[i].has_value() << datasetLabel[i].value_or("") << datasetColor[i];
+    }
+    if (notationOn)
+        s << topRightNotation.has_value() << topRightNotation.value_or("");
+    return s.Take();
+}
+
 void CKPlot2D::DrawGrid(plat::Painter& dc)
 {
     try {
@@ -576,14 +634,12 @@ void CKPlot2D::DrawGrid(plat::Painter& dc)
             {r.left, r.bottom}};
         dc.DrawPolyline(frame, 5);
         if (fullRedraw || gridPending) {
-            for (int i = 1; i <= 9; ++i) {
-                const int x = ProjectX(xMin + (xMax - xMin) * i / 10.0);
+            int columns[9], rows[9];
+            GridLines(columns, rows);
+            for (int x : columns)
                 dc.DrawLine({x, r.bottom}, {x, r.top});
-            }
-            for (int i = 1; i <= 9; ++i) {
-                const int y = ProjectY(yMin + (yMax - yMin) * i / 10.0);
+            for (int y : rows)
                 dc.DrawLine({r.left, y}, {r.right, y});
-            }
         }
         gridPending = false;
     } catch (CKError* e) {

@@ -12,7 +12,11 @@
 //
 // Drawing a picture is DrawAll (everything but the data) and then PlotData.
 // DrawAll recomputes the plot rectangle, the limits (when autoscaling), the
-// scales and the axis titles each time.
+// scales and the axis titles each time. A drawing clears the plot area unless
+// its caller says that it continues the previous one (DrawMode::Continue: the
+// later chunks of one long block, the later reads of a time overview); the
+// engine never guesses it from the data, so a fresh drawing never leaves an
+// old trace behind.
 //
 // Errors are heap CKErrors, code 0 with the texts named below and code 1 for
 // memory; every method that can fail names itself ("CKPlot2D::SetDatasetData")
@@ -39,6 +43,13 @@ struct CKPlotLabel {
 
 class CKPlot2D {
 public:
+    // Whether a drawing starts a new picture or adds to the one before it.
+    enum class DrawMode {
+        Fresh,    // the whole client area is cleared first
+        Continue, // only the margins are cleared; the limits of the drawing it
+                  // continues stay, so both parts share one scale
+    };
+
     static constexpr int kMaxDatasets = 8;
     // Margins of the plot rectangle inside the client rectangle.
     static constexpr int kMarginLeft = 60;
@@ -147,12 +158,14 @@ public:
     // Everything but the data: without data only the background; otherwise
     // CalcPlotArea, DrawBackground, DrawGrid (when gridOn), DrawAxesLabels,
     // DrawLegend and DrawNotations.
-    void DrawAll(plat::Painter& dc);
+    void DrawAll(plat::Painter& dc, DrawMode mode = DrawMode::Fresh);
     // The data sets: all bars, then all lines, then all symbols.
     void PlotData(plat::Painter& dc);
 
-    // The steps of DrawAll.
-    void CalcPlotArea();
+    // The steps of DrawAll. CalcPlotArea sets fullRedraw for a fresh drawing
+    // and clears it for a continuation, which also keeps the limits (no
+    // autoscaling) while dataYMin / dataYMax still widen.
+    void CalcPlotArea(DrawMode mode = DrawMode::Fresh);
     void DrawBackground(plat::Painter& dc);
     void DrawGrid(plat::Painter& dc);
     void DrawAxesLabels(plat::Painter& dc);
@@ -162,6 +175,14 @@ public:
     void PlotDataWithLines(plat::Painter& dc);
     void PlotDataWithSymbols(plat::Painter& dc);
     void PlotDataWithBars(plat::Painter& dc);
+
+    // The pixel columns and rows of the nine interior grid lines each way.
+    void GridLines(int (&columns)[9], int (&rows)[9]) const;
+    // Everything DrawAll draws after CalcPlotArea, as text: two drawings with
+    // the same signature give the same pixels, so a window may keep the
+    // drawing and copy it instead. Whatever the drawing steps come to read
+    // must join it.
+    std::string FrameSignature() const;
 
     // Where DrawAxesLabels puts the tick labels, for the current plot
     // rectangle, limits and unit factors. The y labels sit on their baseline,

@@ -114,7 +114,9 @@ CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
         values.Take(line);
     if (!values.xDelta)
         throw new CKError("The parameter \"XDelta\" was not found in the Agilent bin file.");
-    if (!values.yScale)
+    // A YScale so large that the largest stored integer would read as an
+    // infinity counts as missing.
+    if (!values.yScale || !CKSampleConvert::Int16FactorKeepsFinite(*values.yScale))
         throw new CKError("The parameter \"YScale\" was not found in the Agilent bin file.");
 
     Header h;

@@ -3,6 +3,7 @@
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "recording/CKKIQFile.h"
+#include "recording/CKSampleConvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -160,7 +161,7 @@ HeaderFields ParseFields(const HeaderBytes& header)
         f.centerFreq = cf;
     f.rbw = WithinHz(ReadDouble(header, K::kFieldRBW, K::kWidthRBW, "RBW", true), 0.0);
     std::optional<float> scf = ReadFloat(header, K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF");
-    if (scf && std::isfinite(static_cast<float>(static_cast<double>(*scf) * 65536.0)))
+    if (scf && CKSampleConvert::Int16FactorKeepsFinite(static_cast<float>(static_cast<double>(*scf) * 65536.0)))
         f.scaleFactor = scf;
     f.markerSize = ReadInt(header, K::kFieldMarkerSize, K::kWidthMarkerSize, "MARKER SIZE").value_or(0);
     f.markerCount = ReadInt(header, K::kFieldMarkerCount, K::kWidthMarkerCount, "MARKER CNT").value_or(0);

@@ -35,7 +35,7 @@ void PrepareTextArea(HeaderBytes& header);
 // The values of a prepared header, each only when present and usable: a rate
 // or span of 1 Hz up to kMaxHeaderHz, a centre frequency within
 // +-kMaxHeaderHz, an RBW of 0 up to kMaxHeaderHz, a scale factor whose
-// conversion factor (SCF * 65536) is a finite float.
+// conversion factor (SCF * 65536) turns every int16 into a finite float.
 struct HeaderFields {
     std::optional<double> sampleRate;
     std::optional<double> span;

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -65,6 +66,12 @@ void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values)
     }
 }
 
+bool Int16FactorKeepsFinite(float factor)
+{
+    // The product LoadInt16 forms, for the integer of the largest size.
+    return std::isfinite(-32768.0f * factor);
+}
+
 void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
 {
     for (std::size_t i = 0; i < n; ++i) {
@@ -80,6 +87,12 @@ void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values)
     const double s = static_cast<double>(scaling);
     for (std::size_t i = 0; i < n; ++i)
         values[i] = static_cast<float>(static_cast<double>(static_cast<float>(stored[i])) * s);
+}
+
+bool Int32ScalingKeepsFinite(float scaling)
+{
+    const float largest = static_cast<float>(std::numeric_limits<int32_t>::min());
+    return std::isfinite(static_cast<float>(static_cast<double>(largest) * static_cast<double>(scaling)));
 }
 
 } // namespace CKSampleConvert

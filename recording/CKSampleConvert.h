@@ -20,6 +20,11 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
 // host's order in place.
 void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values);
 
+// Whether LoadInt16 with this factor gives finite values for every stored
+// integer (-32768 being the largest in size). A header's scale factor that
+// fails this is refused, so that no read turns a sample into an infinity.
+bool Int16FactorKeepsFinite(float factor);
+
 // stored[i] = values[i] / scaling (in double precision, rounded to a float),
 // rounded half away from zero; quotients beyond the int32 range saturate to
 // it, and one that is not a number is stored as 0.
@@ -28,5 +33,8 @@ void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* sto
 // values[i] = (float)stored[i] * scaling in double precision, rounded to a
 // float. stored is brought to the host's order in place.
 void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values);
+
+// The same for LoadInt32 (-2147483648 being the largest stored integer).
+bool Int32ScalingKeepsFinite(float scaling);
 
 } // namespace CKSampleConvert

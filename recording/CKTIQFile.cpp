@@ -75,6 +75,10 @@ struct HeaderScan {
     bool samplesType = false;
     bool numberFormat = false;
 
+    // A scaling so large that the largest stored integer would read as an
+    // infinity counts as missing.
+    bool UsableScaling() const { return scaling && CKSampleConvert::Int32ScalingKeepsFinite(*scaling); }
+
     bool Complete() const
     {
         // Scaling too: file information needs it, and a header that lists it
@@ -217,7 +221,7 @@ void CKTIQFile::GetFileInfo(CKFileInfo* info, const char* fileName)
             NotFound("NumberSamples");
         if (!scan.samplingFrequency)
             NotFound("SamplingFrequency");
-        if (!scan.scaling)
+        if (!scan.UsableScaling())
             NotFound("Scaling");
         info->isComplex = 1;
         info->numPoints = *scan.numberSamples;
@@ -240,7 +244,7 @@ void CKTIQFile::ReadFromFile(const char* fileName)
         if (!file.Open(fileName, "rb"))
             throw new CKError("Error opening input file.");
         HeaderScan scan = ScanHeader(file, true);
-        if (!scan.scaling)
+        if (!scan.UsableScaling())
             NotFound("Scaling");
         if (!scan.numberSamples)
             NotFound("NumberSamples");
@@ -266,10 +270,13 @@ void CKTIQFile::ReadFromFile(const char* fileName)
         CKSamplesUnlessRead<CKCArray> samples(*this);
 
         // Samples the file does not hold are refused before any memory is
-        // taken for them.
-        const int64_t first = *scan.dataOffset + kBytesPerSample * plan.firstPoint;
-        int64_t size = 0;
-        if (!file.Size(size) || size - first < kBytesPerSample * plan.count)
+        // taken for them. The offset and the counts come from the header and
+        // the request: their byte positions are computed without overflow.
+        int64_t skipBytes = 0, first = 0, readBytes = 0, end = 0, size = 0;
+        if (!CheckedMul(kBytesPerSample, plan.firstPoint, skipBytes) ||
+            !CheckedAdd(*scan.dataOffset, skipBytes, first) ||
+            !CheckedMul(kBytesPerSample, plan.count, readBytes) || !CheckedAdd(first, readBytes, end) ||
+            !file.Size(size) || end > size)
             throw new CKError(kReadError);
         if (plan.count > 0) {
             if (!file.Seek(first))
@@ -452,9 +459,9 @@ void CKTIQFile::AppendToFile(const char* fileName)
             throw new CKError(kAppendReadError);
         if (before < 0)
             throw new CKError("Invalid number of points in tiq file before appending to it.");
-        const int64_t added = data ? numPoints : 0;
-        const int64_t after = before + added;
-        if (after > std::numeric_limits<int32_t>::max())
+        const int64_t added = data ? std::max<int64_t>(numPoints, 0) : 0;
+        int64_t after = 0;
+        if (!CheckedAdd(before, added, after) || after > std::numeric_limits<int32_t>::max())
             throw new CKError("The number of points is too large for a tiq file.");
         // The new count line must take exactly the place of the old one.
         const std::string newCountLine = NumberSamplesLine(after);
@@ -463,9 +470,9 @@ void CKTIQFile::AppendToFile(const char* fileName)
 
         // The samples go right after those counted: bytes that an earlier
         // failed append left beyond them are overwritten.
-        const int64_t end = dataOffset + kBytesPerSample * before;
-        int64_t size = 0;
-        if (!file.Size(size) || size < end)
+        // The count is below 2^31 here; the offset is whatever the header says.
+        int64_t end = 0, size = 0;
+        if (!CheckedAdd(dataOffset, kBytesPerSample * before, end) || !file.Size(size) || size < end)
             throw new CKError(kAppendReadError);
         if (!file.Seek(end))
             throw new CKError(kWriteError);

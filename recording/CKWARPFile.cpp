@@ -361,8 +361,15 @@ std::unique_ptr<CKCArrayTD> CKWARPFile::ReadData()
                 }
             }
             if (nullDCOffset) {
-                const float mean = static_cast<float>(static_cast<double>(static_cast<float>(sum)) /
-                                                      static_cast<double>(static_cast<float>(plan.count)));
+                // The sum is rounded to a float before the division. With a
+                // scale factor near the float range the sum of many samples
+                // is beyond it, while their mean is not: then the division
+                // comes first, so the mean (and every sample) stays finite.
+                const float total = static_cast<float>(sum);
+                const double count = static_cast<double>(static_cast<float>(plan.count));
+                const float mean = std::isfinite(total)
+                                       ? static_cast<float>(static_cast<double>(total) / count)
+                                       : static_cast<float>(sum / static_cast<long double>(count));
                 for (int64_t i = 0; i < plan.count; ++i)
                     out[i].re -= mean;
             }

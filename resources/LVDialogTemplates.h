@@ -22,6 +22,16 @@ const plat::DialogTemplate& TextFileDlgTemplate();
 // "Markers": the markers of the recording in a list with tab stops.
 const plat::DialogTemplate& MarkerDlgTemplate();
 
+// "Axes Limits" (template AxesLimitsDialog): per axis its title, an "Auto
+// Scale" / "Manual Scale" radio pair and "Min" and "Max" edits; the bar
+// width with its unit in a frame of its own; "Accept" and "Cancel".
+const plat::DialogTemplate& AxesLimitsTemplate();
+
+// "New Playback Time Overview Start/Stop Dialog" (template TdInputDialog):
+// the start and stop times, "Play All Samples- No Spacing", "ACCEPT" and
+// "Cancel".
+const plat::DialogTemplate& TdInputTemplate();
+
 // "Remote Connection": whether remote clients may connect, this computer's
 // host name and first IPv4 address, the TCP port, and Apply.
 const plat::DialogTemplate& RemoteDlgTemplate();

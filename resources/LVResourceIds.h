@@ -59,6 +59,48 @@ constexpr int IDC_MARKER_CANCEL = 1525;
 constexpr int ID_MARKER_SET_PLAYBACK_START = 36101;
 constexpr int ID_MARKER_SET_PLAYBACK_STOP = 36102;
 
+// The context menu of every 2-D plot window, in menu order.
+constexpr int ID_PLOT_COPY_IMAGE = 36100;
+constexpr int ID_PLOT_SAVE_IMAGE = 36101;
+constexpr int ID_PLOT_PRINT_IMAGE = 36102;
+constexpr int ID_PLOT_SAVE_DATA = 36103;
+constexpr int ID_PLOT_SCREEN_COLORS = 36104;
+constexpr int ID_PLOT_PAPER_COLORS = 36105;
+constexpr int ID_PLOT_PLAYBACK_CONTROL = 36106;
+constexpr int ID_PLOT_AXES_LIMITS = 36107;
+// The views of the time-domain plots; all but the log magnitude are off
+// while the time-selection tool is active.
+constexpr int ID_PLOT_TD_LOG_MAG = 36112;
+constexpr int ID_PLOT_TD_PHASE = 36113;
+constexpr int ID_PLOT_TD_UNWRAPPED_PHASE = 36114;
+constexpr int ID_PLOT_TD_Q_VS_I = 36115;
+constexpr int ID_PLOT_TD_IQ_VS_TIME = 36116;
+
+// "Axes Limits" dialog controls.
+constexpr int IDC_LIMITS_ACCEPT = 1005;
+constexpr int IDC_LIMITS_CANCEL = 1006;
+constexpr int IDC_Y_AUTO_SCALE = 1007;
+constexpr int IDC_Y_MANUAL_SCALE = 1008;
+constexpr int IDC_X_AUTO_SCALE = 1009;
+constexpr int IDC_X_MANUAL_SCALE = 1010;
+constexpr int IDC_X_MAX = 1011;
+constexpr int IDC_X_MIN = 1012;
+constexpr int IDC_Y_MAX = 1013;
+constexpr int IDC_Y_MIN = 1014;
+constexpr int IDC_X_TITLE = 1015;
+constexpr int IDC_Y_TITLE = 1016;
+constexpr int IDC_BAR_WIDTH = 1017;
+constexpr int IDC_BAR_WIDTH_LABEL = 1064;
+constexpr int IDC_BAR_WIDTH_FRAME = 1065;
+constexpr int IDC_BAR_WIDTH_UNITS = 1066;
+
+// Time-overview start and stop dialog controls.
+constexpr int IDC_TD_START_TIME = 1102;
+constexpr int IDC_TD_STOP_TIME = 1103;
+constexpr int IDC_TD_ACCEPT = 1104;
+constexpr int IDC_TD_CANCEL = 1105;
+constexpr int IDC_TD_PLAY_ALL = 1106;
+
 // Menu commands (menu resource 101), in menu order.
 constexpr int ID_FILE_INPUT_FILE = 32800;
 constexpr int ID_FILE_MARKERS = 32846;

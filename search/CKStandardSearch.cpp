@@ -307,11 +307,10 @@ void CKStandardSearch::Search()
         }
         if (progress)
             progress->ResetProgress();
-    } catch (CKError* e) {
+    } catch (...) {
         if (progress)
             progress->ResetProgress();
-        e->AddFunctionName("CKStandardSearch::Search");
-        e->ReportAndDelete();
+        ReportCaught(std::current_exception(), "CKStandardSearch::Search");
     }
 }
 
@@ -323,9 +322,8 @@ void Reported(const char* name, Body body)
 {
     try {
         body();
-    } catch (CKError* e) {
-        e->AddFunctionName(name);
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), name);
     }
 }
 } // namespace

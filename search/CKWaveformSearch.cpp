@@ -123,9 +123,8 @@ void CKWaveformSearch::Search()
             progress->SetProgress(0);
         }
         Run();
-    } catch (CKError* e) {
-        e->AddFunctionName("CKWaveformSearch::Search");
-        e->ReportAndDelete();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKWaveformSearch::Search");
     }
     if (input)
         input->DeleteData();

@@ -16,11 +16,18 @@ set(LV_VECTOR_COMMON_FLAGS
     -ffp-contract=off -fno-fast-math
     # Plain C-style functions that throw nothing: no unwinding tables needed.
     -fno-exceptions
-    # Keep our own kernels: no turning loops into calls of memcpy/memset.
-    -fno-tree-loop-distribute-patterns
     # Short kernel loops whose body straddles a 64-byte boundary ran up to a
     # third slower (measured on an AMD Zen 4); start every loop on a boundary.
     -falign-loops=64)
+# Keep our own kernels: no turning loops into calls of memcpy/memset. Clang has
+# no switch for the loop-idiom pass itself; it forms only calls that the target
+# library is said to have, so naming the three functions unavailable keeps the
+# loops as written.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  list(APPEND LV_VECTOR_COMMON_FLAGS -fno-builtin-memset -fno-builtin-memcpy -fno-builtin-memmove)
+else()
+  list(APPEND LV_VECTOR_COMMON_FLAGS -fno-tree-loop-distribute-patterns)
+endif()
 
 set(LV_VECTOR_FLAGS_Generic -mno-sse3)
 set(LV_VECTOR_FLAGS_SSE     -msse -mno-sse3)

@@ -169,6 +169,9 @@ TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesAndMarkersAreRefreshed)
 TEST_F(CKLVUIMgrTest, RequestsCompleteWithoutAValue)
 {
     EXPECT_NO_THROW(ui->SetParam(7, 3, 0));
+    // Accepted and dropped: no box, no message to any worker.
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(Sent().empty());
     try {
         bool value = false;
         ui->GetParam(value, 3, 0);

@@ -72,6 +72,37 @@ TEST_F(CKErrorReportTest, OkAndAPathWriteTheRecord)
     }
 }
 
+TEST_F(CKErrorReportTest, ReportCaughtTurnsAFailedAllocationIntoCodeOne)
+{
+    const std::string path = dir + "/allocation.txt";
+    prompter.PushAnswer(plat::Answer::Ok);
+    prompter.PushPath(path);
+    try {
+        throw std::bad_alloc();
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFilePreset");
+    }
+    const std::string text = fwtest::ReadFile(path);
+    EXPECT_NE(text.find("\nError: Error allocating memory.\nCall Stack: CKLVMainWndw::DoMenuFilePreset\n\n\n\n"),
+              std::string::npos)
+        << text;
+    auto calls = prompter.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].box.text, std::string("Error allocating memory.") + kQuestion);
+
+    // An error of the program's own keeps its code and gains the name.
+    prompter.PushAnswer(plat::Answer::Ok);
+    prompter.PushPath(path);
+    try {
+        throw new CKError("Invalid start time.", "CKDateTime::Set");
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVInputDlg::OnApplyButton");
+    }
+    EXPECT_NE(fwtest::ReadFile(path).find("Error: Invalid start time.\nCall Stack: CKDateTime::Set\n"
+                                          "CKLVInputDlg::OnApplyButton\n"),
+              std::string::npos);
+}
+
 TEST_F(CKErrorReportTest, AnExistingFileHoldsOnlyTheNewRecord)
 {
     const std::string path = dir + "/again.txt";

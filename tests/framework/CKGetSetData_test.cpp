@@ -1,5 +1,6 @@
 #include "FrameworkHarness.h"
 
+#include "common/Sanitizers.h"
 #include "platform/Sys.h"
 
 #include <cstring>
@@ -27,7 +28,7 @@ struct DataReadRequest {
     int tag = 14;
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(LV_ADDRESS_SANITIZER) || defined(LV_THREAD_SANITIZER)
 #define LV_SANITIZED_NEW 1
 // Let the sanitizer's malloc report failure instead of aborting, so the C++
 // library's operator new can call the new handler (see RuntimeNew).
@@ -465,6 +466,26 @@ void* RuntimeNew(std::size_t size)
 #else
     return ::operator new(size);
 #endif
+}
+
+TEST_F(CKGetSetDataTest, TheAllocationHandlerThrowsStdBadAlloc)
+{
+    // A new-handler may throw std::bad_alloc (or a type derived from it) and
+    // nothing else: the library's callers and the program's own catch blocks
+    // for a failed allocation count on it.
+    std::new_handler before = std::get_new_handler();
+    plat::Sys::InstallAllocationFailureHandler(&OnAllocationFailure);
+    static volatile std::size_t huge = std::size_t(1) << 62;
+    bool caught = false;
+    try {
+        void* block = RuntimeNew(huge);
+        ::operator delete(block);
+    } catch (const std::bad_alloc&) {
+        caught = true;
+    } catch (...) {
+    }
+    std::set_new_handler(before);
+    EXPECT_TRUE(caught);
 }
 
 TEST_F(CKGetSetDataTest, AnAllocationFailureOnAWorkerRaisesCodeOne)

@@ -40,10 +40,10 @@ protected:
         plot.yAxisType = AxisAmplitude;
     }
 
-    void Draw()
+    void Draw(CKPlot2D::DrawMode mode = CKPlot2D::DrawMode::Fresh)
     {
         plat::Painter dc(picture);
-        plot.DrawAll(dc);
+        plot.DrawAll(dc, mode);
         plot.PlotData(dc);
     }
 
@@ -232,10 +232,34 @@ TEST_F(CKPlot2DDrawingTest, AContinuationClearsOnlyTheMargins)
     ASSERT_EQ(picture.PixelAt(100, row1), kYellow);
     std::vector<float> x2 = {50.0f, 100.0f}, y2 = {8.0f, 8.0f};
     plot.SetDatasetData(1, x2.data(), y2.data(), 2);
-    Draw();
+    Draw(CKPlot2D::DrawMode::Continue);
     EXPECT_FALSE(plot.fullRedraw);
     EXPECT_EQ(picture.PixelAt(100, row1), kYellow) << "the first chunk stays";
     EXPECT_EQ(picture.PixelAt(250, plot.ProjectY(8.0)), kYellow);
+}
+
+TEST_F(CKPlot2DDrawingTest, AFreshDrawingLeavesNoStaleTraceWhateverTheLimits)
+{
+    // A histogram whose user minimum lies below its lowest bin (-200 dBm):
+    // its data start right of the left limit, yet each new histogram
+    // replaces the last one.
+    Prepare();
+    plot.gridOn = false;
+    plot.xAxisType = AxisPowerDbm;
+    plot.xMin = -250.0;
+    plot.xMax = 0.0;
+    std::vector<float> bins = {-200.0f, -100.0f, 0.0f};
+    std::vector<float> before = {9.0f, 9.0f, 9.0f}, after = {1.0f, 1.0f, 1.0f};
+    plot.SetDatasetData(1, bins.data(), before.data(), 3);
+    Draw();
+    const int oldRow = plot.ProjectY(9.0);
+    ASSERT_EQ(picture.PixelAt(plot.ProjectX(-150.0), oldRow), kYellow);
+    plot.SetDatasetData(1, bins.data(), after.data(), 3);
+    Draw();
+    EXPECT_TRUE(plot.fullRedraw);
+    EXPECT_FALSE(AnyPixel(picture, {plot.plotRect.left + 1, oldRow, plot.plotRect.right, oldRow + 1}, kYellow))
+        << "the old histogram is gone";
+    EXPECT_EQ(picture.PixelAt(plot.ProjectX(-150.0), plot.ProjectY(1.0)), kYellow);
 }
 
 TEST_F(CKPlot2DDrawingTest, LegendNotationAndTheTurnedYTitle)

@@ -50,9 +50,9 @@ TEST(CKPlot2DTest, StartsAsAYellowOnBlackIQChart)
     EXPECT_EQ(plot.dataYMin, 1e39);
     EXPECT_EQ(plot.dataYMax, -1e39);
     EXPECT_EQ(plot.labelFont.face, "MS Shell Dlg");
-    EXPECT_EQ(plot.labelFont.pixelHeight, 14);
+    EXPECT_EQ(plot.labelFont.cellHeight, 14);
     EXPECT_EQ(plot.labelFont.escapement, 0);
-    EXPECT_EQ(plot.verticalFont.pixelHeight, 14);
+    EXPECT_EQ(plot.verticalFont.cellHeight, 14);
     EXPECT_EQ(plot.verticalFont.escapement, 900);
 }
 
@@ -237,6 +237,35 @@ TEST(CKPlot2DTest, AutomaticStepsSpanTenStepsAndCoverTheData)
     }
 }
 
+TEST(CKPlot2DTest, EachStepOfTheSeriesAndTheFixedDecibelStep)
+{
+    // The first step l of 1, 2, 3, 4, 5, 8 x 10^k whose ten steps cover the
+    // span and, once placed, the data; worked by hand.
+    const RoundCase cases[] = {
+        {AxisAmplitude, true, 0.5, 9.7, 0, 10},      // 1
+        {AxisAmplitude, true, 1, 19, 0, 20},         // 2
+        {AxisAmplitude, true, 1, 28, 0, 30},         // 3
+        {AxisAmplitude, true, 2, 38, 0, 40},         // 4
+        {AxisAmplitude, true, 3, 47, 0, 50},         // 5
+        {AxisAmplitude, true, 5, 77, 0, 80},         // 8
+        {AxisAmplitude, true, 5e-6, 77e-6, 0, 8e-5}, // 8e-6
+        {AxisAmplitude, true, 1e3, 28e3, 0, 3e4},    // 3e3
+        // 1 covers the span but not the placed data: 2, moved up twice.
+        {AxisAmplitude, true, 0.5, 10.4, -4, 16},
+        // Decibels: a span of exactly 45 takes the automatic step, more
+        // than 45 the fixed step of 10.
+        {AxisMagnitudeDbm, true, -45, 0, -50, 0},
+        {AxisMagnitudeDbm, true, -45.5, 0, -80, 20},
+        {AxisMagnitudeDb, false, -45.5, 0, -80, 20},
+    };
+    for (const RoundCase& c : cases) {
+        double min = c.min, max = c.max;
+        CKPlot2D::RoundLimitsByType(c.type, c.yAxis, min, max);
+        EXPECT_NEAR(min, c.wantMin, 1e-12 + 1e-12 * std::fabs(c.wantMin)) << c.min << ".." << c.max;
+        EXPECT_NEAR(max, c.wantMax, 1e-12 + 1e-12 * std::fabs(c.wantMax)) << c.min << ".." << c.max;
+    }
+}
+
 TEST(CKPlot2DTest, RoundingStaysBoundedForTinyRangesOfLargeValues)
 {
     // A constant far above the finest step would overflow a 32-bit quotient;
@@ -298,26 +327,41 @@ TEST(CKPlot2DTest, PlotAreaLimitsAndScales)
     EXPECT_EQ(plot.dataYMax, 60.0);
 }
 
-TEST(CKPlot2DTest, DataRightOfTheLeftLimitContinueAnEarlierDrawing)
+TEST(CKPlot2DTest, OnlyTheCallerMakesADrawingAContinuation)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 300, 200});
-    plot.SetNumDatasets(2);
     plot.autoscaleXOn = false;
     plot.xMin = 0.0;
     plot.xMax = 10.0;
-    std::vector<float> early = Ramp(5, 0.0f, 1.0f), late = Ramp(5, 5.0f, 1.0f);
-    plot.SetDatasetData(1, early.data(), early.data(), 5);
-    plot.SetDatasetData(2, late.data(), late.data(), 5);
-    plot.CalcPlotArea();
-    EXPECT_FALSE(plot.fullRedraw) << "the last data set starts at 5";
-    plot.SetDatasetData(2, early.data(), early.data(), 5);
+    // Data that start right of the left limit are a drawing of their own
+    // unless the caller says otherwise (a histogram under a user minimum
+    // below its lowest bin, a constellation under manual limits).
+    std::vector<float> late = Ramp(5, 5.0f, 1.0f);
+    plot.SetDatasetData(1, late.data(), late.data(), 5);
     plot.CalcPlotArea();
     EXPECT_TRUE(plot.fullRedraw);
-    plot.autoscaleXOn = true;
-    plot.SetDatasetData(2, late.data(), late.data(), 5);
+    plot.CalcPlotArea(CKPlot2D::DrawMode::Continue);
+    EXPECT_FALSE(plot.fullRedraw);
+
+    // A continuation draws in the scale of what it continues: autoscaling
+    // waits for the next fresh drawing, while the y extremes still widen.
+    plot.autoscaleXOn = plot.autoscaleYOn = true;
+    std::vector<float> first = Ramp(11, 0.0f, 0.1f), second = Ramp(11, 1.0f, 0.3f);
+    plot.dataYMin = 1e39;
+    plot.dataYMax = -1e39;
+    plot.SetDatasetData(1, first.data(), first.data(), 11);
     plot.CalcPlotArea();
-    EXPECT_TRUE(plot.fullRedraw) << "autoscaled limits always start with the data";
+    const double x0 = plot.xMin, x1 = plot.xMax, y0 = plot.yMin, y1 = plot.yMax;
+    plot.SetDatasetData(1, second.data(), second.data(), 11);
+    plot.CalcPlotArea(CKPlot2D::DrawMode::Continue);
+    EXPECT_EQ(plot.xMin, x0);
+    EXPECT_EQ(plot.xMax, x1);
+    EXPECT_EQ(plot.yMin, y0);
+    EXPECT_EQ(plot.yMax, y1);
+    EXPECT_DOUBLE_EQ(plot.dataYMax, 4.0);
+    plot.CalcPlotArea();
+    EXPECT_GE(plot.xMax, 4.0) << "a fresh drawing autoscales again";
 }
 
 TEST(CKPlot2DTest, DegenerateLimitsStillGiveFiniteScales)

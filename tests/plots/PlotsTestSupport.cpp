@@ -4,6 +4,7 @@
 #include "platform/QtBackend.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
@@ -72,6 +73,44 @@ bool HavePythonNumpy()
         return RunPython("import numpy", "", out) == 0;
     }();
     return have;
+}
+
+Tone::Tone() : t(kN), i(kN), q(kN)
+{
+    for (int k = 0; k < kN; ++k) {
+        t[k] = k / 100e3;
+        i[k] = static_cast<float>(0.5 * std::cos(2 * M_PI * 1e3 * t[k]));
+        q[k] = static_cast<float>(0.5 * std::sin(2 * M_PI * 1e3 * t[k]));
+    }
+}
+
+ToneSpectrum::ToneSpectrum()
+{
+    const int n = 1024;
+    const double fs = 8192.0;
+    std::vector<double> re(n), im(n);
+    unsigned seed = 12345;
+    auto noise = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 8) & 0xffff) / 65535.0 - 0.5;
+    };
+    for (int k = 0; k < n; ++k) {
+        re[k] = 0.5 * std::cos(2 * M_PI * 1e3 * k / fs) + 0.01 * noise();
+        im[k] = 0.5 * std::sin(2 * M_PI * 1e3 * k / fs) + 0.01 * noise();
+    }
+    freq.resize(n);
+    dbm.resize(n);
+    for (int b = 0; b < n; ++b) {
+        const int bin = (b + n / 2) % n;
+        double sr = 0, si = 0;
+        for (int k = 0; k < n; ++k) {
+            const double a = -2 * M_PI * bin * k / n;
+            sr += re[k] * std::cos(a) - im[k] * std::sin(a);
+            si += re[k] * std::sin(a) + im[k] * std::cos(a);
+        }
+        freq[b] = (b - n / 2) * fs / n;
+        dbm[b] = static_cast<float>(20 * std::log10(std::hypot(sr, si) / n) + 10);
+    }
 }
 
 } // namespace lvtest

@@ -6,6 +6,7 @@
 #include "platform/Picture.h"
 
 #include <string>
+#include <vector>
 
 namespace lvtest {
 
@@ -28,5 +29,23 @@ std::string PictureFolder();
 int RunPython(const std::string& script, const std::string& args, std::string& output);
 // Whether /usr/bin/python3 with numpy is there.
 bool HavePythonNumpy();
+
+// A 1 kHz tone sampled at 100 kHz: 1001 samples (10 ms) of I and Q,
+// amplitude 0.5, times as doubles.
+struct Tone {
+    static constexpr int kN = 1001;
+    std::vector<double> t;
+    std::vector<float> i, q;
+    Tone();
+};
+
+// The spectrum of a 1 kHz tone of amplitude 0.5 with a little noise: 1024
+// complex samples at 8192 Hz (the tone on bin 125 of 8 Hz), by a direct DFT,
+// in dBm (the power of the normalised DFT + 10) from -4096 Hz up.
+struct ToneSpectrum {
+    std::vector<double> freq;
+    std::vector<float> dbm;
+    ToneSpectrum();
+};
 
 } // namespace lvtest

@@ -344,6 +344,36 @@ TEST(CKAgilentBinFileTest, Errors)
     EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); }, "Error opening Agilent bin data file for appending."));
 }
 
+TEST(CKAgilentBinFileTest, YScaleThatWouldMakeInfiniteSamplesIsRefused)
+{
+    lvtest::TempFolder folder;
+    const std::string base = folder.File("scaled");
+    // One point: the int16 values of the largest size, -32768 and 32767.
+    lvtest::WriteWholeFile(base + ".bin", std::string("\x00\x80\xff\x7f", 4));
+    for (const char* yScale : {"3.0E+038", "1.1E+034", "-1.1E+034"}) {
+        lvtest::WriteWholeFile(base + ".bin.txt", std::string("XDelta\t1.0E-006\r\nYScale\t") + yScale + "\r\n");
+        const char* message = "The parameter \"YScale\" was not found in the Agilent bin file.";
+        CKAgilentBinFile bin;
+        bin.SetFileName(base.c_str());
+        CKFileInfo info;
+        EXPECT_TRUE(RaisesError([&] { bin.GetFileInfo(&info); }, message, "CKAgilentBinFile::GetFileInfo")) << yScale;
+        EXPECT_TRUE(RaisesError([&] { bin.ReadHeader(); }, message, "CKAgilentBinFile::ReadHeader")) << yScale;
+    }
+
+    // The largest YScale in use: both integers still read as finite values.
+    lvtest::WriteWholeFile(base + ".bin.txt", "XDelta\t1.0E-006\r\nYScale\t1.0E+034\r\n");
+    CKAgilentBinFile bin;
+    bin.SetFileName(base.c_str());
+    bin.ReadHeader();
+    bin.ReadNumDataPoints();
+    EXPECT_EQ(bin.yScale, 1e34f);
+    std::unique_ptr<CKCArrayTD> samples = bin.ReadData();
+    ASSERT_EQ(samples->numPoints, 1);
+    EXPECT_EQ(samples->data[0].re, -32768.0f * 1e34f);
+    EXPECT_EQ(samples->data[0].im, 32767.0f * 1e34f);
+    EXPECT_TRUE(std::isfinite(samples->data[0].re));
+}
+
 TEST(CKAgilentBinFileTest, FullDiskRaisesTheWritersErrors)
 {
     if (!std::filesystem::exists("/dev/full"))

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -169,6 +170,19 @@ TEST(CKKIQFileReadTest, SamplesAreScaledByTheHeadersScaleFactor)
     EXPECT_EQ(longer.data[1], Value(32767, scf));
     EXPECT_EQ(longer.data[2], Value(3, scf));
     EXPECT_EQ(longer.markerCount, 1);
+
+    // Scale factors up to the limit are used as they stand (those beyond it
+    // count as missing: AbsurdNumbersCountAsMissingFields).
+    for (const auto& [file, factor] : {std::pair{"scf_near_limit.kiq", 1.5e29f},
+                                       std::pair{"scf_negative_near_limit.kiq", -1.5e29f}}) {
+        CKKIQFile large;
+        EXPECT_EQ(large.ReadFromFile(Fixture(file).c_str()), KIQHeaderStatus::Complete) << file;
+        EXPECT_EQ(large.scaleFactor, factor) << file;
+        ASSERT_EQ(large.numPoints, 2) << file;
+        EXPECT_EQ(large.data[0], Value(32767, factor)) << file;
+        EXPECT_EQ(large.data[1], Value(-32768, factor)) << file;
+        EXPECT_TRUE(std::isfinite(large.data[1]) && std::fabs(large.data[1]) > 3e38f) << file;
+    }
 }
 
 // Any positive header length is read: the samples begin at it, the fields

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -279,6 +281,80 @@ TEST(CKTIQFileReadTest, Errors)
     EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(Fixture("instrument.tiq").c_str()); },
                             "The number of skip points exceeds the number of points in the file."));
     EXPECT_EQ(tiq.endOfFile, 0);
+}
+
+// instrument.tiq with one header text replaced.
+std::string InstrumentWith(const std::string& from, const std::string& to)
+{
+    std::string bytes = lvtest::ReadWholeFile(Fixture("instrument.tiq"));
+    const std::size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? bytes : bytes.replace(at, from.size(), to);
+}
+
+TEST(CKTIQFileReadTest, HeaderNumbersBeyondTheirRangeAreRefused)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    lvtest::TempFolder folder;
+    const std::string offset = lvtest::ExpectedFact("instrument.tiq.offset").at(0);
+    const std::string offsetField = "offset=\"" + std::string(9 - offset.size(), '0') + offset;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int64_t skip;
+        const char* message;
+        bool infoFails;
+    };
+    const Case cases[] = {
+        // The offset plus the skipped bytes is beyond any 64-bit position.
+        {"largest offset, skip 1", InstrumentWith(offsetField, "offset=\"9223372036854775807"), 1,
+         "Error reading from tiq file.", false},
+        {"largest offset, whole", InstrumentWith(offsetField, "offset=\"9223372036854775807"), -1,
+         "Error reading from tiq file.", false},
+        {"offset beyond the file", InstrumentWith(offsetField, "offset=\"000100000"), 1,
+         "Error reading from tiq file.", false},
+        // 8 bytes a sample times the skip is beyond it.
+        {"huge count and skip", InstrumentWith(">4<", ">9223372036854775807<"), int64_t(1) << 61,
+         "Error reading from tiq file.", false},
+        {"largest count and skip", InstrumentWith(">4<", ">9223372036854775807<"), INT64_MAX - 1,
+         "Error reading from tiq file.", false},
+        // A finite scaling whose product with the largest int32 is not.
+        {"scaling 3e38", InstrumentWith("1.5258789062E-05", "3e38"), 1,
+         "The parameter \"Scaling\" was not found in the tiq file.", true},
+        {"scaling 1.6e29", InstrumentWith("1.5258789062E-05", "1.6e29"), -1,
+         "The parameter \"Scaling\" was not found in the tiq file.", true},
+    };
+    const std::string name = folder.File("tampered.tiq");
+    for (const Case& c : cases) {
+        lvtest::WriteWholeFile(name, c.bytes);
+        CKTIQFile tiq;
+        tiq.partialRead = c.skip >= 0 ? 1 : 0;
+        tiq.skipByPoints = 1;
+        tiq.skipPoints = c.skip;
+        tiq.readByPoints = 1;
+        tiq.readPoints = 2;
+        EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(name.c_str()); }, c.message, "CKTIQFile::ReadFromFile"))
+            << c.what;
+        EXPECT_EQ(tiq.numPoints, 0) << c.what;
+        CKFileInfo info;
+        if (c.infoFails) {
+            EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, c.message,
+                                    "CKTIQFile::GetFileInfo"))
+                << c.what;
+        }
+    }
+
+    // The largest scaling in use still reads every integer as a finite value.
+    const auto pairs = Pairs(lvtest::ExpectedFact("instrument.tiq.pairs"));
+    lvtest::WriteWholeFile(name, InstrumentWith("1.5258789062E-05", "1.500000000E+029"));
+    CKTIQFile large;
+    large.ReadFromFile(name.c_str());
+    ASSERT_EQ(large.numPoints, 4);
+    EXPECT_EQ(large.scaling, 1.5e29f);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(large.data[i].re, Value(pairs[static_cast<std::size_t>(i)].first, 1.5e29f)) << i;
+        EXPECT_TRUE(std::isfinite(large.data[i].re) && std::isfinite(large.data[i].im)) << i;
+    }
 }
 
 TEST(CKTIQFileReadTest, NameTest)

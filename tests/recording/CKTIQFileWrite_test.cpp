@@ -241,6 +241,11 @@ TEST(CKTIQFileWriteTest, AppendRefusesFilesItCannotPatch)
         bytes.replace(at, 10, count);
         return bytes;
     };
+    auto withOffset = [&](const std::string& offset) {
+        std::string bytes = original;
+        bytes.replace(bytes.find("offset=\"") + 8, 9, offset);
+        return bytes;
+    };
     struct Case {
         const char* what;
         std::string bytes;
@@ -249,6 +254,10 @@ TEST(CKTIQFileWriteTest, AppendRefusesFilesItCannotPatch)
     const Case cases[] = {
         {"negative count", withCount("-000000001"), "Invalid number of points in tiq file before appending to it."},
         {"count near the limit", withCount("2147483600"), "The number of points is too large for a tiq file."},
+        {"count near the 64-bit limit", withCount("9223372036854775800"),
+         "The number of points is too large for a tiq file."},
+        {"offset near the 64-bit limit", withOffset("9223372036854775807"),
+         "Error reading from tiq file before appending to it."},
         {"fewer samples than counted", withCount("0000000009"), "Error reading from tiq file before appending to it."},
         {"count line not sixth", "\r\n" + original, "Error reading from tiq file before appending to it."},
         {"count of another width", withCount("12345678"), "Error reading from tiq file before appending to it."},

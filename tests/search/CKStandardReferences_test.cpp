@@ -258,7 +258,10 @@ TEST(ReceiveFilters, FilterInPlaceAndRefuseBadBlocks)
         {&CKEDGEReceiveFilter::ApplyInPlace, "CKEDGEReceiveFilter::ApplyInPlace"},
         {&CKWLANaReceiveFilter::ApplyInPlace, "CKWLANaReceiveFilter::ApplyInPlace"},
     };
-    for (const auto& [apply, name] : filters) {
+    for (const auto& filter : filters) {
+        // Named copies: lambdas capture no structured bindings before clang 16.
+        const Apply apply = filter.first;
+        const char* const name = filter.second;
         EXPECT_TRUE(RaisesError([&] { apply(nullptr, n); }, "Null pointer to input data.", name));
         EXPECT_TRUE(RaisesError([&] { apply(p.data(), 0); }, "Invalid number of input points.", name));
         EXPECT_TRUE(RaisesError([&] { apply(p.data(), 20); }, "Too few input points for the filter length.",

@@ -229,6 +229,10 @@ TEST(CKArrayMathTest, LogarithmOfZeroWarningIsAcceptedOnlyThere)
     {
         ForcedStatus warn(3, VL_WARN_LOG_ZERO); // the logarithm is the third primitive
         EXPECT_NO_THROW(CKArrayMath::LogMagdB20(src, 3, dst, -200.0f));
+        // The values are kept: 20 log10 of 0 (the floor), 5 and 1.
+        EXPECT_NEAR(dst[0], -200.0f, 1e-3f);
+        EXPECT_NEAR(dst[1], 13.9794001f, 1e-5f);
+        EXPECT_NEAR(dst[2], 0.0f, 1e-6f);
     }
     for (int k : {1, 2, 4}) {
         ForcedStatus warn(k, VL_WARN_LOG_ZERO);

@@ -262,6 +262,8 @@ TEST(CKFArrayPwrHistTest, Exclusions)
     }
     CKFArrayPwrHist empty;
     EXPECT_NO_THROW(empty.ExcludeLessThan(0));
+    EXPECT_EQ(empty.numPoints, 0);
+    EXPECT_EQ(empty.data, nullptr);
 }
 
 TEST(CKFArrayPwrHistTest, SetAndCopies)

@@ -260,7 +260,9 @@ TEST(CKMarkerListTest, ErrorTextsAndTrails)
 
     files.AddItem(int64_t(1));
     EXPECT_TRUE(Raises([&] { files.GetItem(1); }, 0, badIndex, Trail({"CKFileMarkerList::GetItem"})));
-    EXPECT_NO_THROW(files.GetItem(0));
+    const CKFileMarker* item = files.GetItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->sampleIndex, 1);
     EXPECT_EQ(files.count, 1);
 }
 

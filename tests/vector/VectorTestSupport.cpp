@@ -1,9 +1,11 @@
 #include "vector/VectorTestSupport.h"
 
+#include "common/Sanitizers.h"
+
 #include <algorithm>
 #include <cstdlib>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(LV_ADDRESS_SANITIZER)
 #include <sanitizer/asan_interface.h>
 #define VL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define VL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

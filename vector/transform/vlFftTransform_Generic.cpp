@@ -21,7 +21,6 @@ inline size_t Points(int order) { return static_cast<size_t>(1) << order; }
 // The radix-4 combination of a = q0 + t1, b = q0 - t1, c = t2 + t3,
 // d = t2 - t3: forward y1 = b - i*d, y3 = b + i*d; inverse the other way round.
 typedef double V2 __attribute__((vector_size(16)));
-typedef long long V2i __attribute__((vector_size(16)));
 
 inline V2 LoadPoint(const F32* p) {
     F32 v[2];
@@ -32,7 +31,7 @@ inline void StorePoint(F32* p, V2 v) {
     const F32 out[2] = {static_cast<F32>(v[0]), static_cast<F32>(v[1])};
     std::memcpy(p, out, sizeof out);
 }
-inline V2 Swap(V2 v) { return __builtin_shuffle(v, V2i{1, 0}); }
+inline V2 Swap(V2 v) { return __builtin_shufflevector(v, v, 1, 0); }
 
 // v times the stored forward twiddle w = (wr, wi), conjugated for the inverse:
 // forward (re*wr - im*wi, im*wr + re*wi), inverse (re*wr + im*wi, im*wr - re*wi).

@@ -1,0 +1,68 @@
+#include "FuzzSupport.h"
+
+#include "framework/CKError.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace lvfuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ScratchFolder {
+    fs::path path;
+    ScratchFolder()
+    {
+        fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        path = base / ("lv-fuzz-" + std::to_string(::getpid()));
+        fs::create_directories(path);
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& Folder()
+{
+    static ScratchFolder folder;
+    return folder.path;
+}
+
+} // namespace
+
+std::string WriteScratchFile(const std::string& name, const uint8_t* data, std::size_t size)
+{
+    const std::string file = (Folder() / name).string();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "cannot write the scratch file %s\n", file.c_str());
+        std::abort();
+    }
+    return file;
+}
+
+bool Attempt(const std::function<void()>& call)
+{
+    try {
+        call();
+        return true;
+    } catch (CKError* e) {
+        delete e;
+        return false;
+    }
+}
+
+std::string AsText(const uint8_t* data, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+} // namespace lvfuzz

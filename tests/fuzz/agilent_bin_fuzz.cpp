@@ -1,0 +1,47 @@
+// One Agilent bin pair (".bin.txt" header, ".bin" int16 pairs): file
+// information, and samples read whole and in part in the data manager's order
+// of calls.
+
+#include "FilePairInput.h"
+
+#include "recording/CKAgilentBinFile.h"
+
+#include <cmath>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    const std::string base = lvfuzz::WriteFilePair(data, size, ".bin.txt", ".bin");
+
+    CKAgilentBinFile info;
+    info.SetFileName(base.c_str());
+    CKFileInfo facts;
+    if (lvfuzz::Attempt([&] { info.GetFileInfo(&facts); })) {
+        LV_FUZZ_CHECK(std::isfinite(facts.sampleRate) && facts.sampleRate >= 0.0);
+        LV_FUZZ_CHECK(std::isfinite(facts.span) && facts.span <= facts.sampleRate);
+        LV_FUZZ_CHECK(std::isfinite(facts.centerFreq) && std::isfinite(facts.scaleFactor));
+    }
+
+    for (int mode = 0; mode < 3; ++mode) {
+        CKAgilentBinFile bin;
+        bin.SetFileName(base.c_str());
+        std::unique_ptr<CKCArrayTD> samples;
+        const bool read = lvfuzz::Attempt([&] {
+            bin.ReadHeader();
+            bin.ReadNumDataPoints();
+            bin.partialRead = mode > 0;
+            bin.skipByPoints = mode == 1;
+            bin.skipPoints = static_cast<int64_t>(size % 5);
+            bin.skipByTime = mode == 2;
+            bin.skipTime = bin.sampleRate > 0.0 ? static_cast<double>(size % 7) / bin.sampleRate : 0.0;
+            bin.readByPoints = 1;
+            bin.readPoints = 1 + static_cast<int32_t>(size % 17);
+            samples = bin.ReadData();
+        });
+        if (!read)
+            continue;
+        LV_FUZZ_CHECK(samples && samples->numPoints <= bin.numPoints);
+        for (int i = 0; i < samples->numPoints; ++i)
+            LV_FUZZ_CHECK(std::isfinite(samples->data[i].re) && std::isfinite(samples->data[i].im));
+    }
+    return 0;
+}
