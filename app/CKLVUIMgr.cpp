@@ -6,9 +6,10 @@
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
+#include "platform/Window.h"
+#include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
-#include "platform/Window.h"
 #include "remote/CKLVRemoteDlg.h"
 
 #include <new>
@@ -69,6 +70,7 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
     try {
         inputDlg = MakeDialog<CKLVInputDlg>(parent);
         markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
+        exportDlg = MakeDialog<CKLVExportDlg>(parent);
         remoteDlg = MakeDialog<CKLVRemoteDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
@@ -81,10 +83,10 @@ void CKLVUIMgr::DestroyDialogs()
     Destroy(inputDlg);
     for (plat::Window** dialog :
          {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
-          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
-          &exportDlg})
+          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg})
         Destroy(*dialog);
     Destroy(remoteDlg);
+    Destroy(exportDlg);
     Destroy(markerDlg);
 }
 
@@ -143,7 +145,8 @@ void CKLVUIMgr::ShowDialog(int dialogType, int argument)
         case DialogType::ExportIQData:
             // Argument 1: the start and stop times come from the scrolling
             // spectrogram's markers, else from the export session.
-            (void)argument;
+            if (exportDlg)
+                exportDlg->useMarkerTimes = argument == 1;
             Show(exportDlg);
             return;
         case DialogType::SaveSettings:

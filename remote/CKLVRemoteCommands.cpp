@@ -2,6 +2,7 @@
 
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
+#include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "playback/CKLVPlaybackSession.h"
@@ -39,6 +40,18 @@ void PostSettings(int32_t id, const std::string& file)
         throw new CKError(CKThreadQueue::kNotServingText);
 }
 
+// A run a client starts shows its progress in the status bar as one started
+// from the menu does: the playback session gets the main window's status bar
+// first (the menu hands it over at its first Play, which a client may never
+// have made).
+void StartPlayback(int kind)
+{
+    if (CKStatusBar* bar = CKMainWndwLink::StatusBar())
+        Receiver(gPlaybackSessionThread)
+            .SetParam(static_cast<void*>(bar), static_cast<int>(PlaybackParam::StatusBar), 0);
+    Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, kind, 0));
+}
+
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -62,10 +75,10 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
         return {};
     }
     case RemoteAction::PlaybackPlay:
-        Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, 1, 0));
+        StartPlayback(1);
         return {};
     case RemoteAction::PlaybackTimeOverviewPlay:
-        Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, 3, 0));
+        StartPlayback(3);
         return {};
     case RemoteAction::PlaybackStop:
         Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStop, 0, 0));

@@ -7,6 +7,10 @@
 // CKRequestTimeLimit. Failures are raised as CKError, to be reported by the
 // caller; nothing is sent to the client but the reply.
 //
+// Playback:Play and Playback:TimeOverview:Play first give the playback
+// session the main window's status bar (when there is one), so that a run a
+// client starts shows its progress as one started from the menu does.
+//
 // Remote:Close and Help concern the connection itself and are the server's.
 //
 // SearchResult commands post MsgSearchResultSaveResult with the result type

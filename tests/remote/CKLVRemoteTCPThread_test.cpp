@@ -3,6 +3,7 @@
 #include "RemoteRig.h"
 
 #include "framework/CKAppState.h"
+#include "framework/CKMainWndwLink.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "remote/CKLVRemoteCommands.h"
 #include "remote/CKLVRemoteTCPThread.h"
@@ -99,6 +100,21 @@ TEST_F(ServerTest, CommandsReachTheThreadsThatOwnTheWork)
     EXPECT_EQ(c.Read(HelpText().size()), HelpText());
     EXPECT_EQ(ErrorLog(), "") << "nothing went wrong";
     EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ServerTest, APlaybackAClientStartsGetsTheMainWindowsStatusBarFirst)
+{
+    // A stand-in status bar: only passed on, never used.
+    alignas(8) static char bar[8];
+    CKMainWndwLink::Install({{}, {}, [] { return reinterpret_cast<CKStatusBar*>(bar); }});
+    Client c;
+    Greeted(c);
+    c.Send("Playback:Play;Playback:TimeOverview:Play;Playback:Stop;");
+    Settle(c);
+    CKMainWndwLink::Install({});
+    EXPECT_EQ(playback.Take(),
+              (Lines{"set 2 pointer set", "start 1 0", "set 2 pointer set", "start 3 0", "stop 0 0"}));
+    EXPECT_EQ(ErrorLog(), "");
 }
 
 TEST_F(ServerTest, ACommandSplitAnywhereRunsOnceItsTerminatorArrives)

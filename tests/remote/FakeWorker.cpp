@@ -30,6 +30,7 @@ std::string ValueText(const CKGetSetData& r)
     case GetSetDataType::Float: return "float " + Number(r.floatValue);
     case GetSetDataType::Double: return "double " + Number(r.doubleValue);
     case GetSetDataType::String: return "string " + r.stringValue;
+    case GetSetDataType::Pointer: return r.pointerValue ? "pointer set" : "pointer null";
     default: return "kind " + std::to_string(static_cast<int>(r.dataType));
     }
 }

@@ -17,7 +17,8 @@ namespace rtest {
 //   "start 1 0", "stop 0 0", "pause 1 0"     MsgSessionStart, Stop, Pause (param1 param2)
 //   "save <file>", "recall <file>"           MsgSaveSettings, MsgRecallSettings
 //   "result <type> <file>"                   MsgSearchResultSaveResult
-//   "set <id> bool 1", "set <id> string x",  set requests (int, float, double alike)
+//   "set <id> bool 1", "set <id> string x",  set requests (int, float, double alike;
+//   "set <id> pointer set"                   a pointer only as set or null)
 //   "get <id>"                               get requests (answered with `done`)
 //   "nowait <id> float 2"                    no-wait sets
 //   "msg <id> <param1> <param2>"             any other message

@@ -7,9 +7,12 @@ port of the test's choosing, and the client drives the program's real threads.
 """
 
 import os
+import math
 import random
+import re
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -53,15 +56,49 @@ def read_file(path):
         return ""
 
 
+def write_agilent_bin(base, rate, points, tone_hz):
+    """An Agilent bin recording: "<base>.bin.txt", tab-separated header lines,
+    and "<base>.bin", interleaved little-endian int16 I and Q."""
+    scale = 1.0 / 32768
+    with open(base + ".bin.txt", "w", newline="") as f:
+        f.write("InputZoom\tTRUE\r\nInputCenter\t0.0\r\nXStart\t0.0\r\n"
+                "XDelta\t%.9e\r\nXDomain\t2\r\nXUnit\tSec\r\n"
+                "FreqValidMax\t%.1f\r\nFreqValidMin\t%.1f\r\nYScale\t%.6e\r\n"
+                % (1.0 / rate, rate / 2, -rate / 2, scale))
+    values = []
+    for n in range(points):
+        phase = 2 * math.pi * tone_hz * n / rate
+        values += [round(8000 * math.cos(phase)), round(8000 * math.sin(phase))]
+    with open(base + ".bin", "wb") as f:
+        f.write(struct.pack("<%dh" % len(values), *values))
+
+
+def slot_history(log):
+    """The playback slot's texts and progress positions, from the program's
+    watch log."""
+    texts = [l[6:] for l in log.splitlines() if l.startswith("text: ")]
+    positions = [int(l[10:]) for l in log.splitlines() if l.startswith("progress: ")]
+    return texts, positions
+
+
+def setting(text, key):
+    """The value of a settings line `key = value`, or None."""
+    m = re.search(r"^%s = (.*)$" % re.escape(key), text, re.M)
+    return m.group(1) if m else None
+
+
 class Program:
     """The program with remote connections allowed on `port`, in `folder`
-    (its current folder, where the error log goes)."""
+    (its current folder, where the error log goes). The first playback run,
+    whoever starts it, is logged to `watch_log`."""
 
     def __init__(self, folder, port):
         self.folder = folder
         self.quit_file = os.path.join(folder, "quit")
+        self.watch_log = os.path.join(folder, "playback watch.txt")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LUMIVRA_LOCK_DIR=folder,
-                   LUMIVRA_REMOTE_PORT=str(port), LUMIVRA_QUIT_ON_FILE=self.quit_file)
+                   LUMIVRA_REMOTE_PORT=str(port), LUMIVRA_QUIT_ON_FILE=self.quit_file,
+                   LUMIVRA_WATCH_PLAYBACK=self.watch_log)
         self.log = open(os.path.join(folder, "program.log"), "wb")
         self.process = subprocess.Popen([PROGRAM], cwd=folder, env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
@@ -137,8 +174,9 @@ class RunningProgram(unittest.TestCase):
         code = self.program.quit()
         for c in self.clients:
             c.close()
+        output = read_file(self.program.log.name)
         shutil.rmtree(self.folder, ignore_errors=True)
-        self.assertEqual(code, 0, "the program ends cleanly (its leak check included)")
+        self.assertEqual(code, 0, "the program ends cleanly (its leak check included): " + output[-6000:])
 
     def test_a_client_drives_the_data_manager_and_the_settings_files(self):
         # The first client leaves; the next one is greeted.
@@ -170,6 +208,43 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(eventually(lambda: 'Error parsing remote command: "FOO;"' in self.program.error_log()),
                         self.program.error_log())
         self.clients.append(c)
+
+    def test_a_client_drives_the_playback_session(self):
+        base = os.path.join(self.folder, "tone")
+        write_agilent_bin(base, 1e6, 200000, 50e3)
+        saved = os.path.join(self.folder, "playback.config")
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+
+        # The session refuses a negative start time; with a client connected
+        # the refusal goes to the log.
+        c.sendall(("Playback:File = %s.bin;Playback:Start time = -1;" % base).encode())
+        self.assertTrue(eventually(lambda: "Invalid start time." in self.program.error_log()),
+                        self.program.error_log())
+
+        # Times and the doubled increment reach the session: its own keys in
+        # the settings file say so.
+        c.sendall(("Playback:Start time = 0.05;Playback:Stop time = 0.15;Playback:Double;"
+                   "System:Save file = %s;" % saved).encode())
+        self.assertTrue(eventually(lambda: setting(read_file(saved), "Playback:Stop time") is not None),
+                        read_file(saved))
+        text = read_file(saved)
+        self.assertEqual(setting(text, "Playback:Auto start time"), "0", text)
+        self.assertEqual(setting(text, "Playback:Auto stop time"), "0", text)
+        self.assertAlmostEqual(float(setting(text, "Playback:Start time")), 0.05, places=9)
+        self.assertAlmostEqual(float(setting(text, "Playback:Stop time")), 0.15, places=9)
+        self.assertEqual(setting(text, "Playback:Auto time increment"), "0", text)
+
+        # Play: the status bar's playback slot shows one whole run.
+        c.sendall(b"Playback:Play;")
+        self.assertTrue(eventually(lambda: os.path.exists(self.program.watch_log), timeout=300),
+                        self.program.error_log())
+        log = read_file(self.program.watch_log)
+        texts, positions = slot_history(log)
+        self.assertEqual(texts, ["Playback progress", " "], log)
+        self.assertGreaterEqual(max(positions), 95, log)
+        self.assertEqual(positions[-1], 0, log)
+        self.assertEqual(sorted(positions[1:-1]), positions[1:-1], log)
 
 
 if __name__ == "__main__":

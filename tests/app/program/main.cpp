@@ -16,17 +16,32 @@
 //   LUMIVRA_REMOTE_PORT     once the startup settings are recalled, the user
 //                           opens File > Remote Connection..., types this
 //                           port, checks "Allow remote connections" and
-//                           presses Apply.
+//                           presses Apply;
+//   LUMIVRA_PLAY            a text path: once the window is up and the startup
+//                           settings recall has begun, Play Forward is chosen
+//                           and the playback slot of the status bar is
+//                           watched until the run has ended; each change it
+//                           showed is written there ("text: <pane text>",
+//                           "progress: <position>"), and File > Exit is
+//                           chosen. With LUMIVRA_PLAY_SHOT, a PNG path, the
+//                           screen is saved once the progress reaches 50.
+//   LUMIVRA_WATCH_PLAYBACK  the same log, of the first run whoever starts it,
+//                           written once that run has ended; nothing is
+//                           chosen and the program goes on.
 #include "app/CKLVApp.h"
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
+#include "framework/CKStatusBar.h"
 #include "platform/NamedMutex.h"
 #include "platform/QtProbe.h"
+#include "platform/StatusPanes.h"
 #include "remote/CKLVRemoteDlg.h"
 #include "resources/LVResourceIds.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 
@@ -72,8 +87,69 @@ void AllowRemoteConnections(const std::string& port)
         });
 }
 
+// Watches the playback slot: what it shows, each change once, until the run
+// it showed has ended (its text back to a blank).
+struct PlaybackWatch {
+    std::string log;
+    std::string lastText;
+    int lastPos = -1;
+    bool started = false;
+    bool shot = false;
+    std::string shotPath;
+
+    bool Sample()
+    {
+        auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
+        if (!panes)
+            return false;
+        const std::string text = panes->Text(CKStatusBar::TextPane(2));
+        const int pos = panes->Progress(CKStatusBar::ProgressPane(2)).position;
+        if (text != lastText)
+            log += "text: " + text + "\n";
+        if (pos != lastPos)
+            log += "progress: " + std::to_string(pos) + "\n";
+        lastText = text;
+        lastPos = pos;
+        started = started || text == "Playback progress";
+        if (!shot && !shotPath.empty() && pos >= 50) {
+            shot = true;
+            plat::probe::SaveScreen(shotPath);
+        }
+        return started && text == " ";
+    }
+};
+
+// With `choosePlay`, Play Forward is chosen once the window is up and the
+// program exits after the run; else the run is whoever starts it (a remote
+// client) and the program goes on. The log appears whole (renamed into place).
+void WatchPlayback(const std::string& logPath, bool choosePlay)
+{
+    auto watch = std::make_shared<PlaybackWatch>();
+    if (const char* shot = std::getenv("LUMIVRA_PLAY_SHOT"))
+        watch->shotPath = shot;
+    plat::probe::PollUntil(
+        50, [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
+        [watch, logPath, choosePlay] {
+            if (choosePlay)
+                gMainWndw->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD);
+            plat::probe::PollUntil(
+                2, [watch] { return watch->Sample(); },
+                [watch, logPath, choosePlay] {
+                    const std::string part = logPath + ".part";
+                    std::ofstream(part, std::ios::binary) << watch->log;
+                    std::rename(part.c_str(), logPath.c_str());
+                    if (choosePlay)
+                        Exit();
+                });
+        });
+}
+
 void ArmProbes()
 {
+    if (const char* log = std::getenv("LUMIVRA_PLAY"))
+        WatchPlayback(log, true);
+    if (const char* log = std::getenv("LUMIVRA_WATCH_PLAYBACK"))
+        WatchPlayback(log, false);
     if (const char* dir = std::getenv("LUMIVRA_LOCK_DIR"))
         plat::NamedMutex::SetDirectory(dir);
     if (const char* port = std::getenv("LUMIVRA_REMOTE_PORT"))
