@@ -73,12 +73,19 @@ def write_agilent_bin(base, rate, points, tone_hz):
         f.write(struct.pack("<%dh" % len(values), *values))
 
 
-def slot_history(log):
-    """The playback slot's texts and progress positions, from the program's
-    watch log."""
-    texts = [l[6:] for l in log.splitlines() if l.startswith("text: ")]
-    positions = [int(l[10:]) for l in log.splitlines() if l.startswith("progress: ")]
-    return texts, positions
+def watched_runs(log):
+    """The playback runs in the program's watch log, each as its texts and
+    progress positions; the last one is the run not ended yet (often
+    empty)."""
+    runs = [([], [])]
+    for line in log.splitlines():
+        if line == "end":
+            runs.append(([], []))
+        elif line.startswith("text: "):
+            runs[-1][0].append(line[6:])
+        elif line.startswith("progress: "):
+            runs[-1][1].append(int(line[10:]))
+    return runs
 
 
 def setting(text, key):
@@ -89,8 +96,8 @@ def setting(text, key):
 
 class Program:
     """The program with remote connections allowed on `port`, in `folder`
-    (its current folder, where the error log goes). The first playback run,
-    whoever starts it, is logged to `watch_log`."""
+    (its current folder, where the error log goes). Every playback run,
+    whoever starts it, is logged to `watch_log` as it goes."""
 
     def __init__(self, folder, port):
         self.folder = folder
@@ -209,9 +216,12 @@ class RunningProgram(unittest.TestCase):
                         self.program.error_log())
         self.clients.append(c)
 
+    def runs(self):
+        return watched_runs(read_file(self.program.watch_log))
+
     def test_a_client_drives_the_playback_session(self):
         base = os.path.join(self.folder, "tone")
-        write_agilent_bin(base, 1e6, 200000, 50e3)
+        write_agilent_bin(base, 1e6, 1000000, 50e3)
         saved = os.path.join(self.folder, "playback.config")
         c = self.program.connect(self.port)
         self.clients.append(c)
@@ -237,15 +247,41 @@ class RunningProgram(unittest.TestCase):
 
         # Play: the status bar's playback slot shows one whole run.
         c.sendall(b"Playback:Play;")
-        self.assertTrue(eventually(lambda: os.path.exists(self.program.watch_log), timeout=300),
-                        self.program.error_log())
-        log = read_file(self.program.watch_log)
-        texts, positions = slot_history(log)
-        self.assertEqual(texts, ["Playback progress", " "], log)
-        self.assertGreaterEqual(max(positions), 95, log)
-        self.assertEqual(positions[-1], 0, log)
-        self.assertEqual(sorted(positions[1:-1]), positions[1:-1], log)
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        texts, positions = self.runs()[0]
+        self.assertEqual(texts, ["Playback progress", " "], positions)
+        self.assertGreaterEqual(max(positions), 95, positions)
+        self.assertEqual(positions[-1], 0, positions)
+        self.assertEqual(sorted(positions[1:-1]), positions[1:-1], positions)
 
+        # A longer range: pause holds the run, resume goes on from there, stop
+        # ends it before its end.
+        c.sendall(b"Playback:Stop time = 0.95;Playback:Play;")
+        self.assertTrue(eventually(lambda: max(self.runs()[1][1] + [0]) >= 10, timeout=300),
+                        self.program.error_log())
+        c.sendall(b"Playback:Pause;")
+        # Held once the bar has not moved for a second (a step under way may
+        # still finish); a running playback moves it several times a second.
+        last = [None, time.monotonic()]
+
+        def held():
+            now = self.runs()[1][1]
+            if now != last[0]:
+                last[0], last[1] = now, time.monotonic()
+            return time.monotonic() - last[1] > 1.0
+
+        self.assertTrue(eventually(held, timeout=120))
+        paused_at = self.runs()[1][1][-1]
+        self.assertLess(paused_at, 90, self.runs()[1])
+        self.assertEqual(len(self.runs()), 2, "the paused run has not ended")
+        c.sendall(b"Playback:Resume;")
+        self.assertTrue(eventually(lambda: self.runs()[1][1][-1] > paused_at, timeout=120), self.runs()[1])
+        c.sendall(b"Playback:Stop;")
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 3, timeout=120), self.runs()[1])
+        texts, positions = self.runs()[1]
+        self.assertEqual(texts, ["Playback progress", " "], positions)
+        self.assertEqual(positions[-1], 0, positions)
+        self.assertLess(max(positions), 95, "stopped before the end: %s" % positions)
 
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]

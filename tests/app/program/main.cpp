@@ -21,13 +21,13 @@
 //                           settings recall has begun, Play Forward is chosen
 //                           and the playback slot of the status bar is
 //                           watched until the run has ended; each change it
-//                           showed is written there ("text: <pane text>",
-//                           "progress: <position>"), and File > Exit is
-//                           chosen. With LUMIVRA_PLAY_SHOT, a PNG path, the
-//                           screen is saved once the progress reaches 50.
-//   LUMIVRA_WATCH_PLAYBACK  the same log, of the first run whoever starts it,
-//                           written once that run has ended; nothing is
-//                           chosen and the program goes on.
+//                           showed is written there as it shows ("text:
+//                           <pane text>", "progress: <position>", "end" once
+//                           the run has ended), and File > Exit is chosen.
+//                           With LUMIVRA_PLAY_SHOT, a PNG path, the screen is
+//                           saved once the progress reaches 50.
+//   LUMIVRA_WATCH_PLAYBACK  the same log, of every run whoever starts it;
+//                           nothing is chosen and the program goes on.
 #include "app/CKLVApp.h"
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
@@ -38,7 +38,6 @@
 #include "remote/CKLVRemoteDlg.h"
 #include "resources/LVResourceIds.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -87,16 +86,20 @@ void AllowRemoteConnections(const std::string& port)
         });
 }
 
-// Watches the playback slot: what it shows, each change once, until the run
-// it showed has ended (its text back to a blank).
+// Watches the playback slot and writes what it shows to the log as it
+// shows it, each change once; "end" when a run it saw has ended (its text
+// back to a blank).
 struct PlaybackWatch {
-    std::string log;
+    std::ofstream out;
     std::string lastText;
     int lastPos = -1;
     bool started = false;
     bool shot = false;
     std::string shotPath;
 
+    void Write(const std::string& line) { out << line << "\n" << std::flush; }
+
+    // True when a run has just ended.
     bool Sample()
     {
         auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
@@ -105,9 +108,9 @@ struct PlaybackWatch {
         const std::string text = panes->Text(CKStatusBar::TextPane(2));
         const int pos = panes->Progress(CKStatusBar::ProgressPane(2)).position;
         if (text != lastText)
-            log += "text: " + text + "\n";
+            Write("text: " + text);
         if (pos != lastPos)
-            log += "progress: " + std::to_string(pos) + "\n";
+            Write("progress: " + std::to_string(pos));
         lastText = text;
         lastPos = pos;
         started = started || text == "Playback progress";
@@ -115,32 +118,38 @@ struct PlaybackWatch {
             shot = true;
             plat::probe::SaveScreen(shotPath);
         }
-        return started && text == " ";
+        if (!started || text != " ")
+            return false;
+        started = false;
+        Write("end");
+        return true;
     }
 };
 
 // With `choosePlay`, Play Forward is chosen once the window is up and the
-// program exits after the run; else the run is whoever starts it (a remote
-// client) and the program goes on. The log appears whole (renamed into place).
+// program exits after the run; else every run is logged, whoever starts it
+// (a remote client), and the program goes on.
 void WatchPlayback(const std::string& logPath, bool choosePlay)
 {
     auto watch = std::make_shared<PlaybackWatch>();
+    watch->out.open(logPath, std::ios::binary | std::ios::trunc);
     if (const char* shot = std::getenv("LUMIVRA_PLAY_SHOT"))
         watch->shotPath = shot;
     plat::probe::PollUntil(
         50, [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
-        [watch, logPath, choosePlay] {
-            if (choosePlay)
+        [watch, choosePlay] {
+            if (choosePlay) {
                 gMainWndw->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD);
-            plat::probe::PollUntil(
-                2, [watch] { return watch->Sample(); },
-                [watch, logPath, choosePlay] {
-                    const std::string part = logPath + ".part";
-                    std::ofstream(part, std::ios::binary) << watch->log;
-                    std::rename(part.c_str(), logPath.c_str());
-                    if (choosePlay)
-                        Exit();
-                });
+                plat::probe::PollUntil(2, [watch] { return watch->Sample(); }, &Exit);
+            } else {
+                plat::probe::PollUntil(
+                    2,
+                    [watch] {
+                        watch->Sample();
+                        return false;
+                    },
+                    [] {});
+            }
         });
 }
 
