@@ -250,7 +250,9 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
         texts, positions = self.runs()[0]
         self.assertEqual(texts, ["Playback progress", " "], positions)
-        self.assertGreaterEqual(max(positions), 95, positions)
+        # The bar is sampled every few ms: its last steps before the end may
+        # pass unseen.
+        self.assertGreaterEqual(max(positions), 75, positions)
         self.assertEqual(positions[-1], 0, positions)
         self.assertEqual(sorted(positions[1:-1]), positions[1:-1], positions)
 
@@ -272,7 +274,7 @@ class RunningProgram(unittest.TestCase):
 
         self.assertTrue(eventually(held, timeout=120))
         paused_at = self.runs()[1][1][-1]
-        self.assertLess(paused_at, 90, self.runs()[1])
+        self.assertLess(paused_at, 50, self.runs()[1])
         self.assertEqual(len(self.runs()), 2, "the paused run has not ended")
         c.sendall(b"Playback:Resume;")
         self.assertTrue(eventually(lambda: self.runs()[1][1][-1] > paused_at, timeout=120), self.runs()[1])
@@ -281,7 +283,7 @@ class RunningProgram(unittest.TestCase):
         texts, positions = self.runs()[1]
         self.assertEqual(texts, ["Playback progress", " "], positions)
         self.assertEqual(positions[-1], 0, positions)
-        self.assertLess(max(positions), 95, "stopped before the end: %s" % positions)
+        self.assertLess(max(positions), 75, "stopped before the end: %s" % positions)
 
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]
