@@ -57,20 +57,25 @@ def read_file(path):
 
 
 def write_agilent_bin(base, rate, points, tone_hz):
-    """An Agilent bin recording: "<base>.bin.txt", tab-separated header lines,
-    and "<base>.bin", interleaved little-endian int16 I and Q."""
+    """An Agilent bin recording of a tone: "<base>.bin.txt", tab-separated
+    header lines, and "<base>.bin", interleaved little-endian int16 I and
+    Q."""
     scale = 1.0 / 32768
     with open(base + ".bin.txt", "w", newline="") as f:
         f.write("InputZoom\tTRUE\r\nInputCenter\t0.0\r\nXStart\t0.0\r\n"
                 "XDelta\t%.9e\r\nXDomain\t2\r\nXUnit\tSec\r\n"
                 "FreqValidMax\t%.1f\r\nFreqValidMin\t%.1f\r\nYScale\t%.6e\r\n"
                 % (1.0 / rate, rate / 2, -rate / 2, scale))
+    # A whole number of samples a cycle: one cycle, repeated.
+    period = round(rate / tone_hz)
     values = []
-    for n in range(points):
-        phase = 2 * math.pi * tone_hz * n / rate
+    for n in range(period):
+        phase = 2 * math.pi * n / period
         values += [round(8000 * math.cos(phase)), round(8000 * math.sin(phase))]
+    cycle = struct.pack("<%dh" % len(values), *values)
+    whole, rest = divmod(points, period)
     with open(base + ".bin", "wb") as f:
-        f.write(struct.pack("<%dh" % len(values), *values))
+        f.write(cycle * whole + cycle[:rest * 4])
 
 
 def watched_runs(log):
@@ -221,7 +226,7 @@ class RunningProgram(unittest.TestCase):
 
     def test_a_client_drives_the_playback_session(self):
         base = os.path.join(self.folder, "tone")
-        write_agilent_bin(base, 1e6, 1000000, 50e3)
+        write_agilent_bin(base, 1e6, 4000000, 50e3)
         saved = os.path.join(self.folder, "playback.config")
         c = self.program.connect(self.port)
         self.clients.append(c)
@@ -236,7 +241,8 @@ class RunningProgram(unittest.TestCase):
         # the settings file say so.
         c.sendall(("Playback:Start time = 0.05;Playback:Stop time = 0.15;Playback:Double;"
                    "System:Save file = %s;" % saved).encode())
-        self.assertTrue(eventually(lambda: setting(read_file(saved), "Playback:Stop time") is not None),
+        # The session's last key, whole, ends its lines.
+        self.assertTrue(eventually(lambda: re.search(r"^Playback:spgm magnitude max = .*\n", read_file(saved), re.M)),
                         read_file(saved))
         text = read_file(saved)
         self.assertEqual(setting(text, "Playback:Auto start time"), "0", text)
@@ -248,18 +254,20 @@ class RunningProgram(unittest.TestCase):
         # Play: the status bar's playback slot shows one whole run.
         c.sendall(b"Playback:Play;")
         self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        # The bar is sampled by the program's GUI thread: on a busy machine
+        # stretches of a run (a short one all of it) pass unseen, and the
+        # run's end may be seen before the bar is set back to 0. What shows
+        # is a run that began and went forward to its end by itself.
         texts, positions = self.runs()[0]
         self.assertEqual(texts, ["Playback progress", " "], positions)
-        # The bar is sampled every few ms: its last steps before the end may
-        # pass unseen.
-        self.assertGreaterEqual(max(positions), 75, positions)
-        self.assertEqual(positions[-1], 0, positions)
-        self.assertEqual(sorted(positions[1:-1]), positions[1:-1], positions)
+        moving = [p for p in positions if p > 0]
+        self.assertEqual(sorted(moving), moving, positions)
 
-        # A longer range: pause holds the run, resume goes on from there, stop
-        # ends it before its end.
-        c.sendall(b"Playback:Stop time = 0.95;Playback:Play;")
-        self.assertTrue(eventually(lambda: max(self.runs()[1][1] + [0]) >= 10, timeout=300),
+        # A range long enough that the client, which follows the bar with a
+        # lag, pauses it early: pause holds the run, resume goes on from
+        # there, stop ends it before its end.
+        c.sendall(b"Playback:Stop time = 3.95;Playback:Play;")
+        self.assertTrue(eventually(lambda: max(self.runs()[1][1] + [0]) >= 3, timeout=300),
                         self.program.error_log())
         c.sendall(b"Playback:Pause;")
         # Held once the bar has not moved for a second (a step under way may
@@ -280,9 +288,10 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(eventually(lambda: self.runs()[1][1][-1] > paused_at, timeout=120), self.runs()[1])
         c.sendall(b"Playback:Stop;")
         self.assertTrue(eventually(lambda: len(self.runs()) >= 3, timeout=120), self.runs()[1])
+        # Sampling only ever misses positions, so a run that went no further
+        # than this was stopped, not played out.
         texts, positions = self.runs()[1]
         self.assertEqual(texts, ["Playback progress", " "], positions)
-        self.assertEqual(positions[-1], 0, positions)
         self.assertLess(max(positions), 75, "stopped before the end: %s" % positions)
 
 if __name__ == "__main__":

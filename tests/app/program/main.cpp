@@ -135,21 +135,23 @@ void WatchPlayback(const std::string& logPath, bool choosePlay)
     watch->out.open(logPath, std::ios::binary | std::ios::trunc);
     if (const char* shot = std::getenv("LUMIVRA_PLAY_SHOT"))
         watch->shotPath = shot;
+    if (!choosePlay) {
+        // From the start: a run a client starts may be over before the
+        // window is even exposed.
+        plat::probe::PollUntil(
+            2,
+            [watch] {
+                watch->Sample();
+                return false;
+            },
+            [] {});
+        return;
+    }
     plat::probe::PollUntil(
         50, [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
-        [watch, choosePlay] {
-            if (choosePlay) {
-                gMainWndw->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD);
-                plat::probe::PollUntil(2, [watch] { return watch->Sample(); }, &Exit);
-            } else {
-                plat::probe::PollUntil(
-                    2,
-                    [watch] {
-                        watch->Sample();
-                        return false;
-                    },
-                    [] {});
-            }
+        [watch] {
+            gMainWndw->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD);
+            plat::probe::PollUntil(2, [watch] { return watch->Sample(); }, &Exit);
         });
 }
 
