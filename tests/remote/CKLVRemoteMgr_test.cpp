@@ -207,10 +207,16 @@ TEST_F(RemoteMgrTest, SettingsAreSavedAndRecalledUnderTheirKeys)
     ASSERT_TRUE(CKSettingsMessage::Post(&remote, MsgRecallSettings, saved));
     EXPECT_EQ(Port(), port);
     EXPECT_TRUE(Allowed());
-    EXPECT_TRUE(Eventually([&] { return rtest::Listens(port); }));
+    {
+        // Greeted, so the server has taken this client (and will notice it
+        // leave) rather than finding it in the backlog later.
+        Client probe;
+        ASSERT_TRUE(Eventually([&] { return probe.Connect(port); }));
+        EXPECT_EQ(probe.Read(20), "Welcome to Lumivra\r\n");
+    }
 
-    // A port out of range is refused and reported (in a box: the probe
-    // client above has gone); the allow still applies.
+    // A port out of range is refused and reported (in a box: the client
+    // above has gone); the allow still applies.
     ASSERT_TRUE(Eventually([] { return !gRemoteClientConnected; }));
     const std::string bad = dir.File("bad.config");
     lvtest::WriteWholeFile(bad, "RemoteManager:Allow connections = 0\nRemoteManager:TCP port number = 70000\n");
