@@ -88,7 +88,7 @@ void AllowRemoteConnections(const std::string& port)
 
 // Watches the playback slot and writes what it shows to the log as it
 // shows it, each change once; "end" when a run it saw has ended (its text
-// back to a blank).
+// back to a blank, its bar to 0).
 struct PlaybackWatch {
     std::ofstream out;
     std::string lastText;
@@ -118,7 +118,9 @@ struct PlaybackWatch {
             shot = true;
             plat::probe::SaveScreen(shotPath);
         }
-        if (!started || text != " ")
+        // The run has ended once the text is blank and the bar back at 0:
+        // the two change one after the other.
+        if (!started || text != " " || pos != 0)
             return false;
         started = false;
         Write("end");
