@@ -4,6 +4,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
+#include "framework/CKRemoteSessionPrompter.h"
 #include "framework/CKWorkingFolder.h"
 #include "framework/CKUIThread.h"
 #include "platform/Gui.h"
@@ -90,7 +91,10 @@ int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
     plat::Sys::SetArguments(argc, argv);
     plat::QtBackend backend(argc, argv);
     plat::Gui::Install(&backend);
-    plat::QtPrompter prompter;
+    plat::QtPrompter shown;
+    // Boxes that ask nothing go to the error log while a remote client is
+    // connected.
+    CKRemoteSessionPrompter prompter(shown);
     plat::Prompter::Install(&prompter);
     InstallErrorReporting();
     if (beforeRun)

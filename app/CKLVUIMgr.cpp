@@ -14,6 +14,7 @@
 #include "search/CKLVSearchFileDlg.h"
 #include "search/CKLVSearchPruningDlgs.h"
 #include "search/CKLVSearchSetupDlgs.h"
+#include "remote/CKLVRemoteDlg.h"
 
 #include <new>
 
@@ -71,6 +72,7 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
         pulseSearchDlg = MakeDialog<CKLVPulseSearchDlg>(parent);
         carrierSearchPruningDlg = MakeDialog<CKLVCarrierSearchPruningDlg>(parent);
         pulseSearchPruningDlg = MakeDialog<CKLVPulseSearchPruningDlg>(parent);
+        remoteDlg = MakeDialog<CKLVRemoteDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -81,8 +83,9 @@ void CKLVUIMgr::DestroyDialogs()
 {
     Destroy(inputDlg);
     for (plat::Window** dialog :
-         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &remoteDlg})
+         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg})
         Destroy(*dialog);
+    Destroy(remoteDlg);
     Destroy(searchFileDlg);
     Destroy(carrierSearchDlg);
     Destroy(standardSearchDlg);

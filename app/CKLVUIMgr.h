@@ -24,6 +24,7 @@ class CKLVWaveformSearchDlg;
 class CKLVPulseSearchDlg;
 class CKLVCarrierSearchPruningDlg;
 class CKLVPulseSearchPruningDlg;
+class CKLVRemoteDlg;
 
 namespace plat {
 class Window;
@@ -89,7 +90,7 @@ public:
     CKLVCarrierSearchPruningDlg* carrierSearchPruningDlg = nullptr; // 11 "Carrier Search Pruning"
     CKLVPulseSearchPruningDlg* pulseSearchPruningDlg = nullptr;     // 12 "Pulse Search Pruning"
     CKLVSearchFileDlg* searchFileDlg = nullptr;                     // 4  "Read a Search Results File"
-    plat::Window* remoteDlg = nullptr;               // 15 "Remote Connection"
+    CKLVRemoteDlg* remoteDlg = nullptr;                             // 15 "Remote Connection"
     CKLVExportDlg* exportDlg = nullptr;              // 16 "Export IQ Data to a File"
     CKLVMarkerDlg* markerDlg = nullptr;              // 17 "Markers"
 

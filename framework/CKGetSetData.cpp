@@ -15,6 +15,19 @@ void CKGetSetData::WaitForDone()
     plat::Gui::Wait(doneEvent);
 }
 
+bool CKGetSetData::WaitForDone(int ms)
+{
+    if (doneEvent.WaitFor(ms))
+        return true;
+    // Complete sets the event under the lock, so the record is either done
+    // now or will be freed by its receiver: never both, never neither.
+    std::lock_guard<std::mutex> hold(gGetSetLock);
+    if (doneEvent.IsSet())
+        return true;
+    abandoned = true;
+    return false;
+}
+
 void CKGetSetData::SetError(CKError* newError)
 {
     if (newError == error)
@@ -43,11 +56,13 @@ void CKGetSetData::Complete(CKGetSetData* record)
     {
         std::lock_guard<std::mutex> hold(gGetSetLock);
         wasAbandoned = record->abandoned;
+        // Under the lock: a requester whose time runs out decides between
+        // taking the record back and abandoning it under the same lock.
+        if (!wasAbandoned)
+            record->doneEvent.Set();
     }
     if (wasAbandoned)
         delete record;
-    else
-        record->doneEvent.Set();
 }
 
 void CKGetSetData::DisposeRequest(const CKQueueMessage& message, const char* where)

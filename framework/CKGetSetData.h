@@ -50,6 +50,10 @@ public:
     // Waits until the receiver has completed the request (serving GUI requests
     // meanwhile on the GUI thread).
     void WaitForDone();
+    // The same, for at most `ms` (not on the GUI thread). False when the time
+    // ran out: the record is then abandoned and belongs to the receiver, which
+    // frees it when it completes it; the requester must not touch it again.
+    bool WaitForDone(int ms);
     // Attaches the receiver's error; the record owns it (an earlier one is deleted).
     void SetError(CKError* newError);
     bool IsAbandoned() const;

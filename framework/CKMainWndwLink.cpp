@@ -18,8 +18,9 @@ std::shared_ptr<const CKMainWndwLink::Link> Current()
 
 void CKMainWndwLink::Install(Link link)
 {
-    auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea) ? std::make_shared<const Link>(std::move(link))
-                                                                  : nullptr;
+    auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea || link.statusBar)
+                         ? std::make_shared<const Link>(std::move(link))
+                         : nullptr;
     std::lock_guard<std::mutex> hold(gLinkLock);
     gLink = std::move(installed);
 }
@@ -43,4 +44,10 @@ bool CKMainWndwLink::GetPlotArea(CKRect& area)
         return false;
     area = link->plotArea();
     return true;
+}
+
+CKStatusBar* CKMainWndwLink::StatusBar()
+{
+    auto link = Current();
+    return link && link->statusBar ? link->statusBar() : nullptr;
 }

@@ -2,9 +2,9 @@
 // What the worker engines reach of the main window directly, beside the
 // queues: the playback paused flag (set while the user has paused playback
 // from the main window), the commands posted to the main window, as its
-// menu and toolbar would send them, and the main window's plot area, within
-// which the plot frames stand. The main window installs the link before
-// any worker runs and removes it before it goes. Without a link the flag reads
+// menu and toolbar would send them, the main window's plot area, within
+// which the plot frames stand, and its status bar. The main window installs
+// the link before any worker runs and removes it before it goes. Without a link the flag reads
 // false and a posted command is dropped.
 //
 // Any thread; no call waits for the GUI thread.
@@ -12,6 +12,8 @@
 #include "framework/CKGeometry.h"
 
 #include <functional>
+
+class CKStatusBar;
 
 namespace CKMainWndwLink {
 
@@ -22,6 +24,7 @@ struct Link {
     // The main window's plot area, in screen pixels: the frames of the plot
     // windows keep within it.
     std::function<CKRect()> plotArea;
+    std::function<CKStatusBar*()> statusBar;
 };
 
 // An empty link removes the one installed.
@@ -30,5 +33,7 @@ bool IsPlaybackPaused();
 bool PostCommand(int commandId);
 // False, leaving `area` as it was, without a link that gives it.
 bool GetPlotArea(CKRect& area);
+// The main window's status bar; null without a link or before it exists.
+CKStatusBar* StatusBar();
 
 } // namespace CKMainWndwLink

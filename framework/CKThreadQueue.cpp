@@ -48,7 +48,24 @@ auto MakeOrRaise(Make make, const char* text) -> decltype(make())
     throw new CKError(text, "CKThreadQueue::Initialize");
 }
 
+thread_local int tRequestTimeLimitMs = 0;
+
 } // namespace
+
+CKRequestTimeLimit::CKRequestTimeLimit(int ms) : previous_(tRequestTimeLimitMs)
+{
+    tRequestTimeLimitMs = ms > 0 ? ms : 0;
+}
+
+CKRequestTimeLimit::~CKRequestTimeLimit()
+{
+    tRequestTimeLimitMs = previous_;
+}
+
+int CKRequestTimeLimit::Current()
+{
+    return tRequestTimeLimitMs;
+}
 
 CKThreadQueue::CKThreadQueue() = default;
 
@@ -160,6 +177,12 @@ bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)
                 plat::Gui::ProcessPending();
                 hold.lock();
                 roomFreed.wait_for(hold, std::chrono::milliseconds(1), hasRoom);
+            }
+        } else if (const int limit = CKRequestTimeLimit::Current(); limit > 0) {
+            if (!roomFreed.wait_for(hold, std::chrono::milliseconds(limit), hasRoom)) {
+                hold.unlock();
+                message.Dispose("CKThreadQueue::PutMessage");
+                throw new CKError(kNoAnswerText, "CKThreadQueue::PutMessage");
             }
         } else {
             roomFreed.wait(hold, hasRoom);

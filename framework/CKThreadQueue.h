@@ -89,12 +89,34 @@ struct CKQueueMessage {
     }
 };
 
+// While one lives, the waits of this thread's requests are bounded: a put
+// into a full ring gives up after `ms` (the message is dropped and its payload
+// freed) and so does the wait for a get or set request to be served (the
+// record is then left to the receiver, which frees it). Either raises
+// kNoAnswerText. Scopes nest; the innermost wins. A server that takes
+// requests from outside uses it so that one stuck worker cannot stall it.
+class CKRequestTimeLimit {
+public:
+    explicit CKRequestTimeLimit(int ms);
+    ~CKRequestTimeLimit();
+    CKRequestTimeLimit(const CKRequestTimeLimit&) = delete;
+    CKRequestTimeLimit& operator=(const CKRequestTimeLimit&) = delete;
+
+    // The bound of this thread in ms; 0 for none.
+    static int Current();
+
+private:
+    int previous_;
+};
+
 class CKThreadQueue {
 public:
     static constexpr int kCapacity = 30;
     // The error of a request whose receiver does not serve its queue.
     static constexpr const char* kNotServingText =
         "The receiving thread is not serving its message queue.";
+    // The error of a request that ran out of its CKRequestTimeLimit.
+    static constexpr const char* kNoAnswerText = "The receiving thread did not answer in time.";
 
     CKThreadQueue();
     // Frees the payloads of messages never served.
@@ -108,7 +130,9 @@ public:
 
     // Any thread. Waits while the ring is full, except on the owning thread
     // (and serves GUI requests meanwhile on the GUI thread). False when the
-    // queue is closed: the message was dropped and its payload freed.
+    // queue is closed: the message was dropped and its payload freed. Under a
+    // CKRequestTimeLimit a wait for room that runs out drops the message the
+    // same way and raises kNoAnswerText.
     bool PutMessage(const CKQueueMessage& message);
     bool PutMessage(int32_t id, intptr_t param1, intptr_t param2);
     bool PutMessage(int32_t id);

@@ -31,19 +31,29 @@ std::unique_ptr<CKGetSetData> NewRecord(int paramType, int index)
 }
 
 // Sends a waiting request and raises the receiver's error here, in the
-// requester's thread. The record stays the requester's.
-void Exchange(CKUIThread* receiver, ThreadMsg id, CKGetSetData& record)
+// requester's thread. The record stays the requester's, unless a
+// CKRequestTimeLimit runs out: then it goes to the receiver and `record` is
+// left empty.
+void Exchange(CKUIThread* receiver, ThreadMsg id, std::unique_ptr<CKGetSetData>& record)
 {
     if (!receiver)
         throw new CKError(CKThreadQueue::kNotServingText);
     if (receiver->IsOwnerThread())
         throw new CKError("Coding error: a thread must not wait for a request to itself.");
     // A refused put has already completed the record with the error.
-    receiver->PutMessage(CKQueueMessage(id, reinterpret_cast<intptr_t>(&record), 0,
+    receiver->PutMessage(CKQueueMessage(id, reinterpret_cast<intptr_t>(record.get()), 0,
                                         &CKGetSetData::DisposeRequest));
-    record.WaitForDone();
-    if (record.error)
-        throw record.error->Clone();
+    const int limit = CKRequestTimeLimit::Current();
+    if (limit > 0 && !plat::Gui::IsGuiThread()) {
+        if (!record->WaitForDone(limit)) {
+            record.release();
+            throw new CKError(CKThreadQueue::kNoAnswerText);
+        }
+    } else {
+        record->WaitForDone();
+    }
+    if (record->error)
+        throw record->error->Clone();
 }
 
 // Runs a set; `fill` stores the kind and the value.
@@ -53,7 +63,7 @@ void Set(CKUIThread* receiver, int paramType, int index, Fill fill)
     try {
         auto record = NewRecord(paramType, index);
         fill(*record);
-        Exchange(receiver, MsgSetParam, *record);
+        Exchange(receiver, MsgSetParam, record);
     } catch (CKError* e) {
         e->AddFunctionName("CKUIThread::SetParam");
         throw;
@@ -67,7 +77,7 @@ void Get(CKUIThread* receiver, int paramType, int index, GetSetDataType expected
 {
     try {
         auto record = NewRecord(paramType, index);
-        Exchange(receiver, MsgGetParam, *record);
+        Exchange(receiver, MsgGetParam, record);
         if (record->dataType != expected)
             throw new CKError(mismatch);
         take(*record);

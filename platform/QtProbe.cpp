@@ -51,7 +51,9 @@ void After(int ms, std::function<void()> fn)
 
 void PollUntil(int intervalMs, std::function<bool()> ready, std::function<void()> then)
 {
-    auto* poll = new QTimer();
+    // Owned by the application, so a poll still waiting when the program
+    // ends goes with it.
+    auto* poll = new QTimer(QCoreApplication::instance());
     poll->setInterval(intervalMs);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, ready = std::move(ready), then = std::move(then)] {
         if (!ready())

@@ -3,6 +3,8 @@
 #include <csignal>
 #include <mutex>
 #include <new>
+#include <pthread.h>
+#include <string>
 #include <unistd.h>
 
 namespace plat {
@@ -75,6 +77,14 @@ bool Sys::StartNetwork()
 void Sys::StopNetwork()
 {
     // Nothing to release: sockets need no process-wide clean-up here.
+}
+
+void Sys::NameThisThread(const char* name)
+{
+    if (!name)
+        return;
+    const std::string kept = std::string(name).substr(0, 15);
+    ::pthread_setname_np(::pthread_self(), kept.c_str());
 }
 
 } // namespace plat

@@ -32,6 +32,10 @@ public:
     // fails with EPIPE instead of ending the process.
     static bool StartNetwork();
     static void StopNetwork();
+
+    // Names the calling thread for the system's tools (ps, top, /proc); at
+    // most 15 characters are kept.
+    static void NameThisThread(const char* name);
 };
 
 } // namespace plat

@@ -1,7 +1,9 @@
 #pragma once
 // The remote manager's worker thread. It creates its remote manager at once,
 // in its constructor. Its ready notice is posted like every worker's, but the
-// main window does not wait for it.
+// main window does not wait for it. When its loop ends (MsgQuit), the TCP
+// server thread is told to quit and waited for, and the machine-wide lock is
+// released, still on this thread.
 
 #include "framework/CKEngineThread.h"
 #include "remote/CKLVRemoteMgr.h"
@@ -9,7 +11,11 @@
 class CKLVRemoteMgrThread : public CKEngineThread<CKLVRemoteMgr> {
 public:
     CKLVRemoteMgrThread();
+    ~CKLVRemoteMgrThread() override;
 
     // Any thread; the object lives as long as the thread object.
     CKLVRemoteMgr* GetRemoteMgr() const { return GetEngine(); }
+
+protected:
+    void ExitInstance() override;
 };

@@ -282,4 +282,30 @@ const plat::DialogTemplate& ReadSearchFileTemplate()
     return t;
 }
 
+const plat::DialogTemplate& RemoteDlgTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Remote Connection";
+        d.cx = 200;
+        d.cy = 118;
+        d.style = plat::wstyle::Centered;
+        d.fontFace = "MS Shell Dlg";
+        d.pointSize = 8;
+        d.controls = {
+            {IDC_REMOTE_ALLOW, ControlKind::CheckBox, 10, 8, 120, 10, "Allow remote connections"},
+            {plat::kNoId, ControlKind::GroupBox, 7, 24, 186, 66, "My LAN Parameters"},
+            {plat::kNoId, ControlKind::StaticText, 14, 38, 44, 8, "Host name"},
+            {IDC_REMOTE_HOST_NAME, ControlKind::Edit, 62, 36, 124, 13, "", st::ReadOnly},
+            {plat::kNoId, ControlKind::StaticText, 14, 55, 44, 8, "IP address"},
+            {IDC_REMOTE_IP_ADDRESS, ControlKind::Edit, 62, 53, 124, 13, "", st::ReadOnly},
+            {plat::kNoId, ControlKind::StaticText, 14, 72, 44, 8, "IP port"},
+            {IDC_REMOTE_PORT, ControlKind::Edit, 62, 70, 50, 13, ""},
+            {IDC_REMOTE_APPLY, ControlKind::DefaultButton, 75, 98, 50, 14, "Apply"},
+        };
+        return d;
+    }();
+    return t;
+}
+
 } // namespace res

@@ -45,4 +45,8 @@ const plat::DialogTemplate& AxesLimitsTemplate();
 // "Cancel".
 const plat::DialogTemplate& TdInputTemplate();
 
+// "Remote Connection": whether remote clients may connect, this computer's
+// host name and first IPv4 address, the TCP port, and Apply.
+const plat::DialogTemplate& RemoteDlgTemplate();
+
 } // namespace res

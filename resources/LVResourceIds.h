@@ -309,4 +309,12 @@ constexpr int kPruneMax = 5;
 constexpr int kPruneMaxUnits = 6;
 constexpr int kPruneMaxFrame = 7;
 
+// Remote Connection dialog (template 131).
+constexpr int IDD_REMOTE_CONNECTION = 131;
+constexpr int IDC_REMOTE_ALLOW = 1631;
+constexpr int IDC_REMOTE_HOST_NAME = 1632;
+constexpr int IDC_REMOTE_IP_ADDRESS = 1633;
+constexpr int IDC_REMOTE_PORT = 1634;
+constexpr int IDC_REMOTE_APPLY = 1635;
+
 } // namespace res

@@ -10,6 +10,7 @@
 #include "recording/CKLVMarkerDlg.h"
 #include "search/CKLVSearchFileDlg.h"
 #include "search/CKLVSearchSessionThread.h"
+#include "remote/CKLVRemoteDlg.h"
 
 #include <algorithm>
 #include <sstream>
@@ -94,7 +95,7 @@ TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
 
     // Every dialog type whose dialog is not built yet.
-    const int missing[] = {1, 5, 6, 15};
+    const int missing[] = {1, 5, 6};
     for (int type : missing)
         Serve(MsgShowDialog, type, 0);
     std::vector<std::string> expected(3, Report("Unknown dialog type."));
@@ -126,6 +127,28 @@ TEST_F(CKLVUIMgrTest, EverySearchMenuDialogIsShownFilledFromTheSearchSession)
     EXPECT_TRUE(BoxTexts().empty());
     gSearchSessionThread = fake;
     session.StopThread();
+}
+
+TEST_F(CKLVUIMgrTest, TheRemoteConnectionDialogIsCreatedHiddenAndShownOnRequest)
+{
+    SyncUI();
+    ASSERT_NE(ui->GetUIMgr(), nullptr);
+    CKLVRemoteDlg* dlg = ui->GetUIMgr()->remoteDlg;
+    ASSERT_NE(dlg, nullptr);
+    bool visible = true;
+    ui->Thread().Call([&] { visible = dlg->IsWindowVisible(); });
+    EXPECT_FALSE(visible);
+    Serve(MsgShowDialog, static_cast<int>(DialogType::RemoteConnection), 0);
+    ui->Thread().Call([&] {
+        visible = dlg->IsWindowVisible();
+        EXPECT_EQ(dlg->GetWindowText(), "Remote Connection");
+    });
+    EXPECT_TRUE(visible);
+    // Shown, it asks the remote manager (here a stand-in that answers
+    // without a value) for its settings.
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_EQ(BoxTexts()[0].substr(0, BoxTexts()[0].find('\n')),
+              "Returned data type was not boolean, which was expected.");
 }
 
 TEST_F(CKLVUIMgrTest, TheInputAndMarkersDialogsAreShownAndTheMarkersRefreshedWhileVisible)

@@ -1,5 +1,6 @@
 #include "FrameworkHarness.h"
 
+#include "framework/CKRemoteSessionPrompter.h"
 #include "framework/CKUserMessage.h"
 #include "platform/Unhandled.h"
 
@@ -183,6 +184,33 @@ TEST_F(CKErrorReportTest, WithARemoteClientReportsGoToTheLogSilently)
         EXPECT_NE(log.find("Call Stack: A::B\n\n\n\n"), std::string::npos);
         EXPECT_NE(log.find("Call Stack: TestWorker::OnIdle\n"), std::string::npos);
         EXPECT_EQ(prompter.CallCount(), 0u);
+    });
+}
+
+TEST_F(CKErrorReportTest, WithARemoteClientBoxesThatAskNothingGoToTheLog)
+{
+    InFolder(dir, [&] {
+        CKRemoteSessionPrompter front(prompter);
+        plat::MessageBoxRequest warning{"Unsupported file type.", "CKLVDataMgr", plat::Buttons::Ok,
+                                        plat::Icon::Warning, true};
+        plat::MessageBoxRequest question{"Replace it?", "Save As", plat::Buttons::YesNo, plat::Icon::Warning,
+                                         false};
+        // Without a client every box is shown.
+        prompter.PushAnswer(plat::Answer::Ok);
+        EXPECT_EQ(front.MessageBox(warning), plat::Answer::Ok);
+        EXPECT_EQ(prompter.CallCount(), 1u);
+
+        gRemoteClientConnected = true;
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        EXPECT_EQ(front.MessageBox(warning), plat::Answer::Ok);
+        EXPECT_EQ(prompter.CallCount(), 1u) << "logged, not shown";
+        EXPECT_NE(fwtest::ReadFile("Lumivra error log.txt")
+                      .find("Error: Unsupported file type.\nCall Stack: CKLVDataMgr\nMessage Box\n"),
+                  std::string::npos);
+        // A box that asks something still needs someone at the screen.
+        prompter.PushAnswer(plat::Answer::Yes);
+        EXPECT_EQ(front.MessageBox(question), plat::Answer::Yes);
+        EXPECT_EQ(prompter.CallCount(), 2u);
     });
 }
 

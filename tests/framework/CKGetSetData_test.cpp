@@ -519,3 +519,57 @@ TEST_F(CKGetSetDataTest, AnAllocationFailureOnAWorkerRaisesCodeOne)
 }
 
 } // namespace
+
+namespace {
+
+// Not on the GUI thread, which never waits blindly and so has no time limit.
+TEST(CKGetSetDataLimitTest, UnderATimeLimitAStuckReceiverCostsOnlyTheLimit)
+{
+    plat::Event release;
+    std::atomic<int> served{0};
+    TestWorker w;
+    w.set = [&](CKGetSetData& r) {
+        release.Wait();
+        r.intValue = 5; // the record is still the receiver's to touch
+        ++served;
+    };
+    w.get = [&](CKGetSetData& r) {
+        r.dataType = GetSetDataType::Int;
+        r.intValue = 9;
+    };
+    ASSERT_TRUE(w.StartThread());
+    {
+        CKRequestTimeLimit limit(50);
+        EXPECT_EQ(CKRequestTimeLimit::Current(), 50);
+        auto [message, stack] = Raised([&] { w.SetParam(1, 2, 0); });
+        EXPECT_EQ(message, CKThreadQueue::kNoAnswerText);
+        EXPECT_EQ(stack, "CKUIThread::SetParam\n");
+
+        // The ring fills behind the stuck request; a put that finds no room
+        // gives up too, and frees what its message carries.
+        for (int i = 0; i < CKThreadQueue::kCapacity; ++i)
+            ASSERT_TRUE(w.PutMessage(MsgSessionContinue));
+        static std::atomic<int> freed{0};
+        freed = 0;
+        auto* payload = new int(3);
+        auto [putMessage, putStack] = Raised([&] {
+            w.PutMessage(CKQueueMessage(MsgSessionStart, reinterpret_cast<intptr_t>(payload), 0,
+                                        [](const CKQueueMessage& m, const char*) {
+                                            delete reinterpret_cast<int*>(m.param1);
+                                            ++freed;
+                                        }));
+        });
+        EXPECT_EQ(putMessage, CKThreadQueue::kNoAnswerText);
+        EXPECT_EQ(freed, 1);
+    }
+    EXPECT_EQ(CKRequestTimeLimit::Current(), 0) << "the scope ends with its object";
+    // The receiver gets to the abandoned record later and frees it (the leak
+    // check sees to that); later requests are answered as ever.
+    release.Set();
+    int value = 0;
+    w.GetParam(value, 3, 0);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(served, 1);
+}
+
+} // namespace

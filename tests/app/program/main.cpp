@@ -9,7 +9,14 @@
 //                           for painting) the screen is saved there,
 //                           "<path>.txt" describes what the window shows
 //                           (title, menus, toolbar, status bar, open message
-//                           boxes), and File > Exit is chosen.
+//                           boxes), and File > Exit is chosen;
+//   LUMIVRA_QUIT_ON_FILE    File > Exit is chosen once this file exists;
+//   LUMIVRA_LOCK_DIR        the folder of the machine-wide locks (so a test
+//                           does not meet the program of another test);
+//   LUMIVRA_REMOTE_PORT     once the startup settings are recalled, the user
+//                           opens File > Remote Connection..., types this
+//                           port, checks "Allow remote connections" and
+//                           presses Apply;
 //   LUMIVRA_PLAY            a text path: once the window is up and the startup
 //                           settings recall has begun, Play Forward is chosen
 //                           and the playback slot of the status bar is
@@ -25,12 +32,20 @@
 //                           the slot's changes ("carriers: <count>", one
 //                           "carrier: <frequency> <power>" line each).
 //                           LUMIVRA_SEARCH_SHOT as LUMIVRA_PLAY_SHOT.
+//   LUMIVRA_WATCH_PLAYBACK  a text path: every playback run, whoever starts it
+//                           (a remote client), is logged there as it shows
+//                           ("text: <pane text>", "progress: <position>",
+//                           "end" once the run has ended); nothing is chosen
+//                           and the program goes on.
 #include "app/CKLVApp.h"
 #include "app/CKLVMainWndw.h"
+#include "app/CKLVUIMgrThread.h"
 #include "framework/CKStatusBar.h"
+#include "platform/NamedMutex.h"
 #include "platform/StatusPanes.h"
 #include "platform/QtProbe.h"
 #include "recording/CKLVDataMgr.h"
+#include "remote/CKLVRemoteDlg.h"
 #include "resources/LVResourceIds.h"
 #include "search/CKCarrierSearchResultFile.h"
 #include "search/CKLVSearchSession.h"
@@ -41,6 +56,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -153,12 +169,113 @@ void WatchSearch(const std::string& logPath)
     RunAndWatch(res::ID_SEARCH_START, watch, logPath, &CarrierRecords);
 }
 
+CKLVRemoteDlg* RemoteDialog()
+{
+    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
+    return ui && ui->GetUIMgr() ? ui->GetUIMgr()->remoteDlg : nullptr;
+}
+
+// As the user would: the menu command, then, once the dialog is on the
+// screen (it has read the manager's settings by then), the port, the check
+// box and Apply.
+void AllowRemoteConnections(const std::string& port)
+{
+    plat::probe::PollUntil(
+        20, [] { return gMainWndw && gMainWndw->IsStartupRecallDone(); },
+        [port] {
+            gMainWndw->SimulateCommand(res::ID_FILE_REMOTE_CONNECTION);
+            plat::probe::PollUntil(
+                20, [] { return RemoteDialog() && plat::probe::IsVisible(RemoteDialog()->Handle()); },
+                [port] {
+                    CKLVRemoteDlg* dlg = RemoteDialog();
+                    dlg->SimulateText(res::IDC_REMOTE_PORT, port);
+                    // The check box is ticked on the dialog's own thread,
+                    // between the typing and the click.
+                    gUIMgrThread->Thread().Post([dlg] { dlg->SetCheck(res::IDC_REMOTE_ALLOW, 1); });
+                    dlg->SimulateClick(res::IDC_REMOTE_APPLY);
+                });
+        });
+}
+
+// Watches the playback slot and writes what it shows to the log as it
+// shows it, each change once; "end" when a run it saw has ended (its text
+// back to a blank, its bar to 0).
+struct PlaybackWatch {
+    std::ofstream out;
+    std::string lastText;
+    int lastPos = -1;
+    bool started = false;
+    bool shot = false;
+    std::string shotPath;
+
+    void Write(const std::string& line) { out << line << "\n" << std::flush; }
+
+    // True when a run has just ended.
+    bool Sample()
+    {
+        auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
+        if (!panes)
+            return false;
+        const std::string text = panes->Text(CKStatusBar::TextPane(2));
+        const int pos = panes->Progress(CKStatusBar::ProgressPane(2)).position;
+        if (text != lastText)
+            Write("text: " + text);
+        if (pos != lastPos)
+            Write("progress: " + std::to_string(pos));
+        lastText = text;
+        lastPos = pos;
+        started = started || text == "Playback progress";
+        if (!shot && !shotPath.empty() && pos >= 50) {
+            shot = true;
+            plat::probe::SaveScreen(shotPath);
+        }
+        // The run has ended once the text is blank and the bar back at 0:
+        // the two change one after the other.
+        if (!started || text != " " || pos != 0)
+            return false;
+        started = false;
+        Write("end");
+        return true;
+    }
+};
+
+// Logs every playback run, whoever starts it (a remote client), from the
+// start: a run a client starts may be over before the window is even exposed.
+void WatchEveryPlayback(const std::string& logPath)
+{
+    auto watch = std::make_shared<PlaybackWatch>();
+    watch->out.open(logPath, std::ios::binary | std::ios::trunc);
+    plat::probe::PollUntil(
+        2,
+        [watch] {
+            watch->Sample();
+            return false;
+        },
+        [] {});
+}
+
 void ArmProbes()
 {
     if (const char* log = std::getenv("LUMIVRA_PLAY"))
         WatchPlayback(log);
     if (const char* log = std::getenv("LUMIVRA_SEARCH"))
         WatchSearch(log);
+    if (const char* log = std::getenv("LUMIVRA_WATCH_PLAYBACK"))
+        WatchEveryPlayback(log);
+    if (const char* dir = std::getenv("LUMIVRA_LOCK_DIR"))
+        plat::NamedMutex::SetDirectory(dir);
+    if (const char* port = std::getenv("LUMIVRA_REMOTE_PORT"))
+        AllowRemoteConnections(port);
+    if (const char* file = std::getenv("LUMIVRA_QUIT_ON_FILE")) {
+        const std::string path = file;
+        plat::probe::PollUntil(
+            50,
+            [path] {
+                struct stat st;
+                return ::stat(path.c_str(), &st) == 0;
+            },
+            &Exit);
+    }
     if (const char* ms = std::getenv("LUMIVRA_QUIT_AFTER_MS"))
         plat::probe::After(std::atoi(ms), &Exit);
     if (const char* ms = std::getenv("LUMIVRA_CLOSE_AFTER_MS")) {

@@ -1,0 +1,151 @@
+#include "remote/CKLVRemoteCommands.h"
+
+#include "framework/CKAppState.h"
+#include "framework/CKError.h"
+#include "framework/CKMainWndwLink.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKUIThread.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "search/CKLVSearchSession.h"
+
+#include <memory>
+
+namespace {
+
+CKUIThread& Receiver(CKUIThread* thread)
+{
+    if (!thread)
+        throw new CKError(CKThreadQueue::kNotServingText);
+    return *thread;
+}
+
+// Posts without waiting for the message to be served; a refused message is an
+// error here (the queue has freed its payload).
+void Post(CKUIThread* thread, const CKQueueMessage& message)
+{
+    if (!thread) {
+        message.Dispose("CKLVRemoteCommands::Execute");
+        throw new CKError(CKThreadQueue::kNotServingText);
+    }
+    if (!thread->PutMessage(message))
+        throw new CKError(CKThreadQueue::kNotServingText);
+}
+
+void PostSettings(int32_t id, const std::string& file)
+{
+    Receiver(gUIMgrThread);
+    if (!CKSettingsMessage::Post(gUIMgrThread, id, file))
+        throw new CKError(CKThreadQueue::kNotServingText);
+}
+
+// A run a client starts shows its progress in the status bar as one started
+// from the menu does: the playback session gets the main window's status bar
+// first (the menu hands it over at its first Play, which a client may never
+// have made).
+void StartPlayback(int kind)
+{
+    if (CKStatusBar* bar = CKMainWndwLink::StatusBar())
+        Receiver(gPlaybackSessionThread)
+            .SetParam(static_cast<void*>(bar), static_cast<int>(PlaybackParam::StatusBar), 0);
+    Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, kind, 0));
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+template <class Id>
+int IdOf(Id id)
+{
+    return static_cast<int>(id);
+}
+
+} // namespace
+
+std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
+{
+    switch (command.action) {
+    case RemoteAction::PlaybackFile: {
+        CKUIThread& dataMgr = Receiver(gDataMgrThread);
+        dataMgr.SetParam(false, IdOf(DataMgrParam::UseSeparateIQFiles), 0);
+        dataMgr.SetParam(command.fileName.c_str(), IdOf(DataMgrParam::InputFile), 0);
+        return {};
+    }
+    case RemoteAction::PlaybackPlay:
+        StartPlayback(1);
+        return {};
+    case RemoteAction::PlaybackTimeOverviewPlay:
+        StartPlayback(3);
+        return {};
+    case RemoteAction::PlaybackStop:
+        Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStop, 0, 0));
+        return {};
+    case RemoteAction::PlaybackPause:
+        Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionPause, 1, 0));
+        return {};
+    case RemoteAction::PlaybackResume:
+        Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionPause, 0, 0));
+        return {};
+    case RemoteAction::PlaybackDouble:
+        CKUIThread::SetParamNoWait(2.0f, IdOf(PlaybackParam::TimeIncrementFactor));
+        return {};
+    case RemoteAction::PlaybackHalf:
+        CKUIThread::SetParamNoWait(0.5f, IdOf(PlaybackParam::TimeIncrementFactor));
+        return {};
+    case RemoteAction::PlaybackStartTime: {
+        CKUIThread& playback = Receiver(gPlaybackSessionThread);
+        playback.SetParam(false, IdOf(PlaybackParam::AutoStartTime), 0);
+        playback.SetParam(IdOf(PlaybackParam::StartTime), 0, command.seconds);
+        return {};
+    }
+    case RemoteAction::PlaybackStopTime: {
+        CKUIThread& playback = Receiver(gPlaybackSessionThread);
+        playback.SetParam(false, IdOf(PlaybackParam::AutoStopTime), 0);
+        playback.SetParam(IdOf(PlaybackParam::StopTime), 0, command.seconds);
+        return {};
+    }
+    case RemoteAction::SystemRecallFile:
+        CKAppState::SetFileName(command.fileName.c_str());
+        PostSettings(MsgRecallSettings, command.fileName);
+        return {};
+    case RemoteAction::SystemSaveFile:
+        if (!EndsWith(command.fileName, kSettingsExtension))
+            throw new CKError("Settings can only be saved to a file whose name ends in \".config\".");
+        CKAppState::SetFileName(command.fileName.c_str());
+        {
+            CKAppState::ScopedFile target(command.fileName);
+            CKAppState::ResetContents();
+        }
+        PostSettings(MsgSaveSettings, command.fileName);
+        return {};
+    case RemoteAction::SearchStart:
+        // As the menu's Search Start: nothing starts without an input.
+        if (!CKLVDataMgrThread::IsFileSelected(gDataMgrThread))
+            throw new CKError(kNoInputText);
+        Post(gSearchSessionThread, CKQueueMessage(MsgSessionStart, 0, 0));
+        return {};
+    case RemoteAction::SearchStop:
+        Post(gSearchSessionThread, CKQueueMessage(MsgSessionStop, 0, 0));
+        return {};
+    case RemoteAction::SearchDone: {
+        bool done = false;
+        Receiver(gSearchSessionThread).GetParam(done, IdOf(SearchParam::Done), 0);
+        return done ? "1\n" : "0\n";
+    }
+    case RemoteAction::SearchResultSaveFile: {
+        auto name = std::make_unique<std::string>(command.fileName);
+        Post(gSearchResultThread,
+             CKQueueMessage(MsgSearchResultSaveResult, command.resultType,
+                            reinterpret_cast<intptr_t>(name.release()),
+                            &CKQueueMessage::DeleteParam2<std::string>));
+        return {};
+    }
+    case RemoteAction::Error:
+        throw new CKError(command.error.c_str());
+    default:
+        return {};
+    }
+}

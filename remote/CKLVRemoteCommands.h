@@ -1,0 +1,37 @@
+#pragma once
+// Carries out a parsed remote command on the threads that own the work: the
+// data manager, the playback session, the search session, the search result
+// thread and the UI manager (which has the settings threads save or recall).
+// Runs on the TCP server thread. Messages are posted; get and set requests
+// wait for their receiver, each no longer than the caller's
+// CKRequestTimeLimit. Failures are raised as CKError, to be reported by the
+// caller; nothing is sent to the client but the reply.
+//
+// Playback:Play and Playback:TimeOverview:Play first give the playback
+// session the main window's status bar (when there is one), so that a run a
+// client starts shows its progress as one started from the menu does.
+//
+// Remote:Close and Help concern the connection itself and are the server's.
+//
+// SearchResult commands post MsgSearchResultSaveResult with the result type
+// in param1 and a heap std::string with the file name in param2, which the
+// search result thread deletes (a queue that drops the message deletes it
+// too).
+
+#include "remote/CKRemoteCommand.h"
+
+#include <string>
+
+class CKLVRemoteCommands {
+public:
+    CKLVRemoteCommands() = delete;
+
+    // The text to send back: "1\n" or "0\n" for Search:Done?, else empty.
+    static std::string Execute(const CKRemoteCommand& command);
+
+    // Settings are saved by remote command only into files with this ending,
+    // so a client cannot have an arbitrary file emptied.
+    static constexpr const char* kSettingsExtension = ".config";
+    // "No input file selected." when a search is started without an input.
+    static constexpr const char* kNoInputText = "No input file selected.";
+};

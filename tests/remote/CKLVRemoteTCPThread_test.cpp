@@ -1,0 +1,320 @@
+// The TCP command server with real sockets and a client on this machine,
+// driving stand-ins of the threads that its commands reach.
+#include "RemoteRig.h"
+
+#include "framework/CKAppState.h"
+#include "framework/CKMainWndwLink.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "remote/CKLVRemoteCommands.h"
+#include "remote/CKLVRemoteTCPThread.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using rtest::Client;
+using Lines = std::vector<std::string>;
+
+const std::string kGreeting = "Welcome to Lumivra\r\n";
+
+std::string HelpText()
+{
+    std::string all;
+    for (const std::string& line : RemoteHelpLines())
+        all += line;
+    return all;
+}
+
+class ServerTest : public rtest::RemoteTest {
+protected:
+    void SetUp() override
+    {
+        RemoteTest::SetUp();
+        server.port = 0;
+        server.acceptConnections = true;
+        server.acceptRequested = true;
+        ASSERT_TRUE(server.Start());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (server.ListeningPort() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_NE(server.ListeningPort(), 0);
+    }
+    void TearDown() override
+    {
+        server.Quit();
+        EXPECT_TRUE(server.WaitForExit(10000));
+        CKLVRemoteTCPThread::SetRequestTimeLimit(0);
+        RemoteTest::TearDown();
+    }
+
+    // A client that has been greeted.
+    void Greeted(Client& c)
+    {
+        ASSERT_TRUE(c.Connect(server.ListeningPort()));
+        ASSERT_EQ(c.Read(kGreeting.size()), kGreeting);
+    }
+    // Returns once the commands sent before have been carried out (the
+    // server answers one command at a time, in order), with what the search
+    // session stand-in served before this call's own question.
+    Lines Settle(Client& c)
+    {
+        c.Send("Search:Done?;");
+        EXPECT_EQ(c.Read(2), "1\n");
+        Lines served = search.Take();
+        EXPECT_FALSE(served.empty());
+        if (!served.empty()) {
+            EXPECT_EQ(served.back(), "get 2");
+            served.pop_back();
+        }
+        return served;
+    }
+
+    CKLVRemoteTCPThread server;
+};
+
+TEST_F(ServerTest, CommandsReachTheThreadsThatOwnTheWork)
+{
+    Client c;
+    Greeted(c);
+    EXPECT_TRUE(gRemoteClientConnected) << "reports go to the error log now";
+    // Every complete command in one packet runs, in order, in any case and
+    // with either terminator.
+    c.Send("Playback:File = C:\\Data\\My Rec.csv  ;Playback:Play;playback:double\r\nPlayback:Half;"
+           "Playback:Start time = 2.5;Playback:Stop time=7\nPlayback:Pause;Playback:Resume;"
+           "Playback:Stop;Playback:TimeOverview:Play;Search:Stop;"
+           "SearchResult:CarrierPruning:Save file = D:\\r 1.carsrch;"
+           "SearchResult:Pulse:Save file = p.pulsrch;");
+    EXPECT_EQ(Settle(c), Lines{"stop 0 0"});
+    EXPECT_EQ(dataMgr.Take(), (Lines{"set 3 bool 0", "set 6 string C:\\Data\\My Rec.csv  "}));
+    EXPECT_EQ(playback.Take(), (Lines{"start 1 0", "nowait 19 float 2", "nowait 19 float 0.5",
+                                      "set 35 bool 0", "set 36 double 2.5", "set 37 bool 0",
+                                      "set 38 double 7", "pause 1 0", "pause 0 0", "stop 0 0",
+                                      "start 3 0"}));
+    EXPECT_EQ(results.Take(), (Lines{"result 5 D:\\r 1.carsrch", "result 4 p.pulsrch"}));
+
+    search.done = false;
+    c.Send("search:done?\r\n");
+    EXPECT_EQ(c.Read(2), "0\n");
+    c.Send("Help;");
+    EXPECT_EQ(c.Read(HelpText().size()), HelpText());
+    EXPECT_EQ(ErrorLog(), "") << "nothing went wrong";
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ServerTest, APlaybackAClientStartsGetsTheMainWindowsStatusBarFirst)
+{
+    // A stand-in status bar: only passed on, never used.
+    alignas(8) static char bar[8];
+    CKMainWndwLink::Install({{}, {}, [] { return reinterpret_cast<CKStatusBar*>(bar); }});
+    Client c;
+    Greeted(c);
+    c.Send("Playback:Play;Playback:TimeOverview:Play;Playback:Stop;");
+    Settle(c);
+    CKMainWndwLink::Install({});
+    EXPECT_EQ(playback.Take(),
+              (Lines{"set 2 pointer set", "start 1 0", "set 2 pointer set", "start 3 0", "stop 0 0"}));
+    EXPECT_EQ(ErrorLog(), "");
+}
+
+TEST_F(ServerTest, ACommandSplitAnywhereRunsOnceItsTerminatorArrives)
+{
+    Client c;
+    Greeted(c);
+    for (const char* piece : {"Sea", "rch:Do", "ne?", ";"}) {
+        c.Send(piece);
+        // Separate packets; the answer comes only with the last one.
+        EXPECT_EQ(c.ReadFor(piece[0] == ';' ? 0 : 60), "");
+    }
+    EXPECT_EQ(c.Read(2), "1\n");
+    EXPECT_EQ(search.Take(), Lines{"get 2"});
+}
+
+TEST_F(ServerTest, NoByteIsLostAcrossReceiveWindows)
+{
+    Client c;
+    Greeted(c);
+    // 3,200 bytes in one go: several 1,024-byte receives, commands cut across
+    // their edges.
+    std::string many;
+    for (int i = 0; i < 200; ++i)
+        many += "Playback:Double;";
+    c.Send(many);
+    Settle(c);
+    const Lines got = playback.Take();
+    EXPECT_EQ(got.size(), 200u);
+    EXPECT_EQ(got, Lines(200, "nowait 19 float 2"));
+}
+
+TEST_F(ServerTest, ParseErrorsAndFailuresGoToTheErrorLogAndChangeNothing)
+{
+    Client c;
+    Greeted(c);
+    c.Send("foo;Playback:Start time = abc;Playback:Start time;Search:Start ;");
+    Settle(c);
+    const std::string log = ErrorLog();
+    for (const char* text :
+         {"Error: Error parsing remote command: \"FOO;\"\nCall Stack: CKLVRemoteTCPThread::HandleMessage\n",
+          "Error: Error parsing remote command: \"PLAYBACK:START TIME = ABC;\"\n",
+          "Error: Error parsing remote command: \"PLAYBACK:START TIME;\"\n",
+          "Error: Error parsing remote command: \"SEARCH:START ;\"\n"})
+        EXPECT_NE(log.find(text), std::string::npos) << text << "\nin\n" << log;
+    EXPECT_TRUE(playback.Take().empty()) << "a malformed time clears no automatic flag";
+    EXPECT_TRUE(Boxes().empty()) << "no box while a client is connected";
+
+    // A receiver's refusal is logged with the path it took; the automatic
+    // flag went before, as the session is asked for one, then the other.
+    playback.onSet = [](CKGetSetData& r) {
+        if (r.paramType == 36 && r.doubleValue < 0)
+            throw new CKError("Invalid start time.");
+    };
+    c.Send("Playback:Start time = -1;");
+    Settle(c);
+    EXPECT_EQ(playback.Take(), (Lines{"set 35 bool 0", "set 36 double -1"}));
+    EXPECT_TRUE(WaitForLog("Error: Invalid start time.\nCall Stack: CKUIThread::SetParam\n"
+                           "CKLVRemoteTCPThread::HandleMessage\n"))
+        << ErrorLog();
+}
+
+TEST_F(ServerTest, AnOverlongCommandIsLoggedAndTheNextOneRuns)
+{
+    Client c;
+    Greeted(c);
+    c.Send(std::string(5000, 'q') + "more;Help;");
+    EXPECT_EQ(c.Read(HelpText().size()), HelpText());
+    const std::string log = ErrorLog();
+    EXPECT_NE(log.find("Error: Error parsing remote command: \"" + std::string(4096, 'Q') + "\"\n"),
+              std::string::npos);
+    EXPECT_EQ(log.find("MORE;"), std::string::npos) << "its tail is no command of its own";
+}
+
+TEST_F(ServerTest, CommandsSentWithThePeersCloseRunAndTheNextClientIsGreeted)
+{
+    Client first;
+    Greeted(first);
+    first.Send("Playback:Play;Search:Done?;");
+    first.ShutdownSending();
+    // The commands run; the answer still reaches the half-closed peer, then
+    // the server closes.
+    std::string before;
+    EXPECT_TRUE(first.ReadUntilClosed(before));
+    EXPECT_EQ(before, "1\n");
+    EXPECT_EQ(playback.Take(), Lines{"start 1 0"});
+
+    // A client that goes before its reply is sent harms nothing.
+    Client rude;
+    Greeted(rude);
+    search.getDelayMs = 200;
+    rude.Send("Search:Done?;");
+    rude.Close();
+
+    Client next;
+    Greeted(next);
+    Settle(next);
+}
+
+TEST_F(ServerTest, OneClientAtATimeTheSecondIsGreetedAfterTheFirstLeaves)
+{
+    Client first;
+    Greeted(first);
+    Client second;
+    ASSERT_TRUE(second.Connect(server.ListeningPort())) << "it waits in the backlog";
+    first.Send("Search:Done?;");
+    EXPECT_EQ(first.Read(2), "1\n");
+    EXPECT_EQ(second.ReadFor(300), "") << "not greeted while the first is served";
+
+    first.Send("Remote:Close;Playback:Play;");
+    std::string before;
+    EXPECT_TRUE(first.ReadUntilClosed(before));
+    EXPECT_EQ(before, "Closing connection\r\n");
+    EXPECT_EQ(second.Read(kGreeting.size()), kGreeting);
+    Settle(second);
+    EXPECT_TRUE(playback.Take().empty()) << "nothing after Remote:Close runs";
+}
+
+TEST_F(ServerTest, DisallowingClosesTheClientAndTheListeningSocket)
+{
+    Client c;
+    Greeted(c);
+    const int port = server.ListeningPort();
+    server.acceptConnections = false;
+    server.Wake();
+    std::string before;
+    EXPECT_TRUE(c.ReadUntilClosed(before));
+    EXPECT_EQ(before, "");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((gRemoteClientConnected || server.ListeningPort() != 0) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(gRemoteClientConnected);
+    EXPECT_FALSE(server.clientConnected);
+    EXPECT_FALSE(rtest::Listens(port));
+}
+
+TEST_F(ServerTest, AStuckReceiverCostsABoundedWaitNotTheServer)
+{
+    CKLVRemoteTCPThread::SetRequestTimeLimit(100);
+    search.getDelayMs = 1000;
+    Client c;
+    Greeted(c);
+    c.Send("Search:Done?;Help;");
+    EXPECT_EQ(c.Read(HelpText().size()), HelpText()) << "served on after the wait gave up";
+    EXPECT_TRUE(WaitForLog("Error: The receiving thread did not answer in time.\n"
+                           "Call Stack: CKUIThread::GetParam\nCKLVRemoteTCPThread::HandleMessage\n"))
+        << ErrorLog();
+    // The abandoned request is freed by the receiver when it gets to it.
+    EXPECT_EQ(search.Take(), Lines{"get 2"});
+}
+
+TEST_F(ServerTest, WarningBoxesOfReceiversGoToTheLogWhileAClientIsConnected)
+{
+    dataMgr.onSet = [](CKGetSetData& r) {
+        if (r.paramType == 6) {
+            plat::MessageBoxRequest box;
+            box.text = "Unsupported file type.";
+            box.caption = "CKLVDataMgr";
+            box.icon = plat::Icon::Warning;
+            plat::Prompter::Current().MessageBox(box);
+        }
+    };
+    Client c;
+    Greeted(c);
+    c.Send("Playback:File = x.zzz;");
+    Settle(c);
+    EXPECT_TRUE(WaitForLog("Error: Unsupported file type.\nCall Stack: CKLVDataMgr\nMessage Box\n")) << ErrorLog();
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ServerTest, SettingsFilesTravelWithTheirCommands)
+{
+    Client c;
+    Greeted(c);
+    const std::string saved = dir.File("remote settings.config");
+    const std::string victim = dir.File("notes.txt");
+    lvtest::WriteWholeFile(saved, "old line\n");
+    lvtest::WriteWholeFile(victim, "keep me\n");
+    c.Send("System:Save file = " + saved + ";System:Save file = " + victim + ";System:Recall file = " +
+           dir.File("other.config") + ";");
+    Settle(c);
+    EXPECT_EQ(uiMgr.Take(), (Lines{"save " + saved, "recall " + dir.File("other.config")}));
+    EXPECT_EQ(lvtest::ReadWholeFile(saved), "") << "emptied before the threads append";
+    EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n") << "only .config files are written";
+    EXPECT_TRUE(WaitForLog("Error: Settings can only be saved to a file whose name ends in \".config\".\n"));
+    EXPECT_EQ(CKAppState::GetFileName(), dir.File("other.config"));
+}
+
+TEST_F(ServerTest, ASearchStartsOnlyWithAnInputSelected)
+{
+    Client c;
+    Greeted(c);
+    c.Send("Search:Start;");
+    EXPECT_EQ(Settle(c), Lines{});
+    EXPECT_TRUE(WaitForLog("Error: No input file selected.\n")) << ErrorLog();
+
+    CKLVDataMgrThread withInput("recording.csv");
+    gDataMgrThread = &withInput;
+    c.Send("Search:Start;");
+    EXPECT_EQ(Settle(c), Lines{"start 0 0"});
+    gDataMgrThread = &dataMgr;
+}
+
+} // namespace

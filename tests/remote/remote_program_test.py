@@ -1,0 +1,301 @@
+#!/usr/bin/python3
+"""A remote-control client against the running program (its test build,
+offscreen): the user allows connections in File > Remote Connection... on a
+port of the test's choosing, and the client drives the program's real threads.
+
+    remote_program_test.py <lumivra_probed>
+"""
+
+import os
+import math
+import random
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+GREETING = b"Welcome to Lumivra\r\n"
+
+
+def free_port():
+    """A port nothing listens on, below the range the system hands out for
+    outgoing connections."""
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        low = int(f.read().split()[0])
+    for _ in range(1000):
+        port = random.randrange(10000, max(11000, low))
+        with socket.socket() as s:
+            try:
+                s.bind(("0.0.0.0", port))
+                return port
+            except OSError:
+                continue
+    raise AssertionError("no free port")
+
+
+def eventually(condition, timeout=30.0):
+    deadline = time.monotonic() + timeout
+    while not condition():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.02)
+    return True
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read().decode(errors="replace")
+    except FileNotFoundError:
+        return ""
+
+
+def write_agilent_bin(base, rate, points, tone_hz):
+    """An Agilent bin recording of a tone: "<base>.bin.txt", tab-separated
+    header lines, and "<base>.bin", interleaved little-endian int16 I and
+    Q."""
+    scale = 1.0 / 32768
+    with open(base + ".bin.txt", "w", newline="") as f:
+        f.write("InputZoom\tTRUE\r\nInputCenter\t0.0\r\nXStart\t0.0\r\n"
+                "XDelta\t%.9e\r\nXDomain\t2\r\nXUnit\tSec\r\n"
+                "FreqValidMax\t%.1f\r\nFreqValidMin\t%.1f\r\nYScale\t%.6e\r\n"
+                % (1.0 / rate, rate / 2, -rate / 2, scale))
+    # A whole number of samples a cycle: one cycle, repeated.
+    period = round(rate / tone_hz)
+    values = []
+    for n in range(period):
+        phase = 2 * math.pi * n / period
+        values += [round(8000 * math.cos(phase)), round(8000 * math.sin(phase))]
+    cycle = struct.pack("<%dh" % len(values), *values)
+    whole, rest = divmod(points, period)
+    with open(base + ".bin", "wb") as f:
+        f.write(cycle * whole + cycle[:rest * 4])
+
+
+def watched_runs(log):
+    """The playback runs in the program's watch log, each as its texts and
+    progress positions; the last one is the run not ended yet (often
+    empty)."""
+    runs = [([], [])]
+    for line in log.splitlines():
+        if line == "end":
+            runs.append(([], []))
+        elif line.startswith("text: "):
+            runs[-1][0].append(line[6:])
+        elif line.startswith("progress: "):
+            runs[-1][1].append(int(line[10:]))
+    return runs
+
+
+def setting(text, key):
+    """The value of a settings line `key = value`, or None."""
+    m = re.search(r"^%s = (.*)$" % re.escape(key), text, re.M)
+    return m.group(1) if m else None
+
+
+class Program:
+    """The program with remote connections allowed on `port`, in `folder`
+    (its current folder, where the error log goes). Every playback run,
+    whoever starts it, is logged to `watch_log` as it goes."""
+
+    def __init__(self, folder, port):
+        self.folder = folder
+        self.quit_file = os.path.join(folder, "quit")
+        self.watch_log = os.path.join(folder, "playback watch.txt")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", LUMIVRA_LOCK_DIR=folder,
+                   LUMIVRA_REMOTE_PORT=str(port), LUMIVRA_QUIT_ON_FILE=self.quit_file,
+                   LUMIVRA_WATCH_PLAYBACK=self.watch_log)
+        self.log = open(os.path.join(folder, "program.log"), "wb")
+        self.process = subprocess.Popen([PROGRAM], cwd=folder, env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+
+    def connect(self, port):
+        """A client once the program accepts, greeted."""
+        deadline = time.monotonic() + 60
+        while True:
+            self.assert_running()
+            try:
+                sock = socket.create_connection(("127.0.0.1", port), timeout=30)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        greeting = b""
+        while len(greeting) < len(GREETING):
+            chunk = sock.recv(len(GREETING) - len(greeting))
+            if not chunk:
+                break
+            greeting += chunk
+        assert greeting == GREETING, greeting
+        return sock
+
+    def assert_running(self):
+        if self.process.poll() is not None:
+            raise AssertionError("the program ended: %s" % read_file(self.log.name))
+
+    def error_log(self):
+        return read_file(os.path.join(self.folder, "Lumivra error log.txt"))
+
+    def quit(self):
+        with open(self.quit_file, "w"):
+            pass
+        try:
+            code = self.process.wait(timeout=120)
+        finally:
+            if self.process.poll() is None:
+                self.process.kill()
+            self.log.close()
+        return code
+
+
+def recv_exactly(sock, count):
+    got = b""
+    while len(got) < count:
+        chunk = sock.recv(count - len(got))
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+def recv_to_end(sock):
+    got = b""
+    while True:
+        chunk = sock.recv(65536)
+        if not chunk:
+            return got
+        got += chunk
+
+
+class RunningProgram(unittest.TestCase):
+    def setUp(self):
+        self.clients = []
+        self.folder = tempfile.mkdtemp(prefix="lumivra-program-")
+        self.port = free_port()
+        self.program = Program(self.folder, self.port)
+
+    def tearDown(self):
+        code = self.program.quit()
+        for c in self.clients:
+            c.close()
+        output = read_file(self.program.log.name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.assertEqual(code, 0, "the program ends cleanly (its leak check included): " + output[-6000:])
+
+    def test_a_client_drives_the_data_manager_and_the_settings_files(self):
+        # The first client leaves; the next one is greeted.
+        first = self.program.connect(self.port)
+        first.sendall(b"Remote:Close;")
+        self.assertEqual(recv_to_end(first), b"Closing connection\r\n")
+        first.close()
+
+        # This one stays to the end: what the threads report on the way goes
+        # to the error log, not into boxes nobody would close.
+        recording = os.path.join(self.folder, "tone rec.csv")
+        with open(recording, "w") as f:
+            for n in range(4096):
+                f.write("%d,%d\n" % (n % 7 - 3, n % 5 - 2))
+        saved = os.path.join(self.folder, "from remote.config")
+        c = self.program.connect(self.port)
+        c.sendall(("Playback:File = %s;System:Save file = %s;" % (recording, saved)).encode())
+        # Saved by every settings thread: the input the client chose and the
+        # remote manager's own keys among them.
+        self.assertTrue(eventually(lambda: "RemoteManager:TCP port number" in read_file(saved)
+                                   and "DataManager:Input file" in read_file(saved)), read_file(saved))
+        text = read_file(saved)
+        self.assertIn('DataManager:Input file = "%s"\n' % recording, text)
+        self.assertIn("RemoteManager:Allow connections = 1\n", text)
+        self.assertIn("RemoteManager:TCP port number = %d\n" % self.port, text)
+
+        # Lower case with CRLF, and a parse error to the log.
+        c.sendall(b"system:recall file = %s\r\nfoo;" % saved.encode())
+        self.assertTrue(eventually(lambda: 'Error parsing remote command: "FOO;"' in self.program.error_log()),
+                        self.program.error_log())
+        self.clients.append(c)
+
+    def runs(self):
+        return watched_runs(read_file(self.program.watch_log))
+
+    def test_a_client_drives_the_playback_session(self):
+        base = os.path.join(self.folder, "tone")
+        write_agilent_bin(base, 1e6, 4000000, 50e3)
+        saved = os.path.join(self.folder, "playback.config")
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+
+        # The session refuses a negative start time; with a client connected
+        # the refusal goes to the log.
+        c.sendall(("Playback:File = %s.bin;Playback:Start time = -1;" % base).encode())
+        self.assertTrue(eventually(lambda: "Invalid start time." in self.program.error_log()),
+                        self.program.error_log())
+
+        # Times and the doubled increment reach the session: its own keys in
+        # the settings file say so.
+        c.sendall(("Playback:Start time = 0.05;Playback:Stop time = 0.15;Playback:Double;"
+                   "System:Save file = %s;" % saved).encode())
+        # The session's last key, whole, ends its lines.
+        self.assertTrue(eventually(lambda: re.search(r"^Playback:spgm magnitude max = .*\n", read_file(saved), re.M)),
+                        read_file(saved))
+        text = read_file(saved)
+        self.assertEqual(setting(text, "Playback:Auto start time"), "0", text)
+        self.assertEqual(setting(text, "Playback:Auto stop time"), "0", text)
+        self.assertAlmostEqual(float(setting(text, "Playback:Start time")), 0.05, places=9)
+        self.assertAlmostEqual(float(setting(text, "Playback:Stop time")), 0.15, places=9)
+        self.assertEqual(setting(text, "Playback:Auto time increment"), "0", text)
+
+        # Play: the status bar's playback slot shows one whole run.
+        c.sendall(b"Playback:Play;")
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        # The bar is sampled by the program's GUI thread: on a busy machine
+        # stretches of a run (a short one all of it) pass unseen, and the
+        # run's end may be seen before the bar is set back to 0. What shows
+        # is a run that began and went forward to its end by itself.
+        texts, positions = self.runs()[0]
+        self.assertEqual(texts, ["Playback progress", " "], positions)
+        moving = [p for p in positions if p > 0]
+        self.assertEqual(sorted(moving), moving, positions)
+
+        # A range long enough that the client, which follows the bar with a
+        # lag, pauses it early: pause holds the run, resume goes on from
+        # there, stop ends it before its end.
+        c.sendall(b"Playback:Stop time = 3.95;Playback:Play;")
+        self.assertTrue(eventually(lambda: max(self.runs()[1][1] + [0]) >= 3, timeout=300),
+                        self.program.error_log())
+        c.sendall(b"Playback:Pause;")
+        # Held once the bar has not moved for a second (a step under way may
+        # still finish); a running playback moves it several times a second.
+        last = [None, time.monotonic()]
+
+        def held():
+            now = self.runs()[1][1]
+            if now != last[0]:
+                last[0], last[1] = now, time.monotonic()
+            return time.monotonic() - last[1] > 1.0
+
+        self.assertTrue(eventually(held, timeout=120))
+        paused_at = self.runs()[1][1][-1]
+        self.assertLess(paused_at, 50, self.runs()[1])
+        self.assertEqual(len(self.runs()), 2, "the paused run has not ended")
+        c.sendall(b"Playback:Resume;")
+        self.assertTrue(eventually(lambda: self.runs()[1][1][-1] > paused_at, timeout=120), self.runs()[1])
+        c.sendall(b"Playback:Stop;")
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 3, timeout=120), self.runs()[1])
+        # Sampling only ever misses positions, so a run that went no further
+        # than this was stopped, not played out.
+        texts, positions = self.runs()[1]
+        self.assertEqual(texts, ["Playback progress", " "], positions)
+        self.assertLess(max(positions), 75, "stopped before the end: %s" % positions)
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv[1]
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(RunningProgram)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
