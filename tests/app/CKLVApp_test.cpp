@@ -1,6 +1,7 @@
 #include "AppHarness.h"
 
 #include "app/CKLVApp.h"
+#include "common/Fonts.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
@@ -71,6 +72,8 @@ class CKLVAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The view spectrogram's worker draws its window as it starts.
+        lvtest::EnsureFonts();
         plat::Gui::Install(&backend);
         plat::Prompter::Install(&prompter);
         char program[] = "lumivra";

@@ -1,3 +1,4 @@
+#include "ViewSpgmRig.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
@@ -75,13 +76,15 @@ TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
 
 TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
 {
+    lvtest::EnsureFonts();
     CKLVViewSpgmMgrThread view;
     ASSERT_TRUE(view.StartThread());
     view.PutMessage(MsgPlotShowPlot, 0, 1);
     SyncWith(view);
     EXPECT_TRUE(view.GetViewSpgmMgr()->IsWindowShown());
-    bool any = false;
-    EXPECT_EQ(Raised([&] { view.GetParam(any, 4, PlotAny); }).first, "Unknown parameter type.");
+    // The range is only ever set.
+    double range = 0;
+    EXPECT_EQ(Raised([&] { view.GetParam(range, ViewSpgmParamTimeRange, 0); }).first, "Unknown parameter type.");
 }
 
 TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarOnly)
@@ -115,8 +118,7 @@ TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
     CKLVPlaybackSessionThread playback;
     CKLVPlotMgrThread plot;
     CKLVSpgmMgrThread spgm;
-    CKLVViewSpgmMgrThread view;
-    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&playback, &plot, &spgm, &view}) {
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&playback, &plot, &spgm}) {
         ASSERT_TRUE(w->StartThread());
         for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
             EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));

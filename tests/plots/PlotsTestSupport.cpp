@@ -11,15 +11,6 @@
 
 namespace lvtest {
 
-void EnsureFonts()
-{
-    static int argc = 1;
-    static char name[] = "test_plots";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static plat::QtBackend backend(argc, argv);
-}
-
 namespace {
 template <typename F>
 void ForEach(const plat::Picture& picture, const plat::Rect& r, F&& f)
