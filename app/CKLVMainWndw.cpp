@@ -5,6 +5,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKDialogType.h"
 #include "framework/CKError.h"
+#include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
@@ -178,6 +179,7 @@ CKLVMainWndw::CKLVMainWndw() : FrameWindow(plat::Owner::GuiThread()) {}
 
 CKLVMainWndw::~CKLVMainWndw()
 {
+    CKMainWndwLink::Install({});
     alive.reset();
     DestroyWindow();
 }
@@ -187,6 +189,11 @@ bool CKLVMainWndw::CreateFrame()
     if (!Create("Lumivra", kInitialRect, plat::wstyle::Visible | plat::wstyle::Resizable | plat::wstyle::MinMaxBoxes))
         return false;
     SetMenuBar(res::MainMenu());
+    // What the playback session reaches directly: the paused flag, read at
+    // the end of a display refill, and the commands it posts (Play Forward,
+    // Unzoom, Start Time Overview). Workers are joined before this window goes.
+    CKMainWndwLink::Install({[this] { return paused.load(); },
+                             [this](int id) { return SimulateCommand(id); }});
     return OnCreate();
 }
 

@@ -25,4 +25,26 @@ protected:
             this->GetEngine()->SetWindowPosition(*rect);
         });
     }
+
+    // The messages of a manager with a frame of plots (param1 the PlotType):
+    // MsgPlotCreatePlot, MsgPlotDestroyPlot, MsgPlotDrawPlot, MsgPlotResetPlot,
+    // MsgPlotRearrangePlots, and MsgResetForNewFile (param1 keep).
+    void ServeFrameMessages()
+    {
+        auto serve = [this](int32_t id, const char* method, void (Mgr::*op)(int)) {
+            this->HandleMessage(id, [this, method, op](intptr_t plot, intptr_t) {
+                this->WithTrail(method, [&] { (this->GetEngine()->*op)(static_cast<int>(plot)); });
+            });
+        };
+        serve(MsgPlotCreatePlot, "OnMsgPlotCreatePlot", &Mgr::CreatePlot);
+        serve(MsgPlotDestroyPlot, "OnMsgPlotDestroyPlot", &Mgr::DestroyPlot);
+        serve(MsgPlotDrawPlot, "OnMsgPlotDrawPlot", &Mgr::DrawPlot);
+        serve(MsgPlotResetPlot, "OnMsgPlotResetPlot", &Mgr::ResetPlot);
+        this->HandleMessage(MsgPlotRearrangePlots, [this](intptr_t, intptr_t) {
+            this->GetEngine()->RearrangePlots();
+        });
+        this->HandleMessage(MsgResetForNewFile, [this](intptr_t keep, intptr_t) {
+            this->GetEngine()->ResetForNewFile(keep != 0);
+        });
+    }
 };

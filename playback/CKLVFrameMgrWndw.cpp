@@ -6,7 +6,38 @@
 
 #include <string>
 
-CKLVFrameMgrWndw::CKLVFrameMgrWndw(const char* name, int frame) : className(name), framePlot(frame) {}
+CKLVFrameMgrWndw::CKLVFrameMgrWndw(const char* name, int frame, int first, int last)
+    : className(name), framePlot(frame), firstPlot(first), lastPlot(last)
+{
+}
+
+void CKLVFrameMgrWndw::CheckPlot(int plot, const char* method) const
+{
+    if (plot < firstPlot || plot > lastPlot)
+        throw new CKError("Unknown plot type.", (std::string(className) + "::" + method).c_str());
+}
+
+void CKLVFrameMgrWndw::CreatePlot(int plot)
+{
+    CheckPlot(plot, "CreatePlot");
+}
+
+void CKLVFrameMgrWndw::DestroyPlot(int plot)
+{
+    CheckPlot(plot, "DestroyPlot");
+}
+
+void CKLVFrameMgrWndw::ResetPlot(int plot)
+{
+    CheckPlot(plot, "ResetPlot");
+}
+
+void CKLVFrameMgrWndw::SetNewData(const CKGetSetData& record)
+{
+    if (!record.pointerValue)
+        throw new CKError("Null pointer to input data.", (std::string(className) + "::SetNewData").c_str());
+    CheckPlot(record.index, "SetNewData");
+}
 
 void CKLVFrameMgrWndw::SetParam(CKGetSetData* record)
 {

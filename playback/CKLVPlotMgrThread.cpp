@@ -1,3 +1,6 @@
 #include "playback/CKLVPlotMgrThread.h"
 
-CKLVPlotMgrThread::CKLVPlotMgrThread() : CKLVDisplayMgrThread("CKLVPlotMgrThread") {}
+CKLVPlotMgrThread::CKLVPlotMgrThread() : CKLVDisplayMgrThread("CKLVPlotMgrThread")
+{
+    ServeFrameMessages();
+}

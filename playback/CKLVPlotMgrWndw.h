@@ -13,9 +13,25 @@ enum PlotMgrParam : int {
     PlotMgrParamNewData = CKBoundParamId::kPlotMgrNewData,
     PlotMgrParamArrangement = FrameMgrParamArrangement,
     PlotMgrParamPlotExists = FrameMgrParamPlotExists,
+    PlotMgrParamTDYMin = 9,
+    PlotMgrParamTDYMax = 10,
+    PlotMgrParamFDYMin = 11,
+    PlotMgrParamFDYMax = 12,
+    PlotMgrParamToolMode = 16,
+    PlotMgrParamAutoscale = 17,
+    PlotMgrParamAbsoluteFreq = 18,
+    PlotMgrParamCenterRelativeFreq = 19,
+    PlotMgrParamAbsoluteTime = 20,
+    PlotMgrParamInputXMin = 23,
+    PlotMgrParamInputXMax = 24,
 };
 
 class CKLVPlotMgrWndw : public CKLVFrameMgrWndw {
 public:
     CKLVPlotMgrWndw();
+
+    // The plot manager's thread.
+    void SetParam(CKGetSetData* record);
+    // Plot types outside the five plots reset nothing.
+    void ResetPlot(int) {}
 };

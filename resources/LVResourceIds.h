@@ -9,6 +9,22 @@ constexpr int IDI_APPICON = 102;
 constexpr int IDR_TOOLBAR = 103;
 constexpr int IDB_ABOUT = 108;
 
+// Export dialog (template 120).
+constexpr int IDD_EXPORT = 120;
+constexpr int IDC_EXPORT_EXPORT = 1458;
+constexpr int IDC_EXPORT_CANCEL = 1459;
+constexpr int IDC_EXPORT_START_TIME = 1460;
+constexpr int IDC_EXPORT_START_UNITS = 1461;
+constexpr int IDC_EXPORT_STOP_TIME = 1462;
+constexpr int IDC_EXPORT_STOP_UNITS = 1463;
+constexpr int IDC_EXPORT_BROWSE = 1464;
+constexpr int IDC_EXPORT_FILE_NAME = 1465;
+constexpr int IDC_EXPORT_ALL_TIME = 1466;
+constexpr int IDC_EXPORT_AGILENT_FORMAT = 1468;
+// The hidden frames where the two units buttons are created.
+constexpr int IDC_EXPORT_START_UNITS_FRAME = 1471;
+constexpr int IDC_EXPORT_STOP_UNITS_FRAME = 1473;
+
 // About box controls.
 constexpr int IDC_ABOUT_ICON = 1286;
 constexpr int IDC_ABOUT_VERSION = 1133;

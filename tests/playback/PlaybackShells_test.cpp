@@ -40,8 +40,10 @@ TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
         w->GetParam(exists, PlotMgrParamPlotExists, PlotAny);
         EXPECT_FALSE(exists) << "no plot window exists yet";
         w->SetParam(1, PlotMgrParamArrangement, 0);
+        // Data comes as an array; with no plot window yet it is dropped.
         EXPECT_EQ(Raised([&] { w->SetParam(2, PlotMgrParamNewData, PlotCurrentSpectrum); }).first,
-                  "Unknown parameter type.");
+                  "Null pointer to input data.");
+        EXPECT_EQ(Raised([&] { w->SetParam(2, 99, 0); }).first, "Unknown parameter type.");
         double when = 0;
         EXPECT_EQ(Raised([&] { w->GetParam(when, SpgmMgrParamMarkerTime, 0); }).first, "Unknown parameter type.");
     }
@@ -87,27 +89,51 @@ TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
     EXPECT_EQ(Raised([&] { view.GetParam(range, ViewSpgmParamTimeRange, 0); }).first, "Unknown parameter type.");
 }
 
-TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarOnly)
+TEST_F(PlaybackShellTest, PlotMessagesCheckTheirPlotType)
+{
+    CKLVPlotMgrThread plot;
+    CKLVSpgmMgrThread spgm;
+    ASSERT_TRUE(plot.StartThread());
+    ASSERT_TRUE(spgm.StartThread());
+    for (int id : {MsgPlotCreatePlot, MsgPlotDestroyPlot, MsgPlotResetPlot, MsgPlotDrawPlot})
+        plot.PutMessage(id, PlotCurrentSpectrum, 0);
+    plot.PutMessage(MsgResetForNewFile, 1, 0);
+    plot.PutMessage(MsgPlotResetPlot, PlotScrollingSpectrogram, 0); // resets nothing
+    plot.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
+    spgm.PutMessage(MsgPlotSaveToFile, PlotPersistenceSpectrum, 0);
+    spgm.PutMessage(MsgPlotResetPlot, PlotCurrentSpectrum, 0);
+    SyncWith(plot);
+    SyncWith(spgm);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type.", "Unknown plot type."}));
+}
+
+TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarAndNeedsARecordingToPlay)
 {
     CKLVPlaybackSessionThread playback;
     ASSERT_TRUE(playback.StartThread());
     CKStatusBar bar;
+    ASSERT_TRUE(bar.Create(nullptr));
     playback.SetParam(static_cast<void*>(&bar), static_cast<int>(PlaybackParam::StatusBar), 0);
     EXPECT_EQ(playback.GetSession()->GetStatusBar(), &bar);
+    // A jump is a no-wait request only.
     auto [message, stack] =
         Raised([&] { playback.SetParam(true, static_cast<int>(PlaybackParam::JumpForward), 0); });
     EXPECT_EQ(message, "Unknown parameter type.");
     EXPECT_EQ(stack, "CKLVPlaybackSession::SetParam\nCKLVPlaybackSessionThread::OnMsgSetParam\nCKUIThread::SetParam\n");
 
-    // A no-wait record is freed and its error reported by the thread; the
-    // transport messages come with the engine.
-    CKUIThread* saved = gPlaybackSessionThread;
-    gPlaybackSessionThread = &playback;
-    CKUIThread::SetParamNoWait(2.0f, static_cast<int>(PlaybackParam::TimeIncrementFactor));
-    gPlaybackSessionThread = saved;
+    // Without a data manager there is no recording to play: the run ends at
+    // once, idle, and says so.
+    CKUIThread* saved = gDataMgrThread;
+    gDataMgrThread = nullptr;
     playback.PutMessage(MsgSessionStart, 1, 0);
-    SyncWith(playback);
-    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown parameter type.", "Unhandled message in thread queue."}));
+    for (int i = 0; i < 10; ++i)
+        SyncWith(playback);
+    gDataMgrThread = saved;
+    int status = 0;
+    playback.GetParam(status, static_cast<int>(PlaybackParam::Status), 0);
+    EXPECT_EQ(status, StatusIdle);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Please load an input file. Then try again."}));
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
 }
 
 TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
@@ -115,10 +141,9 @@ TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
     lvtest::TempFolder dir;
     const std::string file = dir.File("s.config");
     lvtest::WriteWholeFile(file, "x = 1\n");
-    CKLVPlaybackSessionThread playback;
     CKLVPlotMgrThread plot;
     CKLVSpgmMgrThread spgm;
-    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&playback, &plot, &spgm}) {
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&plot, &spgm}) {
         ASSERT_TRUE(w->StartThread());
         for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
             EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));

@@ -1,0 +1,26 @@
+#pragma once
+// What the worker engines reach of the main window directly, beside the
+// queues: the playback paused flag (set while the user has paused playback
+// from the main window) and the commands posted to the main window, as its
+// menu and toolbar would send them. The main window installs the link before
+// any worker runs and removes it before it goes. Without a link the flag reads
+// false and a posted command is dropped.
+//
+// Any thread; neither call waits for the GUI thread.
+
+#include <functional>
+
+namespace CKMainWndwLink {
+
+struct Link {
+    std::function<bool()> isPlaybackPaused;
+    // Queues the command for the main window's thread; false when it cannot.
+    std::function<bool(int commandId)> postCommand;
+};
+
+// An empty link removes the one installed.
+void Install(Link link);
+bool IsPlaybackPaused();
+bool PostCommand(int commandId);
+
+} // namespace CKMainWndwLink
