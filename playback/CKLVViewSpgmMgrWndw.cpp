@@ -517,7 +517,7 @@ void CKLVViewSpgmMgrWndw::SaveSettings()
     }
 }
 
-void CKLVViewSpgmMgrWndw::RecallSettings()
+void CKLVViewSpgmMgrWndw::RecallSettings(bool atStartup)
 {
     try {
         bool visible = false;
@@ -545,12 +545,9 @@ void CKLVViewSpgmMgrWndw::RecallSettings()
         CKAppState::GetValue(kKeyPowerMin, s.powerMin);
         marker1On = false;
         marker2On = false;
-        // The startup settings, recalled before anything was applied, leave
-        // the stretch and the display as they are.
-        if (!settingsApplied) {
-            settingsApplied = true;
+        // The startup settings leave the stretch and the display as they are.
+        if (atStartup)
             return;
-        }
         HandleNewSettings(s);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVViewSpgmMgrWndw::RecallSettings");

@@ -13,9 +13,10 @@
 // are reported here. So do the errors of new settings and of the dialog;
 // errors of a reset for a new recording are dropped.
 //
-// The first settings recall after start-up (the startup settings) applies only
-// the window's visibility, rectangle and colour scale: the recall path says
-// so, and any later recall, and every Accept of the dialog, applies all.
+// The recall that the main window makes by itself at start-up applies only
+// the window's visibility, rectangle and colour scale (its message says so);
+// every recall the user asks for, the preset and every Accept of the dialog
+// apply all the values.
 
 #include "playback/CKLVViewSpgmSettingsDlg.h"
 #include "plots/CKViewSpgmWndw.h"
@@ -78,8 +79,9 @@ public:
     // MsgResetForNewFile.
     void ResetForNewFile(bool keepSettings);
     void SaveSettings();
-    void RecallSettings();
-    void Preset() { RecallSettings(); }
+    // `atStartup`: the window's keys only.
+    void RecallSettings(bool atStartup = false);
+    void Preset() { RecallSettings(false); }
 
     // Reads the stretch from the data manager into the window; false (and
     // nothing read) when the input cannot be read. A read that would exceed
