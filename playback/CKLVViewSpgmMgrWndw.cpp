@@ -482,7 +482,10 @@ void CKLVViewSpgmMgrWndw::HandleNewSettings(const CKViewSpgmSettings& s)
 
 int CKLVViewSpgmMgrWndw::RunSettingsDialog(CKLVViewSpgmSettingsDlg& dlg)
 {
-    return dlg.DoModal(this);
+    openDialog = &dlg;
+    const int result = dlg.DoModal(this);
+    openDialog = nullptr;
+    return result;
 }
 
 void CKLVViewSpgmMgrWndw::OnPopupMenuSettings()

@@ -23,6 +23,7 @@
 
 #include "framework/CKGeometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -104,6 +105,14 @@ public:
     void OnPopupMenuSettings();
 
     bool IsWindowShown() const { return IsWindowVisible(); }
+    // The stretch last asked for (this thread, or while it waits).
+    double GetTimeStart() const { return viewStartTime; }
+    double GetTimeRange() const { return timeRange; }
+    double GetPaddingTime() const { return paddingTime; }
+    bool IsMarkerOn(int marker) const { return marker == 1 ? marker1On : marker == 2 && marker2On; }
+    double GetMarkerTime(int marker) const { return marker == 1 ? marker1Time : marker == 2 ? marker2Time : 0.0; }
+    // The settings dialog while it runs (else null), for whoever drives it.
+    std::atomic<CKLVViewSpgmSettingsDlg*> openDialog{nullptr};
 
 protected:
     bool OnCreate() override;

@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
+#include "plots/CKViewSpgm.h"
 #include "resources/LVDialogTemplates.h"
 #include "resources/LVResourceIds.h"
 
@@ -154,7 +155,8 @@ void CKLVViewSpgmSettingsDlg::OnAcceptButton()
             if (v.stopFreq <= v.startFreq)
                 Refuse("The stop frequency is less than or equal to the start frequency.");
         }
-        if (!ReadInt(*this, res::IDC_VSPGM_FREQ_POINTS, v.freqPoints) || v.freqPoints <= 0)
+        if (!ReadInt(*this, res::IDC_VSPGM_FREQ_POINTS, v.freqPoints) || v.freqPoints <= 0 ||
+            v.freqPoints > CKViewSpgm::kMaxPoints)
             Refuse("Invalid number of frequency points.");
         v.autoRBW = GetCheck(res::IDC_VSPGM_AUTO_RBW) == 1;
         if (!v.autoRBW) {
@@ -171,7 +173,8 @@ void CKLVViewSpgmSettingsDlg::OnAcceptButton()
         v.timeStart *= timeStartUnits->GetUnitsFactor();
         v.timeRange *= timeRangeUnits->GetUnitsFactor();
         v.padding *= paddingUnits->GetUnitsFactor();
-        if (!ReadInt(*this, res::IDC_VSPGM_TIME_POINTS, v.timePoints) || v.timePoints <= 0)
+        if (!ReadInt(*this, res::IDC_VSPGM_TIME_POINTS, v.timePoints) || v.timePoints <= 0 ||
+            v.timePoints > CKViewSpgm::kMaxPoints)
             Refuse("Invalid number of time points.");
         if (!ReadFloat(*this, res::IDC_VSPGM_POWER_MIN, v.powerMin) ||
             !ReadFloat(*this, res::IDC_VSPGM_POWER_MAX, v.powerMax) || !(v.powerMin < v.powerMax))

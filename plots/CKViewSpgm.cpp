@@ -41,7 +41,7 @@ CKViewSpgm::~CKViewSpgm()
 void CKViewSpgm::SetBitmapSize(int freqPoints, int timePoints)
 {
     try {
-        if (freqPoints <= 0 || timePoints <= 0)
+        if (freqPoints <= 0 || timePoints <= 0 || freqPoints > kMaxPoints || timePoints > kMaxPoints)
             throw new CKError("Invalid size for the bitmap.");
         numFreqPoints = freqPoints;
         numTimePoints = timePoints;

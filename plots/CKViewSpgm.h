@@ -25,6 +25,9 @@ public:
     // The shortest stretch the memory fallback shrinks to, and its padding.
     static constexpr double kMinTimeRange = 0.0001;
     static constexpr double kMinPaddingTime = 5e-6;
+    // The most frequency or time points a picture has: far beyond any
+    // screen, and a bound on what a settings file can make it allocate.
+    static constexpr int kMaxPoints = 8192;
 
     bool autoSpan = true;      // frequency limits follow the recording's span
     bool autoRBW = true;       // RBW = sample rate / 100
@@ -51,8 +54,8 @@ public:
     CKViewSpgm(const CKViewSpgm&) = delete;
     CKViewSpgm& operator=(const CKViewSpgm&) = delete;
 
-    // Picture size; either <= 0 raises "Invalid size for the bitmap.". A new
-    // size clears the raster, the current one keeps it.
+    // Picture size; either <= 0 or above kMaxPoints raises "Invalid size for
+    // the bitmap.". A new size clears the raster, the current one keeps it.
     void SetBitmapSize(int freqPoints, int timePoints);
 
     // A copy of the samples with their rate, start time and origins, and the

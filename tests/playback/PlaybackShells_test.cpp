@@ -76,7 +76,7 @@ TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
     PostRect(plot, {0, 0, 1, 1});
 }
 
-TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
+TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindowAndKeepsTheStretchAskedFor)
 {
     lvtest::EnsureFonts();
     CKLVViewSpgmMgrThread view;
@@ -84,9 +84,32 @@ TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
     view.PutMessage(MsgPlotShowPlot, 0, 1);
     SyncWith(view);
     EXPECT_TRUE(view.GetViewSpgmMgr()->IsWindowShown());
-    // The range is only ever set.
-    double range = 0;
-    EXPECT_EQ(Raised([&] { view.GetParam(range, ViewSpgmParamTimeRange, 0); }).first, "Unknown parameter type.");
+
+    // What the result dialogs send: markers, range, padding, then the start.
+    view.SetParam(true, ViewSpgmParamMarkerOn, 1);
+    view.SetParam(ViewSpgmParamMarkerTime, 1, 0.25);
+    view.SetParam(true, ViewSpgmParamMarkerOn, 2);
+    view.SetParam(ViewSpgmParamMarkerTime, 2, 0.5);
+    view.SetParam(true, ViewSpgmParamMarkerOn, 3); // no such marker: ignored
+    view.SetParam(ViewSpgmParamTimeRange, 0, 0.275);
+    view.SetParam(ViewSpgmParamPaddingTime, 0, -0.0125);
+    view.SetParam(ViewSpgmParamTimeStart, 0, 0.25);
+    double value = 0;
+    bool on = false;
+    view.GetParam(value, ViewSpgmParamTimeStart, 0);
+    EXPECT_EQ(value, 0.25);
+    view.GetParam(value, ViewSpgmParamPaddingTime, 0);
+    EXPECT_EQ(value, 0.0125) << "kept as a magnitude";
+    view.GetParam(value, ViewSpgmParamMarkerTime, 2);
+    EXPECT_EQ(value, 0.5);
+    view.GetParam(on, ViewSpgmParamMarkerOn, 1);
+    EXPECT_TRUE(on);
+    view.GetParam(on, ViewSpgmParamMarkerOn, 3);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(view.GetViewSpgmMgr()->GetTimeRange(), 0.275);
+    // The range is not read back; other ids are unknown.
+    EXPECT_EQ(Raised([&] { view.GetParam(value, ViewSpgmParamTimeRange, 0); }).first, "Unknown parameter type.");
+    EXPECT_EQ(Raised([&] { view.SetParam(1, 10, 0); }).first, "Unknown parameter type.");
 }
 
 TEST_F(PlaybackShellTest, PlotMessagesCheckTheirPlotType)

@@ -76,6 +76,7 @@ TEST(CKViewSpgmModel, RefusesBadSizesAndNullInput)
     CKViewSpgm m;
     EXPECT_EQ(RaisedText([&] { m.SetBitmapSize(0, 5); }), "Invalid size for the bitmap.");
     EXPECT_EQ(RaisedText([&] { m.SetBitmapSize(5, -1); }), "Invalid size for the bitmap.");
+    EXPECT_EQ(RaisedText([&] { m.SetBitmapSize(CKViewSpgm::kMaxPoints + 1, 5); }), "Invalid size for the bitmap.");
     int code = ErrorCode::None;
     EXPECT_EQ(RaisedText([&] { m.SetInputData(nullptr, 0); }, &code), "Null pointer to input data.");
     EXPECT_EQ(code, ErrorCode::NullInputData);
