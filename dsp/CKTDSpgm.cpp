@@ -70,7 +70,6 @@ CKTDSpgm::~CKTDSpgm()
     delete czt_;
     FreeBuffer(input);
     FreeBuffer(output);
-    FreeBuffer(work_);
 }
 
 void CKTDSpgm::ReleaseOutput()
@@ -83,8 +82,6 @@ void CKTDSpgm::ReleaseOutput()
 
 void CKTDSpgm::ReleaseWork()
 {
-    FreeBuffer(work_);
-    work_ = nullptr;
     delete czt_;
     czt_ = nullptr;
 }
@@ -210,32 +207,38 @@ void CKTDSpgm::ComputeFromTD()
             progress->SetProgress(0);
         }
 
-        // 10. Output and work buffer. Both, like the window and the transform
-        // below, stay from the computation before when they fit: on the same
-        // grid a computation allocates nothing, where fresh memory would cost
-        // more than the rows themselves.
+        // 10. Output. It stays from the computation before when it fits,
+        // like the window and the transform below: on the same grid a
+        // computation allocates nothing, where fresh memory would cost more
+        // than the rows themselves.
         const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
         cksignal::MakeRoom(output, cells);
-        cksignal::MakeRoom(work_, static_cast<std::size_t>(L));
 
         // 11. Window.
+        bool windowMade = false;
         if (!window->values || window->numPoints != L || window->shape != shape) {
             window->SetShape(shape);
             window->SetNumPoints(L);
             window->Make();
+            windowMade = true;
         }
         windowCenterValue = window->values[L / 2];
 
-        // 12. One transform for every row.
+        // 12. One transform for every row. The window is folded into its
+        // pre-chirp once per grid, so a row goes into the transform straight
+        // from the input, with no copy and no pass of its own.
         if (!czt_)
             czt_ = NewObject<CKCZT>();
         const double dt = 1.0 / sampleRate;
-        if (!czt_->isInitialized || czt_->direction != CZTDirection::TimeToFreq || czt_->numTimePoints != L ||
-            czt_->startTime != 0.0 || czt_->timeStep != dt || czt_->numFreqPoints != cols ||
-            czt_->startFreq != firstFreq || czt_->freqStep != step) {
+        if (windowMade || !czt_->isInitialized || czt_->direction != CZTDirection::TimeToFreq ||
+            czt_->numTimePoints != L || czt_->startTime != 0.0 || czt_->timeStep != dt ||
+            czt_->numFreqPoints != cols || czt_->startFreq != firstFreq || czt_->freqStep != step) {
             czt_->SetTimeParameters(L, 0.0, dt);
             czt_->SetFreqParameters(cols, firstFreq, step);
             czt_->Initialize(CZTDirection::TimeToFreq);
+            if (!czt_->preChirp)
+                throw new CKError("NULL pointer to output data.");
+            window->Apply(czt_->preChirp, L);
         }
 
         // 13. Rows.
@@ -243,9 +246,7 @@ void CKTDSpgm::ComputeFromTD()
         while (done < rows) {
             const std::size_t from =
                 static_cast<std::size_t>(start) + static_cast<std::size_t>(done) * timeStepIncrement;
-            CKArrayMath::CopyArray(input + from, L, work_);
-            window->Apply(work_, L);
-            czt_->Compute(work_);
+            czt_->Compute(input + from);
             if (!czt_->output)
                 throw new CKError("NULL pointer to output data.");
             CKArrayMath::CopyArray(czt_->output, cols, output + static_cast<std::size_t>(done) * cols);

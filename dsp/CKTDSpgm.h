@@ -76,9 +76,9 @@ public:
     // to `progress` (range 100, the percentage after each row, reset at the
     // end). A stop request ends the loop after the current row; later rows
     // stay 0 and the grid still counts as computed. Any failure releases the
-    // output (a grid computed before included). The output, the work buffer,
-    // the window and the transform stay for the next computation, so one on
-    // the same grid allocates nothing.
+    // output (a grid computed before included). The output, the window and
+    // the transform stay for the next computation, so one on the same grid
+    // allocates nothing.
     void ComputeFromTD();
 
     // Any thread: ends a running ComputeFromTD after its current row.
@@ -103,8 +103,7 @@ private:
     void ReleaseWork();
     bool MustStop() const;
 
-    // Kept between computations: the window's work buffer (windowLength
-    // samples) and the transform of the last grid.
-    CKComplex* work_ = nullptr;
+    // Kept between computations: the transform of the last grid, its
+    // pre-chirp weighted by the window.
     CKCZT* czt_ = nullptr;
 };
