@@ -141,6 +141,34 @@ TEST(ViewSpgmOnQt, AStretchOfAChirpShowsItsRisingLine)
     }));
     EXPECT_TRUE(prompter.Calls().empty()) << "no box";
 
+    // "Settings..." from the context menu: the dialog's real widgets show
+    // the stretch in its units.
+    prompter.PushMenuChoice(res::ID_SPGM_SETTINGS);
+    plat::MouseEvent right;
+    right.type = plat::MouseEvent::Down;
+    right.button = plat::mouse::Right;
+    right.at = {400, 300};
+    ASSERT_TRUE(mgr->SimulateMouse(right));
+    CKLVViewSpgmSettingsDlg* dlg = nullptr;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        dlg = mgr->openDialog.load();
+        return dlg && plat::probe::IsVisible(dlg->Handle());
+    }));
+    EXPECT_EQ(plat::probe::ControlText(dlg->Handle(), res::IDC_VSPGM_TIME_START), "50.000");
+    EXPECT_EQ(plat::probe::ControlText(dlg->Handle(), res::IDC_VSPGM_TIME_RANGE), "110.000");
+    EXPECT_EQ(plat::probe::ControlText(dlg->Handle(), res::IDC_VSPGM_TIME_RANGE_UNITS), "msec");
+    EXPECT_EQ(plat::probe::ControlText(dlg->Handle(), res::IDC_VSPGM_RBW), "10.000");
+    EXPECT_EQ(plat::probe::ControlText(dlg->Handle(), res::IDC_VSPGM_RBW_UNITS), "kHz");
+    if (shots) {
+        const std::uint64_t d = dlg->Handle();
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsExposed(d); }));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        plat::Gui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+        EXPECT_TRUE(plat::probe::SaveWindow(d, 8, std::string(shots) + "/view_spectrogram_settings.png"));
+    }
+    ASSERT_TRUE(plat::probe::Click(dlg->Handle(), res::IDC_VSPGM_CANCEL));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return mgr->openDialog.load() == nullptr; }));
+
     if (shots) {
         const std::uint64_t h = mgr->Handle();
         ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsExposed(h); }));
@@ -177,7 +205,8 @@ TEST(ViewSpgmScreenshot, TheChirpUnderXvfb)
     self[n] = '\0';
     const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
     ::mkdir(dir.c_str(), 0755);
-    std::remove((dir + "/view_spectrogram_chirp.png").c_str());
+    for (const char* f : {"/view_spectrogram_chirp.png", "/view_spectrogram_settings.png"})
+        std::remove((dir + f).c_str());
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const std::string command = "LV_VIEWSPGM_SHOTS='" + dir +
                                 "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
@@ -194,6 +223,8 @@ TEST(ViewSpgmScreenshot, TheChirpUnderXvfb)
         for (int x = 0; x < shot.Width(); x += 2)
             colours.insert(shot.PixelAt(x, y));
     EXPECT_GT(colours.size(), 50u);
+    const plat::Picture dialog = plat::probe::LoadPng(dir + "/view_spectrogram_settings.png");
+    EXPECT_GT(dialog.Width(), 200) << "the settings dialog was grabbed";
 }
 
 } // namespace
