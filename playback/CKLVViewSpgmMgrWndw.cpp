@@ -114,6 +114,7 @@ void CKLVViewSpgmMgrWndw::OnMenuCommand(int id)
 
 void CKLVViewSpgmMgrWndw::OnShowWindow(bool show)
 {
+    shown_ = show;
     if (!show || !centerOnFirstShow)
         return;
     centerOnFirstShow = false;

@@ -104,7 +104,8 @@ public:
     // "Settings...".
     void OnPopupMenuSettings();
 
-    bool IsWindowShown() const { return IsWindowVisible(); }
+    // Any thread.
+    bool IsWindowShown() const { return shown_.load(); }
     // The stretch last asked for (this thread, or while it waits).
     double GetTimeStart() const { return viewStartTime; }
     double GetTimeRange() const { return timeRange; }
@@ -133,4 +134,5 @@ private:
     void ComputeAndDraw();
 
     plat::FrameWindow* mainFrame_ = nullptr;
+    std::atomic<bool> shown_{false}; // the window's visibility, for other threads
 };
