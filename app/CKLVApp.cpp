@@ -75,7 +75,7 @@ CKUIThread* CKLVApp::MakeWorker(Worker worker, const std::string& commandLine)
     case UIMgr: return new CKLVUIMgrThread;
     case PlotMgr: return new CKLVPlotMgrThread;
     case SpgmMgr: return new CKLVSpgmMgrThread;
-    case ViewSpgmMgr: return new CKLVViewSpgmMgrThread;
+    case ViewSpgmMgr: return new CKLVViewSpgmMgrThread(gMainWndw);
     case DataMgr: return new CKLVDataMgrThread(commandLine.empty() ? nullptr : commandLine.c_str());
     case PlaybackSession: return new CKLVPlaybackSessionThread;
     case SearchSession: return new CKLVSearchSessionThread;

@@ -53,10 +53,10 @@ std::vector<CKUIThread*> StartupSettingsReceivers(bool withRemote)
     return receivers;
 }
 
-void Broadcast(int32_t id, const std::string& file, bool withRemote)
+void Broadcast(int32_t id, const std::string& file, bool withRemote, intptr_t param2 = 0)
 {
     for (CKUIThread* w : StartupSettingsReceivers(withRemote))
-        CKSettingsMessage::Post(w, id, file);
+        CKSettingsMessage::Post(w, id, file, param2);
 }
 
 std::string FileInProgramFolder(const char* name)
@@ -347,7 +347,7 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
     if (startupRecallDone || !std::all_of(std::begin(ready), std::end(ready), [](bool r) { return r; }))
         return;
     startupRecallDone = true;
-    DoMenuFileRecallStartupSettings();
+    RecallStartupSettings(true);
 }
 
 // ---- settings commands ----
@@ -368,7 +368,7 @@ void CKLVMainWndw::DoMenuFileSaveStartupSettings()
     }
 }
 
-void CKLVMainWndw::DoMenuFileRecallStartupSettings()
+void CKLVMainWndw::RecallStartupSettings(bool atStartup)
 {
     try {
         const std::string file = FileInProgramFolder(CKAppState::kStartupSettingsFileName);
@@ -376,7 +376,7 @@ void CKLVMainWndw::DoMenuFileRecallStartupSettings()
             ShowMissingFileBox("Unable to find the startup settings file.");
             return;
         }
-        Broadcast(MsgRecallSettings, file, true);
+        Broadcast(MsgRecallSettings, file, true, atStartup ? CKSettingsMessage::kRecallAtStartup : 0);
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFileRecallStartupSettings");
     }

@@ -54,7 +54,7 @@ public:
     // Commands that other code runs directly. The settings commands and
     // Arrange Plots report their own errors.
     void DoMenuFileSaveStartupSettings();
-    void DoMenuFileRecallStartupSettings();
+    void DoMenuFileRecallStartupSettings() { RecallStartupSettings(false); }
     void DoMenuFilePreset();
     void DoMenuPlaybackArrangePlots();
     // Any thread; errors travel to the caller.
@@ -86,6 +86,9 @@ protected:
     void OnClose() override;
 
 private:
+    // The startup settings to every worker; `atStartup` marks the recall made
+    // by itself once all have started (CKSettingsMessage::kRecallAtStartup).
+    void RecallStartupSettings(bool atStartup);
     struct Command;
     static const Command* FindCommand(int id);
 

@@ -1,6 +1,7 @@
 #include "dsp/CKTDSpgm.h"
 
 #include "dsp/CKCZT.h"
+#include "dsp/CKFFT.h"
 #include "framework/CKError.h"
 #include "framework/CKUnitFormat.h"
 #include "signal/CKArrayMath.h"
@@ -17,6 +18,28 @@ using cksignal::FreeBuffer;
 using cksignal::NewObject;
 
 namespace {
+
+// The K of a grid of FFT bins: columns sampleRate / K apart for a power of
+// two K (2 .. the FFT's largest) of at least the columns, the first on a
+// bin; 0 for any other grid.
+int FftGridLength(double sampleRate, double firstFreq, double step, int cols)
+{
+    if (cols < 2 || !(step > 0.0))
+        return 0;
+    const double k = sampleRate / step;
+    if (!(k >= 2.0 && k <= static_cast<double>(CKFFT::kMaxPoints)))
+        return 0;
+    const double kr = std::round(k);
+    if (std::fabs(k - kr) > 1e-9 * kr)
+        return 0;
+    const int K = static_cast<int>(kr);
+    if ((K & (K - 1)) != 0 || K < cols)
+        return 0;
+    const double m = firstFreq / step;
+    if (!(std::fabs(m) < 1e15) || std::fabs(m - std::round(m)) > 1e-6)
+        return 0;
+    return K;
+}
 const char kNullInput[] = "Null pointer to input data.";
 const char kBadCount[] = "Invalid number of input points.";
 const char kBadRate[] = "Invalid input sample rate.";
@@ -68,9 +91,11 @@ CKTDSpgm::~CKTDSpgm()
 {
     delete window;
     delete czt_;
+    delete fft_;
+    FreeBuffer(fold_);
+    FreeBuffer(scaledWindow_);
     FreeBuffer(input);
     FreeBuffer(output);
-    FreeBuffer(work_);
 }
 
 void CKTDSpgm::ReleaseOutput()
@@ -83,10 +108,15 @@ void CKTDSpgm::ReleaseOutput()
 
 void CKTDSpgm::ReleaseWork()
 {
-    FreeBuffer(work_);
-    work_ = nullptr;
     delete czt_;
     czt_ = nullptr;
+    delete fft_;
+    fft_ = nullptr;
+    FreeBuffer(fold_);
+    fold_ = nullptr;
+    FreeBuffer(scaledWindow_);
+    scaledWindow_ = nullptr;
+    scaledLength_ = 0;
 }
 
 bool CKTDSpgm::MustStop() const
@@ -210,32 +240,57 @@ void CKTDSpgm::ComputeFromTD()
             progress->SetProgress(0);
         }
 
-        // 10. Output and work buffer. Both, like the window and the transform
-        // below, stay from the computation before when they fit: on the same
-        // grid a computation allocates nothing, where fresh memory would cost
-        // more than the rows themselves.
+        // 10. Output. It stays from the computation before when it fits,
+        // like the window and the transform below: on the same grid a
+        // computation allocates nothing, where fresh memory would cost more
+        // than the rows themselves.
         const std::size_t cells = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
         cksignal::MakeRoom(output, cells);
-        cksignal::MakeRoom(work_, static_cast<std::size_t>(L));
 
         // 11. Window.
+        bool windowMade = false;
         if (!window->values || window->numPoints != L || window->shape != shape) {
             window->SetShape(shape);
             window->SetNumPoints(L);
             window->Make();
+            windowMade = true;
         }
         windowCenterValue = window->values[L / 2];
 
-        // 12. One transform for every row.
-        if (!czt_)
-            czt_ = NewObject<CKCZT>();
-        const double dt = 1.0 / sampleRate;
-        if (!czt_->isInitialized || czt_->direction != CZTDirection::TimeToFreq || czt_->numTimePoints != L ||
-            czt_->startTime != 0.0 || czt_->timeStep != dt || czt_->numFreqPoints != cols ||
-            czt_->startFreq != firstFreq || czt_->freqStep != step) {
-            czt_->SetTimeParameters(L, 0.0, dt);
-            czt_->SetFreqParameters(cols, firstFreq, step);
-            czt_->Initialize(CZTDirection::TimeToFreq);
+        // 12. One transform for every row. On a grid of FFT bins: an FFT of
+        // K points, the window scaled by 1 / L (the chirp-Z transform's
+        // scale) once per grid. Otherwise the chirp-Z transform, the window
+        // folded into its pre-chirp once per grid, so a row goes into it
+        // straight from the input, with no copy and no pass of its own.
+        const int K = FftGridLength(sampleRate, firstFreq, step, cols);
+        int firstBin = 0;
+        if (K > 0) {
+            const long long m = std::llround(firstFreq / step) % K;
+            firstBin = static_cast<int>(m < 0 ? m + K : m);
+            if (!fft_)
+                fft_ = NewObject<CKFFT>();
+            cksignal::MakeRoom(fold_, static_cast<std::size_t>(K));
+            if (windowMade || scaledLength_ != L || !scaledWindow_) {
+                scaledLength_ = 0;
+                cksignal::MakeRoom(scaledWindow_, static_cast<std::size_t>(L));
+                for (int n = 0; n < L; ++n)
+                    scaledWindow_[n] = static_cast<float>(window->values[n] / static_cast<double>(L));
+                scaledLength_ = L;
+            }
+        } else {
+            if (!czt_)
+                czt_ = NewObject<CKCZT>();
+            const double dt = 1.0 / sampleRate;
+            if (windowMade || !czt_->isInitialized || czt_->direction != CZTDirection::TimeToFreq ||
+                czt_->numTimePoints != L || czt_->startTime != 0.0 || czt_->timeStep != dt ||
+                czt_->numFreqPoints != cols || czt_->startFreq != firstFreq || czt_->freqStep != step) {
+                czt_->SetTimeParameters(L, 0.0, dt);
+                czt_->SetFreqParameters(cols, firstFreq, step);
+                czt_->Initialize(CZTDirection::TimeToFreq);
+                if (!czt_->preChirp)
+                    throw new CKError("NULL pointer to output data.");
+                window->Apply(czt_->preChirp, L);
+            }
         }
 
         // 13. Rows.
@@ -243,12 +298,15 @@ void CKTDSpgm::ComputeFromTD()
         while (done < rows) {
             const std::size_t from =
                 static_cast<std::size_t>(start) + static_cast<std::size_t>(done) * timeStepIncrement;
-            CKArrayMath::CopyArray(input + from, L, work_);
-            window->Apply(work_, L);
-            czt_->Compute(work_);
-            if (!czt_->output)
-                throw new CKError("NULL pointer to output data.");
-            CKArrayMath::CopyArray(czt_->output, cols, output + static_cast<std::size_t>(done) * cols);
+            CKComplex* row = output + static_cast<std::size_t>(done) * cols;
+            if (K > 0) {
+                FftRow(input + from, L, K, firstBin, cols, row);
+            } else {
+                czt_->Compute(input + from);
+                if (!czt_->output)
+                    throw new CKError("NULL pointer to output data.");
+                CKArrayMath::CopyArray(czt_->output, cols, row);
+            }
             ++done;
             if (progress)
                 progress->SetProgress(CalcPercentComplete(done, rows));
@@ -271,6 +329,28 @@ void CKTDSpgm::ComputeFromTD()
         e->AddFunctionName("CKTDSpgm::ComputeFromTD");
         throw;
     }
+}
+
+void CKTDSpgm::FftRow(const CKComplex* x, int L, int K, int firstBin, int cols, CKComplex* row)
+{
+    CKComplex* b = fold_;
+    const int head = L < K ? L : K;
+    CKArrayMath::CopyArray(x, head, b);
+    CKArrayMath::ArrayMult(b, head, scaledWindow_);
+    if (head < K)
+        CKArrayMath::ZeroFill(b + head, K - head);
+    // exp(-j 2 pi m n / K) repeats every K samples: a window longer than the
+    // transform folds onto its start.
+    for (int n = K; n < L; ++n) {
+        CKComplex& to = b[n & (K - 1)];
+        to.re += x[n].re * scaledWindow_[n];
+        to.im += x[n].im * scaledWindow_[n];
+    }
+    fft_->ComputeInPlace(b, K, FFTDirection::Forward);
+    const int first = cols < K - firstBin ? cols : K - firstBin;
+    CKArrayMath::CopyArray(b + firstBin, first, row);
+    if (cols > first)
+        CKArrayMath::CopyArray(b, cols - first, row + first);
 }
 
 CKComplex* CKTDSpgm::GetRowPointer(int row) const

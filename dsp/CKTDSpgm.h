@@ -2,7 +2,10 @@
 // A spectrogram of complex baseband samples: rows (times) by columns
 // (frequencies) of complex spectrum values, each row the windowed chirp-Z
 // spectrum of one window of samples, the windows timeStepIncrement samples
-// apart.
+// apart. A grid of FFT bins (columns sampleRate / K apart for a power of two
+// K, starting on a bin) is computed by one FFT of K points per row, the
+// windowed samples folded modulo K, which gives the same sums; any other
+// grid by the chirp-Z transform.
 //
 // Cell (i, k) = (1/L) sum_n w[n] x[s + i*timeStepIncrement + n]
 //               exp(-j 2 pi (startFreq + k freqStep) n / sampleRate)
@@ -25,6 +28,7 @@
 #include <atomic>
 
 class CKCZT;
+class CKFFT;
 
 class CKTDSpgm {
 public:
@@ -76,9 +80,9 @@ public:
     // to `progress` (range 100, the percentage after each row, reset at the
     // end). A stop request ends the loop after the current row; later rows
     // stay 0 and the grid still counts as computed. Any failure releases the
-    // output (a grid computed before included). The output, the work buffer,
-    // the window and the transform stay for the next computation, so one on
-    // the same grid allocates nothing.
+    // output (a grid computed before included). The output, the window and
+    // the transform stay for the next computation, so one on the same grid
+    // allocates nothing.
     void ComputeFromTD();
 
     // Any thread: ends a running ComputeFromTD after its current row.
@@ -101,10 +105,16 @@ public:
 private:
     void ReleaseOutput();
     void ReleaseWork();
+    // One row on a grid of FFT bins (see the class comment).
+    void FftRow(const CKComplex* x, int L, int K, int firstBin, int cols, CKComplex* row);
     bool MustStop() const;
 
-    // Kept between computations: the window's work buffer (windowLength
-    // samples) and the transform of the last grid.
-    CKComplex* work_ = nullptr;
+    // Kept between computations: the chirp-Z transform of the last grid, its
+    // pre-chirp weighted by the window; for grids of FFT bins the FFT, its
+    // buffer and the window scaled by 1 / windowLength.
     CKCZT* czt_ = nullptr;
+    CKFFT* fft_ = nullptr;
+    CKComplex* fold_ = nullptr;
+    float* scaledWindow_ = nullptr;
+    int scaledLength_ = 0;
 };

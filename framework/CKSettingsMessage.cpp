@@ -6,19 +6,19 @@
 
 #include <memory>
 
-CKQueueMessage CKSettingsMessage::Make(int32_t id, const std::string& fileName)
+CKQueueMessage CKSettingsMessage::Make(int32_t id, const std::string& fileName, intptr_t param2)
 {
     auto copy = std::make_unique<std::string>(fileName);
-    return CKQueueMessage(id, reinterpret_cast<intptr_t>(copy.release()), 0,
+    return CKQueueMessage(id, reinterpret_cast<intptr_t>(copy.release()), param2,
                           &CKQueueMessage::DeleteParam1<std::string>);
 }
 
-bool CKSettingsMessage::Post(CKUIThread* receiver, int32_t id, const std::string& fileName)
+bool CKSettingsMessage::Post(CKUIThread* receiver, int32_t id, const std::string& fileName, intptr_t param2)
 {
     if (!receiver)
         return false;
     // A refused message is disposed by the queue, which frees the copy.
-    return receiver->PutMessage(Make(id, fileName));
+    return receiver->PutMessage(Make(id, fileName, param2));
 }
 
 void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serve)

@@ -23,14 +23,19 @@ class CKSettingsMessage {
 public:
     CKSettingsMessage() = delete;
 
+    // param2 of the recall that the main window makes by itself once every
+    // worker has started: a worker that applies nothing from the startup
+    // settings but its window tells it from a recall the user asked for.
+    static constexpr intptr_t kRecallAtStartup = 1;
+
     // Puts `id` into `receiver`'s queue with a heap copy of `fileName` in
-    // param1 and 0 in param2. The receiver frees the copy; so does a queue
-    // that drops the message unserved. False when there is no receiver or its
-    // queue refused the message.
-    static bool Post(CKUIThread* receiver, int32_t id, const std::string& fileName);
+    // param1 and `param2` (0, or kRecallAtStartup). The receiver frees the
+    // copy; so does a queue that drops the message unserved. False when there
+    // is no receiver or its queue refused the message.
+    static bool Post(CKUIThread* receiver, int32_t id, const std::string& fileName, intptr_t param2 = 0);
 
     // The message itself, for senders that put it some other way.
-    static CKQueueMessage Make(int32_t id, const std::string& fileName);
+    static CKQueueMessage Make(int32_t id, const std::string& fileName, intptr_t param2 = 0);
 
     // The receiver's side: runs `serve` with this thread's settings-store
     // calls pinned to the message's file, and frees the name whether `serve`

@@ -67,8 +67,9 @@ bool CKLVPlaybackSession::Execute()
 void CKLVPlaybackSession::BlankStatusBar()
 {
     if (CKStatusBar* bar = statusBar.load()) {
-        bar->SetPaneText(StatusBarSlot::Playback, " ");
+        // The bar first: whoever sees the blank text sees the run ended.
         bar->ResetProgress(StatusBarSlot::Playback);
+        bar->SetPaneText(StatusBarSlot::Playback, " ");
     }
 }
 

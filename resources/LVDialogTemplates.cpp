@@ -308,4 +308,44 @@ const plat::DialogTemplate& RemoteDlgTemplate()
     return t;
 }
 
+const plat::DialogTemplate& ViewSpgmSettingsTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "View Spectrogram Settings";
+        d.cx = 220;
+        d.cy = 276;
+        d.style = plat::wstyle::Centered;
+        // A labelled edit with its units button (when it has one) on a row.
+        auto row = [&d](const char* label, int y, int edit, int units) {
+            d.controls.push_back({plat::kNoId, ControlKind::StaticText, 16, y + 2, 44, 9, label});
+            d.controls.push_back({edit, ControlKind::Edit, 62, y, 80, 13, ""});
+            if (units != plat::kNoId)
+                d.controls.push_back({units, ControlKind::UnitsButton, 146, y, 34, 13, ""});
+        };
+        d.controls.push_back({plat::kNoId, ControlKind::GroupBox, 7, 4, 206, 76, "Frequency"});
+        d.controls.push_back({IDC_VSPGM_AUTO_FREQ, ControlKind::CheckBox, 16, 16, 180, 10,
+                              "Automatically choose frequencies"});
+        row("Start", 30, IDC_VSPGM_START_FREQ, IDC_VSPGM_START_FREQ_UNITS);
+        row("Stop", 46, IDC_VSPGM_STOP_FREQ, IDC_VSPGM_STOP_FREQ_UNITS);
+        row("Points", 62, IDC_VSPGM_FREQ_POINTS, plat::kNoId);
+        d.controls.push_back({plat::kNoId, ControlKind::GroupBox, 7, 84, 206, 44, "Resolution Bandwidth"});
+        d.controls.push_back({IDC_VSPGM_AUTO_RBW, ControlKind::CheckBox, 16, 96, 180, 10,
+                              "Automatically choose RBW"});
+        row("RBW", 110, IDC_VSPGM_RBW, IDC_VSPGM_RBW_UNITS);
+        d.controls.push_back({plat::kNoId, ControlKind::GroupBox, 7, 132, 206, 76, "Time"});
+        row("Start", 144, IDC_VSPGM_TIME_START, IDC_VSPGM_TIME_START_UNITS);
+        row("Range", 160, IDC_VSPGM_TIME_RANGE, IDC_VSPGM_TIME_RANGE_UNITS);
+        row("Padding", 176, IDC_VSPGM_PADDING, IDC_VSPGM_PADDING_UNITS);
+        row("Points", 192, IDC_VSPGM_TIME_POINTS, plat::kNoId);
+        d.controls.push_back({plat::kNoId, ControlKind::GroupBox, 7, 212, 206, 44, "Power Scale (dBm)"});
+        row("Maximum", 224, IDC_VSPGM_POWER_MAX, plat::kNoId);
+        row("Minimum", 240, IDC_VSPGM_POWER_MIN, plat::kNoId);
+        d.controls.push_back({IDC_VSPGM_ACCEPT, ControlKind::DefaultButton, 50, 259, 50, 14, "Accept"});
+        d.controls.push_back({IDC_VSPGM_CANCEL, ControlKind::PushButton, 120, 259, 50, 14, "Cancel"});
+        return d;
+    }();
+    return t;
+}
+
 } // namespace res

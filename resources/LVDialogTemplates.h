@@ -49,4 +49,10 @@ const plat::DialogTemplate& TdInputTemplate();
 // host name and first IPv4 address, the TCP port, and Apply.
 const plat::DialogTemplate& RemoteDlgTemplate();
 
+// "View Spectrogram Settings" (template 113): the frequencies with their
+// automatic choice and points, the RBW with its automatic choice, the time
+// start, range, padding and points, the power scale, "Accept" and "Cancel";
+// six units buttons beside the frequency, RBW and time edits.
+const plat::DialogTemplate& ViewSpgmSettingsTemplate();
+
 } // namespace res

@@ -133,6 +133,15 @@ constexpr int ID_PLOTS_TILE_VERTICAL = 32843;
 constexpr int ID_PLOTS_TILE_HORIZONTAL = 32842;
 constexpr int ID_PLOTS_CASCADE = 32771;
 
+// The context menu of the spectrogram windows (the view spectrogram's
+// manager appends "Settings...").
+constexpr int ID_SPGM_COPY_IMAGE = 36101;
+constexpr int ID_SPGM_SAVE_IMAGE = 36102;
+constexpr int ID_SPGM_PRINT_IMAGE = 36103;
+constexpr int ID_SPGM_RAINBOW_SCALE = 36104;
+constexpr int ID_SPGM_GRAYSCALE_SCALE = 36105;
+constexpr int ID_SPGM_SETTINGS = 36106;
+
 // "Axes Limits" dialog controls.
 constexpr int IDC_LIMITS_ACCEPT = 1005;
 constexpr int IDC_LIMITS_CANCEL = 1006;
@@ -157,6 +166,30 @@ constexpr int IDC_TD_STOP_TIME = 1103;
 constexpr int IDC_TD_ACCEPT = 1104;
 constexpr int IDC_TD_CANCEL = 1105;
 constexpr int IDC_TD_PLAY_ALL = 1106;
+
+// "View Spectrogram Settings" dialog (template 113). The units buttons stand
+// beside their edits.
+constexpr int IDD_VIEW_SPGM_SETTINGS = 113;
+constexpr int IDC_VSPGM_AUTO_FREQ = 1048;
+constexpr int IDC_VSPGM_START_FREQ = 1049;
+constexpr int IDC_VSPGM_START_FREQ_UNITS = 1050;
+constexpr int IDC_VSPGM_STOP_FREQ = 1051;
+constexpr int IDC_VSPGM_STOP_FREQ_UNITS = 1052;
+constexpr int IDC_VSPGM_FREQ_POINTS = 1053;
+constexpr int IDC_VSPGM_AUTO_RBW = 1054;
+constexpr int IDC_VSPGM_RBW = 1055;
+constexpr int IDC_VSPGM_RBW_UNITS = 1056;
+constexpr int IDC_VSPGM_TIME_START = 1057;
+constexpr int IDC_VSPGM_TIME_START_UNITS = 1058;
+constexpr int IDC_VSPGM_TIME_POINTS = 1059;
+constexpr int IDC_VSPGM_POWER_MAX = 1060;
+constexpr int IDC_VSPGM_POWER_MIN = 1061;
+constexpr int IDC_VSPGM_ACCEPT = 1062;
+constexpr int IDC_VSPGM_CANCEL = 1063;
+constexpr int IDC_VSPGM_TIME_RANGE = 1064;
+constexpr int IDC_VSPGM_TIME_RANGE_UNITS = 1065;
+constexpr int IDC_VSPGM_PADDING = 1066;
+constexpr int IDC_VSPGM_PADDING_UNITS = 1067;
 
 // Menu commands (menu resource 101), in menu order.
 constexpr int ID_FILE_INPUT_FILE = 32800;

@@ -94,9 +94,9 @@ Posted NoWaitReq(int paramType, int index, const std::string& value)
     return Posted{"Playback", MsgSetParamNoWait, paramType, index, value};
 }
 
-Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file)
+Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file, intptr_t param2)
 {
-    return Posted{to, id, 0, 0, file};
+    return Posted{to, id, 0, param2, file};
 }
 
 Posted PositionMsg(const std::string& to, int left, int top, int right, int bottom)

@@ -58,7 +58,9 @@ Posted ShowDlg(int dialogType, int argument = 0);
 Posted SetReq(const std::string& to, int paramType, int index, const std::string& value);
 Posted GetReq(const std::string& to, int paramType, int index);
 Posted NoWaitReq(int paramType, int index, const std::string& value);
-Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file);
+// param2: 0, or CKSettingsMessage::kRecallAtStartup for the recall the main
+// window makes by itself.
+Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file, intptr_t param2 = 0);
 Posted PositionMsg(const std::string& to, int left, int top, int right, int bottom);
 
 class PostRecorder {

@@ -4,6 +4,7 @@
 #include "app/CKLVApp.h"
 #include "common/TempFolder.h"
 #include "framework/CKAppState.h"
+#include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Picture.h"
 #include "platform/StatusPanes.h"
@@ -27,14 +28,14 @@ const char* const kStartupMissing = "Unable to find the startup settings file.";
 const char* const kFactoryMissing = "Unable to find the factory default settings file.";
 
 // The receivers of the startup and factory settings commands, in order.
-std::vector<Posted> StartupBroadcast(int32_t id, const std::string& file, bool withRemote = true)
+std::vector<Posted> StartupBroadcast(int32_t id, const std::string& file, bool withRemote = true, intptr_t param2 = 0)
 {
     std::vector<Posted> out;
     for (const char* to : {"Playback", "DataMgr", "RemoteMgr", "SearchSession", "Export", "SpgmMgr", "PlotMgr",
                            "ViewSpgmMgr"}) {
         if (!withRemote && std::string(to) == "RemoteMgr")
             continue;
-        out.push_back(SettingsMsg(to, id, file));
+        out.push_back(SettingsMsg(to, id, file, param2));
     }
     return out;
 }
@@ -299,7 +300,8 @@ TEST(CKLVMainWndwCommands, StartupAndFactorySettingsBroadcastTheirFiles)
     std::ofstream(SettingsFilesLock::FactoryFile()) << "Playback:RBW = 10\n";
     Rig rig({});
     rig.Command(ID_FILE_RECALL_STARTUP_SETTINGS);
-    EXPECT_EQ(rig.posts.Take(), StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile()));
+    EXPECT_EQ(rig.posts.Take(), StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile()))
+        << "the user's recall is not marked as the one at start-up";
     rig.Command(ID_FILE_PRESET);
     EXPECT_EQ(rig.posts.Take(), StartupBroadcast(MsgPreset, SettingsFilesLock::FactoryFile(), false))
         << "Preset never reaches the remote manager";
@@ -548,8 +550,9 @@ TEST(CKLVMainWndwReady, WithAStartupFileTheRecallIsBroadcast)
     for (const std::string& name : AwaitedNames())
         rig.main->OnThreadReady(Worker(rig, name));
     auto expected = Concat({{SetReq("DataMgr", 1, 0, "p:statusbar"), SetReq("Export", 2, 0, "p:statusbar")},
-                            StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile())});
-    EXPECT_EQ(rig.posts.Take(), expected);
+                            StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile(), true,
+                                             CKSettingsMessage::kRecallAtStartup)});
+    EXPECT_EQ(rig.posts.Take(), expected) << "marked as the recall at start-up";
     EXPECT_EQ(rig.prompter.CallCount(), 0u);
 }
 

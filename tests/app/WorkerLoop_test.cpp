@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         lvtest::ShellTest::SetUp();
-        // The spectrogram manager's windows draw text.
+        // The spectrogram managers' windows draw text.
         lvtest::EnsureQtFonts();
         plat::Gui::Install(&backend);
         CKUIThread::SetReadyNoticeTarget([this](CKUIThread* w) {

@@ -140,6 +140,53 @@ TEST(CKTDSpgmTest, CellsAreWindowedSpectraOfTheirRows)
     EXPECT_NE(s.GetRowPointer(s.numRows - 1), nullptr);
 }
 
+TEST(CKTDSpgmTest, GridsOfFftBinsGiveTheSameCells)
+{
+    // Columns fs / K apart starting on a bin take one FFT of K points per
+    // row: a window of 201 samples zero-padded to 256, or folded onto 128;
+    // 100 columns from bin -40, so they wrap past the top bin of the FFT.
+    const int n = 3000;
+    const std::vector<CKComplex> x = dsptest::Noise(n, 22u);
+    for (int K : {256, 128}) {
+        SCOPED_TRACE(K);
+        CKTDSpgm s;
+        s.shape = WindowShape::Hamming;
+        s.SetInputData(n, x.data(), kRate, 0.0);
+        s.SetTimeStepIncrement(500);
+        s.maxRows = 4;
+        s.numFreqPoints = 100;
+        const double bin = kRate / K;
+        s.requestedStartFreq = -40 * bin;
+        s.requestedStopFreq = 59 * bin;
+        s.requestedStartTime = 0.0;
+        s.rbw = 1.293 * kRate / 201;
+        s.ComputeFromTD();
+        ASSERT_EQ(s.windowLength, 201);
+        ASSERT_NEAR(s.freqStep, bin, 1e-9 * bin);
+        ASSERT_EQ(s.numRows, 4);
+        for (int i = 0; i < s.numRows; ++i) {
+            std::vector<CKComplex> windowed(201);
+            for (int k = 0; k < 201; ++k) {
+                const CKComplex& z = x[i * 500 + k];
+                windowed[k] = CKComplex(z.re * s.window->values[k], z.im * s.window->values[k]);
+            }
+            const std::vector<cd> want =
+                dsptest::DirectTimeToFreq(windowed, 0.0, 1.0 / kRate, 100, s.startFreq, s.freqStep);
+            EXPECT_LE(dsptest::MaxError(s.GetRowPointer(i), want), 1e-5 * dsptest::SumAbs(windowed) / 201) << i;
+        }
+        // A grid half a bin off takes the chirp-Z transform, and agrees too.
+        s.requestedStartFreq += bin / 2;
+        s.requestedStopFreq += bin / 2;
+        s.ComputeFromTD();
+        std::vector<CKComplex> windowed(201);
+        for (int k = 0; k < 201; ++k)
+            windowed[k] = CKComplex(x[k].re * s.window->values[k], x[k].im * s.window->values[k]);
+        const std::vector<cd> want =
+            dsptest::DirectTimeToFreq(windowed, 0.0, 1.0 / kRate, 100, s.startFreq, s.freqStep);
+        EXPECT_LE(dsptest::MaxError(s.GetRowPointer(0), want), 1e-5 * dsptest::SumAbs(windowed) / 201);
+    }
+}
+
 TEST(CKTDSpgmTest, ProgressRunsToOneHundredThenResets)
 {
     const std::vector<CKComplex> x = dsptest::Noise(10000, 3u);

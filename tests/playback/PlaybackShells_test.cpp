@@ -1,3 +1,4 @@
+#include "ViewSpgmRig.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
@@ -67,6 +68,7 @@ TEST_F(PlaybackShellTest, ThePlotManagerAnswersTheArrangement)
 
 TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindowAndKeepsTheStretchAskedFor)
 {
+    lvtest::EnsureFonts();
     CKLVViewSpgmMgrThread view;
     ASSERT_TRUE(view.StartThread());
     view.PutMessage(MsgPlotShowPlot, 0, 1);
@@ -148,8 +150,7 @@ TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
     const std::string file = dir.File("s.config");
     lvtest::WriteWholeFile(file, "x = 1\n");
     CKLVPlotMgrThread plot;
-    CKLVViewSpgmMgrThread view;
-    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&plot, &view}) {
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&plot}) {
         ASSERT_TRUE(w->StartThread());
         for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
             EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));

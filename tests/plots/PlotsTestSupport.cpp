@@ -12,11 +12,6 @@
 
 namespace lvtest {
 
-void EnsureFonts()
-{
-    EnsureQtFonts();
-}
-
 namespace {
 template <typename F>
 void ForEach(const plat::Picture& picture, const plat::Rect& r, F&& f)

@@ -2,6 +2,7 @@
 // Helpers of the plot tests: the platform's application object that text
 // drawing needs, pictures read back as text, and runs of /usr/bin/python3.
 
+#include "common/Fonts.h"
 #include "platform/Geometry.h"
 #include "platform/Picture.h"
 
@@ -9,10 +10,6 @@
 #include <vector>
 
 namespace lvtest {
-
-// Text is measured and drawn with the platform's fonts, which need its
-// application object; it is made once per process, off screen.
-void EnsureFonts();
 
 // Whether any pixel of the rectangle (clipped to the picture) has the colour.
 bool AnyPixel(const plat::Picture& picture, const plat::Rect& r, plat::Rgb colour);

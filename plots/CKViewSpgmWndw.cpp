@@ -1,0 +1,544 @@
+#include "plots/CKViewSpgmWndw.h"
+
+#include "plots/CKAxisScale.h"
+#include "plots/CKPlot2DWndw.h"
+
+#include "framework/CKError.h"
+#include "framework/CKNumberText.h"
+#include "framework/CKUnitFormat.h"
+#include "platform/ImageFile.h"
+#include "platform/PrintJob.h"
+#include "platform/Prompter.h"
+#include "platform/VectorDrawing.h"
+#include "resources/LVResourceIds.h"
+#include "signal/CKNumeric.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr plat::Rgb kBlack = plat::MakeRgb(0, 0, 0);
+constexpr plat::Rgb kWhite = plat::MakeRgb(255, 255, 255);
+
+[[noreturn]] void Fail(const std::string& message, const char* where)
+{
+    throw new CKError(message.c_str(), where);
+}
+
+// "%.*f" of a value.
+std::string Fixed(double value, int decimals)
+{
+    return CKNumberText::FormatFixed(value, decimals);
+}
+
+} // namespace
+
+CKViewSpgmWndw::CKViewSpgmWndw()
+{
+    font.face = "MS Shell Dlg";
+    font.cellHeight = 14;
+    rotatedFont = font;
+    rotatedFont.escapement = 900;
+}
+
+CKViewSpgmWndw::~CKViewSpgmWndw()
+{
+    // The pop-up goes before the window it lies in.
+    valueWindow.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Creation, input, colour scale
+
+bool CKViewSpgmWndw::Create(const plat::Rect& rect, plat::Window* owner)
+{
+    if (!Window::Create("View Spectrogram", rect, plat::wstyle::Resizable | plat::wstyle::MinMaxBoxes, owner))
+        return false;
+    try {
+        using plat::MenuItem;
+        contextMenu = {
+            MenuItem::Command(res::ID_SPGM_COPY_IMAGE, "Copy Image"),
+            MenuItem::Command(res::ID_SPGM_SAVE_IMAGE, "Save Image..."),
+            MenuItem::Command(res::ID_SPGM_PRINT_IMAGE, "Print Image..."),
+            MenuItem::Separator(),
+            MenuItem::Command(res::ID_SPGM_RAINBOW_SCALE, "Rainbow Color Scale"),
+            MenuItem::Command(res::ID_SPGM_GRAYSCALE_SCALE, "Grayscale Color Scale"),
+        };
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_RAINBOW_SCALE, colorMap->type == ColorMapRainbow);
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_GRAYSCALE_SCALE, colorMap->type == ColorMapGrayscale);
+        BuildColorBar();
+        valueWindow = std::make_unique<CKSpgmValueWndw>();
+        if (!valueWindow->Create(this))
+            Fail("Error creating the value window.", "CKViewSpgmWndw::Create");
+        const plat::Rect client = GetClientRect();
+        Layout(client.Width(), client.Height());
+        RepaintWindow();
+        if (OnCreate())
+            return true;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKViewSpgmWndw::Create");
+        e->ReportAndDelete();
+    }
+    valueWindow.reset();
+    DestroyWindow();
+    return false;
+}
+
+void CKViewSpgmWndw::AdoptOrigins()
+{
+    timeOrigin = input->timeOrigin;
+    timeOrigin.AddSeconds(input->startTime);
+    timeOrigin.Normalize();
+    freqOrigin = input->freqOrigin;
+    hasReceivedSamples = true;
+}
+
+void CKViewSpgmWndw::SetInputData(const CKCArrayTD* array, double newSpan)
+{
+    try {
+        if (!array)
+            throw new CKError("Null pointer to input data.");
+        CKViewSpgm::SetInputData(array, newSpan);
+        AdoptOrigins();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKViewSpgmWndw::SetInputData");
+        throw;
+    }
+}
+
+void CKViewSpgmWndw::TakeInputData(std::unique_ptr<CKCArrayTD>& array, double newSpan)
+{
+    try {
+        if (!array)
+            throw new CKError("Null pointer to input data.");
+        CKViewSpgm::TakeInputData(array, newSpan);
+        AdoptOrigins();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKViewSpgmWndw::SetInputData");
+        throw;
+    }
+}
+
+void CKViewSpgmWndw::SetColorScale(int type)
+{
+    if (type != ColorMapRainbow && type != ColorMapGrayscale)
+        return;
+    if (type == colorMap->type)
+        return;
+    try {
+        colorMap->type = static_cast<ColorMapType>(type);
+        colorMap->CreateColorArray();
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_RAINBOW_SCALE, type == ColorMapRainbow);
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_GRAYSCALE_SCALE, type == ColorMapGrayscale);
+        if (IsCreated())
+            BuildColorBar();
+        PlotData();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKViewSpgmWndw::SetColorScale");
+        throw;
+    }
+    if (IsCreated())
+        RepaintWindow();
+}
+
+void CKViewSpgmWndw::BuildColorBar()
+{
+    colorBar_ = colorMap->MakeColorScale(kColorBarRect.Width(), kColorBarRect.Height());
+}
+
+// ---------------------------------------------------------------------------
+// Layout and drawing
+
+void CKViewSpgmWndw::Layout(int width, int height)
+{
+    const int L = kPictureLeft, T = kPictureTop;
+    picture_ = {L, T, L + std::max(width - L - 30, kMinPictureSize),
+                T + std::max(height - T - 50, kMinPictureSize)};
+    UpdateCursor();
+}
+
+void CKViewSpgmWndw::OnSize(int width, int height)
+{
+    Layout(width, height);
+    RepaintWindow();
+}
+
+void CKViewSpgmWndw::RepaintWindow()
+{
+    if (!IsCreated())
+        return;
+    const plat::Rect client = GetClientRect();
+    if (frames_.Width() != client.Width() || frames_.Height() != client.Height())
+        frames_.Resize(std::max(client.Width(), 1), std::max(client.Height(), 1), plat::syscolour::Light3D);
+    try {
+        plat::Painter dc(frames_.Canvas(false));
+        DrawWindow(dc);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKViewSpgmWndw::OnPaint");
+        e->ReportAndDelete();
+    }
+    frames_.PresentTo(*this);
+}
+
+void CKViewSpgmWndw::DrawWindow(plat::Painter& dc)
+{
+    const plat::Rect client{0, 0, frames_.Width(), frames_.Height()};
+    dc.FillRect(client, plat::syscolour::Light3D);
+    dc.SetPen(plat::syscolour::WindowFrame, 1);
+    dc.SetNoBrush();
+    dc.DrawRect(client);
+    DrawColorScale(dc);
+    DrawRaster(dc, true);
+    DrawMarkers(dc);
+    DrawFreqScale(dc);
+    DrawTimeScale(dc);
+    DrawOriginBoxes(dc);
+}
+
+void CKViewSpgmWndw::DrawImageElements(plat::Painter& dc)
+{
+    DrawRaster(dc, false);
+    DrawColorScale(dc);
+    DrawFreqScale(dc);
+    DrawTimeScale(dc);
+    DrawOriginBoxes(dc);
+}
+
+void CKViewSpgmWndw::DrawColorScale(plat::Painter& dc)
+{
+    if (colorBar_.IsNull())
+        return;
+    const plat::Rect bar = kColorBarRect;
+    dc.DrawPicture({bar.left, bar.top}, colorBar_, {0, 0, bar.Width(), bar.Height()});
+    dc.SetPen(kBlack, 1);
+    dc.SetNoBrush();
+    dc.DrawRect({bar.left, bar.top - 1, bar.right, bar.bottom + 1});
+
+    dc.SetFont(font);
+    dc.SetTextColour(kBlack);
+    dc.SetTextBackground(std::nullopt);
+    const int decimals = std::min(CalcNumDecimals(minDbm, maxDbm, 6), 1);
+    const int ascent = dc.FontAscent();
+    for (int i = 0; i <= 5; ++i) {
+        const double v = minDbm + (static_cast<double>(maxDbm) - minDbm) * i / 5.0;
+        dc.DrawTextAt({81, 251 - 48 * i + ascent / 2}, Fixed(v, decimals), plat::text::Right | plat::text::Baseline);
+    }
+    dc.SetFont(rotatedFont);
+    dc.DrawTextAt({31, 131}, "Magnitude (dBm)", plat::text::Center);
+}
+
+void CKViewSpgmWndw::DrawRaster(plat::Painter& dc, bool screen)
+{
+    const plat::Rect& p = picture_;
+    // On screen the raster covers the picture area with its last column and
+    // row; images leave them out, as they always have.
+    const int extra = screen ? 1 : 0;
+    bitmap->DrawToDC(dc, p.right - p.left + extra, p.bottom - p.top + extra, p.left, p.top);
+}
+
+void CKViewSpgmWndw::DrawMarkers(plat::Painter& dc)
+{
+    if (!hasReceivedSamples || !HasComputedRows() || !input)
+        return;
+    const double t0 = tdSpgm->firstRowTime, t1 = tdSpgm->lastRowTime;
+    if (!(t1 > t0))
+        return;
+    const plat::Rect& p = picture_;
+    const struct {
+        bool on;
+        double time;
+        PlotColor colour;
+    } markers[] = {{marker1On, marker1Time, PlotGreen}, {marker2On, marker2Time, PlotRed}};
+    dc.SetEndPointDrawn(false);
+    for (const auto& m : markers) {
+        if (!m.on)
+            continue;
+        const double r = m.time - input->startTime;
+        if (r < t0 || r > t1)
+            continue;
+        const int y = p.bottom - RoundToInt((r - t0) / (t1 - t0) * (p.bottom - p.top - 1));
+        dc.SetPen(GetRGBColor(m.colour), 1);
+        dc.DrawLine({p.left, y}, {p.right, y});
+    }
+    dc.SetEndPointDrawn(true);
+}
+
+void CKViewSpgmWndw::DrawFreqScale(plat::Painter& dc)
+{
+    const plat::Rect& p = picture_;
+    double factor = 1.0;
+    std::string title;
+    CKAxisScale::MakeAxisLabel(AxisRelativeFreq, freqMin, freqMax, factor, title);
+    dc.SetFont(font);
+    dc.SetTextColour(kBlack);
+    dc.SetTextBackground(std::nullopt);
+    dc.DrawTextAt({(p.left - 50 + p.right + 50) / 2, p.bottom + 20}, title, plat::text::Center);
+
+    const int w = p.right - p.left + 1;
+    const int d = w <= 100 ? 10 : w <= 300 ? 5 : w <= 500 ? 2 : 1;
+    const int decimals = CalcNumDecimals(freqMin / factor, freqMax / factor, 10 / d + 1);
+    dc.SetPen(kBlack, 1);
+    for (int k = 0; k <= 10; k += d) {
+        const int x = p.left + RoundToInt(k * (w - 1) / 10.0);
+        dc.DrawLine({x, p.bottom}, {x, p.bottom + 3});
+        const double v = (freqMin + k * (freqMax - freqMin) / 10.0) / factor;
+        dc.DrawTextAt({x, p.bottom + 3}, Fixed(v, decimals), plat::text::Center);
+    }
+}
+
+void CKViewSpgmWndw::DrawTimeScale(plat::Painter& dc)
+{
+    // A failure here costs only the scale.
+    try {
+        const plat::Rect& p = picture_;
+        const double t0 = tdSpgm->firstRowTime, t1 = tdSpgm->lastRowTime;
+        const double spanT = HasComputedRows() ? t1 - t0 : 0.0;
+        double factor = 1.0;
+        std::string title;
+        CKAxisScale::MakeAxisLabel(AxisRelativeTime, 0.0, spanT, factor, title);
+        dc.SetTextColour(kBlack);
+        dc.SetTextBackground(std::nullopt);
+        dc.SetFont(rotatedFont);
+        dc.DrawTextAt({116, (p.top + p.bottom) / 2}, title, plat::text::Center);
+
+        dc.SetFont(font);
+        const int h = p.bottom - p.top + 1;
+        const int d = h <= 80 ? 10 : h <= 130 ? 5 : h <= 230 ? 2 : 1;
+        const int decimals = std::min(CalcNumDecimals(0.0, spanT / factor, 10 / d + 1), 2);
+        const int ascent = dc.FontAscent();
+        dc.SetPen(kBlack, 1);
+        for (int k = 0; k <= 10; k += d) {
+            const int y = p.top + RoundToInt((10 - k) * (h - 1) / 10.0);
+            dc.DrawLine({p.left, y}, {p.left - 3, y});
+            const std::string label = Fixed(k * spanT / 10.0 / factor, decimals);
+            if (k == 0)
+                dc.DrawTextAt({p.left - 3, y}, label, plat::text::Right | plat::text::Bottom);
+            else if (k == 10)
+                dc.DrawTextAt({p.left - 3, y}, label, plat::text::Right);
+            else
+                dc.DrawTextAt({p.left - 3, y + ascent / 2}, label, plat::text::Right | plat::text::Baseline);
+        }
+    } catch (CKError* e) {
+        delete e;
+    }
+}
+
+void CKViewSpgmWndw::DrawOriginBoxes(plat::Painter& dc)
+{
+    dc.SetFont(font);
+    dc.SetTextColour(kBlack);
+    dc.SetTextBackground(std::nullopt);
+    const int line = dc.FontAscent() + dc.FontDescent();
+
+    const plat::Rect& tb = kTimeOriginRect;
+    const int cx = (tb.left + tb.right) / 2;
+    int y = tb.top + 2;
+    dc.DrawTextAt({cx, y}, "Time Origin", plat::text::Center);
+    CKDateTime first = timeOrigin;
+    if (HasComputedRows())
+        first.AddSeconds(tdSpgm->firstRowTime);
+    first.Normalize();
+    if (!first.IsZero()) {
+        y += line;
+        dc.DrawTextAt({cx, y}, first.date.Format(), plat::text::Center);
+    }
+    y += line;
+    dc.DrawTextAt({cx, y}, first.time.Format(6), plat::text::Center);
+
+    const plat::Rect& fb = kFreqOriginRect;
+    dc.DrawTextAt({cx, fb.top + 2}, "Freq Origin", plat::text::Center);
+    dc.DrawTextAt({cx, fb.top + 2 + line}, FormatFrequency(freqOrigin), plat::text::Center);
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+bool CKViewSpgmWndw::InPicture(plat::Point at) const
+{
+    const plat::Rect& p = picture_;
+    return at.x >= p.left && at.x <= p.right && at.y >= p.top && at.y <= p.bottom;
+}
+
+void CKViewSpgmWndw::UpdateCursor()
+{
+    SetCursor(plat::Cursor::Arrow);
+    const plat::Rect& p = picture_;
+    SetCursorZones({{{p.left, p.top, p.right + 1, p.bottom + 1}, plat::Cursor::CrossHair}});
+}
+
+void CKViewSpgmWndw::CellAt(plat::Point at, int& column, int& row) const
+{
+    const plat::Rect& p = picture_;
+    const float fx = static_cast<float>(at.x - p.left) / static_cast<float>(p.right - p.left) *
+                     static_cast<float>(numFreqPoints);
+    const float fy = static_cast<float>(p.bottom - at.y) / static_cast<float>(p.bottom - p.top) *
+                     static_cast<float>(numTimePoints);
+    column = RoundToInt(fx);
+    row = RoundToInt(fy);
+}
+
+void CKViewSpgmWndw::ShowValue(plat::Point at)
+{
+    int column = 0, row = 0;
+    CellAt(at, column, row);
+    double time = 0.0, freq = 0.0;
+    CellToTimeFreq(column, row, time, freq);
+    double cellTime = 0.0, cellFreq = 0.0;
+    CKComplex value;
+    tdSpgm->GetValue(time, freq, &cellTime, &value, &cellFreq);
+    valueWindow->SetValues(cellTime - tdSpgm->firstRowTime, cellFreq, value, CKSpgmValueWndw::kMagnitudeDbm);
+    valueWindow->MoveNearPoint(at.x, at.y);
+}
+
+void CKViewSpgmWndw::OnMouse(const plat::MouseEvent& event)
+{
+    try {
+        mousePos = event.at;
+        switch (event.type) {
+        case plat::MouseEvent::Down:
+        case plat::MouseEvent::DoubleClick:
+            if (event.button == plat::mouse::Left) {
+                if (InPicture(event.at) && HasComputedRows()) {
+                    valueTracking = true;
+                    ShowValue(event.at);
+                }
+            } else if (event.button == plat::mouse::Right) {
+                TrackPopupMenu(contextMenu, event.at);
+            }
+            break;
+        case plat::MouseEvent::Up:
+            if (event.button == plat::mouse::Left) {
+                valueTracking = false;
+                valueWindow->ShowWindow(false);
+            }
+            break;
+        case plat::MouseEvent::Move:
+            if (valueTracking && InPicture(event.at) && HasComputedRows())
+                ShowValue(event.at);
+            break;
+        default:
+            break;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKViewSpgmWndw::OnLButtonDown");
+        e->ReportAndDelete();
+    }
+}
+
+void CKViewSpgmWndw::OnCancelMode()
+{
+    if (valueTracking) {
+        valueTracking = false;
+        valueWindow->ShowWindow(false);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Menu, closing
+
+void CKViewSpgmWndw::OnMenuCommand(int id)
+{
+    try {
+        switch (id) {
+        case res::ID_SPGM_COPY_IMAGE:
+            CopyImage();
+            break;
+        case res::ID_SPGM_SAVE_IMAGE:
+            SaveImage();
+            break;
+        case res::ID_SPGM_PRINT_IMAGE:
+            PrintImage();
+            break;
+        case res::ID_SPGM_RAINBOW_SCALE:
+        case res::ID_SPGM_GRAYSCALE_SCALE:
+            // A ticked item changes nothing.
+            if (const plat::MenuItem* item = plat::FindMenuItem(contextMenu, id); item && !item->checked)
+                SetColorScale(id == res::ID_SPGM_RAINBOW_SCALE ? ColorMapRainbow : ColorMapGrayscale);
+            break;
+        default:
+            Window::OnMenuCommand(id);
+            break;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKViewSpgmWndw::OnMenuCommand");
+        e->ReportAndDelete();
+    }
+}
+
+void CKViewSpgmWndw::OnClose()
+{
+    ShowWindow(false);
+}
+
+// ---------------------------------------------------------------------------
+// Image copies
+
+plat::Point CKViewSpgmWndw::ImageSize() const
+{
+    return {picture_.right + 50, std::max(picture_.bottom + 50 + 1, kFreqOriginRect.bottom + 1)};
+}
+
+void CKViewSpgmWndw::CopyImage()
+{
+    const plat::Point size = ImageSize();
+    auto shown = std::make_shared<plat::Picture>(size.x, size.y, kWhite);
+    {
+        plat::Painter dc(*shown);
+        DrawImageElements(dc);
+    }
+    plat::VectorDrawing drawing(size.x, size.y, "View Spectrogram");
+    {
+        plat::Painter dc(drawing);
+        DrawImageElements(dc);
+    }
+    if (!plat::Prompter::Current().SetClipboard({shown, drawing.Svg()}))
+        Fail("The image could not be copied to the clipboard.", "CKViewSpgmWndw::CopyImage");
+}
+
+void CKViewSpgmWndw::SaveImage()
+{
+    plat::FileDialogRequest request;
+    request.save = true;
+    request.defaultName = "View spectrogram";
+    request.filter = kImageFilter;
+    request.overwritePrompt = true;
+    request.pathMustExist = true;
+    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
+    if (!choice)
+        return;
+    const std::string path = CKPlot2DWndw::ImageFileName(choice->path, choice->filterIndex);
+    const plat::Point size = ImageSize();
+    plat::Picture image(size.x, size.y, kWhite);
+    {
+        plat::Painter dc(image);
+        DrawImageElements(dc);
+    }
+    std::string why;
+    if (!plat::SaveImageFile(image, path, &why))
+        Fail("The image could not be saved in \"" + path + "\": " + why, "CKViewSpgmWndw::SaveImage");
+}
+
+void CKViewSpgmWndw::PrintImage()
+{
+    plat::PrintDialogRequest request;
+    request.pageNumbers = false;
+    request.selection = false;
+    const std::optional<plat::PrintSetup> setup = plat::Prompter::Current().PrintDialog(request);
+    if (!setup)
+        return;
+    std::string why;
+    std::unique_ptr<plat::PrintJob> job = plat::PrintJob::Start(*setup, "Playback Spectrogram Plot", &why);
+    if (!job)
+        Fail("The spectrogram could not be printed: " + why, "CKViewSpgmWndw::PrintImage");
+    const int pw = job->PrintableWidth(), ph = job->PrintableHeight();
+    const int ox = job->OffsetX() > 0 ? job->OffsetX() : pw / 50;
+    const int oy = job->OffsetY() > 0 ? job->OffsetY() : ph / 50;
+    const plat::Point size = ImageSize();
+    const double scale = std::min(static_cast<double>(pw - 4 * ox) / size.x, static_cast<double>(ph - 4 * oy) / size.y);
+    plat::Painter& dc = job->GetPainter();
+    dc.SetMapping({0, 0, size.x, size.y}, plat::CentredViewport(size.x, size.y, scale, pw, ph));
+    DrawImageElements(dc);
+    if (!job->End(&why))
+        Fail("The spectrogram could not be printed: " + why, "CKViewSpgmWndw::PrintImage");
+}
