@@ -14,6 +14,7 @@
 #include "platform/QtBackend.h"
 #include "platform/QtProbe.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "resources/LVResourceIds.h"
 #include "search/CKLVPulseSearchResultDlg.h"
 #include "search/CKLVSearchFileDlg.h"
@@ -95,7 +96,10 @@ void ReadSelectAndShow(const std::string& shots)
     main->ShowMaximized();
     auto workers = std::make_unique<QtWorkers>();
     ASSERT_TRUE(workers->Fake({&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                               &gExportSessionThread, &gDataMgrThread}));
+                               &gExportSessionThread}));
+    // A real data manager without a recording: the view spectrogram asks it
+    // whether there is anything to read and draws nothing.
+    workers->Add(&gDataMgrThread, std::make_unique<CKLVDataMgrThread>(nullptr));
     auto* view = workers->Add(&gViewSpgmMgrThread, std::make_unique<CKLVViewSpgmMgrThread>());
     auto* results = workers->Add(&gSearchResultThread, std::make_unique<CKLVSearchResultThread>(main.get()));
     auto* ui = workers->Add(&gUIMgrThread, std::make_unique<CKLVUIMgrThread>());
@@ -177,7 +181,8 @@ void ReadSelectAndShow(const std::string& shots)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(h); }));
     ASSERT_TRUE(main->SimulateCommand(res::ID_SEARCH_SHOW_PULSE_RESULTS));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(results->GetPulseResultDlg()->Handle()); }));
-    EXPECT_EQ(prompter.CallCount(), 1u) << "the browse only: no box";
+    EXPECT_EQ(prompter.CallCount(), 1u) << "the browse only: no box; "
+                                       << (prompter.Calls().size() > 1 ? prompter.Calls()[1].box.text : "");
 
     workers.reset();
     gMainWndw = nullptr;
