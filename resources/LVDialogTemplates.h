@@ -37,4 +37,9 @@ const plat::DialogTemplate& AxesLimitsTemplate();
 // "Cancel".
 const plat::DialogTemplate& TdInputTemplate();
 
+// "Persistence Spectrum Trace Marker" (template PersSpecMarkerDialog): the
+// "Marker on" box, the frequency edit with its units button (created over a
+// hidden frame), "Accept" and "Cancel".
+const plat::DialogTemplate& PersSpecMarkerTemplate();
+
 } // namespace res
