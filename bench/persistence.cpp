@@ -2,8 +2,9 @@
 // added to the hit counts, the square-root intensity and the colours of the
 // whole picture rendered, and a decay step every eighth spectrum ("Medium
 // Decay"), at 501 x 201 (the window's default picture) and 2001 x 801:
-// - Raster: CKPersBitmap::NewData (vector-library passes over cache-sized
-//   pieces of the layers);
+// - Raster: CKPersBitmap::NewData (the traces' pixels only, and the whole
+//   picture in vector-library passes over cache-sized pieces after each
+//   decay step: one spectrum in eight here);
 // - the peer, PlainLoop: the same raster work written as one plain loop per
 //   pixel (count + line art, clamp, std::sqrt rounded, colour lookup, decay),
 //   after the same rows and the same Bresenham lines.

@@ -130,6 +130,8 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
         Zero(intensity, n);
         Zero(lineArt, n);
         decayCounter = 0;
+        tracePixels_.clear();
+        consistent_ = false;
     });
 }
 
@@ -158,6 +160,7 @@ void CKPersBitmap::SetRow(int row, const plat::Rgb* colors, int count)
             throw new CKError(kNullData);
         std::memcpy(image + static_cast<std::size_t>(row) * points, colors,
                     static_cast<std::size_t>(count) * sizeof(plat::Rgb));
+        consistent_ = false;
     });
 }
 
@@ -203,6 +206,12 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
         const float factor = LevelFactor(upper, lower, rows);
         for (int i = 0; i < points; ++i)
             traceRows_[i] = LevelRow(values[i], factor, lower, rows);
+        // Only the traces' pixels change while everything else still follows
+        // the counts for the same colours.
+        const bool sparse = consistent_ && lastOverlay_ == overlay &&
+                            std::memcmp(lastTable_, colorMap->colors, sizeof lastTable_) == 0;
+        oldPixels_.swap(tracePixels_);
+        ClearTrace();
         DrawTrace();
         bool decay = false;
         if (persistenceType != PersistenceInfinite && decayPeriod > 0) {
@@ -211,16 +220,41 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
                 decay = true;
             }
         }
-        Accumulate(colorMap, decay);
+        if (sparse) {
+            UpdateTracePixels(colorMap);
+            if (decay)
+                InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+                    Check(vlAddConstScaled_I32_InPlace(-decrement, hitCounts + o, n, 0));
+                });
+        } else {
+            Accumulate(colorMap, decay);
+        }
+        // After a decay step the counts differ everywhere from what the
+        // picture shows: the next trace recomputes it all.
+        consistent_ = !decay;
+        lastOverlay_ = overlay;
+        std::memcpy(lastTable_, colorMap->colors, sizeof lastTable_);
     });
+}
+
+void CKPersBitmap::ClearTrace()
+{
+    // The line art holds the previous trace only: its pixels are cleared.
+    for (std::size_t k : oldPixels_)
+        lineArt[k] = 0;
 }
 
 void CKPersBitmap::DrawTrace()
 {
-    Zero(lineArt, static_cast<std::size_t>(points) * rows);
+    tracePixels_.clear();
     const std::size_t stride = static_cast<std::size_t>(points);
     const int32_t value = lineValue;
-    auto plot = [&](int x, int y) { lineArt[static_cast<std::size_t>(y) * stride + x] = value; };
+    auto plot = [&](int x, int y) {
+        const std::size_t k = static_cast<std::size_t>(y) * stride + x;
+        if (lineArt[k] == 0)
+            tracePixels_.push_back(k);
+        lineArt[k] = value;
+    };
     if (points == 1) {
         plot(0, traceRows_[0]);
         return;
@@ -295,6 +329,23 @@ void CKPersBitmap::Accumulate(const CKColorMap* colorMap, bool decay)
     });
 }
 
+void CKPersBitmap::UpdateTracePixels(const CKColorMap* colorMap)
+{
+    const plat::Rgb* table = colorMap->colors;
+    // The trace before loses its overlay; then the new one is counted.
+    for (std::size_t k : oldPixels_)
+        image[k] = table[intensity[k]];
+    for (std::size_t k : tracePixels_) {
+        const int64_t c = std::min<int64_t>(int64_t{hitCounts[k]} + lineArt[k], kMaxCount);
+        hitCounts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+        // sqrt of a whole number never lies half-way between two: rounding
+        // the correctly rounded root gives the vector library's result.
+        const int16_t v = static_cast<int16_t>(std::lrint(std::sqrt(static_cast<double>(hitCounts[k]))));
+        intensity[k] = v;
+        image[k] = overlay ? kOverlayColor : table[v];
+    }
+}
+
 void CKPersBitmap::RenderToBitmap(const CKColorMap* colorMap)
 {
     Traced("CKPersBitmap::RenderToBitmap", [&] {
@@ -305,12 +356,17 @@ void CKPersBitmap::RenderToBitmap(const CKColorMap* colorMap)
         InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
             RenderPiece(intensity + o, lineArt + o, image + o, n, overlay, colorMap->colors);
         });
+        // The picture follows this table and overlay now; the counts may not
+        // follow the intensities (a decay since), which the next trace checks.
+        lastOverlay_ = overlay;
+        std::memcpy(lastTable_, colorMap->colors, sizeof lastTable_);
     });
 }
 
 void CKPersBitmap::ResetImage()
 {
     Zero(image, static_cast<std::size_t>(points) * rows);
+    consistent_ = false;
 }
 
 void CKPersBitmap::ResetPersistence()
@@ -320,11 +376,14 @@ void CKPersBitmap::ResetPersistence()
     // switched) cannot bring back the picture a reset cleared.
     Zero(intensity, static_cast<std::size_t>(points) * rows);
     decayCounter = 0;
+    consistent_ = false;
 }
 
 void CKPersBitmap::ResetLineArt()
 {
     Zero(lineArt, static_cast<std::size_t>(points) * rows);
+    tracePixels_.clear();
+    consistent_ = false;
 }
 
 void CKPersBitmap::DrawToDC(plat::Painter& dc, int width, int height, int x, int y) const

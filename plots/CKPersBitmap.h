@@ -13,9 +13,14 @@
 //   intensity   round(sqrt(count)), 0..255
 //   lineArt     the latest trace: the line value on its pixels, 0 elsewhere
 //
-// A trace allocates nothing: the work buffers are sized with the raster. The
-// per-pixel work runs as vector-library passes over pieces small enough to
-// stay in the cache between passes.
+// A trace allocates nothing once the raster has seen a few (the work buffers
+// are sized with the raster and kept). Only what a trace changes is
+// recomputed: its own pixels and those of the trace before (whose overlay
+// goes), unless counts changed everywhere (a decay step, a reset, a new
+// size, rows set from outside, another colour table or overlay); then the
+// whole picture is recomputed in vector-library passes over pieces small
+// enough to stay in the cache between passes. Either way the layers hold what
+// the full computation gives.
 //
 // Errors are heap CKErrors: code 0 with the texts below, code 1 for memory,
 // code 2 when a vector primitive fails; each names its method on the call
@@ -26,7 +31,9 @@
 
 #include "platform/Painter.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 enum PersistenceType : int32_t {
     PersistenceInfinite = 0, // "Infinite"
@@ -107,7 +114,16 @@ public:
 private:
     void FreeLayers();
     void DrawTrace();
+    void ClearTrace();
     void Accumulate(const CKColorMap* colorMap, bool decay);
+    void UpdateTracePixels(const CKColorMap* colorMap);
 
-    int32_t* traceRows_ = nullptr; // points rows of the trace
+    int32_t* traceRows_ = nullptr;        // points rows of the trace
+    std::vector<std::size_t> tracePixels_; // pixels of the latest trace, each once
+    std::vector<std::size_t> oldPixels_;   // those of the trace before
+    // The picture and intensities follow the counts everywhere but on the
+    // latest trace's pixels, for this table and overlay.
+    bool consistent_ = false;
+    bool lastOverlay_ = true;
+    plat::Rgb lastTable_[CKColorMap::kNumColors] = {};
 };

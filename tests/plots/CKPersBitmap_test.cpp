@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <limits>
 #include <vector>
 
@@ -199,6 +201,60 @@ TEST(CKPersBitmapTest, SizesResetsAndErrors)
                                     "CKPersBitmap::GetRowPointer"));
     EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.SetRow(0, row, 5); }, "Invalid number of points.",
                                     "CKPersBitmap::SetRow"));
+}
+
+TEST(CKPersBitmapTest, EveryTraceLeavesWhatTheWholeComputationGives)
+{
+    // Random traces with decay steps, overlay and colour changes and resets
+    // between them: after each, counts, intensities and picture equal the
+    // Part's steps done over every pixel.
+    const int points = 37, rows = 23;
+    Raster r(points, rows, PersistenceFast);
+    CKColorMap gray;
+    gray.type = ColorMapGrayscale;
+    gray.CreateColorArray();
+    std::vector<int32_t> counts(points * rows, 0);
+    std::vector<int> decayAt;
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> level(-2.0f, 24.0f);
+    int counter = 0;
+    for (int k = 0; k < 300; ++k) {
+        if (k == 40)
+            r.bitmap.SetPersistenceType(PersistenceSlow);
+        if (k == 90)
+            r.bitmap.SetPersistenceType(PersistenceInfinite);
+        if (k % 37 == 5)
+            r.bitmap.overlay = !r.bitmap.overlay;
+        const CKColorMap& map = (k / 50) % 2 ? gray : r.map;
+        if (k == 150) {
+            r.bitmap.ResetPersistence();
+            r.bitmap.ResetImage();
+            std::fill(counts.begin(), counts.end(), 0);
+            counter = 0;
+        }
+        std::vector<float> v(points);
+        for (float& x : v)
+            x = level(gen);
+        r.bitmap.NewData(v.data(), points, 20.0f, 0.0f, &map);
+        // The whole computation, from the line art the raster drew.
+        for (int i = 0; i < points * rows; ++i) {
+            int64_t c = int64_t{counts[i]} + r.bitmap.lineArt[i];
+            c = std::clamp<int64_t>(c, 0, CKPersBitmap::kMaxCount);
+            counts[i] = static_cast<int32_t>(c);
+            const int level16 = static_cast<int>(std::lround(std::sqrt(double(c))));
+            ASSERT_EQ(r.bitmap.intensity[i], level16) << "trace " << k << " pixel " << i;
+            const plat::Rgb want = r.bitmap.overlay && r.bitmap.lineArt[i] ? CKPersBitmap::kOverlayColor
+                                                                           : map.colors[level16];
+            ASSERT_EQ(r.bitmap.image[i], want) << "trace " << k << " pixel " << i;
+        }
+        if (r.bitmap.persistenceType != PersistenceInfinite && ++counter >= r.bitmap.decayPeriod) {
+            counter = 0;
+            for (int32_t& c : counts)
+                c -= r.bitmap.decrement;
+        }
+        ASSERT_EQ(std::vector<int32_t>(r.bitmap.hitCounts, r.bitmap.hitCounts + points * rows), counts)
+            << "trace " << k;
+    }
 }
 
 // A spectrum of n bins whose levels are `dbm` (20 log10 |z| + 10).
