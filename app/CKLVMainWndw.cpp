@@ -191,9 +191,15 @@ bool CKLVMainWndw::CreateFrame()
     SetMenuBar(res::MainMenu());
     // What the playback session reaches directly: the paused flag, read at
     // the end of a display refill, and the commands it posts (Play Forward,
-    // Unzoom, Start Time Overview). Workers are joined before this window goes.
+    // Unzoom, Start Time Overview), and the plot area the plot frames keep
+    // within. Workers are joined before this window goes.
     CKMainWndwLink::Install({[this] { return paused.load(); },
-                             [this](int id) { return SimulateCommand(id); }});
+                             [this](int id) { return SimulateCommand(id); },
+                             [this] {
+                                 CKRect area;
+                                 GetPlotArea(&area);
+                                 return area;
+                             }});
     return OnCreate();
 }
 

@@ -21,6 +21,10 @@
 //   threads: the data manager's reads count against playback), `realtime`
 //   (seconds of recording played per second), `blocks` (delivered in the
 //   last run; `expected` beside it).
+// - BM_PlaybackRunWithSpectrogram (B2): B1 with the spectrogram manager
+//   thread on: its "3D Plots" frame and scrolling spectrogram (off screen)
+//   take every spectrum and draw as they do in the program. Same counters;
+//   the goal is vs_B0 of at least 0.5.
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
 //   thread, idle and while it plays; counters `median_us`, `p99_us`.
 
@@ -28,7 +32,12 @@
 
 #include "dsp/CKLVSpectrum.h"
 #include "framework/CKUIThread.h"
+#include "platform/Gui.h"
+#include "platform/QtBackend.h"
 #include "playback/CKLVPlaybackSessionThread.h"
+#include "playback/CKLVScrollingSpgmWndw.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "plots/CKPlotType.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -100,6 +109,10 @@ public:
     ~Bench()
     {
         playback->StopThread();
+        if (spectrogram) {
+            spectrogram->StopThread();
+            gSpgmMgrThread = nullptr;
+        }
         data->StopThread();
         gDataMgrThread = nullptr;
         gPlaybackSessionThread = nullptr;
@@ -124,17 +137,66 @@ public:
     }
 
     // Each look is a request the playback thread serves between its steps:
-    // a few hundred a second would weigh on the run being timed.
+    // a few hundred a second would weigh on the run being timed. This thread
+    // is the GUI thread: it serves the windows' requests meanwhile.
     void WaitIdle()
     {
-        do
+        do {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        while (MajorState(Get(PlaybackParam::Status)) != StatusIdle);
+            if (spectrogram)
+                plat::Gui::ProcessPending();
+        } while (MajorState(Get(PlaybackParam::Status)) != StatusIdle);
+    }
+
+    // The spectrogram manager from now on, with its windows on an off-screen
+    // Qt back-end; false when it cannot start.
+    bool StartSpectrogram()
+    {
+        if (spectrogram)
+            return true;
+        static int argc = 1;
+        static char name[] = "bench_playback";
+        static char* argv[] = {name, nullptr};
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static plat::QtBackend backend(argc, argv);
+        plat::Gui::Install(&backend);
+        spectrogram = std::make_unique<CKLVSpgmMgrThread>();
+        gSpgmMgrThread = spectrogram.get();
+        if (!spectrogram->StartThread())
+            return false;
+        // Its picture sizes reach playback before the run.
+        bool exists = false;
+        spectrogram->GetParam(exists, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+        CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RefreshPointCounts), 0);
+        Get(PlaybackParam::Status);
+        return exists;
+    }
+    // Back to no display thread: the point counts return to the automatic ones.
+    void StopSpectrogram()
+    {
+        if (!spectrogram)
+            return;
+        spectrogram->StopThread();
+        gSpgmMgrThread = nullptr;
+        spectrogram.reset();
+        plat::Gui::ProcessPending();
+        CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RefreshPointCounts), 0);
+        Get(PlaybackParam::Status);
+    }
+    // Rows the spectrogram has been given since its last reset: its
+    // picture's rows once it is full.
+    int SpectrogramRows()
+    {
+        bool exists = false;
+        spectrogram->GetParam(exists, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+        const CKLVScrollingSpgmWndw* w = spectrogram->GetSpgmMgr()->GetScrollingSpgm();
+        return w ? w->currentRow : 0;
     }
 
     CKLVPlaybackSession& Session() { return *playback->GetSession(); }
 
     std::unique_ptr<CKLVPlaybackSessionThread> playback;
+    std::unique_ptr<CKLVSpgmMgrThread> spectrogram;
 
 private:
     std::filesystem::path folder;
@@ -194,10 +256,13 @@ void BM_SpectrumExecute(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrumExecute)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-void BM_PlaybackRun(benchmark::State& state)
+void PlaybackRun(benchmark::State& state, bool withSpectrogram)
 {
     Bench& bench = TheBench();
-    if (!AutomaticSettings(bench.Session()))
+    if (withSpectrogram && !bench.StartSpectrogram())
+        state.SkipWithError("the spectrogram manager did not start");
+    // The spectrogram's picture sizes the spectra: 501 points without it.
+    if (!withSpectrogram && !AutomaticSettings(bench.Session()))
         state.SkipWithError("unexpected automatic settings");
     B0 b0(bench.Session());
     int64_t blocks = 0;
@@ -224,10 +289,26 @@ void BM_PlaybackRun(benchmark::State& state)
         static_cast<double>(state.iterations()) * static_cast<double>(kPoints - 1) / kRate / seconds;
     state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);
     state.counters["expected"] = static_cast<double>(kExpectedBlocks);
+    if (withSpectrogram) {
+        state.counters["spgm_points"] = bench.Session().numFreqPoints;
+        state.counters["spgm_rows"] = bench.SpectrogramRows();
+    }
     if (bench.Session().blockCount != kExpectedBlocks)
         state.SkipWithError("blocks delivered differ from the range and increment");
 }
+
+void BM_PlaybackRun(benchmark::State& state)
+{
+    PlaybackRun(state, false);
+}
 BENCHMARK(BM_PlaybackRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_PlaybackRunWithSpectrogram(benchmark::State& state)
+{
+    PlaybackRun(state, true);
+    TheBench().StopSpectrogram();
+}
+BENCHMARK(BM_PlaybackRunWithSpectrogram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Round trips of waiting requests, alternately a get of the status and a set
 // of the jump time; `playing` keeps a repeating run going meanwhile.

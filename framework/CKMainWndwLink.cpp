@@ -18,7 +18,7 @@ std::shared_ptr<const CKMainWndwLink::Link> Current()
 
 void CKMainWndwLink::Install(Link link)
 {
-    auto installed = (link.isPlaybackPaused || link.postCommand) ? std::make_shared<const Link>(std::move(link))
+    auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea) ? std::make_shared<const Link>(std::move(link))
                                                                   : nullptr;
     std::lock_guard<std::mutex> hold(gLinkLock);
     gLink = std::move(installed);
@@ -34,4 +34,13 @@ bool CKMainWndwLink::PostCommand(int commandId)
 {
     auto link = Current();
     return link && link->postCommand && link->postCommand(commandId);
+}
+
+bool CKMainWndwLink::GetPlotArea(CKRect& area)
+{
+    auto link = Current();
+    if (!link || !link->plotArea)
+        return false;
+    area = link->plotArea();
+    return true;
 }

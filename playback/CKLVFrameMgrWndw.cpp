@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "playback/CKLVPlotFrame.h"
 #include "plots/CKPlotType.h"
 
 #include <string>
@@ -9,6 +10,34 @@
 CKLVFrameMgrWndw::CKLVFrameMgrWndw(const char* name, int frame, int first, int last)
     : className(name), framePlot(frame), firstPlot(first), lastPlot(last)
 {
+}
+
+CKLVFrameMgrWndw::~CKLVFrameMgrWndw() = default;
+
+bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange)
+{
+    frame = std::make_unique<CKLVPlotFrame>([this, rearrange = std::move(rearrange)](int n) {
+        try {
+            SetPlotArrangement(n);
+            if (rearrange)
+                rearrange();
+        } catch (CKError* e) {
+            e->ReportAndDelete();
+        }
+    });
+    if (!frame->Create(title, rect)) {
+        frame.reset();
+        return false;
+    }
+    frameRect = rect;
+    return true;
+}
+
+void CKLVFrameMgrWndw::SetPlotArrangement(int n)
+{
+    if (n < 1 || n > 3)
+        throw new CKError("Unknown plot arrangement.", (std::string(className) + "::SetPlotArrangement").c_str());
+    arrangement = n;
 }
 
 void CKLVFrameMgrWndw::CheckPlot(int plot, const char* method) const
@@ -56,7 +85,7 @@ bool CKLVFrameMgrWndw::SetFrameParam(CKGetSetData* record, const char* method)
     if (!record)
         throw new CKError("Null pointer to input data.", (std::string(className) + "::" + method).c_str());
     if (record->paramType == FrameMgrParamArrangement && record->dataType == GetSetDataType::Int) {
-        arrangement = record->intValue;
+        SetPlotArrangement(record->intValue);
         return true;
     }
     return false;
@@ -72,6 +101,11 @@ bool CKLVFrameMgrWndw::GetFrameParam(CKGetSetData* record, const char* method)
         record->boolValue = false;
         return true;
     }
+    if (record->paramType == FrameMgrParamArrangement) {
+        record->dataType = GetSetDataType::Int;
+        record->intValue = arrangement;
+        return true;
+    }
     return false;
 }
 
@@ -82,11 +116,26 @@ void CKLVFrameMgrWndw::RaiseUnknown(const char* method) const
 
 void CKLVFrameMgrWndw::ShowPlot(int plot, bool show)
 {
-    if (plot == framePlot || (plot == PlotAll && show))
+    if (plot == framePlot || (plot == PlotAll && show)) {
         frameShown = show;
+        if (frame)
+            frame->ShowWindow(show);
+    }
 }
 
 void CKLVFrameMgrWndw::SetWindowPosition(const CKRect& rect)
 {
     frameRect = rect;
+    if (frame)
+        frame->MoveWindow(CKLVPlotFrame::ToRect(rect));
+}
+
+bool CKLVFrameMgrWndw::IsFrameShown() const
+{
+    return frame ? frame->IsWindowVisible() : frameShown;
+}
+
+CKRect CKLVFrameMgrWndw::GetFrameRect() const
+{
+    return frame ? CKLVPlotFrame::ToCKRect(frame->GetWindowRect()) : frameRect;
 }

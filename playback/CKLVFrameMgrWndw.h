@@ -1,15 +1,19 @@
 #pragma once
 // What the plot manager and the spectrogram manager share: the frame window
-// that holds their plots ("2D Plots", "3D Plots"), with its arrangement and
-// its requested visibility and position. The plot windows join the managers
-// later; until then no plot exists. Each manager answers the arrangement and
-// plot-exists requests through this base, takes the playback session's data
-// and display settings with no plot to give them to, and raises "Unknown
-// parameter type.", under its own class name, for every other request.
+// that holds their plots ("2D Plots", "3D Plots"; the manager makes it with
+// CreateFrame), with its arrangement, visibility and position. Each manager
+// answers the arrangement and plot-exists requests through this base and
+// raises "Unknown parameter type.", under its own class name, for every other
+// request. A manager whose plot windows have not joined it yet takes the
+// playback session's data and display settings with no plot to give them to.
 
 #include "framework/CKGeometry.h"
 
+#include <functional>
+#include <memory>
+
 class CKGetSetData;
+class CKLVPlotFrame;
 
 // The ids both frame managers give the same meaning; their own enums
 // (PlotMgrParam, SpgmMgrParam) take them from here.
@@ -45,16 +49,28 @@ public:
     void RecallSettings() {}
     void Preset() {}
 
+    // Arrangement 1 (stacked), 2 (cascade) or 3 (side by side); another
+    // raises "Unknown plot arrangement." and changes nothing. The plots are
+    // not laid out again here.
+    void SetPlotArrangement(int n);
     int GetArrangement() const { return arrangement; }
-    bool IsFrameShown() const { return frameShown; }
-    const CKRect& GetFrameRect() const { return frameRect; }
+    // The frame window's state once it exists, else the state asked for.
+    bool IsFrameShown() const;
+    CKRect GetFrameRect() const;
+    // Null until the manager has made its frame.
+    CKLVPlotFrame* GetFrame() const { return frame.get(); }
 
 protected:
     // `className` names the manager in error trails; `framePlot` is the
     // PlotType of its frame (Plot2DFrame, Plot3DFrame); its plots are the
     // PlotTypes firstPlot to lastPlot.
     CKLVFrameMgrWndw(const char* className, int framePlot, int firstPlot, int lastPlot);
-    ~CKLVFrameMgrWndw() = default;
+    ~CKLVFrameMgrWndw();
+
+    // Makes the frame window, hidden, at `rect` (screen pixels) on the
+    // calling (the manager's) thread. Its menu's arrangements are set here
+    // and then `rearrange` lays the plots out. False when it cannot be made.
+    bool CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange);
 
     // The frame's own requests: true when `record` was one of them. A null
     // record raises "Null pointer to input data.".
@@ -74,7 +90,8 @@ private:
     int framePlot;
     int firstPlot;
     int lastPlot;
-    int arrangement = 0;
+    int arrangement = 1;
     bool frameShown = false;
     CKRect frameRect;
+    std::unique_ptr<CKLVPlotFrame> frame;
 };

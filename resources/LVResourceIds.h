@@ -92,6 +92,27 @@ constexpr int ID_PLOT_TD_UNWRAPPED_PHASE = 36114;
 constexpr int ID_PLOT_TD_Q_VS_I = 36115;
 constexpr int ID_PLOT_TD_IQ_VS_TIME = 36116;
 
+// The context menu of the scrolling spectrogram, in menu order; the
+// application's window adds the export of the span between its markers.
+constexpr int ID_SPGM_COPY_IMAGE = 36101;
+constexpr int ID_SPGM_SAVE_IMAGE = 36102;
+constexpr int ID_SPGM_PRINT_IMAGE = 36103;
+constexpr int ID_SPGM_SAVE_DATA = 36104;
+constexpr int ID_SPGM_RECALL_DATA = 36105;
+constexpr int ID_SPGM_PLAYBACK_CONTROL = 36106;
+constexpr int ID_SPGM_MARKER1 = 36107;
+constexpr int ID_SPGM_MARKER2 = 36119;
+constexpr int ID_SPGM_MARKER_DELTA = 36111;
+constexpr int ID_SPGM_RAINBOW = 36112;
+constexpr int ID_SPGM_GRAYSCALE = 36113;
+constexpr int ID_SPGM_EXPORT_MARKER_DATA = 36114;
+
+// The menu of the plot managers' frames ("2D Plots", "3D Plots"): one pop-up,
+// "Plots", whose commands choose the arrangement of the plots.
+constexpr int ID_PLOTS_TILE_VERTICAL = 32843;
+constexpr int ID_PLOTS_TILE_HORIZONTAL = 32842;
+constexpr int ID_PLOTS_CASCADE = 32771;
+
 // "Axes Limits" dialog controls.
 constexpr int IDC_LIMITS_ACCEPT = 1005;
 constexpr int IDC_LIMITS_CANCEL = 1006;

@@ -1,6 +1,8 @@
 #include "AppHarness.h"
 
 #include "app/CKLVApp.h"
+#include "common/QtFonts.h"
+#include "common/ShellHarness.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
@@ -71,6 +73,8 @@ class CKLVAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The spectrogram manager's windows draw text.
+        lvtest::EnsureQtFonts();
         plat::Gui::Install(&backend);
         plat::Prompter::Install(&prompter);
         char program[] = "lumivra";
@@ -155,6 +159,10 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
         EXPECT_EQ(CKAppState::GetFileName(), CKAppState::GetProgramFolder() + "/Lumivra settings.txt");
 
         ServeReadyNotices();
+        // Every layout of the spectrogram manager asks playback to refresh
+        // its point counts: both have served that before the exit is watched.
+        lvtest::SyncWith(*gSpgmMgrThread);
+        lvtest::SyncWith(*gPlaybackSessionThread);
         EXPECT_TRUE(gMainWndw->IsStartupRecallDone());
         EXPECT_EQ(CountBoxes(prompter, kStartupMissing), 1);
         EXPECT_EQ(prompter.CallCount(), 1u);

@@ -119,8 +119,9 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
     const plat::Picture shot = plat::probe::LoadPng(png);
     ASSERT_FALSE(shot.IsNull());
     EXPECT_EQ(shot.Width(), 1280);
-    // Maximised: the white plot area reaches far across the screen.
-    EXPECT_EQ(shot.PixelAt(1200, 300) & 0xffffff, 0xffffffu);
+    // Maximised: the white plot area reaches far across the screen, right of
+    // the "3D Plots" frame too.
+    EXPECT_EQ(shot.PixelAt(1270, 300) & 0xffffff, 0xffffffu);
     EXPECT_EQ(shot.PixelAt(80, 700) & 0xffffff, 0xffffffu);
     std::set<plat::Rgb> colours;
     for (int y = 0; y < 60; ++y)
@@ -211,6 +212,18 @@ TEST(LumivraProgram, PlaybackUnderXvfb)
     const plat::Picture shot = plat::probe::LoadPng(png);
     ASSERT_FALSE(shot.IsNull());
     EXPECT_EQ(shot.Width(), 1280);
+    // Mid-play the "3D Plots" frame (from x 520, y 100) shows the scrolling
+    // spectrogram: the tone is a coloured line down its black picture, right
+    // of the colour bar.
+    int coloured = 0;
+    for (int y = 160; y < 740; ++y) {
+        for (int x = 700; x < 1250; ++x) {
+            const plat::Rgb c = shot.PixelAt(x, y);
+            const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
+        }
+    }
+    EXPECT_GT(coloured, 100) << "see " << png;
 }
 
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)

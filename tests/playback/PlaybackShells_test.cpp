@@ -27,14 +27,13 @@ void PostRect(CKUIThread& to, CKRect rect)
                                  &CKQueueMessage::DeleteParam1<CKRect>));
 }
 
-TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
+// The spectrogram manager, whose windows exist, has its own tests.
+TEST_F(PlaybackShellTest, ThePlotManagerAnswersTheArrangement)
 {
     CKLVPlotMgrThread plot;
-    CKLVSpgmMgrThread spgm;
     ASSERT_TRUE(plot.StartThread());
-    ASSERT_TRUE(spgm.StartThread());
 
-    for (CKUIThread* w : {static_cast<CKUIThread*>(&plot), static_cast<CKUIThread*>(&spgm)}) {
+    for (CKUIThread* w : {static_cast<CKUIThread*>(&plot)}) {
         bool exists = true;
         w->GetParam(exists, PlotMgrParamPlotExists, PlotAny);
         EXPECT_FALSE(exists) << "no plot window exists yet";
@@ -47,25 +46,16 @@ TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
         EXPECT_EQ(Raised([&] { w->GetParam(when, SpgmMgrParamMarkerTime, 0); }).first, "Unknown parameter type.");
     }
     EXPECT_EQ(plot.GetPlotMgr()->GetArrangement(), 1);
-    EXPECT_EQ(spgm.GetSpgmMgr()->GetArrangement(), 1);
 
     // The frames are shown, moved and hidden as the main window asks.
     plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 1);
     PostRect(plot, {1, 29, 332, 777});
-    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 1);
-    PostRect(spgm, {334, 29, 999, 777});
     SyncWith(plot);
-    SyncWith(spgm);
     EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown());
     EXPECT_EQ(plot.GetPlotMgr()->GetFrameRect(), (CKRect{1, 29, 332, 777}));
-    EXPECT_TRUE(spgm.GetSpgmMgr()->IsFrameShown());
-    EXPECT_EQ(spgm.GetSpgmMgr()->GetFrameRect(), (CKRect{334, 29, 999, 777}));
     plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 0);
-    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 0);
     SyncWith(plot);
-    SyncWith(spgm);
     EXPECT_FALSE(plot.GetPlotMgr()->IsFrameShown());
-    EXPECT_FALSE(spgm.GetSpgmMgr()->IsFrameShown());
     plot.PutMessage(MsgPlotShowPlot, PlotAll, 1);
     SyncWith(plot);
     EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown()) << "Show Plots shows every plot, the frame too";
@@ -89,19 +79,14 @@ TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
 TEST_F(PlaybackShellTest, PlotMessagesCheckTheirPlotType)
 {
     CKLVPlotMgrThread plot;
-    CKLVSpgmMgrThread spgm;
     ASSERT_TRUE(plot.StartThread());
-    ASSERT_TRUE(spgm.StartThread());
     for (int id : {MsgPlotCreatePlot, MsgPlotDestroyPlot, MsgPlotResetPlot, MsgPlotDrawPlot})
         plot.PutMessage(id, PlotCurrentSpectrum, 0);
     plot.PutMessage(MsgResetForNewFile, 1, 0);
     plot.PutMessage(MsgPlotResetPlot, PlotScrollingSpectrogram, 0); // resets nothing
     plot.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
-    spgm.PutMessage(MsgPlotSaveToFile, PlotPersistenceSpectrum, 0);
-    spgm.PutMessage(MsgPlotResetPlot, PlotCurrentSpectrum, 0);
     SyncWith(plot);
-    SyncWith(spgm);
-    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type.", "Unknown plot type."}));
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type."}));
 }
 
 TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarAndNeedsARecordingToPlay)
@@ -139,9 +124,8 @@ TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
     const std::string file = dir.File("s.config");
     lvtest::WriteWholeFile(file, "x = 1\n");
     CKLVPlotMgrThread plot;
-    CKLVSpgmMgrThread spgm;
     CKLVViewSpgmMgrThread view;
-    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&plot, &spgm, &view}) {
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&plot, &view}) {
         ASSERT_TRUE(w->StartThread());
         for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
             EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));
