@@ -112,8 +112,10 @@ public:
     // they cannot paint over the recalled picture. Errors are passed on.
     void SetData(const CKCSpectrumArray* spectrum);
     // Empties the picture and the counts (the latest trace stays) and forgets
-    // the extremes seen.
+    // the extremes seen; live spectra are taken again.
     void ResetPlot();
+    // A recalled picture is shown and live spectra are dropped.
+    bool HoldsRecalledPicture() const { return holdRecalled_; }
     // A new raster size (rows are levels); a fixed marker outside the new
     // picture moves to its centre. Errors of the raster are passed on.
     void SetSize(int newRows, int newPoints);
