@@ -246,7 +246,8 @@ void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
             return;
         }
         CKLVScrollingSpgmWndw* w = spgm_.get();
-        if (!w || !w->active)
+        // A recalled picture drops live spectra until the next run.
+        if (!w || !w->active || w->HoldsRecalledPicture())
             return;
         const auto* spectrum = static_cast<const CKCSpectrumArray*>(record.pointerValue);
         w->forward = forward;
@@ -320,6 +321,8 @@ void CKLVSpgmMgrWndw::ResetPlot(int plot)
 void CKLVSpgmMgrWndw::SaveToFile(int plot)
 {
     CheckPlot(plot, "SaveToFile");
+    if (plot == PlotScrollingSpectrogram && spgm_)
+        Traced("SaveToFile", [&] { spgm_->MakeFileNameAndWriteToFile(); });
     if (plot == PlotPersistenceSpectrum && pers_)
         Traced("SaveToFile", [&] { pers_->MakeFileNameAndWriteToFile(); });
 }
