@@ -508,4 +508,38 @@ TEST_F(SpgmMgrPlaybackTest, APlayedRecordingScrollsThroughEveryBlockInOrder)
     EXPECT_TRUE(Reported().empty());
 }
 
+TEST_F(SpgmMgrPlaybackTest, APlayedRecordingSavesStampedFilesIntoTheChosenFolder)
+{
+    lvtest::TempFolder dir;
+    Post(MsgResetForNewFile, 0);
+    Set(PlaybackParam::AutoTimeIncrement, false);
+    SetDouble(PlaybackParam::TimeIncrement, 0.0005);
+    Set(PlaybackParam::AutoNumFreqPoints, false);
+    Set(PlaybackParam::NumFreqPoints, 64);
+    SetDouble(PlaybackParam::PersSpecSaveInterval, 0.1);
+    Set(PlaybackParam::SavePersSpec, true);
+    SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.25);
+    Set(PlaybackParam::SaveScrlSpgm, true);
+    // The folder as the Save Playback Files dialog gives it: no separator at
+    // its end.
+    playback.SetParam(dir.path.c_str(), static_cast<int>(PlaybackParam::SaveDirectoryName), 0);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    SyncWith(mgr);
+    int pers = 0, scrl = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+        const std::string name = e.path().filename().string();
+        pers += name.find(" Persistence Spectrum at T=") != std::string::npos &&
+                name.size() > 9 && name.substr(name.size() - 9) == ".persspec";
+        scrl += name.find(" Spectrogram at T=") != std::string::npos &&
+                name.size() > 9 && name.substr(name.size() - 9) == ".scrlspgm";
+    }
+    // 0.6 s of recording, a persistence file asked for every 0.1 s of it: a
+    // save that finds no newer spectrum than the one before carries the same
+    // stamp and rewrites that file, so there are fewer names than saves.
+    EXPECT_GE(pers, 2);
+    EXPECT_GE(scrl, 1);
+    EXPECT_TRUE(Reported().empty());
+}
+
 } // namespace
