@@ -312,11 +312,15 @@ TEST_F(SpgmMgrTest, ANewFileForgetsTheDataAndUnlessKeptTheMarkers)
         Window().SimulateMouse(up);
     }
     // The window's events and the manager's queue are served by one loop;
-    // wait (bounded) until the clicks have been.
+    // wait (bounded) until the clicks have been. The markers are read on
+    // that loop, never beside it while it may write them.
     auto placed = [&] { return Window().markers[0].on && Window().markers[1].on && Window().markerDelta; };
-    for (int i = 0; i < 100 && !placed(); ++i)
+    bool done = false;
+    for (int i = 0; i < 100 && !done; ++i) {
         SyncWith(mgr);
-    ASSERT_TRUE(placed());
+        ASSERT_TRUE(Window().GetOwner().Thread()->Call([&] { done = placed(); }));
+    }
+    ASSERT_TRUE(done);
 
     mgr.PutMessage(MsgResetForNewFile, 1, 0);
     SyncWith(mgr);
