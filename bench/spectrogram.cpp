@@ -9,6 +9,8 @@
 //   row copies of the scroll); time per row.
 // - BM_SpgmRowWriteOnly: the same row written without the scroll (reverse
 //   play into a picture with room), to show what the scroll costs.
+// - BM_RowByRowScroll: for reference, a scroll done as rows - 1 row copies
+//   over the same 501 x 400 words (what the ring of rows avoids).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +19,7 @@
 #include "vector/vlCore.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -68,5 +71,19 @@ void BM_SpgmRowWriteOnly(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SpgmRowWriteOnly)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+void BM_RowByRowScroll(benchmark::State& state)
+{
+    std::vector<uint32_t> pixels(static_cast<std::size_t>(kPoints) * kRows, 0x123456u);
+    const std::size_t n = kPoints;
+    for (auto _ : state) {
+        for (int r = 0; r + 1 < kRows; ++r)
+            std::memmove(pixels.data() + r * n, pixels.data() + (r + 1) * n, n * sizeof(uint32_t));
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RowByRowScroll)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace

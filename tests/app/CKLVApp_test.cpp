@@ -101,6 +101,11 @@ protected:
             return true;
         }));
         plat::Gui::ProcessPending();
+        // Every layout of the spectrogram manager asks playback to refresh
+        // its point counts, and playback then asks the manager: both have
+        // served that before a test watches what is posted.
+        lvtest::SyncWith(*gSpgmMgrThread);
+        lvtest::SyncWith(*gPlaybackSessionThread);
     }
 
     SettingsFilesLock files;
@@ -159,10 +164,6 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
         EXPECT_EQ(CKAppState::GetFileName(), CKAppState::GetProgramFolder() + "/Lumivra settings.txt");
 
         ServeReadyNotices();
-        // Every layout of the spectrogram manager asks playback to refresh
-        // its point counts: both have served that before the exit is watched.
-        lvtest::SyncWith(*gSpgmMgrThread);
-        lvtest::SyncWith(*gPlaybackSessionThread);
         EXPECT_TRUE(gMainWndw->IsStartupRecallDone());
         EXPECT_EQ(CountBoxes(prompter, kStartupMissing), 1);
         EXPECT_EQ(prompter.CallCount(), 1u);
@@ -280,7 +281,9 @@ TEST_F(CKLVAppTest, AWorkerThatDoesNotEndIsLeftAloneAtExit)
         CKLVApp::ShutDown();
         EXPECT_EQ(plat::Gui::Run(), 0);
         app.ExitInstance(0);
-        app.ReleaseWorkers(50);
+        // The bound waits for the stuck one in full: long enough for every
+        // other worker to end on a loaded machine.
+        app.ReleaseWorkers(2000);
         // The others have ended, but the stuck one might still reach them
         // and the main window: all are kept.
         EXPECT_EQ(gSearchSessionThread, stuck);

@@ -34,13 +34,15 @@ namespace {
 using lvtest::Raised;
 using lvtest::SyncWith;
 
-// A spectrum of `points` empty bins but one, 10 Hz apart, at `centre` s.
+// A spectrum of `points` empty bins but one, 10 Hz apart from 1 kHz, at
+// `centre` s.
 std::unique_ptr<CKCSpectrumArray> Spectrum(int points, double centre)
 {
     std::vector<CKComplex> bins(static_cast<size_t>(points), CKComplex{0.0f, 0.0f});
     bins[0] = CKComplex{1.0f, 0.0f};
     auto s = std::make_unique<CKCSpectrumArray>();
-    s->Set(points, bins.data(), 0.0, 10.0);
+    s->Set(points, bins.data(), 1000.0, 10.0);
+    s->stopFreq = 1000.0 + 10.0 * (points - 1);
     s->blockCenterTime = centre;
     return s;
 }
@@ -311,16 +313,19 @@ TEST_F(SpgmMgrTest, ANewFileForgetsTheDataAndUnlessKeptTheMarkers)
         up.at = {p.left + 10, p.bottom - 2};
         Window().SimulateMouse(up);
     }
-    // The window's events and the manager's queue are served by one loop;
-    // wait (bounded) until the clicks have been. The markers are read on
-    // that loop, never beside it while it may write them.
-    auto placed = [&] { return Window().markers[0].on && Window().markers[1].on && Window().markerDelta; };
-    bool done = false;
-    for (int i = 0; i < 100 && !done; ++i) {
+    // The window's events and the manager's queue are served by one loop,
+    // in no set order between them: wait (bounded) until the manager, on its
+    // thread, tells the markers' times.
+    auto placed = [&] {
+        double t1 = 0.0, t2 = 0.0;
+        mgr.GetParam(t1, SpgmMgrParamMarkerTime, 0);
+        mgr.GetParam(t2, SpgmMgrParamMarkerTime, 1);
+        return t1 == 0.5 && t2 == 0.5;
+    };
+    for (int i = 0; i < 100 && !placed(); ++i)
         SyncWith(mgr);
-        ASSERT_TRUE(Window().GetOwner().Thread()->Call([&] { done = placed(); }));
-    }
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(placed());
+    ASSERT_TRUE(Window().markers[0].on && Window().markers[1].on && Window().markerDelta);
 
     mgr.PutMessage(MsgResetForNewFile, 1, 0);
     SyncWith(mgr);
@@ -389,8 +394,8 @@ TEST_F(SpgmMgrTest, AZoomResumesPlaybackOnTheSpanAndTheMarkersOpenTheExport)
         NewData(*s);
     mgr.SetParam(static_cast<int>(ToolZoomIn), SpgmMgrParamToolMode, 0);
     SyncWith(mgr);
-    Window().startFreq = 1000.0;
-    Window().stopFreq = 6000.0; // 10 Hz a pixel
+    // From 1 to 6 kHz over the 501 pixels: 10 Hz a pixel.
+    ASSERT_EQ(Window().stopFreq, 6000.0);
     const plat::Rect p = Window().PictureRect();
     for (auto [type, x] : {std::pair{plat::MouseEvent::Down, 50}, std::pair{plat::MouseEvent::Move, 60},
                            std::pair{plat::MouseEvent::Up, 60}}) {
@@ -498,6 +503,7 @@ TEST_F(SpgmMgrPlaybackTest, APlayedRecordingScrollsThroughEveryBlockInOrder)
     Post(MsgSessionStart, 1);
     ASSERT_TRUE(WaitForIdle());
     SyncWith(mgr);
+    EXPECT_EQ(Session().blockCount, 1197) << "every block of the range, none held up";
     // 1197 blocks 500 samples apart (see the playback run tests); the picture
     // holds the last `rows` of them, the newest on top, none missing.
     const CKLVScrollingSpgmWndw& w = Window();

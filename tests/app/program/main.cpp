@@ -51,6 +51,7 @@ struct PlaybackWatch {
     std::string lastText;
     int lastPos = -1;
     bool started = false;
+    int blankSamples = 0;
     bool shot = false;
     std::string shotPath;
 
@@ -72,7 +73,9 @@ struct PlaybackWatch {
             shot = true;
             plat::probe::SaveScreen(shotPath);
         }
-        return started && text == " ";
+        // The run ends with the text blanked and then the bar reset: the
+        // reset is awaited (for at most about half a second).
+        return started && text == " " && (pos == 0 || ++blankSamples > 250);
     }
 };
 
