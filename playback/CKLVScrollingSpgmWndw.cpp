@@ -29,6 +29,11 @@ void CKLVScrollingSpgmWndw::OnPlaybackControl()
     CKMainWndwLink::PostCommand(res::ID_PLAYBACK_CONTROL);
 }
 
+void CKLVScrollingSpgmWndw::OnStopPlayback()
+{
+    CKMainWndwLink::PostCommand(res::ID_PLAYBACK_STOP);
+}
+
 void CKLVScrollingSpgmWndw::OnZoom(double start, double stop, float timeRatio, double replayTime)
 {
     CKUIThread* playback = gPlaybackSessionThread;

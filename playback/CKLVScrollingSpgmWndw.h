@@ -14,5 +14,6 @@ protected:
     bool OnCreate() override;
     void OnMenuCommand(int id) override;
     void OnPlaybackControl() override;
+    void OnStopPlayback() override;
     void OnZoom(double start, double stop, float timeRatio, double replayTime) override;
 };

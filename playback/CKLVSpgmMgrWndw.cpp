@@ -5,10 +5,12 @@
 #include "framework/CKGetSetData.h"
 #include "framework/CKUIThread.h"
 #include "platform/Arrange.h"
+#include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "plots/CKPlotType.h"
+#include "plots/CKSpgmDataFile.h"
 #include "signal/CKCArrayFD.h"
 #include "signal/CKNumeric.h"
 
@@ -43,6 +45,17 @@ bool IsUsableRows(int rows)
     return rows >= CKScrollingSpgm::kMinRows && rows <= CKScrollingSpgm::kMaxRows;
 }
 
+// Sizes the persistence raster takes: what its data files may hold.
+bool IsUsablePersPoints(int points)
+{
+    return points >= 1 && points <= CKSpgmDataFile::kMaxPoints;
+}
+
+bool IsUsablePersLevels(int levels)
+{
+    return levels >= 1 && levels <= CKSpgmDataFile::kMaxRows;
+}
+
 } // namespace
 
 CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
@@ -55,10 +68,17 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
         spgm_.reset();
         Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
     }
+    pers_ = std::make_unique<CKLVPersSpecWndw>();
+    if (!pers_->Create(kPlotRect, GetFrame())) {
+        pers_.reset();
+        spgm_.reset();
+        Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
+    }
     spgm_->active = true;
     spgm_->scaleMin = -75.0f;
     spgm_->scaleMax = 0.0f;
     spgm_->Invalidate();
+    pers_->active = true;
     RearrangePlots();
     ShowPlot(Plot3DFrame, true);
     ShowPlot(PlotAll, true);
@@ -72,6 +92,7 @@ CKLVSpgmMgrWndw::~CKLVSpgmMgrWndw()
 void CKLVSpgmMgrWndw::DestroyWindows()
 {
     spgm_.reset();
+    pers_.reset();
     if (GetFrame())
         GetFrame()->DestroyWindow();
 }
@@ -91,6 +112,7 @@ void CKLVSpgmMgrWndw::SetParam(CKGetSetData* record)
     Traced("SetParam", [&] {
         const CKGetSetData& r = *record;
         CKLVScrollingSpgmWndw* w = spgm_.get();
+        CKLVPersSpecWndw* p = pers_.get();
         switch (r.paramType) {
         case SpgmMgrParamNewDataForward:
         case SpgmMgrParamNewDataReverse:
@@ -103,10 +125,12 @@ void CKLVSpgmMgrWndw::SetParam(CKGetSetData* record)
             SetVerticalNumPoints(r.index, r.intValue);
             return;
         case SpgmMgrParamPersSpecScaleMin:
-            pers_.scaleMin = r.floatValue;
+            if (p)
+                p->SetMinDbm(r.floatValue);
             return;
         case SpgmMgrParamPersSpecScaleMax:
-            pers_.scaleMax = r.floatValue;
+            if (p)
+                p->SetMaxDbm(r.floatValue);
             return;
         case SpgmMgrParamSpgmScaleMin:
             if (w) {
@@ -125,27 +149,38 @@ void CKLVSpgmMgrWndw::SetParam(CKGetSetData* record)
             const bool root = r.paramType == SpgmMgrParamRootFileName;
             if (r.index == PlotScrollingSpectrogram && w)
                 (root ? w->rootFileName : w->saveFilesDirectory) = r.stringValue;
-            else if (r.index == PlotPersistenceSpectrum)
-                (root ? pers_.rootFileName : pers_.saveFilesDirectory) = r.stringValue;
+            else if (r.index == PlotPersistenceSpectrum && p)
+                (root ? p->rootFileName : p->saveFilesDirectory) = r.stringValue;
             return;
         }
         case SpgmMgrParamToolMode:
             if (w)
                 w->SetToolMode(r.intValue);
+            if (p)
+                p->SetToolMode(r.intValue);
             return;
         case SpgmMgrParamAutoscale:
-            // The persistence spectrum's power autoscale; nothing to scale yet.
+            if (p)
+                p->AutoscalePower();
             return;
         case SpgmMgrParamAbsoluteFreq:
             if (w) {
                 w->freqAxisMode = r.intValue;
                 w->Invalidate();
             }
+            if (p) {
+                p->freqAxisMode = r.intValue;
+                p->Invalidate();
+            }
             return;
         case SpgmMgrParamCenterRelativeFreq:
             if (w) {
                 w->centerRelative = r.boolValue;
                 w->Invalidate();
+            }
+            if (p) {
+                p->centerRelative = r.boolValue;
+                p->Invalidate();
             }
             return;
         case SpgmMgrParamAbsoluteTime:
@@ -155,7 +190,8 @@ void CKLVSpgmMgrWndw::SetParam(CKGetSetData* record)
             }
             return;
         case SpgmMgrParamPersistence:
-            pers_.persistence = r.intValue;
+            if (p)
+                p->raster.SetPersistenceType(r.intValue);
             return;
         default:
             RaiseUnknown("SetParam");
@@ -196,10 +232,22 @@ void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
 {
     CKLVFrameMgrWndw::SetNewData(record);
     Traced("SetNewData", [&] {
-        if (record.index != PlotScrollingSpectrogram)
-            return; // the persistence spectrum is never active yet
+        if (record.index == PlotPersistenceSpectrum) {
+            CKLVPersSpecWndw* p = pers_.get();
+            // A recalled picture drops live spectra until the next run.
+            if (!p || !p->active || p->HoldsRecalledPicture())
+                return;
+            const auto* spectrum = static_cast<const CKCSpectrumArray*>(record.pointerValue);
+            if (spectrum->numPoints != p->raster.points && IsUsablePersPoints(spectrum->numPoints)) {
+                p->SetSize(p->raster.rows, spectrum->numPoints);
+                p->ResetPlot();
+            }
+            p->SetData(spectrum);
+            return;
+        }
         CKLVScrollingSpgmWndw* w = spgm_.get();
-        if (!w || !w->active)
+        // A recalled picture drops live spectra until the next run.
+        if (!w || !w->active || w->HoldsRecalledPicture())
             return;
         const auto* spectrum = static_cast<const CKCSpectrumArray*>(record.pointerValue);
         w->forward = forward;
@@ -216,34 +264,49 @@ void CKLVSpgmMgrWndw::ShowPlot(int plot, bool show)
 {
     if (plot == PlotScrollingSpectrogram && spgm_)
         spgm_->ShowWindow(show);
+    if (plot == PlotPersistenceSpectrum && pers_)
+        pers_->ShowWindow(show);
     if (plot == PlotAll && spgm_ && spgm_->active)
         spgm_->ShowWindow(show);
+    if (plot == PlotAll && pers_ && pers_->active)
+        pers_->ShowWindow(show);
     CKLVFrameMgrWndw::ShowPlot(plot, show);
 }
 
 void CKLVSpgmMgrWndw::CreatePlot(int plot)
 {
     CheckPlot(plot, "CreatePlot");
-    if (plot != PlotScrollingSpectrogram || !spgm_)
+    plat::Window* window = nullptr;
+    if (plot == PlotScrollingSpectrogram && spgm_) {
+        spgm_->active = true;
+        window = spgm_.get();
+    } else if (plot == PlotPersistenceSpectrum && pers_) {
+        pers_->active = true;
+        window = pers_.get();
+    }
+    if (!window)
         return;
-    spgm_->active = true;
-    spgm_->ShowWindow(true);
+    window->ShowWindow(true);
     RearrangePlots();
 }
 
 void CKLVSpgmMgrWndw::DestroyPlot(int plot)
 {
     CheckPlot(plot, "DestroyPlot");
-    if (plot != PlotScrollingSpectrogram || !spgm_)
-        return;
-    spgm_->active = false;
-    spgm_->ShowWindow(false);
+    if (plot == PlotScrollingSpectrogram && spgm_) {
+        spgm_->active = false;
+        spgm_->ShowWindow(false);
+    } else if (plot == PlotPersistenceSpectrum && pers_) {
+        pers_->active = false;
+        pers_->ShowWindow(false);
+    }
 }
 
 void CKLVSpgmMgrWndw::DrawPlot(int plot)
 {
     if (plot == PlotScrollingSpectrogram && spgm_ && spgm_->active)
         spgm_->Invalidate();
+    // The persistence spectrum repaints with every spectrum it takes.
 }
 
 void CKLVSpgmMgrWndw::ResetPlot(int plot)
@@ -251,21 +314,28 @@ void CKLVSpgmMgrWndw::ResetPlot(int plot)
     CheckPlot(plot, "ResetPlot");
     if (plot == PlotScrollingSpectrogram && spgm_)
         spgm_->ResetPlot();
+    if (plot == PlotPersistenceSpectrum && pers_)
+        Traced("ResetPlot", [&] { pers_->ResetPlot(); });
 }
 
 void CKLVSpgmMgrWndw::SaveToFile(int plot)
 {
     CheckPlot(plot, "SaveToFile");
+    if (plot == PlotScrollingSpectrogram && spgm_)
+        Traced("SaveToFile", [&] { spgm_->MakeFileNameAndWriteToFile(); });
+    if (plot == PlotPersistenceSpectrum && pers_)
+        Traced("SaveToFile", [&] { pers_->MakeFileNameAndWriteToFile(); });
 }
 
 bool CKLVSpgmMgrWndw::GetPlotExist(int plot) const
 {
     switch (plot) {
     case PlotScrollingSpectrogram:
-    case PlotAny:
         return spgm_ && spgm_->active;
     case PlotPersistenceSpectrum:
-        return pers_.active;
+        return pers_ && pers_->active;
+    case PlotAny:
+        return (spgm_ && spgm_->active) || (pers_ && pers_->active);
     default:
         Raise("Unknown plot type.", "GetPlotExist");
     }
@@ -274,6 +344,8 @@ bool CKLVSpgmMgrWndw::GetPlotExist(int plot) const
 int CKLVSpgmMgrWndw::GetSuggestedHorizNumPoints(int plot) const
 {
     CheckPlot(plot, "GetSuggestedHorizNumPoints");
+    if (plot == PlotPersistenceSpectrum && pers_)
+        return std::max(pers_->GetClientRect().Width() - CKPersSpecWndw::kPictureLeft - 30, 0);
     if (plot != PlotScrollingSpectrogram || !spgm_)
         return 0;
     const int width = spgm_->GetClientRect().Width();
@@ -283,6 +355,10 @@ int CKLVSpgmMgrWndw::GetSuggestedHorizNumPoints(int plot) const
 int CKLVSpgmMgrWndw::GetSuggestedVertNumPoints(int plot) const
 {
     CheckPlot(plot, "GetSuggestedVertNumPoints");
+    if (plot == PlotPersistenceSpectrum && pers_)
+        return std::max(pers_->GetClientRect().Height() - CKPersSpecWndw::kPictureTop -
+                            CKPersSpecWndw::kScaleMargin,
+                        0);
     if (plot != PlotScrollingSpectrogram || !spgm_)
         return 0;
     const int height = spgm_->GetClientRect().Height();
@@ -293,8 +369,8 @@ void CKLVSpgmMgrWndw::SetHorizontalNumPoints(int newPoints, int plot)
 {
     CheckPlot(plot, "SetHorizontalNumPoints");
     if (plot == PlotPersistenceSpectrum) {
-        if (newPoints > 0)
-            pers_.points = newPoints;
+        if (pers_ && IsUsablePersPoints(newPoints))
+            Traced("SetHorizontalNumPoints", [&] { pers_->SetSize(pers_->raster.rows, newPoints); });
         return;
     }
     if (spgm_ && spgm_->rows > 0)
@@ -305,8 +381,8 @@ void CKLVSpgmMgrWndw::SetVerticalNumPoints(int plot, int newRows)
 {
     CheckPlot(plot, "SetVerticalNumPoints");
     if (plot == PlotPersistenceSpectrum) {
-        if (newRows > 0)
-            pers_.levels = newRows;
+        if (pers_ && IsUsablePersLevels(newRows))
+            Traced("SetVerticalNumPoints", [&] { pers_->SetSize(newRows, pers_->raster.points); });
         return;
     }
     // A picture that cannot scroll would fail every spectrum after its first.
@@ -327,6 +403,12 @@ void CKLVSpgmMgrWndw::RearrangePlots()
             plat::Rect m;
             spgm_->GetMinWindowSize(&m);
             windows.push_back(spgm_.get());
+            minimum.push_back(m);
+        }
+        if (pers_ && pers_->active) {
+            plat::Rect m;
+            pers_->GetMinWindowSize(&m);
+            windows.push_back(pers_.get());
             minimum.push_back(m);
         }
         if (!frame || windows.empty())
@@ -385,6 +467,8 @@ void CKLVSpgmMgrWndw::ResetForNewFile(bool keepSettings)
 {
     if (spgm_)
         Traced("ResetForNewFile", [&] { spgm_->ResetForNewFile(keepSettings); });
+    if (pers_)
+        Traced("ResetForNewFile", [&] { pers_->ResetForNewFile(keepSettings); });
 }
 
 // ---------------------------------------------------------------------------
@@ -400,6 +484,21 @@ const char kKeySpgmScaleMin[] = "SpgmManager:Spgm scale min";
 const char kKeySpgmScaleMax[] = "SpgmManager:Spgm scale max";
 const char kKeySpgmRows[] = "SpgmManager:Spgm num time points";
 const char kKeySpgmColorScale[] = "SpgmManager:Spgm color scale";
+const char kKeyPersActive[] = "SpgmManager:PersSpec plot active";
+const char kKeyPersRect[] = "SpgmManager:PersSpec plot rect";
+const char kKeyPersPersistence[] = "SpgmManager:PersSpec persistence";
+const char kKeyPersScaleMin[] = "SpgmManager:PersSpec scale min";
+const char kKeyPersScaleMax[] = "SpgmManager:PersSpec scale max";
+const char kKeyPersLevels[] = "SpgmManager:PersSpec scale num points";
+const char kKeyPersOverlay[] = "SpgmManager:PersSpec overlay on";
+const char kKeyPersGrid[] = "SpgmManager:PersSpec grid on";
+const char kKeyPersColorScale[] = "SpgmManager:PersSpec color scale";
+const char kKeyPersTraceOn[] = "SpgmManager:PersSpec trace marker on";
+const char kKeyPersTraceFreq[] = "SpgmManager:PersSpec trace marker freq";
+const char* const kKeyPersMarkerOn[2] = {"SpgmManager:PersSpec marker1 on", "SpgmManager:PersSpec marker2 on"};
+const char* const kKeyPersMarkerPoint[2] = {"SpgmManager:PersSpec marker1 point",
+                                            "SpgmManager:PersSpec marker2 point"};
+const char kKeyPersDelta[] = "SpgmManager:PersSpec marker delta on";
 const char kKeyArrangement[] = "SpgmManager:plot arrangement";
 
 CKRect RectOf(const plat::Rect& r)
@@ -421,6 +520,24 @@ void CKLVSpgmMgrWndw::SaveSettings()
             CKAppState::SetValue(kKeySpgmScaleMax, spgm_->scaleMax);
             CKAppState::SetValue(kKeySpgmRows, static_cast<int>(spgm_->rows));
             CKAppState::SetValue(kKeySpgmColorScale, static_cast<int>(spgm_->colorMap.type));
+        }
+        if (const CKLVPersSpecWndw* p = pers_.get()) {
+            CKAppState::SetValue(kKeyPersActive, p->active);
+            CKAppState::SetValue(kKeyPersRect, RectOf(p->GetWindowRect()));
+            CKAppState::SetValue(kKeyPersPersistence, static_cast<int>(p->raster.persistenceType));
+            CKAppState::SetValue(kKeyPersScaleMin, p->scaleMin);
+            CKAppState::SetValue(kKeyPersScaleMax, p->scaleMax);
+            CKAppState::SetValue(kKeyPersLevels, static_cast<int>(p->raster.rows));
+            CKAppState::SetValue(kKeyPersOverlay, p->raster.overlay);
+            CKAppState::SetValue(kKeyPersGrid, p->grid);
+            CKAppState::SetValue(kKeyPersColorScale, static_cast<int>(p->colorMap.type));
+            CKAppState::SetValue(kKeyPersTraceOn, p->trace.on);
+            CKAppState::SetValue(kKeyPersTraceFreq, p->trace.freq);
+            for (int i = 0; i < 2; ++i) {
+                CKAppState::SetValue(kKeyPersMarkerOn[i], p->fixed[i].on);
+                CKAppState::SetValue(kKeyPersMarkerPoint[i], CKPoint{p->fixed[i].pos.x, p->fixed[i].pos.y});
+            }
+            CKAppState::SetValue(kKeyPersDelta, p->markerDelta);
         }
         CKAppState::SetValue(kKeyArrangement, GetArrangement());
     });
@@ -457,10 +574,62 @@ void CKLVSpgmMgrWndw::RecallSettings()
                 w->SetColorScale(value);
             w->Invalidate();
         }
+        if (CKLVPersSpecWndw* p = pers_.get())
+            RecallPersistenceSettings(*p);
         int arrangement = 0;
         if (CKAppState::GetValue(kKeyArrangement, arrangement))
             SetPlotArrangement(arrangement);
     });
+}
+
+void CKLVSpgmMgrWndw::RecallPersistenceSettings(CKLVPersSpecWndw& p)
+{
+    bool on = false;
+    CKRect rect;
+    if (CKAppState::GetValue(kKeyPersActive, on)) {
+        p.active = on;
+        p.ShowWindow(on);
+        if (on && CKAppState::GetValue(kKeyPersRect, rect))
+            p.MoveWindow(CKLVPlotFrame::ToRect(rect));
+    }
+    int value = 0;
+    float level = 0.0f;
+    double freq = 0.0;
+    if (CKAppState::GetValue(kKeyPersPersistence, value))
+        p.raster.SetPersistenceType(value);
+    if (CKAppState::GetValue(kKeyPersScaleMin, level))
+        p.SetMinDbm(level);
+    if (CKAppState::GetValue(kKeyPersScaleMax, level))
+        p.SetMaxDbm(level);
+    if (CKAppState::GetValue(kKeyPersLevels, value) && IsUsablePersLevels(value))
+        p.SetSize(value, p.raster.points);
+    if (CKAppState::GetValue(kKeyPersOverlay, on))
+        p.SetOverlayCurrentSpectrum(on);
+    if (CKAppState::GetValue(kKeyPersGrid, on))
+        p.SetGrid(on);
+    if (CKAppState::GetValue(kKeyPersColorScale, value))
+        p.SetColorScale(value);
+    if (CKAppState::GetValue(kKeyPersTraceOn, on) && on && CKAppState::GetValue(kKeyPersTraceFreq, freq))
+        p.SetTraceMarker(true, freq);
+    bool bothOn = true;
+    for (int i = 0; i < 2; ++i) {
+        CKPoint at;
+        if (!CKAppState::GetValue(kKeyPersMarkerOn[i], on)) {
+            bothOn = false;
+            continue;
+        }
+        if (on && CKAppState::GetValue(kKeyPersMarkerPoint[i], at)) {
+            p.fixed[i].pos = {at.x, at.y};
+            p.UpdateFixedMarkers();
+        }
+        p.SetFixedMarker(on, i + 1);
+        bothOn = bothOn && on;
+    }
+    if (!bothOn)
+        p.SetMarkerDelta(false);
+    else if (CKAppState::GetValue(kKeyPersDelta, on))
+        p.SetMarkerDelta(on);
+    p.Invalidate();
 }
 
 void CKLVSpgmMgrWndw::Preset()

@@ -8,9 +8,7 @@
 // "SpgmManager:".
 //
 // The displays: the scrolling spectrogram (PlotScrollingSpectrogram) and the
-// persistence spectrum (PlotPersistenceSpectrum). The persistence spectrum's
-// window has not joined the manager yet: its slot keeps the values sent for
-// it and is never active, so its data is dropped and no layout counts it.
+// persistence spectrum (PlotPersistenceSpectrum).
 //
 // After every layout the manager asks the playback session, without waiting,
 // to refresh its point counts; the session answers with the sizes that fit
@@ -24,6 +22,7 @@
 #include <string>
 #include <vector>
 
+class CKLVPersSpecWndw;
 class CKLVScrollingSpgmWndw;
 
 // Parameter ids of the spectrogram manager's get/set requests.
@@ -57,19 +56,6 @@ public:
     // made (child-area pixels).
     static constexpr CKRect kFrameRect{520, 100, 1250, 750};
     static constexpr plat::Rect kPlotRect{10, 10, 400, 400};
-
-    // The values sent for the persistence spectrum, kept until its window
-    // joins the manager.
-    struct PersistenceSlot {
-        bool active = false;
-        int levels = 201;
-        int points = 501;
-        float scaleMin = -90.0f;
-        float scaleMax = 10.0f;
-        int persistence = 0;
-        std::string rootFileName;
-        std::string saveFilesDirectory;
-    };
 
     // On the manager's thread: the frame and its windows, laid out and shown.
     // "Error creating the spectrogram windows." when one cannot be made.
@@ -122,7 +108,7 @@ public:
 
     // Null once the windows are gone.
     CKLVScrollingSpgmWndw* GetScrollingSpgm() const { return spgm_.get(); }
-    const PersistenceSlot& GetPersistenceSlot() const { return pers_; }
+    CKLVPersSpecWndw* GetPersistenceSpectrum() const { return pers_.get(); }
     // On the manager's thread before it ends: the windows go with it.
     void DestroyWindows();
 
@@ -132,7 +118,9 @@ private:
     // Asks the playback session for new point counts; never waits.
     void SendRefreshPointCounts();
     [[noreturn]] void Raise(const char* message, const char* method) const;
+    // The "SpgmManager:PersSpec" keys.
+    void RecallPersistenceSettings(CKLVPersSpecWndw& window);
 
     std::unique_ptr<CKLVScrollingSpgmWndw> spgm_;
-    PersistenceSlot pers_;
+    std::unique_ptr<CKLVPersSpecWndw> pers_;
 };

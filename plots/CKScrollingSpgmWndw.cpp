@@ -137,9 +137,6 @@ void CKScrollingSpgmWndw::BuildContextMenu()
         MenuItem::Command(res::ID_SPGM_RAINBOW, "Rainbow Color Scale"),
         MenuItem::Command(res::ID_SPGM_GRAYSCALE, "Grayscale Color Scale"),
     };
-    // The spectrogram's data files are not written or read yet.
-    plat::EnableMenuItem(contextMenu, res::ID_SPGM_SAVE_DATA, false);
-    plat::EnableMenuItem(contextMenu, res::ID_SPGM_RECALL_DATA, false);
     plat::CheckMenuItem(contextMenu, res::ID_SPGM_RAINBOW, colorMap.type == ColorMapRainbow);
     plat::CheckMenuItem(contextMenu, res::ID_SPGM_GRAYSCALE, colorMap.type == ColorMapGrayscale);
 }
@@ -207,6 +204,8 @@ int CKScrollingSpgmWndw::ValidRowCount() const
 void CKScrollingSpgmWndw::AddASpectrum(const CKCSpectrumArray* spectrum)
 {
     Traced("CKScrollingSpgmWndw::AddASpectrum", [&] {
+        if (holdRecalled_)
+            return;
         showingRecalledData = false;
         hasData = true;
         if (forward) {
@@ -237,6 +236,7 @@ void CKScrollingSpgmWndw::ResetPlot()
 {
     Traced("CKScrollingSpgmWndw::ResetPlot", [&] {
         showingRecalledData = false;
+        holdRecalled_ = false;
         currentRow = 0;
         raster.ResetContent();
         ClearRowTimes();
@@ -804,6 +804,8 @@ void CKScrollingSpgmWndw::OnMenuCommand(int id)
         case res::ID_SPGM_SAVE_IMAGE: SaveImage(); break;
         case res::ID_SPGM_PRINT_IMAGE: PrintImage(); break;
         case res::ID_SPGM_PLAYBACK_CONTROL: OnPlaybackControl(); break;
+        case res::ID_SPGM_SAVE_DATA: SaveData(); break;
+        case res::ID_SPGM_RECALL_DATA: RecallData(); break;
         case res::ID_SPGM_MARKER1: ToggleMarker(0); break;
         case res::ID_SPGM_MARKER2: ToggleMarker(1); break;
         case res::ID_SPGM_MARKER_DELTA:

@@ -121,6 +121,22 @@ public:
     // One new row from a spectrum, in the direction `forward` says. Errors
     // are passed on ("CKScrollingSpgmWndw::AddASpectrum").
     void AddASpectrum(const CKCSpectrumArray* spectrum);
+    // A recalled picture is shown: live spectra are dropped until the next
+    // ResetPlot (a new run), so they cannot paint over it.
+    bool HoldsRecalledPicture() const { return holdRecalled_; }
+
+    // The ".scrlspgm" data file of the picture and its row times. Errors
+    // carry the method name.
+    void WriteToFile(const char* path);
+    void ReadFromFile(const char* path);
+    // The name periodic saving writes to: the save-files folder, the root
+    // file name and " Spectrogram at T=..." with the newest row's date and
+    // time.
+    std::string MakeSaveFileName() const;
+    void MakeFileNameAndWriteToFile();
+    // "Save Data..." and "Recall Data...".
+    void SaveData();
+    void RecallData();
     // Empties the picture and forgets every row time.
     void ResetPlot();
     // A new picture size; nothing for points below 1 or the current size.
@@ -186,6 +202,8 @@ protected:
     virtual bool OnCreate() { return true; }
     // "Playback Control...". Empty.
     virtual void OnPlaybackControl() {}
+    // "Recall Data..." stops playback before it reads the file.
+    virtual void OnStopPlayback() {}
     // A zoom chose a frequency range, a time stretch and the time to play
     // again from (replay). Empty: the application sends them to playback.
     virtual void OnZoom(double start, double stop, float timeRatio, double replayTime) {}
@@ -224,6 +242,7 @@ private:
     bool paintPending_ = false;
     bool paintScheduled_ = false;
     int paintCount_ = 0;
+    bool holdRecalled_ = false;
     std::chrono::steady_clock::time_point lastPaint_{};
     // Lives as long as the window: a scheduled paint finds it gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -348,4 +348,25 @@ const plat::DialogTemplate& ViewSpgmSettingsTemplate()
     return t;
 }
 
+const plat::DialogTemplate& PersSpecMarkerTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Persistence Spectrum Trace Marker";
+        d.cx = 186;
+        d.cy = 74;
+        d.style = plat::wstyle::Centered;
+        d.controls = {
+            {IDC_PERS_MARKER_ON, ControlKind::CheckBox, 10, 8, 80, 10, "Marker on"},
+            {plat::kNoId, ControlKind::StaticText, 10, 27, 40, 9, "Frequency"},
+            {IDC_PERS_MARKER_FREQ, ControlKind::Edit, 54, 25, 80, 13, ""},
+            {IDC_PERS_MARKER_UNITS_FRAME, ControlKind::StaticText, 140, 25, 34, 13, "", st::Hidden},
+            {IDC_PERS_MARKER_ACCEPT, ControlKind::DefaultButton, 30, 50, 50, 14, "Accept"},
+            {IDC_PERS_MARKER_CANCEL, ControlKind::PushButton, 106, 50, 50, 14, "Cancel"},
+        };
+        return d;
+    }();
+    return t;
+}
+
 } // namespace res

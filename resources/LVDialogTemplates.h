@@ -55,4 +55,9 @@ const plat::DialogTemplate& RemoteDlgTemplate();
 // six units buttons beside the frequency, RBW and time edits.
 const plat::DialogTemplate& ViewSpgmSettingsTemplate();
 
+// "Persistence Spectrum Trace Marker" (template PersSpecMarkerDialog): the
+// "Marker on" box, the frequency edit with its units button (created over a
+// hidden frame), "Accept" and "Cancel".
+const plat::DialogTemplate& PersSpecMarkerTemplate();
+
 } // namespace res

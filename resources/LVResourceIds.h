@@ -349,4 +349,28 @@ constexpr int IDC_REMOTE_IP_ADDRESS = 1633;
 constexpr int IDC_REMOTE_PORT = 1634;
 constexpr int IDC_REMOTE_APPLY = 1635;
 
+// Persistence spectrum window: its context menu ("Playback Control..." is
+// ID_PLOT_PLAYBACK_CONTROL) and the trace-marker dialog (template
+// PersSpecMarkerDialog).
+constexpr int ID_PERS_COPY_IMAGE = 36301;
+constexpr int ID_PERS_SAVE_IMAGE = 36302;
+constexpr int ID_PERS_PRINT_IMAGE = 36303;
+constexpr int ID_PERS_SAVE_DATA = 36304;
+constexpr int ID_PERS_RECALL_DATA = 36305;
+constexpr int ID_PERS_OVERLAY = 36307;
+constexpr int ID_PERS_GRID = 36308;
+constexpr int ID_PERS_TRACE_MARKER = 36309;
+constexpr int ID_PERS_FIXED_MARKER1 = 36310;
+constexpr int ID_PERS_FIXED_MARKER2 = 36311;
+constexpr int ID_PERS_MARKER_DELTA = 36312;
+constexpr int ID_PERS_RAINBOW = 36313;
+constexpr int ID_PERS_GRAYSCALE = 36314;
+constexpr int IDC_PERS_MARKER_ACCEPT = 1085;
+constexpr int IDC_PERS_MARKER_CANCEL = 1086;
+constexpr int IDC_PERS_MARKER_ON = 1087;
+constexpr int IDC_PERS_MARKER_FREQ = 1088;
+// The hidden frame the units button is created over, and the button.
+constexpr int IDC_PERS_MARKER_UNITS_FRAME = 1089;
+constexpr int IDC_PERS_MARKER_UNITS = 1090;
+
 } // namespace res

@@ -12,6 +12,7 @@
 #include "framework/CKUIThread.h"
 #include "framework/CKSettingsMessage.h"
 #include "platform/Gui.h"
+#include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrThread.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <regex>
 #include <memory>
@@ -105,7 +107,7 @@ TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
     mgr.GetParam(exists, SpgmMgrParamPlotExists, PlotAny);
     EXPECT_TRUE(exists);
     mgr.GetParam(exists, SpgmMgrParamPlotExists, PlotPersistenceSpectrum);
-    EXPECT_FALSE(exists) << "its window has not joined yet";
+    EXPECT_TRUE(exists);
     EXPECT_EQ(Raised([&] { mgr.GetParam(exists, SpgmMgrParamPlotExists, Plot3DFrame); }).first,
               "Unknown plot type.");
     int n = 0;
@@ -129,8 +131,6 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     NewData(*s, SpgmMgrParamNewDataReverse);
     SyncWith(mgr);
     EXPECT_FALSE(Window().forward);
-    // Data for the persistence spectrum has no window to go to yet.
-    NewData(*s, SpgmMgrParamNewDataForward, PlotPersistenceSpectrum);
     EXPECT_EQ(Raised([&] { NewData(*s, SpgmMgrParamNewDataForward, PlotCurrentSpectrum); }).first,
               "Unknown plot type.");
     EXPECT_EQ(Raised([&] { mgr.SetParam(static_cast<void*>(nullptr), SpgmMgrParamNewDataForward,
@@ -161,6 +161,93 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     SyncWith(mgr);
     EXPECT_TRUE(Window().active);
     EXPECT_TRUE(Window().IsWindowVisible());
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SpgmMgrTest, ThePersistenceSpectrumIsLaidOutFedSavedAndRecalled)
+{
+    CKLVSpgmMgrWndw& m = *mgr.GetSpgmMgr();
+    CKLVPersSpecWndw& p = *m.GetPersistenceSpectrum();
+    EXPECT_TRUE(p.active);
+    EXPECT_TRUE(p.IsWindowVisible());
+    // Stacked below the spectrogram, the heights in proportion to the
+    // windows' minimum heights.
+    plat::Rect minSpgm, minPers;
+    Window().GetMinWindowSize(&minSpgm);
+    p.GetMinWindowSize(&minPers);
+    const plat::Rect area = m.GetFrame()->GetChildAreaRect();
+    const std::vector<plat::Rect> want = CKLVSpgmMgrWndw::LayOut(area, 1, {minSpgm, minPers});
+    EXPECT_EQ(Window().GetWindowRect(), want[0]);
+    EXPECT_EQ(p.GetWindowRect(), want[1]);
+    EXPECT_EQ(p.GetWindowRect().top, Window().GetWindowRect().bottom + 1);
+    int n = 0;
+    mgr.GetParam(n, SpgmMgrParamSuggestedHorizNumPoints, PlotPersistenceSpectrum);
+    EXPECT_EQ(n, std::max(p.GetClientRect().Width() - 220 - 30, 0));
+
+    // Spectra of a new width resize the raster first; the settings reach it.
+    mgr.SetParam(-80.0f, SpgmMgrParamPersSpecScaleMin);
+    mgr.SetParam(1, SpgmMgrParamPersistence, 0);
+    mgr.SetParam(150, SpgmMgrParamVertNumPoints, PlotPersistenceSpectrum);
+    auto s = Spectrum(64, 0.5);
+    for (int i = 0; i < 3; ++i)
+        NewData(*s, SpgmMgrParamNewDataForward, PlotPersistenceSpectrum);
+    SyncWith(mgr);
+    EXPECT_EQ(p.raster.points, 64);
+    EXPECT_EQ(p.raster.rows, 150);
+    EXPECT_EQ(p.scaleMin, -80.0f);
+    EXPECT_EQ(p.raster.persistenceType, PersistenceSlow);
+    EXPECT_TRUE(p.hasData);
+    ASSERT_TRUE(p.latestSpectrum);
+
+    // Periodic saving: a stamped file inside the chosen folder, which was
+    // given without its separator.
+    lvtest::TempFolder dir;
+    mgr.SetParam(dir.path.c_str(), SpgmMgrParamSaveFilesDirectory, PlotPersistenceSpectrum);
+    mgr.SetParam("rec", SpgmMgrParamRootFileName, PlotPersistenceSpectrum);
+    mgr.PutMessage(MsgPlotSaveToFile, PlotPersistenceSpectrum, 0);
+    SyncWith(mgr);
+    std::vector<std::string> saved;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        saved.push_back(e.path().filename().string());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].rfind("rec Persistence Spectrum at T=", 0), 0u) << saved[0];
+    EXPECT_NE(saved[0].find(".persspec"), std::string::npos);
+
+    // Its keys, saved and recalled.
+    const std::string file = dir.File("s.txt");
+    lvtest::WriteWholeFile(file, "");
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgSaveSettings, file));
+    SyncWith(mgr);
+    std::string text = lvtest::ReadWholeFile(file);
+    for (const char* key :
+         {"SpgmManager:PersSpec plot active = 1", "SpgmManager:PersSpec persistence = 1",
+          "SpgmManager:PersSpec scale min = -80", "SpgmManager:PersSpec scale num points = 150",
+          "SpgmManager:PersSpec overlay on = 1", "SpgmManager:PersSpec grid on = 1",
+          "SpgmManager:PersSpec color scale = 0", "SpgmManager:PersSpec marker1 on = 0",
+          "SpgmManager:PersSpec marker delta on = 0"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+    text = std::regex_replace(text, std::regex("PersSpec marker1 on = 0"), "PersSpec marker1 on = 1");
+    text = std::regex_replace(text, std::regex("PersSpec marker2 on = 0"), "PersSpec marker2 on = 1");
+    text = std::regex_replace(text, std::regex("PersSpec grid on = 1"), "PersSpec grid on = 0");
+    text = std::regex_replace(text, std::regex("PersSpec marker delta on = 0"), "PersSpec marker delta on = 1");
+    lvtest::WriteWholeFile(file, text);
+    mgr.SetParam(-60.0f, SpgmMgrParamPersSpecScaleMin);
+    mgr.SetParam(3, SpgmMgrParamPersistence, 0);
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+    SyncWith(mgr);
+    EXPECT_EQ(p.scaleMin, -80.0f);
+    EXPECT_EQ(p.raster.persistenceType, PersistenceSlow);
+    EXPECT_FALSE(p.grid);
+    EXPECT_TRUE(p.fixed[0].on);
+    EXPECT_TRUE(p.fixed[1].on);
+    EXPECT_TRUE(p.markerDelta) << "both markers recalled on, and the delta";
+
+    // A new recording forgets the data and, unless kept, the markers.
+    mgr.PutMessage(MsgResetForNewFile, 0, 0);
+    SyncWith(mgr);
+    EXPECT_FALSE(p.hasData);
+    EXPECT_FALSE(p.fixed[0].on);
+    EXPECT_EQ(p.lowestSeen, CKPersSpec::kNoLowest) << "autoscale forgets the old recording";
     EXPECT_TRUE(Reported().empty());
 }
 
@@ -428,6 +515,40 @@ TEST_F(SpgmMgrPlaybackTest, APlayedRecordingScrollsThroughEveryBlockInOrder)
     for (int r = 1; r < w.rows; ++r)
         ASSERT_NEAR(w.rowTimes.GetValue(r) - w.rowTimes.GetValue(r - 1), 0.0005, 1e-9) << r;
     EXPECT_TRUE(w.hasData);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SpgmMgrPlaybackTest, APlayedRecordingSavesStampedFilesIntoTheChosenFolder)
+{
+    lvtest::TempFolder dir;
+    Post(MsgResetForNewFile, 0);
+    Set(PlaybackParam::AutoTimeIncrement, false);
+    SetDouble(PlaybackParam::TimeIncrement, 0.0005);
+    Set(PlaybackParam::AutoNumFreqPoints, false);
+    Set(PlaybackParam::NumFreqPoints, 64);
+    SetDouble(PlaybackParam::PersSpecSaveInterval, 0.1);
+    Set(PlaybackParam::SavePersSpec, true);
+    SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.25);
+    Set(PlaybackParam::SaveScrlSpgm, true);
+    // The folder as the Save Playback Files dialog gives it: no separator at
+    // its end.
+    playback.SetParam(dir.path.c_str(), static_cast<int>(PlaybackParam::SaveDirectoryName), 0);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    SyncWith(mgr);
+    int pers = 0, scrl = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+        const std::string name = e.path().filename().string();
+        pers += name.find(" Persistence Spectrum at T=") != std::string::npos &&
+                name.size() > 9 && name.substr(name.size() - 9) == ".persspec";
+        scrl += name.find(" Spectrogram at T=") != std::string::npos &&
+                name.size() > 9 && name.substr(name.size() - 9) == ".scrlspgm";
+    }
+    // 0.6 s of recording, a persistence file asked for every 0.1 s of it: a
+    // save that finds no newer spectrum than the one before carries the same
+    // stamp and rewrites that file, so there are fewer names than saves.
+    EXPECT_GE(pers, 2);
+    EXPECT_GE(scrl, 1);
     EXPECT_TRUE(Reported().empty());
 }
 

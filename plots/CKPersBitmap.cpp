@@ -1,0 +1,394 @@
+#include "plots/CKPersBitmap.h"
+
+#include "framework/CKError.h"
+#include "signal/CKSignalAlloc.h"
+#include "vector/vlArith.h"
+#include "vector/vlClamp.h"
+#include "vector/vlMath.h"
+#include "vector/vlMove.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+using cksignal::AllocBuffer;
+using cksignal::BufferCapacity;
+using cksignal::FreeBuffer;
+
+namespace {
+
+const char kBadRow[] = "Invalid row index.";
+const char kBadPoints[] = "Invalid number of points.";
+const char kNullRow[] = "Null pointer to row data.";
+const char kNullData[] = "Null pointer to internal data.";
+
+// Pixels per pass of the per-pixel work: the layers' pieces (4 + 4 + 2 + 4
+// bytes a pixel) stay in the first-level cache from one pass to the next.
+constexpr std::size_t kPass = 2048;
+
+template <class Fn>
+void Traced(const char* method, Fn&& fn)
+{
+    try {
+        fn();
+    } catch (CKError* e) {
+        e->AddFunctionName(method);
+        throw;
+    }
+}
+
+void Check(vlStatus status)
+{
+    if (status < 0)
+        throw new CKError(ErrorCode::MathLibrary);
+}
+
+// A buffer of at least n elements, the old one kept when it has room.
+template <typename T>
+void Ensure(T*& p, std::size_t n)
+{
+    if (p && BufferCapacity(p) >= n)
+        return;
+    FreeBuffer(p);
+    p = nullptr;
+    p = AllocBuffer<T>(n);
+}
+
+// Runs fn(offset, length) over 0..total in passes of at most kPass.
+template <class Fn>
+void InPasses(std::size_t total, Fn&& fn)
+{
+    for (std::size_t o = 0; o < total; o += kPass)
+        fn(o, static_cast<int>(std::min(kPass, total - o)));
+}
+
+template <typename T>
+void Zero(T* p, std::size_t n)
+{
+    if (p)
+        std::memset(p, 0, n * sizeof(T));
+}
+
+} // namespace
+
+CKPersBitmap::CKPersBitmap()
+{
+    info.biBitCount = 32;
+    info.biCompression = kBitmapRgb;
+    info.biXPelsPerMeter = 96;
+    info.biYPelsPerMeter = 96;
+    SetSize(kInitialPoints, kInitialRows);
+}
+
+CKPersBitmap::~CKPersBitmap()
+{
+    FreeLayers();
+}
+
+void CKPersBitmap::FreeLayers()
+{
+    FreeBuffer(image);
+    FreeBuffer(hitCounts);
+    FreeBuffer(intensity);
+    FreeBuffer(lineArt);
+    FreeBuffer(traceRows_);
+    image = nullptr;
+    hitCounts = nullptr;
+    intensity = nullptr;
+    lineArt = nullptr;
+    traceRows_ = nullptr;
+}
+
+void CKPersBitmap::SetSize(int newPoints, int newRows)
+{
+    Traced("CKPersBitmap::SetSize", [&] {
+        if (newPoints == points && newRows == rows && image)
+            return;
+        if (newPoints <= 0)
+            throw new CKError(kBadPoints);
+        if (newRows <= 0)
+            throw new CKError("Invalid number of rows.");
+        const std::size_t n = static_cast<std::size_t>(newPoints) * static_cast<std::size_t>(newRows);
+        try {
+            Ensure(image, n);
+            Ensure(hitCounts, n);
+            Ensure(intensity, n);
+            Ensure(lineArt, n);
+            Ensure(traceRows_, static_cast<std::size_t>(newPoints));
+        } catch (CKError*) {
+            FreeLayers();
+            throw;
+        }
+        points = newPoints;
+        rows = newRows;
+        info.biWidth = newPoints;
+        info.biHeight = newRows;
+        Zero(image, n);
+        Zero(hitCounts, n);
+        Zero(intensity, n);
+        Zero(lineArt, n);
+        decayCounter = 0;
+        tracePixels_.clear();
+        consistent_ = false;
+    });
+}
+
+void CKPersBitmap::SetPersistenceType(int type)
+{
+    static constexpr int32_t kPeriod[4] = {0, 16, 8, 2};
+    static constexpr int32_t kDecrement[4] = {0, 4, 8, 16};
+    if (type < PersistenceInfinite || type > PersistenceFast)
+        return;
+    persistenceType = type;
+    decayPeriod = kPeriod[type];
+    decrement = kDecrement[type];
+    lineValue = kLineValue;
+}
+
+void CKPersBitmap::SetRow(int row, const plat::Rgb* colors, int count)
+{
+    Traced("CKPersBitmap::SetRow", [&] {
+        if (row < 0 || row >= rows)
+            throw new CKError(kBadRow);
+        if (!colors)
+            throw new CKError(kNullRow);
+        if (count != points)
+            throw new CKError(kBadPoints);
+        if (!image)
+            throw new CKError(kNullData);
+        std::memcpy(image + static_cast<std::size_t>(row) * points, colors,
+                    static_cast<std::size_t>(count) * sizeof(plat::Rgb));
+        consistent_ = false;
+    });
+}
+
+plat::Rgb* CKPersBitmap::GetRowPointer(int row)
+{
+    if (row < 0 || row >= rows)
+        throw new CKError(kBadRow, "CKPersBitmap::GetRowPointer");
+    if (!image)
+        throw new CKError(kNullData, "CKPersBitmap::GetRowPointer");
+    return image + static_cast<std::size_t>(row) * points;
+}
+
+float CKPersBitmap::LevelFactor(float upper, float lower, int rows)
+{
+    const double span = static_cast<double>(upper) - lower;
+    if (!(span != 0.0) || !std::isfinite(span))
+        return 0.0f;
+    return static_cast<float>((rows - 1) / span);
+}
+
+int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
+{
+    const float r = (value - lower) * factor + 0.5f;
+    if (!(r > 0.0f)) // also a NaN level: the bottom row
+        return 0;
+    if (r >= static_cast<float>(rows - 1))
+        return rows - 1;
+    return static_cast<int>(std::nearbyint(r));
+}
+
+void CKPersBitmap::NewData(const float* values, int count, float upper, float lower,
+                           const CKColorMap* colorMap)
+{
+    Traced("CKPersBitmap::NewData", [&] {
+        if (!values)
+            throw new CKError(kNullRow);
+        if (count != points)
+            throw new CKError(kBadPoints);
+        if (!colorMap || !colorMap->colors)
+            throw new CKError("Null pointer to color map.");
+        if (!image || !hitCounts || !intensity || !lineArt || !traceRows_)
+            throw new CKError(kNullData);
+        const float factor = LevelFactor(upper, lower, rows);
+        for (int i = 0; i < points; ++i)
+            traceRows_[i] = LevelRow(values[i], factor, lower, rows);
+        // Only the traces' pixels change while everything else still follows
+        // the counts for the same colours.
+        const bool sparse = consistent_ && lastOverlay_ == overlay &&
+                            std::memcmp(lastTable_, colorMap->colors, sizeof lastTable_) == 0;
+        oldPixels_.swap(tracePixels_);
+        ClearTrace();
+        DrawTrace();
+        bool decay = false;
+        if (persistenceType != PersistenceInfinite && decayPeriod > 0) {
+            if (++decayCounter >= decayPeriod) {
+                decayCounter = 0;
+                decay = true;
+            }
+        }
+        if (sparse) {
+            UpdateTracePixels(colorMap);
+            if (decay)
+                InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+                    Check(vlAddConstScaled_I32_InPlace(-decrement, hitCounts + o, n, 0));
+                });
+        } else {
+            Accumulate(colorMap, decay);
+        }
+        // After a decay step the counts differ everywhere from what the
+        // picture shows: the next trace recomputes it all.
+        consistent_ = !decay;
+        lastOverlay_ = overlay;
+        std::memcpy(lastTable_, colorMap->colors, sizeof lastTable_);
+    });
+}
+
+void CKPersBitmap::ClearTrace()
+{
+    // The line art holds the previous trace only: its pixels are cleared.
+    for (std::size_t k : oldPixels_)
+        lineArt[k] = 0;
+}
+
+void CKPersBitmap::DrawTrace()
+{
+    tracePixels_.clear();
+    const std::size_t stride = static_cast<std::size_t>(points);
+    const int32_t value = lineValue;
+    auto plot = [&](int x, int y) {
+        const std::size_t k = static_cast<std::size_t>(y) * stride + x;
+        if (lineArt[k] == 0)
+            tracePixels_.push_back(k);
+        lineArt[k] = value;
+    };
+    if (points == 1) {
+        plot(0, traceRows_[0]);
+        return;
+    }
+    for (int i = 0; i + 1 < points; ++i) {
+        // Bresenham from (i, r0) to (i + 1, r1): along x while the rows
+        // change less than the columns, else along the rows; the minor
+        // coordinate moves when the decision term is 0 or more.
+        const int x0 = i, x1 = i + 1;
+        const int y0 = traceRows_[i], y1 = traceRows_[i + 1];
+        const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+        const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+        if (dy < dx) {
+            int d = 2 * dy - dx;
+            for (int x = x0, y = y0;; x += sx) {
+                plot(x, y);
+                if (x == x1)
+                    break;
+                if (d >= 0) {
+                    y += sy;
+                    d -= 2 * dx;
+                }
+                d += 2 * dy;
+            }
+        } else {
+            int d = 2 * dx - dy;
+            for (int y = y0, x = x0;; y += sy) {
+                plot(x, y);
+                if (y == y1)
+                    break;
+                if (d >= 0) {
+                    x += sx;
+                    d -= 2 * dy;
+                }
+                d += 2 * dx;
+            }
+        }
+    }
+}
+
+namespace {
+
+void RenderPiece(const int16_t* level, const int32_t* art, plat::Rgb* out, int n, bool overlay,
+                 const plat::Rgb* table)
+{
+    for (int j = 0; j < n; ++j) {
+        if (overlay && art[j] != 0) {
+            out[j] = CKPersBitmap::kOverlayColor;
+        } else {
+            // The intensity is 0..255 after every trace; anything else the
+            // layer may have been given stays inside the table.
+            const int v = level[j];
+            out[j] = table[v < 0 ? 0 : (v > 255 ? 255 : v)];
+        }
+    }
+}
+
+} // namespace
+
+void CKPersBitmap::Accumulate(const CKColorMap* colorMap, bool decay)
+{
+    const plat::Rgb* table = colorMap->colors;
+    InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+        int32_t* counts = hitCounts + o;
+        Check(vlAddScaled_I32_InPlace(lineArt + o, counts, n, 0));
+        Check(vlClampBelow_I32_InPlace(counts, n, 0));
+        Check(vlClampAbove_I32_InPlace(counts, n, kMaxCount));
+        Check(vlSqrtScaled_I32_I16(counts, intensity + o, n, 0));
+        RenderPiece(intensity + o, lineArt + o, image + o, n, overlay, table);
+        if (decay)
+            Check(vlAddConstScaled_I32_InPlace(-decrement, counts, n, 0));
+    });
+}
+
+void CKPersBitmap::UpdateTracePixels(const CKColorMap* colorMap)
+{
+    const plat::Rgb* table = colorMap->colors;
+    // The trace before loses its overlay; then the new one is counted.
+    for (std::size_t k : oldPixels_)
+        image[k] = table[intensity[k]];
+    for (std::size_t k : tracePixels_) {
+        const int64_t c = std::min<int64_t>(int64_t{hitCounts[k]} + lineArt[k], kMaxCount);
+        hitCounts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+        // sqrt of a whole number never lies half-way between two: rounding
+        // the correctly rounded root gives the vector library's result.
+        const int16_t v = static_cast<int16_t>(std::lrint(std::sqrt(static_cast<double>(hitCounts[k]))));
+        intensity[k] = v;
+        image[k] = overlay ? kOverlayColor : table[v];
+    }
+}
+
+void CKPersBitmap::RenderToBitmap(const CKColorMap* colorMap)
+{
+    Traced("CKPersBitmap::RenderToBitmap", [&] {
+        if (!colorMap || !colorMap->colors)
+            throw new CKError("Null pointer to color map.");
+        if (!image || !intensity || !lineArt)
+            throw new CKError(kNullData);
+        InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+            RenderPiece(intensity + o, lineArt + o, image + o, n, overlay, colorMap->colors);
+        });
+        // The picture follows this table and overlay now; the counts may not
+        // follow the intensities (a decay since), which the next trace checks.
+        lastOverlay_ = overlay;
+        std::memcpy(lastTable_, colorMap->colors, sizeof lastTable_);
+    });
+}
+
+void CKPersBitmap::ResetImage()
+{
+    Zero(image, static_cast<std::size_t>(points) * rows);
+    consistent_ = false;
+}
+
+void CKPersBitmap::ResetPersistence()
+{
+    Zero(hitCounts, static_cast<std::size_t>(points) * rows);
+    // The intensities go with the counts, so a later render (an overlay
+    // switched) cannot bring back the picture a reset cleared.
+    Zero(intensity, static_cast<std::size_t>(points) * rows);
+    decayCounter = 0;
+    consistent_ = false;
+}
+
+void CKPersBitmap::ResetLineArt()
+{
+    Zero(lineArt, static_cast<std::size_t>(points) * rows);
+    tracePixels_.clear();
+    consistent_ = false;
+}
+
+void CKPersBitmap::DrawToDC(plat::Painter& dc, int width, int height, int x, int y) const
+{
+    if (points <= 0 || rows <= 0 || !image)
+        return;
+    dc.DrawPixels({x, y, x + width, y + height}, image, points, rows, info.biHeight > 0);
+}

@@ -1,0 +1,58 @@
+#include "plots/CKSpgmScales.h"
+
+#include "plots/CKAxisScale.h"
+
+#include "framework/CKNumberText.h"
+#include "signal/CKNumeric.h"
+
+#include <string>
+
+void PaintSpgmFreqScale(plat::Painter& dc, const plat::Rect& p, double start, double stop,
+                        double reference, int axisMode, bool centreRelative)
+{
+    const double span = stop - start;
+    const bool absolute = axisMode == 1;
+    double unit = 1.0;
+    std::string title;
+    if (absolute)
+        CKAxisScale::MakeAxisLabel(AxisFrequency, start, stop, unit, title);
+    else if (centreRelative)
+        CKAxisScale::MakeAxisLabel(AxisRelativeFreq, false, start, stop, unit, title);
+    else
+        CKAxisScale::MakeAxisLabel(AxisRelativeFreq, true, start - reference, stop - reference, unit,
+                                   title);
+    dc.DrawTextAt({(p.left + p.right) / 2, p.bottom + 20}, title, plat::text::Center);
+
+    const int width = p.Width();
+    const int step = width <= 100 ? 10 : width <= 300 ? 5 : width <= 500 ? 2 : 1;
+    const int count = 10 / step + 1;
+    auto valueAt = [&](int v) {
+        const double offset = v * span / 10.0;
+        if (absolute)
+            return (start + offset) / unit;
+        if (centreRelative)
+            return (-span / 2.0 + offset) / unit;
+        return (start - reference + offset) / unit;
+    };
+    const int decimals = CalcNumDecimals(valueAt(0), valueAt(10), count);
+    dc.SetPen(plat::MakeRgb(0, 0, 0));
+    for (int v = 0; v <= 10; v += step) {
+        const int x = RoundToInt(v * (width - 1) / 10.0 + p.left);
+        dc.DrawLine({x, p.bottom}, {x, p.bottom + 3});
+        dc.DrawTextAt({x, p.bottom + 3}, CKNumberText::FormatFixed(valueAt(v), decimals),
+                      plat::text::Center);
+    }
+    if (!absolute && centreRelative && count < 11)
+        dc.DrawTextAt({RoundToInt((5.0 * width - 5.0) / 10.0 + p.left), p.bottom + 3}, "0",
+                      plat::text::Center);
+}
+
+void PaintSpgmMarker(plat::Painter& dc, int x, int y, plat::Rgb colour, bool heldAtEdge)
+{
+    dc.SetPen(colour);
+    dc.SetBrush(heldAtEdge ? plat::MakeRgb(255, 255, 255) : plat::MakeRgb(0, 0, 0));
+    dc.DrawRect({x - 3, y - 3, x + 4, y + 4});
+    dc.DrawLine({x - 6, y}, {x + 6, y});
+    dc.DrawLine({x, y - 6}, {x, y + 6});
+    dc.SetNoBrush();
+}

@@ -1,0 +1,311 @@
+#include "plots/CKPersBitmap.h"
+#include "plots/CKPersSpec.h"
+
+#include "common/ExpectError.h"
+#include "signal/CKCArrayFD.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <limits>
+#include <vector>
+
+namespace {
+
+struct Raster {
+    CKColorMap map;
+    CKPersBitmap bitmap;
+    Raster(int points, int rows, int type)
+    {
+        map.CreateColorArray();
+        bitmap.SetSize(points, rows);
+        bitmap.SetPersistenceType(type);
+    }
+    int32_t Count(int x, int y) const { return bitmap.hitCounts[y * bitmap.points + x]; }
+    int Level(int x, int y) const { return bitmap.intensity[y * bitmap.points + x]; }
+    int32_t Art(int x, int y) const { return bitmap.lineArt[y * bitmap.points + x]; }
+    plat::Rgb Pixel(int x, int y) const { return bitmap.image[y * bitmap.points + x]; }
+    // A flat trace: every point on row `row` of a 0..rows-1 dBm scale.
+    void Flat(int row)
+    {
+        std::vector<float> v(bitmap.points, static_cast<float>(row) - 0.25f);
+        bitmap.NewData(v.data(), bitmap.points, static_cast<float>(bitmap.rows - 1), 0.0f, &map);
+    }
+};
+
+TEST(CKPersBitmapTest, IntensityIsTheRoundedRootOfTheCounts)
+{
+    // One trace gives 32 (sqrt 5.66), 100 give 3200 (56.57), 2032 give 65024
+    // (254.998); the counts stop at 255 squared.
+    Raster r(3, 5, PersistenceInfinite);
+    const struct { int traces; int32_t count; int level; } steps[] = {
+        {1, 32, 6}, {100, 3200, 57}, {2032, 65024, 255}, {2040, 65025, 255}};
+    int done = 0;
+    for (const auto& s : steps) {
+        for (; done < s.traces; ++done)
+            r.Flat(2);
+        EXPECT_EQ(r.Count(1, 2), s.count) << s.traces << " traces";
+        EXPECT_EQ(r.Level(1, 2), s.level) << s.traces << " traces";
+        EXPECT_EQ(r.Count(1, 1), 0);
+    }
+    r.bitmap.overlay = false;
+    r.bitmap.RenderToBitmap(&r.map);
+    EXPECT_EQ(r.Pixel(0, 2), r.map.colors[255]);
+    EXPECT_EQ(r.Pixel(0, 3), r.map.colors[0]);
+}
+
+TEST(CKPersBitmapTest, CountsFadeByThePersistenceType)
+{
+    // A pixel hit once (32), then traces elsewhere: each type takes its
+    // decrement every period; "Medium Decay" is back to 0 after 32 spectra.
+    const struct { int type; int spectra; int32_t count; } cases[] = {
+        {PersistenceInfinite, 40, 32}, {PersistenceSlow, 15, 32}, {PersistenceSlow, 16, 28},
+        {PersistenceSlow, 32, 24},     {PersistenceMedium, 7, 32}, {PersistenceMedium, 8, 24},
+        {PersistenceMedium, 31, 8},    {PersistenceMedium, 32, 0}, {PersistenceFast, 2, 16},
+        {PersistenceFast, 4, 0},
+    };
+    for (const auto& c : cases) {
+        Raster r(2, 9, c.type);
+        r.Flat(6);
+        for (int i = 1; i < c.spectra; ++i)
+            r.Flat(1);
+        EXPECT_EQ(std::max(r.Count(0, 6), 0), c.count) << "type " << c.type << ", " << c.spectra;
+    }
+    CKPersBitmap b;
+    EXPECT_EQ(b.persistenceType, PersistenceMedium);
+    EXPECT_EQ(b.decayPeriod, 8);
+    EXPECT_EQ(b.decrement, 8);
+    b.SetPersistenceType(1);
+    EXPECT_EQ(b.decayPeriod, 16);
+    EXPECT_EQ(b.decrement, 4);
+    for (int bad : {-1, 4}) {
+        b.SetPersistenceType(bad);
+        EXPECT_EQ(b.persistenceType, PersistenceSlow) << bad;
+    }
+    b.SetPersistenceType(0);
+    EXPECT_EQ(b.decayPeriod, 0);
+    EXPECT_EQ(b.decrement, 0);
+}
+
+TEST(CKPersBitmapTest, LevelsGoToRowsRoundedHalfToEven)
+{
+    // 201 rows over 100 dB: 2 rows per dB.
+    const float lower = -90.0f, upper = 10.0f;
+    const float factor = CKPersBitmap::LevelFactor(upper, lower, 201);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct { float level; int row; } cases[] = {
+        {-90.0f, 0}, {-89.75f, 1}, {-89.5f, 2}, {-40.0f, 100}, {10.0f, 200}, {50.0f, 200},
+        {-500.0f, 0}, {nan, 0}, {std::numeric_limits<float>::infinity(), 200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKPersBitmap::LevelRow(c.level, factor, lower, 201), c.row) << c.level;
+    // Limits that span nothing keep every level inside the raster.
+    const float none = CKPersBitmap::LevelFactor(-10.0f, -10.0f, 201);
+    EXPECT_EQ(CKPersBitmap::LevelRow(5.0f, none, -10.0f, 201), 0);
+    Raster r(3, 7, PersistenceInfinite);
+    const float values[3] = {nan, 1.0f, 100.0f};
+    r.bitmap.NewData(values, 3, 3.0f, 3.0f, &r.map);
+    EXPECT_EQ(r.Count(0, 0), 32);
+    EXPECT_EQ(r.Count(2, 0), 32);
+}
+
+TEST(CKPersBitmapTest, TracesAreDrawnByBresenham)
+{
+    // Rows r and r + 5 in neighbouring columns: r..r+2 in the first column,
+    // r+3..r+5 in the second; the other way round likewise; a flat run takes
+    // one pixel per column. Pixels are written, not added.
+    Raster r(5, 20, PersistenceInfinite);
+    r.bitmap.overlay = true;
+    const float values[5] = {9.75f, 14.75f, 9.75f, 9.75f, 9.75f}; // rows 10, 15, 10, 10, 10
+    r.bitmap.NewData(values, 5, 19.0f, 0.0f, &r.map);
+    const std::vector<std::vector<int>> want = {
+        {10, 11, 12}, {13, 14, 15}, {10, 11, 12}, {10}, {10}};
+    for (int x = 0; x < 5; ++x) {
+        std::vector<int> got;
+        for (int y = 0; y < 20; ++y) {
+            if (r.Art(x, y) != 0) {
+                EXPECT_EQ(r.Art(x, y), 32);
+                got.push_back(y);
+            }
+        }
+        EXPECT_EQ(got, want[x]) << "column " << x;
+        for (int y : want[x]) {
+            EXPECT_EQ(r.Count(x, y), 32) << "once per trace";
+            EXPECT_EQ(r.Pixel(x, y), CKPersBitmap::kOverlayColor);
+        }
+    }
+    // The next trace replaces the line art; the old pixels keep their count.
+    r.Flat(3);
+    EXPECT_EQ(r.Art(1, 14), 0);
+    EXPECT_EQ(r.Count(1, 14), 32);
+    EXPECT_EQ(r.Pixel(1, 14), r.map.colors[6]);
+    EXPECT_EQ(r.Pixel(1, 3), CKPersBitmap::kOverlayColor);
+    // Without the overlay the trace is counted but shown by its count.
+    r.bitmap.overlay = false;
+    r.Flat(3);
+    EXPECT_EQ(r.Count(1, 3), 64);
+    EXPECT_EQ(r.Pixel(1, 3), r.map.colors[8]);
+}
+
+TEST(CKPersBitmapTest, SizesResetsAndErrors)
+{
+    CKPersBitmap b;
+    EXPECT_EQ(b.points, 101);
+    EXPECT_EQ(b.rows, 201);
+    EXPECT_EQ(b.info.biWidth, 101);
+    EXPECT_EQ(b.info.biHeight, 201);
+    EXPECT_EQ(b.info.biBitCount, 32);
+    Raster r(4, 6, PersistenceMedium);
+    r.Flat(2);
+    r.bitmap.SetSize(4, 6);
+    EXPECT_EQ(r.Count(0, 2), 32) << "the current size keeps the layers";
+    EXPECT_EQ(r.bitmap.decayCounter, 1);
+    r.bitmap.SetSize(6, 4);
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(r.bitmap.hitCounts[i], 0);
+        EXPECT_EQ(r.bitmap.lineArt[i], 0);
+        EXPECT_EQ(r.bitmap.image[i], 0u);
+    }
+    EXPECT_EQ(r.bitmap.decayCounter, 0);
+    r.Flat(1);
+    r.bitmap.ResetPersistence();
+    r.bitmap.ResetImage();
+    EXPECT_EQ(r.Count(3, 1), 0);
+    EXPECT_EQ(r.Pixel(3, 1), 0u);
+    EXPECT_EQ(r.Art(3, 1), 32) << "the line art stays";
+    r.bitmap.overlay = false;
+    r.bitmap.RenderToBitmap(&r.map);
+    EXPECT_EQ(r.Pixel(3, 1), r.map.colors[0]) << "a reset picture stays empty";
+    r.bitmap.ResetLineArt();
+    EXPECT_EQ(r.Art(3, 1), 0);
+
+    const plat::Rgb row[6] = {1, 2, 3, 4, 5, 6};
+    r.bitmap.SetRow(3, row, 6);
+    EXPECT_EQ(r.bitmap.GetRowPointer(3)[5], 6u);
+
+    float v[6] = {};
+    const char* m = "CKPersBitmap::NewData";
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.NewData(nullptr, 6, 1, 0, &r.map); },
+                                    "Null pointer to row data.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.NewData(v, 5, 1, 0, &r.map); },
+                                    "Invalid number of points.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.NewData(v, 6, 1, 0, nullptr); },
+                                    "Null pointer to color map.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.SetSize(0, 5); }, "Invalid number of points.",
+                                    "CKPersBitmap::SetSize"));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.SetSize(5, 0); }, "Invalid number of rows.",
+                                    "CKPersBitmap::SetSize"));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.GetRowPointer(4); }, "Invalid row index.",
+                                    "CKPersBitmap::GetRowPointer"));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.SetRow(0, row, 5); }, "Invalid number of points.",
+                                    "CKPersBitmap::SetRow"));
+}
+
+TEST(CKPersBitmapTest, EveryTraceLeavesWhatTheWholeComputationGives)
+{
+    // Random traces with decay steps, overlay and colour changes and resets
+    // between them: after each, counts, intensities and picture equal the
+    // Part's steps done over every pixel.
+    const int points = 37, rows = 23;
+    Raster r(points, rows, PersistenceFast);
+    CKColorMap gray;
+    gray.type = ColorMapGrayscale;
+    gray.CreateColorArray();
+    std::vector<int32_t> counts(points * rows, 0);
+    std::vector<int> decayAt;
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> level(-2.0f, 24.0f);
+    int counter = 0;
+    for (int k = 0; k < 300; ++k) {
+        if (k == 40)
+            r.bitmap.SetPersistenceType(PersistenceSlow);
+        if (k == 90)
+            r.bitmap.SetPersistenceType(PersistenceInfinite);
+        if (k % 37 == 5)
+            r.bitmap.overlay = !r.bitmap.overlay;
+        const CKColorMap& map = (k / 50) % 2 ? gray : r.map;
+        if (k == 150) {
+            r.bitmap.ResetPersistence();
+            r.bitmap.ResetImage();
+            std::fill(counts.begin(), counts.end(), 0);
+            counter = 0;
+        }
+        std::vector<float> v(points);
+        for (float& x : v)
+            x = level(gen);
+        r.bitmap.NewData(v.data(), points, 20.0f, 0.0f, &map);
+        // The whole computation, from the line art the raster drew.
+        for (int i = 0; i < points * rows; ++i) {
+            int64_t c = int64_t{counts[i]} + r.bitmap.lineArt[i];
+            c = std::clamp<int64_t>(c, 0, CKPersBitmap::kMaxCount);
+            counts[i] = static_cast<int32_t>(c);
+            const int level16 = static_cast<int>(std::lround(std::sqrt(double(c))));
+            ASSERT_EQ(r.bitmap.intensity[i], level16) << "trace " << k << " pixel " << i;
+            const plat::Rgb want = r.bitmap.overlay && r.bitmap.lineArt[i] ? CKPersBitmap::kOverlayColor
+                                                                           : map.colors[level16];
+            ASSERT_EQ(r.bitmap.image[i], want) << "trace " << k << " pixel " << i;
+        }
+        if (r.bitmap.persistenceType != PersistenceInfinite && ++counter >= r.bitmap.decayPeriod) {
+            counter = 0;
+            for (int32_t& c : counts)
+                c -= r.bitmap.decrement;
+        }
+        ASSERT_EQ(std::vector<int32_t>(r.bitmap.hitCounts, r.bitmap.hitCounts + points * rows), counts)
+            << "trace " << k;
+    }
+}
+
+// A spectrum of n bins whose levels are `dbm` (20 log10 |z| + 10).
+void Spectrum(CKCSpectrumArray& s, const std::vector<float>& dbm, double start = 0.0,
+              double step = 1.0)
+{
+    std::vector<CKComplex> z(dbm.size());
+    for (std::size_t i = 0; i < dbm.size(); ++i)
+        z[i] = CKComplex(std::pow(10.0f, (dbm[i] - 10.0f) / 20.0f), 0.0f);
+    s.Set(static_cast<int>(z.size()), z.data(), start, step);
+}
+
+TEST(CKPersSpecTest, ScaleExtremesAndSpectra)
+{
+    CKPersSpec spec;
+    EXPECT_EQ(spec.scaleMin, -90.0f);
+    EXPECT_EQ(spec.scaleMax, 10.0f);
+    spec.raster.SetSize(3, 201);
+    CKCSpectrumArray s;
+    Spectrum(s, {-40.2f, -30.0f, -60.0f});
+    spec.AddASpectrum(&s);
+    EXPECT_NEAR(spec.lowestSeen, -60.0, 1e-3);
+    EXPECT_NEAR(spec.highestSeen, -30.0, 1e-3);
+    ASSERT_TRUE(spec.latestSpectrum);
+    EXPECT_EQ(spec.latestSpectrum->numPoints, 3);
+    // -40.2 dBm on 201 rows over 100 dB: row 100.
+    EXPECT_EQ(spec.raster.hitCounts[100 * 3 + 0], 32);
+
+    spec.SetMinDbm(-90.005f);
+    EXPECT_EQ(spec.scaleMin, -90.0f) << "within 0.01 dB";
+    EXPECT_EQ(spec.raster.hitCounts[100 * 3 + 0], 32) << "nothing cleared";
+    spec.SetMinDbm(-1000.0f);
+    EXPECT_EQ(spec.scaleMin, -900.0f);
+    EXPECT_EQ(spec.raster.hitCounts[100 * 3 + 0], 0) << "a new scale clears the counts";
+    EXPECT_EQ(spec.raster.image[100 * 3 + 0], 0u);
+    spec.SetMaxDbm(5000.0f);
+    EXPECT_EQ(spec.scaleMax, 900.0f);
+
+    spec.ResetLevelsSeen();
+    EXPECT_EQ(spec.lowestSeen, CKPersSpec::kNoLowest);
+    EXPECT_EQ(spec.highestSeen, CKPersSpec::kNoHighest);
+
+    const char* m = "CKPersSpec::AddASpectrum";
+    CKCSpectrumArray empty;
+    CKCSpectrumArray wide;
+    Spectrum(wide, {1, 2, 3, 4});
+    EXPECT_TRUE(lvtest::RaisesError([&] { spec.AddASpectrum(nullptr); }, "Null pointer to spectrum.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { spec.AddASpectrum(&empty); },
+                                    "Null pointer to spectrum data.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { spec.AddASpectrum(&wide); },
+                                    "The number of spectrum points does not match the bitmap width.", m));
+}
+
+} // namespace

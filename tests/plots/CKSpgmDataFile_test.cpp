@@ -1,0 +1,250 @@
+#include "plots/CKSpgmDataFile.h"
+
+#include "PlotsTestSupport.h"
+#include "common/ExpectError.h"
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kPersFormat[] = "File is not a correctly formatted persistence spectrum file.";
+const char kScrlFormat[] = "File is not a correctly formatted scrolling spectrogram file.";
+
+std::vector<plat::Rgb> RandomWords(std::size_t n, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<plat::Rgb> w(n);
+    for (auto& v : w)
+        v = gen() & 0x00ffffffu;
+    return w;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+CKPersSpecFileHeader PersHeader()
+{
+    CKPersSpecFileHeader h;
+    h.freqOrigin = 1e9;
+    h.startFreq = -5e5;
+    h.stopFreq = 5e5;
+    h.points = 7;
+    h.timeOrigin.Set(5, 3, 2024, 10, 1, 75.25); // normalised to 10:02:15.25
+    h.powerMin = -90.0f;
+    h.powerMax = 10.0f;
+    h.rows = 5;
+    return h;
+}
+
+CKScrlSpgmFileHeader ScrlHeader()
+{
+    CKScrlSpgmFileHeader h;
+    h.freqOrigin = 2.4e9;
+    h.startFreq = 2.3995e9;
+    h.stopFreq = 2.4005e9;
+    h.points = 6;
+    h.globalTimeOrigin.Set(31, 12, 2023, 23, 59, 59.5);
+    h.plotTimeOrigin = 1.5;
+    h.relTimeFirst = 0.0;
+    h.relTimeLast = 0.25;
+    h.rows = 4;
+    h.powerMin = -75.0f;
+    h.powerMax = 0.0f;
+    return h;
+}
+
+TEST(CKSpgmDataFileTest, HeadersAreTheDocumentedLines)
+{
+    EXPECT_EQ(CKSpgmDataFile::HeaderText(PersHeader()),
+              "persspec v1\n"
+              "FreqOrigin 1.000000e+009\n"
+              "RelFreq -5.000000e+005 5.000000e+005 7\n"
+              "TimeOrigin 2024  3  5 10  2 1.525000e+001\n"
+              "Power -9.000000e+001 1.000000e+001 5\n"
+              "Data\n");
+    EXPECT_EQ(CKSpgmDataFile::HeaderText(ScrlHeader()),
+              "scrlspgm v1\n"
+              "FreqOrigin 2.400000e+009\n"
+              "RelFreq 2.399500e+009 2.400500e+009 6\n"
+              "GlobalTimeOrigin 2023 12 31 23 59 5.950000e+001\n"
+              "PlotTimeOrigin 1.500000e+000\n"
+              "RelTime 0.000000e+000 2.500000e-001 4\n"
+              "Power -7.500000e+001 0.000000e+000\n"
+              "Data\n");
+}
+
+TEST(CKSpgmDataFileTest, RoundTripsGiveTheSameRowsAndValues)
+{
+    lvtest::TempFolder dir;
+    {
+        const CKPersSpecFileHeader h = PersHeader();
+        const auto words = RandomWords(std::size_t(h.points) * h.rows, 1);
+        const std::string path = dir.File("a.persspec");
+        CKSpgmDataFile::WritePersistence(path.c_str(), h, [&](int r) { return &words[r * h.points]; });
+        const std::string bytes = lvtest::ReadWholeFile(path);
+        EXPECT_EQ(bytes.size(), CKSpgmDataFile::HeaderText(h).size() + words.size() * 4)
+            << "nothing after the last row";
+        CKPersSpecFileHeader got;
+        std::vector<plat::Rgb> rows;
+        int headers = 0;
+        CKSpgmDataFile::ReadPersistence(
+            path.c_str(), [&](const CKPersSpecFileHeader& g) { got = g; ++headers; },
+            [&](int r, const plat::Rgb* w, int n) {
+                EXPECT_EQ(r * h.points, static_cast<int>(rows.size()));
+                rows.insert(rows.end(), w, w + n);
+            });
+        EXPECT_EQ(headers, 1);
+        EXPECT_EQ(rows, words);
+        EXPECT_EQ(got.freqOrigin, h.freqOrigin);
+        EXPECT_EQ(got.startFreq, h.startFreq);
+        EXPECT_EQ(got.stopFreq, h.stopFreq);
+        EXPECT_EQ(got.points, h.points);
+        EXPECT_EQ(got.rows, h.rows);
+        EXPECT_EQ(got.powerMin, h.powerMin);
+        EXPECT_EQ(got.powerMax, h.powerMax);
+        EXPECT_EQ(got.timeOrigin.Format(), "05-Mar-2024 10:02:15.250000");
+
+        // numpy reads the rows as little-endian words after the "Data" line.
+        if (lvtest::HavePythonNumpy()) {
+            std::string out;
+            ASSERT_EQ(lvtest::RunPython(
+                          "import sys, numpy as np\n"
+                          "b = open(sys.argv[1], 'rb').read()\n"
+                          "i = b.index(b'Data\\n') + 5\n"
+                          "w = np.frombuffer(b[i:], dtype='<u4')\n"
+                          "print(len(w), int(w[0]), int(w[-1]))\n",
+                          path, out),
+                      0);
+            EXPECT_EQ(out, std::to_string(words.size()) + " " + std::to_string(words.front()) +
+                               " " + std::to_string(words.back()) + "\n");
+        }
+    }
+    {
+        const CKScrlSpgmFileHeader h = ScrlHeader();
+        const auto words = RandomWords(std::size_t(h.points) * h.rows, 2);
+        const std::string path = dir.File("b.scrlspgm");
+        CKSpgmDataFile::WriteScrolling(path.c_str(), h, [&](int r) { return &words[r * h.points]; });
+        CKScrlSpgmFileHeader got;
+        std::vector<plat::Rgb> rows;
+        CKSpgmDataFile::ReadScrolling(
+            path.c_str(), [&](const CKScrlSpgmFileHeader& g) { got = g; },
+            [&](int, const plat::Rgb* w, int n) { rows.insert(rows.end(), w, w + n); });
+        EXPECT_EQ(rows, words);
+        EXPECT_EQ(got.freqOrigin, h.freqOrigin);
+        EXPECT_EQ(got.startFreq, h.startFreq);
+        EXPECT_EQ(got.stopFreq, h.stopFreq);
+        EXPECT_EQ(got.points, h.points);
+        EXPECT_EQ(got.plotTimeOrigin, h.plotTimeOrigin);
+        EXPECT_EQ(got.relTimeFirst, h.relTimeFirst);
+        EXPECT_EQ(got.relTimeLast, h.relTimeLast);
+        EXPECT_EQ(got.rows, h.rows);
+        EXPECT_EQ(got.powerMin, h.powerMin);
+        EXPECT_EQ(got.powerMax, h.powerMax);
+        EXPECT_EQ(got.globalTimeOrigin.Format(), "31-Dec-2023 23:59:59.500000");
+    }
+}
+
+TEST(CKSpgmDataFileTest, CraftedAndTruncatedHeadersAreRejectedBeforeAnyRow)
+{
+    lvtest::TempFolder dir;
+    const std::string good = CKSpgmDataFile::HeaderText(PersHeader()) + std::string(7 * 5 * 4, '\x11');
+    auto replaceIn = [](std::string s, const std::string& from, const std::string& to) {
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    auto replace = [&](const std::string& from, const std::string& to) {
+        return replaceIn(good, from, to);
+    };
+    const struct { const char* what; std::string bytes; } cases[] = {
+        {"empty", ""},
+        {"another kind", replace("persspec v1", "scrlspgm v1")},
+        {"RelFreq with two numbers", replace("5.000000e+005 7", "5.000000e+005")},
+        {"ends before Data", good.substr(0, good.find("Data"))},
+        {"no Data line", replace("Data\n", "Dat\n")},
+        {"keyword not at the start", replace("Power -9", "  Power -9")},
+        {"zero rows", replace("+001 5\n", "+001 0\n")},
+        {"negative rows", replace("+001 5\n", "+001 -5\n")},
+        {"zero points", replace("+005 7\n", "+005 0\n")},
+        {"points beyond int", replace("+005 7\n", "+005 4294967303\n")},
+        {"huge points", replace("+005 7\n", "+005 2147483647\n")},
+        {"rows x points beyond the limit",
+         replaceIn(replace("+005 7\n", "+005 65536\n"), "+001 5\n", "+001 65536\n")},
+        {"rows beyond the file", replace("+001 5\n", "+001 6\n")},
+        {"one byte short", good.substr(0, good.size() - 1)},
+        {"frequency not a number", replace("1.000000e+009", "nan")},
+        {"frequency out of range", replace("1.000000e+009", "1e999")},
+        {"power infinite", replace("-9.000000e+001", "-inf")},
+        {"month 13", replace("2024  3", "2024 13")},
+        {"day 30 of February", replace("2024  3  5", "2024  2 30")},
+        {"hour 24", replace(" 10  2 ", " 24  2 ")},
+        {"negative seconds", replace("1.525000e+001", "-1.0")},
+        {"a line too long", replace("FreqOrigin ", "FreqOrigin " + std::string(1100, ' '))},
+    };
+    const std::string path = dir.File("bad.persspec");
+    for (const auto& c : cases) {
+        WriteBytes(path, c.bytes);
+        bool touched = false;
+        EXPECT_TRUE(lvtest::RaisesError(
+            [&] {
+                CKSpgmDataFile::ReadPersistence(
+                    path.c_str(), [&](const CKPersSpecFileHeader&) { touched = true; },
+                    [&](int, const plat::Rgb*, int) { touched = true; });
+            },
+            kPersFormat))
+            << c.what;
+        EXPECT_FALSE(touched) << c.what;
+    }
+    // The scrolling kind: the same checks, one of its own lines short.
+    const std::string scrl = CKSpgmDataFile::HeaderText(ScrlHeader()) + std::string(6 * 4 * 4, '\0');
+    for (const std::string& bytes :
+         {scrl.substr(0, scrl.size() - 4), scrl.substr(0, scrl.find("RelTime")),
+          std::string(scrl).replace(scrl.find("2.500000e-001 4"), 15, "2.500000e-001")}) {
+        WriteBytes(path, bytes);
+        EXPECT_TRUE(lvtest::RaisesError(
+            [&] {
+                CKSpgmDataFile::ReadScrolling(path.c_str(), [](const CKScrlSpgmFileHeader&) {},
+                                              [](int, const plat::Rgb*, int) {});
+            },
+            kScrlFormat));
+    }
+    EXPECT_TRUE(lvtest::RaisesError(
+        [&] {
+            CKSpgmDataFile::ReadPersistence(dir.File("none.persspec").c_str(),
+                                            [](const CKPersSpecFileHeader&) {},
+                                            [](int, const plat::Rgb*, int) {});
+        },
+        "Error opening persistence spectrum data file\n \"" + dir.File("none.persspec") + "\"."));
+    EXPECT_TRUE(lvtest::RaisesError(
+        [&] {
+            CKSpgmDataFile::WriteScrolling(dir.File("no/such/folder.scrlspgm").c_str(), ScrlHeader(),
+                                           [](int) { return nullptr; });
+        },
+        "Error creating scrolling spectrogram data file\n \"" + dir.File("no/such/folder.scrlspgm") +
+            "\"."));
+}
+
+TEST(CKSpgmDataFileTest, PeriodicNamesCarryTheTimeStamp)
+{
+    CKDateTime t;
+    t.Set(5, 3, 2024, 10, 2, 15.25);
+    EXPECT_EQ(CKSpgmDataFile::SaveFileName(CKSpgmFileKind::Scrolling, "/data/saves", "run7", t),
+              "/data/saves/run7 Spectrogram at T=2024_ 3_ 5_10_ 2_15.250000.scrlspgm")
+        << "the folder gets its separator";
+    EXPECT_EQ(CKSpgmDataFile::SaveFileName(CKSpgmFileKind::Persistence, "/data/", "", t),
+              "/data/ Persistence Spectrum at T=2024_ 3_ 5_10_ 2_15.250000.persspec");
+    CKDateTime timeOnly;
+    timeOnly.Set(0, 0, 0, 9, 59, 61.5);
+    EXPECT_EQ(CKSpgmDataFile::SaveFileName(CKSpgmFileKind::Persistence, "", "x", timeOnly),
+              "x Persistence Spectrum at T=10_ 0_1.500000.persspec");
+}
+
+} // namespace
