@@ -13,14 +13,29 @@ class CKGetSetData;
 class CKStatusBar;
 
 // Parameter ids of the playback session's get/set requests; the zoom mode
-// that the framework's bound no-wait set sends comes from CKBoundParamIds.h.
+// that the framework's bound no-wait set sends, and the ids the plot windows
+// send, come from CKBoundParamIds.h.
 enum class PlaybackParam : int {
     StatusBar = 2,
     TimeIncrementFactor = 19,
+    OverviewAutoSamples = CKBoundParamId::kPlaybackOverviewAutoSamples,
+    OverviewStartTime = CKBoundParamId::kPlaybackOverviewStartTime,
+    OverviewStopTime = CKBoundParamId::kPlaybackOverviewStopTime,
+    ReplayTime = CKBoundParamId::kPlaybackReplayTime,
     JumpForward = 30,
     JumpReverse = 31,
-    Replay = 32,
+    Replay = CKBoundParamId::kPlaybackReplay,
+    RestartForward = CKBoundParamId::kPlaybackRestartForward,
+    StopTimeOverview = CKBoundParamId::kPlaybackStopTimeOverview,
+    StartTime = CKBoundParamId::kPlaybackStartTime,
+    StopTime = CKBoundParamId::kPlaybackStopTime,
     ZoomMode = CKBoundParamId::kPlaybackZoomMode,
+    ZoomStartFreq = CKBoundParamId::kPlaybackZoomStartFreq,
+    ZoomStopFreq = CKBoundParamId::kPlaybackZoomStopFreq,
+    FdMagnitudeMin = CKBoundParamId::kPlaybackFdMagnitudeMin,
+    FdMagnitudeMax = CKBoundParamId::kPlaybackFdMagnitudeMax,
+    TdMagnitudeMin = CKBoundParamId::kPlaybackTdMagnitudeMin,
+    TdMagnitudeMax = CKBoundParamId::kPlaybackTdMagnitudeMax,
     Autoscale = 67,
 };
 

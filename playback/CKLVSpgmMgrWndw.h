@@ -16,5 +16,19 @@ enum SpgmMgrParam : int {
 
 class CKLVSpgmMgrWndw : public CKLVFrameMgrWndw {
 public:
+    // Where the frame first stands, screen pixels.
+    static constexpr plat::Rect kFrameRect{520, 100, 1250, 750};
+
     CKLVSpgmMgrWndw();
+
+    // The manager's thread: the frame, hidden until it has windows to show.
+    bool Create(CKThreadQueue& ownQueue);
+    void Destroy() { DestroyWindow(); }
+    // The spectrogram windows' keys come with them.
+    void SaveSettings() {}
+    void RecallSettings() {}
+    void Preset() {}
+
+protected:
+    std::vector<plat::Window*> ActivePlots() const override { return {}; }
 };
