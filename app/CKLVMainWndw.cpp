@@ -5,6 +5,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKDialogType.h"
 #include "framework/CKError.h"
+#include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
@@ -178,6 +179,7 @@ CKLVMainWndw::CKLVMainWndw() : FrameWindow(plat::Owner::GuiThread()) {}
 
 CKLVMainWndw::~CKLVMainWndw()
 {
+    CKMainWndwLink::Install({});
     alive.reset();
     DestroyWindow();
 }
@@ -187,6 +189,17 @@ bool CKLVMainWndw::CreateFrame()
     if (!Create("Lumivra", kInitialRect, plat::wstyle::Visible | plat::wstyle::Resizable | plat::wstyle::MinMaxBoxes))
         return false;
     SetMenuBar(res::MainMenu());
+    // What the playback session reaches directly: the paused flag, read at
+    // the end of a display refill, and the commands it posts (Play Forward,
+    // Unzoom, Start Time Overview), and the plot area the plot frames keep
+    // within. Workers are joined before this window goes.
+    CKMainWndwLink::Install({[this] { return paused.load(); },
+                             [this](int id) { return SimulateCommand(id); },
+                             [this] {
+                                 CKRect area;
+                                 GetPlotArea(&area);
+                                 return area;
+                             }});
     return OnCreate();
 }
 
@@ -255,9 +268,10 @@ void CKLVMainWndw::SizePlotWindows()
         CKRect area;
         GetPlotArea(&area);
         const int width = area.right - area.left;
-        bool any2D = false;
+        // The plot manager publishes whether a plot is active: its thread may
+        // sit in a plot's dialog, and this thread does not wait for it.
+        const bool any2D = CKLVPlotMgrWndw::AnyPlotActive();
         bool any3D = false;
-        gPlotMgrThread->GetParam(any2D, PlotMgrParamPlotExists, PlotAny);
         gSpgmMgrThread->GetParam(any3D, SpgmMgrParamPlotExists, PlotAny);
 
         auto frameRect = [](int left, int top, int right, int bottom) {

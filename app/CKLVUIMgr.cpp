@@ -6,9 +6,10 @@
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
+#include "platform/Window.h"
+#include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
-#include "platform/Window.h"
 
 #include <new>
 #include <sys/stat.h>
@@ -68,6 +69,7 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
     try {
         inputDlg = MakeDialog<CKLVInputDlg>(parent);
         markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
+        exportDlg = MakeDialog<CKLVExportDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -80,8 +82,9 @@ void CKLVUIMgr::DestroyDialogs()
     for (plat::Window** dialog :
          {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
           &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
-          &remoteDlg, &exportDlg})
+          &remoteDlg})
         Destroy(*dialog);
+    Destroy(exportDlg);
     Destroy(markerDlg);
 }
 
@@ -140,7 +143,8 @@ void CKLVUIMgr::ShowDialog(int dialogType, int argument)
         case DialogType::ExportIQData:
             // Argument 1: the start and stop times come from the scrolling
             // spectrogram's markers, else from the export session.
-            (void)argument;
+            if (exportDlg)
+                exportDlg->useMarkerTimes = argument == 1;
             Show(exportDlg);
             return;
         case DialogType::SaveSettings:

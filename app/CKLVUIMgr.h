@@ -14,6 +14,7 @@
 #include <string>
 
 class CKGetSetData;
+class CKLVExportDlg;
 class CKLVInputDlg;
 class CKLVMarkerDlg;
 
@@ -82,7 +83,7 @@ public:
     plat::Window* pulseSearchPruningDlg = nullptr;   // 12 "Pulse Search Pruning"
     plat::Window* searchFileDlg = nullptr;           // 4  "Read a Search Results File"
     plat::Window* remoteDlg = nullptr;               // 15 "Remote Connection"
-    plat::Window* exportDlg = nullptr;               // 16 "Export IQ Data to a File"
+    CKLVExportDlg* exportDlg = nullptr;              // 16 "Export IQ Data to a File"
     CKLVMarkerDlg* markerDlg = nullptr;              // 17 "Markers"
 
 private:

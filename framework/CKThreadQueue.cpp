@@ -129,6 +129,16 @@ void CKThreadQueue::SetPutObserver(PutObserver observer)
 
 bool CKThreadQueue::PutMessage(const CKQueueMessage& message)
 {
+    return Put(message, true);
+}
+
+bool CKThreadQueue::PutMessageNoWait(const CKQueueMessage& message)
+{
+    return Put(message, false);
+}
+
+bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)
+{
     Observe(*this, message);
     // Asked before the queue lock is taken: no lock is held while another is taken.
     const bool onGuiThread = plat::Gui::IsGuiThread();
@@ -138,7 +148,7 @@ bool CKThreadQueue::PutMessage(const CKQueueMessage& message)
         throw new CKError("Coding error: Initialize() must be called first.",
                           "CKThreadQueue::PutMessage");
     }
-    if (!closed && count == capacity && owner != std::this_thread::get_id()) {
+    if (mayWait && !closed && count == capacity && owner != std::this_thread::get_id()) {
         auto hasRoom = [this] { return closed || count < capacity; };
         if (onGuiThread) {
             // The GUI thread keeps serving while it waits: the worker it waits
@@ -159,7 +169,7 @@ bool CKThreadQueue::PutMessage(const CKQueueMessage& message)
         return false;
     }
     if (count == capacity)
-        overflow.push_back(message); // the owner's own message, kept in order
+        overflow.push_back(message); // kept in order behind the ring
     else
         AppendLocked(message);
     return true;

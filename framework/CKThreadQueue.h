@@ -4,8 +4,9 @@
 // exactly while messages wait.
 //
 // Beyond the ring:
-// - the owning thread never waits for room in its own queue: past a full ring
-//   its messages wait behind the ring, in order;
+// - the owning thread never waits for room in its own queue, and no sender
+//   waits with PutMessageNoWait: past a full ring such messages wait behind
+//   the ring, in order;
 // - a closed queue (its worker has stopped serving) refuses messages at once,
 //   and every message dropped unserved frees what it carries (see
 //   CKQueueMessage::dispose), so requests waiting on it are released.
@@ -111,6 +112,10 @@ public:
     bool PutMessage(const CKQueueMessage& message);
     bool PutMessage(int32_t id, intptr_t param1, intptr_t param2);
     bool PutMessage(int32_t id);
+    // The same without ever waiting for room: a sender that must not block
+    // (a no-wait request, whose receiver may itself be waiting for the
+    // sender) queues behind a full ring.
+    bool PutMessageNoWait(const CKQueueMessage& message);
 
     // The owner: the oldest message, false when none waits.
     bool RetrieveMessage(CKQueueMessage* out);
@@ -145,6 +150,7 @@ private:
     void TakeAllLocked(std::deque<CKQueueMessage>& out);
     void RefillLocked();
     void AppendLocked(const CKQueueMessage& message);
+    bool Put(const CKQueueMessage& message, bool mayWait);
 
     int readIndex = 0;
     int writeIndex = 0;
@@ -154,8 +160,8 @@ private:
     mutable std::mutex lock;
     std::unique_ptr<CKQueueMessage[]> messages;
 
-    // The owner's messages that did not fit, in order; non-empty only while the
-    // ring is full.
+    // Messages that did not fit (the owner's and no-wait ones), in order;
+    // non-empty only while the ring is full.
     std::deque<CKQueueMessage> overflow;
     bool closed = false;
     std::thread::id owner;

@@ -87,7 +87,8 @@ void SetNoWait(int paramType, int index, Fill fill)
         auto record = NewRecord(paramType, index);
         fill(*record);
         // From here the record is the receiver's; a refused put frees it too.
-        receiver->PutMessage(CKQueueMessage(MsgSetParamNoWait,
+        // Never waits: the receiver may be waiting for this sender right now.
+        receiver->PutMessageNoWait(CKQueueMessage(MsgSetParamNoWait,
                                             reinterpret_cast<intptr_t>(record.release()), 0,
                                             &CKGetSetData::DisposeNoWait));
     } catch (CKError* e) {

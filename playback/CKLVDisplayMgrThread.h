@@ -3,11 +3,6 @@
 // engine thread whose manager also shows or hides its window
 // (MsgPlotShowPlot: param1 the PlotType, param2 1 to show) and moves it
 // (MsgSetWindowPosition: a heap rectangle in param1, freed here).
-//
-// A manager with windows of its own makes them on this thread once it
-// exists (Create, handed the thread's queue) and takes them down on this
-// thread when the loop has ended (Destroy), since windows are made and
-// destroyed by the thread that owns them.
 
 #include "framework/CKEngineThread.h"
 #include "framework/CKGeometry.h"
@@ -26,15 +21,9 @@ protected:
             // The rectangle belongs to this thread now.
             std::unique_ptr<CKRect> rect(reinterpret_cast<CKRect*>(p1));
             if (!rect)
-                throw new CKError("Null pointer to window rect.", this->TrailName("OnMsgSetWindowPosition").c_str());
-            this->WithTrail("OnMsgSetWindowPosition", [&] { this->GetEngine()->SetWindowPosition(*rect); });
+                throw new CKError("Null pointer to input data.", this->TrailName("OnMsgSetWindowPosition").c_str());
+            this->GetEngine()->SetWindowPosition(*rect);
         });
-    }
-
-    ~CKLVDisplayMgrThread() override
-    {
-        // Its loop hooks are this class's: the thread ends first.
-        this->StopThread();
     }
 
     // The messages of a manager with a frame of plots (param1 the PlotType):
@@ -52,27 +41,10 @@ protected:
         serve(MsgPlotDrawPlot, "OnMsgPlotDrawPlot", &Mgr::DrawPlot);
         serve(MsgPlotResetPlot, "OnMsgPlotResetPlot", &Mgr::ResetPlot);
         this->HandleMessage(MsgPlotRearrangePlots, [this](intptr_t, intptr_t) {
-            this->WithTrail("OnMsgPlotRearrangePlots", [&] { this->GetEngine()->RearrangePlots(); });
+            this->GetEngine()->RearrangePlots();
         });
         this->HandleMessage(MsgResetForNewFile, [this](intptr_t keep, intptr_t) {
-            this->WithTrail("OnMsgResetForNewFile", [&] { this->GetEngine()->ResetForNewFile(keep != 0); });
+            this->GetEngine()->ResetForNewFile(keep != 0);
         });
-    }
-
-    bool InitInstance() override
-    {
-        if (!CKEngineThread<Mgr>::InitInstance())
-            return false;
-        if constexpr (requires(Mgr& m, CKThreadQueue& q) { m.Create(q); })
-            return this->GetEngine()->Create(*this);
-        return true;
-    }
-
-    void ExitInstance() override
-    {
-        if constexpr (requires(Mgr& m) { m.Destroy(); }) {
-            if (Mgr* mgr = this->GetEngine())
-                mgr->Destroy();
-        }
     }
 };

@@ -1,28 +1,19 @@
 #pragma once
 // What the plot manager and the spectrogram manager share: the frame window
-// that holds their plots ("2D Plots", "3D Plots"), served in the manager's
-// thread. The frame
-// - has the menu "Plots" with Tile Vertical, Tile Horizontal and Cascade,
-//   each setting the arrangement and laying the plots out again;
-// - keeps within the main window's plot area while it overlaps it: every
-//   move or resize is clamped vertically into that area first;
-// - only hides when its close box is used;
-// - publishes whether any of its plots is active, which the main window
-//   reads without asking the manager's thread (that thread may be in a modal
-//   dialog of a plot, and the GUI thread must not wait for it);
-// - answers the arrangement and plot-exists requests and saves and recalls
-//   its own "Frame visible" and "Frame rect" keys.
-// The plots themselves (which are active, how they are laid out) belong to
-// the manager that derives from it. Errors carry "<manager class>::<method>".
+// that holds their plots ("2D Plots", "3D Plots"; the manager makes it with
+// CreateFrame), with its arrangement, visibility and position. Each manager
+// answers the arrangement and plot-exists requests through this base and
+// raises "Unknown parameter type.", under its own class name, for every other
+// request. A manager whose plot windows have not joined it yet takes the
+// playback session's data and display settings with no plot to give them to.
 
 #include "framework/CKGeometry.h"
-#include "platform/FrameWindow.h"
 
-#include <string>
-#include <vector>
+#include <functional>
+#include <memory>
 
 class CKGetSetData;
-class CKThreadQueue;
+class CKLVPlotFrame;
 
 // The ids both frame managers give the same meaning; their own enums
 // (PlotMgrParam, SpgmMgrParam) take them from here.
@@ -31,86 +22,76 @@ enum FrameMgrParam : int {
     FrameMgrParamPlotExists = 4,
 };
 
-class CKLVFrameMgrWndw : public plat::FrameWindow {
+class CKLVFrameMgrWndw {
 public:
-    // Stacked, cascaded, side by side.
-    static constexpr int kTileVertical = 1;
-    static constexpr int kCascade = 2;
-    static constexpr int kTileHorizontal = 3;
-    // The step of a cascade, pixels.
-    static constexpr int kCascadeStep = 50;
-
     CKLVFrameMgrWndw(const CKLVFrameMgrWndw&) = delete;
     CKLVFrameMgrWndw& operator=(const CKLVFrameMgrWndw&) = delete;
 
-    // ---- the manager's thread ----
-    // The frame's own requests (arrangement, plot exists); "Unknown parameter
-    // type." for any other. A null record raises "Null pointer to input data.".
+    // The manager's thread.
     void SetParam(CKGetSetData* record);
     void GetParam(CKGetSetData* record);
-    // MsgPlotShowPlot: the frame, or with PlotAll the frame with every active
-    // plot; any other plot is the manager's.
-    virtual void ShowPlot(int plot, bool show);
-    // MsgSetWindowPosition: the frame goes there (clamped as every move is),
-    // then the plots are laid out again.
+    // MsgPlotShowPlot: the frame (the manager's frame PlotType) or every plot
+    // (PlotAll).
+    void ShowPlot(int plot, bool show);
+    // MsgSetWindowPosition: the frame's rectangle in screen coordinates.
     void SetWindowPosition(const CKRect& rect);
-    // 1 to 3, else "Unknown plot arrangement." and nothing changes. The plots
-    // are not laid out again.
-    void SetPlotArrangement(int arrangement);
-    // Lays the active plots out over the frame's child area: stacked with
-    // (height / n) each, side by side with (width / n) each, or cascaded (the
-    // first to 50n pixels short of the right and bottom edges, each next one
-    // 50 pixels right and down); what the division leaves stays uncovered.
-    // Nothing moves without an active plot. An arrangement outside 1 to 3
-    // raises "Unknown plot arrangement.".
-    virtual void RearrangePlots();
-    // Whether plot `plot` is active; PlotAny: whether any is. Other types
-    // raise "Unknown plot type.".
-    virtual bool GetPlotExist(int plot) const;
+    // The plot messages; with no plot window they only check the PlotType
+    // ("Unknown plot type." for one the manager does not own).
+    void CreatePlot(int plot);
+    void DestroyPlot(int plot);
+    void DrawPlot(int) {}
+    void ResetPlot(int plot);
+    void RearrangePlots() {}
+    // MsgResetForNewFile: no plot holds data yet.
+    void ResetForNewFile(bool) {}
+    // The plot windows' keys come with them.
+    void SaveSettings() {}
+    void RecallSettings() {}
+    void Preset() {}
 
-    int GetArrangement() const { return arrangement_; }
-    bool IsFrameShown() const { return IsWindowVisible(); }
+    // Arrangement 1 (stacked), 2 (cascade) or 3 (side by side); another
+    // raises "Unknown plot arrangement." and changes nothing. The plots are
+    // not laid out again here.
+    void SetPlotArrangement(int n);
+    int GetArrangement() const { return arrangement; }
+    // The frame window's state once it exists, else the state asked for.
+    bool IsFrameShown() const;
     CKRect GetFrameRect() const;
-
-    // Any thread: whether any plot of the manager whose frame is `framePlot`
-    // (Plot2DFrame, Plot3DFrame) is active, as that manager last published
-    // it; false before it did.
-    static bool AnyPlotActive(int framePlot);
-    // What a manager (or a stand-in for one) publishes.
-    static void PublishAnyPlotActive(int framePlot, bool any);
+    // Null until the manager has made its frame.
+    CKLVPlotFrame* GetFrame() const { return frame.get(); }
 
 protected:
     // `className` names the manager in error trails; `framePlot` is the
-    // PlotType of its frame.
-    CKLVFrameMgrWndw(const char* className, int framePlot);
-    ~CKLVFrameMgrWndw() override;
+    // PlotType of its frame (Plot2DFrame, Plot3DFrame); its plots are the
+    // PlotTypes firstPlot to lastPlot.
+    CKLVFrameMgrWndw(const char* className, int framePlot, int firstPlot, int lastPlot);
+    ~CKLVFrameMgrWndw();
 
-    // Makes the frame, hidden, at `rect` (screen pixels) with the program's
-    // icon and the "Plots" menu. False when it cannot be made.
-    bool CreateFrame(const std::string& title, const plat::Rect& rect);
-    // The active plots, in the order of the layouts.
-    virtual std::vector<plat::Window*> ActivePlots() const = 0;
-    // Publishes whether any plot is active now; call after every change.
-    void PublishActive();
-    // "Frame visible" and "Frame rect" under `prefix` ("PlotManager:").
-    // Recall: a missing "Frame visible" leaves visibility and place alone.
-    void SaveFrameSettings(const std::string& prefix) const;
-    void RecallFrameSettings(const std::string& prefix);
-    // Whether a rectangle read from a settings file can be a window's: its
-    // corners within +-100000 pixels and its sides positive.
-    static bool IsUsableRect(const CKRect& rect);
+    // Makes the frame window, hidden, at `rect` (screen pixels) on the
+    // calling (the manager's) thread. Its menu's arrangements are set here
+    // and then `rearrange` lays the plots out. False when it cannot be made.
+    bool CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange);
 
-    // "<class>::<method>".
-    std::string Trail(const char* method) const;
-    [[noreturn]] void Raise(const char* message, const char* method) const;
-
-    void OnMenuCommand(int id) override;
-    plat::Rect AdjustPlacement(const plat::Rect& proposed) override;
-    void OnClose() override;
-
-    const char* const className;
-    const int framePlot;
+    // The frame's own requests: true when `record` was one of them. A null
+    // record raises "Null pointer to input data.".
+    bool SetFrameParam(CKGetSetData* record, const char* method);
+    bool GetFrameParam(CKGetSetData* record, const char* method);
+    // Raises "Unknown parameter type." with "<class>::<method>".
+    [[noreturn]] void RaiseUnknown(const char* method) const;
+    // New data for a plot: "Null pointer to input data." without an array,
+    // "Unknown plot type." for another manager's plot; with no plot window
+    // to take it, the data is dropped.
+    void SetNewData(const CKGetSetData& record);
+    // "Unknown plot type." (with "<class>::<method>") unless the manager owns `plot`.
+    void CheckPlot(int plot, const char* method) const;
 
 private:
-    int arrangement_ = kTileVertical;
+    const char* className;
+    int framePlot;
+    int firstPlot;
+    int lastPlot;
+    int arrangement = 1;
+    bool frameShown = false;
+    CKRect frameRect;
+    std::unique_ptr<CKLVPlotFrame> frame;
 };

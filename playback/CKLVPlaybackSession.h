@@ -1,34 +1,93 @@
 #pragma once
-// The playback session: the step machine that reads, analyses and
-// distributes each block, served in the playback thread. The engine joins it
-// later; until then it takes the status bar the main window hands it, serves
-// save, recall and preset with no keys of its own, and raises "Unknown
-// parameter type." for every other request.
+// The playback session: every playback setting, the automatic values derived
+// from the current recording, and the step machine that plays it. One object
+// exists; the playback thread (CKLVPlaybackSessionThread) makes it, owns it
+// and calls it for every message it serves, so Execute never runs at the same
+// time as the session's own get and set handling.
+//
+// A run reads the recording chunk by chunk from the data manager (at most
+// 33,554,432 samples, 500 time increments plus one block), cuts one block per
+// step out of the chunk, computes its spectrum and hands block and spectrum to
+// the plot manager and the spectrum to the spectrogram manager by waiting set
+// requests; those threads copy what they get and draw later, so a step waits
+// for the copies only. In time-overview play each chunk goes to the time
+// overview instead. Requests to a display thread are sent only when that
+// thread exists.
+//
+// The fields are public: the playback control pages read them and call the
+// settings operations directly from the UI manager thread, between steps
+// (they pause a running playback first). Change them through the setters.
+//
+// Errors are heap CKErrors with the messages given at each operation and the
+// class and method name ("CKLVPlaybackSession::SetRBW") on the call stack.
 
+#include "dsp/CKLVSpectrum.h"
 #include "framework/CKBoundParamIds.h"
+#include "framework/CKSessionStatus.h"
+#include "signal/CKDateTime.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
 
+class CKFileInfo;
 class CKGetSetData;
 class CKStatusBar;
+class DataReadRequest;
 
-// Parameter ids of the playback session's get/set requests; the zoom mode
-// that the framework's bound no-wait set sends, and the ids the plot windows
-// send, come from CKBoundParamIds.h.
+// Parameter ids of the playback session's get, set and no-wait requests; one
+// numbering serves all three. The zoom mode that the framework's bound no-wait
+// set sends, and the ids the plot windows send, come from CKBoundParamIds.h.
 enum class PlaybackParam : int {
+    Status = 1,
     StatusBar = 2,
+    RepeatType = 3,
+    Direction = 4,
+    AutoNumFreqPoints = 5,
+    NumFreqPoints = 6,
+    AutoNumTimePoints = 7,
+    NumTimePoints = 8,
+    AutoNumPowerPoints = 9,
+    NumPowerPoints = 10,
+    AutoFreqLimits = 11,
+    StartFreq = 12,
+    StopFreq = 13,
+    SampleRate = 14,
+    AutoRBW = 15,
+    RBW = 16,
+    AutoTimeIncrement = 17,
+    TimeIncrement = 18,
     TimeIncrementFactor = 19,
+    AutoJumpTime = 20,
+    JumpTime = 21,
+    OverviewSampleWidth = 22,
+    OverviewSampleSpacing = 23,
     OverviewAutoSamples = CKBoundParamId::kPlaybackOverviewAutoSamples,
     OverviewStartTime = CKBoundParamId::kPlaybackOverviewStartTime,
     OverviewStopTime = CKBoundParamId::kPlaybackOverviewStopTime,
+    ApplyToOverviewTimes = 27,
     ReplayTime = CKBoundParamId::kPlaybackReplayTime,
     JumpForward = 30,
     JumpReverse = 31,
     Replay = CKBoundParamId::kPlaybackReplay,
     RestartForward = CKBoundParamId::kPlaybackRestartForward,
     StopTimeOverview = CKBoundParamId::kPlaybackStopTimeOverview,
+    AutoStartTime = CKBoundParamId::kPlaybackAutoStartTime,
     StartTime = CKBoundParamId::kPlaybackStartTime,
+    AutoStopTime = CKBoundParamId::kPlaybackAutoStopTime,
     StopTime = CKBoundParamId::kPlaybackStopTime,
+    SaveDirectoryName = 39,
+    SaveScrlSpgm = 40,
+    ScrlSpgmSaveInterval = 41,
+    SavePersSpec = 42,
+    PersSpecSaveInterval = 43,
+    Span = 44,
+    AbsoluteFreq = 45,
+    FreqOrigin = 46,
+    AbsoluteTime = 47,
+    TimeScaleMax = 49,
+    TimeScaleMin = 50,
     ZoomMode = CKBoundParamId::kPlaybackZoomMode,
     ZoomStartFreq = CKBoundParamId::kPlaybackZoomStartFreq,
     ZoomStopFreq = CKBoundParamId::kPlaybackZoomStopFreq,
@@ -36,26 +95,367 @@ enum class PlaybackParam : int {
     FdMagnitudeMax = CKBoundParamId::kPlaybackFdMagnitudeMax,
     TdMagnitudeMin = CKBoundParamId::kPlaybackTdMagnitudeMin,
     TdMagnitudeMax = CKBoundParamId::kPlaybackTdMagnitudeMax,
+    FdScaleMin = 58,
+    FdScaleMax = 59,
+    ApplyToSpgm = 60,
+    Persistence = 61,
+    TdScaleMin = 62,
+    TdScaleMax = 63,
+    SpgmScaleMin = 64,
+    SpgmScaleMax = 65,
+    RefreshPointCounts = 66,
     Autoscale = 67,
+};
+
+// The values of the Frequency page, copied out and applied back as a whole.
+struct FreqSettings {
+    bool autoFreqLimits = true;
+    int32_t absoluteFreq = 1;
+    bool autoReferenceFreq = false;
+    double startFreq = 0.0;
+    double stopFreq = 0.0;
+    double referenceFreq = 0.0;
+    double span = 0.0;
+    double usableBandwidth = 0.0;
+    double freqOrigin = 0.0;
+    double sampleRate = 0.0;
+    bool autoRBW = true;
+    double rbw = 0.0;
+    int32_t repeatType = 1;
+    bool autoNumFreqPoints = true;
+    int32_t numFreqPoints = 501;
+    bool autoNumPowerPoints = true;
+    int32_t numPowerPoints = 201;
+    int32_t persistence = 0;
+};
+
+// The values of the Time page.
+struct TimeSettings {
+    bool useFileTimeOrigin = true;
+    CKDateTime timeOrigin;
+    bool absoluteTime = false;
+    bool autoStartTime = true;
+    bool autoStopTime = true;
+    double startTime = 0.0;
+    double stopTime = 0.0;
+    bool applyToOverviewTimes = false;
+    bool autoTimeIncrement = true;
+    double timeIncrement = 0.0;
+    bool autoJumpTime = true;
+    double jumpTime = 0.0;
+    double overviewStartTime = 0.0;
+    double overviewStopTime = 0.0;
+    bool overviewAutoSamples = false;
+    double overviewSampleWidth = 0.0;
+    double overviewSampleSpacing = 0.0;
+    bool autoNumTimePoints = true;
+    int32_t numTimePoints = 401;
+};
+
+// The values of the magnitude scale page.
+struct ScaleSettings {
+    float tdMagnitudeMin = -90.0f;
+    float tdMagnitudeMax = 10.0f;
+    float fdMagnitudeMin = -90.0f;
+    float fdMagnitudeMax = 10.0f;
+    bool applyToSpgm = false;
+    float spgmMagnitudeMin = -75.0f;
+    float spgmMagnitudeMax = 0.0f;
 };
 
 class CKLVPlaybackSession {
 public:
-    CKLVPlaybackSession() = default;
+    // Samples one chunk read holds at most, and time increments it spans.
+    static constexpr int64_t kMaxChunkSamples = 33554432;
+    static constexpr int64_t kIncrementsPerChunk = 500;
+    // Samples per time-overview read with automatic samples.
+    static constexpr int64_t kOverviewAutoSamples = 262144;
+    // The step words of a run besides the major states.
+    static constexpr SessionStatus kStepTimesToSamples = 0x02000001;
+    static constexpr SessionStatus kStepSpectrumSetup = 0x02000002;
+    static constexpr SessionStatus kStepDisplaySetup = 0x02000003;
+    static constexpr SessionStatus kStepNextBlock = 0x03000001;
+    static constexpr SessionStatus kStepSpectrum = 0x03000002;
+    static constexpr SessionStatus kStepRows = 0x03000003;
+    static constexpr SessionStatus kStepEnd = 0x03000004;
+
+    CKLVPlaybackSession();
+    ~CKLVPlaybackSession();
     CKLVPlaybackSession(const CKLVPlaybackSession&) = delete;
     CKLVPlaybackSession& operator=(const CKLVPlaybackSession&) = delete;
 
-    // Playback thread.
+    // ---- requests (playback thread) ----
+    // "Null pointer to input data." for no record, "Unknown parameter type."
+    // for an id the operation does not serve. The thread completes the
+    // waiting records; SetParamNoWait leaves freeing the record to it.
     void SetParam(CKGetSetData* record);
     void GetParam(CKGetSetData* record);
-    // A no-wait record; the thread frees it afterwards.
     void SetParamNoWait(CKGetSetData* record);
+
+    // ---- settings: the "Playback:" keys of the current settings file ----
     void SaveSettings();
+    // Ends any run at once (idle, without clean-up), then reads each key; a
+    // missing key leaves its field as it is.
     void RecallSettings();
+    // RecallSettings from the factory file the caller made current.
     void Preset();
 
+    // ---- setters; "restart" marks a run in progress to start over ----
+    void SetStatus(SessionStatus value);
+    void SetRepeatType(int type);
+    // A target: the direction becomes `dir` at the next start or block step;
+    // the last request before that step is the one in force.
+    void SetPlaybackDirection(int dir);
+    void SetNumFreqPoints(int n);
+    void SetNumTimePoints(int n);
+    void SetNumPowerPoints(int n);
+    void SetStartFreq(double f);
+    void SetStopFreq(double f);
+    void SetSpan(double f);
+    void SetFreqOrigin(double f);
+    void SetRBW(double f);
+    void SetTimeIncrement(double t);
+    void SetOverviewSampleWidth(double t);
+    void SetOverviewSampleSpacing(double t);
+    void SetOverviewAutoSamples(bool on);
+    void SetAutoStartTime(bool on);
+    void SetAutoStopTime(bool on);
+    void SetStartTime(double t);
+    void SetStopTime(double t);
+    void SetOverviewStartTime(double t);
+    void SetOverviewStopTime(double t);
+    void SetFdMagnitudeMin(float v);
+    void SetFdMagnitudeMax(float v);
+    void SetTdMagnitudeMin(float v);
+    void SetTdMagnitudeMax(float v);
+    void SetSpgmMagnitudeMin(float v);
+    void SetSpgmMagnitudeMax(float v);
+    void SetTimeScaleMin(double t);
+    void SetTimeScaleMax(double t);
+    void SetSaveDirectoryName(const char* name);
+    void SetScrlSpgmSaveInterval(double t);
+    void SetPersSpecSaveInterval(double t);
+    void SetReplayTime(double t, bool spanEarlier);
+    void RefreshPointCounts();
+
+    // ---- the settings records of the playback control pages ----
+    void GetFreqSettings(FreqSettings& out) const;
+    void SetFreqSettings(const FreqSettings& in);
+    void GetTimeSettings(TimeSettings& out) const;
+    void SetTimeSettings(const TimeSettings& in);
+    void GetScaleSettings(ScaleSettings& out) const;
+    void SetScaleSettings(const ScaleSettings& in);
+
+    // ---- settings for the current file ----
+    // The file information and the frequency frame derived from it; nothing
+    // changes without readable information.
+    void ReadFileInfo();
+    // The automatic settings for the current file; nothing changes without
+    // readable information.
+    void CalcSettingsForFile();
+    // After a new input file: ends a run, returns the automatic flags to
+    // automatic unless told to keep the settings, derives the settings and
+    // tells the dialogs and displays.
+    void ResetForNewFile(bool keepSettings);
+    void ApplyFreqLimits();
+    void UpdateAutoPoints();
+    // The checks replace an invalid value, return their result and, when
+    // asked, show a warning box; they never raise.
+    int CheckFreqLimits(double& span, double& centre, double& reference, int absFreq, bool autoReference,
+                        bool showBox);
+    int CheckRefFreq(double& reference);
+    int CheckStartTime(double& t, bool showBox);
+    int CheckStopTime(double& t, bool showBox);
+    int CheckOverviewStartTime(double& t, bool showBox);
+    int CheckOverviewStopTime(double& t, bool showBox);
+    int CheckOverviewSamples(double& width, double& spacing);
+    int CheckPlayDuration(double start, double stop, double& minimum);
+    void SetZoomStartFreq(double f);
+    void SetZoomStopFreq(double f);
+    void SetZoomMode(int mode);
+    void Autoscale();
+    void PrepareFileSaving();
+
+    // ---- the step machine ----
+    // One step of a run: false when idle or paused. An error ends the run
+    // (idle, status bar blanked) and passes on.
+    bool Execute();
+    void Setup();
+    // Where the next chunk starts and how long it is, and its read; false
+    // when the range has ended.
+    bool CalculateFileReadParams();
+    void JumpForward();
+    void JumpReverse();
+    void Replay();
+    void StartOverviewPlots();
+    void SendFdScale();
+    void SendTdScale();
+    void SendSpgmScale();
+
+    // ---- for the thread ----
+    // Starts a time-overview run unless one is in progress: the modes set,
+    // the run restarted, the time overview created and its plots reset.
+    void BeginTimeOverview();
     CKStatusBar* GetStatusBar() const { return statusBar.load(); }
+    // Samples in the file per the held information; 0 without it.
+    int64_t SamplesInFile() const;
+    const CKFileInfo* GetFileInfo() const { return fileInfo.get(); }
+    const DataReadRequest* GetReadRequest() const { return readRequest.get(); }
+    const CKCArrayTD* GetBlock() const { return block.get(); }
+    CKLVSpectrum& GetSpectrum() { return spectrum; }
+
+    // ---- run control and position (not saved) ----
+    bool settingsChanged = false;
+    bool paused = false;
+    bool stopRequested = false;
+    bool directionChangeRequested = false;
+    int32_t requestedDirection = 1; // the direction that request asks for
+    bool jumpForwardPending = false;
+    bool jumpReversePending = false;
+    int64_t chunkStartSample = 0;
+    int64_t rangeStartSample = 0;
+    int64_t rangeEndSample = 0;
+    int64_t incrementSamples = 0;
+    int64_t overviewBlockSamples = 0;
+    int64_t jumpAdjustSamples = 0;
+    int64_t overviewSpacingSamples = 0;
+    bool replayPending = false;
+    bool fillActive = false;
+    int32_t fillCount = 0;
+    bool timeOverviewMode = false;
+    bool timeOverviewRunning = false;
+    bool chunkValid = false;
+    int32_t blockOffset = 0;
+    int32_t blockLength = 0;
+    double windowTimeResolution = 4e-6;
+    int64_t blockCount = 0; // blocks cut since the run began
+
+    // ---- frequency settings ----
+    bool autoFreqLimits = true;
+    bool autoRBW = true;
+    int32_t absoluteFreq = 1;
+    bool autoReferenceFreq = false;
+    double sampleRate = 0.0;
+    double startFreq = -75000000.0;
+    double stopFreq = 75000000.0;
+    double referenceFreq = 0.0;
+    double span = 150000000.0;
+    double fileStartFreq = 0.0;
+    double fileStopFreq = 0.0;
+    double fileReferenceFreq = 0.0;
+    double fileSpan = 0.0;
+    double lowestFreq = 0.0;
+    double highestFreq = 0.0;
+    double usableBandwidth = 0.0;
+    double freqOrigin = 0.0;
+    double rbw = 1000000.0;
+    int32_t persistence = 0;
+    int32_t repeatType = 1;
+    bool autoNumFreqPoints = true;
+    int32_t numFreqPoints = 501;
+    bool autoNumPowerPoints = true;
+    int32_t numPowerPoints = 201;
+
+    // ---- time settings ----
+    bool useFileTimeOrigin = true;
+    CKDateTime timeOrigin;
+    double startTime = 0.0;
+    double stopTime = 1.0;
+    double timeScaleMin = 1.0;
+    double timeScaleMax = 1.0;
+    // No value of its own in the design; relative time until a recall or
+    // the Time page sets it.
+    bool absoluteTime = false;
+    double overviewStartTime = 0.0;
+    double overviewStopTime = 0.0;
+    bool applyToOverviewTimes = false;
+    double timeIncrement = 4e-6;
+    double jumpTime = 0.01;
+    bool overviewAutoSamples = false;
+    double overviewSampleWidth = 4e-6;
+    double overviewSampleSpacing = 0.01;
+    int32_t numTimePoints = 401;
+    bool autoTimeIncrement = true;
+    bool autoJumpTime = true;
+    bool autoStartTime = true;
+    bool autoStopTime = true;
+    bool autoNumTimePoints = true;
+
+    // ---- magnitude scales, dBm ----
+    float fdMagnitudeMin = -90.0f;
+    float fdMagnitudeMax = 10.0f;
+    float tdMagnitudeMin = -90.0f;
+    float tdMagnitudeMax = 10.0f;
+    float spgmMagnitudeMin = -75.0f;
+    float spgmMagnitudeMax = 0.0f;
+    bool applyToSpgm = false;
+    bool fdScaleChanged = false;
+    bool tdScaleChanged = false;
+    bool spgmScaleChanged = false;
+
+    // ---- periodic saving ----
+    bool saveScrlSpgm = false;
+    bool savePersSpec = false;
+    double scrlSpgmSaveInterval = 0.001;
+    double persSpecSaveInterval = 0.001;
+    double lastScrlSpgmSaveTime = 0.0;
+    double lastPersSpecSaveTime = 0.0;
+
+    // ---- zoom and replay ----
+    bool zoomStartPending = false;
+    bool zoomStopPending = false;
+    double replayTime = 0.0;
+    int32_t zoomMode = 0;
+    bool freqZoomed = false;
+    bool keepScalesOnUnzoom = false;
+
+    // ---- status ----
+    SessionStatus status = StatusIdle;
+    int32_t direction = 1;
+    std::string saveDirectoryName;
 
 private:
+    enum class TimeCheck { PlaybackStart, PlaybackStop, OverviewStart, OverviewStop };
+    int CheckTime(double& t, bool showBox, TimeCheck which);
+    // (samples in file - 1) / sampleRate.
+    double FileDuration() const;
+    // The second half of a frequency zoom has come.
+    void CompleteFreqZoom();
+    // Steps of Execute by major state.
+    bool StepStart();
+    bool StepSetup();
+    bool StepRunning();
+    bool StepFinishing();
+    void SetupTimesToSamples();
+    void SetupSpectrum();
+    void SetupDisplays();
+    void RunNextBlock();
+    void RunSpectrum();
+    void RunRows();
+    bool RunEndOfStep();
+    // The block at blockOffset of the chunk, delivered; false when the chunk
+    // does not hold it.
+    bool CutBlock();
+    // Lets go of the chunk's samples (the next read starts afresh).
+    void ReleaseChunk();
+    void ShowProgress();
+    void BlankStatusBar();
+    void ApplyRequestedDirection();
+    // A jump while paused or idle: the displays are refilled up to the target.
+    void BeginRefill();
+    // A fresh file information from the data manager, or none.
+    void FetchFileInfo();
+    double FileRate() const;
+    // The two magnitude scales that restart or move the spectrogram scale.
+    bool ChangeMagnitude(float& field, float value, bool& changedFlag);
+    void RestartIf(bool condition);
+
     std::atomic<CKStatusBar*> statusBar{nullptr};
+    // The read request's array holds the samples of the chunk at
+    // chunkStartSample (else whatever it holds is stale).
+    bool chunkHeld = false;
+    std::unique_ptr<CKFileInfo> fileInfo;
+    std::unique_ptr<DataReadRequest> readRequest;
+    std::unique_ptr<CKCArrayTD> block;
+    CKLVSpectrum spectrum;
 };

@@ -1,3 +1,31 @@
 #include "playback/CKLVPlotMgrThread.h"
 
-CKLVPlotMgrThread::CKLVPlotMgrThread() : CKLVDisplayMgrThread("CKLVPlotMgrThread") {}
+CKLVPlotMgrThread::CKLVPlotMgrThread() : CKLVDisplayMgrThread("CKLVPlotMgrThread")
+{
+    ServeFrameMessages();
+}
+
+CKLVPlotMgrThread::~CKLVPlotMgrThread()
+{
+    // Its overrides are this class's: the thread ends first.
+    StopThread();
+}
+
+bool CKLVPlotMgrThread::InitInstance()
+{
+    if (!CKLVDisplayMgrThread::InitInstance())
+        return false;
+    CKLVPlotMgrWndw* mgr = GetPlotMgr();
+    mgr->postDraw = [this](int plot) { PutMessageNoWait(CKQueueMessage(MsgPlotDrawPlot, plot, 0)); };
+    mgr->requestWaiting = [this] {
+        return IsMessageInQueue(MsgSetParam, false) || IsMessageInQueue(MsgGetParam, false);
+    };
+    return true;
+}
+
+void CKLVPlotMgrThread::ExitInstance()
+{
+    // Windows go on the thread that owns them.
+    if (CKLVPlotMgrWndw* mgr = GetPlotMgr())
+        mgr->DestroyWindows();
+}

@@ -1,33 +1,46 @@
 #pragma once
-// The plot manager: the "2D Plots" frame (CKLVFrameMgrWndw) and the 2-D
-// playback plots in it, served in the plot manager thread: the time
-// overview (PlotTimeOverview) and the current time domain
+// The plot manager: the "2D Plots" frame (made through CKLVFrameMgrWndw) and
+// the 2-D playback plots in it, all served in the plot manager thread: the
+// time overview (PlotTimeOverview) and the current time domain
 // (PlotCurrentTimeDomain), both CKPlotCTDWndw, and the current spectrum
 // (PlotCurrentSpectrum, CKPlotCFDWndw). The two power histograms
 // (PlotTDPowerHistogram, PlotFDPowerHistogram) keep their slots: their
 // settings keys are written and read, but they have no window yet and are
 // never active.
 //
-// New data comes in blocking set requests from the playback session. The
+// New data comes in waiting set requests from the playback session. The
 // manager copies it into the plot's window, marks the plot for drawing and
 // completes the request, so the sender waits for the copy only. The drawing
-// follows from a MsgPlotDrawPlot the manager posts to its own queue, and
-// waits while a request waits there: when blocks come faster than they can
-// be drawn, each plot draws its latest data once the requests are served,
-// and what a plot accumulates per block (the spectrum's max hold) takes in
-// every block all the same.
+// follows from a MsgPlotDrawPlot that the manager posts to its own queue
+// (without waiting for room there) at most once per plot at a time, and that
+// steps back behind a request waiting in the queue: when blocks come faster
+// than they can be drawn, each plot draws its latest data once the requests
+// are served. What a plot accumulates per block (the spectrum's max hold)
+// takes in every block all the same; only the rendering is coalesced.
+//
+// Whether any plot is active is published for the main window, which reads
+// it without asking this thread (it may sit in a plot's modal dialog).
+//
+// The manager is made by its thread when the thread starts, with its frame
+// and plots; DestroyWindows lets them go on that thread when it ends.
 
 #include "framework/CKBoundParamIds.h"
+#include "framework/CKGeometry.h"
+#include "platform/Geometry.h"
 #include "playback/CKLVFrameMgrWndw.h"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CKCArrayTD;
 class CKPlot2DWndw;
 class CKPlotCFDWndw;
 class CKPlotCTDWndw;
+namespace plat {
+class Window;
+}
 
 // Parameter ids of the plot manager's get/set requests. The new-data id is
 // the one the framework's bound time-array set sends.
@@ -50,40 +63,50 @@ enum PlotMgrParam : int {
 
 class CKLVPlotMgrWndw : public CKLVFrameMgrWndw {
 public:
-    static constexpr plat::Rect kFrameRect{10, 100, 510, 750};
+    // Where the frame first stands, screen pixels.
+    static constexpr CKRect kFrameRect{10, 100, 510, 750};
     // Where each plot is made before the first layout, in the frame's pixels.
-    static constexpr plat::Rect kPlotRect{10, 10, 400, 400};
+    static constexpr CKRect kPlotRect{10, 10, 400, 400};
     static constexpr const char* kKeyPrefix = "PlotManager:";
-    static constexpr int kFirstPlot = 2; // PlotTimeOverview
-    static constexpr int kLastPlot = 6;  // PlotFDPowerHistogram
 
+    // The frame with its plots, shown, the overview, current time domain and
+    // current spectrum active. Raises "Error creating the plot windows." when
+    // the frame or a plot cannot be made.
     CKLVPlotMgrWndw();
-    ~CKLVPlotMgrWndw() override;
+    ~CKLVPlotMgrWndw();
 
     // ---- the manager's thread ----
-    // The frame with its plots, shown, the overview, current time domain and
-    // current spectrum active. `ownQueue` is the manager thread's queue: the
-    // drawings are posted there. False when the frame or a plot cannot be
-    // made (nothing is left made then).
-    bool Create(CKThreadQueue& ownQueue);
-    // Destroys the plots and the frame (after the thread's loop).
-    void Destroy();
+    // The plots and the frame go (before the thread ends).
+    void DestroyWindows();
 
     void SetParam(CKGetSetData* record);
     void GetParam(CKGetSetData* record);
 
     // The plot messages. Types outside 2 to 6 raise "Unknown plot type."
     // (create, destroy) or do nothing (show, draw, reset).
-    void ShowPlot(int plot, bool show) override;
+    void ShowPlot(int plot, bool show);
     void CreatePlot(int plot);
     void DestroyPlot(int plot);
-    // MsgPlotDrawPlot: an active plot draws. The manager's own drawing
-    // requests wait while a request waits in the queue, and do nothing when
-    // the plot has drawn its latest data already.
+    // MsgPlotDrawPlot: an active plot with data it has not drawn yet draws
+    // it; behind a request waiting in the queue it posts itself again
+    // instead (a few times at most, so a plot is never starved).
     void DrawPlot(int plot);
     // The spectrum's max hold starts again (when on).
     void ResetPlot(int plot);
-    bool GetPlotExist(int plot) const override;
+    // The frame goes to `rect`, then the plots are laid out again.
+    void SetWindowPosition(const CKRect& rect);
+    // Lays the active plots out over the frame's child area in the order
+    // overview, current time domain, (time-domain histogram), current
+    // spectrum, (spectrum histogram): stacked with (height / n) each, side by
+    // side with (width / n) each, or cascaded (the first to 50n pixels short
+    // of the right and bottom edges, each next one 50 pixels right and
+    // down); what the division leaves stays uncovered. Nothing moves without
+    // an active plot. The layout is made again whenever the frame's child
+    // area changes size (the platform reports sizes after a move).
+    void RearrangePlots();
+    // Whether plot `plot` (2 to 6) is active; PlotAny: whether any is. Other
+    // types raise "Unknown plot type.".
+    bool GetPlotExist(int plot) const;
     // New data (PlotMgrParamNewData): index = PlotType, a time array for 2,
     // 3 and 5 and a spectrum for 4 and 6. "Null pointer to input data.",
     // "Unknown plot type.", "The data do not suit the plot." (a spectrum for
@@ -94,7 +117,8 @@ public:
 
     // The "PlotManager:" keys, in their order; recall leaves missing keys'
     // properties as they are, except that a plot without its "plot active"
-    // key becomes inactive and hidden.
+    // key becomes inactive and hidden. Plot rectangles are in the frame's
+    // child-area pixels.
     void SaveSettings();
     void RecallSettings();
     // RecallSettings (of the factory file), then every plot cleared.
@@ -106,20 +130,27 @@ public:
     CKPlotCFDWndw* GetCurrFDPlot() const { return currFD_.get(); }
     CKPlot2DWndw* GetPlot(int plot) const;
 
+    // Any thread: whether any 2-D plot is active, as the manager last
+    // published it; false while no manager exists.
+    static bool AnyPlotActive();
+
+    // Set by the thread: posts MsgPlotDrawPlot for a plot to the manager's
+    // own queue without waiting, and tells whether a request waits there.
+    std::function<void(int plot)> postDraw;
+    std::function<bool()> requestWaiting;
     // Runs after each drawing of a plot with its duration (benchmarks).
     std::function<void(int plot, double seconds)> onDrawn;
 
-protected:
-    std::vector<plat::Window*> ActivePlots() const override;
-
 private:
-    // What the manager keeps of each of the five plots.
+    // What the manager keeps of each plot between data and drawing.
     struct Slot {
         bool dirty = false;      // new data not drawn yet
         bool drawPosted = false; // a drawing request of its own is queued
+        int deferrals = 0;       // times the queued drawing stepped back
     };
     // The settings of a histogram slot, kept until its window exists.
     struct HistogramSettings {
+        bool active = false;
         CKRect rect{10, 10, 400, 400};
         int pdfType = 0;
         bool maxHold = false;
@@ -137,14 +168,23 @@ private:
         bool autoscaleY = false;
         double yMin = 0.0, yMax = 100.0;
     };
+    static constexpr int kFirstPlot = 2; // PlotTimeOverview
+    static constexpr int kLastPlot = 6;  // PlotFDPowerHistogram
+    static constexpr int kMaxDeferrals = 8;
 
     static bool IsPlot(int plot) { return plot >= kFirstPlot && plot <= kLastPlot; }
-    void CheckPlot(int plot, const char* method) const;
+    [[noreturn]] void Raise(const char* message, const char* method) const;
+    void RequireRecord(const CKGetSetData* record, const char* method) const;
     void RequestDraw(int plot);
     void DrawNow(int plot);
-    bool MakePlots();
     void SetCurrTDNotation(const CKCArrayTD& block);
     void ClearAll();
+    bool IsActive(int plot) const;
+    void SetActive(int plot, bool active);
+    std::vector<plat::Window*> ActivePlotsInOrder() const;
+    void PublishActive() const;
+    void SetTDYLimit(bool isMin, float value);
+    void SetFDYLimit(bool isMin, float value);
     void SaveComplexPlot(int plot) const;
     void SaveHistogram(int plot) const;
     void RecallComplexPlot(int plot);
@@ -156,5 +196,6 @@ private:
     std::unique_ptr<CKPlotCFDWndw> currFD_;
     HistogramSettings histograms_[2];
     Slot slots_[kLastPlot + 1];
-    CKThreadQueue* ownQueue_ = nullptr;
+    // The child area of the last layout.
+    plat::Rect laidOutArea_;
 };

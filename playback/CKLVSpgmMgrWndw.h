@@ -9,26 +9,35 @@
 
 // Parameter ids of the spectrogram manager's get/set requests.
 enum SpgmMgrParam : int {
+    SpgmMgrParamNewDataForward = 1,
+    SpgmMgrParamNewDataReverse = 2,
     SpgmMgrParamArrangement = FrameMgrParamArrangement,
     SpgmMgrParamPlotExists = FrameMgrParamPlotExists,
+    SpgmMgrParamHorizNumPoints = 5,
+    SpgmMgrParamVertNumPoints = 6,
+    SpgmMgrParamSuggestedHorizNumPoints = 7,
+    SpgmMgrParamSuggestedVertNumPoints = 8,
+    SpgmMgrParamPersSpecScaleMin = 11,
+    SpgmMgrParamPersSpecScaleMax = 12,
+    SpgmMgrParamSpgmScaleMin = 13,
+    SpgmMgrParamSpgmScaleMax = 14,
+    SpgmMgrParamRootFileName = 15,
+    SpgmMgrParamToolMode = 16,
+    SpgmMgrParamAutoscale = 17,
+    SpgmMgrParamAbsoluteFreq = 18,
+    SpgmMgrParamCenterRelativeFreq = 19,
+    SpgmMgrParamAbsoluteTime = 20,
+    SpgmMgrParamPersistence = 21,
+    SpgmMgrParamSaveFilesDirectory = 25,
     SpgmMgrParamMarkerTime = 26,
 };
 
 class CKLVSpgmMgrWndw : public CKLVFrameMgrWndw {
 public:
-    // Where the frame first stands, screen pixels.
-    static constexpr plat::Rect kFrameRect{520, 100, 1250, 750};
-
     CKLVSpgmMgrWndw();
 
-    // The manager's thread: the frame, hidden until it has windows to show.
-    bool Create(CKThreadQueue& ownQueue);
-    void Destroy() { DestroyWindow(); }
-    // The spectrogram windows' keys come with them.
-    void SaveSettings() {}
-    void RecallSettings() {}
-    void Preset() {}
-
-protected:
-    std::vector<plat::Window*> ActivePlots() const override { return {}; }
+    // The spectrogram manager's thread.
+    void SetParam(CKGetSetData* record);
+    // MsgPlotSaveToFile: no window holds data to save yet.
+    void SaveToFile(int plot);
 };

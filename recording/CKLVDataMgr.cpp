@@ -262,8 +262,10 @@ void CKLVDataMgr::BroadcastResetForNewFile(bool keepSettings)
     for (CKUIThread* receiver : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
                                  gViewSpgmMgrThread, gExportSessionThread}) {
         // A receiver that does not serve (yet) misses nothing it could use.
+        // No waiting for room: playback may be waiting on this thread for a
+        // chunk while its own queue is full.
         if (receiver)
-            receiver->PutMessage(MsgResetForNewFile, keepSettings ? 1 : 0, 0);
+            receiver->PutMessageNoWait(CKQueueMessage(MsgResetForNewFile, keepSettings ? 1 : 0, 0));
     }
 }
 
@@ -350,6 +352,19 @@ CKFileInfo* CKLVDataMgr::GetFileInfo(const std::string& iName, const std::string
         }
         ApplyOrigins(*info);
         return info.release();
+    });
+}
+
+float CKLVDataMgr::GetQFileScaleFactor(const std::string& iName, const std::string& qName, const std::string& name,
+                                       bool separate)
+{
+    return CKTraced("CKLVDataMgr::GetQFileScaleFactor", [&] {
+        const Source source = ChooseReader(iName, qName, name, separate);
+        if (source.type != InputFileType::KIQ)
+            throw new CKError("The input is not a kiq file pair: it has no Q file.");
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(source.qName.c_str(), &info);
+        return info.scaleFactor;
     });
 }
 
@@ -731,6 +746,10 @@ void CKLVDataMgr::GetParam(CKGetSetData* record)
         case DataMgrParam::TestReadFile:
             r.intValue = static_cast<int>(TestReadFile());
             r.dataType = GetSetDataType::Int;
+            return;
+        case DataMgrParam::QFileScaleFactor:
+            r.doubleValue = GetQFileScaleFactor(GetIFileName(), GetQFileName(), GetInputFileName(), separate);
+            r.dataType = GetSetDataType::Double;
             return;
         default:
             UnknownParameter();

@@ -63,6 +63,9 @@ enum class DataMgrParam : int {
     // get, int: the trial read of the current input (its KIQHeaderStatus),
     // run on the data manager thread like every other read.
     TestReadFile = 24,
+    // get, double: the scale factor of the Q file of a kiq input (the file
+    // information carries the I file's).
+    QFileScaleFactor = 25,
 };
 
 class CKLVDataMgr {
@@ -135,6 +138,10 @@ public:
                             bool separate);
     CKFileMarkerList* GetFileMarkers(const std::string& iName, const std::string& qName,
                                      const std::string& name, bool separate);
+    // The scale factor in the header of the Q file of a kiq pair; any other
+    // input raises "The input is not a kiq file pair: it has no Q file.".
+    float GetQFileScaleFactor(const std::string& iName, const std::string& qName, const std::string& name,
+                              bool separate);
     KIQHeaderStatus ReadFileData(const std::string& iName, const std::string& qName, const std::string& name,
                                  bool separate, DataReadRequest* request);
 

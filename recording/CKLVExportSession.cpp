@@ -2,27 +2,700 @@
 
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKNumberText.h"
+#include "framework/CKStatusBar.h"
+#include "framework/CKUIThread.h"
+#include "recording/CKAgilentBinFile.h"
+#include "recording/CKAgilentVSATxtFile.h"
+#include "recording/CKErrorTrace.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKIQFile.h"
+#include "recording/CKKIQFile.h"
+#include "recording/CKLVDataMgr.h"
+#include "recording/CKMATFile.h"
+#include "recording/CKTIQFile.h"
+#include "recording/CKWARPFile.h"
+#include "recording/DataReadRequest.h"
+#include "recording/InputFileType.h"
+#include "signal/CKArrayMath.h"
+#include "signal/CKNumeric.h"
+#include "signal/CKSignalAlloc.h"
+#include "vector/vlCore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+const char kUnknownParam[] = "Unknown parameter type.";
+
+// 32767 x 65536: the largest kiq integer in the tiq (and kiq value) scale.
+constexpr double kFullScaleKIQ = 2147418112.0;
+// The single-precision 0.254, the full-scale value of a WARP byte at scale 1.
+constexpr double kWARPFullScale = static_cast<double>(0.254f);
+
+// Numbers in messages as "%.*f" would write them, with '.' whatever the locale.
+std::string Fixed(double value, int decimals)
+{
+    return CKNumberText::FormatFixed(value, decimals);
+}
+
+CKUIThread& DataMgr()
+{
+    if (!gDataMgrThread)
+        throw new CKError(CKThreadQueue::kNotServingText);
+    return *gDataMgrThread;
+}
+
+// The writers take the block by borrowing the read request's samples for one
+// call: the buffer moves into the writer's array and back again on every way
+// out, so no block is ever copied or held twice.
+class LentSamples {
+public:
+    LentSamples(CKCArrayTD& owner, CKCArrayTD& borrower) : owner_(owner), borrower_(borrower)
+    {
+        std::swap(owner_.data, borrower_.data);
+        std::swap(owner_.numPoints, borrower_.numPoints);
+        borrower_.sampleRate = owner_.sampleRate;
+        borrower_.startTime = owner_.startTime;
+        borrower_.freqOrigin = owner_.freqOrigin;
+        borrower_.timeOrigin = owner_.timeOrigin;
+    }
+    ~LentSamples()
+    {
+        std::swap(owner_.data, borrower_.data);
+        std::swap(owner_.numPoints, borrower_.numPoints);
+    }
+    LentSamples(const LentSamples&) = delete;
+    LentSamples& operator=(const LentSamples&) = delete;
+
+private:
+    CKCArrayTD& owner_;
+    CKCArrayTD& borrower_;
+};
+
+// The files of the current input, from the data manager's names.
+std::vector<std::string> InputFileNames(InputFileType type)
+{
+    CKUIThread& mgr = DataMgr();
+    bool separate = false;
+    mgr.GetParam(separate, static_cast<int>(DataMgrParam::UseSeparateIQFiles), 0);
+    std::vector<std::string> names;
+    if (separate) {
+        std::string i, q;
+        mgr.GetParam(i, static_cast<int>(DataMgrParam::InputIFile));
+        mgr.GetParam(q, static_cast<int>(DataMgrParam::InputQFile));
+        names = {i, q};
+    } else {
+        std::string name;
+        mgr.GetParam(name, static_cast<int>(DataMgrParam::InputFile));
+        if (name.empty())
+            return names;
+        switch (type) {
+        case InputFileType::KIQ: {
+            std::string i, q;
+            CKKIQFile::CreateIFileName(i, name.c_str());
+            CKKIQFile::CreateQFileName(q, name.c_str());
+            names = {i, q};
+            break;
+        }
+        case InputFileType::WARP:
+            names = {CKWARPFile::MakeHeaderFileName(name.c_str()), CKWARPFile::MakeDataFileName(name.c_str())};
+            break;
+        case InputFileType::AgilentBin:
+            names = {CKAgilentBinFile::MakeHeaderFileName(name.c_str()),
+                     CKAgilentBinFile::MakeDataFileName(name.c_str())};
+            break;
+        default:
+            names = {name};
+            break;
+        }
+    }
+    return names;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
+        return false;
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(a, b, ec);
+    return !ec && same;
+}
+
+} // namespace
+
+void CKLVExportSession::AlignedFree::operator()(float* p) const
+{
+    vlAlignedFree(p);
+}
+
+CKLVExportSession::CKLVExportSession() = default;
+CKLVExportSession::~CKLVExportSession() = default;
+
+// ---- requests ----
 
 void CKLVExportSession::SetParam(CKGetSetData* record)
 {
-    if (!record)
-        throw new CKError("Null pointer to input data.", "CKLVExportSession::SetParam");
-    if (record->paramType == static_cast<int>(ExportParam::StatusBar) &&
-        record->dataType == GetSetDataType::Pointer) {
-        statusBar = static_cast<CKStatusBar*>(record->pointerValue);
-        return;
-    }
-    throw new CKError("Unknown parameter type.", "CKLVExportSession::SetParam");
+    CKTraced("CKLVExportSession::SetParam", [&] {
+        if (!record)
+            throw new CKError("Null pointer to input data.");
+        CKGetSetData& r = *record;
+        auto expect = [&](GetSetDataType kind) {
+            if (r.dataType != kind)
+                throw new CKError(kUnknownParam);
+        };
+        switch (static_cast<ExportParam>(r.paramType)) {
+        case ExportParam::Status:
+            expect(GetSetDataType::Int);
+            if (SessionStep(r.intValue) != 0)
+                status = r.intValue;
+            else
+                SetStatus(r.intValue);
+            return;
+        case ExportParam::StatusBar:
+            expect(GetSetDataType::Pointer);
+            statusBar = static_cast<CKStatusBar*>(r.pointerValue);
+            return;
+        case ExportParam::AgilentFormat:
+            expect(GetSetDataType::Bool);
+            if (agilentFormat != (r.boolValue ? 1 : 0)) {
+                agilentFormat = r.boolValue ? 1 : 0;
+                settingsChanged = 1;
+            }
+            return;
+        case ExportParam::AllTime:
+            expect(GetSetDataType::Bool);
+            if (allTime != (r.boolValue ? 1 : 0)) {
+                allTime = r.boolValue ? 1 : 0;
+                settingsChanged = 1;
+            }
+            return;
+        case ExportParam::StartTime:
+            expect(GetSetDataType::Double);
+            SetStartTime(r.doubleValue);
+            return;
+        case ExportParam::StopTime:
+            expect(GetSetDataType::Double);
+            SetStopTime(r.doubleValue);
+            return;
+        case ExportParam::FileName:
+            expect(GetSetDataType::String);
+            SetFileName(r.stringValue.c_str());
+            return;
+        }
+        throw new CKError(kUnknownParam);
+    });
 }
 
 void CKLVExportSession::GetParam(CKGetSetData* record)
 {
-    if (!record)
-        throw new CKError("Null pointer to input data.", "CKLVExportSession::GetParam");
-    throw new CKError("Unknown parameter type.", "CKLVExportSession::GetParam");
+    CKTraced("CKLVExportSession::GetParam", [&] {
+        if (!record)
+            throw new CKError("Null pointer to input data.");
+        CKGetSetData& r = *record;
+        switch (static_cast<ExportParam>(r.paramType)) {
+        case ExportParam::Status:
+            r.dataType = GetSetDataType::Int;
+            r.intValue = status;
+            return;
+        case ExportParam::AgilentFormat:
+            r.dataType = GetSetDataType::Bool;
+            r.boolValue = agilentFormat != 0;
+            return;
+        case ExportParam::AllTime:
+            r.dataType = GetSetDataType::Bool;
+            r.boolValue = allTime != 0;
+            return;
+        case ExportParam::StartTime:
+            r.dataType = GetSetDataType::Double;
+            r.doubleValue = startTime;
+            return;
+        case ExportParam::StopTime:
+            r.dataType = GetSetDataType::Double;
+            r.doubleValue = stopTime;
+            return;
+        case ExportParam::FileName:
+            r.dataType = GetSetDataType::String;
+            r.stringValue = fileName;
+            return;
+        case ExportParam::StatusBar:
+            break;
+        }
+        throw new CKError(kUnknownParam);
+    });
 }
 
-// The "Export:" keys come with the export engine.
+void CKLVExportSession::SetStatus(int32_t newStatus)
+{
+    if (MajorState(newStatus) == 0)
+        throw new CKError("Invalid session status.", "CKLVExportSession::SetStatus");
+    status = newStatus;
+}
+
+void CKLVExportSession::SetStartTime(double seconds)
+{
+    if (!(seconds >= 0.0) || !std::isfinite(seconds))
+        throw new CKError("Invalid start time.", "CKLVExportSession::SetStartTime");
+    if (std::fabs(seconds - startTime) > 1e-9) {
+        startTime = seconds;
+        settingsChanged = 1;
+    }
+}
+
+void CKLVExportSession::SetStopTime(double seconds)
+{
+    if (!(seconds > 0.0) || !std::isfinite(seconds))
+        throw new CKError("Invalid stop time.", "CKLVExportSession::SetStopTime");
+    if (std::fabs(seconds - stopTime) > 1e-9) {
+        stopTime = seconds;
+        settingsChanged = 1;
+    }
+}
+
+void CKLVExportSession::SetFileName(const char* name)
+{
+    if (!name)
+        throw new CKError("Null pointer to export file name.", "CKLVExportSession::SetFileName");
+    fileName = name;
+    settingsChanged = 1;
+}
+
+// ---- settings and interruptions ----
+
 void CKLVExportSession::SaveSettings() {}
-void CKLVExportSession::RecallSettings() {}
-void CKLVExportSession::Preset() {}
+
+void CKLVExportSession::RecallSettings()
+{
+    CKTraced("CKLVExportSession::RecallSettings", [&] {
+        if (MajorState(status) != kStatusIdle)
+            AbandonExport();
+        SetStatus(kStatusIdle);
+    });
+}
+
+void CKLVExportSession::Preset()
+{
+    CKTraced("CKLVExportSession::Preset", [&] { RecallSettings(); });
+}
+
+void CKLVExportSession::ResetForNewFile()
+{
+    allTime = 1;
+    if (MajorState(status) != kStatusIdle)
+        AbandonExport();
+}
+
+void CKLVExportSession::AbandonExport()
+{
+    FreeSamples();
+    ShowCaption(kStoppedCaption);
+    status = kStatusIdle;
+}
+
+void CKLVExportSession::FreeSamples()
+{
+    if (matFile)
+        matFile->DeleteData();
+    if (readRequest && readRequest->data)
+        readRequest->data->DeleteData();
+}
+
+int64_t CKLVExportSession::HeldSamples() const
+{
+    int64_t held = 0;
+    if (matFile)
+        held += matFile->numPoints;
+    if (readRequest && readRequest->data)
+        held += readRequest->data->numPoints;
+    return held;
+}
+
+void CKLVExportSession::ShowCaption(const char* caption)
+{
+    if (CKStatusBar* bar = statusBar.load()) {
+        bar->SetPaneText(StatusBarSlot::Session, caption);
+        bar->ResetProgress(StatusBarSlot::Session);
+    }
+}
+
+// ---- the step machine ----
+
+bool CKLVExportSession::Execute()
+{
+    try {
+        const int32_t now = status;
+        const int32_t major = MajorState(now);
+        if ((major == StatusSetup || major == StatusRunning) && settingsChanged) {
+            SetStatus(kStatusStart);
+            settingsChanged = 0;
+            return true;
+        }
+        switch (now) {
+        case kStatusStart: StepStart(); return true;
+        case kStatusFileInfo: StepFileInfo(); return true;
+        case kStatusFormat: StepFormat(); return true;
+        case kStatusRead: StepRead(); return true;
+        case kStatusWrite: StepWrite(); return true;
+        case kStatusAdvance: StepAdvance(); return true;
+        case kStatusFinishing: StepFinishing(); return true;
+        case kStatusIdle: return false;
+        default: throw new CKError("Invalid session status.");
+        }
+    } catch (CKError* e) {
+        ShowCaption(" ");
+        status = kStatusIdle;
+        e->AddFunctionName("CKLVExportSession::Execute");
+        throw;
+    }
+}
+
+void CKLVExportSession::Setup()
+{
+    if (!readRequest)
+        readRequest.reset(cksignal::NewObject<DataReadRequest>());
+    if (!matFile)
+        matFile.reset(cksignal::NewObject<CKMATFile>());
+}
+
+void CKLVExportSession::StepStart()
+{
+    Setup();
+    settingsChanged = 0;
+    stopRequested = 0;
+    format = ExportFormat::Text;
+    firstBlock = 1;
+    ShowCaption(kProgressCaption);
+    SetStatus(kStatusFileInfo);
+}
+
+void CKLVExportSession::StepFileInfo()
+{
+    CKUIThread& mgr = DataMgr();
+    int type = 0;
+    mgr.GetParam(type, static_cast<int>(DataMgrParam::InputFileType), 0);
+    inputFileType = type;
+
+    fileInfo.reset();
+    CKFileInfo* info = nullptr;
+    CKUIThread::GetParam(info);
+    fileInfo.reset(info);
+    if (!fileInfo)
+        throw new CKError("Null pointer to input data.");
+    if (static_cast<InputFileType>(inputFileType) == InputFileType::KIQ) {
+        // The pair's two files carry their own scale factors; the larger one
+        // holds both channels without clipping.
+        double qScale = 0.0;
+        mgr.GetParam(qScale, static_cast<int>(DataMgrParam::QFileScaleFactor), 0);
+        if (std::isfinite(qScale) && qScale > fileInfo->scaleFactor)
+            fileInfo->scaleFactor = static_cast<float>(qScale);
+    }
+
+    const int64_t n = fileInfo->numPoints;
+    const double fs = fileInfo->sampleRate;
+    if (!(fs > 0.0) || !std::isfinite(fs))
+        throw new CKError("The input file has no valid sample rate, so its samples have no times to export.");
+    if (allTime) {
+        startTime = 0.0;
+        stopTime = static_cast<double>(n - 1) / fs;
+    }
+    // The times are compared with the file as doubles first, so that no
+    // conversion to a point number can overflow.
+    const double points = static_cast<double>(std::max<int64_t>(n, 0));
+    const double first = startTime * fs;
+    const double last = fs * stopTime;
+    startSample = first < points ? std::max<int64_t>(RoundToInt64(first), 0) : std::max<int64_t>(n, 0);
+    if (startSample >= n)
+        throw new CKError(("The export start time [" + Fixed(startTime, 6) + "] is later than the end of the file [" +
+                           Fixed(static_cast<double>(n) / fs, 6) + "]. Number of points[" +
+                           Fixed(static_cast<double>(n), 6) + "], sample rate[" + Fixed(fs, 6) +
+                           "].\nPlease enter a valid start time.")
+                              .c_str());
+    stopSample = last < points ? RoundToInt64(last) : n;
+    if (stopSample <= 0)
+        throw new CKError(("The export stop time [" + Fixed(stopTime, 11) +
+                           " seconds] is smaller than the minimum stop time [" + Fixed(2.0 / fs, 11) +
+                           " seconds].\nPlease enter a valid stop time.")
+                              .c_str());
+    if (stopSample >= n)
+        stopSample = n - 1;
+    currentSample = startSample;
+    blockSize = kBlockSize;
+    readRequest->data->DeleteData();
+    if (CKStatusBar* bar = statusBar.load()) {
+        bar->SetProgressRange(StatusBarSlot::Session, 100);
+        bar->ResetProgress(StatusBarSlot::Session);
+    }
+    SetStatus(kStatusFormat);
+}
+
+void CKLVExportSession::StepFormat()
+{
+    format = FormatOfName(fileName);
+    if (static_cast<InputFileType>(inputFileType) == InputFileType::Text) {
+        if (format == ExportFormat::WARP)
+            throw new CKError("Exporting data to a WARP file from a text input file is not supported.");
+        if (format == ExportFormat::AgilentBin)
+            throw new CKError("Exporting data to an Agilent bin file from a text input file is not supported.");
+    }
+    CheckNotInput();
+    SetStatus(kStatusRead);
+}
+
+void CKLVExportSession::CheckNotInput() const
+{
+    const std::vector<std::string> outputs = OutputFileNames(fileName);
+    const std::vector<std::string> inputs = InputFileNames(static_cast<InputFileType>(inputFileType));
+    for (const std::string& out : outputs)
+        for (const std::string& in : inputs)
+            if (SameFile(out, in))
+                throw new CKError(("The export file \"" + out + "\" is the input file \"" + in +
+                                   "\".\nAn export cannot write over its own input: please choose another "
+                                   "output file name.")
+                                      .c_str());
+}
+
+void CKLVExportSession::StepRead()
+{
+    int64_t count = blockSize;
+    if (currentSample + blockSize > stopSample + 1)
+        count = stopSample - currentSample + 1;
+    if (count <= 0) {
+        SetStatus(kStatusAdvance);
+        return;
+    }
+    DataReadRequest& r = *readRequest;
+    r.partialRead = 1;
+    r.skipByPoints = 1;
+    r.skipByTime = 0;
+    r.skipPoints = currentSample;
+    r.readByPoints = 1;
+    r.readByTime = 0;
+    r.readPoints = static_cast<int32_t>(count);
+    CKUIThread::SetParam(&r, static_cast<int>(DataMgrParam::ReadData));
+    if (!r.data || r.data->numPoints <= 0 || !r.data->data)
+        throw new CKError("The input file returned no samples where the export expected them; the file may be "
+                          "shorter than its header says.");
+    if (CKStatusBar* bar = statusBar.load()) {
+        if (stopSample <= startSample)
+            throw new CKError("Stop time must greater than start time.");
+        const int64_t percent = (currentSample - startSample) * 100 / (stopSample - startSample);
+        bar->SetProgress(StatusBarSlot::Session, static_cast<int>(std::clamp<int64_t>(percent, 0, 100)));
+    }
+    SetStatus(kStatusWrite);
+}
+
+void CKLVExportSession::StepWrite()
+{
+    const bool first = firstBlock != 0;
+    switch (format) {
+    case ExportFormat::KIQ: WriteKIQ(first); break;
+    case ExportFormat::TIQ: WriteTIQ(first); break;
+    case ExportFormat::MAT: WriteMAT(first); break;
+    case ExportFormat::WARP: WriteWARP(first); break;
+    case ExportFormat::AgilentBin: WriteAgilentBin(first); break;
+    case ExportFormat::Text: WriteText(first); break;
+    }
+    firstBlock = 0;
+    SetStatus(kStatusAdvance);
+}
+
+void CKLVExportSession::StepAdvance()
+{
+    if (stopRequested) {
+        stopRequested = 0;
+        SetStatus(kStatusFinishing);
+        return;
+    }
+    currentSample += readRequest->data->numPoints;
+    SetStatus(currentSample > stopSample ? kStatusFinishing : kStatusRead);
+}
+
+void CKLVExportSession::StepFinishing()
+{
+    FreeSamples();
+    ShowCaption(" ");
+    SetStatus(kStatusIdle);
+}
+
+// ---- the writers ----
+
+float CKLVExportSession::ScaleFactorFor(ExportFormat to) const
+{
+    const double s = fileInfo->scaleFactor;
+    // Every row is the composition of the input's rule into the kiq scale
+    // (value = integer x SCF x 65536) and out of it, so the full scale of the
+    // input is the full scale of the output.
+    double kiq = s;
+    switch (static_cast<InputFileType>(inputFileType)) {
+    case InputFileType::WARP: kiq = s / kFullScaleKIQ * kWARPFullScale; break;
+    case InputFileType::AgilentBin: kiq = s * (1.0 / 65536.0); break;
+    default: break;
+    }
+    switch (to) {
+    case ExportFormat::WARP:
+        if (static_cast<InputFileType>(inputFileType) == InputFileType::WARP)
+            return static_cast<float>(s);
+        return static_cast<float>(kiq * kFullScaleKIQ / kWARPFullScale);
+    case ExportFormat::AgilentBin:
+        if (static_cast<InputFileType>(inputFileType) == InputFileType::AgilentBin)
+            return static_cast<float>(s);
+        return static_cast<float>(kiq * 65536.0);
+    default:
+        return static_cast<float>(kiq);
+    }
+}
+
+void CKLVExportSession::WriteKIQ(bool first)
+{
+    const CKCArrayTD& block = *readRequest->data;
+    const int n = block.numPoints;
+    if (!partsBuffer) {
+        partsBuffer.reset(static_cast<float*>(vlAlignedAlloc(2 * sizeof(float) * kBlockSize)));
+        if (!partsBuffer)
+            throw new CKError(ErrorCode::AllocatingMemory);
+    }
+    if (n > kBlockSize)
+        throw new CKError("Invalid number of input points.");
+    float* re = partsBuffer.get();
+    float* im = re + kBlockSize;
+    CKArrayMath::CopyArray(block.data, n, re, im);
+
+    std::string iName, qName;
+    CKKIQFile::CreateIFileName(iName, fileName.c_str());
+    CKKIQFile::CreateQFileName(qName, fileName.c_str());
+    if (first)
+        fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
+    const float scf = fileInfo->scaleFactor;
+    CKKIQFile writer;
+    const std::pair<const std::string*, const float*> channels[2] = {{&iName, re}, {&qName, im}};
+    for (int c = 0; c < 2; ++c) {
+        if (first) {
+            fileInfo->isIFile = c == 0 ? 1 : 0;
+            writer.CreateOutputFile(fileInfo.get(), channels[c].first->c_str());
+        } else {
+            writer.ReopenOutputFile(channels[c].first->c_str());
+        }
+        writer.AppendToOutputFile(n, channels[c].second, scf);
+        writer.CloseOutputFile();
+    }
+}
+
+void CKLVExportSession::WriteTIQ(bool first)
+{
+    CKTIQFile writer;
+    LentSamples lent(*readRequest->data, writer);
+    writer.scaling = ScaleFactorFor(ExportFormat::TIQ);
+    if (first) {
+        writer.centerFreq = fileInfo->centerFreq;
+        writer.WriteToFile(fileName.c_str());
+    } else {
+        writer.AppendToFile(fileName.c_str());
+    }
+}
+
+void CKLVExportSession::WriteMAT(bool first)
+{
+    LentSamples lent(*readRequest->data, *matFile);
+    if (first) {
+        matFile->SetTotalNumPoints(stopSample - startSample + 1);
+        if (agilentFormat)
+            matFile->CreateAgilentFile(fileName.c_str());
+        else
+            matFile->CreateFile(fileName.c_str());
+    } else {
+        matFile->AddToFile(fileName.c_str());
+    }
+}
+
+void CKLVExportSession::WriteWARP(bool first)
+{
+    CKWARPFile writer;
+    writer.SetFileName(fileName.c_str());
+    writer.scaleFactor = ScaleFactorFor(ExportFormat::WARP);
+    if (first) {
+        writer.sampleRate = fileInfo->sampleRate;
+        writer.centerFreq = fileInfo->centerFreq;
+        writer.span = fileInfo->span;
+        writer.SetTimeOrigin(&fileInfo->timeOrigin);
+        writer.WriteHeader();
+        writer.WriteData(readRequest->data.get());
+    } else {
+        writer.AppendData(readRequest->data.get());
+    }
+}
+
+void CKLVExportSession::WriteAgilentBin(bool first)
+{
+    CKAgilentBinFile writer;
+    writer.SetFileName(fileName.c_str());
+    writer.yScale = ScaleFactorFor(ExportFormat::AgilentBin);
+    if (first) {
+        writer.sampleRate = fileInfo->sampleRate;
+        writer.centerFreq = fileInfo->centerFreq;
+        writer.span = fileInfo->span;
+        writer.SetTimeOrigin(&fileInfo->timeOrigin);
+        writer.WriteHeader();
+        writer.WriteData(readRequest->data.get());
+    } else {
+        writer.AppendData(readRequest->data.get());
+    }
+}
+
+void CKLVExportSession::WriteText(bool first)
+{
+    const CKCArrayTD& block = *readRequest->data;
+    if (agilentFormat) {
+        CKAgilentVSATxtFile writer;
+        LentSamples lent(*readRequest->data, writer);
+        if (first)
+            writer.WriteToFile(fileName.c_str());
+        else
+            writer.AppendToFile(fileName.c_str());
+        return;
+    }
+    CKIQFile writer;
+    if (first)
+        writer.WriteToFile(block.data, block.numPoints, block.sampleRate, block.startTime, fileName.c_str());
+    else
+        writer.AppendToFile(block.data, block.numPoints, block.sampleRate, block.startTime, fileName.c_str());
+}
+
+// ---- names ----
+
+ExportFormat CKLVExportSession::FormatOfName(const std::string& name)
+{
+    const char* n = name.c_str();
+    if (CKRecordingName::IsKIQName(n))
+        return ExportFormat::KIQ;
+    if (CKRecordingName::IsTIQName(n))
+        return ExportFormat::TIQ;
+    if (CKMATFile::IsMATFile(n))
+        return ExportFormat::MAT;
+    if (CKRecordingName::IsWARPHeaderName(n) || CKRecordingName::IsWARPDataName(n))
+        return ExportFormat::WARP;
+    if (CKRecordingName::IsAgilentHeaderName(n) || CKRecordingName::IsAgilentDataName(n))
+        return ExportFormat::AgilentBin;
+    return ExportFormat::Text;
+}
+
+std::vector<std::string> CKLVExportSession::OutputFileNames(const std::string& name)
+{
+    switch (FormatOfName(name)) {
+    case ExportFormat::KIQ: {
+        std::string i, q;
+        CKKIQFile::CreateIFileName(i, name.c_str());
+        CKKIQFile::CreateQFileName(q, name.c_str());
+        return {i, q};
+    }
+    case ExportFormat::WARP:
+        return {CKWARPFile::MakeHeaderFileName(name.c_str()), CKWARPFile::MakeDataFileName(name.c_str())};
+    case ExportFormat::AgilentBin:
+        return {CKAgilentBinFile::MakeHeaderFileName(name.c_str()), CKAgilentBinFile::MakeDataFileName(name.c_str())};
+    default:
+        return {name};
+    }
+}

@@ -1,36 +1,180 @@
 #pragma once
-// The export session: writes all or part of the input recording in another
-// format, as a step machine in the export thread. The export engine joins it
-// later; until then it takes the status bar the main window hands it, serves
-// save, recall and preset with no keys of its own, and raises "Unknown
-// parameter type." for every other request.
+// The export session: copies all of the input recording, or a time span of
+// it, into a new file in another format. It lives in the export thread
+// (CKLVExportSessionThread) and runs as a step machine: the thread calls
+// Execute once per MsgSessionContinue, and each call does one bounded step (a
+// read of at most kBlockSize points from the data manager, the write of that
+// block, or the advance), so get and set requests are served between blocks.
+//
+// The session never reads a file itself: it asks the data manager thread for
+// the input's type, names and file information and for one block at a time,
+// by blocking requests. Every block lands in the one sample array of the read
+// request, which the data manager refills in place; the writers borrow that
+// array instead of copying it, so memory does not grow with the export.
+//
+// Status words (CKSessionStatus): start, set-up (file information; output
+// format), running (read; write; advance), finishing, idle. A parameter that
+// changes while the export is in set-up or running starts it again from the
+// beginning, and its files are created anew.
+//
+// An export never writes over its input: before the first file is created
+// every file the chosen writer will make is compared with every file of the
+// input (the same file, through any link, is refused).
+//
+// Errors are heap CKErrors with "CKLVExportSession::<Method>" on the call
+// stack. An error inside Execute ends the export (status idle, status bar
+// cleared) and travels on to the thread, which reports it.
+
+#include "framework/CKSessionStatus.h"
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+class CKFileInfo;
 class CKGetSetData;
+class CKMATFile;
 class CKStatusBar;
+class DataReadRequest;
 
 enum class ExportParam : int {
-    StatusBar = 2,
-    StartTime = 5,
-    StopTime = 6,
+    Status = 1,        // get/set, int: the status word
+    StatusBar = 2,     // set, pointer: the main window's status bar
+    AgilentFormat = 3, // get/set, bool: Agilent layouts of text and MAT output
+    AllTime = 4,       // get/set, bool: the whole recording
+    StartTime = 5,     // get/set, double, seconds from the first sample
+    StopTime = 6,      // get/set, double, seconds from the first sample
+    FileName = 7,      // get/set, string: the output name; its extension picks the format
 };
+
+// The output format, from the output name alone.
+enum class ExportFormat : int { KIQ, TIQ, MAT, WARP, AgilentBin, Text };
 
 class CKLVExportSession {
 public:
-    CKLVExportSession() = default;
+    static constexpr int32_t kStatusStart = StatusStart;
+    static constexpr int32_t kStatusFileInfo = StatusSetup | 1;
+    static constexpr int32_t kStatusFormat = StatusSetup | 2;
+    static constexpr int32_t kStatusRead = StatusRunning | 1;
+    static constexpr int32_t kStatusWrite = StatusRunning | 2;
+    static constexpr int32_t kStatusAdvance = StatusRunning | 3;
+    static constexpr int32_t kStatusFinishing = StatusFinishing;
+    static constexpr int32_t kStatusIdle = StatusIdle;
+
+    // Points per read.
+    static constexpr int kBlockSize = 100000;
+    static constexpr const char* kProgressCaption = "Export progress";
+    // Shown in place of the progress when a new input, a recall or a preset
+    // ends an export before its last point.
+    static constexpr const char* kStoppedCaption = "Export stopped before completion.";
+
+    CKLVExportSession();
+    ~CKLVExportSession();
     CKLVExportSession(const CKLVExportSession&) = delete;
     CKLVExportSession& operator=(const CKLVExportSession&) = delete;
 
-    // Export thread.
+    // ---- export thread ----
     void SetParam(CKGetSetData* record);
     void GetParam(CKGetSetData* record);
+    // No settings keys: save writes nothing; recall and preset end a running
+    // export (its files stay as far as they were written).
     void SaveSettings();
     void RecallSettings();
     void Preset();
 
+    // Runs one step. False only in the idle state.
+    bool Execute();
+    // A new input: all time again, and a running export goes to finishing.
+    void ResetForNewFile();
+    // The next advance step finishes the export after the block just written.
+    void RequestStop() { stopRequested = 1; }
+
+    // A word with major byte 0 fails with "Invalid session status.".
+    void SetStatus(int32_t newStatus);
+    // Below 0 or not a number: "Invalid start time.". Stored (and a running
+    // export restarted) only when it moves by more than 1 ns.
+    void SetStartTime(double seconds);
+    // 0 or below, or not finite: "Invalid stop time.". Stored as the start.
+    void SetStopTime(double seconds);
+    // Null: "Null pointer to export file name.". Always restarts.
+    void SetFileName(const char* name);
+
+    // ---- any thread (for the status display and the tests) ----
+    int32_t GetStatus() const { return status.load(); }
     CKStatusBar* GetStatusBar() const { return statusBar.load(); }
 
+    // ---- export thread, for the tests ----
+    bool GetAllTime() const { return allTime != 0; }
+    bool GetAgilentFormat() const { return agilentFormat != 0; }
+    double GetStartTime() const { return startTime; }
+    double GetStopTime() const { return stopTime; }
+    const std::string& GetFileName() const { return fileName; }
+    int64_t GetStartSample() const { return startSample; }
+    int64_t GetStopSample() const { return stopSample; }
+    int64_t GetCurrentSample() const { return currentSample; }
+    // Samples held between steps (the block read, the MAT writer's array).
+    int64_t HeldSamples() const;
+
+    // The format of an output name: the first of ".KIQ", ".TIQ", ".MAT",
+    // ".WHR" or ".WDF", ".BIN.TXT" or ".BIN" found in the upper-cased last
+    // component; text for none of them.
+    static ExportFormat FormatOfName(const std::string& fileName);
+    // Every file an export to `fileName` creates: the kiq pair's I and Q
+    // files, the WARP .whr and .wdf, the Agilent .bin.txt and .bin, otherwise
+    // the name itself. A kiq name that names no pair raises the kiq naming
+    // error.
+    static std::vector<std::string> OutputFileNames(const std::string& fileName);
+
 private:
+    void Setup();
+    void StepStart();
+    void StepFileInfo();
+    void StepFormat();
+    void StepRead();
+    void StepWrite();
+    void StepAdvance();
+    void StepFinishing();
+    // Ends an export that has not reached its last point: samples freed, the
+    // session pane says so, status idle.
+    void AbandonExport();
+    void FreeSamples();
+    void ShowCaption(const char* caption);
+    void CheckNotInput() const;
+
+    void WriteKIQ(bool first);
+    void WriteTIQ(bool first);
+    void WriteMAT(bool first);
+    void WriteWARP(bool first);
+    void WriteAgilentBin(bool first);
+    void WriteText(bool first);
+    // The input's scale factor in another writer's convention.
+    float ScaleFactorFor(ExportFormat format) const;
+
+    uint8_t allTime = 1;
+    uint8_t agilentFormat = 0;
+    uint8_t stopRequested = 0;
+    uint8_t settingsChanged = 0;
+    ExportFormat format = ExportFormat::Text;
+    uint8_t firstBlock = 1;
+    int32_t blockSize = 0;
+    int64_t currentSample = 0;
+    int64_t startSample = 0;
+    int64_t stopSample = 0;
+    double startTime = 0.0;
+    double stopTime = 1.0;
+    int32_t inputFileType = 0;
+    std::atomic<int32_t> status{kStatusIdle};
     std::atomic<CKStatusBar*> statusBar{nullptr};
+    std::unique_ptr<CKFileInfo> fileInfo;
+    std::unique_ptr<DataReadRequest> readRequest;
+    std::string fileName;
+    std::unique_ptr<CKMATFile> matFile;
+    // The kiq writer's real and imaginary parts of one block, kept from block
+    // to block (2 x kBlockSize floats once the first kiq block is written).
+    struct AlignedFree {
+        void operator()(float* p) const;
+    };
+    std::unique_ptr<float, AlignedFree> partsBuffer;
 };

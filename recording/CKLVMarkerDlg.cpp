@@ -1,5 +1,6 @@
 #include "recording/CKLVMarkerDlg.h"
 
+#include "framework/CKBoundParamIds.h"
 #include "framework/CKDialogType.h"
 #include "framework/CKError.h"
 #include "framework/CKUIThread.h"
@@ -16,13 +17,6 @@
 namespace {
 
 using namespace res;
-
-// The playback session's parameters that the dialog sets (its thread serves
-// them; its header lies above this library).
-constexpr int kPlaybackParamAutoStartTime = 35;
-constexpr int kPlaybackParamStartTime = 36;
-constexpr int kPlaybackParamAutoStopTime = 37;
-constexpr int kPlaybackParamStopTime = 38;
 
 CKUIThread& Playback()
 {
@@ -169,12 +163,12 @@ void CKLVMarkerDlg::OnApplyButton()
                 return;
             }
             if (startMarker) {
-                Playback().SetParam(false, kPlaybackParamAutoStartTime, 0);
-                Playback().SetParam(kPlaybackParamStartTime, 0, startTime);
+                Playback().SetParam(false, CKBoundParamId::kPlaybackAutoStartTime, 0);
+                Playback().SetParam(CKBoundParamId::kPlaybackStartTime, 0, startTime);
             }
             if (stopMarker) {
-                Playback().SetParam(false, kPlaybackParamAutoStopTime, 0);
-                Playback().SetParam(kPlaybackParamStopTime, 0, stopTime);
+                Playback().SetParam(false, CKBoundParamId::kPlaybackAutoStopTime, 0);
+                Playback().SetParam(CKBoundParamId::kPlaybackStopTime, 0, stopTime);
             }
             if (startMarker && stopMarker && gUIMgrThread)
                 gUIMgrThread->PutMessage(MsgRefreshDialog, static_cast<intptr_t>(DialogType::PlaybackControl), 0);

@@ -20,7 +20,7 @@ static_assert(sizeof kHeaderText - 1 == 74, "the header text is 74 characters");
 constexpr uint32_t kDoubleClass = 6;
 constexpr uint32_t kSingleClass = 7;
 constexpr uint32_t kComplexFlag = 0x0800;
-// Values per write of the zero matrix and of a block's parts.
+// Values per write of a block's parts.
 constexpr std::size_t kPieceValues = 1 << 14;
 
 const char* const kTooLarge = "The number of points is too large for a mat file.";
@@ -222,17 +222,17 @@ void CKMATFile::WriteZeroComplexMatrix(CKFileStream* file, int64_t* realPos, int
         WriteDimensions(file, n, 1);
         WriteName(file, name, nameLength);
 
-        static const float zeros[kPieceValues] = {};
+        // The zeros are the file system's: the stream moves past all values
+        // but the last, which is written, and what it passed over reads as
+        // zeros (a hole where the file system keeps them). An export of
+        // gigabytes thus writes its samples once, not zeros first.
+        const float zero = 0.0f;
         int64_t* positions[2] = {realPos, imagPos};
         for (int64_t* position : positions) {
             WriteDataElement(file, miSINGLE, static_cast<uint32_t>(4 * static_cast<uint64_t>(n)));
-            if (!file->Tell(*position))
+            if (!file->Tell(*position) || !file->Seek(*position + 4 * (static_cast<int64_t>(n) - 1)) ||
+                !file->Write(&zero, sizeof zero))
                 throw new CKError("Error writing matrix data to mat file.");
-            for (int64_t done = 0; done < n; done += static_cast<int64_t>(kPieceValues)) {
-                const std::size_t m = static_cast<std::size_t>(std::min<int64_t>(kPieceValues, n - done));
-                if (!file->Write(zeros, m * sizeof(float)))
-                    throw new CKError("Error writing matrix data to mat file.");
-            }
             PadForDataElement(file);
         }
     });

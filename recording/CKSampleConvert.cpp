@@ -2,7 +2,6 @@
 
 #include "recording/CKSampleBuffer.h"
 #include "signal/CKArrayMath.h"
-#include "signal/CKNumeric.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,18 +38,20 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
         std::memset(stored, 0, n * sizeof(int16_t));
         return;
     }
+    // Scaling, the NaN test and the limits in one pass that runs in vector
+    // registers; the rounding to the nearest integer (ties to even) is the
+    // array math's.
     CKSampleBuffer<float> work(std::min(n, kPiece));
     float* w = work.get();
     for (std::size_t done = 0; done < n; done += kPiece) {
         const int m = static_cast<int>(std::min(kPiece, n - done));
-        CKArrayMath::CopyArray(values + done, m, w);
-        CKArrayMath::ArrayScalarMult(w, factor, m);
+        const float* v = values + done;
         for (int i = 0; i < m; ++i) {
-            if (std::isnan(w[i]))
-                w[i] = 0.0f;
+            float x = v[i] * factor;
+            x = x == x ? x : 0.0f;
+            x = x > 32767.0f ? 32767.0f : x;
+            w[i] = x < -32767.0f ? -32767.0f : x;
         }
-        CKArrayMath::LimitMaxValue(w, m, 32767.0f);
-        CKArrayMath::LimitMinValue(w, m, -32767.0f);
         CKArrayMath::CopyArray(w, m, stored + done);
     }
     ToLittleEndian(stored, n);
@@ -59,11 +60,9 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
 void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values)
 {
     ToLittleEndian(stored, n); // the same swap both ways
-    for (std::size_t done = 0; done < n; done += kPiece) {
-        const int m = static_cast<int>(std::min(kPiece, n - done));
-        CKArrayMath::CopyArray(stored + done, m, values + done);
-        CKArrayMath::ArrayScalarMult(values + done, factor, m);
-    }
+    // Exact conversion and one single-precision product, in one pass.
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = static_cast<float>(stored[i]) * factor;
 }
 
 bool Int16FactorKeepsFinite(float factor)
@@ -74,9 +73,17 @@ bool Int16FactorKeepsFinite(float factor)
 
 void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
 {
+    // RoundToInt written out without branches, so the loop runs in vector
+    // registers: a tiq export converts every part of every sample here.
+    constexpr double kLowest = -2147483648.0;
+    constexpr double kHighest = 2147483647.0;
     for (std::size_t i = 0; i < n; ++i) {
-        const float quotient = static_cast<float>(static_cast<double>(values[i]) / scaling);
-        stored[i] = RoundToInt(static_cast<double>(quotient));
+        const double quotient = static_cast<float>(static_cast<double>(values[i]) / scaling);
+        double r = quotient + std::copysign(0.5, quotient);
+        r = r < kLowest ? kLowest : r;
+        r = r > kHighest ? kHighest : r;
+        r = r == r ? r : 0.0; // not a number: 0
+        stored[i] = static_cast<int32_t>(r);
     }
     ToLittleEndian(stored, n);
 }

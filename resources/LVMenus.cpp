@@ -50,14 +50,6 @@ std::vector<plat::MenuItem> MainMenu()
     };
 }
 
-std::vector<plat::MenuItem> PlotsFrameMenu()
-{
-    using plat::MenuItem;
-    return {MenuItem::Popup("Plots", {MenuItem::Command(ID_PLOTS_TILE_VERTICAL, "Tile Vertical"),
-                                      MenuItem::Command(ID_PLOTS_TILE_HORIZONTAL, "Tile Horizontal"),
-                                      MenuItem::Command(ID_PLOTS_CASCADE, "Cascade")})};
-}
-
 const std::vector<int>& MainToolBarSlots()
 {
     static const std::vector<int> slots = {

@@ -13,10 +13,6 @@ namespace res {
 // carry no mnemonics.
 std::vector<plat::MenuItem> MainMenu();
 
-// The menu bar of the "2D Plots" and "3D Plots" frames (menu resource 107):
-// "Plots" with "Tile Vertical", "Tile Horizontal" and "Cascade".
-std::vector<plat::MenuItem> PlotsFrameMenu();
-
 // The 24 toolbar slots as the resource lists them: command ids, with
 // ID_TOOLBAR_PLACEHOLDER in the slots that the frame turns into separators.
 const std::vector<int>& MainToolBarSlots();

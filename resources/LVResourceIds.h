@@ -9,6 +9,22 @@ constexpr int IDI_APPICON = 102;
 constexpr int IDR_TOOLBAR = 103;
 constexpr int IDB_ABOUT = 108;
 
+// Export dialog (template 120).
+constexpr int IDD_EXPORT = 120;
+constexpr int IDC_EXPORT_EXPORT = 1458;
+constexpr int IDC_EXPORT_CANCEL = 1459;
+constexpr int IDC_EXPORT_START_TIME = 1460;
+constexpr int IDC_EXPORT_START_UNITS = 1461;
+constexpr int IDC_EXPORT_STOP_TIME = 1462;
+constexpr int IDC_EXPORT_STOP_UNITS = 1463;
+constexpr int IDC_EXPORT_BROWSE = 1464;
+constexpr int IDC_EXPORT_FILE_NAME = 1465;
+constexpr int IDC_EXPORT_ALL_TIME = 1466;
+constexpr int IDC_EXPORT_AGILENT_FORMAT = 1468;
+// The hidden frames where the two units buttons are created.
+constexpr int IDC_EXPORT_START_UNITS_FRAME = 1471;
+constexpr int IDC_EXPORT_STOP_UNITS_FRAME = 1473;
+
 // About box controls.
 constexpr int IDC_ABOUT_ICON = 1286;
 constexpr int IDC_ABOUT_VERSION = 1133;
@@ -84,8 +100,8 @@ constexpr int ID_PLOT_FD_IMAG_VS_REAL = 36120;
 constexpr int ID_PLOT_FD_RE_IM_VS_FREQ = 36121;
 constexpr int ID_PLOT_FD_MAX_HOLD = 36122;
 
-// The plot frames' menu (menu resource 107): "Plots" with the arrangements.
-constexpr int IDR_PLOTS_FRAME_MENU = 107;
+// The menu of the plot managers' frames ("2D Plots", "3D Plots"): one pop-up,
+// "Plots", whose commands choose the arrangement of the plots.
 constexpr int ID_PLOTS_TILE_VERTICAL = 32843;
 constexpr int ID_PLOTS_TILE_HORIZONTAL = 32842;
 constexpr int ID_PLOTS_CASCADE = 32771;

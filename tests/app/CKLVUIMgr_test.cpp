@@ -92,9 +92,9 @@ TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
 
     // Every dialog type whose dialog is not built yet.
-    const int missing[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16};
+    const int missing[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15};
     for (int type : missing)
-        Serve(MsgShowDialog, type, type == 16 ? 1 : 0);
+        Serve(MsgShowDialog, type, 0);
     std::vector<std::string> expected(3, Report("Unknown dialog type."));
     expected.insert(expected.end(), std::size(missing), Report("Dialog not available."));
     EXPECT_EQ(BoxTexts(), expected);

@@ -5,12 +5,17 @@
 // window shows is read from its widgets. The shipped program has no probes.
 #include "common/TempFolder.h"
 #include "platform/QtProbe.h"
+#include "recording/CKKIQFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -122,6 +127,90 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
         for (int x = 0; x < 500; ++x)
             colours.insert(shot.PixelAt(x, y));
     EXPECT_GT(colours.size(), 20u) << "menus and toolbar pictures";
+}
+
+// A kiq pair "<stem>_I.kiq", "<stem>_Q.kiq": one second of a tone at 1 MHz.
+void WriteKiqPair(const std::string& stem)
+{
+    const int n = 1000000;
+    for (bool iChannel : {true, false}) {
+        std::vector<float> v(n);
+        for (int k = 0; k < n; ++k) {
+            const double phase = 2 * M_PI * 50000.0 * k / 1e6;
+            v[k] = static_cast<float>(0.25 * (iChannel ? std::cos(phase) : std::sin(phase)));
+        }
+        CKKIQFile kiq;
+        kiq.Set(n, v.data(), 1e6, 0.0);
+        kiq.isIFile = iChannel ? 1 : 0;
+        kiq.centerFreq = 433.92e6;
+        kiq.WriteToFile((stem + (iChannel ? "_I.kiq" : "_Q.kiq")).c_str());
+    }
+}
+
+// What the playback slot of the status bar showed, from the probe's log.
+struct SlotHistory {
+    std::vector<std::string> texts;
+    std::vector<int> positions;
+};
+
+SlotHistory ReadSlotHistory(const std::string& path)
+{
+    SlotHistory h;
+    std::istringstream in(lvtest::ReadWholeFile(path));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("text: ", 0) == 0)
+            h.texts.push_back(line.substr(6));
+        else if (line.rfind("progress: ", 0) == 0)
+            h.positions.push_back(std::stoi(line.substr(10)));
+    }
+    return h;
+}
+
+void ExpectAWholeRun(const SlotHistory& h, const std::string& log)
+{
+    EXPECT_EQ(h.texts, (std::vector<std::string>{"Playback progress", " "})) << log;
+    ASSERT_GE(h.positions.size(), 6u) << log;
+    // 0 before and after; in between the bar only moves forward, to the end.
+    EXPECT_EQ(h.positions.front(), 0);
+    EXPECT_EQ(h.positions.back(), 0);
+    const std::vector<int> during(h.positions.begin() + 1, h.positions.end() - 1);
+    EXPECT_TRUE(std::is_sorted(during.begin(), during.end())) << log;
+    EXPECT_GE(during.back(), 95) << log;
+}
+
+TEST(LumivraProgram, PlayRunsARecordingFromTheCommandLineToTheEnd)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("rec"));
+    const std::string log = dir.File("play.txt");
+    // The bound only ends a run that never finishes.
+    const int code = RunProgram("QT_QPA_PLATFORM=offscreen LUMIVRA_QUIT_AFTER_MS=600000 LUMIVRA_PLAY='" + log + "'",
+                                "'" + dir.File("rec.kiq") + "'", dir.File("run.log"));
+    EXPECT_EQ(code, 0) << lvtest::ReadWholeFile(dir.File("run.log"));
+    ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
+}
+
+TEST(LumivraProgram, PlaybackUnderXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("rec"));
+    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
+    ::mkdir(shots.c_str(), 0755);
+    const std::string png = shots + "/playback_progress.png";
+    std::remove(png.c_str());
+    const std::string log = dir.File("play.txt");
+    const int code = RunProgram("LUMIVRA_PLAY='" + log + "' LUMIVRA_PLAY_SHOT='" + png +
+                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                "'" + dir.File("rec.kiq") + "'", shots + "/playback_progress.log");
+    ASSERT_EQ(code, 0) << "see " << shots << "/playback_progress.log";
+    ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
+    const plat::Picture shot = plat::probe::LoadPng(png);
+    ASSERT_FALSE(shot.IsNull());
+    EXPECT_EQ(shot.Width(), 1280);
 }
 
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)

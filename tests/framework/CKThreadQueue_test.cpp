@@ -363,6 +363,46 @@ TEST(CKThreadQueueTest, TheOwnerNeverWaitsForItsOwnQueue)
     EXPECT_EQ(got, expected);
 }
 
+TEST(CKThreadQueueTest, ANoWaitPutNeverWaitsForRoom)
+{
+    // A sender whose receiver may be waiting for it (a display thread that
+    // sends the playback session a no-wait request while the session waits
+    // for the display) must not wait for room.
+    CKThreadQueue q;
+    q.Initialize();
+    for (intptr_t i = 0; i < 30; ++i)
+        ASSERT_TRUE(q.PutMessage(MsgSessionContinue, i, 0));
+    for (intptr_t i = 30; i < 45; ++i)
+        ASSERT_TRUE(q.PutMessageNoWait(CKQueueMessage(MsgSetParamNoWait, i, 0)));
+    EXPECT_EQ(q.Count(), 45);
+
+    // An ordinary sender still waits for room and lands behind them.
+    std::atomic<bool> put{false};
+    std::thread other([&] {
+        q.PutMessage(MsgPreset, 99, 0);
+        put = true;
+    });
+    std::vector<intptr_t> got;
+    CKQueueMessage m;
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(q.RetrieveMessage(&m));
+        got.push_back(m.param1);
+    }
+    EXPECT_FALSE(put.load()) << "the ring stays full until the no-wait messages are in";
+    ASSERT_TRUE(q.RetrieveMessage(&m));
+    got.push_back(m.param1);
+    other.join();
+    for (intptr_t v : Drain(q))
+        got.push_back(v);
+    std::vector<intptr_t> expected = Range(0, 45);
+    expected.push_back(99);
+    EXPECT_EQ(got, expected);
+
+    // A closed queue refuses them too, freeing what they carry.
+    q.Close();
+    EXPECT_FALSE(q.PutMessageNoWait(CKQueueMessage(MsgSetParamNoWait, 1, 0)));
+}
+
 TEST(CKThreadQueueTest, TheGuiThreadServesWhileItWaitsForRoom)
 {
     plat::TestBackend backend;

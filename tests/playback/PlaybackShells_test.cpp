@@ -13,13 +13,29 @@
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "playback/CKLVViewSpgmMgrWndw.h"
 #include "plots/CKPlotType.h"
+#include "platform/Gui.h"
 
 namespace {
 
 using lvtest::Raised;
 using lvtest::SyncWith;
 
-class PlaybackShellTest : public lvtest::ShellTest {};
+// The plot manager makes real windows: a headless back-end.
+class PlaybackShellTest : public lvtest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        plat::Gui::Install(&backend);
+    }
+    void TearDown() override
+    {
+        plat::Gui::ProcessPending();
+        plat::Gui::Uninstall();
+        ShellTest::TearDown();
+    }
+    plat::TestBackend backend;
+};
 
 void PostRect(CKUIThread& to, CKRect rect)
 {
@@ -37,10 +53,13 @@ TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
     for (CKUIThread* w : {static_cast<CKUIThread*>(&plot), static_cast<CKUIThread*>(&spgm)}) {
         bool exists = true;
         w->GetParam(exists, PlotMgrParamPlotExists, PlotAny);
-        EXPECT_FALSE(exists) << "no plot window exists yet";
+        // The plot manager starts with three active plots.
+        EXPECT_EQ(exists, w == &plot);
         w->SetParam(1, PlotMgrParamArrangement, 0);
+        // Data comes as an array; with no plot window yet it is dropped.
         EXPECT_EQ(Raised([&] { w->SetParam(2, PlotMgrParamNewData, PlotCurrentSpectrum); }).first,
-                  "Unknown parameter type.");
+                  "Null pointer to input data.");
+        EXPECT_EQ(Raised([&] { w->SetParam(2, 99, 0); }).first, "Unknown parameter type.");
         double when = 0;
         EXPECT_EQ(Raised([&] { w->GetParam(when, SpgmMgrParamMarkerTime, 0); }).first, "Unknown parameter type.");
     }
@@ -84,27 +103,51 @@ TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
     EXPECT_EQ(Raised([&] { view.GetParam(any, 4, PlotAny); }).first, "Unknown parameter type.");
 }
 
-TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarOnly)
+TEST_F(PlaybackShellTest, PlotMessagesCheckTheirPlotType)
+{
+    CKLVPlotMgrThread plot;
+    CKLVSpgmMgrThread spgm;
+    ASSERT_TRUE(plot.StartThread());
+    ASSERT_TRUE(spgm.StartThread());
+    for (int id : {MsgPlotCreatePlot, MsgPlotDestroyPlot, MsgPlotResetPlot, MsgPlotDrawPlot})
+        plot.PutMessage(id, PlotCurrentSpectrum, 0);
+    plot.PutMessage(MsgResetForNewFile, 1, 0);
+    plot.PutMessage(MsgPlotResetPlot, PlotScrollingSpectrogram, 0); // resets nothing
+    plot.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
+    spgm.PutMessage(MsgPlotSaveToFile, PlotPersistenceSpectrum, 0);
+    spgm.PutMessage(MsgPlotResetPlot, PlotCurrentSpectrum, 0);
+    SyncWith(plot);
+    SyncWith(spgm);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type.", "Unknown plot type."}));
+}
+
+TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarAndNeedsARecordingToPlay)
 {
     CKLVPlaybackSessionThread playback;
     ASSERT_TRUE(playback.StartThread());
     CKStatusBar bar;
+    ASSERT_TRUE(bar.Create(nullptr));
     playback.SetParam(static_cast<void*>(&bar), static_cast<int>(PlaybackParam::StatusBar), 0);
     EXPECT_EQ(playback.GetSession()->GetStatusBar(), &bar);
+    // A jump is a no-wait request only.
     auto [message, stack] =
         Raised([&] { playback.SetParam(true, static_cast<int>(PlaybackParam::JumpForward), 0); });
     EXPECT_EQ(message, "Unknown parameter type.");
     EXPECT_EQ(stack, "CKLVPlaybackSession::SetParam\nCKLVPlaybackSessionThread::OnMsgSetParam\nCKUIThread::SetParam\n");
 
-    // A no-wait record is freed and its error reported by the thread; the
-    // transport messages come with the engine.
-    CKUIThread* saved = gPlaybackSessionThread;
-    gPlaybackSessionThread = &playback;
-    CKUIThread::SetParamNoWait(2.0f, static_cast<int>(PlaybackParam::TimeIncrementFactor));
-    gPlaybackSessionThread = saved;
+    // Without a data manager there is no recording to play: the run ends at
+    // once, idle, and says so.
+    CKUIThread* saved = gDataMgrThread;
+    gDataMgrThread = nullptr;
     playback.PutMessage(MsgSessionStart, 1, 0);
-    SyncWith(playback);
-    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown parameter type.", "Unhandled message in thread queue."}));
+    for (int i = 0; i < 10; ++i)
+        SyncWith(playback);
+    gDataMgrThread = saved;
+    int status = 0;
+    playback.GetParam(status, static_cast<int>(PlaybackParam::Status), 0);
+    EXPECT_EQ(status, StatusIdle);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Please load an input file. Then try again."}));
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
 }
 
 TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
@@ -112,11 +155,10 @@ TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
     lvtest::TempFolder dir;
     const std::string file = dir.File("s.config");
     lvtest::WriteWholeFile(file, "x = 1\n");
-    CKLVPlaybackSessionThread playback;
-    CKLVPlotMgrThread plot;
+    // The plot manager's keys: CKLVPlotMgr_test.
     CKLVSpgmMgrThread spgm;
     CKLVViewSpgmMgrThread view;
-    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&playback, &plot, &spgm, &view}) {
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&spgm, &view}) {
         ASSERT_TRUE(w->StartThread());
         for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
             EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));

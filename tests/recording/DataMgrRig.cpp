@@ -2,6 +2,7 @@
 
 #include "framework/CKGetSetData.h"
 #include "recording/CKFileInfo.h"
+#include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
 #include "signal/CKFileMarker.h"
@@ -237,18 +238,21 @@ bool DialogHost::InitInstance()
 {
     input = new CKLVInputDlg;
     markers = new CKLVMarkerDlg;
-    return input->Create(parent_) && markers->Create(parent_);
+    exportDlg = new CKLVExportDlg;
+    return input->Create(parent_) && markers->Create(parent_) && exportDlg->Create(parent_);
 }
 
 void DialogHost::ExitInstance()
 {
-    for (plat::Dialog* d : {static_cast<plat::Dialog*>(input), static_cast<plat::Dialog*>(markers)}) {
+    for (plat::Dialog* d : {static_cast<plat::Dialog*>(input), static_cast<plat::Dialog*>(markers),
+                            static_cast<plat::Dialog*>(exportDlg)}) {
         if (d)
             d->DestroyWindow();
         delete d;
     }
     input = nullptr;
     markers = nullptr;
+    exportDlg = nullptr;
 }
 
 void DialogHost::Run(const std::function<void()>& fn)

@@ -10,9 +10,9 @@
 //   plot manager, view-spectrogram manager and export session (the receivers
 //   of its broadcast), all installed as the process-wide worker pointers.
 //   Typed request helpers go through the real get/set exchange.
-// - DialogHost: a worker that owns the Input and Markers dialogs, as the UI
-//   manager does; it is the UI manager pointer while it lives and records
-//   the messages it is sent.
+// - DialogHost: a worker that owns the Input, Markers and Export dialogs, as
+//   the UI manager does; it is the UI manager pointer while it lives and
+//   records the messages it is sent.
 
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
@@ -30,6 +30,7 @@
 
 class CKFileInfo;
 class CKFileMarkerList;
+class CKLVExportDlg;
 class CKLVInputDlg;
 class CKLVMarkerDlg;
 namespace plat {
@@ -128,6 +129,7 @@ public:
     // Made on the host thread when it starts; null until then.
     CKLVInputDlg* input = nullptr;
     CKLVMarkerDlg* markers = nullptr;
+    CKLVExportDlg* exportDlg = nullptr;
 
 protected:
     bool InitInstance() override;

@@ -133,9 +133,10 @@ TEST(PruningCriteriaTest, UnknownBoundaryTypesAreRefused)
         {[&](int t) { p.SetDurationBoundaryType(t); }, "CKPulseSearchPruning::SetDurationBoundaryType"},
         {[&](int t) { p.SetPRIBoundaryType(t); }, "CKPulseSearchPruning::SetPRIBoundaryType"},
     };
-    for (const auto& [set, method] : setters)
+    for (const auto& setter : setters)
         for (int bad : {-1, 5})
-            EXPECT_TRUE(RaisesError([&] { set(bad); }, "Unknown pruning boundary type.", method)) << method;
+            EXPECT_TRUE(RaisesError([&] { setter.first(bad); }, "Unknown pruning boundary type.", setter.second))
+                << setter.second;
     EXPECT_EQ(c.GetPowerBoundaryType(), BoundaryAbsGreaterEqual);
     EXPECT_EQ(p.GetPRIBoundaryType(), BoundaryGreaterEqual);
     EXPECT_TRUE(RaisesError([&] { c.SetInputFileName(nullptr); }, "Null pointer to file name string.",

@@ -1,0 +1,267 @@
+// Playback: how close the playback thread comes to the spectrum engine alone,
+// and how quickly it answers requests while it plays.
+//
+//   cmake -B build/rel -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_BENCH=ON -DLV_BUILD_TESTS=OFF
+//   cmake --build build/rel --target bench_playback && build/rel/bench/bench_playback
+//
+// The recording: a kiq pair of 10,000,000 samples at 10 MS/s (one second)
+// written to a temporary folder and read through the real data manager
+// thread. The settings are the automatic ones for it: RBW 10 kHz, so a block
+// is 1.839 / 10 kHz x 10 MS/s = 1839 samples; 501 frequency points; the
+// increment is the window's time resolution, 0.24 x 1839 / 10 MS/s, 441
+// samples; (9,999,999 - 1839) / 441 + 1 = 22,672 blocks.
+//
+// - BM_SpectrumExecute (B0): CKLVSpectrum::Execute alone on one block at the
+//   same settings; items are spectra.
+// - BM_PlaybackRun (B1): whole forward runs of the playback thread with no
+//   display thread; items are blocks. Each iteration first times as many
+//   Executes as the run has blocks (B0, as above), then the run, so the two
+//   share the machine's state. Counters: `vs_B0` (B1 blocks/s over B0
+//   spectra/s, wall clock), `vs_B0_cpu` (the same in process CPU time, all
+//   threads: the data manager's reads count against playback), `realtime`
+//   (seconds of recording played per second), `blocks` (delivered in the
+//   last run; `expected` beside it).
+// - BM_RequestRoundTrip: waiting get and set requests to the playback
+//   thread, idle and while it plays; counters `median_us`, `p99_us`.
+
+#include <benchmark/benchmark.h>
+
+#include "dsp/CKLVSpectrum.h"
+#include "framework/CKUIThread.h"
+#include "playback/CKLVPlaybackSessionThread.h"
+#include "recording/CKKIQFile.h"
+#include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "vector/vlCore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kRate = 10e6;
+constexpr int64_t kPoints = 10000000;
+constexpr double kCentre = 2.4e9;
+constexpr int kBlock = 1839;
+constexpr int kIncrement = 441;
+constexpr int64_t kExpectedBlocks = (kPoints - 1 - kBlock) / kIncrement + 1;
+
+using Clock = std::chrono::steady_clock;
+
+void WriteRaw(const std::string& name, const void* data, std::size_t bytes, bool append)
+{
+    std::FILE* f = std::fopen(name.c_str(), append ? "ab" : "wb");
+    if (!f || std::fwrite(data, 1, bytes, f) != bytes || std::fclose(f) != 0)
+        std::abort();
+}
+
+class Bench {
+public:
+    Bench()
+    {
+        vlSelectCpuVariant(); // as the program does at start-up
+        folder = std::filesystem::temp_directory_path() / ("lumivra-bench-playback-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        // A tone 1 MHz above the centre with a little of everything else.
+        std::vector<int16_t> samples(static_cast<std::size_t>(kPoints));
+        for (bool iChannel : {true, false}) {
+            for (int64_t n = 0; n < kPoints; ++n) {
+                const double phase = 2 * M_PI * 1e6 * static_cast<double>(n) / kRate;
+                const double v = iChannel ? std::cos(phase) : std::sin(phase);
+                samples[static_cast<std::size_t>(n)] = static_cast<int16_t>(16000 * v + (n * 7919 % 201) - 100);
+            }
+            const std::string name = (folder / (iChannel ? "bench_I.kiq" : "bench_Q.kiq")).string();
+            std::vector<uint8_t> header(CKKIQFile::kHeaderSize);
+            CKKIQFile::ComposeHeader(header.data(), iChannel, kRate, kCentre, 10e3, 1.0f / (32767.0f * 65536.0f));
+            WriteRaw(name, header.data(), header.size(), false);
+            WriteRaw(name, samples.data(), samples.size() * 2, true);
+        }
+        data = std::make_unique<CKLVDataMgrThread>(nullptr);
+        playback = std::make_unique<CKLVPlaybackSessionThread>();
+        gDataMgrThread = data.get();
+        gPlaybackSessionThread = playback.get();
+        if (!data->StartThread() || !playback->StartThread())
+            std::abort();
+        // Setting the name tells the session, which derives its settings.
+        const std::string input = (folder / "bench.kiq").string();
+        data->SetParam(input.c_str(), static_cast<int>(DataMgrParam::InputFile), 0);
+        Get(PlaybackParam::Status);
+    }
+    ~Bench()
+    {
+        playback->StopThread();
+        data->StopThread();
+        gDataMgrThread = nullptr;
+        gPlaybackSessionThread = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    int Get(PlaybackParam id)
+    {
+        int v = 0;
+        playback->GetParam(v, static_cast<int>(id), 0);
+        return v;
+    }
+
+    // Plays the whole file forward; the seconds it took.
+    double Run()
+    {
+        const auto start = Clock::now();
+        playback->PutMessage(MsgSessionStart, 1, 0);
+        WaitIdle();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+
+    // Each look is a request the playback thread serves between its steps:
+    // a few hundred a second would weigh on the run being timed.
+    void WaitIdle()
+    {
+        do
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        while (MajorState(Get(PlaybackParam::Status)) != StatusIdle);
+    }
+
+    CKLVPlaybackSession& Session() { return *playback->GetSession(); }
+
+    std::unique_ptr<CKLVPlaybackSessionThread> playback;
+
+private:
+    std::filesystem::path folder;
+    std::unique_ptr<CKLVDataMgrThread> data;
+};
+
+Bench& TheBench()
+{
+    static Bench bench;
+    return bench;
+}
+
+// The spectrum as the session sets it up for this recording, with one block
+// of input.
+struct B0 {
+    explicit B0(const CKLVPlaybackSession& s)
+    {
+        spectrum.SetStartStop(s.numFreqPoints, s.startFreq, s.stopFreq, s.freqOrigin, s.referenceFreq);
+        spectrum.SetRBW(s.rbw);
+        spectrum.Setup();
+        std::vector<CKComplex> samples(kBlock);
+        for (int n = 0; n < kBlock; ++n)
+            samples[n] =
+                CKComplex(static_cast<float>(std::cos(0.628 * n)), static_cast<float>(std::sin(0.628 * n)));
+        block = std::make_unique<CKCArrayTD>(kBlock, samples.data(), kRate, 0.0);
+        spectrum.SetInput(block.get());
+        spectrum.Execute();
+    }
+    void Execute()
+    {
+        spectrum.Execute();
+        benchmark::DoNotOptimize(spectrum.output->data);
+    }
+    CKLVSpectrum spectrum;
+    std::unique_ptr<CKCArrayTD> block;
+};
+
+bool AutomaticSettings(const CKLVPlaybackSession& s)
+{
+    return s.rbw == 10e3 && s.numFreqPoints == 501;
+}
+
+double CpuSeconds()
+{
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+void BM_SpectrumExecute(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!AutomaticSettings(bench.Session()))
+        state.SkipWithError("unexpected automatic settings");
+    B0 b0(bench.Session());
+    for (auto _ : state)
+        b0.Execute();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SpectrumExecute)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_PlaybackRun(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!AutomaticSettings(bench.Session()))
+        state.SkipWithError("unexpected automatic settings");
+    B0 b0(bench.Session());
+    int64_t blocks = 0;
+    double seconds = 0.0, cpu = 0.0, b0Seconds = 0.0, b0Cpu = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto start = Clock::now();
+        const double cpuStart = CpuSeconds();
+        for (int64_t k = 0; k < kExpectedBlocks; ++k)
+            b0.Execute();
+        b0Seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        b0Cpu += CpuSeconds() - cpuStart;
+        state.ResumeTiming();
+        const double runCpu = CpuSeconds();
+        seconds += bench.Run();
+        cpu += CpuSeconds() - runCpu;
+        blocks += bench.Session().blockCount;
+    }
+    state.SetItemsProcessed(blocks);
+    const double b0Count = static_cast<double>(state.iterations() * kExpectedBlocks);
+    state.counters["vs_B0"] = (static_cast<double>(blocks) / seconds) / (b0Count / b0Seconds);
+    state.counters["vs_B0_cpu"] = (static_cast<double>(blocks) / cpu) / (b0Count / b0Cpu);
+    state.counters["realtime"] =
+        static_cast<double>(state.iterations()) * static_cast<double>(kPoints - 1) / kRate / seconds;
+    state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);
+    state.counters["expected"] = static_cast<double>(kExpectedBlocks);
+    if (bench.Session().blockCount != kExpectedBlocks)
+        state.SkipWithError("blocks delivered differ from the range and increment");
+}
+BENCHMARK(BM_PlaybackRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Round trips of waiting requests, alternately a get of the status and a set
+// of the jump time; `playing` keeps a repeating run going meanwhile.
+void BM_RequestRoundTrip(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    const bool playing = state.range(0) != 0;
+    CKUIThread& thread = *bench.playback;
+    if (playing) {
+        thread.SetParam(2, static_cast<int>(PlaybackParam::RepeatType), 0);
+        thread.PutMessage(MsgSessionStart, 1, 0);
+    }
+    std::vector<double> us;
+    us.reserve(1 << 20);
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (++i % 2) {
+            int status = 0;
+            thread.GetParam(status, static_cast<int>(PlaybackParam::Status), 0);
+        } else {
+            thread.SetParam(static_cast<int>(PlaybackParam::JumpTime), 0, 0.01);
+        }
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    if (playing) {
+        thread.PutMessage(MsgSessionStop, 0, 0);
+        bench.WaitIdle();
+        thread.SetParam(1, static_cast<int>(PlaybackParam::RepeatType), 0);
+    }
+    std::sort(us.begin(), us.end());
+    state.counters["median_us"] = us[us.size() / 2];
+    state.counters["p99_us"] = us[std::min(us.size() - 1, us.size() * 99 / 100)];
+}
+BENCHMARK(BM_RequestRoundTrip)->Arg(0)->Arg(1)->ArgNames({"playing"})->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+} // namespace

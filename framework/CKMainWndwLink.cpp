@@ -1,0 +1,46 @@
+#include "framework/CKMainWndwLink.h"
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+std::mutex gLinkLock;
+std::shared_ptr<const CKMainWndwLink::Link> gLink;
+
+std::shared_ptr<const CKMainWndwLink::Link> Current()
+{
+    std::lock_guard<std::mutex> hold(gLinkLock);
+    return gLink;
+}
+
+} // namespace
+
+void CKMainWndwLink::Install(Link link)
+{
+    auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea) ? std::make_shared<const Link>(std::move(link))
+                                                                  : nullptr;
+    std::lock_guard<std::mutex> hold(gLinkLock);
+    gLink = std::move(installed);
+}
+
+bool CKMainWndwLink::IsPlaybackPaused()
+{
+    auto link = Current();
+    return link && link->isPlaybackPaused && link->isPlaybackPaused();
+}
+
+bool CKMainWndwLink::PostCommand(int commandId)
+{
+    auto link = Current();
+    return link && link->postCommand && link->postCommand(commandId);
+}
+
+bool CKMainWndwLink::GetPlotArea(CKRect& area)
+{
+    auto link = Current();
+    if (!link || !link->plotArea)
+        return false;
+    area = link->plotArea();
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the worker engines reach of the main window directly, beside the
+// queues: the playback paused flag (set while the user has paused playback
+// from the main window), the commands posted to the main window, as its
+// menu and toolbar would send them, and the main window's plot area, within
+// which the plot frames stand. The main window installs the link before
+// any worker runs and removes it before it goes. Without a link the flag reads
+// false and a posted command is dropped.
+//
+// Any thread; no call waits for the GUI thread.
+
+#include "framework/CKGeometry.h"
+
+#include <functional>
+
+namespace CKMainWndwLink {
+
+struct Link {
+    std::function<bool()> isPlaybackPaused;
+    // Queues the command for the main window's thread; false when it cannot.
+    std::function<bool(int commandId)> postCommand;
+    // The main window's plot area, in screen pixels: the frames of the plot
+    // windows keep within it.
+    std::function<CKRect()> plotArea;
+};
+
+// An empty link removes the one installed.
+void Install(Link link);
+bool IsPlaybackPaused();
+bool PostCommand(int commandId);
+// False, leaving `area` as it was, without a link that gives it.
+bool GetPlotArea(CKRect& area);
+
+} // namespace CKMainWndwLink

@@ -1,0 +1,493 @@
+// The playback settings that follow the current recording: its information,
+// the automatic settings, the checks of entered values, the frequency zoom
+// and the preparation of periodic saving.
+
+#include "playback/CKLVPlaybackSession.h"
+
+#include "dsp/CKDSPWindow.h"
+#include "framework/CKDialogType.h"
+#include "framework/CKError.h"
+#include "framework/CKMainWndwLink.h"
+#include "framework/CKUIThread.h"
+#include "platform/Prompter.h"
+#include "playback/CKLVPlaybackPeers.h"
+#include "playback/CKLVPlotMgrWndw.h"
+#include "playback/CKLVSpgmMgrWndw.h"
+#include "plots/CKPlotType.h"
+#include "recording/CKErrorTrace.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "resources/LVResourceIds.h"
+#include "signal/CKNumeric.h"
+
+#include <algorithm>
+#include <cmath>
+
+using lvplayback::PostTo;
+using lvplayback::SetOn;
+
+namespace {
+
+constexpr double kFreqTolerance = 1.0;
+// No frequency limit is as wide as this many points.
+constexpr int kNoPointLimit = 10000000;
+constexpr int kMinAutoPoints = 51;
+
+void Warn(const std::string& text)
+{
+    plat::MessageBoxRequest box;
+    box.text = text;
+    box.caption = "CKLVPlaybackSession";
+    box.buttons = plat::Buttons::Ok;
+    box.icon = plat::Icon::Warning;
+    box.topmost = true;
+    plat::Prompter::Current().MessageBox(box);
+}
+
+} // namespace
+
+double CKLVPlaybackSession::FileRate() const
+{
+    return fileInfo ? fileInfo->sampleRate : 0.0;
+}
+
+void CKLVPlaybackSession::FetchFileInfo()
+{
+    fileInfo.reset();
+    if (!gDataMgrThread)
+        return;
+    // With no input selected there is nothing to read.
+    if (dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread) && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread))
+        return;
+    CKFileInfo* info = nullptr;
+    CKUIThread::GetParam(info);
+    fileInfo.reset(info);
+    // Information without a usable rate or any sample is no information: no
+    // time, length or frequency can be derived from it.
+    if (fileInfo && (!(fileInfo->sampleRate > 0.0) || !std::isfinite(fileInfo->sampleRate) ||
+                     fileInfo->numPoints < 1 || !std::isfinite(fileInfo->span) ||
+                     !std::isfinite(fileInfo->centerFreq)))
+        fileInfo.reset();
+}
+
+void CKLVPlaybackSession::ReadFileInfo()
+{
+    CKTraced("CKLVPlaybackSession::ReadFileInfo", [&] {
+        FetchFileInfo();
+        if (!fileInfo)
+            return;
+        sampleRate = fileInfo->sampleRate;
+        SetFreqOrigin(fileInfo->centerFreq);
+        fileReferenceFreq = freqOrigin;
+        fileSpan = fileInfo->span;
+        usableBandwidth = fileInfo->sampleRate;
+        if (fileInfo->isComplex) {
+            fileStartFreq = freqOrigin - fileSpan / 2;
+            fileStopFreq = freqOrigin + fileSpan / 2;
+        } else {
+            fileReferenceFreq = 0.0;
+            fileStartFreq = 0.0;
+            fileStopFreq = fileSpan / 2;
+        }
+        lowestFreq = fileReferenceFreq - usableBandwidth / 2;
+        highestFreq = fileReferenceFreq + usableBandwidth / 2;
+    });
+}
+
+void CKLVPlaybackSession::CalcSettingsForFile()
+{
+    CKTraced("CKLVPlaybackSession::CalcSettingsForFile", [&] {
+        FetchFileInfo();
+        if (!fileInfo)
+            return;
+        const double rate = fileInfo->sampleRate;
+        const int64_t points = fileInfo->numPoints;
+        const double duration = static_cast<double>(points - 1) / rate;
+        if (autoStartTime) {
+            startTime = 0.0;
+            overviewStartTime = 0.0;
+        } else {
+            CheckStartTime(startTime, false);
+            CheckOverviewStartTime(overviewStartTime, false);
+        }
+        if (autoStopTime) {
+            stopTime = duration;
+            overviewStopTime = duration;
+        } else {
+            CheckStopTime(stopTime, false);
+            CheckOverviewStopTime(overviewStopTime, false);
+        }
+        ApplyFreqLimits();
+        UpdateAutoPoints();
+
+        const double fallback = rate / 1000;
+        const int shape = spectrum.shape;
+        if (autoRBW || !(rbw > 0.0) || !std::isfinite(rbw))
+            rbw = fallback;
+        int n = CKDSPWindow::CalcNumSamples(rate, rbw, shape);
+        if (n < 3 || n > points) {
+            rbw = fallback;
+            // The window follows the RBW that is in force.
+            n = CKDSPWindow::CalcNumSamples(rate, rbw, shape);
+        }
+        windowTimeResolution = CKDSPWindow::CalcResTW(rate, std::max(n, 1), shape);
+        if (autoTimeIncrement)
+            SetTimeIncrement(windowTimeResolution);
+        if (autoJumpTime)
+            jumpTime = static_cast<double>(points - 1) * 0.01 / rate;
+        if (useFileTimeOrigin)
+            timeOrigin = fileInfo->timeOrigin;
+    });
+}
+
+void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
+{
+    CKTraced("CKLVPlaybackSession::ResetForNewFile", [&] {
+        // A run in progress ends at its next step.
+        if (MajorState(status) != StatusIdle)
+            status = StatusFinishing;
+        if (!keepSettings) {
+            autoTimeIncrement = autoStartTime = autoStopTime = true;
+            autoNumFreqPoints = autoNumTimePoints = autoNumPowerPoints = true;
+            autoFreqLimits = autoRBW = useFileTimeOrigin = true;
+            saveScrlSpgm = savePersSpec = false;
+        }
+        ReadFileInfo();
+        CalcSettingsForFile();
+        if (!keepSettings && fileInfo) {
+            const double rate = fileInfo->sampleRate;
+            const double d = overviewStopTime - overviewStartTime;
+            overviewSampleSpacing = d / 300;
+            overviewSampleWidth = static_cast<double>(kOverviewAutoSamples) / rate;
+            overviewAutoSamples = d < 50000000.0 / rate;
+            if (stopTime * 0.25 < timeIncrement)
+                timeIncrement = stopTime * 0.25;
+        }
+        PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::PlaybackControl));
+        PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::Markers));
+        SetOn(gSpgmMgrThread, fdMagnitudeMin, SpgmMgrParamPersSpecScaleMin);
+        SetOn(gPlotMgrThread, fdMagnitudeMin, PlotMgrParamFDYMin);
+        SetOn(gSpgmMgrThread, fdMagnitudeMax, SpgmMgrParamPersSpecScaleMax);
+        SetOn(gPlotMgrThread, fdMagnitudeMax, PlotMgrParamFDYMax);
+        SetOn(gPlotMgrThread, tdMagnitudeMin, PlotMgrParamTDYMin);
+        SetOn(gPlotMgrThread, tdMagnitudeMax, PlotMgrParamTDYMax);
+        // The Unzoom asked for here must not undo the scales just sent.
+        keepScalesOnUnzoom = true;
+        CKMainWndwLink::PostCommand(res::ID_UNZOOM);
+    });
+}
+
+void CKLVPlaybackSession::ApplyFreqLimits()
+{
+    if (autoFreqLimits) {
+        startFreq = fileStartFreq;
+        stopFreq = fileStopFreq;
+        referenceFreq = fileReferenceFreq;
+        span = fileSpan;
+        return;
+    }
+    span = stopFreq - startFreq;
+    double centre = startFreq + span / 2;
+    CheckFreqLimits(span, centre, referenceFreq, absoluteFreq, autoReferenceFreq, false);
+    startFreq = centre - span / 2;
+    stopFreq = centre + span / 2;
+}
+
+int CKLVPlaybackSession::CheckFreqLimits(double& s, double& centre, double& reference, int absFreq,
+                                         bool autoReference, bool showBox)
+{
+    const double lo = freqOrigin - usableBandwidth / 2;
+    const double hi = freqOrigin + usableBandwidth / 2;
+    int result = 0;
+    if (s > usableBandwidth || !std::isfinite(s)) {
+        s = usableBandwidth;
+        result = 9;
+    } else if (s < 2.0) {
+        s = 2.0;
+        result = 9;
+    }
+    if (centre + s / 2 > hi) {
+        centre = hi - s / 2;
+        result = 8;
+    } else if (centre - s / 2 < lo || !std::isfinite(centre)) {
+        centre = lo + s / 2;
+        result = 7;
+    }
+    if (autoReference && absFreq != 1)
+        reference = centre;
+    if (result != 0 && showBox)
+        Warn("The frequency values entered were invalid. Valid frequency values will be used.");
+    return result;
+}
+
+int CKLVPlaybackSession::CheckRefFreq(double& reference)
+{
+    int result = 0;
+    const double upper = freqOrigin + usableBandwidth / 2 - 1;
+    const double lower = freqOrigin - usableBandwidth / 2 + 1;
+    if (reference > upper) {
+        reference = upper;
+        result = 6;
+    } else if (reference < lower || !std::isfinite(reference)) {
+        reference = lower;
+        result = 5;
+    }
+    if (result != 0)
+        Warn("The reference frequency value is invalid. Valid reference frequency values will be used.");
+    return result;
+}
+
+namespace {
+
+struct TimeCheckTexts {
+    const char* negative; // a start time below 0; null for a stop time
+    const char* invalid;  // too big (start, replaced by 0) or invalid (stop, by the duration)
+};
+
+const TimeCheckTexts kTimeCheckTexts[] = {
+    {"Start time value(%3.9f) is nagative, the mimimum start time value (0.0) will be used.",
+     "Playback start time value(%3.9f) is too big, the minimum playback start time value (0.0) will be used."},
+    {nullptr, "Playback stop time value(%3.9f) is not valid, the maximum playback stop time value (%3.9f) will "
+              "be used."},
+    {"Overview start time value(%3.9f) is nagative, the mimimum overview start time value (0.0) will be used.",
+     "Overview start time value(%3.9f) is too big, the minimum overview start time value (0.0) will be used."},
+    {nullptr, "Overview stop time value(%3.9f) is not valid, the maximum overview stop time value (%3.9f) will "
+              "be used."},
+};
+
+} // namespace
+
+double CKLVPlaybackSession::FileDuration() const
+{
+    return static_cast<double>(SamplesInFile() - 1) / sampleRate;
+}
+
+int CKLVPlaybackSession::CheckTime(double& t, bool showBox, TimeCheck which)
+{
+    if (!(sampleRate > 0.0))
+        return 1;
+    const double d = FileDuration();
+    const double tol = d < 1.0 ? 5e-7 : 0.0005;
+    const TimeCheckTexts& texts = kTimeCheckTexts[static_cast<int>(which)];
+    const bool isStart = texts.negative != nullptr;
+    const char* text = nullptr;
+    if (isStart && t < 0.0)
+        text = texts.negative;
+    else if (t < 0.0 || t > d + tol || std::isnan(t))
+        text = texts.invalid;
+    if (!text)
+        return 0;
+    if (showBox)
+        Warn(lvplayback::FormatFixed(text, {t, d}));
+    t = isStart ? 0.0 : d;
+    return 2;
+}
+
+int CKLVPlaybackSession::CheckStartTime(double& t, bool showBox)
+{
+    return CheckTime(t, showBox, TimeCheck::PlaybackStart);
+}
+
+int CKLVPlaybackSession::CheckStopTime(double& t, bool showBox)
+{
+    return CheckTime(t, showBox, TimeCheck::PlaybackStop);
+}
+
+int CKLVPlaybackSession::CheckOverviewStartTime(double& t, bool showBox)
+{
+    return CheckTime(t, showBox, TimeCheck::OverviewStart);
+}
+
+int CKLVPlaybackSession::CheckOverviewStopTime(double& t, bool showBox)
+{
+    return CheckTime(t, showBox, TimeCheck::OverviewStop);
+}
+
+int CKLVPlaybackSession::CheckOverviewSamples(double& width, double& spacing)
+{
+    if (!(sampleRate > 0.0))
+        return 1;
+    const double d = FileDuration();
+    const double tol = d < 1.0 ? 5e-7 : 0.0005;
+    const double narrowest = 2 / sampleRate;
+    if (narrowest > width || std::isnan(width)) {
+        Warn(lvplayback::FormatFixed("Time Overview sample width value(%3.9f) is too small, the minimum Overview "
+                                     "sample width value (%3.10f) will be used.",
+                                     {width, narrowest}));
+        width = narrowest + 1e-10;
+    }
+    if (spacing > d / 2 + tol || std::isnan(spacing)) {
+        Warn(lvplayback::FormatFixed("Time Overview sample spacing value(%3.9f) is too big, the maximum Overview "
+                                     "sample spacing value (%3.9f) will be used.",
+                                     {spacing, d / 2}));
+        spacing = d / 2;
+    }
+    return 0;
+}
+
+int CKLVPlaybackSession::CheckPlayDuration(double start, double stop, double& minimum)
+{
+    if (!(sampleRate > 0.0) || !(rbw > 0.0)) {
+        minimum = 0.0;
+        return 10;
+    }
+    const int n = spectrum.CalcNumSamples(rbw, sampleRate);
+    minimum = n / sampleRate;
+    const double length = stop - start;
+    if (!(length >= 0.0) || RoundToInt64(length * sampleRate) < n)
+        return 10;
+    return 0;
+}
+
+void CKLVPlaybackSession::UpdateAutoPoints()
+{
+    CKTraced("CKLVPlaybackSession::UpdateAutoPoints", [&] {
+        if (!gSpgmMgrThread)
+            return;
+        bool spgmActive = false;
+        bool persActive = false;
+        gSpgmMgrThread->GetParam(spgmActive, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+        gSpgmMgrThread->GetParam(persActive, SpgmMgrParamPlotExists, PlotPersistenceSpectrum);
+        auto suggested = [](int id, int plot) {
+            int n = 0;
+            gSpgmMgrThread->GetParam(n, id, plot);
+            return n;
+        };
+        if (autoNumFreqPoints) {
+            int n = kNoPointLimit;
+            for (auto [active, plot] : {std::pair{spgmActive, PlotScrollingSpectrogram},
+                                        std::pair{persActive, PlotPersistenceSpectrum}}) {
+                if (!active)
+                    continue;
+                const int h = suggested(SpgmMgrParamSuggestedHorizNumPoints, plot);
+                if (h != 0 && h < n)
+                    n = h;
+            }
+            numFreqPoints = n == kNoPointLimit ? 501 : std::max(n, kMinAutoPoints);
+        }
+        if (autoNumTimePoints && spgmActive)
+            numTimePoints =
+                std::max(suggested(SpgmMgrParamSuggestedVertNumPoints, PlotScrollingSpectrogram), kMinAutoPoints);
+        if (autoNumPowerPoints && persActive)
+            numPowerPoints =
+                std::max(suggested(SpgmMgrParamSuggestedVertNumPoints, PlotPersistenceSpectrum), kMinAutoPoints);
+    });
+}
+
+void CKLVPlaybackSession::SetZoomStartFreq(double f)
+{
+    if (!std::isfinite(f))
+        return;
+    f = std::max(f, lowestFreq);
+    if (std::fabs(f - startFreq) > kFreqTolerance) {
+        startFreq = f;
+        settingsChanged = true;
+        freqZoomed = false;
+    }
+    if (autoFreqLimits) {
+        autoFreqLimits = false;
+        settingsChanged = true;
+    }
+    if (!zoomStopPending) {
+        zoomStartPending = true;
+        return;
+    }
+    CompleteFreqZoom();
+}
+
+void CKLVPlaybackSession::SetZoomStopFreq(double f)
+{
+    if (!std::isfinite(f))
+        return;
+    f = std::min(f, highestFreq);
+    if (autoFreqLimits) {
+        autoFreqLimits = false;
+        settingsChanged = true;
+    }
+    if (std::fabs(f - stopFreq) > kFreqTolerance) {
+        stopFreq = f;
+        settingsChanged = true;
+        freqZoomed = false;
+    }
+    if (!zoomStartPending) {
+        zoomStopPending = true;
+        return;
+    }
+    CompleteFreqZoom();
+}
+
+void CKLVPlaybackSession::CompleteFreqZoom()
+{
+    span = stopFreq - startFreq;
+    double centre = startFreq + span / 2;
+    CheckFreqLimits(span, centre, referenceFreq, absoluteFreq, autoReferenceFreq, false);
+    startFreq = centre - span / 2;
+    stopFreq = centre + span / 2;
+    freqZoomed = true;
+    zoomStartPending = false;
+    zoomStopPending = false;
+}
+
+void CKLVPlaybackSession::SetZoomMode(int mode)
+{
+    CKTraced("CKLVPlaybackSession::SetZoomMode", [&] {
+        if (mode == 0) {
+            freqZoomed = false;
+            if (!keepScalesOnUnzoom) {
+                SetFdMagnitudeMin(-90.0f);
+                SetFdMagnitudeMax(10.0f);
+                SetSpgmMagnitudeMin(applyToSpgm ? -90.0f : -75.0f);
+                SetSpgmMagnitudeMax(10.0f);
+                SetTdMagnitudeMin(-90.0f);
+                SetTdMagnitudeMax(10.0f);
+                startFreq = fileStartFreq;
+                stopFreq = fileStopFreq;
+                referenceFreq = fileReferenceFreq;
+                span = fileSpan;
+                SetTimeIncrement(windowTimeResolution);
+                // Only a valid frequency range reaches the spectrum (none
+                // before the first recording).
+                if (stopFreq > startFreq)
+                    spectrum.SetStartStop(numFreqPoints, startFreq, stopFreq, freqOrigin, referenceFreq);
+            }
+            keepScalesOnUnzoom = false;
+        }
+        zoomMode = mode;
+        spectrum.rebuildTransform = true;
+        SetOn(gSpgmMgrThread, mode, SpgmMgrParamToolMode, 0);
+        SetOn(gPlotMgrThread, mode, PlotMgrParamToolMode, 0);
+    });
+}
+
+void CKLVPlaybackSession::Autoscale()
+{
+    CKTraced("CKLVPlaybackSession::Autoscale", [&] {
+        if (paused || MajorState(status) == StatusIdle)
+            return;
+        SetZoomMode(0);
+        spectrum.rebuildTransform = true;
+        SetOn(gSpgmMgrThread, true, SpgmMgrParamAutoscale, 0);
+        SetOn(gPlotMgrThread, true, PlotMgrParamAutoscale, 0);
+    });
+}
+
+void CKLVPlaybackSession::PrepareFileSaving()
+{
+    CKTraced("CKLVPlaybackSession::PrepareFileSaving", [&] {
+        if (saveScrlSpgm) {
+            SetOn(gSpgmMgrThread, saveDirectoryName.c_str(), SpgmMgrParamSaveFilesDirectory,
+                  static_cast<int>(PlotScrollingSpectrogram));
+            if (!(scrlSpgmSaveInterval > 0.0))
+                throw new CKError("Playback saving of spectrogram files must have a postive time interval.");
+            lastScrlSpgmSaveTime = 0.0;
+        }
+        if (savePersSpec) {
+            SetOn(gSpgmMgrThread, saveDirectoryName.c_str(), SpgmMgrParamSaveFilesDirectory,
+                  static_cast<int>(PlotPersistenceSpectrum));
+            if (!(persSpecSaveInterval > 0.0))
+                throw new CKError(
+                    "Playback saving of persistence spectrum files must have a postive time interval.");
+            lastPersSpecSaveTime = 0.0;
+        }
+    });
+}

@@ -1,0 +1,63 @@
+#include "playback/CKLVPlotFrame.h"
+
+#include "framework/CKMainWndwLink.h"
+#include "platform/Arrange.h"
+#include "platform/WindowState.h"
+#include "resources/LVImages.h"
+#include "resources/LVResourceIds.h"
+
+#include <memory>
+
+CKLVPlotFrame::CKLVPlotFrame(ArrangeHandler onArrange) : onArrange_(std::move(onArrange)) {}
+
+bool CKLVPlotFrame::Create(const std::string& title, const CKRect& rect)
+{
+    const std::uint32_t style = plat::wstyle::ChildArea | plat::wstyle::Resizable | plat::wstyle::MinMaxBoxes;
+    if (!FrameWindow::Create(title, ToRect(rect), style))
+        return false;
+    SetIcon(std::make_shared<const plat::Picture>(res::DrawProductIcon(32)));
+    using plat::MenuItem;
+    SetMenuBar({MenuItem::Popup("Plots", {MenuItem::Command(res::ID_PLOTS_TILE_VERTICAL, "Tile Vertical"),
+                                          MenuItem::Command(res::ID_PLOTS_TILE_HORIZONTAL, "Tile Horizontal"),
+                                          MenuItem::Command(res::ID_PLOTS_CASCADE, "Cascade")})});
+    return true;
+}
+
+void CKLVPlotFrame::OnMenuCommand(int id)
+{
+    int arrangement = 0;
+    switch (id) {
+    case res::ID_PLOTS_TILE_VERTICAL: arrangement = 1; break;
+    case res::ID_PLOTS_TILE_HORIZONTAL: arrangement = 3; break;
+    case res::ID_PLOTS_CASCADE: arrangement = 2; break;
+    default: FrameWindow::OnMenuCommand(id); return;
+    }
+    if (onArrange_)
+        onArrange_(arrangement);
+}
+
+void CKLVPlotFrame::OnSize(int, int)
+{
+    if (onResized)
+        onResized();
+}
+
+void CKLVPlotFrame::DispatchEvent(const plat::ViewEvent& event)
+{
+    FrameWindow::DispatchEvent(event);
+    if (event.type == plat::ViewEvent::Geometry && onResized)
+        onResized();
+}
+
+void CKLVPlotFrame::OnClose()
+{
+    ShowWindow(false);
+}
+
+plat::Rect CKLVPlotFrame::AdjustPlacement(const plat::Rect& proposed)
+{
+    CKRect area;
+    if (!CKMainWndwLink::GetPlotArea(area))
+        return proposed;
+    return plat::ClampToArea(proposed, ToRect(area));
+}

@@ -1,0 +1,242 @@
+// File > Export IQ Data... on the real Qt widgets: the main window, the real
+// UI manager, data manager and export threads, a kiq recording named on the
+// command line, the Export dialog's real buttons clicked, and the exported
+// file read back. Offscreen by default; under Xvfb (the second test runs the
+// first there) it also saves screenshots of the dialog and of the main window
+// with the export's progress in its status bar.
+#include "AppHarness.h"
+
+#include "app/CKLVUIMgr.h"
+#include "app/CKLVUIMgrThread.h"
+#include "common/TempFolder.h"
+#include "framework/CKStatusBar.h"
+#include "platform/Picture.h"
+#include "platform/QtBackend.h"
+#include "platform/QtProbe.h"
+#include "platform/StatusPanes.h"
+#include "recording/CKKIQFile.h"
+#include "recording/CKLVExportDlg.h"
+#include "recording/CKLVExportSession.h"
+#include "recording/CKLVExportSessionThread.h"
+#include "recording/CKTIQFile.h"
+#include "resources/LVResourceIds.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace apptest;
+
+// On a real X display the backend is kept to the end of the process: the X
+// libraries tear down after it.
+plat::QtBackend& Backend(bool onDisplay)
+{
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    if (onDisplay) {
+        static plat::QtBackend* kept = new plat::QtBackend(argc, argv);
+        return *kept;
+    }
+    static plat::QtBackend backend(argc, argv);
+    return backend;
+}
+
+// Points of the recording: two blocks, or ten under Xvfb, where the export
+// is held half way for a picture of its progress.
+int Points(bool onDisplay)
+{
+    return onDisplay ? 1000000 : 150000;
+}
+
+// Saves the screen around a window once it is drawn (under Xvfb only).
+void Shot(std::uint64_t handle, const std::string& png)
+{
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsExposed(handle); }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    plat::Gui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_TRUE(plat::probe::SaveWindow(handle, 8, png));
+}
+
+TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
+{
+    const char* shots = std::getenv("LV_EXPORT_SHOTS");
+    plat::Gui::Install(&Backend(shots != nullptr));
+    plat::probe::After(90000, [] { plat::Gui::Quit(99); });
+    plat::ScriptedPrompter prompter(true);
+    plat::Prompter::Install(&prompter);
+    CKUIThread::SetReadyNoticeTarget(nullptr);
+
+    // A kiq pair: a tone, stronger on Q.
+    const int kPoints = Points(shots != nullptr);
+    lvtest::TempFolder dir;
+    std::vector<float> re(kPoints), im(kPoints);
+    for (int k = 0; k < kPoints; ++k) {
+        re[k] = static_cast<float>(0.4 * std::cos(0.01 * k));
+        im[k] = static_cast<float>(0.9 * std::sin(0.01 * k));
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+        CKKIQFile f;
+        f.Set(kPoints, channel == 0 ? re.data() : im.data(), 390625.0, 0.0);
+        f.isIFile = channel == 0 ? 1 : 0;
+        f.WriteToFile(dir.File(channel == 0 ? "rec_I.kiq" : "rec_Q.kiq").c_str());
+    }
+
+    auto main = std::make_unique<CKLVMainWndw>();
+    gMainWndw = main.get();
+    ASSERT_TRUE(main->CreateFrame());
+    auto data = std::make_unique<CKLVDataMgrThread>(dir.File("rec.kiq").c_str());
+    auto ui = std::make_unique<CKLVUIMgrThread>();
+    auto exporter = std::make_unique<CKLVExportSessionThread>();
+    std::vector<std::unique_ptr<FakeWorker>> fakes;
+    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
+                           &gViewSpgmMgrThread}) {
+        fakes.push_back(std::make_unique<FakeWorker>("Fake"));
+        *w = fakes.back().get();
+        ASSERT_TRUE((*w)->StartThread());
+    }
+    gDataMgrThread = data.get();
+    gUIMgrThread = ui.get();
+    gExportSessionThread = exporter.get();
+    ASSERT_TRUE(data->StartThread());
+    ASSERT_TRUE(ui->StartThread());
+    ASSERT_TRUE(exporter->StartThread());
+    // The ready notices hand both the status bar.
+    main->OnThreadReady(data.get());
+    main->OnThreadReady(exporter.get());
+    const std::uint64_t frame = main->Handle();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));
+    if (shots)
+        main->MoveWindow({0, 0, 1560, 500}); // the session's panes lie beyond 800 pixels
+
+    // File > Export IQ Data...: the UI manager shows the dialog's real widgets.
+    ASSERT_TRUE(main->SimulateCommand(res::ID_FILE_EXPORT_IQ_DATA));
+    CKLVExportDlg* dlg = nullptr;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        CKLVUIMgr* mgr = static_cast<CKLVUIMgrThread*>(ui.get())->GetUIMgr();
+        dlg = mgr ? mgr->exportDlg : nullptr;
+        return dlg && plat::probe::IsVisible(dlg->Handle());
+    }));
+    const std::uint64_t dialog = dlg->Handle();
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_EXPORT), "Export");
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_STOP_TIME), "1.000000000");
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_STOP_UNITS), "sec");
+
+    // Browse: "TIQ Files" and the name typed without its extension.
+    prompter.PushPath(dir.File("copy"), 3);
+    ASSERT_TRUE(plat::probe::Click(dialog, res::IDC_EXPORT_BROWSE));
+    ASSERT_TRUE(plat::Gui::PumpUntil(
+        [&] { return plat::probe::ControlText(dialog, res::IDC_EXPORT_FILE_NAME) == dir.File("copy.tiq"); }));
+    if (shots)
+        Shot(dialog, std::string(shots) + "/export_dialog.png");
+
+    ASSERT_TRUE(plat::probe::Click(dialog, res::IDC_EXPORT_EXPORT));
+    CKLVExportSession* session = exporter->GetSession();
+    std::shared_ptr<plat::StatusPanes> panes = main->GetStatusPanes();
+    if (shots) {
+        // Once a third of the recording is out, the data manager is held
+        // between two reads, so the export waits in the middle.
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return panes->Progress(CKStatusBar::ProgressPane(3)).position >= 30; }));
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        data->Thread().Post([release] {
+            for (int i = 0; i < 30000 && !release->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        plat::Gui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+        const int held = panes->Progress(CKStatusBar::ProgressPane(3)).position;
+        EXPECT_EQ(panes->Text(CKStatusBar::TextPane(3)), "Export progress");
+        Shot(frame, std::string(shots) + "/export_progress.png");
+        std::ofstream(std::string(shots) + "/export_progress.txt") << "progress " << held << "\n";
+        release->store(true);
+    }
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        return !plat::probe::IsVisible(dialog) && session->GetStatus() == CKLVExportSession::kStatusIdle &&
+               panes->Text(CKStatusBar::TextPane(3)) == " ";
+    }));
+    EXPECT_EQ(prompter.CallCount(), 1u) << "the browse only: no box";
+
+    // The copy reads back: the pair's Q scale holds both channels.
+    CKTIQFile copy;
+    copy.ReadFromFile(dir.File("copy.tiq").c_str());
+    ASSERT_EQ(copy.numPoints, kPoints);
+    CKKIQFile i, q;
+    i.ReadFromFile(dir.File("rec_I.kiq").c_str());
+    q.ReadFromFile(dir.File("rec_Q.kiq").c_str());
+    double worst = 0.0;
+    for (int k = 0; k < kPoints; ++k)
+        worst = std::max({worst, std::fabs(static_cast<double>(copy.data[k].re) - i.data[k]),
+                          std::fabs(static_cast<double>(copy.data[k].im) - q.data[k])});
+    EXPECT_LT(worst, 1e-6);
+
+    ui->StopThread();
+    exporter->StopThread();
+    data->StopThread();
+    for (auto& f : fakes)
+        f->StopThread();
+    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
+                           &gViewSpgmMgrThread, &gExportSessionThread, &gDataMgrThread, &gUIMgrThread})
+        *w = nullptr;
+    plat::Gui::ProcessPending();
+    ui.reset();
+    exporter.reset();
+    data.reset();
+    fakes.clear();
+    gMainWndw = nullptr;
+    main.reset();
+    plat::Gui::ProcessPending();
+    plat::Prompter::Install(nullptr);
+    plat::Gui::Uninstall();
+}
+
+int Colours(const plat::Picture& image)
+{
+    std::set<plat::Rgb> colours;
+    for (int y = 0; y < image.Height(); y += 2)
+        for (int x = 0; x < image.Width(); x += 2)
+            colours.insert(image.PixelAt(x, y));
+    return static_cast<int>(colours.size());
+}
+
+TEST(ExportScreenshots, TheDialogAndTheMainWindowUnderXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = '\0';
+    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
+    ::mkdir(dir.c_str(), 0755);
+    for (const char* f : {"/export_dialog.png", "/export_progress.png", "/export_progress.txt"})
+        std::remove((dir + f).c_str());
+    // Leak checks stay out: the X libraries keep their allocations to the end.
+    const std::string command = "LV_EXPORT_SHOTS='" + dir +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                                "xvfb-run -a -s '-screen 0 1600x900x24' '" +
+                                self + "' --gtest_filter=ExportOnQt.* >'" + dir + "/export.log' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/export.log";
+    std::ifstream progress(dir + "/export_progress.txt");
+    std::string word;
+    int held = -1;
+    progress >> word >> held;
+    EXPECT_GT(held, 0) << "held part way";
+    EXPECT_LT(held, 100);
+    for (const char* f : {"/export_dialog.png", "/export_progress.png"}) {
+        SCOPED_TRACE(f);
+        const plat::Picture shot = plat::probe::LoadPng(dir + f);
+        ASSERT_GT(shot.Width(), 300);
+        EXPECT_GT(Colours(shot), 20) << "text and controls, not a blank screen";
+    }
+}
+
+} // namespace

@@ -1,0 +1,519 @@
+// The playback session's settings: setters with their tolerances, clamps and
+// restart flags, its requests, the settings file keys, and the settings it
+// derives from a recording's information.
+
+#include "PlaybackHarness.h"
+#include "common/TempFolder.h"
+
+#include "framework/CKAppState.h"
+#include "framework/CKMainWndwLink.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlotMgrWndw.h"
+#include "playback/CKLVSpgmMgrWndw.h"
+#include "resources/LVResourceIds.h"
+
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+using lvtest::Raised;
+using pbtest::MakeInfo;
+
+// One setter call on a fresh session and what it must leave.
+struct SetterCase {
+    const char* what;
+    std::function<void(CKLVPlaybackSession&)> prepare; // may be null
+    std::function<void(CKLVPlaybackSession&)> call;
+    std::function<bool(const CKLVPlaybackSession&)> holds;
+    bool restart;
+    const char* error; // expected message, or null
+};
+
+TEST(CKLVPlaybackSessionTest, SettersKeepTheirTolerancesClampsAndRestarts)
+{
+    using S = CKLVPlaybackSession;
+    auto overview = [](S& s) { s.timeOverviewMode = true; };
+    const SetterCase cases[] = {
+        {"RBW within 1 Hz", nullptr, [](S& s) { s.SetRBW(1000000.9); }, [](const S& s) { return s.rbw == 1e6; },
+         false, nullptr},
+        {"RBW beyond 1 Hz, no restart", nullptr, [](S& s) { s.SetRBW(1000.0); },
+         [](const S& s) { return s.rbw == 1000.0; }, false, nullptr},
+        {"RBW 0", nullptr, [](S& s) { s.SetRBW(0.0); }, [](const S& s) { return s.rbw == 1e6; }, false,
+         "Invalid resolution bandwidth."},
+        {"start freq within 1 Hz", nullptr, [](S& s) { s.SetStartFreq(-75e6 + 0.5); },
+         [](const S& s) { return s.startFreq == -75e6; }, false, nullptr},
+        {"start freq clears the zoom", [](S& s) { s.freqZoomed = true; }, [](S& s) { s.SetStartFreq(-70e6); },
+         [](const S& s) { return s.startFreq == -70e6 && !s.freqZoomed; }, true, nullptr},
+        {"span", nullptr, [](S& s) { s.SetSpan(1e6); }, [](const S& s) { return s.span == 1e6; }, true, nullptr},
+        {"same number of frequency points", nullptr, [](S& s) { s.SetNumFreqPoints(501); },
+         [](const S& s) { return s.numFreqPoints == 501; }, false, nullptr},
+        {"new number of frequency points", nullptr, [](S& s) { s.SetNumFreqPoints(256); },
+         [](const S& s) { return s.numFreqPoints == 256; }, true, nullptr},
+        {"no frequency points", nullptr, [](S& s) { s.SetNumFreqPoints(0); },
+         [](const S& s) { return s.numFreqPoints == 501; }, false, "Invalid number of frequency points."},
+        {"no time points", nullptr, [](S& s) { s.SetNumTimePoints(0); },
+         [](const S& s) { return s.numTimePoints == 401; }, false,
+         "Invalid number of scrolling spectrogram time points."},
+        {"negative power points", nullptr, [](S& s) { s.SetNumPowerPoints(-1); },
+         [](const S& s) { return s.numPowerPoints == 201; }, false,
+         "Invalid number of persistence spectrum power points."},
+        {"start time within 1e-9 s", nullptr, [](S& s) { s.SetStartTime(5e-10); },
+         [](const S& s) { return s.startTime == 0.0 && s.autoStartTime; }, false, nullptr},
+        {"start time", nullptr, [](S& s) { s.SetStartTime(0.5); },
+         [](const S& s) { return s.startTime == 0.5 && !s.autoStartTime; }, true, nullptr},
+        {"start time in time-overview play", overview, [](S& s) { s.SetStartTime(0.5); },
+         [](const S& s) { return s.startTime == 0.5; }, false, nullptr},
+        {"negative start time", nullptr, [](S& s) { s.SetStartTime(-1.0); },
+         [](const S& s) { return s.startTime == 0.0; }, false, "Invalid start time."},
+        {"start time that is not a number", nullptr, [](S& s) { s.SetStartTime(std::nan("")); },
+         [](const S& s) { return s.startTime == 0.0; }, false, "Invalid start time."},
+        {"negative stop time", nullptr, [](S& s) { s.SetStopTime(-1.0); },
+         [](const S& s) { return s.stopTime == 1.0; }, false, "Invalid stop time."},
+        {"overview start may be negative, clears auto start", nullptr, [](S& s) { s.SetOverviewStartTime(-3.0); },
+         [](const S& s) { return s.overviewStartTime == -3.0 && !s.autoStartTime; }, false, nullptr},
+        {"overview start in time-overview play", overview, [](S& s) { s.SetOverviewStartTime(2.0); },
+         [](const S& s) { return s.overviewStartTime == 2.0; }, true, nullptr},
+        {"negative overview stop", nullptr, [](S& s) { s.SetOverviewStopTime(-1.0); },
+         [](const S& s) { return s.overviewStopTime == 0.0; }, false, "Invalid overview stop time."},
+        {"overview width raised to 1e-10 s", overview, [](S& s) { s.SetOverviewSampleWidth(0.0); },
+         [](const S& s) { return s.overviewSampleWidth == 1e-10; }, true, nullptr},
+        {"overview spacing outside time-overview play", nullptr, [](S& s) { s.SetOverviewSampleSpacing(0.5); },
+         [](const S& s) { return s.overviewSampleSpacing == 0.5; }, false, nullptr},
+        {"fd min raised to -200", nullptr, [](S& s) { s.SetFdMagnitudeMin(-250.0f); },
+         [](const S& s) { return s.fdMagnitudeMin == -200.0f && s.fdScaleChanged && !s.spgmScaleChanged; },
+         false, nullptr},
+        {"fd max lowered to 60, also the spectrogram", [](S& s) { s.applyToSpgm = true; },
+         [](S& s) { s.SetFdMagnitudeMax(75.0f); },
+         [](const S& s) { return s.fdMagnitudeMax == 60.0f && s.spgmMagnitudeMax == 60.0f && s.spgmScaleChanged; },
+         false, nullptr},
+        {"td min within 0.0001 dB", nullptr, [](S& s) { s.SetTdMagnitudeMin(-90.00005f); },
+         [](const S& s) { return s.tdMagnitudeMin == -90.0f && !s.tdScaleChanged; }, false, nullptr},
+        {"td min in time-overview play", overview, [](S& s) { s.SetTdMagnitudeMin(-80.0f); },
+         [](const S& s) { return s.tdMagnitudeMin == -80.0f && s.tdScaleChanged; }, true, nullptr},
+        {"spectrogram max", nullptr, [](S& s) { s.SetSpgmMagnitudeMax(-10.0f); },
+         [](const S& s) { return s.spgmMagnitudeMax == -10.0f && s.spgmScaleChanged; }, false, nullptr},
+        {"time scale min below 0", nullptr, [](S& s) { s.SetTimeScaleMin(-1.0); },
+         [](const S& s) { return s.timeScaleMin == 1.0; }, false, "Invalid time scale min value."},
+        {"time increment without a file", nullptr, [](S& s) { s.SetTimeIncrement(0.5); },
+         [](const S& s) { return s.timeIncrement == 4e-6; }, false, nullptr},
+        {"save interval: at least one screen of rows", nullptr, [](S& s) { s.SetScrlSpgmSaveInterval(0.001); },
+         [](const S& s) { return std::fabs(s.scrlSpgmSaveInterval - 401 * 4e-6) < 1e-15; }, false, nullptr},
+        {"repeat type 3", nullptr, [](S& s) { s.SetRepeatType(3); }, [](const S& s) { return s.repeatType == 1; },
+         false, "Invalid repeat type."},
+        {"direction 0", nullptr, [](S& s) { s.SetPlaybackDirection(0); },
+         [](const S& s) { return !s.directionChangeRequested; }, false, "Invalid playback direction."},
+        {"two direction requests: the last is in force", nullptr,
+         [](S& s) {
+             s.SetPlaybackDirection(2);
+             s.SetPlaybackDirection(1);
+         },
+         [](const S& s) { return s.direction == 1 && !s.directionChangeRequested; }, false, nullptr},
+        {"status without a major state", nullptr, [](S& s) { s.SetStatus(0x00FFFFFF); },
+         [](const S& s) { return s.status == StatusIdle; }, false, "Invalid session status."},
+        {"status", nullptr, [](S& s) { s.SetStatus(0x03000002); },
+         [](const S& s) { return s.status == 0x03000002; }, false, nullptr},
+        {"no directory name", nullptr, [](S& s) { s.SetSaveDirectoryName(nullptr); },
+         [](const S& s) { return s.saveDirectoryName.empty(); }, false,
+         "Null pointer to playback save file directory name."},
+    };
+    for (const SetterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKLVPlaybackSession s;
+        if (c.prepare)
+            c.prepare(s);
+        auto [message, stack] = Raised([&] { c.call(s); });
+        EXPECT_EQ(message, c.error ? c.error : "(none)");
+        if (c.error) {
+            EXPECT_EQ(stack.rfind("CKLVPlaybackSession::Set", 0), 0u) << stack;
+        }
+        EXPECT_TRUE(c.holds(s));
+        EXPECT_EQ(s.settingsChanged, c.restart);
+    }
+}
+
+TEST(CKLVPlaybackSessionTest, SettingsRecordsApplyInTheirOrder)
+{
+    CKLVPlaybackSession s;
+    TimeSettings t;
+    s.GetTimeSettings(t);
+    t.autoStartTime = false;
+    t.startTime = 0.25;
+    t.overviewStartTime = 0.125;
+    t.numTimePoints = 100;
+    s.SetTimeSettings(t);
+    EXPECT_EQ(s.startTime, 0.25);
+    EXPECT_EQ(s.overviewStartTime, 0.125);
+    EXPECT_FALSE(s.autoStartTime);
+    EXPECT_EQ(s.numTimePoints, 100);
+    EXPECT_TRUE(s.settingsChanged);
+
+    FreqSettings f;
+    s.GetFreqSettings(f);
+    f.autoRBW = false;
+    f.rbw = 0.0;
+    EXPECT_EQ(Raised([&] { s.SetFreqSettings(f); }).first, "Invalid resolution bandwidth.");
+    ScaleSettings sc;
+    sc.fdMagnitudeMin = -300.0f;
+    s.SetScaleSettings(sc);
+    EXPECT_EQ(s.fdMagnitudeMin, -200.0f);
+}
+
+// ---- requests through the playback thread ----
+
+class PlaybackRequestTest : public pbtest::PlaybackFixture {};
+
+TEST_F(PlaybackRequestTest, RequestsReachTheSessionByKind)
+{
+    StartAll(false);
+    for (int id : {29, 48, 68}) {
+        bool b = false;
+        EXPECT_EQ(Raised([&] { playback.GetParam(b, id, 0); }).first, "Unknown parameter type.") << id;
+    }
+    // A set of the wrong kind is not served.
+    EXPECT_EQ(Raised([&] { Set(PlaybackParam::RBW, 5, 0); }).first, "Unknown parameter type.");
+    auto [message, stack] = Raised([&] { SetDouble(PlaybackParam::RBW, -1.0); });
+    EXPECT_EQ(message, "Invalid resolution bandwidth.");
+    EXPECT_EQ(stack, "CKLVPlaybackSession::SetRBW\nCKLVPlaybackSession::SetParam\n"
+                     "CKLVPlaybackSessionThread::OnMsgSetParam\nCKUIThread::SetParam\n");
+
+    Set(PlaybackParam::AbsoluteFreq, false);
+    int absFreq = -1;
+    playback.GetParam(absFreq, static_cast<int>(PlaybackParam::AbsoluteFreq), 0);
+    EXPECT_EQ(absFreq, 0);
+
+    playback.SetParam("/tmp/saves", static_cast<int>(PlaybackParam::SaveDirectoryName), 0);
+    std::string dir;
+    playback.GetParam(dir, static_cast<int>(PlaybackParam::SaveDirectoryName));
+    EXPECT_EQ(dir, "/tmp/saves");
+
+    // No-wait requests clamp their magnitudes; their errors are reported here.
+    CKUIThread::SetParamNoWait(-250.0f, static_cast<int>(PlaybackParam::FdMagnitudeMin));
+    CKUIThread::SetParamNoWait(75.0f, static_cast<int>(PlaybackParam::FdMagnitudeMax));
+    CKUIThread::SetParamNoWait(1.0f, 29);
+    lvtest::SyncWith(playback);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown parameter type."}));
+    // Read after the thread served them (the request above orders it).
+    EXPECT_TRUE(Session().fdScaleChanged);
+    EXPECT_EQ(Session().fdMagnitudeMin, -200.0f);
+    EXPECT_EQ(Session().fdMagnitudeMax, 60.0f);
+}
+
+// ---- settings for a recording ----
+
+class FileSettingsTest : public pbtest::PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        pbtest::PlaybackFixture::SetUp();
+        CKMainWndwLink::Install({nullptr, [this](int id) {
+                                     std::lock_guard<std::mutex> hold(lock);
+                                     commands.push_back(id);
+                                     return true;
+                                 }});
+    }
+    void TearDown() override
+    {
+        CKMainWndwLink::Install({});
+        pbtest::PlaybackFixture::TearDown();
+    }
+    std::mutex lock;
+    std::vector<int> commands;
+};
+
+TEST_F(FileSettingsTest, AHundredSecondsAtOneMegahertz)
+{
+    data.info = MakeInfo(100000001, 1e6, 100e6, 0.8e6);
+    StartAll();
+    CKLVPlaybackSession s;
+    s.ResetForNewFile(false);
+
+    EXPECT_EQ(s.sampleRate, 1e6);
+    EXPECT_EQ(s.rbw, 1000.0);
+    EXPECT_DOUBLE_EQ(s.jumpTime, 1.0);
+    EXPECT_DOUBLE_EQ(s.stopTime, 100.0);
+    EXPECT_DOUBLE_EQ(s.overviewStopTime, 100.0);
+    EXPECT_DOUBLE_EQ(s.overviewSampleWidth, 0.262144);
+    EXPECT_DOUBLE_EQ(s.overviewSampleSpacing, 100.0 / 300);
+    EXPECT_FALSE(s.overviewAutoSamples) << "100 s holds more than 50,000,000 samples";
+    // A window of 1.839 / 1 kHz x 1 MHz = 1839 samples resolves 0.24 x 1839 / 1 MHz.
+    EXPECT_DOUBLE_EQ(s.windowTimeResolution, 0.24 * 1839 / 1e6);
+    EXPECT_DOUBLE_EQ(s.timeIncrement, s.windowTimeResolution);
+    EXPECT_DOUBLE_EQ(s.startFreq, 99.6e6);
+    EXPECT_DOUBLE_EQ(s.stopFreq, 100.4e6);
+    EXPECT_DOUBLE_EQ(s.lowestFreq, 99.5e6);
+    EXPECT_DOUBLE_EQ(s.highestFreq, 100.5e6);
+    EXPECT_TRUE(s.keepScalesOnUnzoom);
+    EXPECT_TRUE(s.timeOrigin.date.day == 1 && s.timeOrigin.time.hour == 10);
+
+    // The dialogs, the displays and the main window were told.
+    lvtest::SyncWith(ui);
+    EXPECT_EQ(ui.Refreshed(), (std::vector<int>{5, 17}));
+    EXPECT_EQ(plots.Settings(), (std::vector<std::pair<int, int>>{{PlotMgrParamFDYMin, 0},
+                                                                   {PlotMgrParamFDYMax, 0},
+                                                                   {PlotMgrParamTDYMin, 0},
+                                                                   {PlotMgrParamTDYMax, 0}}));
+    EXPECT_EQ(spgm.Settings(), (std::vector<std::pair<int, int>>{{SpgmMgrParamPersSpecScaleMin, 0},
+                                                                  {SpgmMgrParamPersSpecScaleMax, 0}}));
+    EXPECT_EQ(commands, (std::vector<int>{res::ID_UNZOOM}));
+    // The file's centre became the data manager's frequency origin.
+    EXPECT_EQ(data.FreqOriginSets(), (std::vector<std::pair<int, double>>{{19, 0.0}, {20, 100e6}}));
+
+    // The Unzoom it asked for keeps the scales once.
+    s.SetFdMagnitudeMin(-50.0f);
+    s.SetZoomMode(0);
+    EXPECT_EQ(s.fdMagnitudeMin, -50.0f);
+    s.SetZoomMode(0);
+    EXPECT_EQ(s.fdMagnitudeMin, -90.0f);
+    EXPECT_EQ(s.spgmMagnitudeMin, -75.0f);
+    EXPECT_EQ(s.spgmMagnitudeMax, 10.0f) << "Unzoom's maximum, not the constructor's 0";
+
+    // Limits of the file: a time increment of 1 s is a quarter of the file at most.
+    s.SetTimeIncrement(1000.0);
+    EXPECT_DOUBLE_EQ(s.timeIncrement, 25.0);
+    s.SetTimeIncrement(0.0);
+    EXPECT_DOUBLE_EQ(s.timeIncrement, 1e-10);
+}
+
+TEST_F(FileSettingsTest, ShortFilesAndRealSamples)
+{
+    CKFileInfo ten = MakeInfo(10000001, 1e6, 0.0, 0.8e6);
+    data.info = ten;
+    StartAll(false);
+    CKLVPlaybackSession s;
+    s.ResetForNewFile(false);
+    EXPECT_TRUE(s.overviewAutoSamples) << "10 s at 1 MHz is fewer than 50,000,000 samples";
+
+    // A manual RBW whose window is longer than the file falls back to fs/1000,
+    // and the window and increment follow the RBW in force.
+    s.autoRBW = false;
+    s.rbw = 0.1;
+    s.CalcSettingsForFile();
+    EXPECT_EQ(s.rbw, 1000.0);
+    EXPECT_DOUBLE_EQ(s.windowTimeResolution, 0.24 * 1839 / 1e6);
+    s.rbw = 1e6; // a window of 2 samples
+    s.CalcSettingsForFile();
+    EXPECT_EQ(s.rbw, 1000.0);
+
+    // A start time up to D + 0.0005 s passes; just above it is replaced.
+    double t = 10.0 - 1e-6 + 0.0005;
+    EXPECT_EQ(s.CheckStartTime(t, false), 0);
+    t = 10.0 + 0.0006;
+    EXPECT_EQ(s.CheckStartTime(t, true), 2);
+    EXPECT_EQ(t, 0.0);
+    t = 11.0;
+    EXPECT_EQ(s.CheckStopTime(t, true), 2);
+    EXPECT_DOUBLE_EQ(t, 10.0);
+    ASSERT_EQ(prompter.Calls().size(), 2u);
+    EXPECT_EQ(prompter.Calls()[0].box.text,
+              "Playback start time value(10.000600000) is too big, the minimum playback start time value (0.0) "
+              "will be used.");
+    EXPECT_EQ(prompter.Calls()[1].box.text,
+              "Playback stop time value(11.000000000) is not valid, the maximum playback stop time value "
+              "(10.000000000) will be used.");
+    EXPECT_EQ(prompter.Calls()[1].box.caption, "CKLVPlaybackSession");
+
+    // A real-sample recording: span 10 MHz sampled at 20 MHz.
+    CKFileInfo real = MakeInfo(1000, 20e6, 5e6, 10e6);
+    real.isComplex = 0;
+    data.info = real;
+    s.ResetForNewFile(false);
+    EXPECT_EQ(s.startFreq, 0.0);
+    EXPECT_EQ(s.stopFreq, 5e6);
+    EXPECT_EQ(s.referenceFreq, 0.0);
+    EXPECT_EQ(s.lowestFreq, -10e6);
+    EXPECT_EQ(s.highestFreq, 10e6);
+
+    // No usable rate: nothing is derived and nothing divides by it.
+    CKFileInfo broken = ten;
+    broken.sampleRate = 0.0;
+    data.info = broken;
+    s.ResetForNewFile(false);
+    EXPECT_EQ(s.GetFileInfo(), nullptr);
+    EXPECT_EQ(s.sampleRate, 20e6) << "the last file's values stay";
+}
+
+TEST_F(FileSettingsTest, FrequencyLimitsAndZoom)
+{
+    data.info = MakeInfo(1000001, 1e6, 100e6, 0.8e6);
+    StartAll(false);
+    CKLVPlaybackSession s;
+    s.ResetForNewFile(false);
+
+    struct LimitCase {
+        double span, centre;
+        int result;
+        double spanAfter, centreAfter;
+    };
+    const LimitCase cases[] = {
+        {0.5e6, 100e6, 0, 0.5e6, 100e6},     {2e6, 100e6, 9, 1e6, 100e6},
+        {1.0, 100e6, 9, 2.0, 100e6},         {0.5e6, 100.4e6, 8, 0.5e6, 100.25e6},
+        {0.5e6, 99.6e6, 7, 0.5e6, 99.75e6},  {2e6, 101e6, 8, 1e6, 100e6},
+    };
+    for (const LimitCase& c : cases) {
+        double span = c.span, centre = c.centre, reference = 0.0;
+        EXPECT_EQ(s.CheckFreqLimits(span, centre, reference, 0, true, false), c.result) << c.span << " " << c.centre;
+        EXPECT_DOUBLE_EQ(span, c.spanAfter);
+        EXPECT_DOUBLE_EQ(centre, c.centreAfter);
+        EXPECT_DOUBLE_EQ(reference, c.centreAfter) << "automatic reference at the centre";
+    }
+    EXPECT_TRUE(prompter.Calls().empty());
+
+    // The two halves of a zoom in either order give the same limits.
+    for (bool startFirst : {true, false}) {
+        CKLVPlaybackSession z;
+        z.ResetForNewFile(false);
+        z.settingsChanged = false;
+        if (startFirst)
+            z.SetZoomStartFreq(99.8e6);
+        else
+            z.SetZoomStopFreq(100.1e6);
+        EXPECT_FALSE(z.freqZoomed);
+        EXPECT_FALSE(z.autoFreqLimits);
+        EXPECT_TRUE(z.settingsChanged);
+        if (startFirst)
+            z.SetZoomStopFreq(100.1e6);
+        else
+            z.SetZoomStartFreq(99.8e6);
+        EXPECT_TRUE(z.freqZoomed);
+        EXPECT_FALSE(z.zoomStartPending || z.zoomStopPending);
+        EXPECT_DOUBLE_EQ(z.startFreq, 99.8e6);
+        EXPECT_DOUBLE_EQ(z.stopFreq, 100.1e6);
+        EXPECT_DOUBLE_EQ(z.span, 0.3e6);
+    }
+    // The reference frequency keeps 1 Hz inside the usable band.
+    double reference = 101e6;
+    EXPECT_EQ(s.CheckRefFreq(reference), 6);
+    EXPECT_EQ(reference, 100.5e6 - 1);
+    reference = 0.0;
+    EXPECT_EQ(s.CheckRefFreq(reference), 5);
+    EXPECT_EQ(reference, 99.5e6 + 1);
+    // The overview samples: at least two samples wide, at most half the file apart.
+    double width = 1e-6, spacing = 0.75;
+    EXPECT_EQ(s.CheckOverviewSamples(width, spacing), 0);
+    EXPECT_DOUBLE_EQ(width, 2e-6 + 1e-10);
+    EXPECT_DOUBLE_EQ(spacing, 0.5);
+    ASSERT_EQ(prompter.Calls().size(), 4u);
+    EXPECT_EQ(prompter.Calls()[2].box.text, "Time Overview sample width value(0.000001000) is too small, the "
+                                            "minimum Overview sample width value (0.0000020000) will be used.");
+    // A play range shorter than one window of the RBW (1839 samples).
+    double minimum = 0.0;
+    EXPECT_EQ(s.CheckPlayDuration(0.1, 0.1 + 1838e-6, minimum), 10);
+    EXPECT_DOUBLE_EQ(minimum, 1839e-6);
+    EXPECT_EQ(s.CheckPlayDuration(0.1, 0.1 + 1839e-6, minimum), 0);
+    EXPECT_EQ(s.CheckPlayDuration(0.2, 0.1, minimum), 10);
+
+    // A zoom beyond what the file holds is clamped to it.
+    s.SetZoomStartFreq(90e6);
+    s.SetZoomStopFreq(120e6);
+    EXPECT_DOUBLE_EQ(s.startFreq, 99.5e6);
+    EXPECT_DOUBLE_EQ(s.stopFreq, 100.5e6);
+}
+
+// ---- settings files ----
+
+class PlaybackSettingsTest : public lvtest::ShellTest {
+protected:
+    std::vector<std::string> Keys(const std::string& file)
+    {
+        std::vector<std::string> keys;
+        std::istringstream in(lvtest::ReadWholeFile(file));
+        for (std::string line; std::getline(in, line);)
+            keys.push_back(line.substr(0, line.find(" = ")));
+        return keys;
+    }
+    lvtest::TempFolder dir;
+};
+
+TEST_F(PlaybackSettingsTest, SaveWritesTheKeysInOrderAndRecallReadsThemBack)
+{
+    const std::string file = dir.File("p.config");
+    CKAppState::ScopedFile target(file);
+    CKAppState::ResetContents();
+    CKLVPlaybackSession s;
+    s.rbw = 1234.5;
+    s.autoRBW = false;
+    s.numFreqPoints = 300;
+    s.repeatType = 2;
+    s.startFreq = 99e6;
+    s.stopFreq = 101e6;
+    s.stopTime = 7.5;
+    s.fdMagnitudeMin = -120.5f;
+    s.saveDirectoryName = "/data/spectrograms";
+    s.timeOrigin.Set(3, 4, 2025, 5, 6, 7.25);
+    s.SaveSettings();
+    const std::vector<std::string> expected = {
+        "Playback:Auto RBW", "Playback:RBW", "Playback:Auto num freq points", "Playback:Num freq points",
+        "Playback:Auto num power points", "Playback:Num power points", "Playback:repeat type",
+        "Playback:Auto freq limits", "Playback:Start freq", "Playback:Stop freq", "Playback:absolute freq on",
+        "Playback:auto reference freq", "Playback:Reference freq", "Playback:Auto start time",
+        "Playback:Start time", "Playback:Auto stop time", "Playback:Stop time", "Playback:absolute time on",
+        "Playback:Auto num time points", "Playback:Num time points", "Playback:Auto time increment",
+        "Playback:Time increment", "Playback:Auto jump time", "Playback:Jump time",
+        "Playback:Apply to overview times", "Playback:Overview start time", "Playback:Overview stop time",
+        "Playback:Overview samples width", "Playback:Overview samples spacing", "Playback:Overview auto samples",
+        "Playback:use file time origin", "Playback:time origin", "Playback:Save scrlspgm",
+        "Playback:Save scrlspgm interval", "Playback:Save persspec", "Playback:Save persspec interval",
+        "Playback:Save directory name", "Playback:td magnitude min", "Playback:td magnitude max",
+        "Playback:fd magnitude min", "Playback:fd magnitude max", "Playback:PersSpec persistence",
+        "Playback:apply to spgm", "Playback:spgm magnitude min", "Playback:spgm magnitude max"};
+    EXPECT_EQ(Keys(file), expected);
+
+    CKLVPlaybackSession r;
+    r.status = CKLVPlaybackSession::kStepSpectrum;
+    r.RecallSettings();
+    EXPECT_EQ(r.status, StatusIdle) << "a recall ends any run at once";
+    EXPECT_EQ(r.rbw, 1234.5);
+    EXPECT_FALSE(r.autoRBW);
+    EXPECT_EQ(r.numFreqPoints, 300);
+    EXPECT_EQ(r.repeatType, 2);
+    EXPECT_EQ(r.stopTime, 7.5);
+    EXPECT_EQ(r.fdMagnitudeMin, -120.5f);
+    EXPECT_EQ(r.saveDirectoryName, "/data/spectrograms");
+    EXPECT_TRUE(CKDateTime::IsEqual(r.timeOrigin, s.timeOrigin, 1e-6));
+    EXPECT_TRUE(r.settingsChanged) << "a new number of frequency points restarts";
+}
+
+TEST_F(PlaybackSettingsTest, RecallTakesWhatItFindsAsItIs)
+{
+    const std::string file = dir.File("r.config");
+    CKAppState::ScopedFile target(file);
+    struct RecallCase {
+        const char* text;
+        std::function<bool(const CKLVPlaybackSession&)> holds;
+    };
+    const RecallCase cases[] = {
+        {"Playback:Auto time limits = 0\n",
+         [](const CKLVPlaybackSession& s) { return !s.autoStartTime && !s.autoStopTime; }},
+        {"Playback:Auto time limits = 0\nPlaybackX\nPlayback:Auto stop time = 1\n",
+         [](const CKLVPlaybackSession& s) { return !s.autoStartTime && s.autoStopTime; }},
+        {"Playback:repeat type = 3\n", [](const CKLVPlaybackSession& s) { return s.repeatType == 3; }},
+        {"Playback:fd magnitude min = -250\nPlayback:spgm magnitude max = 75\n",
+         [](const CKLVPlaybackSession& s) { return s.fdMagnitudeMin == -250.0f && s.spgmMagnitudeMax == 75.0f; }},
+        // Recalled before any recording: ignored.
+        {"Playback:Time increment = 0.5\n", [](const CKLVPlaybackSession& s) { return s.timeIncrement == 4e-6; }},
+        {"Playback:Num freq points = -5\nPlayback:RBW = 7\n",
+         [](const CKLVPlaybackSession& s) { return s.numFreqPoints == 501 && s.rbw == 7.0; }},
+    };
+    for (const RecallCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        lvtest::WriteWholeFile(file, c.text);
+        CKLVPlaybackSession s;
+        auto [message, stack] = Raised([&] { s.RecallSettings(); });
+        if (std::string(c.text).find("-5") != std::string::npos) {
+            EXPECT_EQ(message, "Invalid number of frequency points.");
+            EXPECT_EQ(stack, "CKLVPlaybackSession::SetNumFreqPoints\nCKLVPlaybackSession::RecallSettings\n");
+        } else {
+            EXPECT_EQ(message, "(none)");
+        }
+        EXPECT_TRUE(c.holds(s));
+    }
+
+    // Preset is the recall of the file the caller made current.
+    lvtest::WriteWholeFile(file, "Playback:Jump time = 2.5\n");
+    CKLVPlaybackSession p;
+    p.Preset();
+    EXPECT_EQ(p.jumpTime, 2.5);
+}
+
+} // namespace

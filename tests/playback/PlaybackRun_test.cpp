@@ -1,0 +1,468 @@
+// Playback runs through the real playback thread, with a data manager that
+// serves an in-memory recording and display threads that count what they get.
+//
+// The recording: 600,000 samples at 1 MHz (stop time 0.599999 s, so the range
+// ends at sample 599,999). With the automatic RBW of 1 kHz a block is
+// 1.839 / 1 kHz x 1 MHz = 1839 samples; the increment is set to 0.5 ms (500
+// samples), so a chunk read is 500 x 500 + 1839 = 251,839 samples and the
+// forward blocks start at 0, 500, ..., 598,000: (599,999 - 1839) / 500 + 1 =
+// 1197 blocks.
+
+#include "PlaybackHarness.h"
+
+#include "framework/CKMainWndwLink.h"
+#include "framework/CKStatusBar.h"
+#include "platform/Sleep.h"
+#include "playback/CKLVPlotMgrWndw.h"
+#include "playback/CKLVSpgmMgrWndw.h"
+#include "plots/CKPlotType.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "resources/LVResourceIds.h"
+
+#include <algorithm>
+
+namespace {
+
+using pbtest::MakeInfo;
+
+constexpr int64_t kPoints = 600000;
+constexpr int64_t kRangeEnd = 599999;
+constexpr int64_t kBlock = 1839;
+constexpr int64_t kStep = 500;
+constexpr int kBlocks = static_cast<int>((kRangeEnd - kBlock) / kStep + 1);
+constexpr int kNewData = 1; // PlotMgrParamNewData, SpgmMgrParamNewDataForward
+
+std::vector<double> Positions(int64_t first, int64_t step, int count)
+{
+    std::vector<double> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(static_cast<double>(first + i * step));
+    return out;
+}
+
+std::vector<double> FirstSamples(const std::vector<pbtest::CountingDisplay::Delivery>& deliveries)
+{
+    std::vector<double> out;
+    for (const auto& d : deliveries)
+        out.push_back(d.firstSample);
+    return out;
+}
+
+class PlaybackRunTest : public pbtest::PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        pbtest::PlaybackFixture::SetUp();
+        ASSERT_TRUE(bar.Create(nullptr));
+        plots.statusBar = &bar;
+        CKMainWndwLink::Install({[this] { return windowPaused.load(); },
+                                 [this](int id) {
+                                     std::lock_guard<std::mutex> hold(lock);
+                                     commands.push_back(id);
+                                     return true;
+                                 }});
+    }
+    void TearDown() override
+    {
+        CKMainWndwLink::Install({});
+        pbtest::PlaybackFixture::TearDown();
+    }
+
+    // The recording above, handed to the session as a new input file, with
+    // the increment of 0.5 ms and 64 frequency points.
+    void Open(int64_t held = kPoints, bool reportHeld = true, bool withDisplays = true)
+    {
+        data.info = MakeInfo(kPoints, 1e6);
+        data.samplesHeld = held;
+        data.reportHeld = reportHeld;
+        StartAll(withDisplays);
+        playback.SetParam(static_cast<void*>(&bar), static_cast<int>(PlaybackParam::StatusBar), 0);
+        Post(MsgResetForNewFile, 0);
+        Set(PlaybackParam::AutoTimeIncrement, false);
+        SetDouble(PlaybackParam::TimeIncrement, 0.0005);
+        Set(PlaybackParam::AutoNumFreqPoints, false);
+        Set(PlaybackParam::NumFreqPoints, 64);
+    }
+
+    std::vector<double> Blocks() { return FirstSamples(plots.Deliveries(kNewData, PlotCurrentTimeDomain)); }
+    int BlockCount() { return plots.CountOf(kNewData, PlotCurrentTimeDomain); }
+
+    CKStatusBar bar;
+    CKLVDataMgrThread none{nullptr}; // a data manager without a recording
+    std::atomic<bool> windowPaused{false};
+    std::mutex lock;
+    std::vector<int> commands;
+};
+
+TEST_F(PlaybackRunTest, ForwardPlayDeliversEveryBlockOfTheRangeOnce)
+{
+    Open();
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+
+    EXPECT_EQ(Blocks(), Positions(0, kStep, kBlocks));
+    for (int plot : {PlotTDPowerHistogram, PlotCurrentSpectrum, PlotFDPowerHistogram})
+        EXPECT_EQ(plots.CountOf(kNewData, plot), kBlocks) << plot;
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotScrollingSpectrogram), kBlocks);
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), kBlocks);
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataReverse, PlotScrollingSpectrogram), 0);
+    for (const auto& d : plots.Deliveries(kNewData, PlotCurrentTimeDomain)) {
+        ASSERT_EQ(d.points, kBlock);
+        ASSERT_DOUBLE_EQ(d.startTime, d.firstSample / 1e6);
+    }
+    for (const auto& d : plots.Deliveries(kNewData, PlotCurrentSpectrum))
+        ASSERT_EQ(d.points, 64);
+
+    // One read serves 501 blocks; the last is cut at the range end.
+    const auto reads = data.Reads();
+    ASSERT_EQ(reads.size(), 3u);
+    EXPECT_EQ(reads[0].skip, 0);
+    EXPECT_EQ(reads[0].count, 251839);
+    EXPECT_EQ(reads[1].skip, 250500);
+    EXPECT_EQ(reads[2].skip, 501000);
+    EXPECT_EQ(reads[2].count, kRangeEnd - 501000);
+
+    // Progress moved from 0 to the end, then the slot was cleared.
+    const auto blocks = plots.Deliveries(kNewData, PlotCurrentTimeDomain);
+    EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end(),
+                               [](const auto& a, const auto& b) { return a.progress < b.progress; }));
+    EXPECT_EQ(blocks.front().progress, 0);
+    EXPECT_GE(plots.Deliveries().back().progress, 99);
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
+    EXPECT_EQ(bar.GetLastPos(2), 0);
+
+    // Set-up told the spectrogram its sizes and file names and reset the plots.
+    const auto settings = spgm.Settings();
+    for (std::pair<int, int> s : {std::pair{SpgmMgrParamHorizNumPoints, PlotScrollingSpectrogram},
+                                  std::pair{SpgmMgrParamVertNumPoints, PlotPersistenceSpectrum},
+                                  std::pair{SpgmMgrParamRootFileName, PlotPersistenceSpectrum}})
+        EXPECT_NE(std::find(settings.begin(), settings.end(), s), settings.end()) << s.first;
+    EXPECT_EQ(spgm.MessageCount(MsgPlotResetPlot, PlotScrollingSpectrogram), 1);
+    EXPECT_EQ(plots.MessageCount(MsgPlotResetPlot, PlotFDPowerHistogram), 1);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlaybackRunTest, ReversePlayRunsBackFromTheStopTime)
+{
+    Open();
+    Post(MsgSessionStart, 2);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Blocks(), Positions(kRangeEnd - kBlock, -kStep, kBlocks));
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataReverse, PlotScrollingSpectrogram), kBlocks);
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), kBlocks);
+    EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), kBlocks);
+    int direction = 0;
+    playback.GetParam(direction, static_cast<int>(PlaybackParam::Direction), 0);
+    EXPECT_EQ(direction, 2);
+    EXPECT_TRUE(Reported().empty());
+
+    // The next forward start turns round again.
+    plots.Clear();
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Blocks(), Positions(0, kStep, kBlocks));
+}
+
+TEST_F(PlaybackRunTest, RepeatStartsOverAtTheRangeStart)
+{
+    Open();
+    Set(PlaybackParam::RepeatType, 2);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitFor([&] { return BlockCount() >= kBlocks + 20; }));
+    Post(MsgSessionStop);
+    ASSERT_TRUE(WaitForIdle());
+    const auto blocks = Blocks();
+    ASSERT_GE(blocks.size(), static_cast<size_t>(kBlocks + 20));
+    const std::vector<double> firstPass(blocks.begin(), blocks.begin() + kBlocks);
+    EXPECT_EQ(firstPass, Positions(0, kStep, kBlocks));
+    const std::vector<double> secondPass(blocks.begin() + kBlocks, blocks.end());
+    EXPECT_EQ(secondPass, Positions(0, kStep, static_cast<int>(secondPass.size())));
+    // The spectrogram plots were reset at the set-up and at the restart.
+    EXPECT_EQ(spgm.MessageCount(MsgPlotResetPlot, PlotScrollingSpectrogram), 2);
+    EXPECT_EQ(spgm.MessageCount(MsgPlotResetPlot, PlotPersistenceSpectrum), 2);
+}
+
+TEST_F(PlaybackRunTest, PauseResumeStopAndTheDirectionOnResume)
+{
+    Open();
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitFor([&] { return BlockCount() >= 100; }));
+    Post(MsgSessionPause, 1);
+    ASSERT_TRUE(WaitForPause());
+    const int atPause = BlockCount();
+    // The step that was going delivered its spectrum and rows before pausing.
+    EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), atPause);
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), atPause);
+    lvtest::SyncWith(playback);
+    EXPECT_EQ(BlockCount(), atPause);
+
+    // Two direction requests before the next step: the last one is in force.
+    Set(PlaybackParam::Direction, 2);
+    Set(PlaybackParam::Direction, 1);
+    Post(MsgSessionPause, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return BlockCount() >= atPause + 10; }));
+    Post(MsgSessionPause, 1);
+    ASSERT_TRUE(WaitForPause());
+    auto blocks = Blocks();
+    EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end())) << "still forward";
+    const int forwardCount = BlockCount();
+
+    // Resume in reverse: the blocks run back from where play stood.
+    const double last = blocks.back();
+    Post(MsgSessionPause, 0, 2);
+    ASSERT_TRUE(WaitFor([&] { return BlockCount() >= forwardCount + 5; }));
+    Post(MsgSessionPause, 1);
+    ASSERT_TRUE(WaitForPause());
+    blocks = Blocks();
+    EXPECT_EQ(blocks[forwardCount], last - kStep);
+    EXPECT_EQ(blocks[forwardCount + 1], last - 2 * kStep);
+
+    // A stop while paused waits for the resume; the run then ends at once.
+    const int stopped = BlockCount();
+    Post(MsgSessionStop);
+    ASSERT_TRUE(WaitForPause());
+    Post(MsgSessionPause, 0, 0);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(BlockCount(), stopped);
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlaybackRunTest, StartsWhilePlayingAndInvalidKinds)
+{
+    Open();
+    Post(MsgSessionStart, 1);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitFor([&] { return BlockCount() >= 50; }));
+    // Another forward start while playing forward neither restarts nor turns.
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Blocks(), Positions(0, kStep, kBlocks));
+
+    plots.Clear();
+    // (Each start removes the starts still waiting behind it.)
+    Post(MsgSessionStart, 0);
+    lvtest::SyncWith(playback);
+    Post(MsgSessionStart, 4);
+    lvtest::SyncWith(playback);
+    EXPECT_EQ(Status(), StatusIdle);
+    EXPECT_EQ(Reported(),
+              (std::vector<std::string>{"Invalid playback direction.", "Invalid playback direction."}));
+    EXPECT_EQ(BlockCount(), 0);
+}
+
+TEST_F(PlaybackRunTest, JumpsAndReplayRefillTheDisplays)
+{
+    Open();
+    const int screen = 5; // spectrogram rows
+    Set(PlaybackParam::AutoNumTimePoints, false);
+    Set(PlaybackParam::NumTimePoints, screen);
+    const int64_t jump = 6000; // the automatic jump: 599,999 x 0.01 / 1 MHz, rounded
+
+    // Jump forward while idle: the refill starts at the range start, then stops.
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::JumpForward), 0);
+    Post(MsgSessionPause, 0, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Blocks(), Positions(0, kStep, screen + 1));
+    EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), screen) << "the last block only ends the refill";
+
+    // Play, pause from the main window, jump: the screen up to the jump target.
+    windowPaused = true;
+    plots.Clear();
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitFor([&] { return BlockCount() >= 40; }));
+    Post(MsgSessionPause, 1);
+    ASSERT_TRUE(WaitForPause());
+    double at = Blocks().back();
+    plots.Clear();
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::JumpForward), 0);
+    Post(MsgSessionPause, 0, 1);
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(Blocks(), Positions(static_cast<int64_t>(at) + jump - screen * kStep, kStep, screen + 1));
+    EXPECT_EQ(Blocks().back(), at + jump) << "the last block shown is the target";
+
+    // Jump back, resuming in reverse as the main window does: the chunk ends
+    // the jump less a screen and 6.75 rows before the block shown, and the
+    // refill runs back from there.
+    at = Blocks().back();
+    plots.Clear();
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::JumpReverse), 0);
+    Post(MsgSessionPause, 0, 2);
+    ASSERT_TRUE(WaitForPause());
+    const int64_t back = jump - (screen * kStep + 33);
+    EXPECT_EQ(Blocks(), Positions(static_cast<int64_t>(at) - back - kBlock, -kStep, screen + 1));
+
+    // Replay from 0.1 s: the screen from there, then paused again.
+    plots.Clear();
+    CKUIThread::SetParamNoWait(static_cast<int>(PlaybackParam::ReplayTime), 0, 0.1);
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::Replay), 0);
+    Post(MsgSessionPause, 0, 0);
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(Blocks(), Positions(100000, kStep, screen + 1));
+
+    // With the main window no longer paused, a jump refills and then stops.
+    windowPaused = false;
+    plots.Clear();
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::JumpForward), 0);
+    Post(MsgSessionPause, 0, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(BlockCount(), screen + 1);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlaybackRunTest, TimeOverviewReadsChunksForTheOverviewOnly)
+{
+    Open();
+    // Turned to reverse first: the overview still plays forward.
+    Post(MsgSessionStart, 2);
+    ASSERT_TRUE(WaitForIdle());
+    plots.Clear();
+    spgm.Clear();
+    const size_t readsBefore = data.Reads().size();
+
+    Post(MsgSessionStart, 3);
+    ASSERT_TRUE(WaitForIdle());
+    // The file is shorter than 50 s: 262,144-sample reads without spacing.
+    const auto chunks = plots.Deliveries(kNewData, PlotTimeOverview);
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(FirstSamples(chunks), (std::vector<double>{0, 262144, 524288}));
+    EXPECT_EQ(chunks[0].points, 262144);
+    EXPECT_EQ(chunks[2].points, kRangeEnd - 524288);
+    EXPECT_EQ(data.Reads().size() - readsBefore, 3u);
+    EXPECT_EQ(BlockCount(), 0);
+    EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), 0) << "no spectrum in time-overview play";
+    EXPECT_EQ(spgm.Deliveries().size(), 0u);
+    for (const auto& c : chunks)
+        EXPECT_EQ(c.progress, 0);
+    EXPECT_EQ(plots.MessageCount(MsgPlotCreatePlot, PlotTimeOverview), 1);
+    const auto settings = plots.Settings();
+    EXPECT_NE(std::find(settings.begin(), settings.end(), std::pair{int(PlotMgrParamInputXMin), 0}),
+              settings.end());
+    EXPECT_TRUE(Session().timeOverviewRunning);
+    EXPECT_FALSE(Session().timeOverviewMode);
+
+    // Ending it asks the main window for the overview again; a restart
+    // forward asks for Play Forward and gives the main window half a second.
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::StopTimeOverview), 0);
+    lvtest::SyncWith(playback);
+    EXPECT_EQ(Status(), StatusIdle);
+    plat::SleepRecorder pauses;
+    CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RestartForward), 0);
+    lvtest::SyncWith(playback);
+    EXPECT_EQ(pauses.Pauses(), std::vector<int>{500});
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_GE(commands.size(), 2u);
+    EXPECT_EQ(commands[commands.size() - 2], res::ID_START_TIME_OVERVIEW);
+    EXPECT_EQ(commands.back(), res::ID_PLAYBACK_PLAY_FORWARD);
+}
+
+TEST_F(PlaybackRunTest, FailuresEndTheRunAndLeaveTheSessionIdle)
+{
+    // For a file of 1 s or more the start-time check lets a start up to 0.5 ms
+    // past the last sample through; the set-up finds it beyond the end of the
+    // file. (No new-file notice came: the session reads the information.)
+    data.info = MakeInfo(1200000, 1e6);
+    data.samplesHeld = 1200000;
+    StartAll();
+    playback.SetParam(static_cast<void*>(&bar), static_cast<int>(PlaybackParam::StatusBar), 0);
+    SetDouble(PlaybackParam::StartTime, 1.2004);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    ASSERT_EQ(Reported().size(), 1u);
+    EXPECT_EQ(Reported()[0], "The playback start time [1.200400] is later than the end of the file "
+                             "[1.200000].\nPlease enter a valid playback start time.");
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
+
+    // A recording shorter than the window of the smallest automatic RBW.
+    data.info = MakeInfo(1000, 1e6);
+    Post(MsgResetForNewFile, 0);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    ASSERT_EQ(Reported().size(), 2u);
+    EXPECT_EQ(Reported()[1],
+              "Not enough points in the input file for the selected Playback RBW.\nPlease increase the Playback RBW.");
+
+    // A window longer than one read (50,000,000 samples claimed, none read).
+    data.info = MakeInfo(50000000, 1e6);
+    Post(MsgResetForNewFile, 0);
+    Set(PlaybackParam::AutoRBW, false);
+    SetDouble(PlaybackParam::RBW, 0.05); // 1.839 / 0.05 Hz x 1 MHz = 36,780,000 samples
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    ASSERT_EQ(Reported().size(), 3u);
+    EXPECT_EQ(Reported()[2], "The window of the selected Playback RBW is longer than one read of the input "
+                             "file.\nPlease increase the Playback RBW.");
+    EXPECT_TRUE(data.Reads().empty());
+    EXPECT_EQ(BlockCount(), 0);
+}
+
+TEST_F(PlaybackRunTest, WithoutARecordingPlayAsksForOne)
+{
+    // The real data manager with no input file.
+    StartAll(false, &none);
+    Post(MsgResetForNewFile, 0); // nothing to read: nothing changes, nothing divides by 0
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Please load an input file. Then try again."}));
+    EXPECT_EQ(Session().sampleRate, 0.0);
+}
+
+TEST_F(PlaybackRunTest, ARecordingShorterThanItsInformationPlaysToItsEnd)
+{
+    // Half the samples the information claims; the reads say so.
+    Open(300000, true);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    const int held = static_cast<int>((300000 - kBlock) / kStep + 1);
+    EXPECT_EQ(Blocks(), Positions(0, kStep, held));
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlaybackRunTest, ReadsThatComeBackShortEndTheRangeCleanly)
+{
+    // The reads still claim the full length but deliver only what there is.
+    Open(300000, false);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Blocks(), Positions(0, kStep, static_cast<int>((300000 - kBlock) / kStep + 1)));
+    // In reverse the first read, at the claimed end, brings nothing: no block.
+    plots.Clear();
+    Post(MsgSessionStart, 2);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(BlockCount(), 0);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlaybackRunTest, DisplaysThatPostWhileDrawingNeverStallPlayback)
+{
+    // While the session waits for this display, its drawing sends the session
+    // more no-wait requests than the session's queue holds.
+    plots.onDraw = [this] {
+        if (plots.draws.load() <= 8)
+            for (int i = 0; i < 40; ++i)
+                CKUIThread::SetParamNoWait(1.0f, static_cast<int>(PlaybackParam::TimeIncrementFactor));
+    };
+    Open();
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(Blocks(), Positions(0, kStep, kBlocks));
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlaybackRunTest, SpectrogramFilesAreSavedAtTheirInterval)
+{
+    Open();
+    Set(PlaybackParam::SaveScrlSpgm, true);
+    SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.25);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    // Block centres lie at k x 0.5 ms + 919 / 1 MHz; saves at the first at or
+    // past 0.25 s and 0.5 s later (0.250419 + 0.25).
+    EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotScrollingSpectrogram), 2);
+    EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotPersistenceSpectrum), 0);
+    bool saving = true;
+    playback.GetParam(saving, static_cast<int>(PlaybackParam::SaveScrlSpgm), 0);
+    EXPECT_FALSE(saving) << "cleared at the end of the range";
+}
+
+} // namespace

@@ -1,0 +1,690 @@
+// The export session's step machine, driven step by step from the test
+// thread (which plays the export thread) against a stand-in data manager, and
+// the export thread's messages.
+
+#include "ExportFakes.h"
+#include "common/ExpectError.h"
+#include "common/ShellHarness.h"
+#include "common/TempFolder.h"
+
+#include "framework/CKGetSetData.h"
+#include "framework/CKStatusBar.h"
+#include "recording/CKAgilentBinFile.h"
+#include "recording/CKKIQFile.h"
+#include "recording/CKLVExportSession.h"
+#include "recording/CKLVExportSessionThread.h"
+#include "recording/CKTIQFile.h"
+#include "recording/CKWARPFile.h"
+#include "recording/DataReadRequest.h"
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using lvtest::FakeDataMgr;
+using lvtest::RaisesError;
+namespace fs = std::filesystem;
+
+constexpr int kSlot = static_cast<int>(StatusBarSlot::Session);
+
+class ExportSessionTest : public lvtest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(bar.Create(nullptr));
+    }
+
+    void SetBool(ExportParam id, bool value)
+    {
+        CKGetSetData r;
+        r.paramType = static_cast<int>(id);
+        r.dataType = GetSetDataType::Bool;
+        r.boolValue = value;
+        session.SetParam(&r);
+    }
+    void SetDouble(ExportParam id, double value)
+    {
+        CKGetSetData r;
+        r.paramType = static_cast<int>(id);
+        r.dataType = GetSetDataType::Double;
+        r.doubleValue = value;
+        session.SetParam(&r);
+    }
+    void SetName(const std::string& name)
+    {
+        CKGetSetData r;
+        r.paramType = static_cast<int>(ExportParam::FileName);
+        r.dataType = GetSetDataType::String;
+        r.stringValue = name;
+        session.SetParam(&r);
+    }
+    void UseBar()
+    {
+        CKGetSetData r;
+        r.paramType = static_cast<int>(ExportParam::StatusBar);
+        r.dataType = GetSetDataType::Pointer;
+        r.pointerValue = &bar;
+        session.SetParam(&r);
+    }
+    int32_t Status()
+    {
+        CKGetSetData r;
+        r.paramType = static_cast<int>(ExportParam::Status);
+        session.GetParam(&r);
+        EXPECT_EQ(r.dataType, GetSetDataType::Int);
+        return r.intValue;
+    }
+    void Start() { session.SetStatus(CKLVExportSession::kStatusStart); }
+    // Steps until the session is idle; the status after each step.
+    std::vector<int32_t> RunToIdle(int maxSteps = 100000)
+    {
+        std::vector<int32_t> seen;
+        while (maxSteps-- > 0 && session.Execute())
+            seen.push_back(Status());
+        return seen;
+    }
+    // Starts an export and runs it; the error it ended with, or "(none)".
+    std::string Export()
+    {
+        Start();
+        return lvtest::Raised([&] { RunToIdle(); }).first;
+    }
+    std::string PaneText() const { return bar.GetPanes()->Text(CKStatusBar::TextPane(kSlot)); }
+    int Position() const { return bar.GetPanes()->Progress(CKStatusBar::ProgressPane(kSlot)).position; }
+
+    lvtest::TempFolder dir;
+    CKStatusBar bar;
+    CKLVExportSession session;
+};
+
+// The samples of a tiq file, read back by the tiq reader.
+std::unique_ptr<CKTIQFile> ReadTIQ(const std::string& name)
+{
+    auto file = std::make_unique<CKTIQFile>();
+    file->ReadFromFile(name.c_str());
+    return file;
+}
+
+TEST_F(ExportSessionTest, AWholeExportReadsBlocksOfAHundredThousandAndShowsItsProgress)
+{
+    FakeDataMgr data(250000, 1e6);
+    UseBar();
+    SetName(dir.File("out.txt"));
+    Start();
+    std::vector<int32_t> steps;
+    std::vector<int> positions;
+    std::vector<std::string> captions;
+    while (session.Execute()) {
+        steps.push_back(Status());
+        positions.push_back(Position());
+        captions.push_back(PaneText());
+    }
+    const std::vector<int32_t> expected = {0x02000001, 0x02000002, 0x03000001, 0x03000002, 0x03000003,
+                                           0x03000001, 0x03000002, 0x03000003, 0x03000001, 0x03000002,
+                                           0x03000003, 0x04000000, 0x05000000};
+    EXPECT_EQ(steps, expected) << "3 + 3 x 3 + 1 steps";
+    EXPECT_EQ(data.Reads(), (std::vector<std::pair<int64_t, int32_t>>{{0, 100000}, {100000, 100000},
+                                                                       {200000, 50000}}));
+    // The bar moves at each read: 0, 40 and 80 percent, then goes back to 0.
+    EXPECT_EQ(positions, (std::vector<int>{0, 0, 0, 0, 0, 0, 40, 40, 40, 80, 80, 80, 0}));
+    EXPECT_EQ(captions.front(), "Export progress");
+    EXPECT_EQ(captions.back(), " ");
+    EXPECT_EQ(session.HeldSamples(), 0) << "the finishing step frees the block";
+    EXPECT_FALSE(session.Execute()) << "idle";
+
+    // The time column runs on across the blocks: 250,000 lines after the heading.
+    std::ifstream in(dir.File("out.txt"), std::ios::binary);
+    std::string line, last;
+    int lines = 0;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Time (sec)\tI\tQ\r");
+    while (std::getline(in, line)) {
+        ++lines;
+        last = line;
+    }
+    EXPECT_EQ(lines, 250000);
+    EXPECT_EQ(last.substr(0, last.find('\t')), "2.499990000E-001") << "point 249,999 at 1 MHz";
+}
+
+TEST_F(ExportSessionTest, AChangedParameterWhileRunningStartsAgainFromTheFirstBlock)
+{
+    FakeDataMgr data(250000, 1e6);
+    SetName(dir.File("out.tiq"));
+    data.info.sampleRate = 390625.0; // a tiq rate
+    Start();
+    while (Status() != 0x03000001 || data.Reads().size() < 2)
+        ASSERT_TRUE(session.Execute());
+    // A change of less than a nanosecond is no change.
+    SetDouble(ExportParam::StartTime, session.GetStartTime() + 1e-10);
+    ASSERT_TRUE(session.Execute());
+    EXPECT_EQ(Status(), 0x03000002) << "the read went on";
+    SetBool(ExportParam::AgilentFormat, true);
+    ASSERT_TRUE(session.Execute());
+    EXPECT_EQ(Status(), CKLVExportSession::kStatusStart) << "the step ends at once";
+    data.ClearReads();
+    RunToIdle();
+    EXPECT_EQ(data.Reads().front(), (std::pair<int64_t, int32_t>{0, 100000}));
+    EXPECT_EQ(data.Reads().size(), 3u);
+    // The file was made anew: exactly one copy of the recording.
+    auto back = ReadTIQ(dir.File("out.tiq"));
+    ASSERT_EQ(back->numPoints, 250000);
+    EXPECT_NEAR(back->data[123456].re, data.signal(123456).re, 1e-6);
+}
+
+TEST_F(ExportSessionTest, ParametersAreCheckedAndServed)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"negative start", [&] { SetDouble(ExportParam::StartTime, -1e-3); }, "Invalid start time."},
+        {"NaN start", [&] { SetDouble(ExportParam::StartTime, std::nan("")); }, "Invalid start time."},
+        {"zero stop", [&] { SetDouble(ExportParam::StopTime, 0.0); }, "Invalid stop time."},
+        {"infinite stop",
+         [&] { SetDouble(ExportParam::StopTime, std::numeric_limits<double>::infinity()); }, "Invalid stop time."},
+        {"status of major 0", [&] { session.SetStatus(0x00000000); }, "Invalid session status."},
+        {"null name", [&] { session.SetFileName(nullptr); }, "Null pointer to export file name."},
+        {"unknown id", [&] {
+             CKGetSetData r;
+             r.paramType = 99;
+             r.dataType = GetSetDataType::Int;
+             session.SetParam(&r);
+         }, "Unknown parameter type."},
+        {"status bar get", [&] {
+             CKGetSetData r;
+             r.paramType = static_cast<int>(ExportParam::StatusBar);
+             session.GetParam(&r);
+         }, "Unknown parameter type."},
+        {"null record", [&] { session.GetParam(nullptr); }, "Null pointer to input data."},
+    };
+    for (const Case& c : refused)
+        EXPECT_TRUE(RaisesError(c.call, c.message)) << c.what;
+    EXPECT_EQ(session.GetStartTime(), 0.0);
+    EXPECT_EQ(session.GetStopTime(), 1.0);
+
+    // A word with a step number is stored as it is; one without goes through
+    // the status check.
+    CKGetSetData r;
+    r.paramType = static_cast<int>(ExportParam::Status);
+    r.dataType = GetSetDataType::Int;
+    r.intValue = 0x00000007;
+    session.SetParam(&r);
+    EXPECT_EQ(Status(), 0x00000007);
+    r.intValue = 0x00000000;
+    EXPECT_TRUE(RaisesError([&] { session.SetParam(&r); }, "Invalid session status.", "CKLVExportSession::SetParam"));
+    // An unknown word is no step: Execute refuses it and goes idle.
+    EXPECT_TRUE(RaisesError([&] { session.Execute(); }, "Invalid session status.", "CKLVExportSession::Execute"));
+    EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+
+    SetBool(ExportParam::AllTime, false);
+    SetDouble(ExportParam::StartTime, 0.25);
+    SetDouble(ExportParam::StopTime, 0.75);
+    SetName("/x/rec.mat");
+    CKGetSetData g;
+    for (auto [id, kind] : {std::pair{ExportParam::AllTime, GetSetDataType::Bool},
+                            {ExportParam::StartTime, GetSetDataType::Double},
+                            {ExportParam::StopTime, GetSetDataType::Double},
+                            {ExportParam::FileName, GetSetDataType::String},
+                            {ExportParam::AgilentFormat, GetSetDataType::Bool}}) {
+        g.paramType = static_cast<int>(id);
+        session.GetParam(&g);
+        EXPECT_EQ(g.dataType, kind);
+    }
+    g.paramType = static_cast<int>(ExportParam::StopTime);
+    session.GetParam(&g);
+    EXPECT_EQ(g.doubleValue, 0.75);
+    g.paramType = static_cast<int>(ExportParam::FileName);
+    session.GetParam(&g);
+    EXPECT_EQ(g.stringValue, "/x/rec.mat");
+    g.paramType = static_cast<int>(ExportParam::AllTime);
+    session.GetParam(&g);
+    EXPECT_FALSE(g.boolValue);
+}
+
+TEST_F(ExportSessionTest, TimesBecomePointsOrClearErrors)
+{
+    struct Case {
+        int64_t n;
+        double fs;
+        bool allTime;
+        double start, stop;
+        int64_t first, last; // expected points; -1: the error
+        const char* error;
+    };
+    const double huge = 1e300;
+    const Case cases[] = {
+        // All time: (n - 1) / fs rounds back to n - 1.
+        {1000, 3e6, true, 0, 1, 0, 999, nullptr},
+        // Beyond the end is cut, however far.
+        {1000, 1e3, false, 0.5, 7.0, 500, 999, nullptr},
+        {1000, 1e3, false, 0.0, huge, 0, 999, nullptr},
+        // Half a period rounds away from zero.
+        {1000, 1e3, false, 0.0015, 0.0025, 2, 3, nullptr},
+        // A start that rounds to point n.
+        {1000, 1e3, false, 0.9996, 2.0, -1, -1,
+         "The export start time [0.999600] is later than the end of the file [1.000000]. Number of points[1000.000000], "
+         "sample rate[1000.000000].\nPlease enter a valid start time."},
+        // A stop below half a period: the minimum is 2 / fs.
+        {1000, 1e3, false, 0.0, 0.0004, -1, -1,
+         "The export stop time [0.00040000000 seconds] is smaller than the minimum stop time [0.00200000000 "
+         "seconds].\nPlease enter a valid stop time."},
+        // One point cannot be exported whole.
+        {1, 1e3, true, 0, 1, -1, -1,
+         "The export stop time [0.00000000000 seconds] is smaller than the minimum stop time [0.00200000000 "
+         "seconds].\nPlease enter a valid stop time."},
+        // No usable sample rate.
+        {1000, 0.0, true, 0, 1, -1, -1,
+         "The input file has no valid sample rate, so its samples have no times to export."},
+        {1000, std::numeric_limits<double>::quiet_NaN(), true, 0, 1, -1, -1,
+         "The input file has no valid sample rate, so its samples have no times to export."},
+    };
+    for (const Case& c : cases) {
+        FakeDataMgr data(c.n, c.fs);
+        SetName(dir.File("t.txt"));
+        SetBool(ExportParam::AllTime, c.allTime);
+        if (!c.allTime) {
+            SetDouble(ExportParam::StartTime, c.start);
+            SetDouble(ExportParam::StopTime, c.stop);
+        }
+        Start();
+        session.Execute(); // start
+        if (c.error) {
+            EXPECT_TRUE(RaisesError([&] { session.Execute(); }, c.error, "CKLVExportSession::Execute"))
+                << c.start << " " << c.stop;
+            EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+            continue;
+        }
+        session.Execute();
+        EXPECT_EQ(session.GetStartSample(), c.first) << c.start;
+        EXPECT_EQ(session.GetStopSample(), c.last) << c.stop;
+        RunToIdle();
+    }
+
+    // A start of 1e300 s: a clean message, however long its number.
+    FakeDataMgr data(1000, 1e3);
+    SetBool(ExportParam::AllTime, false);
+    SetDouble(ExportParam::StartTime, huge);
+    SetDouble(ExportParam::StopTime, huge);
+    const std::string message = Export();
+    EXPECT_EQ(message.rfind("The export start time [1000000000000000052504760255204420248704468", 0), 0u) << message;
+    EXPECT_NE(message.find(".000000] is later than the end of the file [1.000000]. Number of points[1000.000000]"),
+              std::string::npos);
+}
+
+TEST_F(ExportSessionTest, ASingleRemainingPointWithAStatusBarIsRefusedAndWritesNothing)
+{
+    FakeDataMgr data(1000, 1e3);
+    UseBar();
+    SetName(dir.File("one.txt"));
+    SetBool(ExportParam::AllTime, false);
+    SetDouble(ExportParam::StartTime, 0.999);
+    SetDouble(ExportParam::StopTime, 5.0);
+    EXPECT_EQ(Export(), "Stop time must greater than start time.");
+    EXPECT_EQ(data.Reads().size(), 1u) << "the point was read";
+    EXPECT_FALSE(fs::exists(dir.File("one.txt")));
+    EXPECT_EQ(PaneText(), " ") << "an error clears the pane";
+}
+
+TEST_F(ExportSessionTest, TheOutputNameChoosesTheFormatAndItsFiles)
+{
+    struct Case {
+        const char* name;
+        ExportFormat format;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"/d/rec.kiq", ExportFormat::KIQ, {"/d/rec_I.kiq", "/d/rec_Q.kiq"}},
+        {"/d/recI.kiq", ExportFormat::KIQ, {"/d/recI.kiq", "/d/recQ.kiq"}},
+        {"/d/rec.tiq", ExportFormat::TIQ, {"/d/rec.tiq"}},
+        {"/d/rec.mat.tiq", ExportFormat::TIQ, {"/d/rec.mat.tiq"}},
+        {"/d/rec.mat.txt", ExportFormat::MAT, {"/d/rec.mat.txt"}},
+        {"/d/rec.wdf", ExportFormat::WARP, {"/d/rec.whr", "/d/rec.wdf"}},
+        {"/d/rec.WHR", ExportFormat::WARP, {"/d/rec.whr", "/d/rec.wdf"}},
+        {"/d/rec.bin.txt", ExportFormat::AgilentBin, {"/d/rec.bin.txt", "/d/rec.bin"}},
+        {"/d/rec.bin", ExportFormat::AgilentBin, {"/d/rec.bin.txt", "/d/rec.bin"}},
+        {"/d/rec.TXT", ExportFormat::Text, {"/d/rec.TXT"}},
+        {"/d/rec", ExportFormat::Text, {"/d/rec"}},
+        {"/d.kiq/rec", ExportFormat::Text, {"/d.kiq/rec"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CKLVExportSession::FormatOfName(c.name), c.format) << c.name;
+        EXPECT_EQ(CKLVExportSession::OutputFileNames(c.name), c.files) << c.name;
+    }
+
+    // A text input has no scale for the byte formats.
+    FakeDataMgr data(100, 1e3, InputFileType::Text);
+    SetName(dir.File("o.wdf"));
+    EXPECT_EQ(Export(), "Exporting data to a WARP file from a text input file is not supported.");
+    SetName(dir.File("o.bin"));
+    EXPECT_EQ(Export(), "Exporting data to an Agilent bin file from a text input file is not supported.");
+    EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+TEST_F(ExportSessionTest, AnExportNeverWritesOverItsInput)
+{
+    auto makeFile = [&](const std::string& name) {
+        lvtest::WriteWholeFile(dir.File(name), "input bytes of " + name);
+        return dir.File(name);
+    };
+    struct Case {
+        const char* what;
+        InputFileType type;
+        bool separate;
+        std::vector<std::string> inputs; // created; the first is the data manager's single name
+        std::string output;
+    };
+    fs::create_directory(dir.File("sub"));
+    const Case cases[] = {
+        {"a kiq pair named singly", InputFileType::KIQ, false, {"rec_I.kiq", "rec_Q.kiq"}, "rec.kiq"},
+        {"a kiq pair named separately", InputFileType::KIQ, true, {"rec_I.kiq", "rec_Q.kiq"}, "rec_Q.kiq"},
+        {"the Agilent header of a bin input", InputFileType::AgilentBin, false, {"rec.bin", "rec.bin.txt"},
+         "rec.bin.txt"},
+        {"the WARP data of a header name", InputFileType::WARP, false, {"w.whr", "w.wdf"}, "w.wdf"},
+        {"the same tiq through another path", InputFileType::TIQ, false, {"a.tiq"}, "sub/../a.tiq"},
+        {"a csv", InputFileType::Text, false, {"a.csv"}, "a.csv"},
+    };
+    for (const Case& c : cases) {
+        FakeDataMgr data(100, 1e3, c.type);
+        std::vector<std::string> contents;
+        for (const std::string& in : c.inputs)
+            contents.push_back(lvtest::ReadWholeFile(makeFile(in)));
+        if (c.separate) {
+            data.separate = true;
+            data.iName = dir.File(c.inputs[0]);
+            data.qName = dir.File(c.inputs[1]);
+        } else {
+            data.name = dir.File(c.inputs[0]);
+        }
+        SetName(dir.File(c.output));
+        const std::string error = Export();
+        EXPECT_EQ(error.rfind("The export file \"", 0), 0u) << c.what << ": " << error;
+        EXPECT_NE(error.find("An export cannot write over its own input"), std::string::npos) << c.what;
+        EXPECT_TRUE(data.Reads().empty()) << c.what << ": refused before the first read";
+        for (std::size_t k = 0; k < c.inputs.size(); ++k)
+            EXPECT_EQ(lvtest::ReadWholeFile(dir.File(c.inputs[k])), contents[k]) << c.what;
+    }
+
+    // A link to the input is the input; a file of the same name elsewhere is not.
+    FakeDataMgr data(100, 1e3, InputFileType::TIQ);
+    data.name = makeFile("b.tiq");
+    data.info.sampleRate = 390625.0;
+    fs::create_symlink(data.name, dir.File("link.tiq"));
+    SetName(dir.File("link.tiq"));
+    EXPECT_NE(Export().find("is the input file"), std::string::npos);
+    EXPECT_EQ(lvtest::ReadWholeFile(data.name), "input bytes of b.tiq");
+    SetName(dir.File("sub/b.tiq"));
+    EXPECT_EQ(Export(), "(none)");
+}
+
+TEST_F(ExportSessionTest, ScaleFactorsKeepTheFullScaleOfEveryInput)
+{
+    // A full-scale Agilent recording (YScale y, integers -32767..32767) to
+    // WARP: the bytes 1..255 with none clipped.
+    {
+        const float y = 3.0e-5f;
+        FakeDataMgr data(65535, 1e6, InputFileType::AgilentBin);
+        data.info.scaleFactor = y;
+        data.signal = [y](int64_t k) { return CKComplex{static_cast<float>(k - 32767) * y, 0.0f}; };
+        SetName(dir.File("ag.wdf"));
+        ASSERT_EQ(Export(), "(none)");
+        const std::string bytes = lvtest::ReadWholeFile(dir.File("ag.wdf"));
+        ASSERT_EQ(bytes.size(), 65535u);
+        EXPECT_EQ(static_cast<uint8_t>(bytes.front()), 1);
+        EXPECT_EQ(static_cast<uint8_t>(bytes.back()), 255);
+        EXPECT_EQ(static_cast<uint8_t>(bytes[32767]), 128);
+        // Each byte step holds 258 of the input's integer steps: the bytes
+        // rise evenly, none piled up at either end.
+        int atEnds = 0;
+        for (char b : bytes)
+            atEnds += static_cast<uint8_t>(b) == 1 || static_cast<uint8_t>(b) == 255;
+        EXPECT_LT(atEnds, 2 * 300);
+        // And back: WARP's scale factor turned into Agilent's gives the input's YScale.
+        CKWARPFile warp;
+        warp.SetFileName(dir.File("ag.wdf").c_str());
+        warp.ReadHeader();
+        EXPECT_NEAR(warp.scaleFactor, y * 32767.0 / 0.254f, 1e-6 * warp.scaleFactor);
+    }
+    // A WARP byte 0 (the most negative value) exported to tiq saturates at
+    // the int32 minimum instead of wrapping; byte 255 stays inside.
+    {
+        const float s = 2.0f;
+        const double step = CKWARPFile::kByteStep;
+        FakeDataMgr data(2, 390625.0, InputFileType::WARP);
+        data.info.scaleFactor = s;
+        data.signal = [&](int64_t k) {
+            return CKComplex{static_cast<float>((k == 0 ? -128.0 : 127.0) * step * s), 0.0f};
+        };
+        SetName(dir.File("w.tiq"));
+        SetBool(ExportParam::AllTime, true);
+        ASSERT_EQ(Export(), "(none)");
+        const std::string file = lvtest::ReadWholeFile(dir.File("w.tiq"));
+        const std::size_t at = file.find("</DataFile>") + 11;
+        int32_t pairs[4];
+        ASSERT_EQ(file.size() - at, sizeof pairs);
+        std::memcpy(pairs, file.data() + at, sizeof pairs);
+        EXPECT_EQ(pairs[0], INT32_MIN);
+        EXPECT_NEAR(pairs[2], 2147418112.0, 2147418112.0 * 1e-6);
+    }
+}
+
+TEST_F(ExportSessionTest, AKiqPairExportsWithTheLargerOfItsTwoScaleFactors)
+{
+    // The Q file's scale is twice the I file's; Q runs to its own full scale.
+    const float scfI = 1.0f / 32767.0f / 65536.0f;
+    FakeDataMgr data(1000, 390625.0, InputFileType::KIQ);
+    data.info.scaleFactor = scfI;
+    data.qScaleFactor = 2.0 * scfI;
+    data.name = dir.File("in.kiq");
+    data.signal = [](int64_t k) {
+        const float v = static_cast<float>(k) / 999.0f;
+        return CKComplex{v * 0.5f, v * 2.0f};
+    };
+    for (const char* out : {"pair.kiq", "pair.tiq"}) {
+        SetName(dir.File(out));
+        ASSERT_EQ(Export(), "(none)") << out;
+    }
+    CKKIQFile q;
+    ASSERT_EQ(q.ReadFromFile(dir.File("pair_Q.kiq").c_str()), KIQHeaderStatus::Complete);
+    EXPECT_NEAR(q.scaleFactor, 2.0 * scfI, 1e-6 * scfI);
+    EXPECT_NEAR(q.data[999], 2.0, 2.0 / 32767);
+    EXPECT_NEAR(q.data[500], 1000.0 / 999.0, 2.0 / 32767);
+    auto t = ReadTIQ(dir.File("pair.tiq"));
+    EXPECT_NEAR(t->data[999].im, 2.0, 1e-6);
+    EXPECT_NEAR(t->data[999].re, 0.5, 1e-6);
+}
+
+TEST_F(ExportSessionTest, ANewInputARecallOrAPresetEndsTheExportAndSaysSo)
+{
+    const std::function<void()> interruptions[] = {
+        [&] { session.ResetForNewFile(); },
+        [&] { session.RecallSettings(); },
+        [&] { session.Preset(); },
+    };
+    bool newInput = true;
+    for (const auto& interrupt : interruptions) {
+        FakeDataMgr data(250000, 1e6);
+        UseBar();
+        SetName(dir.File("cut.txt"));
+        SetBool(ExportParam::AllTime, false);
+        SetDouble(ExportParam::StopTime, 0.2);
+        Start();
+        while (Status() != 0x03000002)
+            ASSERT_TRUE(session.Execute());
+        ASSERT_EQ(session.HeldSamples(), 100000);
+        interrupt();
+        EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+        EXPECT_EQ(PaneText(), CKLVExportSession::kStoppedCaption);
+        EXPECT_EQ(Position(), 0);
+        EXPECT_EQ(session.HeldSamples(), 0);
+        EXPECT_FALSE(session.Execute());
+        EXPECT_EQ(session.GetAllTime(), newInput) << "a new input switches all time back on";
+        newInput = false;
+    }
+
+    // An idle session stays quiet.
+    bar.SetPaneText(kSlot, "x");
+    session.RecallSettings();
+    EXPECT_EQ(PaneText(), "x");
+}
+
+TEST_F(ExportSessionTest, AReadThatReturnsNothingEndsTheExportWithAnError)
+{
+    FakeDataMgr data(250000, 1e6);
+    data.maxPointsPerRead = 60000; // a short block is taken and the rest read on
+    SetName(dir.File("short.txt"));
+    ASSERT_EQ(Export(), "(none)");
+    EXPECT_EQ(data.Reads().size(), 5u);
+    EXPECT_EQ(data.Reads()[1], (std::pair<int64_t, int32_t>{60000, 100000}));
+
+    data.maxPointsPerRead = 0;
+    EXPECT_EQ(Export(), "The input file returned no samples where the export expected them; the file may be shorter "
+                        "than its header says.");
+}
+
+TEST_F(ExportSessionTest, AMatFileOfTooManyPointsIsRefusedOnTheFirstBlock)
+{
+    FakeDataMgr data(1073741824, 1e6);
+    data.signal = [](int64_t) { return CKComplex{}; };
+    SetName(dir.File("big.mat"));
+    EXPECT_EQ(Export(), "The number of points is too large for a mat file.");
+    EXPECT_FALSE(fs::exists(dir.File("big.mat")));
+    EXPECT_EQ(data.Reads().size(), 1u);
+}
+
+// ---- the export thread ----
+
+class ExportThreadTest : public lvtest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ASSERT_TRUE(thread.StartThread());
+    }
+    // Waits (bounded) until the session is idle again.
+    bool WaitIdle()
+    {
+        for (int i = 0; i < 20000; ++i) {
+            int status = 0;
+            thread.GetParam(status, static_cast<int>(ExportParam::Status), 0);
+            if (status == CKLVExportSession::kStatusIdle)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    lvtest::TempFolder dir;
+    CKLVExportSessionThread thread;
+};
+
+TEST_F(ExportThreadTest, TakesTheStatusBarAndStartsWhereItStands)
+{
+    CKStatusBar bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    thread.SetParam(static_cast<void*>(&bar), static_cast<int>(ExportParam::StatusBar), 0);
+    ASSERT_NE(thread.GetSession(), nullptr);
+    EXPECT_EQ(thread.GetSession()->GetStatusBar(), &bar);
+    // Without a data manager the export ends at its first request, and the
+    // error is reported with its whole path.
+    ASSERT_EQ(gDataMgrThread, nullptr);
+    thread.SetParam(dir.File("t.txt").c_str(), static_cast<int>(ExportParam::FileName), 0);
+    thread.PutMessage(MsgSessionStart);
+    ASSERT_TRUE(WaitIdle());
+    lvtest::SyncWith(thread);
+    EXPECT_EQ(Reported(), std::vector<std::string>{CKThreadQueue::kNotServingText});
+    ASSERT_EQ(prompter.Calls().size(), 1u);
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(kSlot)), " ");
+}
+
+TEST_F(ExportThreadTest, StartRunsTheWholeExportAndPauseIsNoMessageOfIt)
+{
+    FakeDataMgr data(250000, 1e6);
+    // The first read waits until the pause is queued behind the export.
+    std::mutex m;
+    std::condition_variable cv;
+    bool go = false;
+    data.beforeRead = [&](const DataReadRequest&) {
+        std::unique_lock<std::mutex> hold(m);
+        cv.wait_for(hold, std::chrono::seconds(30), [&] { return go; });
+    };
+    thread.SetParam(dir.File("t.txt").c_str(), static_cast<int>(ExportParam::FileName), 0);
+    thread.PutMessage(MsgSessionStart);
+    for (int i = 0; i < 20000 && data.Reads().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(data.Reads().empty());
+    thread.PutMessage(MsgSessionPause);
+    {
+        std::lock_guard<std::mutex> hold(m);
+        go = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(Reported(), std::vector<std::string>{"Unhandled message in thread queue."});
+    EXPECT_EQ(data.Reads().size(), 3u) << "the export went on to its end";
+}
+
+TEST_F(ExportThreadTest, AnErrorIsReportedAndStopFinishesAfterTheBlockBeingWritten)
+{
+    FakeDataMgr data(100, 1e3, InputFileType::Text);
+    thread.SetParam(dir.File("t.bin").c_str(), static_cast<int>(ExportParam::FileName), 0);
+    thread.PutMessage(MsgSessionStart);
+    ASSERT_TRUE(WaitIdle());
+    lvtest::SyncWith(thread);
+    ASSERT_EQ(prompter.Calls().size(), 1u);
+    EXPECT_EQ(Reported(),
+              std::vector<std::string>{"Exporting data to an Agilent bin file from a text input file is not supported."});
+
+    // Stop finishes the export after the block being written; a new start
+    // begins again from the first point.
+    data.type = InputFileType::TIQ;
+    data.info.numPoints = 250000;
+    thread.SetParam(dir.File("t.txt").c_str(), static_cast<int>(ExportParam::FileName), 0);
+    std::atomic<int> reads{0};
+    data.beforeRead = [&](const DataReadRequest&) {
+        if (++reads == 1)
+            thread.PutMessage(MsgSessionStop);
+    };
+    thread.PutMessage(MsgSessionStart);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(data.Reads().size(), 1u) << "stopped after the first block";
+    thread.PutMessage(MsgSessionStart);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(data.Reads().size(), 4u);
+    EXPECT_EQ(data.Reads()[1].first, 0);
+}
+
+TEST_F(ExportThreadTest, ANewInputEndsARunningExport)
+{
+    FakeDataMgr data(250000, 1e6);
+    CKStatusBar bar;
+    ASSERT_TRUE(bar.Create(nullptr));
+    thread.SetParam(static_cast<void*>(&bar), static_cast<int>(ExportParam::StatusBar), 0);
+    thread.SetParam(dir.File("t.txt").c_str(), static_cast<int>(ExportParam::FileName), 0);
+    thread.SetParam(false, static_cast<int>(ExportParam::AllTime), 0);
+    data.beforeRead = [&](const DataReadRequest&) {
+        if (data.Reads().size() == 2)
+            thread.PutMessage(MsgResetForNewFile, 1, 0);
+    };
+    thread.PutMessage(MsgSessionStart);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(data.Reads().size(), 2u);
+    bool allTime = false;
+    thread.GetParam(allTime, static_cast<int>(ExportParam::AllTime), 0);
+    EXPECT_TRUE(allTime);
+    EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(kSlot)), CKLVExportSession::kStoppedCaption);
+    EXPECT_TRUE(Reported().empty());
+}
+
+} // namespace
