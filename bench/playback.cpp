@@ -21,6 +21,10 @@
 //   threads: the data manager's reads count against playback), `realtime`
 //   (seconds of recording played per second), `blocks` (delivered in the
 //   last run; `expected` beside it).
+// - BM_PlaybackRunWithPlots (B2): the runs of B1 with the plot manager's
+//   overview, current time domain and current spectrum on (headless
+//   back-end, real pictures drawn); `vs_B0` as above, and the drawing time
+//   of a plot, `draw_median_ms` and `draw_p99_ms`, over `draws` drawings.
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
 //   thread, idle and while it plays; counters `median_us`, `p99_us`.
 
@@ -28,7 +32,10 @@
 
 #include "dsp/CKLVSpectrum.h"
 #include "framework/CKUIThread.h"
+#include "platform/Gui.h"
+#include "platform/QtBackend.h"
 #include "playback/CKLVPlaybackSessionThread.h"
+#include "playback/CKLVPlotMgrThread.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -42,6 +49,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +236,66 @@ void BM_PlaybackRun(benchmark::State& state)
         state.SkipWithError("blocks delivered differ from the range and increment");
 }
 BENCHMARK(BM_PlaybackRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// B2: the same runs with the plot manager's three plots on, drawing real
+// pictures on a headless back-end (the fonts are the platform's own).
+void BM_PlaybackRunWithPlots(benchmark::State& state)
+{
+    Bench& bench = TheBench();
+    if (!AutomaticSettings(bench.Session()))
+        state.SkipWithError("unexpected automatic settings");
+    static int argc = 1;
+    static char name[] = "bench_playback";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static plat::QtBackend fonts(argc, argv);
+    plat::TestBackend backend;
+    plat::Gui::Install(&backend);
+    std::mutex lock;
+    std::vector<double> drawTimes;
+    {
+        CKLVPlotMgrThread plots;
+        if (!plots.StartThread() || !plots.Thread().Call([&] {
+                plots.GetPlotMgr()->onDrawn = [&](int, double seconds) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    drawTimes.push_back(seconds);
+                };
+            }))
+            std::abort();
+        gPlotMgrThread = &plots;
+        B0 b0(bench.Session());
+        int64_t blocks = 0;
+        double seconds = 0.0, b0Seconds = 0.0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            const auto start = Clock::now();
+            for (int64_t k = 0; k < kExpectedBlocks; ++k)
+                b0.Execute();
+            b0Seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            state.ResumeTiming();
+            seconds += bench.Run();
+            blocks += bench.Session().blockCount;
+        }
+        gPlotMgrThread = nullptr;
+        plots.StopThread();
+        state.SetItemsProcessed(blocks);
+        const double b0Count = static_cast<double>(state.iterations() * kExpectedBlocks);
+        state.counters["vs_B0"] = (static_cast<double>(blocks) / seconds) / (b0Count / b0Seconds);
+        state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);
+        state.counters["expected"] = static_cast<double>(kExpectedBlocks);
+        if (bench.Session().blockCount != kExpectedBlocks)
+            state.SkipWithError("blocks delivered differ from the range and increment");
+    }
+    plat::Gui::ProcessPending();
+    plat::Gui::Uninstall();
+    std::sort(drawTimes.begin(), drawTimes.end());
+    if (!drawTimes.empty()) {
+        state.counters["draws"] = static_cast<double>(drawTimes.size());
+        state.counters["draw_median_ms"] = 1e3 * drawTimes[drawTimes.size() / 2];
+        state.counters["draw_p99_ms"] = 1e3 * drawTimes[drawTimes.size() * 99 / 100];
+    }
+}
+BENCHMARK(BM_PlaybackRunWithPlots)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Round trips of waiting requests, alternately a get of the status and a set
 // of the jump time; `playing` keeps a repeating run going meanwhile.

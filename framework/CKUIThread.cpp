@@ -206,6 +206,8 @@ bool CKUIThread::IdleStep()
         CKQueueMessage message;
         if (WaitForMessage(1) && RetrieveMessage(&message))
             Dispatch(message);
+        else
+            OnQueueIdle();
     } catch (...) {
         CKError* error = ErrorFromException(std::current_exception());
         if (className_)

@@ -99,6 +99,10 @@ protected:
     virtual void OnMsgGetParam(CKGetSetData& record);
     virtual void OnMsgSetParam(CKGetSetData& record);
     virtual void OnMsgSetParamNoWait(CKGetSetData& record);
+    // On the thread, when a millisecond has passed without a message: work
+    // that waits for a quiet queue (a display's deferred drawing). Errors are
+    // reported as a message's are.
+    virtual void OnQueueIdle() {}
 
     using Handler = std::function<void(intptr_t param1, intptr_t param2)>;
     // Registers the handler of one message id (not MsgQuit or the get/set ids,

@@ -23,6 +23,12 @@ bool CKLVPlotMgrThread::InitInstance()
     return true;
 }
 
+void CKLVPlotMgrThread::OnQueueIdle()
+{
+    if (CKLVPlotMgrWndw* mgr = GetPlotMgr())
+        WithTrail("OnQueueIdle", [&] { mgr->DrawDue(); });
+}
+
 void CKLVPlotMgrThread::ExitInstance()
 {
     // Windows go on the thread that owns them.

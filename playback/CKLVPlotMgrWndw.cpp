@@ -181,8 +181,13 @@ void CKLVPlotMgrWndw::SetActive(int plot, bool active)
 
 void CKLVPlotMgrWndw::PublishActive() const
 {
-    gAnyPlotActive.store(IsActive(PlotTimeOverview) || IsActive(PlotCurrentTimeDomain) ||
+    PublishAnyPlotActive(IsActive(PlotTimeOverview) || IsActive(PlotCurrentTimeDomain) ||
                          IsActive(PlotCurrentSpectrum));
+}
+
+void CKLVPlotMgrWndw::PublishAnyPlotActive(bool any)
+{
+    gAnyPlotActive.store(any);
 }
 
 bool CKLVPlotMgrWndw::AnyPlotActive()
@@ -466,6 +471,9 @@ void CKLVPlotMgrWndw::DrawPlot(int plot)
     slot.drawPosted = false;
     if (!slot.dirty || !IsActive(plot))
         return;
+    // Too soon after the last picture: the quiet queue brings it (DrawDue).
+    if (DrawnRecently(plot))
+        return;
     // Data waiting to be copied goes first; this plot then draws the latest.
     if (postDraw && requestWaiting && slot.deferrals < kMaxDeferrals && requestWaiting()) {
         ++slot.deferrals;
@@ -476,12 +484,34 @@ void CKLVPlotMgrWndw::DrawPlot(int plot)
     DrawNow(plot);
 }
 
+void CKLVPlotMgrWndw::DrawDue()
+{
+    for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot)
+        if (slots_[plot].dirty && IsActive(plot) && !DrawnRecently(plot))
+            DrawNow(plot);
+}
+
+namespace {
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+bool CKLVPlotMgrWndw::DrawnRecently(int plot) const
+{
+    return SteadySeconds() - slots_[plot].lastDraw < kMinDrawInterval;
+}
+
 void CKLVPlotMgrWndw::DrawNow(int plot)
 {
     Slot& slot = slots_[plot];
     slot.dirty = false;
     slot.deferrals = 0;
     const auto start = std::chrono::steady_clock::now();
+    slot.lastDraw = std::chrono::duration<double>(start.time_since_epoch()).count();
     if (plot == PlotCurrentSpectrum) {
         currFD_->DrawPlot();
     } else {

@@ -13,10 +13,12 @@
 // completes the request, so the sender waits for the copy only. The drawing
 // follows from a MsgPlotDrawPlot that the manager posts to its own queue
 // (without waiting for room there) at most once per plot at a time, and that
-// steps back behind a request waiting in the queue: when blocks come faster
-// than they can be drawn, each plot draws its latest data once the requests
-// are served. What a plot accumulates per block (the spectrum's max hold)
-// takes in every block all the same; only the rendering is coalesced.
+// steps back behind a request waiting in the queue; a plot draws at most
+// every kMinDrawInterval, and what is left undrawn is drawn once the queue
+// has been quiet for a moment (the thread's idle step). When blocks come
+// faster than they can be drawn, each plot draws its latest data. What a
+// plot accumulates per block (the spectrum's max hold) takes in every block
+// all the same; only the rendering is coalesced.
 //
 // Whether any plot is active is published for the main window, which reads
 // it without asking this thread (it may sit in a plot's modal dialog).
@@ -88,9 +90,16 @@ public:
     void CreatePlot(int plot);
     void DestroyPlot(int plot);
     // MsgPlotDrawPlot: an active plot with data it has not drawn yet draws
-    // it; behind a request waiting in the queue it posts itself again
-    // instead (a few times at most, so a plot is never starved).
+    // it, unless it drew less than kMinDrawInterval ago or a request waits
+    // in the queue (then it steps back, a few times at most, so a plot is
+    // never starved); what is left undrawn is drawn by DrawDue.
     void DrawPlot(int plot);
+    // The thread's queue is quiet: every active plot with undrawn data whose
+    // last drawing is kMinDrawInterval old draws.
+    void DrawDue();
+    // The shortest time between two drawings of one plot: a picture at most
+    // 50 times a second, however fast the blocks come.
+    static constexpr double kMinDrawInterval = 0.02;
     // The spectrum's max hold starts again (when on).
     void ResetPlot(int plot);
     // The frame goes to `rect`, then the plots are laid out again.
@@ -133,6 +142,8 @@ public:
     // Any thread: whether any 2-D plot is active, as the manager last
     // published it; false while no manager exists.
     static bool AnyPlotActive();
+    // What a manager (or a stand-in for one) publishes.
+    static void PublishAnyPlotActive(bool any);
 
     // Set by the thread: posts MsgPlotDrawPlot for a plot to the manager's
     // own queue without waiting, and tells whether a request waits there.
@@ -147,6 +158,7 @@ private:
         bool dirty = false;      // new data not drawn yet
         bool drawPosted = false; // a drawing request of its own is queued
         int deferrals = 0;       // times the queued drawing stepped back
+        double lastDraw = -1e9;  // steady-clock seconds of the last drawing
     };
     // The settings of a histogram slot, kept until its window exists.
     struct HistogramSettings {
@@ -177,6 +189,7 @@ private:
     void RequireRecord(const CKGetSetData* record, const char* method) const;
     void RequestDraw(int plot);
     void DrawNow(int plot);
+    bool DrawnRecently(int plot) const;
     void SetCurrTDNotation(const CKCArrayTD& block);
     void ClearAll();
     bool IsActive(int plot) const;

@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "plots/PlotsTestSupport.h"
 
 #include "app/CKLVApp.h"
 #include "app/CKLVUIMgrThread.h"
@@ -71,6 +72,7 @@ class CKLVAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        lvtest::EnsureFonts(); // the plot manager's windows draw text
         plat::Gui::Install(&backend);
         plat::Prompter::Install(&prompter);
         char program[] = "lumivra";

@@ -121,7 +121,8 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
     EXPECT_EQ(shot.Width(), 1280);
     // Maximised: the white plot area reaches far across the screen.
     EXPECT_EQ(shot.PixelAt(1200, 300) & 0xffffff, 0xffffffu);
-    EXPECT_EQ(shot.PixelAt(80, 700) & 0xffffff, 0xffffffu);
+    // Beside the "2D Plots" frame, which stands at the left with its plots.
+    EXPECT_EQ(shot.PixelAt(800, 700) & 0xffffff, 0xffffffu);
     std::set<plat::Rgb> colours;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 500; ++x)

@@ -3,6 +3,7 @@
 // unhandled messages and bad requests reported with the worker's own trail
 // while the worker goes on, and get/set errors returned to the requester.
 #include "app/CKLVUIMgrThread.h"
+#include "plots/PlotsTestSupport.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 #include "platform/Gui.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override
     {
         lvtest::ShellTest::SetUp();
+        lvtest::EnsureFonts(); // the plot manager's windows draw text
         plat::Gui::Install(&backend);
         CKUIThread::SetReadyNoticeTarget([this](CKUIThread* w) {
             notices.push_back(w);

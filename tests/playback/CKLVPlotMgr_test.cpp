@@ -132,6 +132,9 @@ protected:
     }
 
     plat::TestBackend backend;
+    // Drawings counted by the tests that count them (the manager outlives
+    // each test's body).
+    std::atomic<int> drawn{0};
     CountingPlotMgrThread thread;
     CKLVPlotMgrWndw* mgr = nullptr;
 };
@@ -297,8 +300,7 @@ TEST_F(PlotMgrTest, NewDataIsCopiedDrawnLaterAndDroppedByAnInactivePlot)
     gPlotMgrThread = &thread;
     std::vector<CKComplex> s(2000, CKComplex{0.1f, 0.0f});
     CKCArrayTD block(2000, s.data(), 1e6, 0.5);
-    std::atomic<int> drawn{0};
-    OnMgr(thread, [&] { mgr->onDrawn = [&](int, double) { ++drawn; }; });
+    OnMgr(thread, [&] { mgr->onDrawn = [this](int, double) { ++drawn; }; });
     CKUIThread::SetParam(&block, PlotCurrentTimeDomain);
     SyncWith(thread);
     OnMgr(thread, [&] {
@@ -472,20 +474,21 @@ protected:
 
     plat::TestBackend backend;
     CKStatusBar bar;
+    std::atomic<int> drawn{0};
     CountingPlotMgrThread real;
 };
 
 TEST_F(PlotMgrPlaybackTest, APlayedRecordingReachesTheThreePlotsWithoutADeadlock)
 {
     Open();
-    std::atomic<int> drawn{0};
-    OnMgr(real, [&] { real.GetPlotMgr()->onDrawn = [&](int, double) { ++drawn; }; });
+    OnMgr(real, [&] { real.GetPlotMgr()->onDrawn = [this](int, double) { ++drawn; }; });
     Post(MsgSessionStart, 1);
     ASSERT_TRUE(WaitForIdle());
     SyncWith(real);
     EXPECT_EQ(real.Delivered(PlotCurrentTimeDomain), kBlocks);
     EXPECT_EQ(real.Delivered(PlotCurrentSpectrum), kBlocks);
-    EXPECT_GE(drawn.load(), 2);
+    // The last block and spectrum are drawn once the queue is quiet.
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return drawn.load() >= 2; }));
     OnMgr(real, [&] {
         const CKPlotCTDWndw* td = real.GetPlotMgr()->GetCurrTDPlot();
         ASSERT_TRUE(td->data);
@@ -510,9 +513,8 @@ TEST_F(PlotMgrPlaybackTest, CaptureMidPlay)
     SyncWith(real);
     Set(PlaybackParam::RepeatType, 2);
     Post(MsgSessionStart, 1);
-    std::atomic<int> drawn{0};
     OnMgr(real, [&] {
-        mgr->onDrawn = [&](int, double) { ++drawn; };
+        mgr->onDrawn = [this](int, double) { ++drawn; };
         // The test recording's samples (n, 0) lie far above the start limits.
         mgr->GetCurrTDPlot()->autoscaleYOn = true;
     });

@@ -1,5 +1,6 @@
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
+#include "plots/PlotsTestSupport.h"
 
 #include "framework/CKGeometry.h"
 #include "framework/CKSettingsMessage.h"
@@ -26,6 +27,7 @@ protected:
     void SetUp() override
     {
         ShellTest::SetUp();
+        lvtest::EnsureFonts();
         plat::Gui::Install(&backend);
     }
     void TearDown() override

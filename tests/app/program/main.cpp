@@ -45,7 +45,7 @@ void Exit()
 }
 
 // Watches the playback slot: what it shows, each change once, until the run
-// it showed has ended (its text back to a blank).
+// it showed has ended (its text back to a blank and its bar back to 0).
 struct PlaybackWatch {
     std::string log;
     std::string lastText;
@@ -72,7 +72,9 @@ struct PlaybackWatch {
             shot = true;
             plat::probe::SaveScreen(shotPath);
         }
-        return started && text == " ";
+        // The session blanks the text, then resets the bar: both, or a
+        // sample between the two would end the watch early.
+        return started && text == " " && pos == 0;
     }
 };
 
