@@ -3,6 +3,11 @@
 CKLVPlotMgrThread::CKLVPlotMgrThread() : CKLVDisplayMgrThread("CKLVPlotMgrThread")
 {
     ServeFrameMessages();
+    // What waited for a quiet queue is drawn.
+    HandleQueueIdle([this] {
+        if (CKLVPlotMgrWndw* mgr = GetPlotMgr())
+            WithTrail("OnQueueIdle", [&] { mgr->DrawDue(); });
+    });
 }
 
 CKLVPlotMgrThread::~CKLVPlotMgrThread()
@@ -21,12 +26,6 @@ bool CKLVPlotMgrThread::InitInstance()
         return IsMessageInQueue(MsgSetParam, false) || IsMessageInQueue(MsgGetParam, false);
     };
     return true;
-}
-
-void CKLVPlotMgrThread::OnQueueIdle()
-{
-    if (CKLVPlotMgrWndw* mgr = GetPlotMgr())
-        WithTrail("OnQueueIdle", [&] { mgr->DrawDue(); });
 }
 
 void CKLVPlotMgrThread::ExitInstance()

@@ -18,6 +18,4 @@ public:
 protected:
     bool InitInstance() override;
     void ExitInstance() override;
-    // Draws what waited for a quiet queue.
-    void OnQueueIdle() override;
 };
