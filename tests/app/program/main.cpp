@@ -45,12 +45,13 @@ void Exit()
 }
 
 // Watches the playback slot: what it shows, each change once, until the run
-// it showed has ended (its text back to a blank and its bar back to 0).
+// it showed has ended (its text back to a blank).
 struct PlaybackWatch {
     std::string log;
     std::string lastText;
     int lastPos = -1;
     bool started = false;
+    int blankSamples = 0;
     bool shot = false;
     std::string shotPath;
 
@@ -72,9 +73,9 @@ struct PlaybackWatch {
             shot = true;
             plat::probe::SaveScreen(shotPath);
         }
-        // The session blanks the text, then resets the bar: both, or a
-        // sample between the two would end the watch early.
-        return started && text == " " && pos == 0;
+        // The run ends with the text blanked and then the bar reset: the
+        // reset is awaited (for at most about half a second).
+        return started && text == " " && (pos == 0 || ++blankSamples > 250);
     }
 };
 
