@@ -79,7 +79,7 @@ CKUIThread* CKLVApp::MakeWorker(Worker worker, const std::string& commandLine)
     case PlaybackSession: return new CKLVPlaybackSessionThread;
     case SearchSession: return new CKLVSearchSessionThread;
     case ExportSession: return new CKLVExportSessionThread;
-    case SearchResult: return new CKLVSearchResultThread;
+    case SearchResult: return new CKLVSearchResultThread(gMainWndw);
     case RemoteMgr: return new CKLVRemoteMgrThread;
     default: return nullptr;
     }

@@ -181,6 +181,8 @@ CKLVMainWndw::~CKLVMainWndw()
 {
     CKMainWndwLink::Install({});
     alive.reset();
+    if (statusBar && CKStatusBar::GetMain() == statusBar.get())
+        CKStatusBar::SetMain(nullptr);
     DestroyWindow();
 }
 
@@ -234,7 +236,11 @@ bool CKLVMainWndw::OnCreate()
     toolBarCreated = true;
 
     statusBar = std::make_unique<CKStatusBar>();
-    return statusBar->Create(this);
+    if (!statusBar->Create(this))
+        return false;
+    // The search session takes it from here at each search start.
+    CKStatusBar::SetMain(statusBar.get());
+    return true;
 }
 
 std::optional<std::string> CKLVMainWndw::ToolTipText(int id)

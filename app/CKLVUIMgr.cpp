@@ -3,6 +3,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKSaveFileDialog.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
@@ -10,19 +11,11 @@
 #include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
+#include "search/CKLVSearchFileDlg.h"
+#include "search/CKLVSearchPruningDlgs.h"
+#include "search/CKLVSearchSetupDlgs.h"
 
 #include <new>
-#include <sys/stat.h>
-
-namespace {
-
-bool PathExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
-}
-
-} // namespace
 
 CKLVUIMgr::~CKLVUIMgr()
 {
@@ -60,16 +53,24 @@ void Destroy(Dlg*& dialog)
 
 void CKLVUIMgr::CreateDialogs(plat::Window* parent)
 {
-    // In the order of the fields, as their subsystems build them: Input,
-    // Markers and Export with the recording files; the playback pages, Save
-    // Playback Files and Active Plots with playback; the search dialogs with
-    // the searches; Remote Connection with remote control. One that cannot
-    // be made is reported and leaves the rest uncreated; the thread goes on
-    // and answers "Dialog not available." for them.
+    // As their subsystems build them: Input, Markers and Export with the
+    // recording files; the playback pages, Save Playback Files and Active
+    // Plots with playback; the search dialogs (Read a Search Results File
+    // first) with the searches; Remote Connection with remote control. One
+    // that cannot be made is reported and leaves the rest uncreated; the
+    // thread goes on and answers "Dialog not available." for them.
     try {
         inputDlg = MakeDialog<CKLVInputDlg>(parent);
         markerDlg = MakeDialog<CKLVMarkerDlg>(parent);
+        searchFileDlg = MakeDialog<CKLVSearchFileDlg>(parent);
         exportDlg = MakeDialog<CKLVExportDlg>(parent);
+        // The search set-up and pruning dialogs.
+        carrierSearchDlg = MakeDialog<CKLVCarrierSearchDlg>(parent);
+        standardSearchDlg = MakeDialog<CKLVStandardSearchDlg>(parent);
+        waveformSearchDlg = MakeDialog<CKLVWaveformSearchDlg>(parent);
+        pulseSearchDlg = MakeDialog<CKLVPulseSearchDlg>(parent);
+        carrierSearchPruningDlg = MakeDialog<CKLVCarrierSearchPruningDlg>(parent);
+        pulseSearchPruningDlg = MakeDialog<CKLVPulseSearchPruningDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -80,10 +81,15 @@ void CKLVUIMgr::DestroyDialogs()
 {
     Destroy(inputDlg);
     for (plat::Window** dialog :
-         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &carrierSearchDlg, &standardSearchDlg,
-          &waveformSearchDlg, &pulseSearchDlg, &carrierSearchPruningDlg, &pulseSearchPruningDlg, &searchFileDlg,
-          &remoteDlg})
+         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg, &remoteDlg})
         Destroy(*dialog);
+    Destroy(searchFileDlg);
+    Destroy(carrierSearchDlg);
+    Destroy(standardSearchDlg);
+    Destroy(waveformSearchDlg);
+    Destroy(pulseSearchDlg);
+    Destroy(carrierSearchPruningDlg);
+    Destroy(pulseSearchPruningDlg);
     Destroy(exportDlg);
     Destroy(markerDlg);
 }
@@ -201,39 +207,21 @@ void CKLVUIMgr::DoSaveSettingsDialog()
 {
     try {
         plat::FileDialogRequest request;
-        request.save = true;
         request.defaultName = kDefaultSettingsFileName;
         request.filter = kSettingsFilter;
         request.filterIndex = 1;
         request.pathMustExist = true;
-        // The dialog's own overwrite prompt would ask about the name before
-        // ".config" is added; the prompt below asks about the final one.
-        request.overwritePrompt = false;
-        plat::Prompter& prompter = plat::Prompter::Current();
-        for (;;) {
-            std::optional<std::string> chosen = prompter.FileDialog(request);
-            if (!chosen)
-                return;
-            const std::string file = WithSettingsExtension(*chosen);
-            if (PathExists(file)) {
-                plat::MessageBoxRequest box;
-                box.text = file + " already exists.\nDo you want to replace it?";
-                box.caption = "Save As";
-                box.buttons = plat::Buttons::YesNo;
-                box.icon = plat::Icon::Warning;
-                if (prompter.MessageBox(box) != plat::Answer::Yes) {
-                    request.defaultName = file;
-                    continue;
-                }
-            }
-            CKAppState::SetFileName(file.c_str());
-            {
-                CKAppState::ScopedFile target(file);
-                CKAppState::ResetContents();
-            }
-            DoSaveSettings(file);
+        // The overwrite question is asked about the name with ".config".
+        std::optional<std::string> file =
+            ChooseSaveFile(request, [](const plat::FileChoice& c) { return WithSettingsExtension(c.path); });
+        if (!file)
             return;
+        CKAppState::SetFileName(file->c_str());
+        {
+            CKAppState::ScopedFile target(*file);
+            CKAppState::ResetContents();
         }
+        DoSaveSettings(*file);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::DoSaveSettingsDialog");
         throw;

@@ -17,6 +17,13 @@ class CKGetSetData;
 class CKLVExportDlg;
 class CKLVInputDlg;
 class CKLVMarkerDlg;
+class CKLVSearchFileDlg;
+class CKLVCarrierSearchDlg;
+class CKLVStandardSearchDlg;
+class CKLVWaveformSearchDlg;
+class CKLVPulseSearchDlg;
+class CKLVCarrierSearchPruningDlg;
+class CKLVPulseSearchPruningDlg;
 
 namespace plat {
 class Window;
@@ -75,13 +82,13 @@ public:
     plat::Window* playbackPages = nullptr;           // 5  "Playback Control Settings"
     plat::Window* savePlaybackFilesDlg = nullptr;    // 6  "Save Playback Files"
     plat::Window* dataViewDlg = nullptr;             // 1  "Active Plots"
-    plat::Window* carrierSearchDlg = nullptr;        // 7  "Carrier Search"
-    plat::Window* standardSearchDlg = nullptr;       // 8  "Standard Search"
-    plat::Window* waveformSearchDlg = nullptr;       // 9  "Waveform Search"
-    plat::Window* pulseSearchDlg = nullptr;          // 10 "Pulse Search"
-    plat::Window* carrierSearchPruningDlg = nullptr; // 11 "Carrier Search Pruning"
-    plat::Window* pulseSearchPruningDlg = nullptr;   // 12 "Pulse Search Pruning"
-    plat::Window* searchFileDlg = nullptr;           // 4  "Read a Search Results File"
+    CKLVCarrierSearchDlg* carrierSearchDlg = nullptr;               // 7  "Carrier Search"
+    CKLVStandardSearchDlg* standardSearchDlg = nullptr;             // 8  "Standard Search"
+    CKLVWaveformSearchDlg* waveformSearchDlg = nullptr;             // 9  "Waveform Search"
+    CKLVPulseSearchDlg* pulseSearchDlg = nullptr;                   // 10 "Pulse Search"
+    CKLVCarrierSearchPruningDlg* carrierSearchPruningDlg = nullptr; // 11 "Carrier Search Pruning"
+    CKLVPulseSearchPruningDlg* pulseSearchPruningDlg = nullptr;     // 12 "Pulse Search Pruning"
+    CKLVSearchFileDlg* searchFileDlg = nullptr;                     // 4  "Read a Search Results File"
     plat::Window* remoteDlg = nullptr;               // 15 "Remote Connection"
     CKLVExportDlg* exportDlg = nullptr;              // 16 "Export IQ Data to a File"
     CKLVMarkerDlg* markerDlg = nullptr;              // 17 "Markers"

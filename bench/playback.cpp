@@ -21,10 +21,15 @@
 //   threads: the data manager's reads count against playback), `realtime`
 //   (seconds of recording played per second), `blocks` (delivered in the
 //   last run; `expected` beside it).
-// - BM_PlaybackRunWithPlots (B2): the runs of B1 with the plot manager's
-//   overview, current time domain and current spectrum on (headless
-//   back-end, real pictures drawn); `vs_B0` as above, and the drawing time
-//   of a plot, `draw_median_ms` and `draw_p99_ms`, over `draws` drawings.
+// - BM_PlaybackRunWithPlots, BM_PlaybackRunWithSpectrogram and
+//   BM_PlaybackRunWithDisplays (B2): the runs of B1 with display threads on,
+//   their windows on an off-screen Qt back-end drawing real pictures as they
+//   do in the program: the plot manager's overview, current time domain and
+//   current spectrum; the spectrogram manager's "3D Plots" frame and
+//   scrolling spectrogram, which takes every spectrum; or both (B2 proper).
+//   Same counters, and with the plots the drawing time of a plot,
+//   `draw_median_ms` and `draw_p99_ms`, over `draws` drawings; the goal is
+//   vs_B0 of at least 0.5.
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
 //   thread, idle and while it plays; counters `median_us`, `p99_us`.
 
@@ -36,6 +41,9 @@
 #include "platform/QtBackend.h"
 #include "playback/CKLVPlaybackSessionThread.h"
 #include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVScrollingSpgmWndw.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "plots/CKPlotType.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -107,6 +115,7 @@ public:
     }
     ~Bench()
     {
+        StopDisplays();
         playback->StopThread();
         data->StopThread();
         gDataMgrThread = nullptr;
@@ -132,19 +141,100 @@ public:
     }
 
     // Each look is a request the playback thread serves between its steps:
-    // a few hundred a second would weigh on the run being timed.
+    // a few hundred a second would weigh on the run being timed. This thread
+    // is the GUI thread: it serves the windows' requests meanwhile.
     void WaitIdle()
     {
-        do
+        do {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        while (MajorState(Get(PlaybackParam::Status)) != StatusIdle);
+            if (spectrogram || plots)
+                plat::Gui::ProcessPending();
+        } while (MajorState(Get(PlaybackParam::Status)) != StatusIdle);
+    }
+
+    // The display threads from now on, with their windows on an off-screen
+    // Qt back-end; false when one cannot start.
+    bool StartDisplays(bool withPlots, bool withSpectrogram)
+    {
+        static int argc = 1;
+        static char name[] = "bench_playback";
+        static char* argv[] = {name, nullptr};
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static plat::QtBackend backend(argc, argv);
+        plat::Gui::Install(&backend);
+        if (withPlots && !plots) {
+            plots = std::make_unique<CKLVPlotMgrThread>();
+            if (!plots->StartThread() || !plots->Thread().Call([this] {
+                    plots->GetPlotMgr()->onDrawn = [this](int, double seconds) {
+                        std::lock_guard<std::mutex> hold(drawLock);
+                        drawTimes.push_back(seconds);
+                    };
+                }))
+                return false;
+            gPlotMgrThread = plots.get();
+        }
+        if (withSpectrogram && !spectrogram) {
+            spectrogram = std::make_unique<CKLVSpgmMgrThread>();
+            gSpgmMgrThread = spectrogram.get();
+            if (!spectrogram->StartThread())
+                return false;
+            bool exists = false;
+            spectrogram->GetParam(exists, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+            if (!exists)
+                return false;
+        }
+        // The spectrogram's picture sizes reach playback before the run.
+        CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RefreshPointCounts), 0);
+        Get(PlaybackParam::Status);
+        return true;
+    }
+    // Back to no display thread: the point counts return to the automatic ones.
+    void StopDisplays()
+    {
+        if (!spectrogram && !plots)
+            return;
+        if (plots) {
+            gPlotMgrThread = nullptr;
+            plots->StopThread();
+            plots.reset();
+        }
+        if (spectrogram) {
+            gSpgmMgrThread = nullptr;
+            spectrogram->StopThread();
+            spectrogram.reset();
+        }
+        plat::Gui::ProcessPending();
+        CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RefreshPointCounts), 0);
+        Get(PlaybackParam::Status);
+    }
+    // The drawing times of the plots since the last call, sorted.
+    std::vector<double> TakeDrawTimes()
+    {
+        std::lock_guard<std::mutex> hold(drawLock);
+        std::vector<double> times;
+        times.swap(drawTimes);
+        std::sort(times.begin(), times.end());
+        return times;
+    }
+    // Rows the spectrogram has been given since its last reset: its
+    // picture's rows once it is full.
+    int SpectrogramRows()
+    {
+        bool exists = false;
+        spectrogram->GetParam(exists, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+        const CKLVScrollingSpgmWndw* w = spectrogram->GetSpgmMgr()->GetScrollingSpgm();
+        return w ? w->currentRow : 0;
     }
 
     CKLVPlaybackSession& Session() { return *playback->GetSession(); }
 
     std::unique_ptr<CKLVPlaybackSessionThread> playback;
+    std::unique_ptr<CKLVSpgmMgrThread> spectrogram;
+    std::unique_ptr<CKLVPlotMgrThread> plots;
 
 private:
+    std::mutex drawLock;
+    std::vector<double> drawTimes;
     std::filesystem::path folder;
     std::unique_ptr<CKLVDataMgrThread> data;
 };
@@ -202,10 +292,17 @@ void BM_SpectrumExecute(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrumExecute)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-void BM_PlaybackRun(benchmark::State& state)
+constexpr int kPlots = 1;
+constexpr int kSpectrogram = 2;
+
+void PlaybackRun(benchmark::State& state, int displays)
 {
     Bench& bench = TheBench();
-    if (!AutomaticSettings(bench.Session()))
+    const bool withSpectrogram = (displays & kSpectrogram) != 0;
+    if (displays && !bench.StartDisplays((displays & kPlots) != 0, withSpectrogram))
+        state.SkipWithError("a display thread did not start");
+    // The spectrogram's picture sizes the spectra: 501 points without it.
+    if (!withSpectrogram && !AutomaticSettings(bench.Session()))
         state.SkipWithError("unexpected automatic settings");
     B0 b0(bench.Session());
     int64_t blocks = 0;
@@ -232,70 +329,48 @@ void BM_PlaybackRun(benchmark::State& state)
         static_cast<double>(state.iterations()) * static_cast<double>(kPoints - 1) / kRate / seconds;
     state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);
     state.counters["expected"] = static_cast<double>(kExpectedBlocks);
+    if (withSpectrogram) {
+        state.counters["spgm_points"] = bench.Session().numFreqPoints;
+        state.counters["spgm_rows"] = bench.SpectrogramRows();
+    }
+    if (displays & kPlots) {
+        const std::vector<double> drawTimes = bench.TakeDrawTimes();
+        if (!drawTimes.empty()) {
+            state.counters["draws"] = static_cast<double>(drawTimes.size());
+            state.counters["draw_median_ms"] = 1e3 * drawTimes[drawTimes.size() / 2];
+            state.counters["draw_p99_ms"] = 1e3 * drawTimes[drawTimes.size() * 99 / 100];
+        }
+    }
     if (bench.Session().blockCount != kExpectedBlocks)
         state.SkipWithError("blocks delivered differ from the range and increment");
 }
+
+void BM_PlaybackRun(benchmark::State& state)
+{
+    PlaybackRun(state, 0);
+}
 BENCHMARK(BM_PlaybackRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// B2: the same runs with the plot manager's three plots on, drawing real
-// pictures on a headless back-end (the fonts are the platform's own).
 void BM_PlaybackRunWithPlots(benchmark::State& state)
 {
-    Bench& bench = TheBench();
-    if (!AutomaticSettings(bench.Session()))
-        state.SkipWithError("unexpected automatic settings");
-    static int argc = 1;
-    static char name[] = "bench_playback";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static plat::QtBackend fonts(argc, argv);
-    plat::TestBackend backend;
-    plat::Gui::Install(&backend);
-    std::mutex lock;
-    std::vector<double> drawTimes;
-    {
-        CKLVPlotMgrThread plots;
-        if (!plots.StartThread() || !plots.Thread().Call([&] {
-                plots.GetPlotMgr()->onDrawn = [&](int, double seconds) {
-                    std::lock_guard<std::mutex> hold(lock);
-                    drawTimes.push_back(seconds);
-                };
-            }))
-            std::abort();
-        gPlotMgrThread = &plots;
-        B0 b0(bench.Session());
-        int64_t blocks = 0;
-        double seconds = 0.0, b0Seconds = 0.0;
-        for (auto _ : state) {
-            state.PauseTiming();
-            const auto start = Clock::now();
-            for (int64_t k = 0; k < kExpectedBlocks; ++k)
-                b0.Execute();
-            b0Seconds += std::chrono::duration<double>(Clock::now() - start).count();
-            state.ResumeTiming();
-            seconds += bench.Run();
-            blocks += bench.Session().blockCount;
-        }
-        gPlotMgrThread = nullptr;
-        plots.StopThread();
-        state.SetItemsProcessed(blocks);
-        const double b0Count = static_cast<double>(state.iterations() * kExpectedBlocks);
-        state.counters["vs_B0"] = (static_cast<double>(blocks) / seconds) / (b0Count / b0Seconds);
-        state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);
-        state.counters["expected"] = static_cast<double>(kExpectedBlocks);
-        if (bench.Session().blockCount != kExpectedBlocks)
-            state.SkipWithError("blocks delivered differ from the range and increment");
-    }
-    plat::Gui::ProcessPending();
-    plat::Gui::Uninstall();
-    std::sort(drawTimes.begin(), drawTimes.end());
-    if (!drawTimes.empty()) {
-        state.counters["draws"] = static_cast<double>(drawTimes.size());
-        state.counters["draw_median_ms"] = 1e3 * drawTimes[drawTimes.size() / 2];
-        state.counters["draw_p99_ms"] = 1e3 * drawTimes[drawTimes.size() * 99 / 100];
-    }
+    PlaybackRun(state, kPlots);
+    TheBench().StopDisplays();
 }
 BENCHMARK(BM_PlaybackRunWithPlots)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PlaybackRunWithSpectrogram(benchmark::State& state)
+{
+    PlaybackRun(state, kSpectrogram);
+    TheBench().StopDisplays();
+}
+BENCHMARK(BM_PlaybackRunWithSpectrogram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PlaybackRunWithDisplays(benchmark::State& state)
+{
+    PlaybackRun(state, kPlots | kSpectrogram);
+    TheBench().StopDisplays();
+}
+BENCHMARK(BM_PlaybackRunWithDisplays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Round trips of waiting requests, alternately a get of the status and a set
 // of the jump time; `playing` keeps a repeating run going meanwhile.

@@ -4,7 +4,21 @@
 
 #include <algorithm>
 
+namespace {
+std::atomic<CKStatusBar*> gMainBar{nullptr};
+}
+
 CKStatusBar::CKStatusBar() = default;
+
+void CKStatusBar::SetMain(CKStatusBar* bar)
+{
+    gMainBar = bar;
+}
+
+CKStatusBar* CKStatusBar::GetMain()
+{
+    return gMainBar.load();
+}
 
 CKStatusBar::~CKStatusBar() = default;
 

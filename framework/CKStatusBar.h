@@ -61,6 +61,14 @@ public:
     static int TextPane(int slot) { return 2 * slot - 2; }
     static int ProgressPane(int slot) { return 2 * slot - 1; }
 
+    // The main window's bar, for a worker that takes it itself when a job
+    // starts (the search session, at each search start); null while there is
+    // none. The main window registers its bar once it is made and withdraws
+    // it when the window object goes, which is after every worker has ended,
+    // so a pointer taken from here stays valid while its worker runs.
+    static void SetMain(CKStatusBar* bar);
+    static CKStatusBar* GetMain();
+
     std::shared_ptr<plat::StatusPanes> GetPanes() const { return panes_; }
     int GetRange(int slot) const;
     int GetLastPos(int slot) const;

@@ -145,6 +145,8 @@ bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)
     std::unique_lock<std::mutex> hold(lock);
     if (!closed && capacity == 0) {
         hold.unlock();
+        // What the message carries is freed here as for any refused put.
+        message.Dispose("CKThreadQueue::PutMessage");
         throw new CKError("Coding error: Initialize() must be called first.",
                           "CKThreadQueue::PutMessage");
     }

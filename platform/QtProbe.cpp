@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -125,6 +126,56 @@ bool Click(std::uint64_t handle, int id)
         return false;
     button->click();
     return true;
+}
+
+bool SelectRow(std::uint64_t handle, int id, int row)
+{
+    auto* list = qobject_cast<QListWidget*>(QtControlWidget(handle, id));
+    if (!list || row < 0 || row >= list->count())
+        return false;
+    list->setCurrentRow(row);
+    return true;
+}
+
+bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled)
+{
+    auto* bar = qobject_cast<QScrollBar*>(QtControlWidget(handle, id));
+    if (!bar)
+        return false;
+    position = bar->value();
+    enabled = bar->isEnabled();
+    return true;
+}
+
+bool TypeText(std::uint64_t handle, int id, const std::string& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(QtControlWidget(handle, id));
+    if (!edit)
+        return false;
+    edit->setFocus();
+    edit->selectAll();
+    // One character at a time, each an edit of the user's (textEdited
+    // fires); key events made here would leave Qt a keyboard device that its
+    // teardown trips over.
+    for (QChar c : QString::fromStdString(text))
+        edit->insert(QString(c));
+    return true;
+}
+
+bool ClickTool(std::uint64_t handle, const std::string& toolTip)
+{
+    auto* frame = qobject_cast<QMainWindow*>(QtViewWidget(handle));
+    if (!frame)
+        return false;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (!a->isSeparator() && a->toolTip().toStdString() == toolTip) {
+                a->trigger();
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> ListItems(std::uint64_t handle, int id)

@@ -44,6 +44,19 @@ std::string ControlText(std::uint64_t handle, int id);
 // Clicks the button `id` of the view of `handle` as the user does (its
 // signals fire); false when there is no such button.
 bool Click(std::uint64_t handle, int id);
+// Selects row `row` of list box `id` of the view of `handle` as a click on
+// it does (its signals fire); false when there is no such list or row.
+bool SelectRow(std::uint64_t handle, int id, int row);
+// The position and enabled state of scroll bar `id` of the view of `handle`;
+// false when there is none.
+bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled);
+// Types `text` into edit `id` of the view of `handle` as the user does: the
+// edit's text is selected and replaced, one character at a time (its edit
+// signals fire); false when there is no such edit.
+bool TypeText(std::uint64_t handle, int id, const std::string& text);
+// Triggers the toolbar button of frame window `handle` whose tool tip is
+// `toolTip`, as a click on it does; false when there is none.
+bool ClickTool(std::uint64_t handle, const std::string& toolTip);
 // The rows that list box `id` of the view of `handle` shows.
 std::vector<std::string> ListItems(std::uint64_t handle, int id);
 // The status bar of frame window `handle` as it paints itself now; an empty

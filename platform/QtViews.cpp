@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStatusBar>
@@ -40,6 +41,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -215,7 +217,30 @@ public:
         p->drawText(QRectF(opt.rect.adjusted(2, 0, -2, 0)), text, to);
         p->restore();
     }
+
+    // One line of the font per item, as the model counts the lines that fit.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(option.fontMetrics.height());
+        return size;
+    }
 };
+
+// What a scroll bar's action stands for on the desktop.
+std::optional<ScrollCode> ScrollCodeOf(int action)
+{
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return ScrollCode::LineUp;
+    case QAbstractSlider::SliderSingleStepAdd: return ScrollCode::LineDown;
+    case QAbstractSlider::SliderPageStepSub: return ScrollCode::PageUp;
+    case QAbstractSlider::SliderPageStepAdd: return ScrollCode::PageDown;
+    case QAbstractSlider::SliderToMinimum: return ScrollCode::Top;
+    case QAbstractSlider::SliderToMaximum: return ScrollCode::Bottom;
+    case QAbstractSlider::SliderMove: return ScrollCode::ThumbTrack;
+    default: return std::nullopt;
+    }
+}
 
 } // namespace
 
@@ -578,7 +603,7 @@ private:
         ControlState last;
     };
 
-    void Post(ViewEvent::Type type, int id, int index = -1, std::string text = std::string())
+    void Post(ViewEvent::Type type, int id, int index = -1, std::string text = std::string(), int position = 0)
     {
         ViewEvent ev;
         ev.type = type;
@@ -586,6 +611,7 @@ private:
         ev.id = id;
         ev.index = index;
         ev.text = std::move(text);
+        ev.position = position;
         DeliverToOwner(link_, std::move(ev));
     }
 
@@ -692,6 +718,20 @@ private:
         }
         case ControlKind::Picture: {
             auto* w = new QLabel(parent_);
+            e.widget = w;
+            break;
+        }
+        case ControlKind::ScrollBar: {
+            auto* w = new QScrollBar(Qt::Vertical, parent_);
+            // The owner moves the bar; the view only reports what was done.
+            QObject::connect(w, &QAbstractSlider::actionTriggered, this, [this, id, w](int action) {
+                if (std::optional<ScrollCode> code = ScrollCodeOf(action))
+                    Post(ViewEvent::Scroll, id, static_cast<int>(*code), {}, w->sliderPosition());
+            });
+            QObject::connect(w, &QAbstractSlider::sliderReleased, this, [this, id, w] {
+                Post(ViewEvent::Scroll, id, static_cast<int>(ScrollCode::ThumbPosition), {}, w->sliderPosition());
+                Post(ViewEvent::Scroll, id, static_cast<int>(ScrollCode::EndScroll));
+            });
             e.widget = w;
             break;
         }
@@ -811,6 +851,16 @@ private:
             if (s.hasBarColour && (first || !old.hasBarColour || s.barColour != old.barColour))
                 pb->setStyleSheet(QString("QProgressBar::chunk { background-color: %1; }")
                                       .arg(ToQColor(s.barColour).name()));
+            break;
+        }
+        case ControlKind::ScrollBar: {
+            auto* sb = static_cast<QScrollBar*>(w);
+            if (first || s.rangeMin != old.rangeMin || s.rangeMax != old.rangeMax)
+                sb->setRange(s.rangeMin, s.rangeMax);
+            // Not under the user's drag: the thumb follows the hand until it
+            // is let go, and then goes where the owner put it.
+            if (!sb->isSliderDown() && sb->value() != s.position)
+                sb->setValue(s.position);
             break;
         }
         case ControlKind::Picture: {
@@ -1207,6 +1257,18 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
         p.dialog = new QtTopDialog(&p, flags);
         p.dialog->setSizeGripEnabled(false);
         p.top = p.dialog;
+        // A dialog owned by a window stays above it, as owned windows do
+        // (the main window coming to the front must not cover the dialog
+        // that another thread shows at the same time): the window system
+        // learns the owner.
+        auto owner = first.parent ? Views().find(first.parent) : Views().end();
+        if (owner != Views().end() && owner->second->parts_->top) {
+            QWidget* ownerTop = owner->second->parts_->top->window();
+            ownerTop->winId();
+            p.dialog->winId();
+            if (ownerTop->windowHandle() && p.dialog->windowHandle())
+                p.dialog->windowHandle()->setTransientParent(ownerTop->windowHandle());
+        }
         if (first.kind == WindowKind::Sheet) {
             auto* layout = new QVBoxLayout(p.dialog);
             p.tabs = new QTabWidget(p.dialog);

@@ -66,6 +66,29 @@ bool UiThread::Post(std::function<void()> event)
     return true;
 }
 
+bool UiThread::PostAfter(int delayMs, std::function<void()> event)
+{
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs < 0 ? 0 : delayMs);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!open_)
+            return false;
+        // Equal keys keep their order of insertion.
+        timers_.emplace(due, std::move(event));
+    }
+    wake_.notify_all();
+    return true;
+}
+
+void UiThread::TakeDueTimersLocked()
+{
+    const auto now = std::chrono::steady_clock::now();
+    while (!timers_.empty() && timers_.begin()->first <= now) {
+        events_.push_back(std::move(timers_.begin()->second));
+        timers_.erase(timers_.begin());
+    }
+}
+
 bool UiThread::Call(const std::function<void()>& fn)
 {
     if (IsCurrent()) {
@@ -143,8 +166,14 @@ bool UiThread::ServeOneEvent(bool wait)
     std::function<void()> event;
     {
         std::unique_lock<std::mutex> hold(lock_);
-        if (wait)
-            wake_.wait(hold, [this] { return quit_ || !events_.empty(); });
+        TakeDueTimersLocked();
+        while (wait && !quit_ && events_.empty()) {
+            if (timers_.empty())
+                wake_.wait(hold);
+            else
+                wake_.wait_until(hold, timers_.begin()->first);
+            TakeDueTimersLocked();
+        }
         if (quit_)
             return false;
         if (events_.empty())
@@ -170,10 +199,12 @@ bool UiThread::RunModalLoop(const std::function<bool()>& done)
 void UiThread::CloseChannel()
 {
     std::deque<std::function<void()>> dropped;
+    decltype(timers_) droppedTimers;
     {
         std::lock_guard<std::mutex> hold(lock_);
         open_ = false;
         dropped.swap(events_);
+        droppedTimers.swap(timers_);
     }
     // Dropping the events releases callers still waiting on them.
 }
@@ -195,6 +226,7 @@ void UiThread::Main()
                 std::lock_guard<std::mutex> hold(lock_);
                 if (quit_)
                     break;
+                TakeDueTimersLocked();
                 hadEvent = !events_.empty();
             }
             if (hadEvent) {

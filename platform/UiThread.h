@@ -11,9 +11,11 @@
 #include "platform/Event.h"
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -46,6 +48,11 @@ public:
 
     // Any thread. False when the loop does not serve events.
     bool Post(std::function<void()> event);
+    // Any thread: runs `event` on the thread once `delayMs` milliseconds have
+    // passed (never sooner), between other events; events due at the same
+    // time run in the order they were posted. False when the loop does not
+    // serve events. A loop that ends first drops it unrun.
+    bool PostAfter(int delayMs, std::function<void()> event);
     // Runs `fn` on the thread and waits for it (directly on the thread itself).
     // An exception of `fn` is rethrown here. False when the loop did not run it.
     bool Call(const std::function<void()>& fn);
@@ -78,6 +85,8 @@ private:
     bool ServeOneEvent(bool wait);
     void Guard(const std::function<void()>& fn);
     void CloseChannel();
+    // Moves the timers that are due to the events (lock_ held).
+    void TakeDueTimersLocked();
 
     Hooks hooks_;
     std::thread thread_;
@@ -89,6 +98,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> events_;
+    std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
     bool open_ = false;
     bool quit_ = false;
 };

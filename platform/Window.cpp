@@ -19,6 +19,11 @@ bool IsList(ControlKind k)
     return k == ControlKind::ListBox || k == ControlKind::ComboBox || k == ControlKind::DropDownList;
 }
 
+bool IsRanged(ControlKind k)
+{
+    return k == ControlKind::ProgressBar || k == ControlKind::ScrollBar;
+}
+
 bool IsButtonLike(ControlKind k)
 {
     return k == ControlKind::PushButton || k == ControlKind::DefaultButton ||
@@ -631,10 +636,19 @@ bool Window::SetTabStops(int id, const std::vector<int>& stops)
 
 // ---- progress bars and pictures ----
 
+int Window::GetListBoxLines(int id) const
+{
+    const Control* c = Find(id);
+    if (!c || c->state.kind != ControlKind::ListBox || units_.y <= 0)
+        return 0;
+    // The client area lies inside a 2-pixel frame.
+    return std::max(0, c->state.rect.Height() - 4) / units_.y;
+}
+
 bool Window::SetRange(int id, int minimum, int maximum)
 {
     Control* c = Find(id);
-    if (!c || c->state.kind != ControlKind::ProgressBar)
+    if (!c || !IsRanged(c->state.kind))
         return false;
     c->state.rangeMin = minimum;
     c->state.rangeMax = std::max(minimum, maximum);
@@ -646,7 +660,7 @@ bool Window::SetRange(int id, int minimum, int maximum)
 bool Window::SetPos(int id, int position)
 {
     Control* c = Find(id);
-    if (!c || c->state.kind != ControlKind::ProgressBar)
+    if (!c || !IsRanged(c->state.kind))
         return false;
     c->state.position = std::clamp(position, c->state.rangeMin, c->state.rangeMax);
     MarkDirty();
@@ -870,6 +884,16 @@ bool Window::SimulateSelect(int id, int index)
     return PostEvent(std::move(e));
 }
 
+bool Window::SimulateScroll(int id, ScrollCode code, int position)
+{
+    ViewEvent e;
+    e.type = ViewEvent::Scroll;
+    e.id = id;
+    e.index = static_cast<int>(code);
+    e.position = position;
+    return PostEvent(std::move(e));
+}
+
 bool Window::SimulateDoubleClick(int id, int index)
 {
     ViewEvent e;
@@ -1061,6 +1085,16 @@ void Window::DispatchEvent(const ViewEvent& e)
         windowFocus_ = e.index != 0;
         OnWindowFocus(windowFocus_);
         return;
+    case ViewEvent::Scroll: {
+        Control* c = Find(e.id);
+        if (!c || !c->state.enabled || c->state.kind != ControlKind::ScrollBar)
+            return;
+        OnVScroll(e.id, static_cast<ScrollCode>(e.index), e.position);
+        // The view's bar may have moved itself: it shows the owner's
+        // position again, whether the handler moved it or not.
+        MarkDirty();
+        return;
+    }
     case ViewEvent::Page:
         return;
     }

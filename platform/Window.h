@@ -140,7 +140,12 @@ public:
     // repeats at every multiple of it.
     bool SetTabStops(int id, const std::vector<int>& stops);
 
-    // Progress bars.
+    // Whole lines of `id`'s items that fit in a list box's client area, one
+    // line being the height of the window's font; 0 for anything else.
+    int GetListBoxLines(int id) const;
+
+    // Progress bars and scroll bars. A scroll bar's position moves only when
+    // its owner sets it, also while the user drags its thumb.
     bool SetRange(int id, int minimum, int maximum);
     bool SetPos(int id, int position);
     int GetPos(int id) const;
@@ -192,6 +197,8 @@ public:
     bool SimulateText(int id, const std::string& text);
     bool SimulateClick(int id);
     bool SimulateSelect(int id, int index);
+    // A scroll bar used; `position` matters for the thumb codes.
+    bool SimulateScroll(int id, ScrollCode code, int position = 0);
     bool SimulateDoubleClick(int id, int index);
     // Enter (IdOk) or Escape (IdCancel) in a dialog.
     bool SimulateDialogCommand(int id);
@@ -219,6 +226,8 @@ protected:
     // visible during the call when being shown.
     virtual void OnShowWindow(bool show) {}
     virtual void OnSize(int width, int height) {}
+    // A vertical scroll bar control was used (enabled ones only).
+    virtual void OnVScroll(int id, ScrollCode code, int position) {}
     virtual void OnMove(int x, int y) {}
     virtual void OnMouse(const MouseEvent& event) {}
     virtual void OnKey(const KeyEvent& event) {}

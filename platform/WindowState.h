@@ -30,6 +30,19 @@ enum class Notify {
     Menu,          // a menu or toolbar command (OnCommand only)
 };
 
+// What the user did to a scroll bar, as its owner's OnVScroll receives it.
+enum class ScrollCode {
+    LineUp,
+    LineDown,
+    PageUp,
+    PageDown,
+    ThumbPosition, // the thumb was let go at `position`
+    ThumbTrack,    // the thumb is being dragged; `position` is where it is
+    Top,
+    Bottom,
+    EndScroll,
+};
+
 struct ControlState {
     int id = kNoId;
     ControlKind kind = ControlKind::StaticText;
@@ -146,11 +159,14 @@ struct ViewEvent {
         Page,      // index: a property sheet tab was chosen
         CancelMode, // the mouse was taken away in the middle of a drag
         WindowFocus, // index 1: the window took the keyboard focus, 0: lost it
+        Scroll,    // id, index (a ScrollCode), position: a scroll bar was used
     } type = Click;
     // The window or page the event belongs to (its handle).
     std::uint64_t target = 0;
     int id = kNoId;
     int index = -1;
+    // Scroll: the thumb's position for ThumbTrack and ThumbPosition.
+    int position = 0;
     std::string text;
     Rect windowRect;
     Rect clientRect;

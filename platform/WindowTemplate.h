@@ -31,6 +31,7 @@ enum class ControlKind {
     ProgressBar,
     Picture,
     UnitsButton, // a push button that names a unit and opens a unit menu
+    ScrollBar,   // a vertical scroll bar; its owner moves it (SetRange, SetPos)
 };
 
 // Control styles; kinds ignore what does not apply to them.

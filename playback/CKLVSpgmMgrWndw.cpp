@@ -1,45 +1,469 @@
 #include "playback/CKLVSpgmMgrWndw.h"
 
+#include "framework/CKAppState.h"
+#include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKUIThread.h"
+#include "platform/Arrange.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlotFrame.h"
+#include "playback/CKLVScrollingSpgmWndw.h"
 #include "plots/CKPlotType.h"
+#include "signal/CKCArrayFD.h"
+#include "signal/CKNumeric.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kClass = "CKLVSpgmMgrWndw";
+
+std::string Trail(const char* method)
+{
+    return std::string(kClass) + "::" + method;
+}
+
+template <class Fn>
+void Traced(const char* method, Fn&& fn)
+{
+    try {
+        fn();
+    } catch (CKError* e) {
+        e->AddFunctionName(Trail(method).c_str());
+        throw;
+    }
+}
+
+// A rows count the spectrogram can take: it must be able to scroll, and no
+// settings file or setting makes it allocate beyond any screen's height.
+bool IsUsableRows(int rows)
+{
+    return rows >= CKScrollingSpgm::kMinRows && rows <= CKScrollingSpgm::kMaxRows;
+}
+
+} // namespace
 
 CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
-    : CKLVFrameMgrWndw("CKLVSpgmMgrWndw", Plot3DFrame, PlotScrollingSpectrogram, PlotPersistenceSpectrum)
+    : CKLVFrameMgrWndw(kClass, Plot3DFrame, PlotScrollingSpectrogram, PlotPersistenceSpectrum)
 {
+    if (!CreateFrame("3D Plots", kFrameRect, [this] { RearrangePlots(); }))
+        Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
+    spgm_ = std::make_unique<CKLVScrollingSpgmWndw>();
+    if (!spgm_->Create(kPlotRect, GetFrame())) {
+        spgm_.reset();
+        Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
+    }
+    spgm_->active = true;
+    spgm_->scaleMin = -75.0f;
+    spgm_->scaleMax = 0.0f;
+    spgm_->Invalidate();
+    RearrangePlots();
+    ShowPlot(Plot3DFrame, true);
+    ShowPlot(PlotAll, true);
 }
+
+CKLVSpgmMgrWndw::~CKLVSpgmMgrWndw()
+{
+    DestroyWindows();
+}
+
+void CKLVSpgmMgrWndw::DestroyWindows()
+{
+    spgm_.reset();
+    if (GetFrame())
+        GetFrame()->DestroyWindow();
+}
+
+void CKLVSpgmMgrWndw::Raise(const char* message, const char* method) const
+{
+    throw new CKError(message, Trail(method).c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Requests
 
 void CKLVSpgmMgrWndw::SetParam(CKGetSetData* record)
 {
     if (SetFrameParam(record, "SetParam"))
         return;
-    switch (record->paramType) {
-    case SpgmMgrParamNewDataForward:
-    case SpgmMgrParamNewDataReverse:
-        SetNewData(*record);
+    Traced("SetParam", [&] {
+        const CKGetSetData& r = *record;
+        CKLVScrollingSpgmWndw* w = spgm_.get();
+        switch (r.paramType) {
+        case SpgmMgrParamNewDataForward:
+        case SpgmMgrParamNewDataReverse:
+            SetNewData(r, r.paramType == SpgmMgrParamNewDataForward);
+            return;
+        case SpgmMgrParamHorizNumPoints:
+            SetHorizontalNumPoints(r.intValue, r.index);
+            return;
+        case SpgmMgrParamVertNumPoints:
+            SetVerticalNumPoints(r.index, r.intValue);
+            return;
+        case SpgmMgrParamPersSpecScaleMin:
+            pers_.scaleMin = r.floatValue;
+            return;
+        case SpgmMgrParamPersSpecScaleMax:
+            pers_.scaleMax = r.floatValue;
+            return;
+        case SpgmMgrParamSpgmScaleMin:
+            if (w) {
+                w->scaleMin = r.floatValue;
+                w->Invalidate();
+            }
+            return;
+        case SpgmMgrParamSpgmScaleMax:
+            if (w) {
+                w->scaleMax = r.floatValue;
+                w->Invalidate();
+            }
+            return;
+        case SpgmMgrParamRootFileName:
+        case SpgmMgrParamSaveFilesDirectory: {
+            const bool root = r.paramType == SpgmMgrParamRootFileName;
+            if (r.index == PlotScrollingSpectrogram && w)
+                (root ? w->rootFileName : w->saveFilesDirectory) = r.stringValue;
+            else if (r.index == PlotPersistenceSpectrum)
+                (root ? pers_.rootFileName : pers_.saveFilesDirectory) = r.stringValue;
+            return;
+        }
+        case SpgmMgrParamToolMode:
+            if (w)
+                w->SetToolMode(r.intValue);
+            return;
+        case SpgmMgrParamAutoscale:
+            // The persistence spectrum's power autoscale; nothing to scale yet.
+            return;
+        case SpgmMgrParamAbsoluteFreq:
+            if (w) {
+                w->freqAxisMode = r.intValue;
+                w->Invalidate();
+            }
+            return;
+        case SpgmMgrParamCenterRelativeFreq:
+            if (w) {
+                w->centerRelative = r.boolValue;
+                w->Invalidate();
+            }
+            return;
+        case SpgmMgrParamAbsoluteTime:
+            if (w) {
+                w->absoluteTime = r.boolValue;
+                w->Invalidate();
+            }
+            return;
+        case SpgmMgrParamPersistence:
+            pers_.persistence = r.intValue;
+            return;
+        default:
+            RaiseUnknown("SetParam");
+        }
+    });
+}
+
+void CKLVSpgmMgrWndw::GetParam(CKGetSetData* record)
+{
+    if (GetFrameParam(record, "GetParam") && record->paramType != SpgmMgrParamPlotExists)
         return;
-    // Picture sizes, scales, file-name parts and display modes, with no
-    // window to take them yet.
-    case SpgmMgrParamHorizNumPoints:
-    case SpgmMgrParamVertNumPoints:
-    case SpgmMgrParamPersSpecScaleMin:
-    case SpgmMgrParamPersSpecScaleMax:
-    case SpgmMgrParamSpgmScaleMin:
-    case SpgmMgrParamSpgmScaleMax:
-    case SpgmMgrParamRootFileName:
-    case SpgmMgrParamToolMode:
-    case SpgmMgrParamAutoscale:
-    case SpgmMgrParamAbsoluteFreq:
-    case SpgmMgrParamCenterRelativeFreq:
-    case SpgmMgrParamAbsoluteTime:
-    case SpgmMgrParamPersistence:
-    case SpgmMgrParamSaveFilesDirectory:
+    Traced("GetParam", [&] {
+        CKGetSetData& r = *record;
+        switch (r.paramType) {
+        case SpgmMgrParamPlotExists:
+            r.dataType = GetSetDataType::Bool;
+            r.boolValue = GetPlotExist(r.index);
+            return;
+        case SpgmMgrParamSuggestedHorizNumPoints:
+        case SpgmMgrParamSuggestedVertNumPoints:
+            r.intValue = r.paramType == SpgmMgrParamSuggestedHorizNumPoints ? GetSuggestedHorizNumPoints(r.index)
+                                                                           : GetSuggestedVertNumPoints(r.index);
+            r.dataType = GetSetDataType::Int;
+            return;
+        case SpgmMgrParamMarkerTime:
+            r.doubleValue = 0.0;
+            if (spgm_ && (r.index == 0 || r.index == 1))
+                r.doubleValue = spgm_->markers[r.index].time;
+            r.dataType = GetSetDataType::Double;
+            return;
+        default:
+            RaiseUnknown("GetParam");
+        }
+    });
+}
+
+void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
+{
+    CKLVFrameMgrWndw::SetNewData(record);
+    Traced("SetNewData", [&] {
+        if (record.index != PlotScrollingSpectrogram)
+            return; // the persistence spectrum is never active yet
+        CKLVScrollingSpgmWndw* w = spgm_.get();
+        if (!w || !w->active)
+            return;
+        const auto* spectrum = static_cast<const CKCSpectrumArray*>(record.pointerValue);
+        w->forward = forward;
+        if (spectrum->numPoints != w->points && w->rows > 0)
+            w->SetSize(w->rows, spectrum->numPoints);
+        w->AddASpectrum(spectrum);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Plot messages
+
+void CKLVSpgmMgrWndw::ShowPlot(int plot, bool show)
+{
+    if (plot == PlotScrollingSpectrogram && spgm_)
+        spgm_->ShowWindow(show);
+    if (plot == PlotAll && spgm_ && spgm_->active)
+        spgm_->ShowWindow(show);
+    CKLVFrameMgrWndw::ShowPlot(plot, show);
+}
+
+void CKLVSpgmMgrWndw::CreatePlot(int plot)
+{
+    CheckPlot(plot, "CreatePlot");
+    if (plot != PlotScrollingSpectrogram || !spgm_)
         return;
-    default:
-        RaiseUnknown("SetParam");
-    }
+    spgm_->active = true;
+    spgm_->ShowWindow(true);
+    RearrangePlots();
+}
+
+void CKLVSpgmMgrWndw::DestroyPlot(int plot)
+{
+    CheckPlot(plot, "DestroyPlot");
+    if (plot != PlotScrollingSpectrogram || !spgm_)
+        return;
+    spgm_->active = false;
+    spgm_->ShowWindow(false);
+}
+
+void CKLVSpgmMgrWndw::DrawPlot(int plot)
+{
+    if (plot == PlotScrollingSpectrogram && spgm_ && spgm_->active)
+        spgm_->Invalidate();
+}
+
+void CKLVSpgmMgrWndw::ResetPlot(int plot)
+{
+    CheckPlot(plot, "ResetPlot");
+    if (plot == PlotScrollingSpectrogram && spgm_)
+        spgm_->ResetPlot();
 }
 
 void CKLVSpgmMgrWndw::SaveToFile(int plot)
 {
     CheckPlot(plot, "SaveToFile");
+}
+
+bool CKLVSpgmMgrWndw::GetPlotExist(int plot) const
+{
+    switch (plot) {
+    case PlotScrollingSpectrogram:
+    case PlotAny:
+        return spgm_ && spgm_->active;
+    case PlotPersistenceSpectrum:
+        return pers_.active;
+    default:
+        Raise("Unknown plot type.", "GetPlotExist");
+    }
+}
+
+int CKLVSpgmMgrWndw::GetSuggestedHorizNumPoints(int plot) const
+{
+    CheckPlot(plot, "GetSuggestedHorizNumPoints");
+    if (plot != PlotScrollingSpectrogram || !spgm_)
+        return 0;
+    const int width = spgm_->GetClientRect().Width();
+    return std::max(width - CKScrollingSpgmWndw::kPictureLeft - 30, 0);
+}
+
+int CKLVSpgmMgrWndw::GetSuggestedVertNumPoints(int plot) const
+{
+    CheckPlot(plot, "GetSuggestedVertNumPoints");
+    if (plot != PlotScrollingSpectrogram || !spgm_)
+        return 0;
+    const int height = spgm_->GetClientRect().Height();
+    return std::max(height - CKScrollingSpgmWndw::kPictureTop - CKScrollingSpgmWndw::kScaleMargin, 0);
+}
+
+void CKLVSpgmMgrWndw::SetHorizontalNumPoints(int newPoints, int plot)
+{
+    CheckPlot(plot, "SetHorizontalNumPoints");
+    if (plot == PlotPersistenceSpectrum) {
+        if (newPoints > 0)
+            pers_.points = newPoints;
+        return;
+    }
+    if (spgm_ && spgm_->rows > 0)
+        Traced("SetHorizontalNumPoints", [&] { spgm_->SetSize(spgm_->rows, newPoints); });
+}
+
+void CKLVSpgmMgrWndw::SetVerticalNumPoints(int plot, int newRows)
+{
+    CheckPlot(plot, "SetVerticalNumPoints");
+    if (plot == PlotPersistenceSpectrum) {
+        if (newRows > 0)
+            pers_.levels = newRows;
+        return;
+    }
+    // A picture that cannot scroll would fail every spectrum after its first.
+    if (spgm_ && IsUsableRows(newRows))
+        Traced("SetVerticalNumPoints", [&] { spgm_->SetSize(newRows, spgm_->points); });
+}
+
+// ---------------------------------------------------------------------------
+// Layout
+
+void CKLVSpgmMgrWndw::RearrangePlots()
+{
+    Traced("RearrangePlots", [&] {
+        CKLVPlotFrame* frame = GetFrame();
+        std::vector<plat::Window*> windows;
+        std::vector<plat::Rect> minimum;
+        if (spgm_ && spgm_->active) {
+            plat::Rect m;
+            spgm_->GetMinWindowSize(&m);
+            windows.push_back(spgm_.get());
+            minimum.push_back(m);
+        }
+        if (!frame || windows.empty())
+            return;
+        const std::vector<plat::Rect> places = LayOut(frame->GetChildAreaRect(), GetArrangement(), minimum);
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            windows[i]->MoveWindow(places[i]);
+    });
+    SendRefreshPointCounts();
+}
+
+std::vector<plat::Rect> CKLVSpgmMgrWndw::LayOut(const plat::Rect& r, int arrangement,
+                                                const std::vector<plat::Rect>& minimum)
+{
+    if (arrangement < 1 || arrangement > 3)
+        throw new CKError("Unknown plot arrangement.");
+    if (arrangement == 2)
+        return plat::Cascade(r, static_cast<int>(minimum.size()), 50);
+    const bool stacked = arrangement == 1;
+    float sum = 0.0f;
+    for (const plat::Rect& m : minimum)
+        sum += static_cast<float>(stacked ? m.Height() : m.Width());
+    const float length = static_cast<float>((stacked ? r.Height() : r.Width()) - 1);
+    std::vector<plat::Rect> places;
+    int at = stacked ? r.top : r.left;
+    for (const plat::Rect& m : minimum) {
+        const float share = static_cast<float>(stacked ? m.Height() : m.Width());
+        const int size = sum > 0.0f ? RoundToInt(length * share / sum) : 0;
+        places.push_back(stacked ? plat::Rect{r.left, at, r.right, at + size}
+                                 : plat::Rect{at, r.top, at + size, r.bottom});
+        at += size + 1;
+    }
+    return places;
+}
+
+void CKLVSpgmMgrWndw::SendRefreshPointCounts()
+{
+    if (!gPlaybackSessionThread)
+        return;
+    try {
+        CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RefreshPointCounts), 0);
+    } catch (CKError* e) {
+        // A playback thread that does not serve yet (or any more) sizes its
+        // pictures when its next run starts.
+        delete e;
+    }
+}
+
+void CKLVSpgmMgrWndw::SetWindowPosition(const CKRect& rect)
+{
+    CKLVFrameMgrWndw::SetWindowPosition(rect);
+    RearrangePlots();
+}
+
+void CKLVSpgmMgrWndw::ResetForNewFile(bool keepSettings)
+{
+    if (spgm_)
+        Traced("ResetForNewFile", [&] { spgm_->ResetForNewFile(keepSettings); });
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+namespace {
+
+const char kKeyFrameVisible[] = "SpgmManager:Frame visible";
+const char kKeyFrameRect[] = "SpgmManager:Frame rect";
+const char kKeySpgmActive[] = "SpgmManager:Spgm plot active";
+const char kKeySpgmRect[] = "SpgmManager:Spgm plot rect";
+const char kKeySpgmScaleMin[] = "SpgmManager:Spgm scale min";
+const char kKeySpgmScaleMax[] = "SpgmManager:Spgm scale max";
+const char kKeySpgmRows[] = "SpgmManager:Spgm num time points";
+const char kKeySpgmColorScale[] = "SpgmManager:Spgm color scale";
+const char kKeyArrangement[] = "SpgmManager:plot arrangement";
+
+CKRect RectOf(const plat::Rect& r)
+{
+    return CKLVPlotFrame::ToCKRect(r);
+}
+
+} // namespace
+
+void CKLVSpgmMgrWndw::SaveSettings()
+{
+    Traced("SaveSettings", [&] {
+        CKAppState::SetValue(kKeyFrameVisible, IsFrameShown());
+        CKAppState::SetValue(kKeyFrameRect, GetFrameRect());
+        if (spgm_) {
+            CKAppState::SetValue(kKeySpgmActive, spgm_->active);
+            CKAppState::SetValue(kKeySpgmRect, RectOf(spgm_->GetWindowRect()));
+            CKAppState::SetValue(kKeySpgmScaleMin, spgm_->scaleMin);
+            CKAppState::SetValue(kKeySpgmScaleMax, spgm_->scaleMax);
+            CKAppState::SetValue(kKeySpgmRows, static_cast<int>(spgm_->rows));
+            CKAppState::SetValue(kKeySpgmColorScale, static_cast<int>(spgm_->colorMap.type));
+        }
+        CKAppState::SetValue(kKeyArrangement, GetArrangement());
+    });
+}
+
+void CKLVSpgmMgrWndw::RecallSettings()
+{
+    Traced("RecallSettings", [&] {
+        bool visible = false;
+        CKRect rect;
+        if (CKAppState::GetValue(kKeyFrameVisible, visible)) {
+            ShowPlot(Plot3DFrame, visible);
+            if (visible && CKAppState::GetValue(kKeyFrameRect, rect))
+                CKLVFrameMgrWndw::SetWindowPosition(rect);
+        }
+        if (CKLVScrollingSpgmWndw* w = spgm_.get()) {
+            bool active = false;
+            if (CKAppState::GetValue(kKeySpgmActive, active)) {
+                w->active = active;
+                w->ShowWindow(active);
+                if (active && CKAppState::GetValue(kKeySpgmRect, rect))
+                    w->MoveWindow(CKLVPlotFrame::ToRect(rect));
+            }
+            float level = 0.0f;
+            if (CKAppState::GetValue(kKeySpgmScaleMin, level))
+                w->scaleMin = level;
+            if (CKAppState::GetValue(kKeySpgmScaleMax, level))
+                w->scaleMax = level;
+            int value = 0;
+            // A one-row picture could not scroll; a huge one is no picture.
+            if (CKAppState::GetValue(kKeySpgmRows, value) && IsUsableRows(value))
+                w->SetSize(value, w->points);
+            if (CKAppState::GetValue(kKeySpgmColorScale, value))
+                w->SetColorScale(value);
+            w->Invalidate();
+        }
+        int arrangement = 0;
+        if (CKAppState::GetValue(kKeyArrangement, arrangement))
+            SetPlotArrangement(arrangement);
+    });
+}
+
+void CKLVSpgmMgrWndw::Preset()
+{
+    Traced("Preset", [&] { RecallSettings(); });
 }

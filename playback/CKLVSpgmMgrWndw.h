@@ -1,11 +1,30 @@
 #pragma once
-// The spectrogram manager: owner of the scrolling spectrogram and persistence
-// spectrum windows and of their "3D Plots" frame, served in the spectrogram
-// manager thread. Until the windows join it, it is the frame alone
-// (CKLVFrameMgrWndw): arrangement, plot-exists, visibility and position,
-// settings with no keys of its own.
+// The spectrogram manager: owner of the "3D Plots" frame and of the displays
+// that accumulate spectra over time, served in the spectrogram manager
+// thread. The playback session hands it every spectrum (tagged with the
+// playback direction) and the picture sizes, colour ranges, axis modes and
+// file-name parts the user sets; the manager passes them to its windows,
+// lays the windows out over the frame and keeps its settings under
+// "SpgmManager:".
+//
+// The displays: the scrolling spectrogram (PlotScrollingSpectrogram) and the
+// persistence spectrum (PlotPersistenceSpectrum). The persistence spectrum's
+// window has not joined the manager yet: its slot keeps the values sent for
+// it and is never active, so its data is dropped and no layout counts it.
+//
+// After every layout the manager asks the playback session, without waiting,
+// to refresh its point counts; the session answers with the sizes that fit
+// the new window sizes.
 
 #include "playback/CKLVFrameMgrWndw.h"
+
+#include "platform/Geometry.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKLVScrollingSpgmWndw;
 
 // Parameter ids of the spectrogram manager's get/set requests.
 enum SpgmMgrParam : int {
@@ -34,10 +53,86 @@ enum SpgmMgrParam : int {
 
 class CKLVSpgmMgrWndw : public CKLVFrameMgrWndw {
 public:
-    CKLVSpgmMgrWndw();
+    // Where the frame first stands (screen pixels) and where its windows are
+    // made (child-area pixels).
+    static constexpr CKRect kFrameRect{520, 100, 1250, 750};
+    static constexpr plat::Rect kPlotRect{10, 10, 400, 400};
 
-    // The spectrogram manager's thread.
+    // The values sent for the persistence spectrum, kept until its window
+    // joins the manager.
+    struct PersistenceSlot {
+        bool active = false;
+        int levels = 201;
+        int points = 501;
+        float scaleMin = -90.0f;
+        float scaleMax = 10.0f;
+        int persistence = 0;
+        std::string rootFileName;
+        std::string saveFilesDirectory;
+    };
+
+    // On the manager's thread: the frame and its windows, laid out and shown.
+    // "Error creating the spectrogram windows." when one cannot be made.
+    CKLVSpgmMgrWndw();
+    ~CKLVSpgmMgrWndw();
+
+    // The manager's thread.
     void SetParam(CKGetSetData* record);
-    // MsgPlotSaveToFile: no window holds data to save yet.
+    void GetParam(CKGetSetData* record);
+
+    // The plot messages (param1 the PlotType).
+    void ShowPlot(int plot, bool show);
+    void CreatePlot(int plot);
+    void DestroyPlot(int plot);
+    // The window shows its new rows at its next paint.
+    void DrawPlot(int plot);
+    void ResetPlot(int plot);
+    // Periodic saving of the data files: the files come with their format.
     void SaveToFile(int plot);
+    // Lays the active windows out by the arrangement, each share in
+    // proportion to the window's minimum size, then asks the playback session
+    // to refresh its point counts.
+    void RearrangePlots();
+    // Moves and sizes the frame, then lays the windows out.
+    void SetWindowPosition(const CKRect& rect);
+    // A new recording: unless the user's settings are kept the markers go
+    // off; the windows forget their data.
+    void ResetForNewFile(bool keepSettings);
+
+    // "SpgmManager:" keys.
+    void SaveSettings();
+    void RecallSettings();
+    // RecallSettings from the file the sender chose (the factory file).
+    void Preset();
+
+    bool GetPlotExist(int plot) const;
+    // Columns (rows) of picture that fit the window at its present size.
+    int GetSuggestedHorizNumPoints(int plot) const;
+    int GetSuggestedVertNumPoints(int plot) const;
+    void SetHorizontalNumPoints(int newPoints, int plot);
+    // Fewer than two rows are refused (the picture keeps its size).
+    void SetVerticalNumPoints(int plot, int newRows);
+
+    // Where windows of these minimum sizes stand in area `r` by the
+    // arrangement: stacked (1) or side by side (3), each share of the length
+    // less one pixel in proportion to its minimum height (width), one pixel
+    // apart; cascaded (2) 50 pixels apart. "Unknown plot arrangement.".
+    static std::vector<plat::Rect> LayOut(const plat::Rect& r, int arrangement,
+                                          const std::vector<plat::Rect>& minimum);
+
+    // Null once the windows are gone.
+    CKLVScrollingSpgmWndw* GetScrollingSpgm() const { return spgm_.get(); }
+    const PersistenceSlot& GetPersistenceSlot() const { return pers_; }
+    // On the manager's thread before it ends: the windows go with it.
+    void DestroyWindows();
+
+private:
+    // The new-data request: the spectrum in the record goes to the window.
+    void SetNewData(const CKGetSetData& record, bool forward);
+    // Asks the playback session for new point counts; never waits.
+    void SendRefreshPointCounts();
+    [[noreturn]] void Raise(const char* message, const char* method) const;
+
+    std::unique_ptr<CKLVScrollingSpgmWndw> spgm_;
+    PersistenceSlot pers_;
 };

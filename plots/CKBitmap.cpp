@@ -86,6 +86,7 @@ void CKBitmap::SetSize(int newPoints, int newRows)
         }
         points = newPoints;
         rows = newRows;
+        firstRow = 0;
         info.biWidth = newPoints;
         info.biHeight = newRows;
         ResetContent();
@@ -101,6 +102,7 @@ void CKBitmap::ResetContent()
         if (points <= 0 || rows <= 0 || !pixels)
             return;
         ZeroWords(pixels, static_cast<std::size_t>(points) * rows);
+        firstRow = 0;
     } catch (CKError* e) {
         e->AddFunctionName("CKBitmap::ResetContent");
         throw;
@@ -113,7 +115,13 @@ plat::Rgb* CKBitmap::GetRowPointer(int row)
         throw new CKError(kBadRow, "CKBitmap::GetRowPointer");
     if (!pixels)
         throw new CKError("Null pointer to internal data.", "CKBitmap::GetRowPointer");
-    return pixels + static_cast<std::size_t>(row) * points;
+    return RowAt(row);
+}
+
+plat::Rgb* CKBitmap::RowAt(int row) const
+{
+    const int physical = firstRow + row < rows ? firstRow + row : firstRow + row - rows;
+    return pixels + static_cast<std::size_t>(physical) * points;
 }
 
 void CKBitmap::SetRow(int row, const plat::Rgb* colors, int count)
@@ -127,7 +135,7 @@ void CKBitmap::SetRow(int row, const plat::Rgb* colors, int count)
             throw new CKError(kBadPoints);
         if (!pixels)
             throw new CKError("Null pointer to internal data.");
-        CopyWords(colors, pixels + static_cast<std::size_t>(row) * points,
+        CopyWords(colors, RowAt(row),
                   static_cast<std::size_t>(count));
     } catch (CKError* e) {
         e->AddFunctionName("CKBitmap::SetRow");
@@ -149,7 +157,7 @@ void CKBitmap::SetRow(int row, const float* values, int count, float upper, floa
             throw new CKError("Null pointer to color map.");
         if (!work || !pixels)
             throw new CKError("Null pointer to internal working array.");
-        plat::Rgb* out = pixels + static_cast<std::size_t>(row) * points;
+        plat::Rgb* out = RowAt(row);
         const plat::Rgb* table = colorMap->colors;
         if (!(upper > lower)) {
             // No range to spread the values over: one colour, the lowest.
@@ -187,9 +195,10 @@ void CKBitmap::ScrollDown()
             throw new CKError(kBadRow);
         if (!pixels)
             throw new CKError("Null pointer to data.");
-        const std::size_t n = static_cast<std::size_t>(points);
-        for (int r = 0; r + 1 < rows; ++r)
-            CopyWords(pixels + (r + 1) * n, pixels + r * n, n);
+        // The ring turns by one row; the new last row (the old row 0) then
+        // takes the old last row's content.
+        firstRow = firstRow + 1 < rows ? firstRow + 1 : 0;
+        CopyWords(RowAt(rows - 2), RowAt(rows - 1), static_cast<std::size_t>(points));
     } catch (CKError* e) {
         e->AddFunctionName("CKBitmap::ScrollDown");
         throw;
@@ -203,9 +212,10 @@ void CKBitmap::ScrollUp()
             throw new CKError(kBadRow);
         if (!pixels)
             throw new CKError("Null pointer to data.");
-        const std::size_t n = static_cast<std::size_t>(points);
-        for (int r = rows - 2; r >= 0; --r)
-            CopyWords(pixels + r * n, pixels + (r + 1) * n, n);
+        // The ring turns back by one row; the new row 0 (the old last row)
+        // then takes the old row 0's content.
+        firstRow = firstRow > 0 ? firstRow - 1 : rows - 1;
+        CopyWords(RowAt(1), RowAt(0), static_cast<std::size_t>(points));
     } catch (CKError* e) {
         e->AddFunctionName("CKBitmap::ScrollUp");
         throw;
@@ -216,5 +226,14 @@ void CKBitmap::DrawToDC(plat::Painter& dc, int width, int height, int x, int y) 
 {
     if (points <= 0 || rows <= 0 || !pixels)
         return;
-    dc.DrawPixels({x, y, x + width, y + height}, pixels, points, rows, info.biHeight > 0);
+    if (firstRow == 0) {
+        dc.DrawPixels({x, y, x + width, y + height}, pixels, points, rows, info.biHeight > 0);
+        return;
+    }
+    // Bottom-up: the rows from firstRow on are the picture's lower part, the
+    // rows before it (the newest) its upper part.
+    const int upper = static_cast<int>(static_cast<int64_t>(height) * firstRow / rows);
+    const plat::Rgb* lowerRows = pixels + static_cast<std::size_t>(firstRow) * points;
+    dc.DrawPixels({x, y + upper, x + width, y + height}, lowerRows, points, rows - firstRow, true);
+    dc.DrawPixels({x, y, x + width, y + upper}, pixels, points, firstRow, true);
 }

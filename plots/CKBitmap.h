@@ -24,7 +24,11 @@ public:
     // The raster's description: 32 bits per pixel, bottom-up, 96 pixels per
     // metre, width and height following the size.
     CKBitmapInfoHeader info;
-    plat::Rgb* pixels = nullptr; // points x rows words, row 0 first
+    // points x rows words: a ring of rows, row 0 at `firstRow`, each next
+    // row after it (row rows - 1 - firstRow is the buffer's last), so that a
+    // scroll turns the ring and copies one row instead of moving them all.
+    plat::Rgb* pixels = nullptr;
+    int32_t firstRow = 0;
     float* work = nullptr;       // points floats for the value conversion
 
     CKBitmap();
@@ -63,4 +67,8 @@ public:
     // Stretches the whole raster over the rectangle at (x, y); nothing for a
     // raster without pixels.
     void DrawToDC(plat::Painter& dc, int width, int height, int x, int y) const;
+
+private:
+    // The first colour of a row (pixels and the index already checked).
+    plat::Rgb* RowAt(int row) const;
 };

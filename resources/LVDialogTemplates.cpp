@@ -229,4 +229,57 @@ const plat::DialogTemplate& TdInputTemplate()
     return t;
 }
 
+const plat::DialogTemplate& SearchResultsTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Search Results";
+        d.cx = 420;
+        d.cy = 232;
+        d.fontFace = "MS Shell Dlg";
+        d.pointSize = 8;
+        d.controls = {
+            {plat::kNoId, ControlKind::StaticText, 7, 9, 44, 8, "Search Type"},
+            {IDC_RESULT_TYPE, ControlKind::DropDownList, 54, 7, 90, 60, ""},
+            {plat::kNoId, ControlKind::StaticText, 258, 9, 66, 8, "Number of results"},
+            {IDC_RESULT_COUNT, ControlKind::Edit, 326, 7, 86, 13, "", st::ReadOnly},
+            // The list never holds more than a page: paging is the scroll
+            // bar's, beside it.
+            {IDC_RESULT_LIST, ControlKind::ListBox, 7, 26, 392, 150, "", st::Border},
+            {IDC_RESULT_SCROLL, ControlKind::ScrollBar, 401, 26, 11, 150, "", st::Disabled},
+            {plat::kNoId, ControlKind::GroupBox, 7, 182, 300, 44, "Sort"},
+            {plat::kNoId, ControlKind::StaticText, 14, 196, 40, 8, "Parameter"},
+            {IDC_RESULT_PARAMETER, ControlKind::DropDownList, 54, 194, 94, 100, ""},
+            {plat::kNoId, ControlKind::StaticText, 156, 193, 36, 8, "Direction"},
+            {IDC_RESULT_INCREASING, ControlKind::RadioButton, 194, 192, 56, 10, "Increasing", st::Group},
+            {IDC_RESULT_DECREASING, ControlKind::RadioButton, 194, 207, 56, 10, "Decreasing"},
+            {IDC_RESULT_SORT, ControlKind::PushButton, 256, 191, 44, 14, "Sort"},
+            {IDC_RESULT_UNDO, ControlKind::PushButton, 256, 208, 44, 14, "Undo"},
+            {IDC_RESULT_SAVE, ControlKind::PushButton, 340, 208, 72, 14, "Save To File"},
+        };
+        return d;
+    }();
+    return t;
+}
+
+const plat::DialogTemplate& ReadSearchFileTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Read a Search Results File";
+        d.cx = 320;
+        d.cy = 62;
+        d.fontFace = "MS Shell Dlg";
+        d.pointSize = 8;
+        d.controls = {
+            {plat::kNoId, ControlKind::StaticText, 7, 9, 120, 8, "Search results file"},
+            {IDC_SEARCH_FILE_PATH, ControlKind::Edit, 7, 20, 250, 13, ""},
+            {IDC_SEARCH_FILE_BROWSE, ControlKind::PushButton, 263, 19, 50, 14, "Browse"},
+            {IDC_SEARCH_FILE_READ, ControlKind::DefaultButton, 263, 41, 50, 14, "Read File"},
+        };
+        return d;
+    }();
+    return t;
+}
+
 } // namespace res

@@ -27,6 +27,14 @@ const plat::DialogTemplate& TextFileDlgTemplate();
 // "Markers": the markers of the recording in a list with tab stops.
 const plat::DialogTemplate& MarkerDlgTemplate();
 
+// "Search Results": the "Search Type" and "Parameter" choosers, the result
+// lines in a list with its own scroll bar beside it, the count, the sort
+// direction, Sort, Undo and Save To File. Both result dialogs use it.
+const plat::DialogTemplate& SearchResultsTemplate();
+
+// "Read a Search Results File": the file's path, Browse and Read File.
+const plat::DialogTemplate& ReadSearchFileTemplate();
+
 // "Axes Limits" (template AxesLimitsDialog): per axis its title, an "Auto
 // Scale" / "Manual Scale" radio pair and "Min" and "Max" edits; the bar
 // width with its unit in a frame of its own; "Accept" and "Cancel".

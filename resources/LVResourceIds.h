@@ -75,6 +75,26 @@ constexpr int IDC_MARKER_CANCEL = 1525;
 constexpr int ID_MARKER_SET_PLAYBACK_START = 36101;
 constexpr int ID_MARKER_SET_PLAYBACK_STOP = 36102;
 
+// "Search Results" (template 129): the carrier, waveform, standard and
+// carrier-pruning results, and, from the same template, the pulse results.
+constexpr int IDD_SEARCH_RESULTS = 129;
+constexpr int IDC_RESULT_TYPE = 1600;
+constexpr int IDC_RESULT_COUNT = 1601;
+constexpr int IDC_RESULT_LIST = 1602;
+constexpr int IDC_RESULT_SCROLL = 1603;
+constexpr int IDC_RESULT_PARAMETER = 1604;
+constexpr int IDC_RESULT_INCREASING = 1605;
+constexpr int IDC_RESULT_DECREASING = 1606;
+constexpr int IDC_RESULT_SORT = 1607;
+constexpr int IDC_RESULT_UNDO = 1608;
+constexpr int IDC_RESULT_SAVE = 1609;
+
+// "Read a Search Results File" (template 130).
+constexpr int IDD_READ_SEARCH_FILE = 130;
+constexpr int IDC_SEARCH_FILE_PATH = 1620;
+constexpr int IDC_SEARCH_FILE_BROWSE = 1621;
+constexpr int IDC_SEARCH_FILE_READ = 1622;
+
 // The context menu of every 2-D plot window, in menu order.
 constexpr int ID_PLOT_COPY_IMAGE = 36100;
 constexpr int ID_PLOT_SAVE_IMAGE = 36101;
@@ -105,6 +125,21 @@ constexpr int ID_PLOT_FD_MAX_HOLD = 36122;
 constexpr int ID_PLOTS_TILE_VERTICAL = 32843;
 constexpr int ID_PLOTS_TILE_HORIZONTAL = 32842;
 constexpr int ID_PLOTS_CASCADE = 32771;
+
+// The context menu of the scrolling spectrogram, in menu order; the
+// application's window adds the export of the span between its markers.
+constexpr int ID_SPGM_COPY_IMAGE = 36101;
+constexpr int ID_SPGM_SAVE_IMAGE = 36102;
+constexpr int ID_SPGM_PRINT_IMAGE = 36103;
+constexpr int ID_SPGM_SAVE_DATA = 36104;
+constexpr int ID_SPGM_RECALL_DATA = 36105;
+constexpr int ID_SPGM_PLAYBACK_CONTROL = 36106;
+constexpr int ID_SPGM_MARKER1 = 36107;
+constexpr int ID_SPGM_MARKER2 = 36119;
+constexpr int ID_SPGM_MARKER_DELTA = 36111;
+constexpr int ID_SPGM_RAINBOW = 36112;
+constexpr int ID_SPGM_GRAYSCALE = 36113;
+constexpr int ID_SPGM_EXPORT_MARKER_DATA = 36114;
 
 // "Axes Limits" dialog controls.
 constexpr int IDC_LIMITS_ACCEPT = 1005;
@@ -180,5 +215,106 @@ constexpr int ID_SEARCH_START = 32832;
 constexpr int ID_SEARCH_STOP = 32833;
 // The id the toolbar resource gives its separator slots; nothing handles it.
 constexpr int ID_TOOLBAR_PLACEHOLDER = 32831;
+
+// ---- Search set-up dialogs: Carrier Search (109), Standard Search (110),
+// Waveform Search (111), LTE Parameters (112), Pulse Search (126). Each
+// units button is made over the hidden frame that follows its id. ----
+constexpr int IDD_CARRIER_SEARCH = 109;
+constexpr int IDD_STANDARD_SEARCH = 110;
+constexpr int IDD_WAVEFORM_SEARCH = 111;
+constexpr int IDD_LTE_PARAMS = 112;
+constexpr int IDD_PULSE_SEARCH = 126;
+constexpr int IDC_CS_POWER_LEVEL = 2100;
+constexpr int IDC_CS_ABOVE_FLOOR = 2101;
+constexpr int IDC_CS_POWER_DBM = 2102;
+constexpr int IDC_CS_POWER_DB = 2103;
+constexpr int IDC_CS_AUTO_RBW = 2104;
+constexpr int IDC_CS_RBW = 2105;
+constexpr int IDC_CS_RBW_UNITS = 2106;
+constexpr int IDC_CS_RBW_UNITS_FRAME = 2107;
+constexpr int IDC_CS_AUTO_TIME = 2108;
+constexpr int IDC_CS_START = 2109;
+constexpr int IDC_CS_START_UNITS = 2110;
+constexpr int IDC_CS_START_UNITS_FRAME = 2111;
+constexpr int IDC_CS_STOP = 2112;
+constexpr int IDC_CS_STOP_UNITS = 2113;
+constexpr int IDC_CS_STOP_UNITS_FRAME = 2114;
+constexpr int IDC_CS_APPLY = 2115;
+constexpr int IDC_PS_POWER = 2120;
+constexpr int IDC_PS_AUTO_TIME = 2121;
+constexpr int IDC_PS_START = 2122;
+constexpr int IDC_PS_START_UNITS = 2123;
+constexpr int IDC_PS_START_UNITS_FRAME = 2124;
+constexpr int IDC_PS_STOP = 2125;
+constexpr int IDC_PS_STOP_UNITS = 2126;
+constexpr int IDC_PS_STOP_UNITS_FRAME = 2127;
+constexpr int IDC_PS_APPLY = 2128;
+constexpr int IDC_SS_CARRIER_FREQ = 2140;
+constexpr int IDC_SS_CARRIER_FREQ_UNITS = 2141;
+constexpr int IDC_SS_CARRIER_FREQ_UNITS_FRAME = 2142;
+constexpr int IDC_SS_CONFIDENCE = 2143;
+constexpr int IDC_SS_STEP_ON = 2144;
+constexpr int IDC_SS_STEP_RANGE = 2145;
+constexpr int IDC_SS_STEP_RANGE_UNITS = 2146;
+constexpr int IDC_SS_STEP_RANGE_UNITS_FRAME = 2147;
+constexpr int IDC_SS_STEP_INCREMENT = 2148;
+constexpr int IDC_SS_STEP_INCREMENT_UNITS = 2149;
+constexpr int IDC_SS_STEP_INCREMENT_UNITS_FRAME = 2150;
+constexpr int IDC_SS_GSM = 2151;
+constexpr int IDC_SS_EDGE = 2152;
+constexpr int IDC_SS_80211AG = 2153;
+constexpr int IDC_SS_LTE = 2154;
+constexpr int IDC_SS_LTE_PARAMS = 2155;
+constexpr int IDC_SS_AUTO_TIME = 2156;
+constexpr int IDC_SS_START = 2157;
+constexpr int IDC_SS_START_UNITS = 2158;
+constexpr int IDC_SS_START_UNITS_FRAME = 2159;
+constexpr int IDC_SS_STOP = 2160;
+constexpr int IDC_SS_STOP_UNITS = 2161;
+constexpr int IDC_SS_STOP_UNITS_FRAME = 2162;
+constexpr int IDC_SS_APPLY = 2163;
+constexpr int IDC_WS_FREQ_SHIFT = 2170;
+constexpr int IDC_WS_FREQ_SHIFT_UNITS = 2171;
+constexpr int IDC_WS_FREQ_SHIFT_UNITS_FRAME = 2172;
+constexpr int IDC_WS_CONFIDENCE = 2173;
+constexpr int IDC_WS_FILE_NAME = 2174;
+constexpr int IDC_WS_BROWSE = 2175;
+constexpr int IDC_WS_AUTO_TIME = 2176;
+constexpr int IDC_WS_START = 2177;
+constexpr int IDC_WS_START_UNITS = 2178;
+constexpr int IDC_WS_START_UNITS_FRAME = 2179;
+constexpr int IDC_WS_STOP = 2180;
+constexpr int IDC_WS_STOP_UNITS = 2181;
+constexpr int IDC_WS_STOP_UNITS_FRAME = 2182;
+constexpr int IDC_WS_RIGOROUS = 2183;
+constexpr int IDC_WS_APPLY = 2184;
+constexpr int IDC_LTE_BANDWIDTH = 2190;
+constexpr int IDC_LTE_CYCLIC_PREFIX = 2191;
+constexpr int IDC_LTE_ACCEPT = 2192;
+constexpr int IDC_LTE_CANCEL = 2193;
+
+// ---- Pruning dialogs: Carrier Search Pruning (123), Pulse Search Pruning
+// (128), one layout. Row r (0-9, top to bottom) has its check box at
+// IDC_PRUNE_ROW + 10 r, its list at + 1, its value (or minimum) edit at + 2
+// with its units button at + 3 and the button's frame at + 4, and a range
+// row its maximum edit at + 5, button + 6, frame + 7. ----
+constexpr int IDD_CARRIER_PRUNING = 123;
+constexpr int IDD_PULSE_PRUNING = 128;
+constexpr int IDC_PRUNE_OFF = 2200;
+constexpr int IDC_PRUNE_AFTER_SEARCH = 2201;
+constexpr int IDC_PRUNE_FROM_FILE = 2202;
+constexpr int IDC_PRUNE_FILE_NAME = 2203;
+constexpr int IDC_PRUNE_BROWSE = 2204;
+constexpr int IDC_PRUNE_APPLY = 2205;
+constexpr int IDC_PRUNE_ROW = 2210;
+constexpr int kPruneRowStride = 10;
+constexpr int kPruneCheck = 0;
+constexpr int kPruneList = 1;
+constexpr int kPruneValue = 2;
+constexpr int kPruneValueUnits = 3;
+constexpr int kPruneValueFrame = 4;
+constexpr int kPruneMax = 5;
+constexpr int kPruneMaxUnits = 6;
+constexpr int kPruneMaxFrame = 7;
 
 } // namespace res

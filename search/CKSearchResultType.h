@@ -10,3 +10,16 @@ enum SearchResultType : int {
     SearchResultCarrierPruning = 5,
     SearchResultPulsePruning = 6,
 };
+
+// Parameter ids of the search result thread's get and set requests; the
+// request's index is the SearchResultType the value belongs to.
+enum SearchResultParam : int {
+    // Set, pointer to a waveform (index 2) or standard (index 3) result list:
+    // the results of the block just searched, which the thread copies.
+    SearchResultParamNewResults = 1,
+    // Set, int: the number of records now in the carrier (index 1) or pulse
+    // (index 4) working result file.
+    SearchResultParamNumResults = 2,
+    // Set and get, double Hz: the carrier search's RBW (index 0).
+    SearchResultParamSearchRBW = 3,
+};

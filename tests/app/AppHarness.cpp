@@ -344,4 +344,39 @@ void Rig::SyncAll()
     }
 }
 
+// ---- QtWorkers ----
+
+bool QtWorkers::Fake(std::initializer_list<CKUIThread**> slots)
+{
+    for (CKUIThread** slot : slots) {
+        fakes_.push_back(std::make_unique<FakeWorker>("Fake"));
+        *slot = fakes_.back().get();
+        slots_.push_back(slot);
+        if (!fakes_.back()->StartThread())
+            return false;
+    }
+    return true;
+}
+
+bool QtWorkers::Start()
+{
+    for (auto& thread : real_)
+        if (!thread->StartThread())
+            return false;
+    return true;
+}
+
+QtWorkers::~QtWorkers()
+{
+    for (auto it = real_.rbegin(); it != real_.rend(); ++it)
+        (*it)->StopThread();
+    for (auto& fake : fakes_)
+        fake->StopThread();
+    for (CKUIThread** slot : slots_)
+        *slot = nullptr;
+    plat::Gui::ProcessPending();
+    real_.clear();
+    fakes_.clear();
+}
+
 } // namespace apptest

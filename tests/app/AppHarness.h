@@ -13,6 +13,8 @@
 //   test reads it) and fakes for the others.
 // - SettingsFilesLock: the startup and factory settings files live beside the
 //   test program, so test processes running in parallel take turns with them.
+// - QtWorkers: the worker slots of a test on the real Qt widgets, some with
+//   real threads, some with fakes, all ended and emptied in one place.
 
 #include "app/CKLVMainWndw.h"
 #include "framework/CKUIThread.h"
@@ -25,6 +27,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -91,6 +94,39 @@ protected:
     void OnMsgGetParam(CKGetSetData& record) override;
     void OnMsgSetParam(CKGetSetData& record) override;
     void OnMsgSetParamNoWait(CKGetSetData& record) override;
+};
+
+// The workers of a test on the real Qt widgets, which owns them. Destroyed
+// before the main window: the real threads stop (the last added first), then
+// the fakes; every slot used is emptied and the GUI's pending events are
+// served before any thread is deleted.
+class QtWorkers {
+public:
+    QtWorkers() = default;
+    QtWorkers(const QtWorkers&) = delete;
+    QtWorkers& operator=(const QtWorkers&) = delete;
+    ~QtWorkers();
+
+    // FakeWorkers placed in these slots and started; false when one does
+    // not start.
+    bool Fake(std::initializer_list<CKUIThread**> slots);
+    // A real thread placed in its slot, started by Start.
+    template <class T>
+    T* Add(CKUIThread** slot, std::unique_ptr<T> thread)
+    {
+        T* raw = thread.get();
+        *slot = raw;
+        slots_.push_back(slot);
+        real_.push_back(std::move(thread));
+        return raw;
+    }
+    // The real threads, in the order added; false when one does not start.
+    bool Start();
+
+private:
+    std::vector<CKUIThread**> slots_;
+    std::vector<std::unique_ptr<CKUIThread>> real_;
+    std::vector<std::unique_ptr<FakeWorker>> fakes_;
 };
 
 // Exclusive use of the settings files beside the test program; they are

@@ -1,7 +1,8 @@
 #include "AppHarness.h"
-#include "plots/PlotsTestSupport.h"
 
 #include "app/CKLVApp.h"
+#include "common/QtFonts.h"
+#include "common/ShellHarness.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
@@ -72,7 +73,8 @@ class CKLVAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        lvtest::EnsureFonts(); // the plot manager's windows draw text
+        // The plot and spectrogram managers' windows draw text.
+        lvtest::EnsureQtFonts();
         plat::Gui::Install(&backend);
         plat::Prompter::Install(&prompter);
         char program[] = "lumivra";
@@ -99,6 +101,11 @@ protected:
             return true;
         }));
         plat::Gui::ProcessPending();
+        // Every layout of the spectrogram manager asks playback to refresh
+        // its point counts, and playback then asks the manager: both have
+        // served that before a test watches what is posted.
+        lvtest::SyncWith(*gSpgmMgrThread);
+        lvtest::SyncWith(*gPlaybackSessionThread);
     }
 
     SettingsFilesLock files;
@@ -274,7 +281,9 @@ TEST_F(CKLVAppTest, AWorkerThatDoesNotEndIsLeftAloneAtExit)
         CKLVApp::ShutDown();
         EXPECT_EQ(plat::Gui::Run(), 0);
         app.ExitInstance(0);
-        app.ReleaseWorkers(50);
+        // The bound waits for the stuck one in full: long enough for every
+        // other worker to end on a loaded machine.
+        app.ReleaseWorkers(2000);
         // The others have ended, but the stuck one might still reach them
         // and the main window: all are kept.
         EXPECT_EQ(gSearchSessionThread, stuck);

@@ -8,6 +8,8 @@
 #include "platform/Event.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
+#include "search/CKLVSearchFileDlg.h"
+#include "search/CKLVSearchSessionThread.h"
 
 #include <algorithm>
 #include <sstream>
@@ -92,7 +94,7 @@ TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
 
     // Every dialog type whose dialog is not built yet.
-    const int missing[] = {1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15};
+    const int missing[] = {1, 5, 6, 15};
     for (int type : missing)
         Serve(MsgShowDialog, type, 0);
     std::vector<std::string> expected(3, Report("Unknown dialog type."));
@@ -101,11 +103,40 @@ TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(CKLVUIMgrTest, EverySearchMenuDialogIsShownFilledFromTheSearchSession)
+{
+    // The real session in the place of the fake one: each dialog reads its
+    // values from it when shown.
+    CKLVSearchSessionThread session;
+    ASSERT_TRUE(session.StartThread());
+    CKUIThread* fake = gSearchSessionThread;
+    gSearchSessionThread = &session;
+    SyncUI();
+    CKLVUIMgr* mgr = ui->GetUIMgr();
+    for (DialogType type : {DialogType::CarrierSearch, DialogType::StandardSearch, DialogType::WaveformSearch,
+                            DialogType::PulseSearch, DialogType::CarrierSearchPruning,
+                            DialogType::PulseSearchPruning}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        plat::Window* dlg = mgr->DialogFor(static_cast<int>(type));
+        ASSERT_TRUE(dlg);
+        EXPECT_FALSE(dlg->IsWindowVisible());
+        Serve(MsgShowDialog, static_cast<int>(type), 0);
+        EXPECT_TRUE(dlg->IsWindowVisible());
+    }
+    EXPECT_TRUE(BoxTexts().empty());
+    gSearchSessionThread = fake;
+    session.StopThread();
+}
+
 TEST_F(CKLVUIMgrTest, TheInputAndMarkersDialogsAreShownAndTheMarkersRefreshedWhileVisible)
 {
     SyncUI(); // the dialogs are made when the thread starts
     CKLVUIMgr* mgr = ui->GetUIMgr();
-    ASSERT_TRUE(mgr && mgr->inputDlg && mgr->markerDlg);
+    ASSERT_TRUE(mgr && mgr->inputDlg && mgr->markerDlg && mgr->searchFileDlg);
+    // File > Read Search Results File... shows its dialog.
+    EXPECT_FALSE(mgr->searchFileDlg->IsWindowVisible());
+    Serve(MsgShowDialog, static_cast<int>(DialogType::ReadSearchResults), 0);
+    EXPECT_TRUE(mgr->searchFileDlg->IsWindowVisible());
     EXPECT_FALSE(mgr->inputDlg->IsWindowVisible());
     Serve(MsgShowDialog, static_cast<int>(DialogType::InputFile), 0);
     EXPECT_TRUE(mgr->inputDlg->IsWindowVisible());

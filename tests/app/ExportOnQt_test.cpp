@@ -9,6 +9,7 @@
 #include "app/CKLVUIMgr.h"
 #include "app/CKLVUIMgrThread.h"
 #include "common/TempFolder.h"
+#include "common/XvfbShots.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -93,25 +94,16 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     auto main = std::make_unique<CKLVMainWndw>();
     gMainWndw = main.get();
     ASSERT_TRUE(main->CreateFrame());
-    auto data = std::make_unique<CKLVDataMgrThread>(dir.File("rec.kiq").c_str());
-    auto ui = std::make_unique<CKLVUIMgrThread>();
-    auto exporter = std::make_unique<CKLVExportSessionThread>();
-    std::vector<std::unique_ptr<FakeWorker>> fakes;
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gViewSpgmMgrThread}) {
-        fakes.push_back(std::make_unique<FakeWorker>("Fake"));
-        *w = fakes.back().get();
-        ASSERT_TRUE((*w)->StartThread());
-    }
-    gDataMgrThread = data.get();
-    gUIMgrThread = ui.get();
-    gExportSessionThread = exporter.get();
-    ASSERT_TRUE(data->StartThread());
-    ASSERT_TRUE(ui->StartThread());
-    ASSERT_TRUE(exporter->StartThread());
+    auto workers = std::make_unique<QtWorkers>();
+    ASSERT_TRUE(workers->Fake(
+        {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread, &gViewSpgmMgrThread}));
+    auto* data = workers->Add(&gDataMgrThread, std::make_unique<CKLVDataMgrThread>(dir.File("rec.kiq").c_str()));
+    auto* ui = workers->Add(&gUIMgrThread, std::make_unique<CKLVUIMgrThread>());
+    auto* exporter = workers->Add(&gExportSessionThread, std::make_unique<CKLVExportSessionThread>());
+    ASSERT_TRUE(workers->Start());
     // The ready notices hand both the status bar.
-    main->OnThreadReady(data.get());
-    main->OnThreadReady(exporter.get());
+    main->OnThreadReady(data);
+    main->OnThreadReady(exporter);
     const std::uint64_t frame = main->Handle();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));
     if (shots)
@@ -121,7 +113,7 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     ASSERT_TRUE(main->SimulateCommand(res::ID_FILE_EXPORT_IQ_DATA));
     CKLVExportDlg* dlg = nullptr;
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        CKLVUIMgr* mgr = static_cast<CKLVUIMgrThread*>(ui.get())->GetUIMgr();
+        CKLVUIMgr* mgr = ui->GetUIMgr();
         dlg = mgr ? mgr->exportDlg : nullptr;
         return dlg && plat::probe::IsVisible(dlg->Handle());
     }));
@@ -177,19 +169,7 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
                           std::fabs(static_cast<double>(copy.data[k].im) - q.data[k])});
     EXPECT_LT(worst, 1e-6);
 
-    ui->StopThread();
-    exporter->StopThread();
-    data->StopThread();
-    for (auto& f : fakes)
-        f->StopThread();
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gViewSpgmMgrThread, &gExportSessionThread, &gDataMgrThread, &gUIMgrThread})
-        *w = nullptr;
-    plat::Gui::ProcessPending();
-    ui.reset();
-    exporter.reset();
-    data.reset();
-    fakes.clear();
+    workers.reset();
     gMainWndw = nullptr;
     main.reset();
     plat::Gui::ProcessPending();
@@ -197,34 +177,15 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     plat::Gui::Uninstall();
 }
 
-int Colours(const plat::Picture& image)
-{
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < image.Height(); y += 2)
-        for (int x = 0; x < image.Width(); x += 2)
-            colours.insert(image.PixelAt(x, y));
-    return static_cast<int>(colours.size());
-}
-
 TEST(ExportScreenshots, TheDialogAndTheMainWindowUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "xvfb-run is not installed";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
+    const std::string dir = lvtest::ScreenshotFolder();
     for (const char* f : {"/export_dialog.png", "/export_progress.png", "/export_progress.txt"})
         std::remove((dir + f).c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_EXPORT_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1600x900x24' '" +
-                                self + "' --gtest_filter=ExportOnQt.* >'" + dir + "/export.log' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/export.log";
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_EXPORT_SHOTS", dir, "ExportOnQt.*", "1600x900x24", dir + "/export.log"))
+        << "see " << dir << "/export.log";
     std::ifstream progress(dir + "/export_progress.txt");
     std::string word;
     int held = -1;
@@ -235,7 +196,7 @@ TEST(ExportScreenshots, TheDialogAndTheMainWindowUnderXvfb)
         SCOPED_TRACE(f);
         const plat::Picture shot = plat::probe::LoadPng(dir + f);
         ASSERT_GT(shot.Width(), 300);
-        EXPECT_GT(Colours(shot), 20) << "text and controls, not a blank screen";
+        EXPECT_GT(lvtest::Colours(shot), 20) << "text and controls, not a blank screen";
     }
 }
 

@@ -69,21 +69,14 @@ TEST(InputFileOnQt, ApplyingAFileShowsItsNameInTheStatusBar)
     auto main = std::make_unique<CKLVMainWndw>();
     gMainWndw = main.get();
     ASSERT_TRUE(main->CreateFrame());
-    auto data = std::make_unique<CKLVDataMgrThread>(nullptr);
-    auto ui = std::make_unique<CKLVUIMgrThread>();
-    std::vector<std::unique_ptr<FakeWorker>> fakes;
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gViewSpgmMgrThread, &gExportSessionThread}) {
-        fakes.push_back(std::make_unique<FakeWorker>("Fake"));
-        *w = fakes.back().get();
-        ASSERT_TRUE((*w)->StartThread());
-    }
-    gDataMgrThread = data.get();
-    gUIMgrThread = ui.get();
-    ASSERT_TRUE(data->StartThread());
-    ASSERT_TRUE(ui->StartThread());
+    auto workers = std::make_unique<QtWorkers>();
+    ASSERT_TRUE(workers->Fake({&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
+                               &gViewSpgmMgrThread, &gExportSessionThread}));
+    auto* data = workers->Add(&gDataMgrThread, std::make_unique<CKLVDataMgrThread>(nullptr));
+    auto* ui = workers->Add(&gUIMgrThread, std::make_unique<CKLVUIMgrThread>());
+    ASSERT_TRUE(workers->Start());
     // The data manager's ready notice hands it the status bar.
-    main->OnThreadReady(data.get());
+    main->OnThreadReady(data);
 
     const std::uint64_t frame = main->Handle();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
@@ -95,7 +88,7 @@ TEST(InputFileOnQt, ApplyingAFileShowsItsNameInTheStatusBar)
     ASSERT_TRUE(main->SimulateCommand(res::ID_FILE_INPUT_FILE));
     CKLVInputDlg* input = nullptr;
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        CKLVUIMgr* mgr = static_cast<CKLVUIMgrThread*>(ui.get())->GetUIMgr();
+        CKLVUIMgr* mgr = ui->GetUIMgr();
         input = mgr ? mgr->inputDlg : nullptr;
         return input && plat::probe::IsVisible(input->Handle());
     }));
@@ -118,17 +111,7 @@ TEST(InputFileOnQt, ApplyingAFileShowsItsNameInTheStatusBar)
         << "before " << emptyPane << ", now " << TextPixelsInFirstPane(frame);
     EXPECT_EQ(prompter.CallCount(), 1u) << "the browse only: no warning";
 
-    ui->StopThread();
-    data->StopThread();
-    for (auto& f : fakes)
-        f->StopThread();
-    for (CKUIThread** w : {&gPlaybackSessionThread, &gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
-                           &gViewSpgmMgrThread, &gExportSessionThread, &gDataMgrThread, &gUIMgrThread})
-        *w = nullptr;
-    plat::Gui::ProcessPending();
-    ui.reset();
-    data.reset();
-    fakes.clear();
+    workers.reset();
     gMainWndw = nullptr;
     main.reset();
     plat::Gui::ProcessPending();

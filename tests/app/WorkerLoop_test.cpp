@@ -3,7 +3,7 @@
 // unhandled messages and bad requests reported with the worker's own trail
 // while the worker goes on, and get/set errors returned to the requester.
 #include "app/CKLVUIMgrThread.h"
-#include "plots/PlotsTestSupport.h"
+#include "common/QtFonts.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 #include "platform/Gui.h"
@@ -39,7 +39,8 @@ protected:
     void SetUp() override
     {
         lvtest::ShellTest::SetUp();
-        lvtest::EnsureFonts(); // the plot manager's windows draw text
+        // The plot and spectrogram managers' windows draw text.
+        lvtest::EnsureQtFonts();
         plat::Gui::Install(&backend);
         CKUIThread::SetReadyNoticeTarget([this](CKUIThread* w) {
             notices.push_back(w);

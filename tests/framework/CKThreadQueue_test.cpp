@@ -111,6 +111,16 @@ TEST(CKThreadQueueTest, UseBeforeInitializeIsACodingError)
     EXPECT_FALSE(q.RetrieveMessage(&m));
     EXPECT_FALSE(q.IsMessageInQueue(MsgQuit, true));
     EXPECT_EQ(q.MessageEvent(), nullptr);
+    // What such a message carries is freed with the refusal (ASan watches),
+    // as a no-wait request to a worker that has not started yet does.
+    try {
+        q.PutMessageNoWait(CKQueueMessage(MsgSetParamNoWait, reinterpret_cast<intptr_t>(new int(7)), 0,
+                                          &CKQueueMessage::DeleteParam1<int>));
+        FAIL() << "no error";
+    } catch (CKError* e) {
+        EXPECT_STREQ(e->GetMessage(), "Coding error: Initialize() must be called first.");
+        delete e;
+    }
 
     q.Initialize();
     try {

@@ -1,8 +1,11 @@
 #include "FrameworkHarness.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 #include <sys/stat.h>
 
 namespace fwtest {
@@ -86,9 +89,24 @@ bool FileExists(const std::string& path)
 
 std::string MakeTempDir()
 {
+    // The folders go when the test program ends, so thousands of runs leave
+    // nothing behind in the temporary folder.
+    static struct Made {
+        std::mutex lock;
+        std::vector<std::string> folders;
+        ~Made()
+        {
+            std::error_code ec;
+            for (const std::string& folder : folders)
+                std::filesystem::remove_all(folder, ec);
+        }
+    } made;
     std::string pattern = ::testing::TempDir() + "lv_fw_XXXXXX";
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
+    if (!mkdtemp(pattern.data()))
+        return std::string();
+    std::lock_guard<std::mutex> hold(made.lock);
+    made.folders.push_back(pattern);
+    return pattern;
 }
 
 } // namespace fwtest

@@ -120,8 +120,11 @@ TEST_F(PlotViewsTest, AFrameWithThreeChildWindowsTilesAndCascades)
         QWidget* top = plat::QtViewWidget(frame.Handle());
         return top ? top->findChild<QMdiArea*>() : nullptr;
     };
-    // The area's real size reaches the owner.
+    // The area's real size reaches the owner, and every plot's view is made.
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        for (auto& plot : plots)
+            if (!qobject_cast<QMdiSubWindow*>(plat::QtViewWidget(plot->Handle())))
+                return false;
         return area() && area()->isVisible() &&
                frame.GetChildAreaRect() == plat::Rect{0, 0, area()->width(), area()->height()};
     }));

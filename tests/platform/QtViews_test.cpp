@@ -14,14 +14,17 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <atomic>
 #include <mutex>
@@ -373,6 +376,116 @@ TEST_F(QtViewsTest, PopupMenuShowsCheckMarksAndReturnsTheChosenCommand)
     user.stop();
     EXPECT_EQ(chosen, std::optional<int>(36206));
     EXPECT_EQ(seen, (std::vector<std::string>{"GHz*", "MHz", "Hz-"}));
+}
+
+// A page of lines and a scroll bar that moves the page, as the result
+// dialogs use them: the owner decides where the bar stands.
+class PagingDialog : public plat::Dialog {
+public:
+    enum : int { IdPage = 200, IdBar = 201 };
+    static plat::DialogTemplate Template()
+    {
+        plat::DialogTemplate t;
+        t.title = "Paging";
+        t.cx = 160;
+        t.cy = 110;
+        t.controls = {
+            {IdPage, plat::ControlKind::ListBox, 5, 5, 130, 100, ""},
+            {IdBar, plat::ControlKind::ScrollBar, 137, 5, 11, 100, ""},
+        };
+        return t;
+    }
+    PagingDialog() : Dialog(Template()) {}
+    std::mutex lock;
+    std::vector<std::pair<plat::ScrollCode, int>> seen;
+
+protected:
+    bool OnInitDialog() override
+    {
+        for (int i = 0; i < GetListBoxLines(IdPage); ++i)
+            AddString(IdPage, "line " + std::to_string(i));
+        SetRange(IdBar, 1, 1000);
+        SetPos(IdBar, 1);
+        return true;
+    }
+    void OnVScroll(int, plat::ScrollCode code, int position) override
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        seen.emplace_back(code, position);
+        if (code == plat::ScrollCode::LineDown)
+            SetPos(IdBar, GetPos(IdBar) + 100);
+    }
+};
+
+TEST_F(QtViewsTest, AScrollBarReportsItsUseAndShowsWhereTheOwnerPutsIt)
+{
+    std::unique_ptr<PagingDialog> dlg;
+    ASSERT_TRUE(worker.Call([&] {
+        dlg = std::make_unique<PagingDialog>();
+        dlg->Create();
+        dlg->ShowWindow(true);
+    }));
+    const std::uint64_t h = dlg->Handle();
+    QScrollBar* bar = nullptr;
+    QListWidget* page = nullptr;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        bar = qobject_cast<QScrollBar*>(plat::QtControlWidget(h, PagingDialog::IdBar));
+        page = qobject_cast<QListWidget*>(plat::QtControlWidget(h, PagingDialog::IdPage));
+        return bar && page && plat::QtViewWidget(h)->isVisible() && page->count() > 0;
+    }));
+    // Every line the owner counted as fitting is in view.
+    EXPECT_EQ(plat::QtViewWidget(h)->windowHandle()->transientParent(), nullptr) << "no owner";
+    const QRect last = page->visualItemRect(page->item(page->count() - 1));
+    EXPECT_LE(last.bottom(), page->viewport()->height());
+    EXPECT_GT(page->count(), 5);
+
+    bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return bar->value() == 101; })) << bar->value();
+    // A page step the owner ignores leaves the bar where the owner had it.
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        std::lock_guard<std::mutex> hold(dlg->lock);
+        return dlg->seen.size() == 2;
+    }));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return bar->value() == 101; })) << bar->value();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(640);
+    bar->setSliderDown(false);
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        std::lock_guard<std::mutex> hold(dlg->lock);
+        return dlg->seen.size() >= 5;
+    }));
+    {
+        std::lock_guard<std::mutex> hold(dlg->lock);
+        EXPECT_EQ(dlg->seen[0].first, plat::ScrollCode::LineDown);
+        EXPECT_EQ(dlg->seen[1].first, plat::ScrollCode::PageDown);
+        EXPECT_EQ(dlg->seen[2], std::make_pair(plat::ScrollCode::ThumbTrack, 640));
+        EXPECT_EQ(dlg->seen[3], std::make_pair(plat::ScrollCode::ThumbPosition, 640));
+        EXPECT_EQ(dlg->seen[4].first, plat::ScrollCode::EndScroll);
+    }
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return bar->value() == 101; })) << "back where the owner has it";
+    worker.Call([&] { dlg.reset(); });
+    plat::Gui::ProcessPending();
+}
+
+TEST_F(QtViewsTest, ADialogOwnedByAWindowStaysAboveIt)
+{
+    plat::FrameWindow owner(plat::Owner::GuiThread());
+    ASSERT_TRUE(owner.Create("Owner", plat::Rect{0, 0, 600, 400}, plat::wstyle::Visible));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(owner.Handle()) != nullptr; }));
+    std::unique_ptr<WiringDialog> dlg;
+    ASSERT_TRUE(worker.Call([&] {
+        dlg = std::make_unique<WiringDialog>();
+        dlg->Create(&owner);
+        dlg->ShowWindow(true);
+    }));
+    const std::uint64_t h = dlg->Handle();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(h) && plat::QtViewWidget(h)->isVisible(); }));
+    EXPECT_EQ(plat::QtViewWidget(h)->windowHandle()->transientParent(),
+              plat::QtViewWidget(owner.Handle())->windowHandle());
+    worker.Call([&] { dlg.reset(); });
+    owner.DestroyWindow();
+    plat::Gui::ProcessPending();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -178,6 +179,47 @@ TEST(UiThreadTest, ModalLoopServesEventsUntilDone)
     t.PostQuit();
     t.Join();
     EXPECT_FALSE(modalResult);
+}
+
+TEST(UiThreadTest, DelayedEventsRunWhenDueInOrderAndNeverEarly)
+{
+    using Clock = std::chrono::steady_clock;
+    Log log;
+    plat::Event idleSeen;
+    plat::UiThread t;
+    plat::UiThread::Hooks hooks;
+    hooks.onIdle = [&](long) {
+        idleSeen.Set();
+        return false; // the loop sleeps: only a due timer may wake it
+    };
+    ASSERT_TRUE(t.Start(hooks));
+    idleSeen.Wait();
+    const Clock::time_point posted = Clock::now();
+    Clock::time_point ranLate{}, ranEarly{};
+    plat::Event done;
+    ASSERT_TRUE(t.PostAfter(60, [&] {
+        ranLate = Clock::now();
+        log.Add("late");
+        done.Set();
+    }));
+    ASSERT_TRUE(t.PostAfter(20, [&] {
+        ranEarly = Clock::now();
+        log.Add("early");
+    }));
+    ASSERT_TRUE(t.PostAfter(20, [&] { log.Add("early 2"); }));
+    ASSERT_TRUE(t.Post([&] { log.Add("now"); }));
+    ASSERT_TRUE(done.WaitFor(20000));
+    EXPECT_EQ(log.Get(), (std::vector<std::string>{"now", "early", "early 2", "late"}));
+    EXPECT_GE(ranEarly - posted, std::chrono::milliseconds(20));
+    EXPECT_GE(ranLate - posted, std::chrono::milliseconds(60));
+
+    // A timer still waiting when the loop ends is dropped unrun.
+    bool ran = false;
+    ASSERT_TRUE(t.PostAfter(60000, [&] { ran = true; }));
+    t.PostQuit();
+    t.Join();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(t.PostAfter(0, [] {}));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -547,3 +548,71 @@ TEST(WindowGeometryTest, DialogUnitConversionRounds)
 }
 
 } // namespace
+
+namespace {
+
+enum : int { IdScroll = 120, IdLines = 121 };
+
+// A scroll bar beside a list; the owner records what the bar told it.
+class ScrollDialog : public plat::Dialog {
+public:
+    static plat::DialogTemplate Template()
+    {
+        plat::DialogTemplate t;
+        t.title = "Scroll";
+        t.cx = 120;
+        t.cy = 100;
+        t.controls = {
+            {IdLines, ControlKind::ListBox, 5, 5, 90, 80, ""},
+            {IdScroll, ControlKind::ScrollBar, 97, 5, 10, 80, ""},
+        };
+        return t;
+    }
+    ScrollDialog() : Dialog(Template()) {}
+    std::vector<std::tuple<int, plat::ScrollCode, int, std::thread::id>> seen;
+
+protected:
+    void OnVScroll(int id, plat::ScrollCode code, int position) override
+    {
+        seen.emplace_back(id, code, position, std::this_thread::get_id());
+    }
+};
+
+} // namespace
+
+TEST_F(WindowTest, ScrollBarsReportTheirUseToTheOwnerAndMoveOnlyWhenTold)
+{
+    std::unique_ptr<ScrollDialog> dlg;
+    OnOwner([&] {
+        dlg = std::make_unique<ScrollDialog>();
+        dlg->Create();
+        EXPECT_TRUE(dlg->SetRange(IdScroll, 1, 1000));
+        EXPECT_TRUE(dlg->SetPos(IdScroll, 2000));
+        EXPECT_EQ(dlg->GetPos(IdScroll), 1000) << "kept in the range";
+        EXPECT_TRUE(dlg->SetPos(IdScroll, 10));
+        // 80 dialog units high, less the frame, in lines of the font.
+        const int height = dlg->GetItemRect(IdLines).Height();
+        EXPECT_EQ(dlg->GetListBoxLines(IdLines), (height - 4) / plat::NominalBaseUnits(8).y);
+        EXPECT_EQ(dlg->GetListBoxLines(IdScroll), 0);
+    });
+    ASSERT_TRUE(dlg->SimulateScroll(IdScroll, plat::ScrollCode::LineDown));
+    ASSERT_TRUE(dlg->SimulateScroll(IdScroll, plat::ScrollCode::ThumbTrack, 500));
+    Settle();
+    OnOwner([&] {
+        ASSERT_EQ(dlg->seen.size(), 2u);
+        EXPECT_EQ(std::get<1>(dlg->seen[0]), plat::ScrollCode::LineDown);
+        EXPECT_EQ(std::get<1>(dlg->seen[1]), plat::ScrollCode::ThumbTrack);
+        EXPECT_EQ(std::get<2>(dlg->seen[1]), 500);
+        EXPECT_EQ(std::get<3>(dlg->seen[1]), workerId);
+        EXPECT_EQ(dlg->GetPos(IdScroll), 10) << "the owner did not move it";
+        dlg->seen.clear();
+        dlg->EnableItem(IdScroll, false);
+    });
+    // A disabled bar tells nothing.
+    ASSERT_TRUE(dlg->SimulateScroll(IdScroll, plat::ScrollCode::PageDown));
+    Settle();
+    OnOwner([&] {
+        EXPECT_TRUE(dlg->seen.empty());
+        dlg.reset();
+    });
+}

@@ -45,14 +45,13 @@ void PostRect(CKUIThread& to, CKRect rect)
                                  &CKQueueMessage::DeleteParam1<CKRect>));
 }
 
-TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
+// The spectrogram manager, whose windows exist, has its own tests.
+TEST_F(PlaybackShellTest, ThePlotManagerAnswersTheArrangement)
 {
     CKLVPlotMgrThread plot;
-    CKLVSpgmMgrThread spgm;
     ASSERT_TRUE(plot.StartThread());
-    ASSERT_TRUE(spgm.StartThread());
 
-    for (CKUIThread* w : {static_cast<CKUIThread*>(&plot), static_cast<CKUIThread*>(&spgm)}) {
+    for (CKUIThread* w : {static_cast<CKUIThread*>(&plot)}) {
         bool exists = true;
         w->GetParam(exists, PlotMgrParamPlotExists, PlotAny);
         // The plot manager starts with three active plots.
@@ -66,25 +65,16 @@ TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
         EXPECT_EQ(Raised([&] { w->GetParam(when, SpgmMgrParamMarkerTime, 0); }).first, "Unknown parameter type.");
     }
     EXPECT_EQ(plot.GetPlotMgr()->GetArrangement(), 1);
-    EXPECT_EQ(spgm.GetSpgmMgr()->GetArrangement(), 1);
 
     // The frames are shown, moved and hidden as the main window asks.
     plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 1);
     PostRect(plot, {1, 29, 332, 777});
-    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 1);
-    PostRect(spgm, {334, 29, 999, 777});
     SyncWith(plot);
-    SyncWith(spgm);
     EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown());
     EXPECT_EQ(plot.GetPlotMgr()->GetFrameRect(), (CKRect{1, 29, 332, 777}));
-    EXPECT_TRUE(spgm.GetSpgmMgr()->IsFrameShown());
-    EXPECT_EQ(spgm.GetSpgmMgr()->GetFrameRect(), (CKRect{334, 29, 999, 777}));
     plot.PutMessage(MsgPlotShowPlot, Plot2DFrame, 0);
-    spgm.PutMessage(MsgPlotShowPlot, Plot3DFrame, 0);
     SyncWith(plot);
-    SyncWith(spgm);
     EXPECT_FALSE(plot.GetPlotMgr()->IsFrameShown());
-    EXPECT_FALSE(spgm.GetSpgmMgr()->IsFrameShown());
     plot.PutMessage(MsgPlotShowPlot, PlotAll, 1);
     SyncWith(plot);
     EXPECT_TRUE(plot.GetPlotMgr()->IsFrameShown()) << "Show Plots shows every plot, the frame too";
@@ -94,33 +84,52 @@ TEST_F(PlaybackShellTest, PlotAndSpectrogramManagersAnswerTheArrangement)
     PostRect(plot, {0, 0, 1, 1});
 }
 
-TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindow)
+TEST_F(PlaybackShellTest, TheViewSpectrogramManagerShowsItsWindowAndKeepsTheStretchAskedFor)
 {
     CKLVViewSpgmMgrThread view;
     ASSERT_TRUE(view.StartThread());
     view.PutMessage(MsgPlotShowPlot, 0, 1);
     SyncWith(view);
     EXPECT_TRUE(view.GetViewSpgmMgr()->IsWindowShown());
-    bool any = false;
-    EXPECT_EQ(Raised([&] { view.GetParam(any, 4, PlotAny); }).first, "Unknown parameter type.");
+
+    // What the result dialogs send: markers, range, padding, then the start.
+    view.SetParam(true, ViewSpgmParamMarkerOn, 1);
+    view.SetParam(ViewSpgmParamMarkerTime, 1, 0.25);
+    view.SetParam(true, ViewSpgmParamMarkerOn, 2);
+    view.SetParam(ViewSpgmParamMarkerTime, 2, 0.5);
+    view.SetParam(true, ViewSpgmParamMarkerOn, 3); // no such marker: ignored
+    view.SetParam(ViewSpgmParamTimeRange, 0, 0.275);
+    view.SetParam(ViewSpgmParamPaddingTime, 0, -0.0125);
+    view.SetParam(ViewSpgmParamTimeStart, 0, 0.25);
+    double value = 0;
+    bool on = false;
+    view.GetParam(value, ViewSpgmParamTimeStart, 0);
+    EXPECT_EQ(value, 0.25);
+    view.GetParam(value, ViewSpgmParamPaddingTime, 0);
+    EXPECT_EQ(value, 0.0125) << "kept as a magnitude";
+    view.GetParam(value, ViewSpgmParamMarkerTime, 2);
+    EXPECT_EQ(value, 0.5);
+    view.GetParam(on, ViewSpgmParamMarkerOn, 1);
+    EXPECT_TRUE(on);
+    view.GetParam(on, ViewSpgmParamMarkerOn, 3);
+    EXPECT_FALSE(on);
+    EXPECT_EQ(view.GetViewSpgmMgr()->GetTimeRange(), 0.275);
+    // The range is not read back; other ids are unknown.
+    EXPECT_EQ(Raised([&] { view.GetParam(value, ViewSpgmParamTimeRange, 0); }).first, "Unknown parameter type.");
+    EXPECT_EQ(Raised([&] { view.SetParam(1, 10, 0); }).first, "Unknown parameter type.");
 }
 
 TEST_F(PlaybackShellTest, PlotMessagesCheckTheirPlotType)
 {
     CKLVPlotMgrThread plot;
-    CKLVSpgmMgrThread spgm;
     ASSERT_TRUE(plot.StartThread());
-    ASSERT_TRUE(spgm.StartThread());
     for (int id : {MsgPlotCreatePlot, MsgPlotDestroyPlot, MsgPlotResetPlot, MsgPlotDrawPlot})
         plot.PutMessage(id, PlotCurrentSpectrum, 0);
     plot.PutMessage(MsgResetForNewFile, 1, 0);
     plot.PutMessage(MsgPlotResetPlot, PlotScrollingSpectrogram, 0); // resets nothing
     plot.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
-    spgm.PutMessage(MsgPlotSaveToFile, PlotPersistenceSpectrum, 0);
-    spgm.PutMessage(MsgPlotResetPlot, PlotCurrentSpectrum, 0);
     SyncWith(plot);
-    SyncWith(spgm);
-    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type.", "Unknown plot type."}));
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type."}));
 }
 
 TEST_F(PlaybackShellTest, ThePlaybackSessionTakesTheStatusBarAndNeedsARecordingToPlay)
@@ -157,10 +166,9 @@ TEST_F(PlaybackShellTest, SettingsMessagesAreServedWithNoKeys)
     lvtest::TempFolder dir;
     const std::string file = dir.File("s.config");
     lvtest::WriteWholeFile(file, "x = 1\n");
-    // The plot manager's keys: CKLVPlotMgr_test.
-    CKLVSpgmMgrThread spgm;
+    // The plot and spectrogram managers' keys have their own tests.
     CKLVViewSpgmMgrThread view;
-    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&spgm, &view}) {
+    for (CKUIThread* w : std::initializer_list<CKUIThread*>{&view}) {
         ASSERT_TRUE(w->StartThread());
         for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
             EXPECT_TRUE(CKSettingsMessage::Post(w, id, file));

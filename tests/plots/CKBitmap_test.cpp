@@ -15,9 +15,9 @@ namespace {
 
 const plat::Rgb kA = 0x0000aa, kB = 0x00bb00, kC = 0xcc0000;
 
-std::vector<plat::Rgb> Row(const CKBitmap& bitmap, int row)
+std::vector<plat::Rgb> Row(CKBitmap& bitmap, int row)
 {
-    const plat::Rgb* p = bitmap.pixels + row * bitmap.points;
+    const plat::Rgb* p = bitmap.GetRowPointer(row);
     return std::vector<plat::Rgb>(p, p + bitmap.points);
 }
 
@@ -197,6 +197,43 @@ TEST(CKBitmapTest, DrawingStretchesTheRasterBottomUp)
     EXPECT_TRUE(lvtest::AllPixels(picture, {5, 10, 15, 15}, kC));
     EXPECT_TRUE(lvtest::AllPixels(picture, {15, 10, 25, 15}, kA));
     EXPECT_EQ(lvtest::CountPixels(picture, {0, 0, 30, 30}, 0xffffff), 900 - 200);
+}
+
+TEST(CKBitmapTest, AScrolledRasterDrawsAndReadsInRowOrder)
+{
+    lvtest::EnsureFonts();
+    // Rows A, B, C (bottom to top), then scrolled in either direction a few
+    // times with a new row each time: the picture shows the rows in order.
+    const std::vector<plat::Rgb> a(4, kA), b(4, kB), c(4, kC), d(4, 0x123456);
+    for (bool down : {true, false}) {
+        CKBitmap bitmap;
+        bitmap.SetSize(4, 3);
+        std::vector<std::vector<plat::Rgb>> want = {a, b, c};
+        for (int r = 0; r < 3; ++r)
+            bitmap.SetRow(r, want[r].data(), 4);
+        for (const auto* row : {&d, &a, &c, &b}) {
+            if (down) {
+                bitmap.ScrollDown();
+                EXPECT_EQ(Row(bitmap, 2), want[2]) << "the last row keeps its content";
+                bitmap.SetRow(2, row->data(), 4);
+                want = {want[1], want[2], *row};
+            } else {
+                bitmap.ScrollUp();
+                EXPECT_EQ(Row(bitmap, 0), want[0]) << "row 0 keeps its content";
+                bitmap.SetRow(0, row->data(), 4);
+                want = {*row, want[0], want[1]};
+            }
+            for (int r = 0; r < 3; ++r)
+                ASSERT_EQ(Row(bitmap, r), want[r]) << down << " row " << r;
+            plat::Picture picture(4, 3, 0xffffff);
+            {
+                plat::Painter dc(picture);
+                bitmap.DrawToDC(dc, 4, 3, 0, 0);
+            }
+            for (int r = 0; r < 3; ++r)
+                ASSERT_TRUE(lvtest::AllPixels(picture, {0, 2 - r, 4, 3 - r}, want[r][0])) << down << " line " << r;
+        }
+    }
 }
 
 TEST(CKOffScreenDCTest, ComposesAFrameAndCopiesIt)

@@ -1,5 +1,6 @@
 #include "PlotsTestSupport.h"
 
+#include "common/QtFonts.h"
 #include "common/RunCommand.h"
 #include "platform/QtBackend.h"
 
@@ -13,11 +14,7 @@ namespace lvtest {
 
 void EnsureFonts()
 {
-    static int argc = 1;
-    static char name[] = "test_plots";
-    static char* argv[] = {name, nullptr};
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static plat::QtBackend backend(argc, argv);
+    EnsureQtFonts();
 }
 
 namespace {

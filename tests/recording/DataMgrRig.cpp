@@ -16,19 +16,6 @@ namespace lvtest {
 
 namespace {
 
-std::string ValueOf(const CKGetSetData& r)
-{
-    std::ostringstream out;
-    switch (r.dataType) {
-    case GetSetDataType::Bool: out << "b:" << (r.boolValue ? 1 : 0); break;
-    case GetSetDataType::Int: out << "i:" << r.intValue; break;
-    case GetSetDataType::Double: out << "d:" << r.doubleValue; break;
-    case GetSetDataType::String: out << "s:" << r.stringValue; break;
-    default: break;
-    }
-    return out.str();
-}
-
 const char* NameOf(const CKThreadQueue& queue)
 {
     struct Named {
@@ -48,50 +35,6 @@ const char* NameOf(const CKThreadQueue& queue)
 }
 
 } // namespace
-
-std::ostream& operator<<(std::ostream& out, const Served& s)
-{
-    return out << "{" << s.id << ", " << s.param1 << ", " << s.param2 << ", " << s.value << "}";
-}
-
-// ---- RecordingWorker ----
-
-RecordingWorker::RecordingWorker(const char* name) : CKUIThread(name)
-{
-    for (int32_t id = MsgSaveSettings; id <= MsgSearchResultSaveResult; ++id)
-        HandleMessage(id, [this, id](intptr_t p1, intptr_t p2) { Record({id, p1, p2, ""}); });
-}
-
-void RecordingWorker::Record(Served s)
-{
-    std::lock_guard<std::mutex> hold(lock_);
-    served_.push_back(std::move(s));
-}
-
-std::vector<Served> RecordingWorker::Take()
-{
-    std::lock_guard<std::mutex> hold(lock_);
-    std::vector<Served> out;
-    out.swap(served_);
-    return out;
-}
-
-void RecordingWorker::Sync()
-{
-    // Parameter -1000: a request that only travels behind the others.
-    SetParam(true, -1000, 0);
-}
-
-void RecordingWorker::OnMsgGetParam(CKGetSetData& r)
-{
-    Record({MsgGetParam, r.paramType, r.index, ""});
-}
-
-void RecordingWorker::OnMsgSetParam(CKGetSetData& r)
-{
-    if (r.paramType != -1000)
-        Record({MsgSetParam, r.paramType, r.index, ValueOf(r)});
-}
 
 // ---- DataMgrRig ----
 

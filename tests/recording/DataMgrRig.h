@@ -1,10 +1,8 @@
 #pragma once
 // The recording tests of the data manager and its dialogs.
 //
-// - RecordingWorker: a worker that serves every message id and records what
-//   it served, in order: the message id and parameters, and for get and set
-//   requests the parameter id, index and value ("b:1", "i:4", "d:0.05",
-//   "s:text"). Gets complete without a value.
+// - RecordingWorker (common/RecordingWorker.h) in the places of the other
+//   threads.
 // - DataMgrRig: the real data manager thread and recording workers in the
 //   places of the playback session, search session, spectrogram manager,
 //   plot manager, view-spectrogram manager and export session (the receivers
@@ -14,6 +12,7 @@
 //   the UI manager does; it is the UI manager pointer while it lives and
 //   records the messages it is sent.
 
+#include "common/RecordingWorker.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
@@ -38,36 +37,6 @@ class Window;
 }
 
 namespace lvtest {
-
-struct Served {
-    int32_t id = 0;
-    intptr_t param1 = 0; // the parameter id for a request
-    intptr_t param2 = 0; // the index for a request
-    std::string value;
-    friend bool operator==(const Served&, const Served&) = default;
-};
-std::ostream& operator<<(std::ostream& out, const Served& s);
-
-class RecordingWorker : public CKUIThread {
-public:
-    explicit RecordingWorker(const char* name);
-    ~RecordingWorker() override { StopThread(); }
-
-    // What was served since the last call. Served messages only: call after
-    // a request to the worker, or after Sync.
-    std::vector<Served> Take();
-    // Returns once what was put before has been served.
-    void Sync();
-
-protected:
-    void OnMsgGetParam(CKGetSetData& record) override;
-    void OnMsgSetParam(CKGetSetData& record) override;
-    void Record(Served s);
-
-private:
-    std::mutex lock_;
-    std::vector<Served> served_;
-};
 
 class DataMgrRig {
 public:

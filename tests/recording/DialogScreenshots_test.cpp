@@ -4,6 +4,7 @@
 // shows the dialogs, grabs the screen and writes what their widgets show.
 #include "DataMgrRig.h"
 #include "RecordingFixtures.h"
+#include "common/XvfbShots.h"
 
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -105,35 +106,17 @@ std::string ReadText(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int Colours(const plat::Picture& image)
-{
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < image.Height(); y += 2)
-        for (int x = 0; x < image.Width(); x += 2)
-            colours.insert(image.PixelAt(x, y));
-    return static_cast<int>(colours.size());
-}
-
 TEST(DialogScreenshots, InputAndMarkersUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "xvfb-run is not installed";
     LV_REQUIRE_RECORDING_FIXTURES();
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
+    const std::string dir = lvtest::ScreenshotFolder();
     for (const char* f : {"/input_dialog.png", "/markers_dialog.png", "/dialogs.txt"})
         std::remove((dir + f).c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_DIALOG_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1024x768x24' '" +
-                                self + "' --gtest_filter=DialogShots.Capture >'" + dir + "/dialogs.log' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/dialogs.log";
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_DIALOG_SHOTS", dir, "DialogShots.Capture", "1024x768x24",
+                                         dir + "/dialogs.log"))
+        << "see " << dir << "/dialogs.log";
 
     const std::string shown = ReadText(dir + "/dialogs.txt");
     EXPECT_EQ(shown, "input: " + lvtest::Fixture("dm/tone_I.kiq") +
@@ -148,7 +131,7 @@ TEST(DialogScreenshots, InputAndMarkersUnderXvfb)
         const plat::Picture shot = plat::probe::LoadPng(dir + f);
         ASSERT_GT(shot.Width(), 0);
         EXPECT_GT(shot.Width(), 300);
-        EXPECT_GT(Colours(shot), 20) << "text and controls, not a blank screen";
+        EXPECT_GT(lvtest::Colours(shot), 20) << "text and controls, not a blank screen";
     }
 }
 

@@ -2,9 +2,9 @@
 #include "common/TempFolder.h"
 
 #include "framework/CKSettingsMessage.h"
-#include "search/CKLVSearchResultThread.h"
 #include "search/CKLVSearchSessionThread.h"
-#include "search/CKSearchResultType.h"
+
+#include <string>
 
 namespace {
 
@@ -13,43 +13,33 @@ using lvtest::SyncWith;
 
 class SearchShellTest : public lvtest::ShellTest {};
 
-TEST_F(SearchShellTest, TheSearchSessionServesSettingsAndNoParameters)
+TEST_F(SearchShellTest, TheSearchSessionThreadServesSettingsAndItsParameters)
 {
     lvtest::TempFolder dir;
     const std::string file = dir.File("s.config");
-    lvtest::WriteWholeFile(file, "x = 1\n");
+    lvtest::WriteWholeFile(file, "Search:Pulse:Threshold power dBm = -61.5\n");
     CKLVSearchSessionThread search;
     ASSERT_TRUE(search.StartThread());
-    for (int32_t id : {MsgSaveSettings, MsgRecallSettings, MsgPreset})
-        EXPECT_TRUE(CKSettingsMessage::Post(&search, id, file));
+    EXPECT_TRUE(CKSettingsMessage::Post(&search, MsgRecallSettings, file));
     SyncWith(search);
     EXPECT_TRUE(Reported().empty());
-    EXPECT_EQ(lvtest::ReadWholeFile(file), "x = 1\n");
 
     CKUIThread* saved = gSearchSessionThread;
     gSearchSessionThread = &search;
-    float rbw = 0;
-    auto [message, stack] = Raised([&] { CKUIThread::GetParam(rbw, 3); });
+    float threshold = 0;
+    CKUIThread::GetParam(threshold, static_cast<int>(SearchParam::PulseThreshold));
+    EXPECT_EQ(threshold, -61.5f);
+    auto [message, stack] = Raised([&] { CKUIThread::GetParam(threshold, 0x0A); });
     gSearchSessionThread = saved;
     EXPECT_EQ(message, "Unknown parameter type.");
     EXPECT_EQ(stack, "CKLVSearchSession::GetParam\nCKLVSearchSessionThread::OnMsgGetParam\nCKUIThread::GetParam\n");
-    EXPECT_EQ(Raised([&] { search.SetParam(1, 3, 0); }).first, "Unknown parameter type.");
-}
-
-TEST_F(SearchShellTest, ShowingAResultDialogThatDoesNotExistIsReported)
-{
-    CKLVSearchResultThread results;
-    ASSERT_TRUE(results.StartThread());
-    results.PutMessage(MsgSearchResultShowWindow, SearchResultCarrier, 1);
-    results.PutMessage(MsgSearchResultShowWindow, SearchResultPulse, 1);
-    SyncWith(results);
-    EXPECT_EQ(Reported(), std::vector<std::string>(2, "Dialog not available."));
-    bool b = false;
-    EXPECT_EQ(Raised([&] { results.GetParam(b, 1, 0); }).first, "Unknown parameter type.");
-    // It keeps no settings.
-    results.PutMessage(MsgSaveSettings);
-    SyncWith(results);
-    EXPECT_EQ(Reported().back(), "Unhandled message in thread queue.");
+    bool done = false;
+    search.GetParam(done, static_cast<int>(SearchParam::Done), 0);
+    EXPECT_TRUE(done);
+    // It has no pause.
+    search.PutMessage(MsgSessionPause, 1, 0);
+    SyncWith(search);
+    EXPECT_EQ(Reported(), std::vector<std::string>{"Unhandled message in thread queue."});
 }
 
 } // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// The scrolling spectrogram as the program shows it: the plot window of
+// plots/ joined to the other workers. Its context menu gains "Export Marker
+// Delimited Data...", which opens the Export dialog with the span between
+// the two markers; "Playback Control..." runs the main window's command; a
+// zoom asks the playback session for the new frequency range, time increment
+// and replay time and resumes it. Nothing it sends waits: the playback
+// session may itself be waiting for the spectrogram manager.
+
+#include "plots/CKScrollingSpgmWndw.h"
+
+class CKLVScrollingSpgmWndw : public CKScrollingSpgmWndw {
+protected:
+    bool OnCreate() override;
+    void OnMenuCommand(int id) override;
+    void OnPlaybackControl() override;
+    void OnZoom(double start, double stop, float timeRatio, double replayTime) override;
+};

@@ -1,0 +1,892 @@
+#include "plots/CKScrollingSpgmWndw.h"
+
+#include "plots/CKAxisScale.h"
+#include "plots/CKPlot2DWndw.h"
+
+#include "framework/CKError.h"
+#include "framework/CKNumberText.h"
+#include "framework/CKUnitFormat.h"
+#include "platform/ImageFile.h"
+#include "platform/PrintJob.h"
+#include "platform/Prompter.h"
+#include "platform/UiThread.h"
+#include "platform/VectorDrawing.h"
+#include "resources/LVResourceIds.h"
+#include "signal/CKCArrayFD.h"
+#include "signal/CKNumeric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Fn>
+void Traced(const char* method, Fn&& fn)
+{
+    try {
+        fn();
+    } catch (CKError* e) {
+        e->AddFunctionName(method);
+        throw;
+    }
+}
+
+// Runs a handler's work; an error is reported with the handler's name.
+template <class Fn>
+void Reported(const char* handler, Fn&& fn)
+{
+    try {
+        fn();
+    } catch (CKError* e) {
+        e->AddFunctionName(handler);
+        e->ReportAndDelete();
+    }
+}
+
+bool IsValidTime(double t)
+{
+    return t != CKScrollingSpgmWndw::kNoTime;
+}
+
+// A time of day: seconds from midnight, as the labels show it.
+std::string TimeOfDay(double seconds)
+{
+    CKTime t(0, 0, seconds);
+    t.Normalize();
+    return t.Format(6);
+}
+
+plat::Rect Inflate(const plat::Rect& r, int dx, int dy)
+{
+    return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy};
+}
+
+int CentreX(const plat::Rect& r)
+{
+    return (r.left + r.right) / 2;
+}
+
+} // namespace
+
+CKScrollingSpgmWndw::CKScrollingSpgmWndw() : zoomSettings(std::make_unique<CKZoomSettings>())
+{
+    font_.cellHeight = 14;
+    verticalFont_ = font_;
+    verticalFont_.escapement = 900;
+}
+
+CKScrollingSpgmWndw::~CKScrollingSpgmWndw()
+{
+    // A paint still scheduled finds the window gone.
+    alive_.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Creation and size
+
+bool CKScrollingSpgmWndw::Create(const plat::Rect& windowRect, plat::Window* parent)
+{
+    const std::uint32_t style = plat::wstyle::Resizable | (parent ? plat::wstyle::Child : 0u);
+    if (!Window::Create("Playback Spectrogram", windowRect, style, parent))
+        return false;
+    try {
+        colorMap.type = ColorMapRainbow;
+        colorMap.CreateColorArray();
+        colorBar_ = colorMap.MakeColorScale(kColorBarRect.Width(), kColorBarRect.Height());
+        BuildContextMenu();
+        const plat::Rect client = GetClientRect();
+        picture_.Resize(client.Width(), client.Height(), plat::syscolour::Light3D);
+        SetSize(kInitialRows, kInitialPoints);
+        const plat::Rect p = PictureRect();
+        for (Marker& m : markers)
+            m.pos = {CentreX(p), (p.top + p.bottom) / 2};
+        zoomSettings = std::make_unique<CKZoomSettings>();
+        zoomSettings->mode = static_cast<ToolMode>(toolMode);
+        if (OnCreate()) {
+            Paint();
+            return true;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKScrollingSpgmWndw::Create");
+        e->ReportAndDelete();
+    }
+    DestroyWindow();
+    return false;
+}
+
+void CKScrollingSpgmWndw::BuildContextMenu()
+{
+    using plat::MenuItem;
+    contextMenu = {
+        MenuItem::Command(res::ID_SPGM_COPY_IMAGE, "Copy Image"),
+        MenuItem::Command(res::ID_SPGM_SAVE_IMAGE, "Save Image..."),
+        MenuItem::Command(res::ID_SPGM_PRINT_IMAGE, "Print Image..."),
+        MenuItem::Separator(),
+        MenuItem::Command(res::ID_SPGM_SAVE_DATA, "Save Data..."),
+        MenuItem::Command(res::ID_SPGM_RECALL_DATA, "Recall Data..."),
+        MenuItem::Separator(),
+        MenuItem::Command(res::ID_SPGM_PLAYBACK_CONTROL, "Playback Control..."),
+        MenuItem::Separator(),
+        MenuItem::Command(res::ID_SPGM_MARKER1, "Marker 1"),
+        MenuItem::Command(res::ID_SPGM_MARKER2, "Marker 2"),
+        MenuItem::Command(res::ID_SPGM_MARKER_DELTA, "Marker Delta"),
+        MenuItem::Separator(),
+        MenuItem::Command(res::ID_SPGM_RAINBOW, "Rainbow Color Scale"),
+        MenuItem::Command(res::ID_SPGM_GRAYSCALE, "Grayscale Color Scale"),
+    };
+    // The spectrogram's data files are not written or read yet.
+    plat::EnableMenuItem(contextMenu, res::ID_SPGM_SAVE_DATA, false);
+    plat::EnableMenuItem(contextMenu, res::ID_SPGM_RECALL_DATA, false);
+    plat::CheckMenuItem(contextMenu, res::ID_SPGM_RAINBOW, colorMap.type == ColorMapRainbow);
+    plat::CheckMenuItem(contextMenu, res::ID_SPGM_GRAYSCALE, colorMap.type == ColorMapGrayscale);
+}
+
+plat::Rect CKScrollingSpgmWndw::PictureRect() const
+{
+    return {kPictureLeft, kPictureTop, kPictureLeft + points, kPictureTop + rows};
+}
+
+void CKScrollingSpgmWndw::GetMinWindowSize(plat::Rect* out) const
+{
+    if (!out)
+        return;
+    const plat::Rect p = PictureRect();
+    const plat::Rect outer = GetWindowRect();
+    const plat::Rect client = GetClientRect();
+    const int frameX = outer.Width() - client.Width();
+    const int frameY = outer.Height() - client.Height();
+    *out = {0, 0, p.right + kScaleMargin + frameX,
+            std::max(p.bottom + kScaleMargin, kMinClientHeight) + frameY};
+}
+
+plat::Point CKScrollingSpgmWndw::ImageSize() const
+{
+    const plat::Rect p = PictureRect();
+    return {p.right + kScaleMargin, std::max(p.bottom + kScaleMargin, kMinImageHeight) + 1};
+}
+
+void CKScrollingSpgmWndw::OnSize(int width, int height)
+{
+    picture_.Resize(width, height, plat::syscolour::Light3D);
+    Reported("CKScrollingSpgmWndw::OnSize", [&] { Paint(); });
+}
+
+void CKScrollingSpgmWndw::OnShowWindow(bool show)
+{
+    if (show && paintPending_)
+        Reported("CKScrollingSpgmWndw::OnPaint", [&] { Paint(); });
+}
+
+void CKScrollingSpgmWndw::OnClose()
+{
+    ShowWindow(false);
+    active = false;
+}
+
+// ---------------------------------------------------------------------------
+// Rows
+
+void CKScrollingSpgmWndw::ClearRowTimes()
+{
+    for (int i = 0; i < rowTimes.numPoints; ++i)
+        rowTimes.data[i] = kNoTime;
+    rowTimes.top = 0;
+}
+
+int CKScrollingSpgmWndw::ValidRowCount() const
+{
+    int n = 0;
+    for (int i = 0; i < rowTimes.numPoints; ++i)
+        n += IsValidTime(rowTimes.data[i]) ? 1 : 0;
+    return n;
+}
+
+void CKScrollingSpgmWndw::AddASpectrum(const CKCSpectrumArray* spectrum)
+{
+    Traced("CKScrollingSpgmWndw::AddASpectrum", [&] {
+        showingRecalledData = false;
+        hasData = true;
+        if (forward) {
+            AddASpectrumForward(spectrum, scaleMax, scaleMin);
+            rowTimes.AddValueForward(spectrum->blockCenterTime);
+        } else {
+            AddASpectrumReverse(spectrum, scaleMax, scaleMin);
+            rowTimes.AddValueReverse(spectrum->blockCenterTime);
+        }
+        halfBlockDuration = spectrum->blockHalfDuration;
+        if (!CKDateTime::IsEqual(spectrum->timeOrigin, globalTimeOrigin, 1e-9))
+            globalTimeOrigin = spectrum->timeOrigin;
+        const double row0 = rowTimes.GetValue(0);
+        if (std::fabs(row0 - timeOrigin) > 1e-9)
+            timeOrigin = row0;
+        auto take = [](double& field, double value) {
+            if (std::fabs(field - value) > 1.0)
+                field = value;
+        };
+        take(freqOrigin, spectrum->freqOrigin);
+        take(referenceFreq, spectrum->referenceFreq);
+        take(startFreq, spectrum->startFreq);
+        take(stopFreq, spectrum->stopFreq);
+    });
+}
+
+void CKScrollingSpgmWndw::ResetPlot()
+{
+    Traced("CKScrollingSpgmWndw::ResetPlot", [&] {
+        showingRecalledData = false;
+        currentRow = 0;
+        raster.ResetContent();
+        ClearRowTimes();
+    });
+    Invalidate();
+}
+
+void CKScrollingSpgmWndw::SetSize(int newRows, int newPoints)
+{
+    if (newPoints <= 0 || (newPoints == points && newRows == rows))
+        return;
+    // The raster first: a size it refuses changes nothing here.
+    SetBitmapSize(newPoints, newRows);
+    if (rowTimes.numPoints != newRows) {
+        rowTimes.Create(newRows);
+        timeOrigin = 0.0;
+    }
+    currentRow = 0;
+    ClearRowTimes();
+    UpdateCursor();
+    Invalidate();
+}
+
+void CKScrollingSpgmWndw::SetColorScale(int type)
+{
+    if (type == colorMap.type || (type != ColorMapRainbow && type != ColorMapGrayscale))
+        return;
+    colorMap.type = static_cast<ColorMapType>(type);
+    colorMap.CreateColorArray();
+    plat::CheckMenuItem(contextMenu, res::ID_SPGM_RAINBOW, type == ColorMapRainbow);
+    plat::CheckMenuItem(contextMenu, res::ID_SPGM_GRAYSCALE, type == ColorMapGrayscale);
+    colorBar_ = colorMap.MakeColorScale(kColorBarRect.Width(), kColorBarRect.Height());
+    Invalidate();
+}
+
+void CKScrollingSpgmWndw::ResetForNewFile(bool keepSettings)
+{
+    if (!keepSettings) {
+        for (Marker& m : markers) {
+            m.on = false;
+            m.attached = false;
+        }
+        markerDelta = false;
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_MARKER1, false);
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_MARKER2, false);
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_MARKER_DELTA, false);
+    }
+    hasData = false;
+    timeOrigin = 0.0;
+    freqOrigin = 0.0;
+    startFreq = 0.0;
+    stopFreq = 0.0;
+    ResetPlot();
+}
+
+void CKScrollingSpgmWndw::SetToolMode(int mode)
+{
+    toolMode = (mode == ToolZoomIn || mode == ToolZoomOut) ? mode : ToolValue;
+    zoomSettings->EraseRubberBand(*this);
+    zoomSettings->CancelDrag();
+    zoomSettings->mode = static_cast<ToolMode>(toolMode);
+    UpdateCursor();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CKScrollingSpgmWndw::Invalidate()
+{
+    paintPending_ = true;
+    if (!IsCreated() || paintScheduled_ || !IsWindowVisible())
+        return;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastPaint_);
+    if (since.count() >= kPaintIntervalMs || !GetOwner().Thread()) {
+        Reported("CKScrollingSpgmWndw::OnPaint", [&] { Paint(); });
+        return;
+    }
+    SchedulePaint(static_cast<int>(kPaintIntervalMs - since.count()));
+}
+
+void CKScrollingSpgmWndw::SchedulePaint(int delayMs)
+{
+    std::weak_ptr<bool> alive = alive_;
+    paintScheduled_ = GetOwner().Thread()->PostAfter(delayMs, [this, alive] {
+        if (alive.expired())
+            return;
+        paintScheduled_ = false;
+        if (paintPending_ && IsWindowVisible())
+            Reported("CKScrollingSpgmWndw::OnPaint", [&] { Paint(); });
+    });
+}
+
+void CKScrollingSpgmWndw::Paint()
+{
+    if (!IsCreated())
+        return;
+    paintPending_ = false;
+    lastPaint_ = Clock::now();
+    ++paintCount_;
+    plat::Picture& canvas = picture_.Canvas(false);
+    canvas.Fill(plat::syscolour::Light3D);
+    {
+        plat::Painter dc(canvas);
+        Draw(dc, PartsScreen);
+    }
+    picture_.PresentTo(*this);
+}
+
+void CKScrollingSpgmWndw::Draw(plat::Painter& dc, unsigned parts)
+{
+    dc.SetFont(font_);
+    dc.SetTextColour(plat::MakeRgb(0, 0, 0));
+    dc.SetTextBackground(kTextBackground);
+    if (parts & PartColorScale)
+        PaintColorScale(dc);
+    if (parts & PartPicture) {
+        const plat::Rect p = PictureRect();
+        raster.DrawToDC(dc, p.Width(), p.Height(), p.left, p.top);
+    }
+    if (parts & PartMarkers)
+        PaintMarkers(dc);
+    if (hasData) {
+        if (parts & PartFreqScale)
+            PaintXScale(dc);
+        if (parts & PartTimeScale)
+            PaintYScale(dc);
+        PaintBoxes(dc, parts);
+    }
+    if (parts & PartReadouts)
+        PaintReadouts(dc);
+}
+
+void CKScrollingSpgmWndw::PaintColorScale(plat::Painter& dc)
+{
+    if (colorBar_.IsNull())
+        return;
+    const plat::Rect& bar = kColorBarRect;
+    dc.DrawPicture(bar, colorBar_);
+    dc.SetPen(plat::syscolour::WindowFrame);
+    dc.SetNoBrush();
+    dc.DrawRect(Inflate(bar, 0, 1));
+    const double lo = showingRecalledData ? fileScaleMin : scaleMin;
+    const double hi = showingRecalledData ? fileScaleMax : scaleMax;
+    const int decimals = std::min(CalcNumDecimals(lo, hi, 6), 1);
+    const int halfAscent = dc.FontAscent() / 2;
+    for (int d = 0; d <= 5; ++d) {
+        const double value = lo + (hi - lo) * d / 5.0;
+        const int y = bar.bottom - d * bar.Height() / 5 + halfAscent;
+        dc.DrawTextAt({bar.left - 4, y}, CKNumberText::FormatFixed(value, decimals),
+                      plat::text::Right | plat::text::Baseline);
+    }
+    dc.SetFont(verticalFont_);
+    dc.DrawTextAt({kColorScaleRect.left + 1, (bar.top + bar.bottom) / 2}, "Magnitude (dBm)",
+                  plat::text::Center);
+    dc.SetFont(font_);
+}
+
+void CKScrollingSpgmWndw::PaintXScale(plat::Painter& dc)
+{
+    Traced("CKScrollingSpgmWndw::PaintXScale", [&] {
+        const plat::Rect p = PictureRect();
+        const double span = stopFreq - startFreq;
+        const bool absolute = freqAxisMode == 1;
+        double unit = 1.0;
+        std::string title;
+        if (absolute)
+            CKAxisScale::MakeAxisLabel(AxisFrequency, startFreq, stopFreq, unit, title);
+        else if (centerRelative)
+            CKAxisScale::MakeAxisLabel(AxisRelativeFreq, false, startFreq, stopFreq, unit, title);
+        else
+            CKAxisScale::MakeAxisLabel(AxisRelativeFreq, true, startFreq - referenceFreq,
+                                       stopFreq - referenceFreq, unit, title);
+        dc.DrawTextAt({CentreX(p), p.bottom + 20}, title, plat::text::Center);
+
+        const int width = p.Width();
+        const int step = width <= 100 ? 10 : width <= 300 ? 5 : width <= 500 ? 2 : 1;
+        const int count = 10 / step + 1;
+        auto valueAt = [&](int v) {
+            const double offset = v * span / 10.0;
+            if (absolute)
+                return (startFreq + offset) / unit;
+            if (centerRelative)
+                return (-span / 2.0 + offset) / unit;
+            return (startFreq - referenceFreq + offset) / unit;
+        };
+        const int decimals = CalcNumDecimals(valueAt(0), valueAt(10), count);
+        dc.SetPen(plat::MakeRgb(0, 0, 0));
+        for (int v = 0; v <= 10; v += step) {
+            const int x = RoundToInt(v * (width - 1) / 10.0 + p.left);
+            dc.DrawLine({x, p.bottom}, {x, p.bottom + 3});
+            dc.DrawTextAt({x, p.bottom + 3}, CKNumberText::FormatFixed(valueAt(v), decimals),
+                          plat::text::Center);
+        }
+        if (!absolute && centerRelative && count < 11)
+            dc.DrawTextAt({RoundToInt((5.0 * width - 5.0) / 10.0 + p.left), p.bottom + 3}, "0",
+                          plat::text::Center);
+    });
+}
+
+void CKScrollingSpgmWndw::PaintYScale(plat::Painter& dc)
+{
+    Traced("CKScrollingSpgmWndw::PaintYScale", [&] {
+        const plat::Rect p = PictureRect();
+        const int middle = (p.top + p.bottom) / 2;
+        if (ValidRowCount() == 0) {
+            dc.SetFont(verticalFont_);
+            dc.DrawTextAt({kTimeScaleLeft, middle}, "Relative Time (msec)", plat::text::Center);
+            dc.SetFont(font_);
+            return;
+        }
+        dc.SetFont(verticalFont_);
+        dc.DrawTextAt({kTimeScaleLeft, middle}, absoluteTime ? "Time (hh:mm:ss)" : "Relative Time (hh:mm:ss)",
+                      plat::text::Center);
+        dc.SetFont(font_);
+        const int height = p.Height();
+        const int step = height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
+        dc.SetPen(plat::MakeRgb(0, 0, 0));
+        for (int w = 0; w <= 10; w += step) {
+            const int row = w * (height - 1) / 10;
+            const double t = rowTimes.GetValue(row);
+            if (!IsValidTime(t))
+                break;
+            const int y = RoundToInt((10 - w) * (height - 1) / 10.0 + p.top);
+            dc.DrawLine({p.left - 3, y}, {p.left, y});
+            std::string label;
+            if (absoluteTime) {
+                CKDateTime at = globalTimeOrigin;
+                at.AddSeconds(t);
+                at.Normalize();
+                label = at.time.Format(6);
+            } else {
+                label = TimeOfDay(t - timeOrigin);
+            }
+            const unsigned along = w == 0 ? plat::text::Bottom : (w + step > 10 ? 0u : plat::text::VCenter);
+            dc.DrawTextAt({p.left - 5, y}, label, plat::text::Right | along);
+        }
+    });
+}
+
+void CKScrollingSpgmWndw::PaintBoxes(plat::Painter& dc, unsigned parts)
+{
+    const int lineHeight = dc.FontAscent() + dc.FontDescent();
+    auto box = [&](const plat::Rect& r, const char* title, std::initializer_list<std::string> lines) {
+        const int x = CentreX(r);
+        int y = r.top + 2;
+        dc.DrawTextAt({x, y}, title, plat::text::Center);
+        for (const std::string& line : lines) {
+            y += lineHeight;
+            dc.DrawTextAt({x, y}, line, plat::text::Center);
+        }
+    };
+    if (parts & PartTimeOrigin) {
+        CKDateTime at = globalTimeOrigin;
+        at.AddSeconds(timeOrigin);
+        at.Normalize();
+        const std::string date = at.date.day == 0 && at.date.month == 0 && at.date.year == 0
+                                     ? std::string(11, ' ')
+                                     : at.date.Format();
+        box(kTimeOriginRect, "Time Origin", {date, at.time.Format(6)});
+    }
+    if (parts & PartFileOffset)
+        box(kFileOffsetRect, "File Time Offset", {TimeOfDay(timeOrigin)});
+    if (parts & PartFreqOrigin)
+        box(kFreqOriginRect, "Freq Origin", {FormatFrequency(freqOrigin)});
+    if (parts & PartRefFreq)
+        box(kRefFreqRect, "Reference Freq ", {FormatFrequency(referenceFreq)});
+}
+
+void CKScrollingSpgmWndw::PaintMarkers(plat::Painter& dc)
+{
+    const plat::Rect p = PictureRect();
+    const double lowest = rowTimes.GetMinValue(kNoTime);
+    const double newest = rowTimes.GetMaxValue(kNoTime);
+    const bool anyRow = ValidRowCount() > 0;
+    for (int i = 0; i < 2; ++i) {
+        Marker& m = markers[i];
+        m.drawn = false;
+        if (!m.on || !anyRow)
+            continue;
+        bool heldX = false, heldY = false;
+        int x = 0;
+        const double span = stopFreq - startFreq;
+        if (m.freq < startFreq) {
+            x = i == 0 ? p.left + 3 : p.left;
+            heldX = true;
+        } else if (m.freq > stopFreq) {
+            x = i == 0 ? p.right - 3 : p.right;
+            heldX = true;
+        } else {
+            x = span > 0 ? RoundToInt((m.freq - startFreq) / span * (p.Width() - 1) + p.left) : p.left;
+        }
+        int y = 0;
+        if (m.time < lowest) {
+            y = p.bottom - 3;
+            heldY = true;
+        } else if (m.time > newest) {
+            y = p.top + 3;
+            heldY = true;
+        } else {
+            y = p.bottom - 1 - rowTimes.GetNearestIndex(m.time);
+        }
+        m.pos = {x, y};
+        m.drawn = true;
+        dc.SetPen(kMarkerColor[i]);
+        dc.SetBrush(heldX || heldY ? plat::MakeRgb(255, 255, 255) : plat::MakeRgb(0, 0, 0));
+        dc.DrawRect({x - 3, y - 3, x + 4, y + 4});
+        dc.DrawLine({x - 6, y}, {x + 6, y});
+        dc.DrawLine({x, y - 6}, {x, y + 6});
+    }
+    dc.SetNoBrush();
+    UpdateCursor();
+}
+
+void CKScrollingSpgmWndw::PaintReadouts(plat::Painter& dc)
+{
+    const int lineHeight = dc.FontAscent() + dc.FontDescent();
+    auto lines = [&](const plat::Rect& r, std::initializer_list<std::string> texts) {
+        int y = r.top + 2;
+        for (const std::string& t : texts) {
+            dc.DrawTextAt({CentreX(r), y}, t, plat::text::Center);
+            y += lineHeight;
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        const Marker& m = markers[i];
+        if (!m.on)
+            continue;
+        const double t = IsValidTime(m.time) ? m.time : 0.0;
+        std::string timeText;
+        if (absoluteTime) {
+            CKDateTime at = globalTimeOrigin;
+            at.AddSeconds(t);
+            at.Normalize();
+            timeText = at.time.Format(6);
+        } else {
+            timeText = TimeOfDay(t);
+        }
+        const double f = freqAxisMode == 1 ? m.freq : m.freq - referenceFreq;
+        lines(kReadoutRect[i], {"Marker " + std::to_string(i + 1), timeText, FormatFrequency(f)});
+    }
+    if (markerDelta)
+        lines(kReadoutRect[2], {"Marker Delta", FormatTime(markers[0].time - markers[1].time),
+                                FormatFrequency(markers[0].freq - markers[1].freq)});
+}
+
+// ---------------------------------------------------------------------------
+// Mouse and markers
+
+void CKScrollingSpgmWndw::UpdateCursor()
+{
+    if (!IsCreated())
+        return;
+    SetCursor(plat::Cursor::Arrow);
+    std::vector<plat::CursorZone> zones;
+    for (const Marker& m : markers) {
+        if (m.attached)
+            zones.push_back({PictureRect(), plat::Cursor::Marker});
+        else if (m.on && m.drawn)
+            zones.push_back({{m.pos.x - 2, m.pos.y - 2, m.pos.x + 3, m.pos.y + 3}, plat::Cursor::Marker});
+    }
+    if (toolMode == ToolZoomIn)
+        zones.push_back({PictureRect(), plat::Cursor::ZoomIn});
+    else if (toolMode == ToolZoomOut)
+        zones.push_back({PictureRect(), plat::Cursor::ZoomOut});
+    SetCursorZones(std::move(zones));
+}
+
+double CKScrollingSpgmWndw::FreqAtX(int x) const
+{
+    const plat::Rect p = PictureRect();
+    return startFreq + (stopFreq - startFreq) * (x - p.left) / std::max(p.Width() - 1, 1);
+}
+
+bool CKScrollingSpgmWndw::PlaceMarker(int index, plat::Point at, bool tell)
+{
+    const plat::Rect p = PictureRect();
+    const int x = std::clamp(at.x, p.left, p.right);
+    const int y = std::clamp(at.y, p.top, p.bottom - 1);
+    const int row = p.bottom - 1 - y;
+    const double t = rowTimes.GetValue(row);
+    if (!IsValidTime(t)) {
+        if (tell) {
+            plat::MessageBoxRequest box;
+            box.text = kMarkerRefusal;
+            box.caption = "CKScrollingSpgmWndw";
+            box.icon = plat::Icon::Warning;
+            plat::Prompter::Current().MessageBox(box);
+        }
+        return false;
+    }
+    Marker& m = markers[index];
+    m.time = t;
+    m.freq = FreqAtX(x);
+    m.on = true;
+    plat::CheckMenuItem(contextMenu, index == 0 ? res::ID_SPGM_MARKER1 : res::ID_SPGM_MARKER2, true);
+    if (markers[0].on && markers[1].on) {
+        markerDelta = true;
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_MARKER_DELTA, true);
+    }
+    Invalidate();
+    return true;
+}
+
+void CKScrollingSpgmWndw::ToggleMarker(int index)
+{
+    Marker& m = markers[index];
+    m.on = !m.on;
+    plat::CheckMenuItem(contextMenu, index == 0 ? res::ID_SPGM_MARKER1 : res::ID_SPGM_MARKER2, m.on);
+    if (m.on) {
+        // It follows the pointer until the next button release.
+        m.attached = true;
+    } else {
+        m.attached = false;
+        markerDelta = false;
+        plat::CheckMenuItem(contextMenu, res::ID_SPGM_MARKER_DELTA, false);
+    }
+    UpdateCursor();
+    Invalidate();
+}
+
+void CKScrollingSpgmWndw::OnMouse(const plat::MouseEvent& event)
+{
+    switch (event.type) {
+    case plat::MouseEvent::Down:
+    case plat::MouseEvent::DoubleClick:
+        if (event.button == plat::mouse::Left)
+            Reported("CKScrollingSpgmWndw::OnLButtonDown", [&] { OnLButtonDown(event.at); });
+        else if (event.button == plat::mouse::Right)
+            TrackPopupMenu(contextMenu, event.at);
+        break;
+    case plat::MouseEvent::Up:
+        if (event.button == plat::mouse::Left)
+            Reported("CKScrollingSpgmWndw::OnLButtonUp", [&] { OnLButtonUp(event.at); });
+        break;
+    case plat::MouseEvent::Move:
+        Reported("CKScrollingSpgmWndw::OnMouseMove", [&] { OnMouseMove(event.at); });
+        break;
+    default:
+        break;
+    }
+}
+
+void CKScrollingSpgmWndw::OnLButtonDown(plat::Point at)
+{
+    if (GetParent())
+        BringToTop();
+    if (!PictureRect().Contains(at))
+        return;
+    const bool anyAttached = markers[0].attached || markers[1].attached;
+    if (!anyAttached) {
+        for (Marker& m : markers) {
+            if (std::abs(m.pos.x - at.x) < 3 && std::abs(m.pos.y - at.y) < 3) {
+                m.attached = true;
+                break;
+            }
+        }
+    }
+    if (markers[0].attached || markers[1].attached) {
+        SetCapture();
+        UpdateCursor();
+        return;
+    }
+    if (toolMode == ToolZoomIn) {
+        SetCapture();
+        zoomSettings->StartRubberBand(*this, at.x, at.y);
+    }
+}
+
+void CKScrollingSpgmWndw::OnMouseMove(plat::Point at)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (markers[i].attached) {
+            PlaceMarker(i, at, false);
+            return;
+        }
+    }
+    if (zoomSettings->dragging)
+        zoomSettings->TrackRubberBand(*this, at.x, at.y);
+}
+
+void CKScrollingSpgmWndw::OnLButtonUp(plat::Point at)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (!markers[i].attached)
+            continue;
+        markers[i].attached = false;
+        ReleaseCapture();
+        UpdateCursor();
+        Invalidate();
+        PlaceMarker(i, at, true);
+        return;
+    }
+    if (toolMode != ToolValue)
+        Zoom(at);
+}
+
+void CKScrollingSpgmWndw::Zoom(plat::Point at)
+{
+    CKZoomSettings& z = *zoomSettings;
+    z.mode = static_cast<ToolMode>(toolMode);
+    if (toolMode == ToolZoomIn) {
+        if (!z.EndRubberBand(at)) {
+            z.EraseRubberBand(*this);
+            ReleaseCapture();
+            return;
+        }
+    } else {
+        z.applied = true;
+        z.endX = at.x;
+        z.endY = at.y;
+    }
+    const plat::Rect p = PictureRect();
+    z.CalcXRange(p.left, p.right, startFreq, stopFreq);
+    const double start = z.newXMin;
+    double stop = z.newXMax;
+    if (stop < start + 2.0)
+        stop = start + 2.0;
+    int offset = 0;
+    z.CalcYZoomRatio(p.top, p.bottom, offset);
+    const float ratio = static_cast<float>(z.yRatio);
+    const int row = toolMode == ToolZoomIn ? std::max(offset - 1, 0) : 0;
+    double t = rowTimes.GetValue(row);
+    if (toolMode != ToolZoomIn) {
+        double newest = rowTimes.GetValue(0);
+        for (int r = rows - 1; r >= 0; --r) {
+            if (IsValidTime(rowTimes.data[r])) {
+                newest = rowTimes.data[r];
+                break;
+            }
+        }
+        t -= (newest - t) / 2.0;
+    }
+    const double replay = t > halfBlockDuration ? t - halfBlockDuration : 0.0;
+    OnZoom(start, stop, ratio, replay);
+    z.EraseRubberBand(*this);
+    if (toolMode == ToolZoomIn) {
+        ReleaseCapture();
+        Invalidate();
+    }
+}
+
+void CKScrollingSpgmWndw::OnCancelMode()
+{
+    for (Marker& m : markers)
+        m.attached = false;
+    zoomSettings->CancelDrag();
+    zoomSettings->EraseRubberBand(*this);
+    ReleaseCapture();
+    UpdateCursor();
+    Invalidate();
+}
+
+void CKScrollingSpgmWndw::OnMenuClosed()
+{
+    for (Marker& m : markers)
+        m.attached = false;
+    UpdateCursor();
+}
+
+void CKScrollingSpgmWndw::OnMenuCommand(int id)
+{
+    Reported("CKScrollingSpgmWndw::OnCommand", [&] {
+        switch (id) {
+        case res::ID_SPGM_COPY_IMAGE: CopyImage(); break;
+        case res::ID_SPGM_SAVE_IMAGE: SaveImage(); break;
+        case res::ID_SPGM_PRINT_IMAGE: PrintImage(); break;
+        case res::ID_SPGM_PLAYBACK_CONTROL: OnPlaybackControl(); break;
+        case res::ID_SPGM_MARKER1: ToggleMarker(0); break;
+        case res::ID_SPGM_MARKER2: ToggleMarker(1); break;
+        case res::ID_SPGM_MARKER_DELTA:
+            if (markers[0].on && markers[1].on) {
+                markerDelta = !markerDelta;
+                plat::CheckMenuItem(contextMenu, res::ID_SPGM_MARKER_DELTA, markerDelta);
+                Invalidate();
+            }
+            break;
+        case res::ID_SPGM_RAINBOW: SetColorScale(ColorMapRainbow); break;
+        case res::ID_SPGM_GRAYSCALE: SetColorScale(ColorMapGrayscale); break;
+        default: Window::OnMenuCommand(id); break;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Images
+
+void CKScrollingSpgmWndw::CopyImage()
+{
+    const plat::Point size = ImageSize();
+    auto shot = std::make_shared<plat::Picture>(size.x, size.y, plat::syscolour::Window);
+    {
+        plat::Painter dc(*shot);
+        Draw(dc, PartsImage);
+    }
+    plat::VectorDrawing drawing(size.x, size.y, "Lumivra Spectrogram");
+    {
+        plat::Painter dc(drawing);
+        dc.FillRect({0, 0, size.x, size.y}, plat::syscolour::Window);
+        Draw(dc, PartsImage);
+    }
+    if (!plat::Prompter::Current().SetClipboard({shot, drawing.Svg()}))
+        throw new CKError("The image could not be copied to the clipboard.", "CKScrollingSpgmWndw::CopyImage");
+}
+
+void CKScrollingSpgmWndw::SaveImage()
+{
+    plat::FileDialogRequest request;
+    request.save = true;
+    request.defaultName = "Playback spectrogram";
+    request.filter = CKPlot2DWndw::kImageFilter;
+    request.overwritePrompt = true;
+    request.pathMustExist = true;
+    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
+    if (!choice)
+        return;
+    const std::string path = CKPlot2DWndw::ImageFileName(choice->path, choice->filterIndex);
+    const plat::Point size = ImageSize();
+    plat::Picture shot(size.x, size.y, plat::syscolour::Window);
+    {
+        plat::Painter dc(shot);
+        Draw(dc, PartsImage);
+    }
+    std::string why;
+    if (!plat::SaveImageFile(shot, path, &why))
+        throw new CKError(("The image could not be saved in \"" + path + "\": " + why).c_str(),
+                          "CKScrollingSpgmWndw::SaveImage");
+}
+
+void CKScrollingSpgmWndw::PrintImage()
+{
+    plat::PrintDialogRequest request;
+    request.pageNumbers = false;
+    request.selection = false;
+    const std::optional<plat::PrintSetup> setup = plat::Prompter::Current().PrintDialog(request);
+    if (!setup)
+        return;
+    std::string why;
+    std::unique_ptr<plat::PrintJob> job = plat::PrintJob::Start(*setup, "Playback Spectrogram Plot", &why);
+    if (!job)
+        throw new CKError(("The spectrogram could not be printed: " + why).c_str(), "CKScrollingSpgmWndw::PrintImage");
+    const plat::Point size = ImageSize();
+    // A printer that reports no margin gets one of a fiftieth of the page.
+    const int ox = job->OffsetX() > 0 ? job->OffsetX() : job->PaperWidth() / 50;
+    const int oy = job->OffsetY() > 0 ? job->OffsetY() : job->PaperHeight() / 50;
+    const double scale = std::min(static_cast<double>(job->PrintableHeight() - 4 * oy) / size.y,
+                                  static_cast<double>(job->PrintableWidth() - 4 * ox) / size.x);
+    plat::Painter& dc = job->GetPainter();
+    dc.SetMapping({0, 0, size.x, size.y},
+                  plat::CentredViewport(size.x, size.y, scale, job->PrintableWidth(), job->PrintableHeight()));
+    Draw(dc, PartsPrint);
+    if (!job->End(&why))
+        throw new CKError(("The spectrogram could not be printed: " + why).c_str(), "CKScrollingSpgmWndw::PrintImage");
+}

@@ -1,0 +1,262 @@
+// A search from the program's own window on the real Qt widgets (offscreen):
+// the real main window, data manager, search session and search result
+// threads; a recording opened through the data manager; the toolbar's Search
+// Start and Search Stop clicked; the progress in the real status bar; the
+// results at the result thread.
+#include "AppHarness.h"
+
+#include "common/TempFolder.h"
+#include "framework/CKStatusBar.h"
+#include "platform/Event.h"
+#include "platform/Picture.h"
+#include "platform/QtBackend.h"
+#include "platform/QtProbe.h"
+#include "platform/StatusPanes.h"
+#include "recording/CKLVDataMgr.h"
+#include "resources/LVResourceIds.h"
+#include "framework/CKGetSetData.h"
+#include "search/CKLVSearchSessionThread.h"
+#include "search/CKSearchResultType.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using namespace apptest;
+
+// Stands in for the result thread, whose dialogs are tested on their own:
+// keeps what a search delivers of each SearchResultType.
+class ResultRecorder : public CKUIThread {
+public:
+    struct Kept {
+        int resets = 0;
+        int numResults = 0;    // the last count set (carrier, pulse)
+        bool shown = false;    // a show-window message with param2 non-zero came
+        bool finished = false; // the show-result or sort-result message came
+    };
+
+    ResultRecorder() : CKUIThread("ResultRecorder")
+    {
+        for (int32_t id : {MsgSearchResultReset, MsgSearchResultShowWindow, MsgSearchResultShowResult,
+                           MsgSearchResultSortResult, MsgSearchResultSaveResult})
+            HandleMessage(id, [this, id](intptr_t type, intptr_t p2) { OnMessage(id, type, p2); });
+    }
+    ~ResultRecorder() override { StopThread(); }
+
+    Kept GetKept(int type) const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return type >= 1 && type <= 6 ? kept_[type] : Kept{};
+    }
+
+protected:
+    void OnMsgSetParam(CKGetSetData& record) override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (record.paramType == SearchResultParamNumResults && record.index >= 1 && record.index <= 6)
+            kept_[record.index].numResults = record.intValue;
+        else if (record.paramType == SearchResultParamSearchRBW)
+            rbw_ = record.doubleValue;
+    }
+    void OnMsgGetParam(CKGetSetData& record) override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        record.doubleValue = rbw_;
+        record.dataType = GetSetDataType::Double;
+    }
+
+private:
+    void OnMessage(int32_t id, intptr_t type, intptr_t p2)
+    {
+        std::unique_ptr<std::string> saveName(id == MsgSearchResultSaveResult ? reinterpret_cast<std::string*>(p2)
+                                                                              : nullptr);
+        std::lock_guard<std::mutex> hold(lock_);
+        if (type < 1 || type > 6)
+            return;
+        Kept& kept = kept_[type];
+        if (id == MsgSearchResultReset)
+            kept = Kept{kept.resets + 1};
+        else if (id == MsgSearchResultShowWindow)
+            kept.shown = kept.shown || p2 != 0;
+        else if (id == MsgSearchResultShowResult || id == MsgSearchResultSortResult)
+            kept.finished = true;
+    }
+
+    mutable std::mutex lock_;
+    Kept kept_[7];
+    double rbw_ = 1e6;
+};
+
+plat::QtBackend& Backend()
+{
+    static int argc = 1;
+    static char name[] = "test_app";
+    static char* argv[] = {name, nullptr};
+    static plat::QtBackend backend(argc, argv);
+    return backend;
+}
+
+// An Agilent bin pair of three pulse-search blocks at 1 MHz: silence with a
+// pulse of 0.1 (-10 dBm) for 200 samples near the start of each block.
+std::string WriteRecording(const lvtest::TempFolder& dir)
+{
+    const std::string header = dir.File("pulses.bin.txt");
+    std::ofstream(header, std::ios::binary) << "XDelta\t1e-6\r\nYScale\t3.0517578125e-05\r\nInputCenter\t1e9\r\n";
+    constexpr int64_t n = 3 * 1048576;
+    std::vector<int16_t> iq(static_cast<std::size_t>(2 * n), 0);
+    for (int64_t start : {5000, 1048576 + 5000, 2 * 1048576 + 5000})
+        for (int64_t i = start; i < start + 200; ++i)
+            iq[static_cast<std::size_t>(2 * i)] = 3277;
+    std::ofstream data(dir.File("pulses.bin"), std::ios::binary);
+    data.write(reinterpret_cast<const char*>(iq.data()), static_cast<std::streamsize>(iq.size() * 2));
+    return header;
+}
+
+// Pixels of the bar between two x positions that are dark (text) or green
+// (a progress bar's fill).
+int DarkPixels(const plat::Picture& bar, int left, int right)
+{
+    int n = 0;
+    for (int y = 3; y < bar.Height() - 3; ++y)
+        for (int x = left; x < std::min(right, bar.Width()); ++x) {
+            const plat::Rgb c = bar.PixelAt(x, y);
+            n += plat::RedOf(c) + plat::GreenOf(c) + plat::BlueOf(c) < 330 ? 1 : 0;
+        }
+    return n;
+}
+
+int GreenPixels(const plat::Picture& bar, int left, int right)
+{
+    int n = 0;
+    for (int y = 3; y < bar.Height() - 3; ++y)
+        for (int x = left; x < std::min(right, bar.Width()); ++x) {
+            const plat::Rgb c = bar.PixelAt(x, y);
+            n += plat::GreenOf(c) > 150 && plat::RedOf(c) < 100 && plat::BlueOf(c) < 100 ? 1 : 0;
+        }
+    return n;
+}
+
+TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
+{
+    plat::Gui::Install(&Backend());
+    plat::probe::After(120000, [] { plat::Gui::Quit(99); });
+    plat::ScriptedPrompter prompter(true);
+    plat::Prompter::Install(&prompter);
+    CKUIThread::SetReadyNoticeTarget(nullptr);
+    lvtest::TempFolder dir;
+    const std::string recording = WriteRecording(dir);
+
+    auto main = std::make_unique<CKLVMainWndw>();
+    gMainWndw = main.get();
+    ASSERT_TRUE(main->CreateFrame());
+    auto data = std::make_unique<CKLVDataMgrThread>(recording.c_str());
+    auto search = std::make_unique<CKLVSearchSessionThread>();
+    auto results = std::make_unique<ResultRecorder>();
+    std::vector<std::unique_ptr<FakeWorker>> fakes;
+    for (CKUIThread** w : {&gUIMgrThread, &gPlaybackSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
+                           &gViewSpgmMgrThread, &gExportSessionThread}) {
+        fakes.push_back(std::make_unique<FakeWorker>("Fake"));
+        *w = fakes.back().get();
+        ASSERT_TRUE((*w)->StartThread());
+    }
+    gDataMgrThread = data.get();
+    gSearchSessionThread = search.get();
+    gSearchResultThread = results.get();
+    ASSERT_TRUE(data->StartThread());
+    ASSERT_TRUE(search->StartThread());
+    ASSERT_TRUE(results->StartThread());
+    // As the Pulse Search dialog's Apply sends it.
+    search->SetParam(false, static_cast<int>(SearchParam::CarrierOn), 0);
+    search->SetParam(true, static_cast<int>(SearchParam::PulseOn), 0);
+
+    const std::uint64_t frame = main->Handle();
+    // Wide enough for the session's slot, the third, to be on the bar.
+    main->MoveWindow(plat::Rect{0, 0, 1500, 400});
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));
+    std::shared_ptr<plat::StatusPanes> panes = main->GetStatusPanes();
+    const int textPane = CKStatusBar::TextPane(3), barPane = CKStatusBar::ProgressPane(3);
+    auto done = [&] {
+        bool d = false;
+        search->GetParam(d, static_cast<int>(SearchParam::Done), 0);
+        return d;
+    };
+
+    // The result thread is held: the search waits there after its first
+    // block, with that block's progress shown.
+    plat::Event gate, second;
+    // Whatever happens, the result thread is let go before it is joined.
+    struct Open {
+        plat::Event& a;
+        plat::Event& b;
+        ~Open()
+        {
+            a.Set();
+            b.Set();
+        }
+    } open{gate, second};
+    results->Thread().Post([&] { gate.Wait(); });
+    ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_START)));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        return panes->Text(textPane) == "Search progress" && panes->Progress(barPane).position == 33;
+    })) << panes->Text(textPane) << " " << panes->Progress(barPane).position;
+    EXPECT_FALSE(search->GetSession()->IsDone());
+    // The real bar paints the caption and a third of the progress bar.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        const plat::Picture bar = plat::probe::GrabStatusBar(frame);
+        return bar.Width() >= 1400 && DarkPixels(bar, 1004, 1196) > 50 && GreenPixels(bar, 1204, 1396) > 100;
+    }));
+    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
+    ::mkdir(shots.c_str(), 0755);
+    EXPECT_TRUE(plat::probe::GrabStatusBar(frame).SavePng(shots + "/search_progress_status_bar.png"));
+    gate.Set();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return results->GetKept(SearchResultPulse).finished && done(); }));
+    const ResultRecorder::Kept pulse = results->GetKept(SearchResultPulse);
+    EXPECT_EQ(pulse.resets, 1);
+    EXPECT_TRUE(pulse.shown);
+    EXPECT_EQ(pulse.numResults, 3) << "a pulse in each block";
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return panes->Text(textPane) == " "; }));
+    EXPECT_EQ(panes->Progress(barPane).position, 0);
+
+    // Search Stop: the held search ends after its block, with its results
+    // shown, and reads no more.
+    results->Thread().Post([&] { second.Wait(); });
+    ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_START)));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return panes->Progress(barPane).position == 33; }));
+    ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_STOP)));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return search->IsMessageInQueue(MsgSessionStop, false); }) ||
+                done());
+    second.Set();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return results->GetKept(SearchResultPulse).finished && done(); }));
+    EXPECT_EQ(results->GetKept(SearchResultPulse).resets, 2);
+    EXPECT_EQ(results->GetKept(SearchResultPulse).numResults, 1) << "the first block only";
+    EXPECT_TRUE(prompter.Calls().empty()) << prompter.Calls().front().box.text;
+
+    results->StopThread();
+    search->StopThread();
+    data->StopThread();
+    for (auto& f : fakes)
+        f->StopThread();
+    for (CKUIThread** w : {&gUIMgrThread, &gPlaybackSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
+                           &gViewSpgmMgrThread, &gExportSessionThread, &gDataMgrThread, &gSearchSessionThread,
+                           &gSearchResultThread})
+        *w = nullptr;
+    plat::Gui::ProcessPending();
+    results.reset();
+    search.reset();
+    data.reset();
+    fakes.clear();
+    gMainWndw = nullptr;
+    main.reset();
+    plat::Gui::ProcessPending();
+    plat::Prompter::Install(nullptr);
+    plat::Gui::Uninstall();
+}
+
+} // namespace

@@ -1,0 +1,434 @@
+// The spectrogram manager with its "3D Plots" frame and scrolling
+// spectrogram, on its own thread over a headless back-end: its requests and
+// plot messages, the layout, its settings keys, the reset for a new file, and
+// the point-count refresh and a whole run with the real playback session.
+
+#include "PlaybackHarness.h"
+
+#include "common/QtFonts.h"
+#include "common/ShellHarness.h"
+#include "common/TempFolder.h"
+#include "framework/CKGetSetData.h"
+#include "framework/CKUIThread.h"
+#include "framework/CKSettingsMessage.h"
+#include "platform/Gui.h"
+#include "playback/CKLVPlotFrame.h"
+#include "playback/CKLVScrollingSpgmWndw.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "playback/CKLVSpgmMgrWndw.h"
+#include "plots/CKPlotType.h"
+#include "resources/LVResourceIds.h"
+#include "signal/CKCArrayFD.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <regex>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using lvtest::Raised;
+using lvtest::SyncWith;
+
+// A spectrum of `points` empty bins but one, 10 Hz apart from 1 kHz, at
+// `centre` s.
+std::unique_ptr<CKCSpectrumArray> Spectrum(int points, double centre)
+{
+    std::vector<CKComplex> bins(static_cast<size_t>(points), CKComplex{0.0f, 0.0f});
+    bins[0] = CKComplex{1.0f, 0.0f};
+    auto s = std::make_unique<CKCSpectrumArray>();
+    s->Set(points, bins.data(), 1000.0, 10.0);
+    s->stopFreq = 1000.0 + 10.0 * (points - 1);
+    s->blockCenterTime = centre;
+    return s;
+}
+
+TEST(CKLVSpgmMgrLayoutTest, SharesFollowTheMinimumSizes)
+{
+    // Minimum heights 300 and 200 on an area 501 high: 300 and 200, one
+    // pixel apart.
+    const std::vector<plat::Rect> minimum = {{0, 0, 700, 300}, {0, 0, 500, 200}};
+    auto stacked = CKLVSpgmMgrWndw::LayOut({0, 0, 800, 501}, 1, minimum);
+    EXPECT_EQ(stacked, (std::vector<plat::Rect>{{0, 0, 800, 300}, {0, 301, 800, 501}}));
+    // Side by side by the widths: 1000 pixels less one, 7 : 5, rounded.
+    auto side = CKLVSpgmMgrWndw::LayOut({10, 0, 1010, 400}, 3, minimum);
+    EXPECT_EQ(side, (std::vector<plat::Rect>{{10, 0, 593, 400}, {594, 0, 1010, 400}}));
+    auto cascade = CKLVSpgmMgrWndw::LayOut({0, 0, 800, 600}, 2, minimum);
+    EXPECT_EQ(cascade, (std::vector<plat::Rect>{{0, 0, 700, 500}, {50, 50, 750, 550}}));
+    EXPECT_EQ(Raised([&] { CKLVSpgmMgrWndw::LayOut({0, 0, 800, 600}, 4, minimum); }).first,
+              "Unknown plot arrangement.");
+}
+
+class SpgmMgrTest : public lvtest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        lvtest::ShellTest::SetUp();
+        lvtest::EnsureQtFonts();
+        plat::Gui::Install(&backend);
+        ASSERT_TRUE(mgr.StartThread());
+        SyncWith(mgr);
+    }
+    void TearDown() override
+    {
+        mgr.StopThread();
+        plat::Gui::ProcessPending();
+        plat::Gui::Uninstall();
+        lvtest::ShellTest::TearDown();
+    }
+    CKLVScrollingSpgmWndw& Window() { return *mgr.GetSpgmMgr()->GetScrollingSpgm(); }
+    void NewData(const CKCSpectrumArray& s, int id = SpgmMgrParamNewDataForward, int plot = PlotScrollingSpectrogram)
+    {
+        mgr.SetParam(const_cast<void*>(static_cast<const void*>(&s)), id, plot);
+    }
+
+    plat::TestBackend backend;
+    CKLVSpgmMgrThread mgr;
+};
+
+TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
+{
+    CKLVSpgmMgrWndw& m = *mgr.GetSpgmMgr();
+    ASSERT_NE(m.GetFrame(), nullptr);
+    EXPECT_TRUE(m.IsFrameShown());
+    EXPECT_EQ(m.GetFrameRect(), (CKRect{520, 100, 1250, 750}));
+    EXPECT_TRUE(Window().active);
+    EXPECT_TRUE(Window().IsWindowVisible());
+    EXPECT_EQ(Window().scaleMin, -75.0f);
+    EXPECT_EQ(Window().scaleMax, 0.0f);
+    // Stacked alone: the whole child area.
+    EXPECT_EQ(Window().GetWindowRect().Width(), m.GetFrame()->GetChildAreaRect().Width());
+
+    bool exists = false;
+    mgr.GetParam(exists, SpgmMgrParamPlotExists, PlotAny);
+    EXPECT_TRUE(exists);
+    mgr.GetParam(exists, SpgmMgrParamPlotExists, PlotPersistenceSpectrum);
+    EXPECT_FALSE(exists) << "its window has not joined yet";
+    EXPECT_EQ(Raised([&] { mgr.GetParam(exists, SpgmMgrParamPlotExists, Plot3DFrame); }).first,
+              "Unknown plot type.");
+    int n = 0;
+    mgr.GetParam(n, SpgmMgrParamSuggestedHorizNumPoints, PlotScrollingSpectrogram);
+    EXPECT_EQ(n, Window().GetClientRect().Width() - 220 - 30);
+    mgr.GetParam(n, SpgmMgrParamSuggestedVertNumPoints, PlotScrollingSpectrogram);
+    EXPECT_EQ(n, Window().GetClientRect().Height() - 10 - 50);
+    double when = 1.0;
+    mgr.GetParam(when, SpgmMgrParamMarkerTime, 2);
+    EXPECT_EQ(when, 0.0);
+}
+
+TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
+{
+    auto s = Spectrum(64, 0.25);
+    NewData(*s);
+    SyncWith(mgr);
+    EXPECT_EQ(Window().points, 64) << "resized to the spectrum before it was added";
+    EXPECT_EQ(Window().currentRow, 1);
+    EXPECT_DOUBLE_EQ(Window().rowTimes.GetValue(0), 0.25);
+    NewData(*s, SpgmMgrParamNewDataReverse);
+    SyncWith(mgr);
+    EXPECT_FALSE(Window().forward);
+    // Data for the persistence spectrum has no window to go to yet.
+    NewData(*s, SpgmMgrParamNewDataForward, PlotPersistenceSpectrum);
+    EXPECT_EQ(Raised([&] { NewData(*s, SpgmMgrParamNewDataForward, PlotCurrentSpectrum); }).first,
+              "Unknown plot type.");
+    EXPECT_EQ(Raised([&] { mgr.SetParam(static_cast<void*>(nullptr), SpgmMgrParamNewDataForward,
+                                        PlotScrollingSpectrogram); })
+                  .first,
+              "Null pointer to input data.");
+
+    // A picture of one row could not scroll: the size stays.
+    mgr.SetParam(1, SpgmMgrParamVertNumPoints, PlotScrollingSpectrogram);
+    mgr.SetParam(0, SpgmMgrParamVertNumPoints, PlotScrollingSpectrogram);
+    SyncWith(mgr);
+    EXPECT_EQ(Window().rows, 400);
+    mgr.SetParam(120, SpgmMgrParamVertNumPoints, PlotScrollingSpectrogram);
+    mgr.SetParam(80, SpgmMgrParamHorizNumPoints, PlotScrollingSpectrogram);
+    SyncWith(mgr);
+    EXPECT_EQ(Window().rows, 120);
+    EXPECT_EQ(Window().points, 80);
+
+    // An inactive window drops its data.
+    mgr.PutMessage(MsgPlotDestroyPlot, PlotScrollingSpectrogram, 0);
+    SyncWith(mgr);
+    EXPECT_FALSE(Window().IsWindowVisible());
+    auto t = Spectrum(80, 1.0);
+    NewData(*t);
+    SyncWith(mgr);
+    EXPECT_EQ(Window().currentRow, 0);
+    mgr.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
+    SyncWith(mgr);
+    EXPECT_TRUE(Window().active);
+    EXPECT_TRUE(Window().IsWindowVisible());
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SpgmMgrTest, KeysAreSavedAndRecalled)
+{
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("s.txt");
+    lvtest::WriteWholeFile(file, "");
+    mgr.SetParam(-90.0f, SpgmMgrParamSpgmScaleMin);
+    mgr.SetParam(-10.0f, SpgmMgrParamSpgmScaleMax);
+    mgr.SetParam(150, SpgmMgrParamVertNumPoints, PlotScrollingSpectrogram);
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgSaveSettings, file));
+    SyncWith(mgr);
+    std::string text = lvtest::ReadWholeFile(file);
+    for (const char* key : {"SpgmManager:Frame visible = 1", "SpgmManager:Frame rect = ", "SpgmManager:Spgm plot active = 1",
+                            "SpgmManager:Spgm plot rect = ", "SpgmManager:Spgm scale min = -90",
+                            "SpgmManager:Spgm scale max = -10", "SpgmManager:Spgm num time points = 150",
+                            "SpgmManager:Spgm color scale = 0", "SpgmManager:plot arrangement = 1"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << "\n" << text;
+
+    // Change everything, then recall.
+    mgr.SetParam(-50.0f, SpgmMgrParamSpgmScaleMin);
+    mgr.SetParam(300, SpgmMgrParamVertNumPoints, PlotScrollingSpectrogram);
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+    SyncWith(mgr);
+    EXPECT_EQ(Window().scaleMin, -90.0f);
+    EXPECT_EQ(Window().scaleMax, -10.0f);
+    EXPECT_EQ(Window().rows, 150);
+
+    // A file's one-row picture is refused; grayscale and side by side taken.
+    text = std::regex_replace(text, std::regex("num time points = 150"), "num time points = 1");
+    text = std::regex_replace(text, std::regex("color scale = 0"), "color scale = 1");
+    text = std::regex_replace(text, std::regex("plot arrangement = 1"), "plot arrangement = 3");
+    lvtest::WriteWholeFile(file, text);
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+    SyncWith(mgr);
+    EXPECT_EQ(Window().rows, 150);
+    EXPECT_EQ(Window().colorMap.type, ColorMapGrayscale);
+    EXPECT_EQ(mgr.GetSpgmMgr()->GetArrangement(), 3);
+    // A file without the active key leaves the spectrogram as it is.
+    lvtest::WriteWholeFile(file, "SpgmManager:Spgm scale min = -60\n");
+    mgr.PutMessage(MsgPlotDestroyPlot, PlotScrollingSpectrogram, 0);
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+    SyncWith(mgr);
+    EXPECT_FALSE(Window().active);
+    EXPECT_EQ(Window().scaleMin, -60.0f);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SpgmMgrTest, ANewFileForgetsTheDataAndUnlessKeptTheMarkers)
+{
+    auto s = Spectrum(501, 0.5);
+    for (int i = 0; i < 3; ++i)
+        NewData(*s);
+    SyncWith(mgr);
+    // Both markers on the data.
+    const plat::Rect p = Window().PictureRect();
+    for (int id : {res::ID_SPGM_MARKER1, res::ID_SPGM_MARKER2}) {
+        ASSERT_TRUE(Window().SimulateCommand(id));
+        plat::MouseEvent up;
+        up.type = plat::MouseEvent::Up;
+        up.button = plat::mouse::Left;
+        up.at = {p.left + 10, p.bottom - 2};
+        Window().SimulateMouse(up);
+    }
+    // The window's events and the manager's queue are served by one loop,
+    // in no set order between them: wait (bounded) until the manager, on its
+    // thread, tells the markers' times.
+    auto placed = [&] {
+        double t1 = 0.0, t2 = 0.0;
+        mgr.GetParam(t1, SpgmMgrParamMarkerTime, 0);
+        mgr.GetParam(t2, SpgmMgrParamMarkerTime, 1);
+        return t1 == 0.5 && t2 == 0.5;
+    };
+    for (int i = 0; i < 100 && !placed(); ++i)
+        SyncWith(mgr);
+    ASSERT_TRUE(placed());
+    ASSERT_TRUE(Window().markers[0].on && Window().markers[1].on && Window().markerDelta);
+
+    mgr.PutMessage(MsgResetForNewFile, 1, 0);
+    SyncWith(mgr);
+    EXPECT_TRUE(Window().markers[0].on) << "kept";
+    EXPECT_FALSE(Window().hasData);
+    EXPECT_EQ(Window().currentRow, 0);
+    EXPECT_EQ(Window().rowTimes.GetValue(0), CKScrollingSpgmWndw::kNoTime);
+    EXPECT_EQ(Window().stopFreq, 0.0);
+    mgr.PutMessage(MsgResetForNewFile, 0, 0);
+    SyncWith(mgr);
+    EXPECT_FALSE(Window().markers[0].on);
+    EXPECT_FALSE(Window().markers[1].on);
+    EXPECT_FALSE(Window().markerDelta);
+    EXPECT_TRUE(Reported().empty());
+}
+
+// A playback session and a UI manager that only record what reaches them.
+class RecordingPeer : public CKUIThread {
+public:
+    struct Got {
+        int id;      // message id, or the parameter id of a no-wait set
+        double value;
+        int index;
+    };
+    RecordingPeer() : CKUIThread("RecordingPeer")
+    {
+        for (int32_t id : {MsgSessionPause, MsgShowDialog})
+            HandleMessage(id, [this, id](intptr_t p1, intptr_t p2) {
+                std::lock_guard<std::mutex> hold(lock_);
+                got_.push_back({id, static_cast<double>(p1), static_cast<int>(p2)});
+            });
+    }
+    ~RecordingPeer() override { StopThread(); }
+    std::vector<Got> Taken()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return got_;
+    }
+
+protected:
+    void OnMsgSetParamNoWait(CKGetSetData& r) override
+    {
+        double v = r.dataType == GetSetDataType::Double ? r.doubleValue
+                   : r.dataType == GetSetDataType::Float ? r.floatValue
+                                                          : (r.boolValue ? 1.0 : 0.0);
+        std::lock_guard<std::mutex> hold(lock_);
+        got_.push_back({r.paramType, v, r.index});
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Got> got_;
+};
+
+TEST_F(SpgmMgrTest, AZoomResumesPlaybackOnTheSpanAndTheMarkersOpenTheExport)
+{
+    RecordingPeer playbackPeer, uiPeer;
+    ASSERT_TRUE(playbackPeer.StartThread());
+    ASSERT_TRUE(uiPeer.StartThread());
+    CKUIThread* saved[] = {gPlaybackSessionThread, gUIMgrThread};
+    gPlaybackSessionThread = &playbackPeer;
+    gUIMgrThread = &uiPeer;
+
+    auto s = Spectrum(501, 0.5);
+    for (int i = 0; i < 20; ++i)
+        NewData(*s);
+    mgr.SetParam(static_cast<int>(ToolZoomIn), SpgmMgrParamToolMode, 0);
+    SyncWith(mgr);
+    // From 1 to 6 kHz over the 501 pixels: 10 Hz a pixel.
+    ASSERT_EQ(Window().stopFreq, 6000.0);
+    const plat::Rect p = Window().PictureRect();
+    for (auto [type, x] : {std::pair{plat::MouseEvent::Down, 50}, std::pair{plat::MouseEvent::Move, 60},
+                           std::pair{plat::MouseEvent::Up, 60}}) {
+        plat::MouseEvent e;
+        e.type = type;
+        e.button = type == plat::MouseEvent::Move ? 0 : plat::mouse::Left;
+        e.at = {p.left + x, type == plat::MouseEvent::Down ? p.bottom - 30 : p.bottom - 10};
+        Window().SimulateMouse(e);
+    }
+    ASSERT_TRUE(Window().SimulateCommand(res::ID_SPGM_EXPORT_MARKER_DATA));
+    std::vector<RecordingPeer::Got> got;
+    for (int i = 0; i < 100 && (got.size() < 6 || uiPeer.Taken().empty()); ++i) {
+        SyncWith(mgr);
+        SyncWith(playbackPeer);
+        SyncWith(uiPeer);
+        got = playbackPeer.Taken();
+    }
+    gPlaybackSessionThread = saved[0];
+    gUIMgrThread = saved[1];
+    // Frequencies, time stretch, replay time, replay, then the resume; all
+    // without waiting.
+    ASSERT_EQ(got.size(), 6u);
+    const int ids[] = {static_cast<int>(PlaybackParam::ZoomStartFreq), static_cast<int>(PlaybackParam::ZoomStopFreq),
+                       static_cast<int>(PlaybackParam::TimeIncrementFactor),
+                       static_cast<int>(PlaybackParam::ReplayTime), static_cast<int>(PlaybackParam::Replay),
+                       MsgSessionPause};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(got[i].id, ids[i]) << i;
+    EXPECT_NEAR(got[0].value, 1500.0, 1e-9);
+    EXPECT_NEAR(got[1].value - got[0].value, 100.0, 1e-9);
+    EXPECT_NEAR(got[2].value, 20.0 / p.Height(), 0.01);
+    EXPECT_DOUBLE_EQ(got[4].value, 1.0);
+    // The export dialog, taking its times from the markers.
+    const auto ui = uiPeer.Taken();
+    ASSERT_EQ(ui.size(), 1u);
+    EXPECT_EQ(ui[0].id, MsgShowDialog);
+    EXPECT_EQ(ui[0].value, 16.0);
+    EXPECT_EQ(ui[0].index, 1);
+    EXPECT_TRUE(Reported().empty());
+}
+
+// With the real playback session: every layout makes it refresh its point
+// counts, which come back as the spectrogram's size; and a whole run.
+class SpgmMgrPlaybackTest : public pbtest::PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        pbtest::PlaybackFixture::SetUp();
+        lvtest::EnsureQtFonts();
+        plat::Gui::Install(&backend);
+        data.info = pbtest::MakeInfo(600000, 1e6);
+        data.samplesHeld = 600000;
+        StartAll(false);
+        gSpgmMgrThread = &mgr;
+        ASSERT_TRUE(mgr.StartThread());
+        SyncWith(mgr);
+    }
+    void TearDown() override
+    {
+        // The playback thread first: it may be waiting for the manager.
+        playback.StopThread();
+        mgr.StopThread();
+        pbtest::PlaybackFixture::TearDown();
+        plat::Gui::ProcessPending();
+        plat::Gui::Uninstall();
+    }
+    CKLVScrollingSpgmWndw& Window() { return *mgr.GetSpgmMgr()->GetScrollingSpgm(); }
+
+    plat::TestBackend backend;
+    CKLVSpgmMgrThread mgr;
+};
+
+TEST_F(SpgmMgrPlaybackTest, ALayoutRefreshesPlaybacksPointCounts)
+{
+    Post(MsgResetForNewFile, 0);
+    SyncWith(playback);
+    // A narrower, lower frame: the picture follows its window.
+    mgr.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect{100, 100, 700, 500}),
+                                  0, &CKQueueMessage::DeleteParam1<CKRect>));
+    int wantPoints = 0, wantRows = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        SyncWith(mgr);
+        SyncWith(playback);
+        SyncWith(mgr);
+        mgr.GetParam(wantPoints, SpgmMgrParamSuggestedHorizNumPoints, PlotScrollingSpectrogram);
+        mgr.GetParam(wantRows, SpgmMgrParamSuggestedVertNumPoints, PlotScrollingSpectrogram);
+        return Window().points == wantPoints && Window().rows == wantRows;
+    }));
+    EXPECT_LT(wantPoints, 501);
+    int n = 0;
+    playback.GetParam(n, static_cast<int>(PlaybackParam::NumFreqPoints), 0);
+    EXPECT_EQ(n, wantPoints);
+    playback.GetParam(n, static_cast<int>(PlaybackParam::NumTimePoints), 0);
+    EXPECT_EQ(n, wantRows);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SpgmMgrPlaybackTest, APlayedRecordingScrollsThroughEveryBlockInOrder)
+{
+    Post(MsgResetForNewFile, 0);
+    Set(PlaybackParam::AutoTimeIncrement, false);
+    SetDouble(PlaybackParam::TimeIncrement, 0.0005);
+    Set(PlaybackParam::AutoNumFreqPoints, false);
+    Set(PlaybackParam::NumFreqPoints, 64);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    SyncWith(mgr);
+    EXPECT_EQ(Session().blockCount, 1197) << "every block of the range, none held up";
+    // 1197 blocks 500 samples apart (see the playback run tests); the picture
+    // holds the last `rows` of them, the newest on top, none missing.
+    const CKLVScrollingSpgmWndw& w = Window();
+    EXPECT_EQ(w.points, 64);
+    ASSERT_GT(w.rows, 100);
+    EXPECT_EQ(w.currentRow, w.rows);
+    const double lastCentre = (598000 + 1839 / 2.0) / 1e6;
+    EXPECT_NEAR(w.rowTimes.GetValue(w.rows - 1), lastCentre, 1e-6);
+    for (int r = 1; r < w.rows; ++r)
+        ASSERT_NEAR(w.rowTimes.GetValue(r) - w.rowTimes.GetValue(r - 1), 0.0005, 1e-9) << r;
+    EXPECT_TRUE(w.hasData);
+    EXPECT_TRUE(Reported().empty());
+}
+
+} // namespace
