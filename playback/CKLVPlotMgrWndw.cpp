@@ -5,6 +5,7 @@
 #include "framework/CKGetSetData.h"
 #include "platform/Arrange.h"
 #include "platform/Menu.h"
+#include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlotFrame.h"
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
@@ -24,6 +25,10 @@ constexpr const char* kClass = "CKLVPlotMgrWndw";
 
 // What the manager last published; false while none exists.
 std::atomic<bool> gAnyPlotActive{false};
+
+// The plots whose activity the manager publishes one by one.
+constexpr int kPlots[] = {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum, PlotTDPowerHistogram,
+                          PlotFDPowerHistogram};
 
 // The words that name plots 2 to 6 in the settings keys.
 const char* PlotWord(int plot)
@@ -128,12 +133,12 @@ CKLVPlotMgrWndw::CKLVPlotMgrWndw()
 
 CKLVPlotMgrWndw::~CKLVPlotMgrWndw()
 {
-    gAnyPlotActive.store(false);
+    WithdrawActive();
 }
 
 void CKLVPlotMgrWndw::DestroyWindows()
 {
-    gAnyPlotActive.store(false);
+    WithdrawActive();
     for (CKPlot2DWndw* w : {GetPlot(PlotTimeOverview), GetPlot(PlotCurrentTimeDomain), GetPlot(PlotCurrentSpectrum)})
         if (w)
             w->DestroyWindow();
@@ -181,8 +186,17 @@ void CKLVPlotMgrWndw::SetActive(int plot, bool active)
 
 void CKLVPlotMgrWndw::PublishActive() const
 {
+    for (int plot : kPlots)
+        CKLVActivePlots::Publish(plot, IsActive(plot));
     PublishAnyPlotActive(IsActive(PlotTimeOverview) || IsActive(PlotCurrentTimeDomain) ||
                          IsActive(PlotCurrentSpectrum));
+}
+
+void CKLVPlotMgrWndw::WithdrawActive()
+{
+    gAnyPlotActive.store(false);
+    for (int plot : kPlots)
+        CKLVActivePlots::Publish(plot, false);
 }
 
 void CKLVPlotMgrWndw::PublishAnyPlotActive(bool any)

@@ -196,6 +196,7 @@ private:
     void SetActive(int plot, bool active);
     std::vector<plat::Window*> ActivePlotsInOrder() const;
     void PublishActive() const;
+    static void WithdrawActive();
     void SetTDYLimit(bool isMin, float value);
     void SetFDYLimit(bool isMin, float value);
     void SaveComplexPlot(int plot) const;

@@ -5,6 +5,7 @@
 #include "framework/CKGetSetData.h"
 #include "framework/CKUIThread.h"
 #include "platform/Arrange.h"
+#include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
@@ -56,12 +57,15 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
         Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
     }
     spgm_->active = true;
+    // The close box deactivates the spectrogram: the published set follows.
+    spgm_->onDeactivated = [this] { PublishActive(); };
     spgm_->scaleMin = -75.0f;
     spgm_->scaleMax = 0.0f;
     spgm_->Invalidate();
     RearrangePlots();
     ShowPlot(Plot3DFrame, true);
     ShowPlot(PlotAll, true);
+    PublishActive();
 }
 
 CKLVSpgmMgrWndw::~CKLVSpgmMgrWndw()
@@ -71,6 +75,7 @@ CKLVSpgmMgrWndw::~CKLVSpgmMgrWndw()
 
 void CKLVSpgmMgrWndw::DestroyWindows()
 {
+    CKLVActivePlots::Withdraw({PlotScrollingSpectrogram, PlotPersistenceSpectrum});
     spgm_.reset();
     if (GetFrame())
         GetFrame()->DestroyWindow();
@@ -228,6 +233,7 @@ void CKLVSpgmMgrWndw::CreatePlot(int plot)
         return;
     spgm_->active = true;
     spgm_->ShowWindow(true);
+    PublishActive();
     RearrangePlots();
 }
 
@@ -238,6 +244,13 @@ void CKLVSpgmMgrWndw::DestroyPlot(int plot)
         return;
     spgm_->active = false;
     spgm_->ShowWindow(false);
+    PublishActive();
+}
+
+void CKLVSpgmMgrWndw::PublishActive() const
+{
+    CKLVActivePlots::Publish(PlotScrollingSpectrogram, spgm_ && spgm_->active);
+    CKLVActivePlots::Publish(PlotPersistenceSpectrum, pers_.active);
 }
 
 void CKLVSpgmMgrWndw::DrawPlot(int plot)
@@ -441,6 +454,7 @@ void CKLVSpgmMgrWndw::RecallSettings()
             if (CKAppState::GetValue(kKeySpgmActive, active)) {
                 w->active = active;
                 w->ShowWindow(active);
+                PublishActive();
                 if (active && CKAppState::GetValue(kKeySpgmRect, rect))
                     w->MoveWindow(CKLVPlotFrame::ToRect(rect));
             }

@@ -17,6 +17,7 @@
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
 #include "platform/QtProbe.h"
+#include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVPlotMgrThread.h"
@@ -151,6 +152,11 @@ TEST_F(PlotMgrTest, StartsWithTheFrameAndThreeActivePlotsStacked)
     EXPECT_FALSE(Exists(PlotTDPowerHistogram));
     EXPECT_FALSE(Exists(PlotFDPowerHistogram));
     EXPECT_TRUE(Exists(PlotAny));
+    // What playback reads before each delivery.
+    for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum})
+        EXPECT_TRUE(CKLVActivePlots::IsActive(plot)) << plot;
+    for (int plot : {PlotTDPowerHistogram, PlotFDPowerHistogram})
+        EXPECT_FALSE(CKLVActivePlots::IsActive(plot)) << plot;
     for (int bad : {Plot2DFrame, PlotAll, PlotScrollingSpectrogram})
         EXPECT_EQ(Raised([&] { Exists(bad); }).first, "Unknown plot type.") << bad;
     int arrangement = 0;
@@ -196,6 +202,8 @@ TEST_F(PlotMgrTest, TheArrangementsShareTheChildAreaAsThePartSays)
     // The frame's menu lays them out again: Tile Vertical with two plots.
     thread.PutMessage(MsgPlotDestroyPlot, PlotTimeOverview, 0);
     SyncWith(thread);
+    EXPECT_FALSE(CKLVActivePlots::IsActive(PlotTimeOverview));
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotCurrentTimeDomain));
     OnMgr(thread, [&] { mgr->GetFrame()->SimulateCommand(res::ID_PLOTS_TILE_VERTICAL); });
     // The command travels as the view posts it.
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
