@@ -276,9 +276,10 @@ void CKLVMainWndw::SizePlotWindows()
         CKRect area;
         GetPlotArea(&area);
         const int width = area.right - area.left;
-        bool any2D = false;
+        // The plot manager publishes whether a plot is active: its thread may
+        // sit in a plot's dialog, and this thread does not wait for it.
+        const bool any2D = CKLVPlotMgrWndw::AnyPlotActive();
         bool any3D = false;
-        gPlotMgrThread->GetParam(any2D, PlotMgrParamPlotExists, PlotAny);
         gSpgmMgrThread->GetParam(any3D, SpgmMgrParamPlotExists, PlotAny);
 
         auto frameRect = [](int left, int top, int right, int bottom) {

@@ -21,10 +21,15 @@
 //   threads: the data manager's reads count against playback), `realtime`
 //   (seconds of recording played per second), `blocks` (delivered in the
 //   last run; `expected` beside it).
-// - BM_PlaybackRunWithSpectrogram (B2): B1 with the spectrogram manager
-//   thread on: its "3D Plots" frame and scrolling spectrogram (off screen)
-//   take every spectrum and draw as they do in the program. Same counters;
-//   the goal is vs_B0 of at least 0.5.
+// - BM_PlaybackRunWithPlots, BM_PlaybackRunWithSpectrogram and
+//   BM_PlaybackRunWithDisplays (B2): the runs of B1 with display threads on,
+//   their windows on an off-screen Qt back-end drawing real pictures as they
+//   do in the program: the plot manager's overview, current time domain and
+//   current spectrum; the spectrogram manager's "3D Plots" frame and
+//   scrolling spectrogram, which takes every spectrum; or both (B2 proper).
+//   Same counters, and with the plots the drawing time of a plot,
+//   `draw_median_ms` and `draw_p99_ms`, over `draws` drawings; the goal is
+//   vs_B0 of at least 0.5.
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
 //   thread, idle and while it plays; counters `median_us`, `p99_us`.
 
@@ -35,6 +40,7 @@
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
 #include "playback/CKLVPlaybackSessionThread.h"
+#include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrThread.h"
 #include "plots/CKPlotType.h"
@@ -51,6 +57,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -108,11 +115,8 @@ public:
     }
     ~Bench()
     {
+        StopDisplays();
         playback->StopThread();
-        if (spectrogram) {
-            spectrogram->StopThread();
-            gSpgmMgrThread = nullptr;
-        }
         data->StopThread();
         gDataMgrThread = nullptr;
         gPlaybackSessionThread = nullptr;
@@ -143,45 +147,74 @@ public:
     {
         do {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (spectrogram)
+            if (spectrogram || plots)
                 plat::Gui::ProcessPending();
         } while (MajorState(Get(PlaybackParam::Status)) != StatusIdle);
     }
 
-    // The spectrogram manager from now on, with its windows on an off-screen
-    // Qt back-end; false when it cannot start.
-    bool StartSpectrogram()
+    // The display threads from now on, with their windows on an off-screen
+    // Qt back-end; false when one cannot start.
+    bool StartDisplays(bool withPlots, bool withSpectrogram)
     {
-        if (spectrogram)
-            return true;
         static int argc = 1;
         static char name[] = "bench_playback";
         static char* argv[] = {name, nullptr};
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static plat::QtBackend backend(argc, argv);
         plat::Gui::Install(&backend);
-        spectrogram = std::make_unique<CKLVSpgmMgrThread>();
-        gSpgmMgrThread = spectrogram.get();
-        if (!spectrogram->StartThread())
-            return false;
-        // Its picture sizes reach playback before the run.
-        bool exists = false;
-        spectrogram->GetParam(exists, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+        if (withPlots && !plots) {
+            plots = std::make_unique<CKLVPlotMgrThread>();
+            if (!plots->StartThread() || !plots->Thread().Call([this] {
+                    plots->GetPlotMgr()->onDrawn = [this](int, double seconds) {
+                        std::lock_guard<std::mutex> hold(drawLock);
+                        drawTimes.push_back(seconds);
+                    };
+                }))
+                return false;
+            gPlotMgrThread = plots.get();
+        }
+        if (withSpectrogram && !spectrogram) {
+            spectrogram = std::make_unique<CKLVSpgmMgrThread>();
+            gSpgmMgrThread = spectrogram.get();
+            if (!spectrogram->StartThread())
+                return false;
+            bool exists = false;
+            spectrogram->GetParam(exists, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+            if (!exists)
+                return false;
+        }
+        // The spectrogram's picture sizes reach playback before the run.
         CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RefreshPointCounts), 0);
         Get(PlaybackParam::Status);
-        return exists;
+        return true;
     }
     // Back to no display thread: the point counts return to the automatic ones.
-    void StopSpectrogram()
+    void StopDisplays()
     {
-        if (!spectrogram)
+        if (!spectrogram && !plots)
             return;
-        spectrogram->StopThread();
-        gSpgmMgrThread = nullptr;
-        spectrogram.reset();
+        if (plots) {
+            gPlotMgrThread = nullptr;
+            plots->StopThread();
+            plots.reset();
+        }
+        if (spectrogram) {
+            gSpgmMgrThread = nullptr;
+            spectrogram->StopThread();
+            spectrogram.reset();
+        }
         plat::Gui::ProcessPending();
         CKUIThread::SetParamNoWait(true, static_cast<int>(PlaybackParam::RefreshPointCounts), 0);
         Get(PlaybackParam::Status);
+    }
+    // The drawing times of the plots since the last call, sorted.
+    std::vector<double> TakeDrawTimes()
+    {
+        std::lock_guard<std::mutex> hold(drawLock);
+        std::vector<double> times;
+        times.swap(drawTimes);
+        std::sort(times.begin(), times.end());
+        return times;
     }
     // Rows the spectrogram has been given since its last reset: its
     // picture's rows once it is full.
@@ -197,8 +230,11 @@ public:
 
     std::unique_ptr<CKLVPlaybackSessionThread> playback;
     std::unique_ptr<CKLVSpgmMgrThread> spectrogram;
+    std::unique_ptr<CKLVPlotMgrThread> plots;
 
 private:
+    std::mutex drawLock;
+    std::vector<double> drawTimes;
     std::filesystem::path folder;
     std::unique_ptr<CKLVDataMgrThread> data;
 };
@@ -256,11 +292,15 @@ void BM_SpectrumExecute(benchmark::State& state)
 }
 BENCHMARK(BM_SpectrumExecute)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
-void PlaybackRun(benchmark::State& state, bool withSpectrogram)
+constexpr int kPlots = 1;
+constexpr int kSpectrogram = 2;
+
+void PlaybackRun(benchmark::State& state, int displays)
 {
     Bench& bench = TheBench();
-    if (withSpectrogram && !bench.StartSpectrogram())
-        state.SkipWithError("the spectrogram manager did not start");
+    const bool withSpectrogram = (displays & kSpectrogram) != 0;
+    if (displays && !bench.StartDisplays((displays & kPlots) != 0, withSpectrogram))
+        state.SkipWithError("a display thread did not start");
     // The spectrogram's picture sizes the spectra: 501 points without it.
     if (!withSpectrogram && !AutomaticSettings(bench.Session()))
         state.SkipWithError("unexpected automatic settings");
@@ -293,22 +333,44 @@ void PlaybackRun(benchmark::State& state, bool withSpectrogram)
         state.counters["spgm_points"] = bench.Session().numFreqPoints;
         state.counters["spgm_rows"] = bench.SpectrogramRows();
     }
+    if (displays & kPlots) {
+        const std::vector<double> drawTimes = bench.TakeDrawTimes();
+        if (!drawTimes.empty()) {
+            state.counters["draws"] = static_cast<double>(drawTimes.size());
+            state.counters["draw_median_ms"] = 1e3 * drawTimes[drawTimes.size() / 2];
+            state.counters["draw_p99_ms"] = 1e3 * drawTimes[drawTimes.size() * 99 / 100];
+        }
+    }
     if (bench.Session().blockCount != kExpectedBlocks)
         state.SkipWithError("blocks delivered differ from the range and increment");
 }
 
 void BM_PlaybackRun(benchmark::State& state)
 {
-    PlaybackRun(state, false);
+    PlaybackRun(state, 0);
 }
 BENCHMARK(BM_PlaybackRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+void BM_PlaybackRunWithPlots(benchmark::State& state)
+{
+    PlaybackRun(state, kPlots);
+    TheBench().StopDisplays();
+}
+BENCHMARK(BM_PlaybackRunWithPlots)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_PlaybackRunWithSpectrogram(benchmark::State& state)
 {
-    PlaybackRun(state, true);
-    TheBench().StopSpectrogram();
+    PlaybackRun(state, kSpectrogram);
+    TheBench().StopDisplays();
 }
-BENCHMARK(BM_PlaybackRunWithSpectrogram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_PlaybackRunWithSpectrogram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PlaybackRunWithDisplays(benchmark::State& state)
+{
+    PlaybackRun(state, kPlots | kSpectrogram);
+    TheBench().StopDisplays();
+}
+BENCHMARK(BM_PlaybackRunWithDisplays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Round trips of waiting requests, alternately a get of the status and a set
 // of the jump time; `playing` keeps a repeating run going meanwhile.

@@ -13,6 +13,10 @@
 //     PlaybackParam  (playback/CKLVPlaybackSession.h) ZoomMode, and the
 //                    start and stop times the Markers dialog sets
 //     SpgmMgrParam   (playback, the spectrogram manager) MarkerTime
+//
+// The plot windows (plots/, below playback/) send the playback session the
+// no-wait records of their zooms, time selections and replays: the
+// kPlayback... ids at the end.
 
 namespace CKBoundParamId {
 
@@ -29,5 +33,21 @@ inline constexpr int kPlaybackStopTime = 38;
 // get, double, index 0 or 1: the time in seconds of the scrolling
 // spectrogram's marker 1 or 2.
 inline constexpr int kSpgmMgrMarkerTime = 26;
+
+// What the time-domain and spectrum windows tell the playback session (with
+// kPlaybackStartTime and kPlaybackStopTime above).
+inline constexpr int kPlaybackOverviewAutoSamples = 24;
+inline constexpr int kPlaybackOverviewStartTime = 25;
+inline constexpr int kPlaybackOverviewStopTime = 26;
+inline constexpr int kPlaybackReplayTime = 28;
+inline constexpr int kPlaybackReplay = 32;
+inline constexpr int kPlaybackRestartForward = 33;
+inline constexpr int kPlaybackStopTimeOverview = 34;
+inline constexpr int kPlaybackZoomStartFreq = 52;
+inline constexpr int kPlaybackZoomStopFreq = 53;
+inline constexpr int kPlaybackFdMagnitudeMin = 54;
+inline constexpr int kPlaybackFdMagnitudeMax = 55;
+inline constexpr int kPlaybackTdMagnitudeMin = 56;
+inline constexpr int kPlaybackTdMagnitudeMax = 57;
 
 } // namespace CKBoundParamId

@@ -204,6 +204,11 @@ void CKUIThread::HandleMessage(int32_t id, Handler handler)
     handlers_[id] = std::move(handler);
 }
 
+void CKUIThread::HandleQueueIdle(std::function<void()> handler)
+{
+    onQueueIdle_ = std::move(handler);
+}
+
 bool CKUIThread::IdleStep()
 {
     if (!readyPosted_.load()) {
@@ -216,6 +221,8 @@ bool CKUIThread::IdleStep()
         CKQueueMessage message;
         if (WaitForMessage(1) && RetrieveMessage(&message))
             Dispatch(message);
+        else if (onQueueIdle_)
+            onQueueIdle_();
     } catch (...) {
         CKError* error = ErrorFromException(std::current_exception());
         if (className_)

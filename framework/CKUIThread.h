@@ -104,6 +104,12 @@ protected:
     // Registers the handler of one message id (not MsgQuit or the get/set ids,
     // which the base serves). Call from the constructor.
     void HandleMessage(int32_t id, Handler handler);
+    // Registers what runs on the thread when a millisecond has passed without
+    // a message: work that waits for a quiet queue (a display's deferred
+    // drawing). Its errors are reported as a message's are. Call from the
+    // constructor. (A handler, not a virtual: the loop calls it while a
+    // derived destructor may be under way.)
+    void HandleQueueIdle(std::function<void()> handler);
 
     // "<class>::<method>" for error trails.
     std::string TrailName(const char* method) const;
@@ -119,6 +125,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<bool> readyPosted_{false};
     std::map<int32_t, Handler> handlers_;
+    std::function<void()> onQueueIdle_;
     plat::UiThread thread_;
 };
 

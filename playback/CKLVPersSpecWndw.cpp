@@ -36,3 +36,10 @@ void CKLVPersSpecWndw::OnAutoscale(float minDbm, float maxDbm)
     CKUIThread::SetParamNoWait(minDbm, static_cast<int>(PlaybackParam::FdMagnitudeMin));
     CKUIThread::SetParamNoWait(maxDbm, static_cast<int>(PlaybackParam::FdMagnitudeMax));
 }
+
+void CKLVPersSpecWndw::OnClose()
+{
+    CKPersSpecWndw::OnClose();
+    if (onDeactivated)
+        onDeactivated();
+}

@@ -9,8 +9,15 @@
 
 #include "plots/CKPersSpecWndw.h"
 
+#include <functional>
+
 class CKLVPersSpecWndw : public CKPersSpecWndw {
+public:
+    // Runs after the close box has made the persistence spectrum inactive.
+    std::function<void()> onDeactivated;
+
 protected:
+    void OnClose() override;
     void OnPlaybackControl() override;
     void OnStopPlayback() override;
     void OnZoom(double start, double stop, float minDbm, float maxDbm) override;

@@ -7,6 +7,7 @@
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
+#include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlaybackPeers.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
@@ -29,15 +30,17 @@ using lvplayback::SetOn;
 namespace {
 
 // The display threads copy what they are handed before the request returns.
+// A plot that is not active would drop it: it is not sent, which spares the
+// session a waiting hand-off per block and plot.
 void ShowTimeData(CKCArrayTD* array, int plot)
 {
-    if (gPlotMgrThread)
+    if (gPlotMgrThread && CKLVActivePlots::IsActive(plot))
         CKUIThread::SetParam(array, plot);
 }
 
 void ShowSpectrum(CKUIThread* to, CKCSpectrumArray* spectrum, int id, int plot)
 {
-    if (to)
+    if (to && CKLVActivePlots::IsActive(plot))
         to->SetParam(spectrum, id, plot);
 }
 

@@ -2,6 +2,7 @@
 
 #include "framework/CKMainWndwLink.h"
 #include "platform/Arrange.h"
+#include "platform/WindowState.h"
 #include "resources/LVImages.h"
 #include "resources/LVResourceIds.h"
 
@@ -33,6 +34,19 @@ void CKLVPlotFrame::OnMenuCommand(int id)
     }
     if (onArrange_)
         onArrange_(arrangement);
+}
+
+void CKLVPlotFrame::OnSize(int, int)
+{
+    if (onResized)
+        onResized();
+}
+
+void CKLVPlotFrame::DispatchEvent(const plat::ViewEvent& event)
+{
+    FrameWindow::DispatchEvent(event);
+    if (event.type == plat::ViewEvent::Geometry && onResized)
+        onResized();
 }
 
 void CKLVPlotFrame::OnClose()

@@ -26,11 +26,18 @@ public:
     bool Create(const std::string& title, const CKRect& rect);
 
     static plat::Rect ToRect(const CKRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+    // Runs on the frame's thread after a move or size of the frame, and after
+    // the platform has reported the frame's real geometry (the size of the
+    // child area may change only then).
+    std::function<void()> onResized;
     static CKRect ToCKRect(const plat::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 protected:
     void OnMenuCommand(int id) override;
     void OnClose() override;
+    void OnSize(int width, int height) override;
+    void DispatchEvent(const plat::ViewEvent& event) override;
     plat::Rect AdjustPlacement(const plat::Rect& proposed) override;
 
 private:

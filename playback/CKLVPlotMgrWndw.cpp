@@ -1,35 +1,737 @@
 #include "playback/CKLVPlotMgrWndw.h"
 
+#include "framework/CKAppState.h"
+#include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "platform/Arrange.h"
+#include "platform/Menu.h"
+#include "playback/CKLVActivePlots.h"
+#include "playback/CKLVPlotFrame.h"
+#include "plots/CKPlotCFDWndw.h"
+#include "plots/CKPlotCTDWndw.h"
 #include "plots/CKPlotType.h"
+#include "resources/LVResourceIds.h"
+#include "signal/CKCArrayFD.h"
+#include "signal/CKDateTime.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr const char* kClass = "CKLVPlotMgrWndw";
+
+// What the manager last published; false while none exists.
+std::atomic<bool> gAnyPlotActive{false};
+
+// The plots whose activity the manager publishes one by one.
+constexpr int kPlots[] = {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum, PlotTDPowerHistogram,
+                          PlotFDPowerHistogram};
+
+// The words that name plots 2 to 6 in the settings keys.
+const char* PlotWord(int plot)
+{
+    static const char* const words[] = {"Input", "CurrTD", "CurrFD", "CurrTDPwrHist", "CurrFDPwrHist"};
+    return words[plot - PlotTimeOverview];
+}
+
+const char* PlotTitle(int plot)
+{
+    switch (plot) {
+    case PlotTimeOverview: return "Playback Time Overview";
+    case PlotCurrentTimeDomain: return "Playback Current Time Domain";
+    default: return "Playback Current Frequency Domain";
+    }
+}
+
+// The layout order of the plots.
+constexpr int kLayoutOrder[] = {PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram, PlotCurrentSpectrum,
+                                PlotFDPowerHistogram};
+
+// Screen pixels of any desktop; a settings file may hold anything.
+bool IsUsableRect(const CKRect& r)
+{
+    constexpr int kLimit = 100000;
+    auto within = [](int v) { return v > -kLimit && v < kLimit; };
+    return within(r.left) && within(r.top) && within(r.right) && within(r.bottom) && r.right > r.left &&
+           r.bottom > r.top;
+}
+
+// A limit from a settings file: finite and of a size any axis can have.
+bool IsUsableLimit(double v)
+{
+    return v == v && v > -1e300 && v < 1e300;
+}
+
+// Reads both limits of an axis (a missing key keeps its value); true when
+// either was present and both are usable.
+bool RecallLimits(const std::string& minKey, const std::string& maxKey, double& min, double& max)
+{
+    double lo = min;
+    double hi = max;
+    const bool any = CKAppState::GetValue(minKey.c_str(), lo) | CKAppState::GetValue(maxKey.c_str(), hi);
+    if (!any || !IsUsableLimit(lo) || !IsUsableLimit(hi))
+        return false;
+    min = lo;
+    max = hi;
+    return true;
+}
+
+CKRect ToCKRect(const plat::Rect& r)
+{
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+} // namespace
 
 CKLVPlotMgrWndw::CKLVPlotMgrWndw()
-    : CKLVFrameMgrWndw("CKLVPlotMgrWndw", Plot2DFrame, PlotTimeOverview, PlotFDPowerHistogram)
+    : CKLVFrameMgrWndw(kClass, Plot2DFrame, PlotTimeOverview, PlotFDPowerHistogram)
 {
+    try {
+        if (!CreateFrame("2D Plots", kFrameRect, [this] { RearrangePlots(); }))
+            throw new CKError("Error creating the plot windows.");
+        input_ = std::make_unique<CKPlotCTDWndw>(true);
+        currTD_ = std::make_unique<CKPlotCTDWndw>(false);
+        currFD_ = std::make_unique<CKPlotCFDWndw>();
+        const plat::Rect at = CKLVPlotFrame::ToRect(kPlotRect);
+        for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot) {
+            CKPlotComplexWndw* w = plot == PlotCurrentSpectrum ? static_cast<CKPlotComplexWndw*>(currFD_.get())
+                                   : plot == PlotTimeOverview  ? input_.get()
+                                                               : currTD_.get();
+            if (!w->Create(PlotTitle(plot), at, GetFrame()))
+                throw new CKError("Error creating the plot windows.");
+            w->plotActive = true;
+            w->autoscaleYOn = false;
+            w->SetYLimits(-90.0, 10.0);
+            w->timeLimitsEditable = false;
+            w->xLimitsEditable = false;
+            // The close box deactivates the plot: the published flag follows.
+            w->onDeactivated = [this] { PublishActive(); };
+        }
+        // The tiles follow the frame's size once the platform reports it.
+        GetFrame()->onResized = [this] {
+            if (GetFrame()->GetChildAreaRect() != laidOutArea_)
+                RearrangePlots();
+        };
+        currTD_->xAxisType = AxisRelativeTime;
+        currFD_->xAxisType = AxisRelativeFreq;
+        RearrangePlots();
+        CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, true);
+        ShowPlot(PlotAll, true);
+        PublishActive();
+    } catch (const std::bad_alloc&) {
+        DestroyWindows();
+        Raise("Error creating the plot windows.", kClass);
+    } catch (CKError* e) {
+        DestroyWindows();
+        e->AddFunctionName("CKLVPlotMgrWndw::CKLVPlotMgrWndw");
+        throw;
+    }
 }
+
+CKLVPlotMgrWndw::~CKLVPlotMgrWndw()
+{
+    WithdrawActive();
+}
+
+void CKLVPlotMgrWndw::DestroyWindows()
+{
+    WithdrawActive();
+    for (CKPlot2DWndw* w : {GetPlot(PlotTimeOverview), GetPlot(PlotCurrentTimeDomain), GetPlot(PlotCurrentSpectrum)})
+        if (w)
+            w->DestroyWindow();
+    if (CKLVPlotFrame* frame = GetFrame())
+        frame->DestroyWindow();
+}
+
+void CKLVPlotMgrWndw::Raise(const char* message, const char* method) const
+{
+    throw new CKError(message, (std::string(kClass) + "::" + method).c_str());
+}
+
+void CKLVPlotMgrWndw::RequireRecord(const CKGetSetData* record, const char* method) const
+{
+    if (!record)
+        Raise("Null pointer to input data.", method);
+}
+
+CKPlot2DWndw* CKLVPlotMgrWndw::GetPlot(int plot) const
+{
+    switch (plot) {
+    case PlotTimeOverview: return input_.get();
+    case PlotCurrentTimeDomain: return currTD_.get();
+    case PlotCurrentSpectrum: return currFD_.get();
+    default: return nullptr;
+    }
+}
+
+bool CKLVPlotMgrWndw::IsActive(int plot) const
+{
+    if (CKPlot2DWndw* w = GetPlot(plot))
+        return w->plotActive;
+    // The histogram slots have no window yet.
+    return false;
+}
+
+void CKLVPlotMgrWndw::SetActive(int plot, bool active)
+{
+    if (CKPlot2DWndw* w = GetPlot(plot))
+        w->plotActive = active;
+    else if (plot == PlotTDPowerHistogram || plot == PlotFDPowerHistogram)
+        histograms_[plot - PlotTDPowerHistogram].active = false;
+    PublishActive();
+}
+
+void CKLVPlotMgrWndw::PublishActive() const
+{
+    for (int plot : kPlots)
+        CKLVActivePlots::Publish(plot, IsActive(plot));
+    PublishAnyPlotActive(IsActive(PlotTimeOverview) || IsActive(PlotCurrentTimeDomain) ||
+                         IsActive(PlotCurrentSpectrum));
+}
+
+void CKLVPlotMgrWndw::WithdrawActive()
+{
+    gAnyPlotActive.store(false);
+    for (int plot : kPlots)
+        CKLVActivePlots::Publish(plot, false);
+}
+
+void CKLVPlotMgrWndw::PublishAnyPlotActive(bool any)
+{
+    gAnyPlotActive.store(any);
+}
+
+bool CKLVPlotMgrWndw::AnyPlotActive()
+{
+    return gAnyPlotActive.load();
+}
+
+// ---------------------------------------------------------------------------
+// Requests
 
 void CKLVPlotMgrWndw::SetParam(CKGetSetData* record)
 {
-    if (SetFrameParam(record, "SetParam"))
+    RequireRecord(record, "SetParam");
+    try {
+        switch (record->paramType) {
+        case PlotMgrParamNewData:
+            SetNewData(*record);
+            return;
+        case PlotMgrParamArrangement:
+            SetPlotArrangement(record->intValue);
+            return;
+        case PlotMgrParamTDYMin:
+        case PlotMgrParamTDYMax:
+            SetTDYLimit(record->paramType == PlotMgrParamTDYMin, record->floatValue);
+            return;
+        case PlotMgrParamFDYMin:
+        case PlotMgrParamFDYMax:
+            SetFDYLimit(record->paramType == PlotMgrParamFDYMin, record->floatValue);
+            return;
+        case PlotMgrParamToolMode:
+            input_->SetToolMode(record->intValue);
+            currTD_->SetToolMode(record->intValue);
+            currFD_->SetToolMode(record->intValue);
+            return;
+        case PlotMgrParamAutoscale:
+            input_->AutoscaleY();
+            currTD_->AutoscaleY();
+            currFD_->AutoscaleY();
+            return;
+        case PlotMgrParamAbsoluteFreq:
+            currFD_->SetAbsoluteFreqAxis(record->intValue);
+            return;
+        case PlotMgrParamCenterRelativeFreq:
+            currFD_->SetCenterRelativeFreq(record->boolValue);
+            return;
+        case PlotMgrParamAbsoluteTime:
+            input_->SetAbsoluteTimeAxis(record->boolValue);
+            currTD_->SetAbsoluteTimeAxis(record->boolValue);
+            return;
+        case PlotMgrParamInputXMin:
+            if (input_->viewType != PlotViewImagVsReal)
+                input_->SetXLimits(record->doubleValue, input_->xMax);
+            return;
+        case PlotMgrParamInputXMax:
+            if (input_->viewType != PlotViewImagVsReal)
+                input_->SetXLimits(input_->xMin, record->doubleValue);
+            return;
+        default:
+            throw new CKError("Unknown parameter type.");
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVPlotMgrWndw::SetParam");
+        throw;
+    }
+}
+
+void CKLVPlotMgrWndw::GetParam(CKGetSetData* record)
+{
+    RequireRecord(record, "GetParam");
+    try {
+        switch (record->paramType) {
+        case PlotMgrParamArrangement:
+            record->dataType = GetSetDataType::Int;
+            record->intValue = GetArrangement();
+            return;
+        case PlotMgrParamPlotExists:
+            record->boolValue = GetPlotExist(record->index);
+            record->dataType = GetSetDataType::Bool;
+            return;
+        case PlotMgrParamTDYMin:
+        case PlotMgrParamTDYMax:
+            record->floatValue =
+                static_cast<float>(record->paramType == PlotMgrParamTDYMin ? input_->yMin : input_->yMax);
+            record->dataType = GetSetDataType::Float;
+            return;
+        case PlotMgrParamFDYMin:
+        case PlotMgrParamFDYMax:
+            record->floatValue =
+                static_cast<float>(record->paramType == PlotMgrParamFDYMin ? currFD_->yMin : currFD_->yMax);
+            record->dataType = GetSetDataType::Float;
+            return;
+        default:
+            throw new CKError("Unknown parameter type.");
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVPlotMgrWndw::GetParam");
+        throw;
+    }
+}
+
+void CKLVPlotMgrWndw::SetTDYLimit(bool isMin, float value)
+{
+    // Each time plot takes it only in its log-magnitude view.
+    for (CKPlotCTDWndw* w : {input_.get(), currTD_.get()}) {
+        if (w->viewType != PlotViewLogMag)
+            continue;
+        w->autoscaleYOn = false;
+        w->SetYLimits(isMin ? value : w->yMin, isMin ? w->yMax : value);
+    }
+}
+
+void CKLVPlotMgrWndw::SetFDYLimit(bool isMin, float value)
+{
+    if (currFD_->viewType != PlotViewLogMag)
         return;
-    switch (record->paramType) {
-    case PlotMgrParamNewData:
-        SetNewData(*record);
+    currFD_->autoscaleYOn = false;
+    currFD_->SetYLimits(isMin ? value : currFD_->yMin, isMin ? currFD_->yMax : value);
+}
+
+// ---------------------------------------------------------------------------
+// Plot messages
+
+void CKLVPlotMgrWndw::ShowPlot(int plot, bool show)
+{
+    if (plot == Plot2DFrame) {
+        CKLVFrameMgrWndw::ShowPlot(plot, show);
         return;
-    // Display settings with no plot window to take them yet.
-    case PlotMgrParamTDYMin:
-    case PlotMgrParamTDYMax:
-    case PlotMgrParamFDYMin:
-    case PlotMgrParamFDYMax:
-    case PlotMgrParamToolMode:
-    case PlotMgrParamAutoscale:
-    case PlotMgrParamAbsoluteFreq:
-    case PlotMgrParamCenterRelativeFreq:
-    case PlotMgrParamAbsoluteTime:
-    case PlotMgrParamInputXMin:
-    case PlotMgrParamInputXMax:
+    }
+    if (plot == PlotAll) {
+        for (int p = kFirstPlot; p <= kLastPlot; ++p)
+            if (IsActive(p))
+                GetPlot(p)->ShowWindow(show);
+        // The plots show only in a frame that shows.
+        if (show)
+            CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, true);
         return;
-    default:
-        RaiseUnknown("SetParam");
+    }
+    if (CKPlot2DWndw* w = GetPlot(plot))
+        w->ShowWindow(show);
+}
+
+void CKLVPlotMgrWndw::CreatePlot(int plot)
+{
+    if (!IsPlot(plot))
+        Raise("Unknown plot type.", "CreatePlot");
+    // An active overview keeps its place and what it shows.
+    if (plot == PlotTimeOverview && IsActive(plot))
+        return;
+    CKPlot2DWndw* w = GetPlot(plot);
+    if (!w)
+        return; // the histograms have no window yet
+    SetActive(plot, true);
+    w->ShowWindow(true);
+    RearrangePlots();
+}
+
+void CKLVPlotMgrWndw::DestroyPlot(int plot)
+{
+    if (!IsPlot(plot))
+        Raise("Unknown plot type.", "DestroyPlot");
+    SetActive(plot, false);
+    if (CKPlot2DWndw* w = GetPlot(plot))
+        w->ShowWindow(false);
+    slots_[plot].dirty = false;
+}
+
+void CKLVPlotMgrWndw::ResetPlot(int plot)
+{
+    if (plot == PlotCurrentSpectrum && currFD_->maxHold)
+        currFD_->ResetMaxHold();
+}
+
+bool CKLVPlotMgrWndw::GetPlotExist(int plot) const
+{
+    if (plot == PlotAny)
+        return AnyPlotActive();
+    if (!IsPlot(plot))
+        Raise("Unknown plot type.", "GetPlotExist");
+    return IsActive(plot);
+}
+
+void CKLVPlotMgrWndw::SetWindowPosition(const CKRect& rect)
+{
+    CKLVFrameMgrWndw::SetWindowPosition(rect);
+    RearrangePlots();
+}
+
+std::vector<plat::Window*> CKLVPlotMgrWndw::ActivePlotsInOrder() const
+{
+    std::vector<plat::Window*> plots;
+    for (int plot : kLayoutOrder)
+        if (IsActive(plot))
+            plots.push_back(GetPlot(plot));
+    return plots;
+}
+
+void CKLVPlotMgrWndw::RearrangePlots()
+{
+    const int arrangement = GetArrangement();
+    if (arrangement < 1 || arrangement > 3)
+        Raise("Unknown plot arrangement.", "RearrangePlots");
+    const std::vector<plat::Window*> plots = ActivePlotsInOrder();
+    if (plots.empty() || !GetFrame())
+        return;
+    const plat::Rect area = GetFrame()->GetChildAreaRect();
+    laidOutArea_ = area;
+    const int n = static_cast<int>(plots.size());
+    const std::vector<plat::Rect> places = arrangement == 1   ? plat::TileStacked(area, n)
+                                           : arrangement == 3 ? plat::TileSideBySide(area, n)
+                                                              : plat::Cascade(area, n, 50);
+    for (std::size_t i = 0; i < plots.size(); ++i)
+        plots[i]->MoveWindow(places[i]);
+}
+
+// ---------------------------------------------------------------------------
+// Data and drawing
+
+void CKLVPlotMgrWndw::SetNewData(const CKGetSetData& record)
+{
+    try {
+        if (!record.pointerValue)
+            throw new CKError("Null pointer to input data.");
+        const int plot = record.index;
+        if (!IsPlot(plot))
+            throw new CKError("Unknown plot type.");
+        const bool isSpectrum = plot == PlotCurrentSpectrum || plot == PlotFDPowerHistogram;
+        const GetSetDataType wanted = isSpectrum ? GetSetDataType::SpectrumArray : GetSetDataType::TimeArray;
+        if (record.dataType != wanted)
+            throw new CKError("The data do not suit the plot.");
+        if (!IsActive(plot))
+            return;
+        if (plot == PlotCurrentSpectrum) {
+            currFD_->SetData(static_cast<const CKCSpectrumArray*>(record.pointerValue));
+        } else {
+            const auto* block = static_cast<const CKCArrayTD*>(record.pointerValue);
+            CKPlotCTDWndw* w = plot == PlotTimeOverview ? input_.get() : currTD_.get();
+            w->SetData(block);
+            if (plot == PlotCurrentTimeDomain)
+                SetCurrTDNotation(*block);
+        }
+        RequestDraw(plot);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVPlotMgrWndw::SetNewData");
+        throw;
+    }
+}
+
+void CKLVPlotMgrWndw::SetCurrTDNotation(const CKCArrayTD& block)
+{
+    CKDateTime origin = block.GetTimeOrigin();
+    origin.AddSeconds(block.startTime);
+    CKDateTime offset;
+    offset.AddSeconds(block.startTime);
+    origin.Normalize();
+    offset.Normalize();
+    char originText[64];
+    char offsetText[64];
+    origin.time.Format(6, sizeof originText, originText);
+    offset.time.Format(6, sizeof offsetText, offsetText);
+    char notation[192];
+    std::snprintf(notation, sizeof notation, "Time Origin = %s File Time Offset= %s", originText, offsetText);
+    currTD_->notationOn = true;
+    currTD_->SetTopRightNotation(notation);
+}
+
+void CKLVPlotMgrWndw::RequestDraw(int plot)
+{
+    Slot& slot = slots_[plot];
+    slot.dirty = true;
+    if (slot.drawPosted || !postDraw)
+        return;
+    slot.drawPosted = true;
+    postDraw(plot);
+}
+
+void CKLVPlotMgrWndw::DrawPlot(int plot)
+{
+    if (!IsPlot(plot))
+        return;
+    Slot& slot = slots_[plot];
+    slot.drawPosted = false;
+    if (!slot.dirty || !IsActive(plot))
+        return;
+    // Too soon after the last picture: the quiet queue brings it (DrawDue).
+    if (DrawnRecently(plot))
+        return;
+    // Data waiting to be copied goes first; this plot then draws the latest.
+    if (postDraw && requestWaiting && slot.deferrals < kMaxDeferrals && requestWaiting()) {
+        ++slot.deferrals;
+        slot.drawPosted = true;
+        postDraw(plot);
+        return;
+    }
+    DrawNow(plot);
+}
+
+void CKLVPlotMgrWndw::DrawDue()
+{
+    for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot)
+        if (slots_[plot].dirty && IsActive(plot) && !DrawnRecently(plot))
+            DrawNow(plot);
+}
+
+namespace {
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+bool CKLVPlotMgrWndw::DrawnRecently(int plot) const
+{
+    return SteadySeconds() - slots_[plot].lastDraw < kMinDrawInterval;
+}
+
+void CKLVPlotMgrWndw::DrawNow(int plot)
+{
+    Slot& slot = slots_[plot];
+    slot.dirty = false;
+    slot.deferrals = 0;
+    const auto start = std::chrono::steady_clock::now();
+    slot.lastDraw = std::chrono::duration<double>(start.time_since_epoch()).count();
+    if (plot == PlotCurrentSpectrum) {
+        currFD_->DrawPlot();
+    } else {
+        // The time plots report their own drawing errors.
+        (plot == PlotTimeOverview ? input_ : currTD_)->DrawPlot();
+    }
+    if (onDrawn)
+        onDrawn(plot, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void CKLVPlotMgrWndw::ClearAll()
+{
+    for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot) {
+        slots_[plot].dirty = false;
+        GetPlot(plot)->ClearPlot();
+    }
+    currFD_->ResetMaxHold();
+}
+
+void CKLVPlotMgrWndw::ResetForNewFile(bool)
+{
+    try {
+        ClearAll();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVPlotMgrWndw::ResetForNewFile");
+        throw;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+std::string CKLVPlotMgrWndw::Key(int plot, const char* item)
+{
+    return std::string(kKeyPrefix) + PlotWord(plot) + " " + item;
+}
+
+void CKLVPlotMgrWndw::SaveSettings()
+{
+    const std::string prefix = kKeyPrefix;
+    CKAppState::SetValue((prefix + "Frame visible").c_str(), IsFrameShown());
+    CKAppState::SetValue((prefix + "Frame rect").c_str(), GetFrameRect());
+    for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot)
+        SaveComplexPlot(plot);
+    SaveHistogram(PlotTDPowerHistogram);
+    SaveHistogram(PlotFDPowerHistogram);
+    CKAppState::SetValue((prefix + "plot arrangement").c_str(), GetArrangement());
+}
+
+void CKLVPlotMgrWndw::SaveComplexPlot(int plot) const
+{
+    const auto* w = static_cast<const CKPlotComplexWndw*>(GetPlot(plot));
+    auto set = [plot](const char* item, auto value) { CKAppState::SetValue(Key(plot, item).c_str(), value); };
+    set("plot active", w->plotActive);
+    set("plot rect", ToCKRect(w->GetWindowRect()));
+    set("type", static_cast<int>(w->viewType));
+    if (plot != PlotCurrentSpectrum) {
+        set("use IQ labels", static_cast<const CKPlotCTDWndw*>(w)->useIQLabels);
+        set("is gain data", w->showDb);
+    } else {
+        set("max hold on", currFD_->maxHold);
+    }
+    set("screen colors on", w->screenScheme);
+    if (plot != PlotTimeOverview)
+        set("x axis auto on", w->autoscaleXOn);
+    set("x axis min", w->xMin);
+    set("x axis max", w->xMax);
+    set("y axis auto on", w->autoscaleYOn);
+    set("y axis min", w->yMin);
+    set("y axis max", w->yMax);
+}
+
+void CKLVPlotMgrWndw::SaveHistogram(int plot) const
+{
+    const HistogramSettings& h = histograms_[plot - PlotTDPowerHistogram];
+    auto set = [plot](const char* item, auto value) { CKAppState::SetValue(Key(plot, item).c_str(), value); };
+    set("plot active", h.active);
+    set("plot rect", h.rect);
+    set("type", h.pdfType);
+    set("max hold on", h.maxHold);
+    set("exclude lt on", h.excludeLess);
+    set("exclude lt power", h.lessLevel);
+    set("exclude gt on", h.excludeGreater);
+    set("exclude gt power", h.greaterLevel);
+    if (plot == PlotFDPowerHistogram) {
+        set("exclude freq on", h.bandActive);
+        set("exclude freq band", h.bandExclude);
+        set("exclude start freq", h.bandStart);
+        set("exclude stop freq", h.bandStop);
+    }
+    set("screen colors on", h.screenScheme);
+    set("x axis auto on", h.autoscaleX);
+    set("x axis min", h.xMin);
+    set("x axis max", h.xMax);
+    set("y axis auto on", h.autoscaleY);
+    set("y axis min", h.yMin);
+    set("y axis max", h.yMax);
+}
+
+void CKLVPlotMgrWndw::RecallSettings()
+{
+    try {
+        const std::string prefix = kKeyPrefix;
+        bool visible = false;
+        if (CKAppState::GetValue((prefix + "Frame visible").c_str(), visible)) {
+            CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, visible);
+            CKRect rect;
+            if (visible && CKAppState::GetValue((prefix + "Frame rect").c_str(), rect) && IsUsableRect(rect))
+                CKLVFrameMgrWndw::SetWindowPosition(rect);
+        }
+        for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot)
+            RecallComplexPlot(plot);
+        RecallHistogram(PlotTDPowerHistogram);
+        RecallHistogram(PlotFDPowerHistogram);
+        PublishActive();
+        // The arrangement comes last: a bad one is raised once all else is in.
+        int arrangement = 0;
+        if (CKAppState::GetValue((prefix + "plot arrangement").c_str(), arrangement))
+            SetPlotArrangement(arrangement);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVPlotMgrWndw::RecallSettings");
+        throw;
+    }
+}
+
+void CKLVPlotMgrWndw::RecallComplexPlot(int plot)
+{
+    auto* w = static_cast<CKPlotComplexWndw*>(GetPlot(plot));
+    auto get = [plot](const char* item, auto& value) { return CKAppState::GetValue(Key(plot, item).c_str(), value); };
+    bool active = false;
+    get("plot active", active);
+    w->plotActive = active;
+    w->ShowWindow(active);
+    CKRect rect;
+    if (active && get("plot rect", rect) && IsUsableRect(rect))
+        w->MoveWindow(CKLVPlotFrame::ToRect(rect));
+    int view = 0;
+    if (get("type", view))
+        w->SetPlotType(view);
+    if (plot != PlotCurrentSpectrum) {
+        auto* td = static_cast<CKPlotCTDWndw*>(w);
+        if (get("use IQ labels", td->useIQLabels))
+            td->UpdateIQLabelMenu();
+        get("is gain data", td->showDb);
+    } else {
+        bool maxHold = false;
+        if (get("max hold on", maxHold)) {
+            currFD_->maxHold = maxHold;
+            plat::CheckMenuItem(currFD_->contextMenu, res::ID_PLOT_FD_MAX_HOLD, maxHold);
+        }
+    }
+    bool screen = true;
+    if (get("screen colors on", screen)) {
+        if (screen)
+            w->SetScreenColorScheme();
+        else
+            w->SetPaperColorScheme();
+    }
+    if (plot != PlotTimeOverview)
+        get("x axis auto on", w->autoscaleXOn);
+    double lo = w->xMin, hi = w->xMax;
+    if (RecallLimits(Key(plot, "x axis min"), Key(plot, "x axis max"), lo, hi))
+        w->SetXLimits(lo, hi);
+    get("y axis auto on", w->autoscaleYOn);
+    lo = w->yMin;
+    hi = w->yMax;
+    if (RecallLimits(Key(plot, "y axis min"), Key(plot, "y axis max"), lo, hi))
+        w->SetYLimits(lo, hi);
+}
+
+void CKLVPlotMgrWndw::RecallHistogram(int plot)
+{
+    HistogramSettings& h = histograms_[plot - PlotTDPowerHistogram];
+    auto get = [plot](const char* item, auto& value) { return CKAppState::GetValue(Key(plot, item).c_str(), value); };
+    // Kept for the window to come; the slot stays inactive until then.
+    get("plot active", h.active);
+    h.active = false;
+    CKRect rect;
+    if (get("plot rect", rect) && IsUsableRect(rect))
+        h.rect = rect;
+    get("type", h.pdfType);
+    get("max hold on", h.maxHold);
+    get("exclude lt on", h.excludeLess);
+    get("exclude lt power", h.lessLevel);
+    get("exclude gt on", h.excludeGreater);
+    get("exclude gt power", h.greaterLevel);
+    if (plot == PlotFDPowerHistogram) {
+        get("exclude freq on", h.bandActive);
+        get("exclude freq band", h.bandExclude);
+        get("exclude start freq", h.bandStart);
+        get("exclude stop freq", h.bandStop);
+    }
+    get("screen colors on", h.screenScheme);
+    get("x axis auto on", h.autoscaleX);
+    RecallLimits(Key(plot, "x axis min"), Key(plot, "x axis max"), h.xMin, h.xMax);
+    get("y axis auto on", h.autoscaleY);
+    RecallLimits(Key(plot, "y axis min"), Key(plot, "y axis max"), h.yMin, h.yMax);
+}
+
+void CKLVPlotMgrWndw::Preset()
+{
+    RecallSettings();
+    try {
+        ClearAll();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVPlotMgrWndw::Preset");
+        throw;
     }
 }

@@ -1,11 +1,48 @@
 #pragma once
-// The plot manager: owner of the 2-D plot windows and of their "2D Plots"
-// frame, served in the plot manager thread. Until the plot windows join it,
-// it is the frame alone (CKLVFrameMgrWndw): arrangement, plot-exists,
-// visibility and position, settings with no keys of its own.
+// The plot manager: the "2D Plots" frame (made through CKLVFrameMgrWndw) and
+// the 2-D playback plots in it, all served in the plot manager thread: the
+// time overview (PlotTimeOverview) and the current time domain
+// (PlotCurrentTimeDomain), both CKPlotCTDWndw, and the current spectrum
+// (PlotCurrentSpectrum, CKPlotCFDWndw). The two power histograms
+// (PlotTDPowerHistogram, PlotFDPowerHistogram) keep their slots: their
+// settings keys are written and read, but they have no window yet and are
+// never active.
+//
+// New data comes in waiting set requests from the playback session. The
+// manager copies it into the plot's window, marks the plot for drawing and
+// completes the request, so the sender waits for the copy only. The drawing
+// follows from a MsgPlotDrawPlot that the manager posts to its own queue
+// (without waiting for room there) at most once per plot at a time, and that
+// steps back behind a request waiting in the queue; a plot draws at most
+// every kMinDrawInterval, and what is left undrawn is drawn once the queue
+// has been quiet for a moment (the thread's idle step). When blocks come
+// faster than they can be drawn, each plot draws its latest data. What a
+// plot accumulates per block (the spectrum's max hold) takes in every block
+// all the same; only the rendering is coalesced.
+//
+// Whether any plot is active is published for the main window, which reads
+// it without asking this thread (it may sit in a plot's modal dialog).
+//
+// The manager is made by its thread when the thread starts, with its frame
+// and plots; DestroyWindows lets them go on that thread when it ends.
 
 #include "framework/CKBoundParamIds.h"
+#include "framework/CKGeometry.h"
+#include "platform/Geometry.h"
 #include "playback/CKLVFrameMgrWndw.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKCArrayTD;
+class CKPlot2DWndw;
+class CKPlotCFDWndw;
+class CKPlotCTDWndw;
+namespace plat {
+class Window;
+}
 
 // Parameter ids of the plot manager's get/set requests. The new-data id is
 // the one the framework's bound time-array set sends.
@@ -28,10 +65,151 @@ enum PlotMgrParam : int {
 
 class CKLVPlotMgrWndw : public CKLVFrameMgrWndw {
 public:
-    CKLVPlotMgrWndw();
+    // Where the frame first stands, screen pixels.
+    static constexpr CKRect kFrameRect{10, 100, 510, 750};
+    // Where each plot is made before the first layout, in the frame's pixels.
+    static constexpr CKRect kPlotRect{10, 10, 400, 400};
+    static constexpr const char* kKeyPrefix = "PlotManager:";
 
-    // The plot manager's thread.
+    // The frame with its plots, shown, the overview, current time domain and
+    // current spectrum active. Raises "Error creating the plot windows." when
+    // the frame or a plot cannot be made.
+    CKLVPlotMgrWndw();
+    ~CKLVPlotMgrWndw();
+
+    // ---- the manager's thread ----
+    // The plots and the frame go (before the thread ends).
+    void DestroyWindows();
+
     void SetParam(CKGetSetData* record);
-    // Plot types outside the five plots reset nothing.
-    void ResetPlot(int) {}
+    void GetParam(CKGetSetData* record);
+
+    // The plot messages. Types outside 2 to 6 raise "Unknown plot type."
+    // (create, destroy) or do nothing (show, draw, reset).
+    void ShowPlot(int plot, bool show);
+    void CreatePlot(int plot);
+    void DestroyPlot(int plot);
+    // MsgPlotDrawPlot: an active plot with data it has not drawn yet draws
+    // it, unless it drew less than kMinDrawInterval ago or a request waits
+    // in the queue (then it steps back, a few times at most, so a plot is
+    // never starved); what is left undrawn is drawn by DrawDue.
+    void DrawPlot(int plot);
+    // The thread's queue is quiet: every active plot with undrawn data whose
+    // last drawing is kMinDrawInterval old draws.
+    void DrawDue();
+    // The shortest time between two drawings of one plot: a picture at most
+    // 50 times a second, however fast the blocks come.
+    static constexpr double kMinDrawInterval = 0.02;
+    // The spectrum's max hold starts again (when on).
+    void ResetPlot(int plot);
+    // The frame goes to `rect`, then the plots are laid out again.
+    void SetWindowPosition(const CKRect& rect);
+    // Lays the active plots out over the frame's child area in the order
+    // overview, current time domain, (time-domain histogram), current
+    // spectrum, (spectrum histogram): stacked with (height / n) each, side by
+    // side with (width / n) each, or cascaded (the first to 50n pixels short
+    // of the right and bottom edges, each next one 50 pixels right and
+    // down); what the division leaves stays uncovered. Nothing moves without
+    // an active plot. The layout is made again whenever the frame's child
+    // area changes size (the platform reports sizes after a move).
+    void RearrangePlots();
+    // Whether plot `plot` (2 to 6) is active; PlotAny: whether any is. Other
+    // types raise "Unknown plot type.".
+    bool GetPlotExist(int plot) const;
+    // New data (PlotMgrParamNewData): index = PlotType, a time array for 2,
+    // 3 and 5 and a spectrum for 4 and 6. "Null pointer to input data.",
+    // "Unknown plot type.", "The data do not suit the plot." (a spectrum for
+    // a time plot or the reverse). An inactive plot drops the data.
+    void SetNewData(const CKGetSetData& record);
+    // MsgResetForNewFile: every plot is cleared, active or not.
+    void ResetForNewFile(bool keepSettings);
+
+    // The "PlotManager:" keys, in their order; recall leaves missing keys'
+    // properties as they are, except that a plot without its "plot active"
+    // key becomes inactive and hidden. Plot rectangles are in the frame's
+    // child-area pixels.
+    void SaveSettings();
+    void RecallSettings();
+    // RecallSettings (of the factory file), then every plot cleared.
+    void Preset();
+
+    // The windows (null for the histogram slots).
+    CKPlotCTDWndw* GetInputPlot() const { return input_.get(); }
+    CKPlotCTDWndw* GetCurrTDPlot() const { return currTD_.get(); }
+    CKPlotCFDWndw* GetCurrFDPlot() const { return currFD_.get(); }
+    CKPlot2DWndw* GetPlot(int plot) const;
+
+    // Any thread: whether any 2-D plot is active, as the manager last
+    // published it; false while no manager exists.
+    static bool AnyPlotActive();
+    // What a manager (or a stand-in for one) publishes.
+    static void PublishAnyPlotActive(bool any);
+
+    // Set by the thread: posts MsgPlotDrawPlot for a plot to the manager's
+    // own queue without waiting, and tells whether a request waits there.
+    std::function<void(int plot)> postDraw;
+    std::function<bool()> requestWaiting;
+    // Runs after each drawing of a plot with its duration (benchmarks).
+    std::function<void(int plot, double seconds)> onDrawn;
+
+private:
+    // What the manager keeps of each plot between data and drawing.
+    struct Slot {
+        bool dirty = false;      // new data not drawn yet
+        bool drawPosted = false; // a drawing request of its own is queued
+        int deferrals = 0;       // times the queued drawing stepped back
+        double lastDraw = -1e9;  // steady-clock seconds of the last drawing
+    };
+    // The settings of a histogram slot, kept until its window exists.
+    struct HistogramSettings {
+        bool active = false;
+        CKRect rect{10, 10, 400, 400};
+        int pdfType = 0;
+        bool maxHold = false;
+        bool excludeLess = false;
+        float lessLevel = 0.0f;
+        bool excludeGreater = false;
+        float greaterLevel = 0.0f;
+        bool bandActive = false;
+        bool bandExclude = false;
+        double bandStart = 0.0;
+        double bandStop = 0.0;
+        bool screenScheme = true;
+        bool autoscaleX = false;
+        double xMin = -130.0, xMax = 20.0;
+        bool autoscaleY = false;
+        double yMin = 0.0, yMax = 100.0;
+    };
+    static constexpr int kFirstPlot = 2; // PlotTimeOverview
+    static constexpr int kLastPlot = 6;  // PlotFDPowerHistogram
+    static constexpr int kMaxDeferrals = 8;
+
+    static bool IsPlot(int plot) { return plot >= kFirstPlot && plot <= kLastPlot; }
+    [[noreturn]] void Raise(const char* message, const char* method) const;
+    void RequireRecord(const CKGetSetData* record, const char* method) const;
+    void RequestDraw(int plot);
+    void DrawNow(int plot);
+    bool DrawnRecently(int plot) const;
+    void SetCurrTDNotation(const CKCArrayTD& block);
+    void ClearAll();
+    bool IsActive(int plot) const;
+    void SetActive(int plot, bool active);
+    std::vector<plat::Window*> ActivePlotsInOrder() const;
+    void PublishActive() const;
+    static void WithdrawActive();
+    void SetTDYLimit(bool isMin, float value);
+    void SetFDYLimit(bool isMin, float value);
+    void SaveComplexPlot(int plot) const;
+    void SaveHistogram(int plot) const;
+    void RecallComplexPlot(int plot);
+    void RecallHistogram(int plot);
+    static std::string Key(int plot, const char* item);
+
+    std::unique_ptr<CKPlotCTDWndw> input_;
+    std::unique_ptr<CKPlotCTDWndw> currTD_;
+    std::unique_ptr<CKPlotCFDWndw> currFD_;
+    HistogramSettings histograms_[2];
+    Slot slots_[kLastPlot + 1];
+    // The child area of the last layout.
+    plat::Rect laidOutArea_;
 };

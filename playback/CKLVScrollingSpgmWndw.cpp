@@ -47,3 +47,10 @@ void CKLVScrollingSpgmWndw::OnZoom(double start, double stop, float timeRatio, d
     // Resumes playback from the replay time.
     playback->PutMessageNoWait(CKQueueMessage(MsgSessionPause, 0, 0));
 }
+
+void CKLVScrollingSpgmWndw::OnClose()
+{
+    CKScrollingSpgmWndw::OnClose();
+    if (onDeactivated)
+        onDeactivated();
+}

@@ -9,8 +9,15 @@
 
 #include "plots/CKScrollingSpgmWndw.h"
 
+#include <functional>
+
 class CKLVScrollingSpgmWndw : public CKScrollingSpgmWndw {
+public:
+    // Runs after the close box has made the spectrogram inactive.
+    std::function<void()> onDeactivated;
+
 protected:
+    void OnClose() override;
     bool OnCreate() override;
     void OnMenuCommand(int id) override;
     void OnPlaybackControl() override;

@@ -6,6 +6,7 @@
 #include "framework/CKUIThread.h"
 #include "platform/Arrange.h"
 #include "playback/CKLVPersSpecWndw.h"
+#include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
@@ -75,6 +76,10 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
         Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
     }
     spgm_->active = true;
+    // The close box deactivates the spectrogram: the published set follows.
+    spgm_->onDeactivated = [this] { PublishActive(); };
+    if (pers_)
+        pers_->onDeactivated = [this] { PublishActive(); };
     spgm_->scaleMin = -75.0f;
     spgm_->scaleMax = 0.0f;
     spgm_->Invalidate();
@@ -82,6 +87,7 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
     RearrangePlots();
     ShowPlot(Plot3DFrame, true);
     ShowPlot(PlotAll, true);
+    PublishActive();
 }
 
 CKLVSpgmMgrWndw::~CKLVSpgmMgrWndw()
@@ -91,6 +97,7 @@ CKLVSpgmMgrWndw::~CKLVSpgmMgrWndw()
 
 void CKLVSpgmMgrWndw::DestroyWindows()
 {
+    CKLVActivePlots::Withdraw({PlotScrollingSpectrogram, PlotPersistenceSpectrum});
     spgm_.reset();
     pers_.reset();
     if (GetFrame())
@@ -287,6 +294,7 @@ void CKLVSpgmMgrWndw::CreatePlot(int plot)
     if (!window)
         return;
     window->ShowWindow(true);
+    PublishActive();
     RearrangePlots();
 }
 
@@ -300,6 +308,13 @@ void CKLVSpgmMgrWndw::DestroyPlot(int plot)
         pers_->active = false;
         pers_->ShowWindow(false);
     }
+    PublishActive();
+}
+
+void CKLVSpgmMgrWndw::PublishActive() const
+{
+    CKLVActivePlots::Publish(PlotScrollingSpectrogram, spgm_ && spgm_->active);
+    CKLVActivePlots::Publish(PlotPersistenceSpectrum, pers_ && pers_->active);
 }
 
 void CKLVSpgmMgrWndw::DrawPlot(int plot)
@@ -558,6 +573,7 @@ void CKLVSpgmMgrWndw::RecallSettings()
             if (CKAppState::GetValue(kKeySpgmActive, active)) {
                 w->active = active;
                 w->ShowWindow(active);
+                PublishActive();
                 if (active && CKAppState::GetValue(kKeySpgmRect, rect))
                     w->MoveWindow(CKLVPlotFrame::ToRect(rect));
             }

@@ -117,6 +117,8 @@ private:
     void SetNewData(const CKGetSetData& record, bool forward);
     // Asks the playback session for new point counts; never waits.
     void SendRefreshPointCounts();
+    // Which of its plots are active, for the playback session's deliveries.
+    void PublishActive() const;
     [[noreturn]] void Raise(const char* message, const char* method) const;
     // The "SpgmManager:PersSpec" keys.
     void RecallPersistenceSettings(CKLVPersSpecWndw& window);

@@ -503,6 +503,8 @@ void CKPlot2DWndw::OnClose()
     }
     ShowWindow(false);
     plotActive = false;
+    if (onDeactivated)
+        onDeactivated();
 }
 
 void CKPlot2DWndw::CopyImage()

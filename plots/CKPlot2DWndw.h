@@ -33,6 +33,7 @@
 #include "platform/Menu.h"
 #include "platform/Window.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ public:
     std::unique_ptr<CKZoomSettings> zoomSettings;
     bool keepSelection = false;   // the time selection stays after the drag (time overview)
     bool valueTracking = false;   // the left button is down in the value tool
+    // Run after the close box has made the plot inactive (the manager keeps
+    // its count of active plots).
+    std::function<void()> onDeactivated;
 
     // A resizable window with a caption: in `parent`'s child area when a
     // frame is given, else on the screen; hidden. Builds the picture, the

@@ -104,13 +104,27 @@ constexpr int ID_PLOT_SCREEN_COLORS = 36104;
 constexpr int ID_PLOT_PAPER_COLORS = 36105;
 constexpr int ID_PLOT_PLAYBACK_CONTROL = 36106;
 constexpr int ID_PLOT_AXES_LIMITS = 36107;
-// The views of the time-domain plots; all but the log magnitude are off
-// while the time-selection tool is active.
+// The time-domain plots' I and Q naming, and their views; all but the log
+// magnitude are off while the time-selection tool is active.
+constexpr int ID_PLOT_TD_IQ_LABELS = 36111;
 constexpr int ID_PLOT_TD_LOG_MAG = 36112;
 constexpr int ID_PLOT_TD_PHASE = 36113;
 constexpr int ID_PLOT_TD_UNWRAPPED_PHASE = 36114;
 constexpr int ID_PLOT_TD_Q_VS_I = 36115;
 constexpr int ID_PLOT_TD_IQ_VS_TIME = 36116;
+// The views of the spectrum plot and its max-hold trace.
+constexpr int ID_PLOT_FD_LOG_MAG = 36117;
+constexpr int ID_PLOT_FD_PHASE = 36118;
+constexpr int ID_PLOT_FD_UNWRAPPED_PHASE = 36119;
+constexpr int ID_PLOT_FD_IMAG_VS_REAL = 36120;
+constexpr int ID_PLOT_FD_RE_IM_VS_FREQ = 36121;
+constexpr int ID_PLOT_FD_MAX_HOLD = 36122;
+
+// The menu of the plot managers' frames ("2D Plots", "3D Plots"): one pop-up,
+// "Plots", whose commands choose the arrangement of the plots.
+constexpr int ID_PLOTS_TILE_VERTICAL = 32843;
+constexpr int ID_PLOTS_TILE_HORIZONTAL = 32842;
+constexpr int ID_PLOTS_CASCADE = 32771;
 
 // The context menu of the scrolling spectrogram, in menu order; the
 // application's window adds the export of the span between its markers.
@@ -126,12 +140,6 @@ constexpr int ID_SPGM_MARKER_DELTA = 36111;
 constexpr int ID_SPGM_RAINBOW = 36112;
 constexpr int ID_SPGM_GRAYSCALE = 36113;
 constexpr int ID_SPGM_EXPORT_MARKER_DATA = 36114;
-
-// The menu of the plot managers' frames ("2D Plots", "3D Plots"): one pop-up,
-// "Plots", whose commands choose the arrangement of the plots.
-constexpr int ID_PLOTS_TILE_VERTICAL = 32843;
-constexpr int ID_PLOTS_TILE_HORIZONTAL = 32842;
-constexpr int ID_PLOTS_CASCADE = 32771;
 
 // The view spectrogram's context menu: Copy, Save and Print Image as above,
 // then its colour scales and "Settings..." (its manager appends that one).

@@ -177,6 +177,27 @@ private:
     T* p_;
 };
 
+// A work buffer its owner keeps from one use to the next (a plot's drawing
+// arrays): Room(n) makes room for n values (n > 0) as MakeRoom does, keeping
+// the buffer when it may. Freed with its owner.
+template <typename T>
+class ReusedBuffer {
+public:
+    ReusedBuffer() = default;
+    ~ReusedBuffer() { FreeBuffer(p_); }
+    ReusedBuffer(const ReusedBuffer&) = delete;
+    ReusedBuffer& operator=(const ReusedBuffer&) = delete;
+    T* Room(std::size_t n)
+    {
+        MakeRoom(p_, n);
+        return p_;
+    }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
 // Owns a new object until the builder hands it out.
 template <typename T>
 class Building {

@@ -1,4 +1,5 @@
 #include "AppHarness.h"
+#include "plots/PlotsTestSupport.h"
 
 #include "framework/CKAppState.h"
 #include "framework/CKGeometry.h"
@@ -257,6 +258,8 @@ int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text)
 
 Rig::Rig(const Options& options)
 {
+    // The plot windows measure and draw text with the platform's fonts.
+    lvtest::EnsureFonts();
     plat::Gui::Install(&backend);
     plat::Prompter::Install(&prompter);
     CKUIThread::SetReadyNoticeTarget(nullptr);

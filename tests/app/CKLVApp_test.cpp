@@ -73,7 +73,7 @@ class CKLVAppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The spectrogram managers' windows draw text.
+        // The plot and spectrogram managers' windows draw text.
         lvtest::EnsureQtFonts();
         plat::Gui::Install(&backend);
         plat::Prompter::Install(&prompter);

@@ -6,6 +6,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
+#include "playback/CKLVPlotMgrWndw.h"
 #include "platform/Picture.h"
 #include "platform/StatusPanes.h"
 #include "platform/Sys.h"
@@ -55,7 +56,8 @@ std::vector<Posted> Concat(std::vector<std::vector<Posted>> parts)
 
 std::vector<Posted> ArrangeWithoutPlots()
 {
-    return {SetReq("PlotMgr", 3, 0, "i:1"), SetReq("SpgmMgr", 3, 0, "i:1"), GetReq("PlotMgr", 4, 11),
+    // Whether a 2-D plot is active is read from what the plot manager published.
+    return {SetReq("PlotMgr", 3, 0, "i:1"), SetReq("SpgmMgr", 3, 0, "i:1"),
             GetReq("SpgmMgr", 4, 11), Msg("PlotMgr", MsgPlotShowPlot, 1, 0), Msg("SpgmMgr", MsgPlotShowPlot, 7, 0)};
 }
 
@@ -361,7 +363,9 @@ TEST(CKLVMainWndwCommands, ArrangePlotsSizesTheFramesByWhatIsActive)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "2-D " << c.any2D << ", 3-D " << c.any3D);
         Rig rig({});
-        rig.Fake("PlotMgr")->plotExists = c.any2D;
+        // The plot manager publishes whether a plot is active; the main
+        // window does not ask its thread.
+        CKLVPlotMgrWndw::PublishAnyPlotActive(c.any2D);
         rig.Fake("SpgmMgr")->plotExists = c.any3D;
         ASSERT_TRUE(rig.main->SimulateMove({0, 0, 1000, 800}));
         plat::Gui::ProcessPending();
@@ -370,11 +374,12 @@ TEST(CKLVMainWndwCommands, ArrangePlotsSizesTheFramesByWhatIsActive)
         EXPECT_EQ(area, (CKRect{0, top, 1000, bottom}));
         rig.Command(ID_PLAYBACK_ARRANGE_PLOTS);
         std::vector<Posted> expected = {SetReq("PlotMgr", 3, 0, "i:1"), SetReq("SpgmMgr", 3, 0, "i:1"),
-                                        GetReq("PlotMgr", 4, 11), GetReq("SpgmMgr", 4, 11)};
+                                        GetReq("SpgmMgr", 4, 11)};
         expected.insert(expected.end(), c.frames.begin(), c.frames.end());
         EXPECT_EQ(rig.posts.Take(), expected);
         rig.SyncAll(); // the rectangles are freed by their receivers
     }
+    CKLVPlotMgrWndw::PublishAnyPlotActive(false);
 }
 
 TEST(CKLVMainWndwCommands, GetPlotAreaFromAnotherThread)

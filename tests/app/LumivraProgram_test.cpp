@@ -120,9 +120,11 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
     ASSERT_FALSE(shot.IsNull());
     EXPECT_EQ(shot.Width(), 1280);
     // Maximised: the white plot area reaches far across the screen, right of
-    // the "3D Plots" frame too.
+    // and below the "2D Plots" and "3D Plots" frames, which stand side by
+    // side, the first at the left with its plots' black pictures.
     EXPECT_EQ(shot.PixelAt(1270, 300) & 0xffffff, 0xffffffu);
-    EXPECT_EQ(shot.PixelAt(80, 700) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(shot.PixelAt(640, 900) & 0xffffff, 0xffffffu);
+    EXPECT_EQ(shot.PixelAt(260, 260) & 0xffffff, 0u);
     std::set<plat::Rgb> colours;
     for (int y = 0; y < 60; ++y)
         for (int x = 0; x < 500; ++x)
@@ -232,18 +234,30 @@ TEST(LumivraProgram, PlaybackUnderXvfb)
     ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
     const std::string png = std::string(LV_BINARY_DIR) + "/screenshots/playback_progress.png";
     const plat::Picture shot = plat::probe::LoadPng(png);
+    // Pixels of the rectangle [x0, x1) x [y0, y1) for which `is` holds.
+    auto count = [&](int x0, int x1, int y0, int y1, auto is) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const plat::Rgb c = shot.PixelAt(x, y);
+                n += is((c >> 16) & 0xff, (c >> 8) & 0xff, c & 0xff);
+            }
+        }
+        return n;
+    };
     // Mid-play the "3D Plots" frame (from x 520, y 100) shows the scrolling
     // spectrogram: the tone is a coloured line down its black picture, right
     // of the colour bar.
-    int coloured = 0;
-    for (int y = 160; y < 740; ++y) {
-        for (int x = 700; x < 1250; ++x) {
-            const plat::Rgb c = shot.PixelAt(x, y);
-            const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
-            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 60;
-        }
-    }
+    const int coloured = count(700, 1250, 160, 740, [](int r, int g, int b) {
+        return std::max({r, g, b}) - std::min({r, g, b}) > 60;
+    });
     EXPECT_GT(coloured, 100) << "see " << png;
+    // The "2D Plots" frame left of it shows the block's yellow traces inside
+    // the grids: the time domain's level across its plot, and the spectrum's
+    // peak of the tone above its floor.
+    const auto yellow = [](int r, int g, int b) { return r > 180 && g > 180 && b < 100; };
+    EXPECT_GT(count(80, 470, 380, 495, yellow), 200) << "see " << png;
+    EXPECT_GT(count(80, 470, 590, 690, yellow), 40) << "see " << png;
 }
 
 // What the search probe logged (at `logPath`) of a default search (carriers over the whole

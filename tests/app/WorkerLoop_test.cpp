@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         lvtest::ShellTest::SetUp();
-        // The spectrogram managers' windows draw text.
+        // The plot and spectrogram managers' windows draw text.
         lvtest::EnsureQtFonts();
         plat::Gui::Install(&backend);
         CKUIThread::SetReadyNoticeTarget([this](CKUIThread* w) {

@@ -2,6 +2,7 @@
 
 #include "platform/Event.h"
 
+#include <atomic>
 #include <chrono>
 
 namespace {
@@ -124,6 +125,30 @@ TEST_F(CKUIThreadTest, FailuresAreReportedWithTheIdleTrailAndTheWorkerGoesOn)
     for (int i = 0; i < n; ++i)
         expected.push_back({MsgPreset, i, 0});
     EXPECT_EQ(w.ServedMessages(), expected);
+}
+
+TEST_F(CKUIThreadTest, TheQuietQueueHandlerRunsOnTheWorkerAndItsErrorsAreReported)
+{
+    // With nothing queued the handler runs, on the worker, again and again;
+    // its error is reported as a message's is, and the worker goes on.
+    TestWorker w;
+    std::atomic<int> quiet{0};
+    std::atomic<bool> onWorker{true};
+    w.OnQuiet([&] {
+        onWorker = onWorker && w.Thread().IsCurrent();
+        if (++quiet == 1)
+            throw new CKError("Quiet failure.", "TestWorker::OnQuiet");
+    });
+    prompter.PushAnswer(plat::Answer::No);
+    ASSERT_TRUE(w.StartThread());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (quiet.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        w.Sync();
+    EXPECT_GE(quiet.load(), 3);
+    EXPECT_TRUE(onWorker.load());
+    auto calls = prompter.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].box.text.rfind("Quiet failure.", 0), 0u) << calls[0].box.text;
 }
 
 TEST_F(CKUIThreadTest, RequestsToAWorkerThatIsNotServingFailAtOnce)

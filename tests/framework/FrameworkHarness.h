@@ -50,6 +50,7 @@ public:
     // Serves `id` by recording it (and running `also`, when given).
     void Record(int32_t id, std::function<void(intptr_t, intptr_t)> also = nullptr);
     void On(int32_t id, Handler handler) { HandleMessage(id, std::move(handler)); }
+    void OnQuiet(std::function<void()> handler) { HandleQueueIdle(std::move(handler)); }
     std::vector<Served> ServedMessages();
     // Returns once every message put before it has been served: a set request
     // (parameter -1) travels behind them.

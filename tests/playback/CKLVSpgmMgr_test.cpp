@@ -13,6 +13,7 @@
 #include "framework/CKSettingsMessage.h"
 #include "platform/Gui.h"
 #include "playback/CKLVPersSpecWndw.h"
+#include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrThread.h"
@@ -110,6 +111,9 @@ TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
     EXPECT_TRUE(exists);
     EXPECT_EQ(Raised([&] { mgr.GetParam(exists, SpgmMgrParamPlotExists, Plot3DFrame); }).first,
               "Unknown plot type.");
+    // What playback reads before each delivery.
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
+    EXPECT_FALSE(CKLVActivePlots::IsActive(PlotPersistenceSpectrum));
     int n = 0;
     mgr.GetParam(n, SpgmMgrParamSuggestedHorizNumPoints, PlotScrollingSpectrogram);
     EXPECT_EQ(n, Window().GetClientRect().Width() - 220 - 30);
@@ -149,10 +153,11 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     EXPECT_EQ(Window().rows, 120);
     EXPECT_EQ(Window().points, 80);
 
-    // An inactive window drops its data.
+    // An inactive window drops its data; playback is told not to send it.
     mgr.PutMessage(MsgPlotDestroyPlot, PlotScrollingSpectrogram, 0);
     SyncWith(mgr);
     EXPECT_FALSE(Window().IsWindowVisible());
+    EXPECT_FALSE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     auto t = Spectrum(80, 1.0);
     NewData(*t);
     SyncWith(mgr);
@@ -161,6 +166,16 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     SyncWith(mgr);
     EXPECT_TRUE(Window().active);
     EXPECT_TRUE(Window().IsWindowVisible());
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
+    // So does its close box, and the manager's end.
+    ASSERT_TRUE(mgr.Thread().Call([&] { Window().SimulateClose(); }));
+    EXPECT_TRUE(plat::Gui::PumpUntil([] { return !CKLVActivePlots::IsActive(PlotScrollingSpectrogram); }));
+    EXPECT_FALSE(Window().active);
+    mgr.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
+    SyncWith(mgr);
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
+    mgr.StopThread();
+    EXPECT_FALSE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     EXPECT_TRUE(Reported().empty());
 }
 

@@ -1,6 +1,8 @@
 #include "PlaybackHarness.h"
 
 #include "framework/CKStatusBar.h"
+#include "playback/CKLVActivePlots.h"
+#include "plots/CKPlotType.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKPartialRead.h"
 #include "recording/DataReadRequest.h"
@@ -241,6 +243,10 @@ void PlaybackFixture::StartAll(bool withDisplays, CKUIThread* dataMgr)
     if (withDisplays) {
         ASSERT_TRUE(plots.StartThread());
         ASSERT_TRUE(spgm.StartThread());
+        // Active as the real managers' plots are when they start; the
+        // histograms and the persistence spectrum have no windows.
+        for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum, PlotScrollingSpectrogram})
+            CKLVActivePlots::Publish(plot, true);
     }
     if (dataMgr)
         ASSERT_TRUE(dataMgr->StartThread());
@@ -256,6 +262,8 @@ void PlaybackFixture::TearDown()
     playback.StopThread();
     for (CKUIThread* w : std::initializer_list<CKUIThread*>{&plots, &spgm, &data, &ui})
         w->StopThread();
+    CKLVActivePlots::Withdraw({PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum, PlotTDPowerHistogram,
+                               PlotFDPowerHistogram, PlotScrollingSpectrogram, PlotPersistenceSpectrum});
     if (installed_) {
         CKUIThread** slots[] = {&gUIMgrThread, &gPlotMgrThread, &gSpgmMgrThread, &gDataMgrThread,
                                 &gPlaybackSessionThread};

@@ -109,7 +109,6 @@ TEST_F(PlaybackKiqTest, APairPlaysToTheEndForwardAndInReverse)
     EXPECT_EQ(Blocks(), Positions(0, kStep, blocks));
     EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), blocks);
     EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotScrollingSpectrogram), blocks);
-    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), blocks);
 
     // The tone stands out at its frequency in every spectrum.
     const CKCSpectrumArray* last = Session().GetSpectrum().output;

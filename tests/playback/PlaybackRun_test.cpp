@@ -13,6 +13,7 @@
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Sleep.h"
+#include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotType.h"
@@ -94,17 +95,21 @@ protected:
     std::vector<int> commands;
 };
 
-TEST_F(PlaybackRunTest, ForwardPlayDeliversEveryBlockOfTheRangeOnce)
+// Each block and spectrum goes once to every active plot and to no other: the
+// stand-ins publish what the real managers do (no histogram nor persistence
+// spectrum), and the session reads that anew for each block.
+TEST_F(PlaybackRunTest, ForwardPlayDeliversEveryBlockOfTheRangeOnceToTheActivePlots)
 {
     Open();
     Post(MsgSessionStart, 1);
     ASSERT_TRUE(WaitForIdle());
 
     EXPECT_EQ(Blocks(), Positions(0, kStep, kBlocks));
-    for (int plot : {PlotTDPowerHistogram, PlotCurrentSpectrum, PlotFDPowerHistogram})
-        EXPECT_EQ(plots.CountOf(kNewData, plot), kBlocks) << plot;
+    EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), kBlocks);
     EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotScrollingSpectrogram), kBlocks);
-    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), kBlocks);
+    for (int plot : {PlotTDPowerHistogram, PlotFDPowerHistogram})
+        EXPECT_EQ(plots.CountOf(kNewData, plot), 0) << plot;
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), 0);
     EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataReverse, PlotScrollingSpectrogram), 0);
     for (const auto& d : plots.Deliveries(kNewData, PlotCurrentTimeDomain)) {
         ASSERT_EQ(d.points, kBlock);
@@ -140,6 +145,21 @@ TEST_F(PlaybackRunTest, ForwardPlayDeliversEveryBlockOfTheRangeOnce)
     EXPECT_EQ(spgm.MessageCount(MsgPlotResetPlot, PlotScrollingSpectrogram), 1);
     EXPECT_EQ(plots.MessageCount(MsgPlotResetPlot, PlotFDPowerHistogram), 1);
     EXPECT_TRUE(Reported().empty());
+
+    // The next run follows what is active by then.
+    CKLVActivePlots::Publish(PlotCurrentTimeDomain, false);
+    CKLVActivePlots::Publish(PlotScrollingSpectrogram, false);
+    for (int plot : {PlotTDPowerHistogram, PlotFDPowerHistogram, PlotPersistenceSpectrum})
+        CKLVActivePlots::Publish(plot, true);
+    plots.Clear();
+    spgm.Clear();
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(BlockCount(), 0);
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotScrollingSpectrogram), 0);
+    for (int plot : {PlotTDPowerHistogram, PlotCurrentSpectrum, PlotFDPowerHistogram})
+        EXPECT_EQ(plots.CountOf(kNewData, plot), kBlocks) << plot;
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), kBlocks);
 }
 
 TEST_F(PlaybackRunTest, ReversePlayRunsBackFromTheStopTime)
@@ -149,7 +169,6 @@ TEST_F(PlaybackRunTest, ReversePlayRunsBackFromTheStopTime)
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(Blocks(), Positions(kRangeEnd - kBlock, -kStep, kBlocks));
     EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataReverse, PlotScrollingSpectrogram), kBlocks);
-    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), kBlocks);
     EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), kBlocks);
     int direction = 0;
     playback.GetParam(direction, static_cast<int>(PlaybackParam::Direction), 0);
@@ -192,7 +211,7 @@ TEST_F(PlaybackRunTest, PauseResumeStopAndTheDirectionOnResume)
     const int atPause = BlockCount();
     // The step that was going delivered its spectrum and rows before pausing.
     EXPECT_EQ(plots.CountOf(kNewData, PlotCurrentSpectrum), atPause);
-    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotPersistenceSpectrum), atPause);
+    EXPECT_EQ(spgm.CountOf(SpgmMgrParamNewDataForward, PlotScrollingSpectrogram), atPause);
     lvtest::SyncWith(playback);
     EXPECT_EQ(BlockCount(), atPause);
 

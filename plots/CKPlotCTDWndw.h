@@ -1,0 +1,98 @@
+#pragma once
+// A block of complex samples (a CKCArrayTD) against time, or I against Q: the
+// time overview of the recording and the current time domain of the
+// playback. Five views: log magnitude, phase, unwrapped phase (against time),
+// Q against I, and I and Q against time.
+//
+// The overview (made with isOverview) is a navigator: it stays in the
+// time-selection tool, a drag on it plays the selected span, and a right
+// click in the kept selection opens the time dialog that sets the overview's
+// own span. Each read of a time-overview run adds to what the reads before
+// it drew, until the plot is cleared. The current time domain zooms by
+// replaying the recording from the zoomed start; in the log-magnitude view
+// each later block then shows the same share of its samples.
+//
+// Long blocks are drawn in chunks of kChunkPoints samples, each later chunk
+// continuing the drawing of the ones before. With autoscaling on, the limits
+// are those of the whole block, so every chunk lands on one scale.
+//
+// Both save their data as text or as a kiq file pair. Everything runs in
+// the plot manager's thread; errors of the drawing and of the menu commands
+// are reported here.
+
+#include "plots/CKPlotComplexWndw.h"
+#include "signal/CKCArray.h"
+#include "signal/CKSignalBuffer.h"
+
+#include <memory>
+#include <vector>
+
+class CKPlotCTDWndw : public CKPlotComplexWndw {
+public:
+    static constexpr int kChunkPoints = 4194304;
+
+    explicit CKPlotCTDWndw(bool isOverview);
+
+    bool useIQLabels = false;                // I and Q instead of real and imaginary
+    std::unique_ptr<CKCArrayTD> data;        // the window's copy of the last block
+    double xZoomRatio = 1.0;                 // share of each block the log-magnitude view draws
+    bool newOverviewData = false;            // the overview got data since the playback last redid it
+
+    bool IsOverview() const { return keepSelection; }
+
+    // Keeps a copy of the block (the buffer of the last copy is reused): "Null
+    // pointer to input data.", "Invalid number of input points.". The x axis
+    // becomes absolute or relative time. No drawing.
+    void SetData(const CKCArrayTD* block);
+    // Draws the stored block; errors are reported and the drawing stops.
+    void DrawPlot() override;
+    // Names items 36115 and 36116 after useIQLabels.
+    void UpdateIQLabelMenu();
+    // The whole stored block as a kiq pair: the I file and the Q file named
+    // after `fileName` (CKKIQFile::CreateIFileName / CreateQFileName). Nothing
+    // without data. "Null pointer to file name.", "The selected file name is
+    // not a valid name for an kiq file.", and the writer's errors.
+    void SaveDataToKIQFile(const char* fileName);
+    // The chunk sizes of the last DrawPlot.
+    const std::vector<int>& ChunkSizes() const { return chunkSizes_; }
+
+    // Engine and base operations.
+    void SetToolMode(int mode) override;
+    void AutoscaleY() override;
+    void SetAbsoluteTimeAxis(bool absolute) override;
+    void OnPlotAreaChanged() override;
+
+    // The default name and filter of Save Data.
+    static constexpr const char* kSaveFilter =
+        "KIQ Files (*.kiq)|*.kiq|Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+
+protected:
+    bool OnCreate() override;
+    void OnMenuCommand(int id) override;
+    void SaveData() override;
+    void ApplyYLimits(double min, double max) override;
+    bool ApplyZoomRectangle(int x, int y) override;
+    void ShowTimeInputDialog() override;
+
+private:
+    void OnViewCommand(PlotViewType view);
+    void OnIQLabels();
+    // Axis types, colours, data-set count and legend of the current view.
+    void PrepareView();
+    // The data of the samples first..first+count-1 of the block in the
+    // current view, in the work buffers: times (or real parts) as x, and
+    // one or two y arrays.
+    void ComputeChunk(int first, int count);
+    // With autoscaling on, the limits of the first `shown` samples.
+    void FitLimitsToBlock(int shown, int chunk);
+    void DrawChunk(int first, int count, DrawMode mode);
+    // The x axis a time view shows.
+    AxisType TimeAxis() const { return absoluteTime ? AxisTime : AxisRelativeTime; }
+
+    std::vector<int> chunkSizes_;
+    // Drawing arrays of one chunk, kept from block to block.
+    cksignal::ReusedBuffer<double> times_;
+    cksignal::ReusedBuffer<float> x_, y1_, y2_;
+    // The last unwrapped phase of the chunk before, for the next chunk.
+    float lastUnwrapped_ = 0.0f;
+};

@@ -1,0 +1,559 @@
+// The plot manager on its thread with its real "2D Plots" frame and plots (a
+// headless test back-end): layouts, the frame kept in the plot area, the plot
+// messages, new data and its coalesced drawing, and the "PlotManager:" keys.
+// Then a recording played through the real playback thread into it, and
+// (under Xvfb) a picture of the frame in the middle of that play.
+#include "PlaybackHarness.h"
+#include "common/RunCommand.h"
+#include "common/ShellHarness.h"
+#include "common/TempFolder.h"
+#include "plots/PlotsTestSupport.h"
+
+#include "framework/CKAppState.h"
+#include "framework/CKMainWndwLink.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKStatusBar.h"
+#include "platform/Gui.h"
+#include "platform/Picture.h"
+#include "platform/QtBackend.h"
+#include "platform/QtProbe.h"
+#include "playback/CKLVActivePlots.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlotFrame.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVPlotMgrWndw.h"
+#include "resources/LVResourceIds.h"
+#include "plots/CKPlotCFDWndw.h"
+#include "plots/CKPlotCTDWndw.h"
+#include "plots/CKPlotType.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lvtest::Raised;
+using lvtest::SyncWith;
+
+// The plot manager's thread, counting the new data it is handed per plot.
+class CountingPlotMgrThread : public CKLVPlotMgrThread {
+public:
+    ~CountingPlotMgrThread() override { StopThread(); }
+    int Delivered(int plot)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return delivered_[plot];
+    }
+
+protected:
+    void OnMsgSetParam(CKGetSetData& r) override
+    {
+        if (r.paramType == PlotMgrParamNewData) {
+            std::lock_guard<std::mutex> hold(lock_);
+            ++delivered_[r.index];
+        }
+        CKLVPlotMgrThread::OnMsgSetParam(r);
+    }
+
+private:
+    std::mutex lock_;
+    std::map<int, int> delivered_;
+};
+
+// Runs `fn` on the manager's thread and waits, serving the GUI meanwhile.
+void OnMgr(CKUIThread& t, const std::function<void()>& fn)
+{
+    ASSERT_TRUE(t.Thread().Call(fn));
+}
+
+class PlotMgrTest : public lvtest::ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        lvtest::EnsureFonts();
+        plat::Gui::Install(&backend);
+        ASSERT_TRUE(thread.StartThread());
+        SyncWith(thread);
+        mgr = thread.GetPlotMgr();
+        ASSERT_NE(mgr, nullptr);
+    }
+    void TearDown() override
+    {
+        CKMainWndwLink::Install({});
+        thread.StopThread();
+        plat::Gui::ProcessPending();
+        plat::Gui::Uninstall();
+        ShellTest::TearDown();
+    }
+    plat::Rect RectOf(int plot)
+    {
+        plat::Rect r;
+        OnMgr(thread, [&] { r = mgr->GetPlot(plot)->GetWindowRect(); });
+        return r;
+    }
+    plat::Rect ChildArea()
+    {
+        plat::Rect r;
+        OnMgr(thread, [&] { r = mgr->GetFrame()->GetChildAreaRect(); });
+        return r;
+    }
+    // Moves the frame so that its child area is `w` x `h` pixels.
+    void SizeChildArea(int w, int h)
+    {
+        const plat::Rect area = ChildArea();
+        const CKRect frame = mgr->GetFrameRect();
+        PostRect({frame.left, frame.top, frame.right + w - area.Width(), frame.bottom + h - area.Height()});
+        SyncWith(thread);
+        ASSERT_EQ(ChildArea().Height(), h);
+        ASSERT_EQ(ChildArea().Width(), w);
+    }
+    void PostRect(CKRect r)
+    {
+        thread.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect(r)), 0,
+                                         &CKQueueMessage::DeleteParam1<CKRect>));
+    }
+    bool Visible(int plot)
+    {
+        bool v = false;
+        OnMgr(thread, [&] { v = mgr->GetPlot(plot)->IsWindowVisible(); });
+        return v;
+    }
+    bool Exists(int plot)
+    {
+        bool exists = false;
+        thread.GetParam(exists, PlotMgrParamPlotExists, plot);
+        return exists;
+    }
+
+    plat::TestBackend backend;
+    // Drawings counted by the tests that count them (the manager outlives
+    // each test's body).
+    std::atomic<int> drawn{0};
+    CountingPlotMgrThread thread;
+    CKLVPlotMgrWndw* mgr = nullptr;
+};
+
+TEST_F(PlotMgrTest, StartsWithTheFrameAndThreeActivePlotsStacked)
+{
+    EXPECT_TRUE(mgr->IsFrameShown());
+    EXPECT_EQ(mgr->GetFrameRect(), CKLVPlotMgrWndw::kFrameRect);
+    EXPECT_TRUE(CKLVPlotMgrWndw::AnyPlotActive());
+    for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum}) {
+        EXPECT_TRUE(Exists(plot)) << plot;
+        EXPECT_TRUE(Visible(plot)) << plot;
+    }
+    EXPECT_FALSE(Exists(PlotTDPowerHistogram));
+    EXPECT_FALSE(Exists(PlotFDPowerHistogram));
+    EXPECT_TRUE(Exists(PlotAny));
+    // What playback reads before each delivery.
+    for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum})
+        EXPECT_TRUE(CKLVActivePlots::IsActive(plot)) << plot;
+    for (int plot : {PlotTDPowerHistogram, PlotFDPowerHistogram})
+        EXPECT_FALSE(CKLVActivePlots::IsActive(plot)) << plot;
+    for (int bad : {Plot2DFrame, PlotAll, PlotScrollingSpectrogram})
+        EXPECT_EQ(Raised([&] { Exists(bad); }).first, "Unknown plot type.") << bad;
+    int arrangement = 0;
+    thread.GetParam(arrangement, PlotMgrParamArrangement, 0);
+    EXPECT_EQ(arrangement, 1);
+    OnMgr(thread, [&] {
+        EXPECT_EQ(mgr->GetPlot(PlotTimeOverview)->GetWindowText(), "Playback Time Overview");
+        EXPECT_EQ(mgr->GetPlot(PlotCurrentTimeDomain)->GetWindowText(), "Playback Current Time Domain");
+        EXPECT_EQ(mgr->GetPlot(PlotCurrentSpectrum)->GetWindowText(), "Playback Current Frequency Domain");
+        EXPECT_EQ(mgr->GetFrame()->GetWindowText(), "2D Plots");
+        EXPECT_EQ(mgr->GetInputPlot()->yMin, -90.0);
+        EXPECT_EQ(mgr->GetCurrFDPlot()->yMax, 10.0);
+        EXPECT_FALSE(mgr->GetCurrTDPlot()->xLimitsEditable);
+    });
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlotMgrTest, TheArrangementsShareTheChildAreaAsThePartSays)
+{
+    SizeChildArea(480, 601);
+    // Stacked: 601 / 3 = 200 each, the last pixel row uncovered.
+    thread.PutMessage(MsgPlotRearrangePlots, 0, 0);
+    SyncWith(thread);
+    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 480, 200}));
+    EXPECT_EQ(RectOf(PlotCurrentTimeDomain), (plat::Rect{0, 200, 480, 400}));
+    EXPECT_EQ(RectOf(PlotCurrentSpectrum), (plat::Rect{0, 400, 480, 600}));
+    // Side by side: 480 / 3 = 160 each.
+    thread.SetParam(3, PlotMgrParamArrangement, 0);
+    thread.PutMessage(MsgPlotRearrangePlots, 0, 0);
+    SyncWith(thread);
+    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 160, 601}));
+    EXPECT_EQ(RectOf(PlotCurrentSpectrum), (plat::Rect{320, 0, 480, 601}));
+    // Cascade: 150 pixels short of each edge, then 50 right and down.
+    thread.SetParam(2, PlotMgrParamArrangement, 0);
+    thread.PutMessage(MsgPlotRearrangePlots, 0, 0);
+    SyncWith(thread);
+    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 330, 451}));
+    EXPECT_EQ(RectOf(PlotCurrentTimeDomain), (plat::Rect{50, 50, 380, 501}));
+    EXPECT_EQ(RectOf(PlotCurrentSpectrum), (plat::Rect{100, 100, 430, 551}));
+    // An arrangement outside 1 to 3 is refused and changes nothing.
+    EXPECT_EQ(Raised([&] { thread.SetParam(4, PlotMgrParamArrangement, 0); }).first, "Unknown plot arrangement.");
+    EXPECT_EQ(mgr->GetArrangement(), 2);
+    // The frame's menu lays them out again: Tile Vertical with two plots.
+    thread.PutMessage(MsgPlotDestroyPlot, PlotTimeOverview, 0);
+    SyncWith(thread);
+    EXPECT_FALSE(CKLVActivePlots::IsActive(PlotTimeOverview));
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotCurrentTimeDomain));
+    OnMgr(thread, [&] { mgr->GetFrame()->SimulateCommand(res::ID_PLOTS_TILE_VERTICAL); });
+    // The command travels as the view posts it.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        int arrangement = 0;
+        thread.GetParam(arrangement, PlotMgrParamArrangement, 0);
+        return arrangement == 1;
+    }));
+    EXPECT_EQ(RectOf(PlotCurrentTimeDomain), (plat::Rect{0, 0, 480, 300}));
+    EXPECT_EQ(RectOf(PlotCurrentSpectrum), (plat::Rect{0, 300, 480, 600}));
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlotMgrTest, TheFrameKeepsWithinThePlotAreaItOverlaps)
+{
+    CKMainWndwLink::Install({nullptr, nullptr, [] { return CKRect{0, 100, 1000, 600}; }});
+    // Too tall and above the area: cut to 500 high, moved down to its top.
+    PostRect({10, 50, 500, 800});
+    SyncWith(thread);
+    EXPECT_EQ(mgr->GetFrameRect(), (CKRect{10, 100, 500, 600}));
+    // Below the area's bottom: moved up to meet it.
+    PostRect({10, 300, 500, 700});
+    SyncWith(thread);
+    EXPECT_EQ(mgr->GetFrameRect(), (CKRect{10, 200, 500, 600}));
+    // Away from the area: left alone.
+    PostRect({1200, 900, 1500, 1300});
+    SyncWith(thread);
+    EXPECT_EQ(mgr->GetFrameRect(), (CKRect{1200, 900, 1500, 1300}));
+    // The close box only hides it.
+    OnMgr(thread, [&] { mgr->GetFrame()->SimulateClose(); });
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] {
+        bool shown = true;
+        OnMgr(thread, [&] { shown = mgr->IsFrameShown(); });
+        return !shown;
+    }));
+    bool exists = false;
+    OnMgr(thread, [&] { exists = mgr->GetFrame()->IsCreated(); });
+    EXPECT_TRUE(exists);
+}
+
+TEST_F(PlotMgrTest, PlotMessagesAndTheirErrors)
+{
+    // 15 destroy: inactive and hidden, no re-layout; 14 create brings it back.
+    thread.PutMessage(MsgPlotDestroyPlot, PlotCurrentTimeDomain, 0);
+    SyncWith(thread);
+    EXPECT_FALSE(Exists(PlotCurrentTimeDomain));
+    EXPECT_FALSE(Visible(PlotCurrentTimeDomain));
+    // 13 show: a single plot shows even while inactive; PlotAll only active ones.
+    thread.PutMessage(MsgPlotShowPlot, PlotAll, 0);
+    SyncWith(thread);
+    EXPECT_FALSE(Visible(PlotTimeOverview));
+    thread.PutMessage(MsgPlotShowPlot, PlotAll, 1);
+    SyncWith(thread);
+    EXPECT_TRUE(Visible(PlotTimeOverview));
+    EXPECT_FALSE(Visible(PlotCurrentTimeDomain));
+    thread.PutMessage(MsgPlotShowPlot, PlotCurrentTimeDomain, 1);
+    SyncWith(thread);
+    EXPECT_TRUE(Visible(PlotCurrentTimeDomain));
+    EXPECT_FALSE(Exists(PlotCurrentTimeDomain));
+    // An active overview is left alone by create; the others are laid out.
+    const plat::Rect before = RectOf(PlotTimeOverview);
+    thread.PutMessage(MsgPlotCreatePlot, PlotTimeOverview, 0);
+    thread.PutMessage(MsgPlotCreatePlot, PlotCurrentTimeDomain, 0);
+    SyncWith(thread);
+    EXPECT_TRUE(Exists(PlotCurrentTimeDomain));
+    EXPECT_EQ(RectOf(PlotTimeOverview).top, before.top);
+    EXPECT_EQ(RectOf(PlotCurrentTimeDomain).top, RectOf(PlotTimeOverview).bottom) << "laid out again";
+    // The histogram slots take create and stay inactive.
+    thread.PutMessage(MsgPlotCreatePlot, PlotTDPowerHistogram, 0);
+    SyncWith(thread);
+    EXPECT_FALSE(Exists(PlotTDPowerHistogram));
+    // 16 draw and 17 reset of plots without data or of other types: nothing.
+    for (int id : {MsgPlotDrawPlot, MsgPlotResetPlot})
+        for (int plot : {int(PlotCurrentSpectrum), int(PlotScrollingSpectrogram), 99})
+            thread.PutMessage(id, plot, 0);
+    // 14 and 15 of unknown plots, 18 (not this manager's) and an unknown id.
+    thread.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
+    thread.PutMessage(MsgPlotDestroyPlot, 1, 0);
+    thread.PutMessage(MsgPlotSaveToFile, PlotCurrentSpectrum, 0);
+    thread.PutMessage(4321, 0, 0);
+    SyncWith(thread);
+    EXPECT_EQ(Reported(), (std::vector<std::string>{"Unknown plot type.", "Unknown plot type.",
+                                                    "Unhandled message in thread queue.",
+                                                    "Unhandled message in thread queue."}));
+    // Requests: unknown ids, wrong data.
+    EXPECT_EQ(Raised([&] { thread.SetParam(2, 99, 0); }).first, "Unknown parameter type.");
+    int any = 0;
+    EXPECT_EQ(Raised([&] { thread.GetParam(any, 99, 0); }).first, "Unknown parameter type.");
+    EXPECT_EQ(Raised([&] { thread.SetParam(2, PlotMgrParamNewData, PlotCurrentSpectrum); }).first,
+              "Null pointer to input data.");
+    CKCArrayTD block(16, std::vector<CKComplex>(16, CKComplex{1, 0}).data(), 1000.0, 0.0);
+    CKUIThread* saved = gPlotMgrThread;
+    gPlotMgrThread = &thread;
+    EXPECT_EQ(Raised([&] { CKUIThread::SetParam(&block, PlotCurrentSpectrum); }).first,
+              "The data do not suit the plot.");
+    EXPECT_EQ(Raised([&] { CKUIThread::SetParam(&block, PlotScrollingSpectrogram); }).first, "Unknown plot type.");
+    gPlotMgrThread = saved;
+}
+
+TEST_F(PlotMgrTest, NewDataIsCopiedDrawnLaterAndDroppedByAnInactivePlot)
+{
+    CKUIThread* saved = gPlotMgrThread;
+    gPlotMgrThread = &thread;
+    std::vector<CKComplex> s(2000, CKComplex{0.1f, 0.0f});
+    CKCArrayTD block(2000, s.data(), 1e6, 0.5);
+    OnMgr(thread, [&] { mgr->onDrawn = [this](int, double) { ++drawn; }; });
+    CKUIThread::SetParam(&block, PlotCurrentTimeDomain);
+    SyncWith(thread);
+    OnMgr(thread, [&] {
+        ASSERT_TRUE(mgr->GetCurrTDPlot()->data);
+        EXPECT_EQ(mgr->GetCurrTDPlot()->data->numPoints, 2000);
+        EXPECT_NE(mgr->GetCurrTDPlot()->data->data, block.data) << "the plot's own copy";
+        EXPECT_TRUE(mgr->GetCurrTDPlot()->notationOn);
+        EXPECT_EQ(mgr->GetCurrTDPlot()->topRightNotation,
+                  "Time Origin = 00:00:00.500000 File Time Offset= 00:00:00.500000");
+    });
+    // The drawing follows the copy, behind the requests waiting then.
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] {
+        SyncWith(thread);
+        return drawn.load() == 1;
+    }));
+    // An inactive plot drops its data.
+    thread.PutMessage(MsgPlotDestroyPlot, PlotTimeOverview, 0);
+    CKUIThread::SetParam(&block, PlotTimeOverview);
+    SyncWith(thread);
+    OnMgr(thread, [&] { EXPECT_FALSE(mgr->GetInputPlot()->data); });
+
+    // Spectra faster than drawings: each takes part in the max hold, and
+    // the drawings are fewer than the spectra (coalesced) but at least one.
+    OnMgr(thread, [&] { mgr->GetCurrFDPlot()->maxHold = true; });
+    drawn = 0;
+    std::vector<CKComplex> bins(256);
+    CKCSpectrumArray spectrum;
+    for (int k = 0; k < 50; ++k) {
+        for (int b = 0; b < 256; ++b)
+            bins[static_cast<std::size_t>(b)] = {b == k ? 1.0f : 0.001f, 0.0f};
+        spectrum.Set(256, bins.data(), -128.0, 1.0);
+        thread.SetParam(&spectrum, PlotMgrParamNewData, PlotCurrentSpectrum);
+    }
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] {
+        SyncWith(thread);
+        return drawn.load() >= 1;
+    }));
+    OnMgr(thread, [&] {
+        const CKFArrayFD* trace = mgr->GetCurrFDPlot()->maxHoldTrace.get();
+        ASSERT_TRUE(trace);
+        for (int b = 0; b < 256; ++b)
+            ASSERT_NEAR(trace->data[b], b < 50 ? 10.0 : -50.0, 0.01) << b;
+    });
+    EXPECT_GE(drawn.load(), 1);
+    EXPECT_LE(drawn.load(), 50);
+    // A reset of the spectrum starts the max hold again; a new file clears all.
+    thread.PutMessage(MsgPlotResetPlot, PlotCurrentSpectrum, 0);
+    thread.PutMessage(MsgResetForNewFile, 1, 0);
+    SyncWith(thread);
+    OnMgr(thread, [&] {
+        EXPECT_FALSE(mgr->GetCurrFDPlot()->maxHoldTrace);
+        EXPECT_FALSE(mgr->GetCurrTDPlot()->hasData);
+    });
+    gPlotMgrThread = saved;
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlotMgrTest, SettingsKeysInTheirOrderAndARecallWithoutPlotActive)
+{
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("plots.config");
+    lvtest::WriteWholeFile(file, "");
+    ASSERT_TRUE(CKSettingsMessage::Post(&thread, MsgSaveSettings, file));
+    SyncWith(thread);
+    std::vector<std::string> keys;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t eq = line.find(" = ");
+        if (line.rfind("PlotManager:", 0) == 0 && eq != std::string::npos)
+            keys.push_back(line.substr(12, eq - 12));
+    }
+    const std::vector<std::string> complexItems = {"plot active", "plot rect", "type"};
+    std::vector<std::string> want = {"Frame visible", "Frame rect"};
+    auto add = [&](const std::string& plot, const std::vector<std::string>& items) {
+        for (const auto& item : items)
+            want.push_back(plot + " " + item);
+    };
+    add("Input", {"plot active", "plot rect", "type", "use IQ labels", "is gain data", "screen colors on",
+                  "x axis min", "x axis max", "y axis auto on", "y axis min", "y axis max"});
+    add("CurrTD", {"plot active", "plot rect", "type", "use IQ labels", "is gain data", "screen colors on",
+                   "x axis auto on", "x axis min", "x axis max", "y axis auto on", "y axis min", "y axis max"});
+    add("CurrFD", {"plot active", "plot rect", "type", "max hold on", "screen colors on", "x axis auto on",
+                   "x axis min", "x axis max", "y axis auto on", "y axis min", "y axis max"});
+    const std::vector<std::string> hist = {"plot active", "plot rect", "type", "max hold on", "exclude lt on",
+                                           "exclude lt power", "exclude gt on", "exclude gt power"};
+    const std::vector<std::string> tail = {"screen colors on", "x axis auto on", "x axis min", "x axis max",
+                                           "y axis auto on", "y axis min", "y axis max"};
+    add("CurrTDPwrHist", hist);
+    add("CurrTDPwrHist", tail);
+    add("CurrFDPwrHist", hist);
+    add("CurrFDPwrHist", {"exclude freq on", "exclude freq band", "exclude start freq", "exclude stop freq"});
+    add("CurrFDPwrHist", tail);
+    want.push_back("plot arrangement");
+    ASSERT_EQ(want.size(), 71u);
+    EXPECT_EQ(keys, want);
+
+    // A file without "CurrTD plot active" and without "Frame visible": that
+    // plot goes inactive and hidden, the frame stays as it is; the spectrum
+    // takes its recalled view and limits.
+    std::ifstream again(file);
+    std::string kept;
+    for (std::string line; std::getline(again, line);) {
+        if (line.rfind("PlotManager:CurrTD plot active", 0) == 0 || line.rfind("PlotManager:Frame", 0) == 0)
+            continue;
+        if (line.rfind("PlotManager:CurrFD type", 0) == 0)
+            line = "PlotManager:CurrFD type = 1";
+        if (line.rfind("PlotManager:CurrFD y axis min", 0) == 0)
+            line = "PlotManager:CurrFD y axis min = -120";
+        kept += line + "\n";
+    }
+    lvtest::WriteWholeFile(file, kept);
+    PostRect({30, 120, 530, 770});
+    ASSERT_TRUE(CKSettingsMessage::Post(&thread, MsgRecallSettings, file));
+    SyncWith(thread);
+    EXPECT_FALSE(Exists(PlotCurrentTimeDomain));
+    EXPECT_FALSE(Visible(PlotCurrentTimeDomain));
+    EXPECT_TRUE(Exists(PlotCurrentSpectrum));
+    EXPECT_TRUE(mgr->IsFrameShown());
+    EXPECT_EQ(mgr->GetFrameRect(), (CKRect{30, 120, 530, 770}));
+    OnMgr(thread, [&] {
+        EXPECT_EQ(mgr->GetCurrFDPlot()->viewType, PlotViewPhase);
+        EXPECT_EQ(mgr->GetCurrFDPlot()->yMin, -120.0);
+    });
+    EXPECT_TRUE(Reported().empty());
+}
+
+// ---------------------------------------------------------------------------
+// A recording played into the real plot manager.
+
+class PlotMgrPlaybackTest : public pbtest::PlaybackFixture {
+protected:
+    void SetUp() override
+    {
+        pbtest::PlaybackFixture::SetUp();
+        if (std::getenv("LV_PLOTMGR_SHOT")) {
+            // On the X display: the real back-end, kept to the end of the process.
+            static int argc = 1;
+            static char name[] = "test_playback";
+            static char* argv[] = {name, nullptr};
+            static plat::QtBackend* qt = new plat::QtBackend(argc, argv);
+            plat::Gui::Install(qt);
+        } else {
+            lvtest::EnsureFonts();
+            plat::Gui::Install(&backend);
+        }
+        ASSERT_TRUE(bar.Create(nullptr));
+    }
+    void TearDown() override
+    {
+        pbtest::PlaybackFixture::TearDown();
+        real.StopThread();
+        plat::Gui::ProcessPending();
+        plat::Gui::Uninstall();
+    }
+    // 600,000 samples at 1 MHz, blocks of 1839 every 500 samples: 1197 blocks.
+    void Open()
+    {
+        data.info = pbtest::MakeInfo(600000, 1e6);
+        data.samplesHeld = 600000;
+        StartAll(true);
+        ASSERT_TRUE(real.StartThread());
+        gPlotMgrThread = &real;
+        playback.SetParam(static_cast<void*>(&bar), static_cast<int>(PlaybackParam::StatusBar), 0);
+        Post(MsgResetForNewFile, 0);
+        Set(PlaybackParam::AutoTimeIncrement, false);
+        SetDouble(PlaybackParam::TimeIncrement, 0.0005);
+        Set(PlaybackParam::AutoNumFreqPoints, false);
+        Set(PlaybackParam::NumFreqPoints, 64);
+    }
+    static constexpr int kBlocks = 1197;
+
+    plat::TestBackend backend;
+    CKStatusBar bar;
+    std::atomic<int> drawn{0};
+    CountingPlotMgrThread real;
+};
+
+TEST_F(PlotMgrPlaybackTest, APlayedRecordingReachesTheThreePlotsWithoutADeadlock)
+{
+    Open();
+    OnMgr(real, [&] { real.GetPlotMgr()->onDrawn = [this](int, double) { ++drawn; }; });
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    SyncWith(real);
+    EXPECT_EQ(real.Delivered(PlotCurrentTimeDomain), kBlocks);
+    EXPECT_EQ(real.Delivered(PlotCurrentSpectrum), kBlocks);
+    // The last block and spectrum are drawn once the queue is quiet.
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return drawn.load() >= 2; }));
+    OnMgr(real, [&] {
+        const CKPlotCTDWndw* td = real.GetPlotMgr()->GetCurrTDPlot();
+        ASSERT_TRUE(td->data);
+        EXPECT_EQ(td->data->numPoints, 1839);
+        EXPECT_DOUBLE_EQ(td->data->startTime, 598000 / 1e6) << "the last block";
+        EXPECT_EQ(real.GetPlotMgr()->GetCurrFDPlot()->data->numPoints, 64);
+    });
+    EXPECT_TRUE(Reported().empty());
+}
+
+// Run under Xvfb by the test below: the frame grabbed while a run plays.
+TEST_F(PlotMgrPlaybackTest, CaptureMidPlay)
+{
+    const char* out = std::getenv("LV_PLOTMGR_SHOT");
+    if (!out)
+        GTEST_SKIP() << "run by PlotMgrScreenshot under Xvfb";
+    Open();
+    CKLVPlotMgrWndw* mgr = real.GetPlotMgr();
+    // Bigger than its start so the three plots have room.
+    real.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect{10, 10, 760, 740}),
+                                   0, &CKQueueMessage::DeleteParam1<CKRect>));
+    SyncWith(real);
+    Set(PlaybackParam::RepeatType, 2);
+    Post(MsgSessionStart, 1);
+    OnMgr(real, [&] {
+        mgr->onDrawn = [this](int, double) { ++drawn; };
+        // The test recording's samples (n, 0) lie far above the start limits.
+        mgr->GetCurrTDPlot()->autoscaleYOn = true;
+    });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return drawn.load() > 30 && plat::probe::IsExposed(mgr->GetFrame()->Handle()); }));
+    bool grabbed = false;
+    plat::probe::After(300, [&] { grabbed = plat::probe::SaveWindow(mgr->GetFrame()->Handle(), 10, out); });
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return grabbed; }));
+    Post(MsgSessionStop, 0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string png = lvtest::PictureFolder() + "/plot_manager_playing_xvfb.png";
+    std::filesystem::remove(png);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string output;
+    const int status = lvtest::RunCommand(
+        "LV_PLOTMGR_SHOT=" + lvtest::ShellQuote(png) +
+            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+            lvtest::ShellQuote(self) + " --gtest_filter=PlotMgrPlaybackTest.CaptureMidPlay",
+        output);
+    ASSERT_EQ(status, 0) << output;
+    const plat::Picture shot = plat::probe::LoadPng(png);
+    ASSERT_FALSE(shot.IsNull()) << output;
+    // Three black charts with yellow traces.
+    const plat::Rect all{0, 0, shot.Width(), shot.Height()};
+    EXPECT_GT(lvtest::CountPixels(shot, all, 0x000000), 100000);
+    EXPECT_GT(lvtest::CountPixels(shot, all, 0xffff00), 500);
+}
+
+} // namespace

@@ -1,0 +1,461 @@
+// The time-domain and spectrum windows on a worker, as the plot manager runs
+// them: the five views of a known block drawn at the pixels their values
+// give, long blocks in chunks, the y limits they autoscale and clamp to, the
+// records a zoom or a time selection sends a (fake) playback session, the
+// max hold and the kiq pair export.
+#include "plots/CKPlotCFDWndw.h"
+#include "plots/CKPlotCTDWndw.h"
+
+#include "PlotWindowHarness.h"
+#include "common/TempFolder.h"
+#include "framework/CKBoundParamIds.h"
+#include "framework/CKGetSetData.h"
+#include "framework/CKUIThread.h"
+#include "platform/ImageFile.h"
+#include "platform/Picture.h"
+#include "recording/CKKIQFile.h"
+#include "resources/LVResourceIds.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lvtest::Mouse;
+using plat::MouseEvent;
+namespace mouse = plat::mouse;
+
+constexpr plat::Rgb kYellow = 0xffff00, kGreen = 0x00b400;
+constexpr double kPi = 3.14159265358979323846;
+
+// A playback session that writes down what reaches it: each no-wait record
+// as "id index value" and each pause or stop message, in order.
+class FakePlayback : public CKUIThread {
+public:
+    FakePlayback() : CKUIThread("FakePlayback")
+    {
+        HandleMessage(MsgSessionPause, [this](intptr_t a, intptr_t b) { Add(Text("pause", a, b)); });
+        HandleMessage(MsgSessionStop, [this](intptr_t a, intptr_t b) { Add(Text("stop", a, b)); });
+    }
+    ~FakePlayback() override { StopThread(); }
+
+    std::vector<std::string> Seen()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return seen_;
+    }
+
+protected:
+    void OnMsgSetParamNoWait(CKGetSetData& r) override
+    {
+        char text[96];
+        switch (r.dataType) {
+        case GetSetDataType::Float: std::snprintf(text, sizeof text, "%d f%g", r.paramType, r.floatValue); break;
+        case GetSetDataType::Double:
+            std::snprintf(text, sizeof text, "%d i%d d%.9g", r.paramType, r.index, r.doubleValue);
+            break;
+        case GetSetDataType::Bool: std::snprintf(text, sizeof text, "%d i%d b%d", r.paramType, r.index, r.boolValue); break;
+        default: std::snprintf(text, sizeof text, "%d ?", r.paramType); break;
+        }
+        Add(text);
+    }
+
+private:
+    static std::string Text(const char* what, intptr_t a, intptr_t b)
+    {
+        return std::string(what) + " " + std::to_string(a) + " " + std::to_string(b);
+    }
+    void Add(std::string s)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.push_back(std::move(s));
+    }
+    std::mutex lock_;
+    std::vector<std::string> seen_;
+};
+
+// The windows with their menu commands reachable, as the view's menu reaches them.
+class TimePlot : public CKPlotCTDWndw {
+public:
+    using CKPlotCTDWndw::CKPlotCTDWndw;
+    using CKPlotCTDWndw::OnMenuCommand;
+};
+class SpectrumPlot : public CKPlotCFDWndw {
+public:
+    using CKPlotCFDWndw::OnMenuCommand;
+};
+
+// A block of n samples at 1 kHz: amplitude 0.1 (-10 dBm) and a phase that
+// turns by `degPerSample` each sample, starting at 0.
+std::unique_ptr<CKCArrayTD> Rotor(int n, double degPerSample)
+{
+    std::vector<CKComplex> s(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const double a = k * degPerSample * kPi / 180.0;
+        s[static_cast<std::size_t>(k)] = {static_cast<float>(0.1 * std::cos(a)), static_cast<float>(0.1 * std::sin(a))};
+    }
+    return std::make_unique<CKCArrayTD>(n, s.data(), 1000.0, 0.0);
+}
+
+// The pixel of a value within limits over a span of pixels (the chart's
+// linear mapping: the first pixel is the minimum, the last the maximum).
+int PixelX(const plat::Rect& r, double v, double lo, double hi)
+{
+    return r.left + static_cast<int>(std::lround((v - lo) / (hi - lo) * (r.right - r.left)));
+}
+int PixelY(const plat::Rect& r, double v, double lo, double hi)
+{
+    return r.bottom - static_cast<int>(std::lround((v - lo) / (hi - lo) * (r.bottom - r.top)));
+}
+
+class ComplexWndwTest : public lvtest::PlotWindowFixture {
+protected:
+    void SetUp() override
+    {
+        PlotWindowFixture::SetUp();
+        OnOwner([&] {
+            td = std::make_unique<TimePlot>(false);
+            ASSERT_TRUE(td->Create("Playback Current Time Domain", {10, 10, 610, 415}));
+            td->ShowWindow(true);
+            fd = std::make_unique<SpectrumPlot>();
+            ASSERT_TRUE(fd->Create("Playback Current Frequency Domain", {10, 10, 610, 415}));
+            fd->ShowWindow(true);
+        });
+    }
+    void TearDown() override
+    {
+        OnOwner([&] {
+            td.reset();
+            fd.reset();
+        });
+        if (playback) {
+            gPlaybackSessionThread = nullptr;
+            playback.reset();
+        }
+        PlotWindowFixture::TearDown();
+    }
+    void StartPlayback()
+    {
+        playback = std::make_unique<FakePlayback>();
+        ASSERT_TRUE(playback->StartThread());
+        gPlaybackSessionThread = playback.get();
+    }
+    // What the fake playback got once everything sent before has arrived.
+    std::vector<std::string> PlaybackSeen()
+    {
+        // A waiting request travels behind the no-wait ones.
+        try {
+            playback->SetParam(true, -1000, 0);
+        } catch (CKError* e) {
+            delete e;
+        }
+        return playback->Seen();
+    }
+    void Drag(plat::Window& w, plat::Point from, plat::Point to)
+    {
+        w.SimulateMouse(Mouse(MouseEvent::Down, mouse::Left, from.x, from.y));
+        w.SimulateMouse(Mouse(MouseEvent::Move, 0, to.x, to.y));
+        w.SimulateMouse(Mouse(MouseEvent::Up, mouse::Left, to.x, to.y));
+        Settle();
+    }
+    // The time plot with fixed limits, showing `block` in `view`.
+    void DrawFixed(CKPlotCTDWndw& w, const CKCArrayTD& block, int view, double yLo, double yHi, double xLo = 0.0,
+                   double xHi = 1.0)
+    {
+        OnOwner([&] {
+            w.SetPlotType(view);
+            w.autoscaleXOn = false;
+            w.autoscaleYOn = false;
+            w.SetXLimits(xLo, xHi);
+            w.SetYLimits(yLo, yHi);
+            w.SetData(&block);
+            w.DrawPlot();
+        });
+        Settle();
+    }
+    std::shared_ptr<const plat::Picture> Picture(CKPlot2DWndw& w)
+    {
+        std::shared_ptr<const plat::Picture> p;
+        OnOwner([&] { p = w.Picture(); });
+        return p;
+    }
+    // Whether the colour is within 2 pixels of a point.
+    static bool Near(const plat::Picture& p, int x, int y, plat::Rgb colour)
+    {
+        return lvtest::AnyPixel(p, {x - 2, y - 2, x + 3, y + 3}, colour);
+    }
+
+    std::unique_ptr<TimePlot> td;
+    std::unique_ptr<SpectrumPlot> fd;
+    std::unique_ptr<FakePlayback> playback;
+    lvtest::TempFolder dir;
+};
+
+TEST_F(ComplexWndwTest, FiveViewsOfAKnownBlockLandOnTheirComputedPixels)
+{
+    // 1000 samples over 1 s, the phase turning 0.36 degrees a sample (one
+    // turn a second): -10 dBm throughout.
+    auto block = Rotor(1000, 0.36);
+    const double t = 0.25; // a quarter turn: phase 90, I = 0, Q = 0.1
+    struct View {
+        int view;
+        double yLo, yHi;
+        double xLo, xHi; // view 3: I limits
+        double x, y;     // a point the trace passes
+        double y2;       // view 4: the Q trace at x
+    };
+    const View views[] = {
+        {PlotViewLogMag, -30.0, 10.0, 0.0, 1.0, t, -10.0, 0.0},
+        {PlotViewPhase, -180.0, 180.0, 0.0, 1.0, t, 90.0, 0.0},
+        {PlotViewUnwrappedPhase, 0.0, 400.0, 0.0, 1.0, 0.75, 270.0, 0.0},
+        {PlotViewImagVsReal, -0.2, 0.2, -0.2, 0.2, 0.0, 0.1, 0.0},
+        {PlotViewRealImag, -0.2, 0.2, 0.0, 1.0, 0.0, 0.1, 0.0},
+    };
+    for (const View& v : views) {
+        DrawFixed(*td, *block, v.view, v.yLo, v.yHi, v.xLo, v.xHi);
+        const auto p = Picture(*td);
+        const plat::Rect r = td->plotRect;
+        const int x = PixelX(r, v.x, v.xLo, v.xHi);
+        EXPECT_TRUE(Near(*p, x, PixelY(r, v.y, v.yLo, v.yHi), kYellow)) << "view " << v.view;
+        if (v.view == PlotViewRealImag) {
+            // I starts at 0.1 (yellow), Q at 0 (green).
+            EXPECT_TRUE(Near(*p, x + 1, PixelY(r, v.y2, v.yLo, v.yHi), kGreen));
+        }
+        if (v.view == PlotViewLogMag) {
+            // A flat line: nothing yellow 10 dB away.
+            EXPECT_FALSE(Near(*p, PixelX(r, 0.5, 0, 1), PixelY(r, -20.0, v.yLo, v.yHi), kYellow));
+        }
+        if (v.view == PlotViewImagVsReal) {
+            // The circle of radius 0.1: the I axis crossings and the bottom.
+            EXPECT_TRUE(Near(*p, PixelX(r, 0.1, -0.2, 0.2), PixelY(r, 0.0, -0.2, 0.2), kYellow));
+            EXPECT_TRUE(Near(*p, PixelX(r, -0.1, -0.2, 0.2), PixelY(r, 0.0, -0.2, 0.2), kYellow));
+            EXPECT_TRUE(Near(*p, PixelX(r, 0.0, -0.2, 0.2), PixelY(r, -0.1, -0.2, 0.2), kYellow));
+            EXPECT_FALSE(Near(*p, PixelX(r, 0.0, -0.2, 0.2), PixelY(r, 0.0, -0.2, 0.2), kYellow)) << "a hollow ring";
+        }
+        std::string why;
+        EXPECT_TRUE(plat::SaveImageFile(*p, lvtest::PictureFolder() + "/ctd_view" + std::to_string(v.view) + ".png",
+                                        &why))
+            << why;
+    }
+    // The IQ labels rename the two IQ views.
+    OnOwner([&] {
+        td->OnMenuCommand(res::ID_PLOT_TD_IQ_LABELS);
+        EXPECT_TRUE(td->useIQLabels);
+        EXPECT_EQ(plat::FindMenuItem(td->contextMenu, res::ID_PLOT_TD_Q_VS_I)->text, "Q vs I");
+        EXPECT_EQ(plat::FindMenuItem(td->contextMenu, res::ID_PLOT_TD_IQ_VS_TIME)->text, "I && Q vs Time");
+    });
+}
+
+TEST_F(ComplexWndwTest, TheSpectrumAtItsComputedPixelsWithTheMaxHoldAbove)
+{
+    // 1001 bins from -500 Hz in 1 Hz steps: -30 dBm everywhere but 0 Hz at
+    // -10 dBm, a second spectrum lower everywhere; the max hold keeps the first.
+    auto spectrum = [](float level, float peak) {
+        std::vector<CKComplex> s(1001);
+        for (int k = 0; k < 1001; ++k) {
+            const float dbm = k == 500 ? peak : level;
+            s[static_cast<std::size_t>(k)] = {static_cast<float>(std::pow(10.0, (dbm - 10.0) / 20.0)), 0.0f};
+        }
+        auto a = std::make_unique<CKCArrayFD>();
+        a->Set(1001, s.data(), -500.0, 1.0);
+        return a;
+    };
+    auto first = spectrum(-30.0f, -10.0f);
+    auto second = spectrum(-50.0f, -40.0f);
+    OnOwner([&] {
+        fd->OnMenuCommand(res::ID_PLOT_FD_MAX_HOLD);
+        ASSERT_TRUE(fd->maxHold);
+        fd->SetAbsoluteFreqAxis(1);
+        fd->autoscaleXOn = false;
+        fd->autoscaleYOn = false;
+        fd->SetXLimits(-500.0, 500.0);
+        fd->SetYLimits(-60.0, 0.0);
+        fd->SetData(first.get());
+        fd->SetData(second.get());
+        fd->DrawPlot();
+    });
+    Settle();
+    const auto p = Picture(*fd);
+    const plat::Rect r = fd->plotRect;
+    const int x = PixelX(r, -250.0, -500.0, 500.0);
+    EXPECT_TRUE(Near(*p, x, PixelY(r, -50.0, -60.0, 0.0), kYellow)) << "the current spectrum";
+    EXPECT_TRUE(Near(*p, x, PixelY(r, -30.0, -60.0, 0.0), 0xff0000)) << "the max hold, red";
+    std::string why;
+    EXPECT_TRUE(plat::SaveImageFile(*p, lvtest::PictureFolder() + "/cfd_maxhold.png", &why)) << why;
+
+    // A spectrum of another length restarts the trace from it.
+    std::vector<CKComplex> longer(2001, CKComplex{0.001f, 0.0f});
+    CKCArrayFD twice;
+    twice.Set(2001, longer.data(), -1000.0, 1.0);
+    OnOwner([&] {
+        fd->SetData(&twice);
+        ASSERT_TRUE(fd->maxHoldTrace);
+        EXPECT_EQ(fd->maxHoldTrace->numPoints, 2001);
+        EXPECT_NEAR(fd->maxHoldTrace->data[500], -50.0, 0.01) << "20 log10(0.001) + 10";
+        EXPECT_EQ(fd->maxHoldTrace->startFreq, -1000.0);
+    });
+}
+
+TEST_F(ComplexWndwTest, ATenMillionSampleBlockDrawsInThreeChunks)
+{
+    std::vector<CKComplex> s(10000000, CKComplex{0.01f, 0.0f});
+    CKCArrayTD block(10000000, s.data(), 1e7, 0.0);
+    s = {};
+    OnOwner([&] {
+        td->SetData(&block);
+        td->DrawPlot();
+        EXPECT_EQ(td->ChunkSizes(), (std::vector<int>{4194304, 4194304, 1611392}));
+    });
+}
+
+TEST_F(ComplexWndwTest, AutoscaleAndTheClampTable)
+{
+    // The time plot's autoscale in dBm: outward by 5 dB, truncated toward zero.
+    OnOwner([&] {
+        td->dataYMin = -87.3;
+        td->dataYMax = -12.6;
+        td->AutoscaleY();
+        EXPECT_EQ(td->yMin, -92.0);
+        EXPECT_EQ(td->yMax, -7.0);
+        EXPECT_FALSE(td->autoscaleYOn);
+        fd->dataYMin = -87.3;
+        fd->dataYMax = -12.6;
+        fd->AutoscaleY();
+        EXPECT_EQ(fd->yMin, -92.0);
+        EXPECT_EQ(fd->yMax, -7.0);
+    });
+    struct Row {
+        PlotViewType view;
+        double min, max, wantMin, wantMax;
+    };
+    const Row rows[] = {
+        {PlotViewLogMag, -50.256, -24.999, -50.25, -24.989},
+        {PlotViewLogMag, -250.0, 75.0, -200.0, 60.0},
+        {PlotViewLogMag, 12.3456, 20.0, 12.34, 20.001},
+        {PlotViewPhase, -200.0, 190.0, -180.0, 180.0},
+        {PlotViewPhase, -10.123, 10.456, -10.123, 10.456},
+        {PlotViewUnwrappedPhase, -720.0, 720.0, -720.0, 720.0},
+        {PlotViewRealImag, -1e6, 1e6, -1e6, 1e6},
+    };
+    for (const Row& row : rows) {
+        double lo = row.min, hi = row.max;
+        CKPlotComplexWndw::ClampYLimits(row.view, lo, hi);
+        EXPECT_NEAR(lo, row.wantMin, 1e-9) << row.view << " " << row.min;
+        EXPECT_NEAR(hi, row.wantMax, 1e-9) << row.view << " " << row.max;
+    }
+}
+
+TEST_F(ComplexWndwTest, AZoomOfTheCurrentTimeDomainSendsItsRecordsThenTheResume)
+{
+    StartPlayback();
+    auto block = Rotor(1000, 0.36);
+    DrawFixed(*td, *block, PlotViewLogMag, -100.0, 0.0);
+    const plat::Rect r = td->plotRect;
+    const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
+    const plat::Point from{r.left + w / 4, r.top + h / 4}, to{r.left + w / 2, r.top + h / 2};
+    OnOwner([&] { td->SetToolMode(ToolZoomIn); });
+    Drag(*td, from, to);
+    // The zoom settings' arithmetic: the x and y of each corner over the span
+    // of pixels.
+    const double x0 = double(from.x - r.left) / w, y0 = -100.0 * (to.y - r.top) / h,
+                 y1 = -100.0 * (from.y - r.top) / h;
+    double lo = y0, hi = y1;
+    CKPlotComplexWndw::ClampYLimits(PlotViewLogMag, lo, hi);
+    char want[4][64];
+    std::snprintf(want[0], 64, "%d f%g", CKBoundParamId::kPlaybackTdMagnitudeMin, static_cast<float>(lo));
+    std::snprintf(want[1], 64, "%d f%g", CKBoundParamId::kPlaybackTdMagnitudeMax, static_cast<float>(hi));
+    std::snprintf(want[2], 64, "%d i1 d%.9g", CKBoundParamId::kPlaybackReplayTime, x0);
+    std::snprintf(want[3], 64, "%d i0 b1", CKBoundParamId::kPlaybackReplay);
+    EXPECT_EQ(PlaybackSeen(), (std::vector<std::string>{want[0], want[1], want[2], want[3], "pause 0 0"}));
+    OnOwner([&] {
+        EXPECT_NEAR(td->xZoomRatio, 0.25, 0.01) << "a quarter of the width";
+        EXPECT_FALSE(td->autoscaleYOn);
+    });
+}
+
+TEST_F(ComplexWndwTest, ATimeSelectionOnTheOverviewStopsThenRestartsTheSpan)
+{
+    StartPlayback();
+    std::unique_ptr<CKPlotCTDWndw> overview;
+    OnOwner([&] {
+        overview = std::make_unique<CKPlotCTDWndw>(true);
+        ASSERT_TRUE(overview->Create("Playback Time Overview", {10, 10, 610, 415}));
+        overview->ShowWindow(true);
+    });
+    auto block = Rotor(1000, 0.36);
+    DrawFixed(*overview, *block, PlotViewLogMag, -100.0, 0.0, 0.0, 10.0);
+    const plat::Rect r = overview->plotRect;
+    const int w = r.right - r.left - 1;
+    const plat::Point from{r.left + w / 10, r.top + 20}, to{r.left + w / 5, r.top + 40};
+    Drag(*overview, from, to);
+    char want[3][64];
+    std::snprintf(want[0], 64, "%d i1 d%.9g", CKBoundParamId::kPlaybackStartTime,
+                  10.0 * (from.x - r.left) / w);
+    std::snprintf(want[1], 64, "%d i1 d%.9g", CKBoundParamId::kPlaybackStopTime, 10.0 * (to.x - r.left) / w);
+    std::snprintf(want[2], 64, "%d i1 b1", CKBoundParamId::kPlaybackRestartForward);
+    EXPECT_EQ(PlaybackSeen(), (std::vector<std::string>{"stop 0 0", want[0], want[1], want[2], "pause 0 0"}));
+    OnOwner([&] { overview.reset(); });
+}
+
+TEST_F(ComplexWndwTest, ASpectrumZoomSendsTheFrequenciesAndMagnitudesThenReplays)
+{
+    StartPlayback();
+    std::vector<CKComplex> s(1001, CKComplex{0.01f, 0.0f});
+    CKCArrayFD spectrum;
+    spectrum.Set(1001, s.data(), -500.0, 1.0);
+    OnOwner([&] {
+        fd->autoscaleXOn = false;
+        fd->autoscaleYOn = false;
+        fd->SetXLimits(-500.0, 500.0);
+        fd->SetYLimits(-100.0, 0.0);
+        fd->SetData(&spectrum);
+        fd->DrawPlot();
+        fd->SetToolMode(ToolZoomIn);
+    });
+    Settle();
+    const plat::Rect r = fd->plotRect;
+    const int w = r.right - r.left - 1, h = r.bottom - r.top - 1;
+    const plat::Point from{r.left + w / 2, r.top + h / 4}, to{r.left + 3 * w / 4, r.top + h / 2};
+    Drag(*fd, from, to);
+    const double f0 = -500.0 + 1000.0 * (from.x - r.left) / w, f1 = -500.0 + 1000.0 * (to.x - r.left) / w;
+    double lo = -100.0 * (to.y - r.top) / h, hi = -100.0 * (from.y - r.top) / h;
+    CKPlotComplexWndw::ClampYLimits(PlotViewLogMag, lo, hi);
+    char want[5][64];
+    std::snprintf(want[0], 64, "%d i0 d%.9g", CKBoundParamId::kPlaybackZoomStartFreq, f0);
+    std::snprintf(want[1], 64, "%d i0 d%.9g", CKBoundParamId::kPlaybackZoomStopFreq, f1);
+    std::snprintf(want[2], 64, "%d f%g", CKBoundParamId::kPlaybackFdMagnitudeMin, static_cast<float>(lo));
+    std::snprintf(want[3], 64, "%d f%g", CKBoundParamId::kPlaybackFdMagnitudeMax, static_cast<float>(hi));
+    std::snprintf(want[4], 64, "%d i0 b1", CKBoundParamId::kPlaybackReplay);
+    EXPECT_EQ(PlaybackSeen(),
+              (std::vector<std::string>{want[0], want[1], want[2], want[3], want[4], "pause 0 0"}));
+}
+
+TEST_F(ComplexWndwTest, TheKiqPairExportReadsBackAsTheBlock)
+{
+    auto block = Rotor(4096, 7.0);
+    const std::string name = dir.File("shown.kiq");
+    OnOwner([&] {
+        td->SetData(block.get());
+        td->SaveDataToKIQFile(name.c_str());
+    });
+    std::string files[2];
+    CKKIQFile::CreateIFileName(files[0], name.c_str());
+    CKKIQFile::CreateQFileName(files[1], name.c_str());
+    for (int part = 0; part < 2; ++part) {
+        CKKIQFile kiq;
+        ASSERT_EQ(kiq.ReadFromFile(files[part].c_str()), KIQHeaderStatus::Complete) << files[part];
+        ASSERT_EQ(kiq.numPoints, 4096);
+        EXPECT_EQ(kiq.sampleRate, 1000.0);
+        // Stored as 16-bit counts of the largest magnitude: within half a count.
+        for (int k = 0; k < 4096; ++k) {
+            const float want = part == 0 ? block->data[k].re : block->data[k].im;
+            ASSERT_NEAR(kiq.data[k], want, 0.1 / 32767.0) << part << " " << k;
+        }
+    }
+}
+
+} // namespace
