@@ -111,9 +111,9 @@ TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
     EXPECT_TRUE(exists);
     EXPECT_EQ(Raised([&] { mgr.GetParam(exists, SpgmMgrParamPlotExists, Plot3DFrame); }).first,
               "Unknown plot type.");
-    // What playback reads before each delivery.
+    // What playback reads before each delivery: both windows of the frame.
     EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
-    EXPECT_FALSE(CKLVActivePlots::IsActive(PlotPersistenceSpectrum));
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotPersistenceSpectrum));
     int n = 0;
     mgr.GetParam(n, SpgmMgrParamSuggestedHorizNumPoints, PlotScrollingSpectrogram);
     EXPECT_EQ(n, Window().GetClientRect().Width() - 220 - 30);
@@ -173,6 +173,11 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     EXPECT_FALSE(Window().active);
     mgr.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
     SyncWith(mgr);
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
+    // The persistence spectrum's close box too.
+    CKLVPersSpecWndw* pers = mgr.GetSpgmMgr()->GetPersistenceSpectrum();
+    ASSERT_TRUE(mgr.Thread().Call([&] { pers->SimulateClose(); }));
+    EXPECT_TRUE(plat::Gui::PumpUntil([] { return !CKLVActivePlots::IsActive(PlotPersistenceSpectrum); }));
     EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     mgr.StopThread();
     EXPECT_FALSE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
