@@ -133,11 +133,10 @@ constexpr int ID_PLOTS_TILE_VERTICAL = 32843;
 constexpr int ID_PLOTS_TILE_HORIZONTAL = 32842;
 constexpr int ID_PLOTS_CASCADE = 32771;
 
-// The context menu of the spectrogram windows (the view spectrogram's
-// manager appends "Settings...").
-constexpr int ID_SPGM_COPY_IMAGE = 36101;
-constexpr int ID_SPGM_SAVE_IMAGE = 36102;
-constexpr int ID_SPGM_PRINT_IMAGE = 36103;
+// The view spectrogram's context menu: Copy, Save and Print Image as above,
+// then its colour scales and "Settings..." (its manager appends that one).
+// Each window handles only its own menu, so these share numbers with the
+// scrolling spectrogram's.
 constexpr int ID_SPGM_RAINBOW_SCALE = 36104;
 constexpr int ID_SPGM_GRAYSCALE_SCALE = 36105;
 constexpr int ID_SPGM_SETTINGS = 36106;

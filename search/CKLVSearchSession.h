@@ -196,11 +196,6 @@ enum class SearchParam : int {
     LTEModulationType = 0x112,
 };
 
-// Parameter ids of the search session's get/set requests.
-enum class SearchParam : int {
-    Done = 2, // get, bool: no search runs (before the first and after one has ended)
-};
-
 class CKLVSearchSession {
 public:
     // Status words.

@@ -106,7 +106,7 @@ TEST_F(ServerTest, APlaybackAClientStartsGetsTheMainWindowsStatusBarFirst)
 {
     // A stand-in status bar: only passed on, never used.
     alignas(8) static char bar[8];
-    CKMainWndwLink::Install({{}, {}, [] { return reinterpret_cast<CKStatusBar*>(bar); }});
+    CKMainWndwLink::Install({{}, {}, {}, [] { return reinterpret_cast<CKStatusBar*>(bar); }});
     Client c;
     Greeted(c);
     c.Send("Playback:Play;Playback:TimeOverview:Play;Playback:Stop;");
