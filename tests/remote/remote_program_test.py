@@ -304,10 +304,12 @@ class RunningProgram(unittest.TestCase):
         # A set-up made beforehand: carriers only, between 0.25 s and 0.75 s,
         # which the search's own defaults (the whole recording) would not
         # give. A recall gives up the input and takes the file's, so the file
-        # names the recording, as one the program saved would.
+        # names the recording, as one the program saved would; and it keeps
+        # the settings on a new file, or the input the recall selects would
+        # set the search's time limits back to automatic.
         prepared = os.path.join(self.folder, "carrier search.config")
         with open(prepared, "w") as f:
-            f.write('DataManager:Input file = "%s.bin"\n' % base)
+            f.write('DataManager:Input file = "%s.bin"\nDataManager:Keep setting on new file = 1\n' % base)
             f.write("Search:Carrier:On = 1\nSearch:Carrier:Use power dBm = 1\n"
                     "Search:Carrier:Power dBm = -40\nSearch:Carrier:Auto RBW = 1\n"
                     "Search:Carrier:Auto time limits = 0\nSearch:Carrier:Start time = 0.25\n"
@@ -321,13 +323,19 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
         self.assertEqual(self.runs()[0][0], ["Playback progress", " "], self.runs()[0])
 
-        # The recall reaches the search session through the user-interface
-        # manager's broadcast, a command later sent to the session straight:
-        # the client waits until a save made after the recall (broadcast the
-        # same way, behind it) shows the recalled set-up.
+        # The recall reaches the search session and the data manager through
+        # the user-interface manager's broadcast, and the data manager tells
+        # the session of the input it selects by a message of its own; a
+        # command sent right behind the recall reaches the session straight,
+        # before them. So the client waits until a save made after the recall
+        # (broadcast the same way, behind it) shows the recalled set-up in the
+        # session's keys and the input in the data manager's.
         check = os.path.join(self.folder, "after recall.config")
         c.sendall(("System:Recall file = %s;System:Save file = %s;" % (prepared, check)).encode())
-        self.assertTrue(eventually(lambda: re.search(r"^Search:PulsePruning:.*\n(?![\s\S])", read_file(check), re.M)
+        # Each thread appends its keys in turn, the session's last whole once
+        # its line has ended.
+        self.assertTrue(eventually(lambda: re.search(r"^Search:PulsePruning:PRI range max = .*\n", read_file(check), re.M)
+                                   and setting(read_file(check), "DataManager:Input file") == '"%s.bin"' % base
                                    and setting(read_file(check), "Search:Carrier:Auto time limits") == "0"),
                         read_file(check) + self.program.error_log())
         self.assertEqual(float(setting(read_file(check), "Search:Carrier:Start time")), 0.25)
