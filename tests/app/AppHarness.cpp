@@ -189,6 +189,9 @@ void FakeWorker::OnMsgGetParam(CKGetSetData& r)
     if (r.paramType == 4) {
         r.dataType = GetSetDataType::Bool;
         r.boolValue = plotExists.load();
+    } else if (r.paramType == 11) {
+        r.dataType = GetSetDataType::Bool;
+        r.boolValue = false;
     }
 }
 

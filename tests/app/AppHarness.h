@@ -85,6 +85,8 @@ public:
 
     // Answers of the plot-exists get request (parameter 4).
     std::atomic<bool> plotExists{false};
+    // A stand-in data manager has no recording: its file-readable request
+    // (parameter 11) answers false.
     // When set, the worker blocks in its settings handlers until it is.
     plat::Event* settingsGate = nullptr;
     // When set, a settings message appends "<key> = 1" to the file it carries.

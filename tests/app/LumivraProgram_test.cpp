@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
@@ -132,15 +133,17 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
     EXPECT_GT(colours.size(), 20u) << "menus and toolbar pictures";
 }
 
-// A kiq pair "<stem>_I.kiq", "<stem>_Q.kiq": one second of a tone at 1 MHz.
-void WriteKiqPair(const std::string& stem)
+// A kiq pair "<stem>_I.kiq", "<stem>_Q.kiq": one second at 1 MHz of a tone
+// 50 kHz above the centre, on from `on` to `off` seconds, silence around it.
+void WriteKiqPair(const std::string& stem, double on = 0.0, double off = 1.0)
 {
     const int n = 1000000;
     for (bool iChannel : {true, false}) {
         std::vector<float> v(n);
         for (int k = 0; k < n; ++k) {
             const double phase = 2 * M_PI * 50000.0 * k / 1e6;
-            v[k] = static_cast<float>(0.25 * (iChannel ? std::cos(phase) : std::sin(phase)));
+            const bool sounding = k >= on * 1e6 && k < off * 1e6;
+            v[k] = sounding ? static_cast<float>(0.25 * (iChannel ? std::cos(phase) : std::sin(phase))) : 0.0f;
         }
         CKKIQFile kiq;
         kiq.Set(n, v.data(), 1e6, 0.0);
@@ -315,6 +318,102 @@ TEST(LumivraProgram, SearchUnderXvfb)
     if (HasFatalFailure())
         return;
     ExpectTheToneFound(log);
+}
+
+// The numbers after `prefix` on the log's first line that starts with it.
+std::vector<double> Numbers(const std::string& log, const std::string& prefix)
+{
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) != 0)
+            continue;
+        std::istringstream fields(line.substr(prefix.size()));
+        std::vector<double> values;
+        std::string word;
+        while (fields >> word) {
+            char* end = nullptr;
+            const double v = std::strtod(word.c_str(), &end);
+            if (end && *end == '\0')
+                values.push_back(v);
+        }
+        return values;
+    }
+    return {};
+}
+
+std::string Fixed(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTimeUnderXvfb)
+{
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    lvtest::TempFolder dir;
+    // A burst from 0.4 s to 0.7 s: a carrier that does not start where the
+    // view spectrogram would by itself.
+    WriteKiqPair(dir.File("rec"), 0.4, 0.7);
+    const std::string log = dir.File("search.txt");
+    RunWatchedUnderXvfb("LUMIVRA_SEARCH_VIEW", log, dir.File("rec.kiq"), "search_result_view");
+    if (HasFatalFailure())
+        return;
+    const std::string shown = lvtest::ReadWholeFile(log);
+
+    // The search found the burst: its record in the working file.
+    const std::vector<double> carrier = Numbers(shown, "carrier: ");
+    ASSERT_EQ(carrier.size(), 4u) << shown;
+    EXPECT_NEAR(carrier[0], 50e3, 2e3) << shown;
+    const double start = carrier[2], duration = carrier[3];
+    EXPECT_NEAR(start, 0.4, 0.005) << shown;
+    EXPECT_NEAR(start + duration, 0.7, 0.005) << shown;
+
+    // Search > Show Results lists it: the header, then its line.
+    EXPECT_NE(shown.find("row: Carrier Frequency\tBandwidth\tStart Time\tDuration\tPower\n"), std::string::npos)
+        << shown;
+    std::istringstream rows(shown);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(rows, line);)
+        if (line.rfind("row: ", 0) == 0)
+            lines.push_back(line.substr(5));
+    ASSERT_EQ(lines.size(), 2u) << shown;
+    std::vector<std::string> fields;
+    std::istringstream row(lines[1]);
+    for (std::string field; std::getline(row, field, '\t');)
+        fields.push_back(field);
+    ASSERT_EQ(fields.size(), 5u) << lines[1];
+    EXPECT_EQ(fields[0].rfind("50", 0), 0u) << lines[1];
+    EXPECT_NE(fields[0].find("kHz"), std::string::npos) << lines[1];
+    EXPECT_EQ(fields[2], Fixed("%.3f msec", start * 1e3)) << lines[1];
+    EXPECT_EQ(fields[4], Fixed("%.2f dBm", carrier[1])) << lines[1];
+    EXPECT_NE(shown.find("\ncount: 1\n"), std::string::npos) << shown;
+
+    // The click opened the view spectrogram (shown and exposed) at the
+    // carrier's time, its markers on its two ends, 1.1 of its duration wide
+    // and padded by 0.05 of it.
+    const std::vector<double> view = Numbers(shown, "view: ");
+    ASSERT_EQ(view.size(), 7u) << shown;
+    EXPECT_DOUBLE_EQ(view[0], start) << shown;
+    EXPECT_NEAR(view[1], 1.1 * duration, 1e-12) << shown;
+    EXPECT_NEAR(view[2], 0.05 * duration, 1e-12) << shown;
+    EXPECT_EQ(view[3], 1) << shown;
+    EXPECT_DOUBLE_EQ(view[4], start) << shown;
+    EXPECT_EQ(view[5], 1) << shown;
+    EXPECT_NEAR(view[6], start + duration, 1e-12) << shown;
+
+    const plat::Picture shot =
+        plat::probe::LoadPng(std::string(LV_BINARY_DIR) + "/screenshots/search_result_view.png");
+    std::set<plat::Rgb> colours;
+    for (int y = 0; y < shot.Height(); y += 2)
+        for (int x = 0; x < shot.Width(); x += 2)
+            colours.insert(shot.PixelAt(x, y));
+    EXPECT_GT(colours.size(), 50u) << "the windows and the spectrogram's colours";
+    EXPECT_GT(plat::probe::LoadPng(std::string(LV_BINARY_DIR) + "/screenshots/search_result_view.png.results.png")
+                  .Width(),
+              300)
+        << "the Search Results dialog";
 }
 
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)

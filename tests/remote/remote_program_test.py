@@ -294,6 +294,88 @@ class RunningProgram(unittest.TestCase):
         self.assertEqual(texts, ["Playback progress", " "], positions)
         self.assertLess(max(positions), 75, "stopped before the end: %s" % positions)
 
+    def test_a_client_searches_the_played_recording_and_saves_the_carriers(self):
+        # One second of a tone 50 kHz above the centre, sampled at 1 MHz,
+        # amplitude 8000 / 32768 into 50 ohms: 10 log10(A^2 / 100 * 1000) dBm.
+        amplitude = 8000 / 32768
+        tone_dbm = 10 * math.log10(amplitude ** 2 / 100 * 1000)
+        base = os.path.join(self.folder, "tone")
+        write_agilent_bin(base, 1e6, 1000000, 50e3)
+        # A set-up made beforehand: carriers only, between 0.25 s and 0.75 s,
+        # which the search's own defaults (the whole recording) would not
+        # give. A recall gives up the input and takes the file's, so the file
+        # names the recording, as one the program saved would; and it keeps
+        # the settings on a new file, or the input the recall selects would
+        # set the search's time limits back to automatic.
+        prepared = os.path.join(self.folder, "carrier search.config")
+        with open(prepared, "w") as f:
+            f.write('DataManager:Input file = "%s.bin"\nDataManager:Keep setting on new file = 1\n' % base)
+            f.write("Search:Carrier:On = 1\nSearch:Carrier:Use power dBm = 1\n"
+                    "Search:Carrier:Power dBm = -40\nSearch:Carrier:Auto RBW = 1\n"
+                    "Search:Carrier:Auto time limits = 0\nSearch:Carrier:Start time = 0.25\n"
+                    "Search:Carrier:Stop time = 0.75\nSearch:Standard:On = 0\n"
+                    "Search:Waveform:On = 0\nSearch:Pulse:On = 0\n"
+                    "Search:CarrierPruning:On = 0\nSearch:PulsePruning:On = 0\n")
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+
+        c.sendall(("Playback:File = %s.bin;Playback:Play;" % base).encode())
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        self.assertEqual(self.runs()[0][0], ["Playback progress", " "], self.runs()[0])
+
+        # The recall reaches the search session and the data manager through
+        # the user-interface manager's broadcast, and the data manager tells
+        # the session of the input it selects by a message of its own; a
+        # command sent right behind the recall reaches the session straight,
+        # before them. So the client waits until a save made after the recall
+        # (broadcast the same way, behind it) shows the recalled set-up in the
+        # session's keys and the input in the data manager's.
+        check = os.path.join(self.folder, "after recall.config")
+        c.sendall(("System:Recall file = %s;System:Save file = %s;" % (prepared, check)).encode())
+        # Each thread appends its keys in turn, the session's last whole once
+        # its line has ended.
+        self.assertTrue(eventually(lambda: re.search(r"^Search:PulsePruning:PRI range max = .*\n", read_file(check), re.M)
+                                   and setting(read_file(check), "DataManager:Input file") == '"%s.bin"' % base
+                                   and setting(read_file(check), "Search:Carrier:Auto time limits") == "0"),
+                        read_file(check) + self.program.error_log())
+        self.assertEqual(float(setting(read_file(check), "Search:Carrier:Start time")), 0.25)
+
+        c.sendall(b"Search:Start;")
+        answers = []
+
+        def done():
+            c.sendall(b"Search:Done?;")
+            answers.append(recv_exactly(c, 2))
+            return answers[-1] == b"1\n"
+
+        self.assertTrue(eventually(done, timeout=300), self.program.error_log())
+        self.assertTrue(set(answers) <= {b"0\n", b"1\n"}, answers)
+
+        saved = os.path.join(self.folder, "found.carsrch")
+        c.sendall(("SearchResult:Carrier:Save file = %s;" % saved).encode())
+        header = ("carsrch v2\nCarrier Frequency (Hz)\tBandwidth (Hz)\tStart Time (sec)\t"
+                  "Duration (sec)\tPower (dBm)\n")
+        # Written by the result thread after the reply-less command: whole
+        # once a record line has ended.
+        self.assertTrue(eventually(lambda: read_file(saved).startswith(header)
+                                   and read_file(saved).endswith("\n") and len(read_file(saved)) > len(header),
+                                   timeout=60), read_file(saved) + self.program.error_log())
+        text = read_file(saved)
+        self.assertEqual(text.splitlines()[0], "carsrch v2")
+        carriers = [[float(v) for v in line.split("\t")] for line in text.splitlines()[2:]]
+        self.assertEqual(len(carriers), 1, text)
+        frequency, bandwidth, start, duration, power = carriers[0]
+        self.assertAlmostEqual(frequency, 50e3, delta=2e3, msg=text)
+        # The recalled time limits, to within a spectrum's length (the
+        # search's defaults would give 0 and 1 s).
+        self.assertAlmostEqual(start, 0.25, delta=0.005, msg=text)
+        self.assertAlmostEqual(start + duration, 0.75, delta=0.005, msg=text)
+        # Up to 1.5 dB less where the tone falls between two bins.
+        self.assertLessEqual(power, tone_dbm + 0.1, text)
+        self.assertGreaterEqual(power, tone_dbm - 1.5, text)
+        self.assertEqual(self.program.error_log(), "")
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(RunningProgram)

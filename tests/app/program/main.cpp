@@ -30,8 +30,20 @@
 //                           until the search session is idle again; then the
 //                           carrier working file's records are written after
 //                           the slot's changes ("carriers: <count>", one
-//                           "carrier: <frequency> <power>" line each).
+//                           "carrier: <frequency> <power> <start> <duration>"
+//                           line each).
 //                           LUMIVRA_SEARCH_SHOT as LUMIVRA_PLAY_SHOT.
+//   LUMIVRA_SEARCH_VIEW     a text path: as LUMIVRA_SEARCH (its log first),
+//                           then Search > Show Results is chosen; once the
+//                           Search Results dialog lists the carriers, its rows
+//                           are written ("row: <line>"), the first carrier is
+//                           clicked, and once the view spectrogram shows,
+//                           what it was given ("view: start <s> range <s>
+//                           padding <s> markers <on> <s> <on> <s>") is
+//                           written and, with LUMIVRA_SEARCH_VIEW_SHOT (a PNG
+//                           path), the screen saved (and the dialog, before
+//                           the click, to "<path>.results.png"); then File >
+//                           Exit.
 //   LUMIVRA_WATCH_PLAYBACK  a text path: every playback run, whoever starts it
 //                           (a remote client), is logged there as it shows
 //                           ("text: <pane text>", "progress: <position>",
@@ -44,10 +56,13 @@
 #include "platform/NamedMutex.h"
 #include "platform/StatusPanes.h"
 #include "platform/QtProbe.h"
+#include "playback/CKLVViewSpgmMgrThread.h"
 #include "recording/CKLVDataMgr.h"
 #include "remote/CKLVRemoteDlg.h"
 #include "resources/LVResourceIds.h"
 #include "search/CKCarrierSearchResultFile.h"
+#include "search/CKLVSearchResultDlg.h"
+#include "search/CKLVSearchResultThread.h"
 #include "search/CKLVSearchSession.h"
 #include "search/CKLVSearchSessionThread.h"
 
@@ -55,6 +70,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 
@@ -113,19 +129,19 @@ struct SlotWatch {
 
 // Once the window is up and the startup recall has begun, chooses `command`
 // and samples `watch` until its run has ended; then writes its log and what
-// `more` adds to `logPath` and chooses File > Exit.
+// `more` adds to `logPath` and runs `then` (File > Exit by default).
 void RunAndWatch(int command, std::shared_ptr<SlotWatch> watch, const std::string& logPath,
-                 std::function<std::string()> more)
+                 std::function<std::string()> more, std::function<void()> then = &Exit)
 {
     plat::probe::PollUntil(
         50, [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
-        [command, watch, logPath, more] {
+        [command, watch, logPath, more, then] {
             gMainWndw->SimulateCommand(command);
             plat::probe::PollUntil(
                 2, [watch] { return watch->Sample(); },
-                [watch, logPath, more] {
+                [watch, logPath, more, then] {
                     std::ofstream(logPath, std::ios::binary) << watch->log << (more ? more() : std::string());
-                    Exit();
+                    then();
                 });
         });
 }
@@ -149,13 +165,18 @@ std::string CarrierRecords()
     std::string out = "carriers: " + std::to_string(n) + "\n";
     for (int i = 0; i < n; ++i) {
         const auto carrier = file.GetItem(i);
-        if (carrier)
-            out += "carrier: " + std::to_string(carrier->frequency) + " " + std::to_string(carrier->power) + "\n";
+        if (carrier) {
+            std::ostringstream times;
+            times.precision(17);
+            times << " " << carrier->startTime << " " << carrier->duration;
+            out += "carrier: " + std::to_string(carrier->frequency) + " " + std::to_string(carrier->power) +
+                   times.str() + "\n";
+        }
     }
     return out;
 }
 
-void WatchSearch(const std::string& logPath)
+void WatchSearch(const std::string& logPath, std::function<void()> then = &Exit)
 {
     auto watch = std::make_shared<SlotWatch>();
     watch->slot = 3;
@@ -166,7 +187,91 @@ void WatchSearch(const std::string& logPath)
         auto* search = static_cast<CKLVSearchSessionThread*>(gSearchSessionThread);
         return search && search->GetSession() && search->GetSession()->IsDone();
     };
-    RunAndWatch(res::ID_SEARCH_START, watch, logPath, &CarrierRecords);
+    RunAndWatch(res::ID_SEARCH_START, watch, logPath, &CarrierRecords, std::move(then));
+}
+
+CKLVSearchResultDlg* ResultDialog()
+{
+    auto* results = dynamic_cast<CKLVSearchResultThread*>(gSearchResultThread);
+    return results ? results->GetResultDlg() : nullptr;
+}
+
+// What the view spectrogram's manager was given, read on its own thread.
+std::string ViewState(bool& shown)
+{
+    auto* view = dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
+    std::ostringstream out;
+    out.precision(17);
+    shown = false;
+    if (!view)
+        return {};
+    std::uint64_t handle = 0;
+    view->Thread().Call([&] {
+        const CKLVViewSpgmMgrWndw* mgr = view->GetViewSpgmMgr();
+        if (!mgr)
+            return;
+        shown = mgr->IsWindowShown();
+        handle = mgr->Handle();
+        out << "view: start " << mgr->GetTimeStart() << " range " << mgr->GetTimeRange() << " padding "
+            << mgr->GetPaddingTime() << " markers " << mgr->IsMarkerOn(1) << " " << mgr->GetMarkerTime(1) << " "
+            << mgr->IsMarkerOn(2) << " " << mgr->GetMarkerTime(2) << "\n";
+    });
+    // The screen is the GUI thread's to ask.
+    shown = shown && plat::probe::IsExposed(handle);
+    return out.str();
+}
+
+// After the search: Search > Show Results, the first carrier clicked, the
+// view spectrogram it opens on the screen.
+void ShowResultsAndView(const std::string& logPath)
+{
+    gMainWndw->SimulateCommand(res::ID_SEARCH_SHOW_RESULTS);
+    // Listed: the header and a line under it ("None found" and "Search in
+    // progress ..." stand alone).
+    plat::probe::PollUntil(
+        20,
+        [] {
+            CKLVSearchResultDlg* dlg = ResultDialog();
+            return dlg && plat::probe::IsExposed(dlg->Handle()) &&
+                   plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST).size() >= 2;
+        },
+        [logPath] {
+            const std::uint64_t h = ResultDialog()->Handle();
+            std::ofstream log(logPath, std::ios::binary | std::ios::app);
+            for (const std::string& row : plat::probe::ListItems(h, res::IDC_RESULT_LIST))
+                log << "row: " << row << "\n";
+            log << "count: " << plat::probe::ControlText(h, res::IDC_RESULT_COUNT) << "\n";
+            log.close();
+            if (const char* shot = std::getenv("LUMIVRA_SEARCH_VIEW_SHOT")) {
+                // A bare X server has no window manager to raise the dialog
+                // above the main window: the user clicks on it first.
+                gSearchResultThread->Thread().Call([] { ResultDialog()->BringToTop(); });
+                plat::probe::SaveWindow(h, 8, std::string(shot) + ".results.png");
+            }
+            plat::probe::SelectRow(h, res::IDC_RESULT_LIST, 1);
+            auto state = std::make_shared<std::string>();
+            plat::probe::PollUntil(
+                20,
+                [state] {
+                    bool shown = false;
+                    *state = ViewState(shown);
+                    return shown;
+                },
+                [logPath, state] {
+                    std::ofstream(logPath, std::ios::binary | std::ios::app) << *state;
+                    const char* shot = std::getenv("LUMIVRA_SEARCH_VIEW_SHOT");
+                    if (!shot) {
+                        Exit();
+                        return;
+                    }
+                    // Lets the view compute and paint its stretch.
+                    const std::string path = shot;
+                    plat::probe::After(EnvMs("LUMIVRA_SCREENSHOT_AFTER_MS", 1500), [path] {
+                        plat::probe::SaveScreen(path);
+                        Exit();
+                    });
+                });
+        });
 }
 
 CKLVRemoteDlg* RemoteDialog()
@@ -260,6 +365,10 @@ void ArmProbes()
         WatchPlayback(log);
     if (const char* log = std::getenv("LUMIVRA_SEARCH"))
         WatchSearch(log);
+    if (const char* log = std::getenv("LUMIVRA_SEARCH_VIEW")) {
+        const std::string path = log;
+        WatchSearch(path, [path] { ShowResultsAndView(path); });
+    }
     if (const char* log = std::getenv("LUMIVRA_WATCH_PLAYBACK"))
         WatchEveryPlayback(log);
     if (const char* dir = std::getenv("LUMIVRA_LOCK_DIR"))
