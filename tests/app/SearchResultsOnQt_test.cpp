@@ -133,7 +133,9 @@ void ReadSelectAndShow(const std::string& shots)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
         return plat::probe::IsVisible(h) && plat::probe::ListItems(h, res::IDC_RESULT_LIST).size() == 4;
     }));
-    EXPECT_FALSE(plat::probe::IsVisible(read->Handle()));
+    // The read dialog closes itself on its own thread, which may come after
+    // the result thread has shown the list.
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return !plat::probe::IsVisible(read->Handle()); }));
     const std::vector<std::string> rows = plat::probe::ListItems(h, res::IDC_RESULT_LIST);
     EXPECT_EQ(rows[0], "Carrier Frequency\tBandwidth\tStart Time\tDuration\tPower");
     EXPECT_EQ(rows[2], "1.0025 GHz\t200 kHz\t375.000 msec\t50.000 msec\t-35.00 dBm");
