@@ -18,7 +18,7 @@ class CKCArrayTD;
 class CKCSpectrumArray;
 class CKFileInfo;
 class CKFileMarkerList;
-struct DataReadRequest;
+class DataReadRequest;
 struct CKQueueMessage;
 
 enum class GetSetDataType : int32_t {

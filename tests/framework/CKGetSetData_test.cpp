@@ -24,7 +24,8 @@ class CKFileMarkerList {
 public:
     int tag = 13;
 };
-struct DataReadRequest {
+class DataReadRequest {
+public:
     int tag = 14;
 };
 
