@@ -269,42 +269,42 @@ void Spectrum(CKCSpectrumArray& s, const std::vector<float>& dbm, double start =
 
 TEST(CKPersSpecTest, ScaleExtremesAndSpectra)
 {
-    CKPersSpec spec;
-    EXPECT_EQ(spec.scaleMin, -90.0f);
-    EXPECT_EQ(spec.scaleMax, 10.0f);
-    spec.raster.SetSize(3, 201);
+    CKPersSpec pers;
+    EXPECT_EQ(pers.scaleMin, -90.0f);
+    EXPECT_EQ(pers.scaleMax, 10.0f);
+    pers.raster.SetSize(3, 201);
     CKCSpectrumArray s;
     Spectrum(s, {-40.2f, -30.0f, -60.0f});
-    spec.AddASpectrum(&s);
-    EXPECT_NEAR(spec.lowestSeen, -60.0, 1e-3);
-    EXPECT_NEAR(spec.highestSeen, -30.0, 1e-3);
-    ASSERT_TRUE(spec.latestSpectrum);
-    EXPECT_EQ(spec.latestSpectrum->numPoints, 3);
+    pers.AddASpectrum(&s);
+    EXPECT_NEAR(pers.lowestSeen, -60.0, 1e-3);
+    EXPECT_NEAR(pers.highestSeen, -30.0, 1e-3);
+    ASSERT_TRUE(pers.latestSpectrum);
+    EXPECT_EQ(pers.latestSpectrum->numPoints, 3);
     // -40.2 dBm on 201 rows over 100 dB: row 100.
-    EXPECT_EQ(spec.raster.hitCounts[100 * 3 + 0], 32);
+    EXPECT_EQ(pers.raster.hitCounts[100 * 3 + 0], 32);
 
-    spec.SetMinDbm(-90.005f);
-    EXPECT_EQ(spec.scaleMin, -90.0f) << "within 0.01 dB";
-    EXPECT_EQ(spec.raster.hitCounts[100 * 3 + 0], 32) << "nothing cleared";
-    spec.SetMinDbm(-1000.0f);
-    EXPECT_EQ(spec.scaleMin, -900.0f);
-    EXPECT_EQ(spec.raster.hitCounts[100 * 3 + 0], 0) << "a new scale clears the counts";
-    EXPECT_EQ(spec.raster.image[100 * 3 + 0], 0u);
-    spec.SetMaxDbm(5000.0f);
-    EXPECT_EQ(spec.scaleMax, 900.0f);
+    pers.SetMinDbm(-90.005f);
+    EXPECT_EQ(pers.scaleMin, -90.0f) << "within 0.01 dB";
+    EXPECT_EQ(pers.raster.hitCounts[100 * 3 + 0], 32) << "nothing cleared";
+    pers.SetMinDbm(-1000.0f);
+    EXPECT_EQ(pers.scaleMin, -900.0f);
+    EXPECT_EQ(pers.raster.hitCounts[100 * 3 + 0], 0) << "a new scale clears the counts";
+    EXPECT_EQ(pers.raster.image[100 * 3 + 0], 0u);
+    pers.SetMaxDbm(5000.0f);
+    EXPECT_EQ(pers.scaleMax, 900.0f);
 
-    spec.ResetLevelsSeen();
-    EXPECT_EQ(spec.lowestSeen, CKPersSpec::kNoLowest);
-    EXPECT_EQ(spec.highestSeen, CKPersSpec::kNoHighest);
+    pers.ResetLevelsSeen();
+    EXPECT_EQ(pers.lowestSeen, CKPersSpec::kNoLowest);
+    EXPECT_EQ(pers.highestSeen, CKPersSpec::kNoHighest);
 
     const char* m = "CKPersSpec::AddASpectrum";
     CKCSpectrumArray empty;
     CKCSpectrumArray wide;
     Spectrum(wide, {1, 2, 3, 4});
-    EXPECT_TRUE(lvtest::RaisesError([&] { spec.AddASpectrum(nullptr); }, "Null pointer to spectrum.", m));
-    EXPECT_TRUE(lvtest::RaisesError([&] { spec.AddASpectrum(&empty); },
+    EXPECT_TRUE(lvtest::RaisesError([&] { pers.AddASpectrum(nullptr); }, "Null pointer to spectrum.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { pers.AddASpectrum(&empty); },
                                     "Null pointer to spectrum data.", m));
-    EXPECT_TRUE(lvtest::RaisesError([&] { spec.AddASpectrum(&wide); },
+    EXPECT_TRUE(lvtest::RaisesError([&] { pers.AddASpectrum(&wide); },
                                     "The number of spectrum points does not match the bitmap width.", m));
 }
 
