@@ -329,7 +329,9 @@ class Protocol(HostTest):
         before = self.host.server_cpu_seconds()
         time.sleep(2.0)
         used = self.host.server_cpu_seconds() - before
-        self.assertLess(used, 0.03, "processor seconds of the server over 2 s of an idle connection")
+        # A server that polls would use about the whole 2 s; what a sanitizer's
+        # own background thread takes on a busy machine stays far below this.
+        self.assertLess(used, 0.2, "processor seconds of the server over 2 s of an idle connection")
         c.send("Search:Done?;")
         self.assertEqual(c.read(2), b"1\n")
 
