@@ -18,7 +18,9 @@ uint32_t Bit(int plot)
 bool CKLVActivePlots::IsActive(int plot)
 {
     const uint32_t bit = Bit(plot);
-    return bit != 0 && (gActive.load(std::memory_order_relaxed) & bit) != 0;
+    // Acquire pairs with the publishing read-modify-write, so whoever sees a
+    // plot go inactive also sees the window state its owner changed first.
+    return bit != 0 && (gActive.load(std::memory_order_acquire) & bit) != 0;
 }
 
 void CKLVActivePlots::Publish(int plot, bool active)
