@@ -116,7 +116,9 @@ bool CKLVPlaybackTimeDlg::OnInitDialog()
 
 void CKLVPlaybackTimeDlg::ShowTime(int editId, CKUnitsButton& units, double value)
 {
-    units.SelectUnitsForValue(value);
+    // Zero reads the same in any unit: the one shown stays.
+    if (value != 0.0)
+        units.SelectUnitsForValue(value);
     const double factor = units.GetUnitsFactor();
     const int decimals = std::max(3, static_cast<int>(std::trunc(std::log10(factor / 1e-6) + 0.01)));
     SetItemText(editId, CKNumberText::FormatFixed(value / factor, decimals));

@@ -99,9 +99,9 @@ const plat::DialogTemplate& PlaybackTimeTemplate()
         Add(d, IDC_PBT_APPLY_TO_OVERVIEW, ControlKind::CheckBox, 130, 126, 140, 10,
             "Also apply to overview start stop.", st::Group);
         Add(d, IDC_PBT_AUTO_INCREMENT, ControlKind::CheckBox, 170, 61, 150, 10, "Automatically choose time increment");
-        Field(d, 170, 74, 44, "Time increment", IDC_PBT_INCREMENT, IDC_PBT_INCREMENT_UNITS, 56);
+        Field(d, 170, 74, 56, "Time increment", IDC_PBT_INCREMENT, IDC_PBT_INCREMENT_UNITS, 48);
         Add(d, IDC_PBT_AUTO_JUMP, ControlKind::CheckBox, 170, 91, 150, 10, "Automatically choose jump time");
-        Field(d, 170, 104, 44, "Jump time", IDC_PBT_JUMP, IDC_PBT_JUMP_UNITS, 56);
+        Field(d, 170, 104, 56, "Jump time", IDC_PBT_JUMP, IDC_PBT_JUMP_UNITS, 48);
 
         Add(d, IDC_PBT_AUTO_TIME_POINTS, ControlKind::CheckBox, 14, 152, 140, 10,
             "Automatically choose vertical size");

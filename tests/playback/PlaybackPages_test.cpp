@@ -6,6 +6,7 @@
 
 #include "PlaybackHarness.h"
 
+#include "common/QtFonts.h"
 #include "common/TempFolder.h"
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKThreadQueue.h"
@@ -13,6 +14,7 @@
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPlaybackPages.h"
 #include "playback/CKLVSavePlaybackFilesDlg.h"
+#include "playback/CKLVSpgmMgrThread.h"
 #include "plots/CKPlotType.h"
 #include "resources/LVPlaybackDlgTemplates.h"
 
@@ -531,6 +533,64 @@ TEST_F(PlaybackPagesTest, SavePlaybackFilesRaisesAShortIntervalAndChecksTheFolde
     prompter.PushPath(dir.path + "/sub/" + CKLVSavePlaybackFilesDlg::kBrowseName);
     Click(dlg, IDC_SPF_BROWSE);
     EXPECT_EQ(Text(dlg, IDC_SPF_DIRECTORY), dir.path + "/sub/");
+}
+
+// With the real spectrogram manager: what the dialog applies makes a played
+// recording leave its files in the chosen folder.
+class SaveFilesPlaybackTest : public PlaybackPagesTest {
+protected:
+    void TearDown() override
+    {
+        // The playback thread first: it may be waiting for the manager.
+        playback.StopThread();
+        mgr.StopThread();
+        gSpgmMgrThread = nullptr;
+        PlaybackPagesTest::TearDown();
+    }
+    CKLVSpgmMgrThread mgr;
+};
+
+TEST_F(SaveFilesPlaybackTest, FilesAppearInTheChosenFolderDuringPlayback)
+{
+    lvtest::EnsureQtFonts();
+    Open(false);
+    gSpgmMgrThread = &mgr;
+    ASSERT_TRUE(mgr.StartThread());
+    lvtest::SyncWith(mgr);
+    lvtest::TempFolder dir;
+    Set(PlaybackParam::AutoTimeIncrement, false);
+    SetDouble(PlaybackParam::TimeIncrement, 0.0001);
+    Set(PlaybackParam::AutoNumFreqPoints, false);
+    Set(PlaybackParam::NumFreqPoints, 64);
+    Set(PlaybackParam::AutoNumTimePoints, false);
+    Set(PlaybackParam::NumTimePoints, 100);
+
+    plat::Window* dlg = nullptr;
+    OnOwner([&] {
+        dlg = owner->files;
+        dlg->ShowWindow(true);
+    });
+    // 20 ms for both: two screens of 100 rows 0.1 ms apart.
+    for (int box : {IDC_SPF_SPGM_INTERVAL, IDC_SPF_PERS_INTERVAL})
+        Type(dlg, box, "20");
+    Type(dlg, IDC_SPF_DIRECTORY, dir.path);
+    Click(dlg, IDC_SPF_APPLY);
+    EXPECT_FALSE(Visible(dlg));
+    EXPECT_TRUE(Boxes().empty());
+
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    lvtest::SyncWith(mgr);
+    int pers = 0, scrl = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) {
+        const std::string name = e.path().filename().string();
+        pers += name.find(" Persistence Spectrum at T=") != std::string::npos;
+        scrl += name.find(" Spectrogram at T=") != std::string::npos;
+    }
+    // 0.2 s played, a save asked for every 20 ms of it.
+    EXPECT_GE(pers, 2);
+    EXPECT_GE(scrl, 2);
+    EXPECT_TRUE(Reported().empty());
 }
 
 } // namespace
