@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -214,6 +215,12 @@ TEST_F(PlaybackPagesTest, ASpanWiderThanTheRateIsCorrectedAndNotAppliedUntilTheN
     EXPECT_EQ(Boxes(), std::vector<std::string>{"CKLVPlaybackSession: The frequency values entered were invalid. "
                                                 "Valid frequency values will be used."});
     EXPECT_EQ(Beeps(), 1);
+    // The session's check ran on the playback thread and only returned its
+    // warning: the box is the dialog's thread's.
+    std::thread::id dialogThread;
+    OnOwner([&] { dialogThread = std::this_thread::get_id(); });
+    for (const auto& c : prompter.Calls())
+        EXPECT_EQ(c.thread, dialogThread);
     EXPECT_EQ(Text(Freq(), IDC_PBF_SPAN), "10.000000");
     EXPECT_EQ(Text(Freq(), IDC_PBF_START), "95.000000");
     OnOwner([&] { EXPECT_EQ(Freq()->GetFocus(), IDC_PBF_SPAN); });
