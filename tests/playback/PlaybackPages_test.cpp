@@ -377,6 +377,11 @@ TEST_F(PlaybackPagesTest, OpeningPausesAPlayingSessionAndClosingResumesIt)
     ShowSheet();
     EXPECT_TRUE(paused.load());
     ASSERT_TRUE(WaitForPause());
+    // Shown again while open (the menu, or a new file's refresh): the pause
+    // stays the sheet's to undo.
+    ShowSheet();
+    EXPECT_TRUE(owner->sheet->pausedBySheet);
+    EXPECT_EQ(toggles.load(), 1);
     // Apply while paused: the session takes the values between steps.
     Type(Scale(), IDC_PBS_TD_MAX, "30");
     SheetButton(plat::IdApply);
@@ -396,6 +401,14 @@ TEST_F(PlaybackPagesTest, OpeningPausesAPlayingSessionAndClosingResumesIt)
         paused = false;
         playback.PutMessage(MsgSessionPause, 0, 0);
     }
+    // An Apply while the recording plays: served between two steps.
+    const size_t playing = plots.Deliveries().size();
+    ASSERT_TRUE(WaitFor([&] { return plots.Deliveries().size() > playing + 2; }));
+    Type(Freq(), IDC_PBF_RBW, "20");
+    Type(Scale(), IDC_PBS_TD_MAX, "40");
+    SheetButton(plat::IdApply);
+    EXPECT_FLOAT_EQ(Record<ScaleSettings>(PlaybackParam::ScaleSettingsRecord).tdMagnitudeMax, 40.0f);
+    EXPECT_DOUBLE_EQ(Record<FreqSettings>(PlaybackParam::FreqSettingsRecord).rbw, 20000.0);
     ASSERT_TRUE(owner->sheet->SimulateClose());
     OnOwner([] {});
     EXPECT_FALSE(paused.load());
