@@ -195,7 +195,8 @@ bool CKLVMainWndw::CreateFrame()
     // the end of a display refill, and the commands it posts (Play Forward,
     // Unzoom, Start Time Overview), the plot area the plot frames keep
     // within, and the status bar the remote server hands to the playback it
-    // starts. Workers are joined before this window goes.
+    // starts, and the Pause command the playback control pages run.
+    // Workers are joined before this window goes.
     CKMainWndwLink::Install({[this] { return paused.load(); },
                              [this](int id) { return SimulateCommand(id); },
                              [this] {
@@ -203,7 +204,8 @@ bool CKLVMainWndw::CreateFrame()
                                  GetPlotArea(&area);
                                  return area;
                              },
-                             [this] { return statusBar.get(); }});
+                             [this] { return statusBar.get(); },
+                             [this] { DoPlaybackPause(); }});
     return OnCreate();
 }
 

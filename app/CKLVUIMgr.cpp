@@ -11,6 +11,9 @@
 #include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
+#include "playback/CKLVDataViewDlg.h"
+#include "playback/CKLVPlaybackPages.h"
+#include "playback/CKLVSavePlaybackFilesDlg.h"
 #include "search/CKLVSearchFileDlg.h"
 #include "search/CKLVSearchPruningDlgs.h"
 #include "search/CKLVSearchSetupDlgs.h"
@@ -73,6 +76,9 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
         carrierSearchPruningDlg = MakeDialog<CKLVCarrierSearchPruningDlg>(parent);
         pulseSearchPruningDlg = MakeDialog<CKLVPulseSearchPruningDlg>(parent);
         remoteDlg = MakeDialog<CKLVRemoteDlg>(parent);
+        playbackPages = MakeDialog<CKLVPlaybackPages>(parent);
+        savePlaybackFilesDlg = MakeDialog<CKLVSavePlaybackFilesDlg>(parent);
+        dataViewDlg = MakeDialog<CKLVDataViewDlg>(parent);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::CreateDialogs");
         e->ReportAndDelete();
@@ -82,9 +88,9 @@ void CKLVUIMgr::CreateDialogs(plat::Window* parent)
 void CKLVUIMgr::DestroyDialogs()
 {
     Destroy(inputDlg);
-    for (plat::Window** dialog :
-         {&playbackPages, &savePlaybackFilesDlg, &dataViewDlg})
-        Destroy(*dialog);
+    Destroy(playbackPages);
+    Destroy(savePlaybackFilesDlg);
+    Destroy(dataViewDlg);
     Destroy(remoteDlg);
     Destroy(searchFileDlg);
     Destroy(carrierSearchDlg);
@@ -145,9 +151,10 @@ void CKLVUIMgr::ShowDialog(int dialogType, int argument)
             Show(DialogFor(dialogType));
             return;
         case DialogType::PlaybackControl:
-            // The pages refresh themselves (and pause a running playback)
-            // once they are shown.
+            // Shown, the pages pause a running playback and refresh from
+            // the session.
             Show(playbackPages);
+            playbackPages->RefreshSettings();
             return;
         case DialogType::ExportIQData:
             // Argument 1: the start and stop times come from the scrolling
@@ -175,7 +182,9 @@ void CKLVUIMgr::RefreshDialog(int dialogType)
 {
     switch (static_cast<DialogType>(dialogType)) {
     case DialogType::PlaybackControl:
-        // Only a visible dialog is refreshed; the pages do not exist yet.
+        // A hidden sheet refreshes itself when next shown.
+        if (playbackPages && playbackPages->IsWindowVisible())
+            playbackPages->RefreshSettings();
         return;
     case DialogType::Markers:
         if (markerDlg && markerDlg->IsWindowVisible())

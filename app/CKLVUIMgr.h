@@ -25,6 +25,9 @@ class CKLVPulseSearchDlg;
 class CKLVCarrierSearchPruningDlg;
 class CKLVPulseSearchPruningDlg;
 class CKLVRemoteDlg;
+class CKLVPlaybackPages;
+class CKLVSavePlaybackFilesDlg;
+class CKLVDataViewDlg;
 
 namespace plat {
 class Window;
@@ -80,9 +83,9 @@ public:
     // The dialogs, null until created; each is typed as its subsystem's class
     // once that class exists.
     CKLVInputDlg* inputDlg = nullptr;                // 2  "Input"
-    plat::Window* playbackPages = nullptr;           // 5  "Playback Control Settings"
-    plat::Window* savePlaybackFilesDlg = nullptr;    // 6  "Save Playback Files"
-    plat::Window* dataViewDlg = nullptr;             // 1  "Active Plots"
+    CKLVPlaybackPages* playbackPages = nullptr;               // 5  "Playback Control Settings"
+    CKLVSavePlaybackFilesDlg* savePlaybackFilesDlg = nullptr; // 6  "Save Playback Files"
+    CKLVDataViewDlg* dataViewDlg = nullptr;                   // 1  "Active Plots"
     CKLVCarrierSearchDlg* carrierSearchDlg = nullptr;               // 7  "Carrier Search"
     CKLVStandardSearchDlg* standardSearchDlg = nullptr;             // 8  "Standard Search"
     CKLVWaveformSearchDlg* waveformSearchDlg = nullptr;             // 9  "Waveform Search"

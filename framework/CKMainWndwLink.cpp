@@ -18,7 +18,8 @@ std::shared_ptr<const CKMainWndwLink::Link> Current()
 
 void CKMainWndwLink::Install(Link link)
 {
-    auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea || link.statusBar)
+    auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea || link.statusBar ||
+                      link.togglePause)
                          ? std::make_shared<const Link>(std::move(link))
                          : nullptr;
     std::lock_guard<std::mutex> hold(gLinkLock);
@@ -35,6 +36,15 @@ bool CKMainWndwLink::PostCommand(int commandId)
 {
     auto link = Current();
     return link && link->postCommand && link->postCommand(commandId);
+}
+
+bool CKMainWndwLink::TogglePlaybackPause()
+{
+    auto link = Current();
+    if (!link || !link->togglePause)
+        return false;
+    link->togglePause();
+    return true;
 }
 
 bool CKMainWndwLink::GetPlotArea(CKRect& area)

@@ -25,12 +25,18 @@ struct Link {
     // windows keep within it.
     std::function<CKRect()> plotArea;
     std::function<CKStatusBar*()> statusBar;
+    // The main window's Pause command, run at once in the caller's thread:
+    // it toggles the paused flag together with the message that asks the
+    // playback thread for it.
+    std::function<void()> togglePause;
 };
 
 // An empty link removes the one installed.
 void Install(Link link);
 bool IsPlaybackPaused();
 bool PostCommand(int commandId);
+// False without a link that gives it.
+bool TogglePlaybackPause();
 // False, leaving `area` as it was, without a link that gives it.
 bool GetPlotArea(CKRect& area);
 // The main window's status bar; null without a link or before it exists.

@@ -215,6 +215,14 @@ bool ScriptedPrompter::SetClipboard(const ClipboardContent& content)
     return content.picture || !content.svg.empty();
 }
 
+void ScriptedPrompter::Beep(Icon icon)
+{
+    Call call;
+    call.kind = Call::Beep;
+    call.box.icon = icon;
+    Record(call);
+}
+
 bool ScriptedPrompter::OpenDocument(const std::string& path, const std::string& folder)
 {
     Call call;

@@ -111,6 +111,8 @@ public:
     // Replaces what the clipboard holds. False when it could not (no
     // clipboard, nothing to put there).
     virtual bool SetClipboard(const ClipboardContent& content) { return false; }
+    // The warning sound of a box with `icon`, without a box; never waits.
+    virtual void Beep(Icon icon) {}
 
     // The installed prompter. Without one, every box answers as if closed and
     // every file dialog is cancelled.
@@ -128,7 +130,7 @@ Answer ClosedAnswer(Buttons buttons);
 class ScriptedPrompter final : public Prompter {
 public:
     struct Call {
-        enum Kind { Box, OpenFile, SaveFile, Menu, Document, Print, Clipboard } kind = Box;
+        enum Kind { Box, OpenFile, SaveFile, Menu, Document, Print, Clipboard, Beep } kind = Box;
         MessageBoxRequest box;
         FileDialogRequest file;
         PopupMenuRequest menu;
@@ -176,6 +178,8 @@ public:
     std::optional<PrintSetup> PrintDialog(const PrintDialogRequest& request) override;
     // Recorded; true when there was something to put there.
     bool SetClipboard(const ClipboardContent& content) override;
+    // Recorded, with the icon in box.icon.
+    void Beep(Icon icon) override;
 
 private:
     void Record(Call& call);

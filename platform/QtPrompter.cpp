@@ -5,6 +5,7 @@
 
 #include "platform/QtWidgets.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCursor>
 #include <QDesktopServices>
@@ -206,6 +207,12 @@ bool QtPrompter::SetClipboard(const ClipboardContent& content)
         done = true;
     });
     return done;
+}
+
+void QtPrompter::Beep(Icon)
+{
+    // Posted: the caller never waits for the GUI thread.
+    Gui::Post([] { QApplication::beep(); });
 }
 
 } // namespace plat

@@ -16,6 +16,7 @@ public:
     bool OpenDocument(const std::string& path, const std::string& folder) override;
     std::optional<PrintSetup> PrintDialog(const PrintDialogRequest& request) override;
     bool SetClipboard(const ClipboardContent& content) override;
+    void Beep(Icon icon) override;
 };
 
 } // namespace plat

@@ -55,6 +55,16 @@ int IntOf(const CKGetSetData& r) { return Expect(r, GetSetDataType::Int).intValu
 float FloatOf(const CKGetSetData& r) { return Expect(r, GetSetDataType::Float).floatValue; }
 double DoubleOf(const CKGetSetData& r) { return Expect(r, GetSetDataType::Double).doubleValue; }
 
+// The record a page's set points to.
+template <class Rec>
+Rec* RecordOf(const CKGetSetData& r)
+{
+    void* p = Expect(r, GetSetDataType::Pointer).pointerValue;
+    if (!p)
+        Raise("Null pointer to input data.");
+    return static_cast<Rec*>(p);
+}
+
 // The settings keys in the order SaveSettings writes them.
 namespace key {
 const char* const AutoRBW = "Playback:Auto RBW";
@@ -518,6 +528,11 @@ void CKLVPlaybackSession::SetParam(CKGetSetData* record)
         case PlaybackParam::TdScaleMax: SetTdMagnitudeMax(FloatOf(r)); return;
         case PlaybackParam::SpgmScaleMin: SetSpgmMagnitudeMin(FloatOf(r)); return;
         case PlaybackParam::SpgmScaleMax: SetSpgmMagnitudeMax(FloatOf(r)); return;
+        case PlaybackParam::FreqSettingsRecord: SetFreqSettings(*RecordOf<FreqSettings>(r)); return;
+        case PlaybackParam::TimeSettingsRecord: SetTimeSettings(*RecordOf<TimeSettings>(r)); return;
+        case PlaybackParam::ScaleSettingsRecord: SetScaleSettings(*RecordOf<ScaleSettings>(r)); return;
+        case PlaybackParam::CalcSettingsForFile: CalcSettingsForFile(); return;
+        case PlaybackParam::Check: RunCheck(*RecordOf<PlaybackCheck>(r)); return;
         default: Raise("Unknown parameter type.");
         }
     });
@@ -599,6 +614,13 @@ void CKLVPlaybackSession::GetParam(CKGetSetData* record)
             r.doubleValue = v;
             r.dataType = GetSetDataType::Double;
         };
+        // A new record the requester owns.
+        auto giveRecord = [&]<class Rec>(void (CKLVPlaybackSession::*get)(Rec&) const) {
+            auto out = std::make_unique<Rec>();
+            (this->*get)(*out);
+            r.pointerValue = out.release();
+            r.dataType = GetSetDataType::Pointer;
+        };
         switch (static_cast<PlaybackParam>(r.paramType)) {
         case PlaybackParam::Status: giveInt(status); return;
         case PlaybackParam::RepeatType: giveInt(repeatType); return;
@@ -652,6 +674,9 @@ void CKLVPlaybackSession::GetParam(CKGetSetData* record)
         case PlaybackParam::TdScaleMax: giveFloat(tdMagnitudeMax); return;
         case PlaybackParam::SpgmScaleMin: giveFloat(spgmMagnitudeMin); return;
         case PlaybackParam::SpgmScaleMax: giveFloat(spgmMagnitudeMax); return;
+        case PlaybackParam::FreqSettingsRecord: giveRecord(&CKLVPlaybackSession::GetFreqSettings); return;
+        case PlaybackParam::TimeSettingsRecord: giveRecord(&CKLVPlaybackSession::GetTimeSettings); return;
+        case PlaybackParam::ScaleSettingsRecord: giveRecord(&CKLVPlaybackSession::GetScaleSettings); return;
         default: Raise("Unknown parameter type.");
         }
     });

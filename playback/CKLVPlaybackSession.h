@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CKFileInfo;
 class CKGetSetData;
@@ -105,6 +106,17 @@ enum class PlaybackParam : int {
     SpgmScaleMax = 65,
     RefreshPointCounts = 66,
     Autoscale = 67,
+    // The playback control pages' exchange: they never touch the session
+    // object themselves. The three records travel by pointer (a get hands
+    // over a new record the requester deletes, a set applies the one
+    // pointed to); a check runs on the PlaybackCheck pointed to and returns
+    // its warnings instead of showing them; CalcSettingsForFile reads no
+    // value.
+    FreqSettingsRecord = 68,
+    TimeSettingsRecord = 69,
+    ScaleSettingsRecord = 70,
+    CalcSettingsForFile = 71,
+    Check = 72,
 };
 
 // The values of the Frequency page, copied out and applied back as a whole.
@@ -161,6 +173,32 @@ struct ScaleSettings {
     bool applyToSpgm = false;
     float spgmMagnitudeMin = -75.0f;
     float spgmMagnitudeMax = 0.0f;
+};
+
+// One check of the session's, asked for by a playback control page. The page
+// fills `kind` and the values; the playback thread runs the check and fills
+// `result`, the corrected values and the texts of the warnings the page is to
+// show (in order), as the check would have shown them.
+struct PlaybackCheck {
+    enum Kind : int32_t {
+        FreqLimits,        // CheckFreqLimits(a = span, b = centre, c = reference)
+        RefFreq,           // CheckRefFreq(c = reference)
+        StartTime,         // CheckStartTime(a)
+        StopTime,          // CheckStopTime(a)
+        OverviewStartTime, // CheckOverviewStartTime(a)
+        OverviewStopTime,  // CheckOverviewStopTime(a)
+        OverviewSamples,   // CheckOverviewSamples(a = width, b = spacing)
+        PlayDuration,      // CheckPlayDuration(a = start, b = stop, c = minimum out)
+        FileFreqLimits,    // out: a = span, b = centre, c = reference of the file's automatic limits
+    };
+    Kind kind = FreqLimits;
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    int32_t absoluteFreq = 1;
+    bool autoReference = false;
+    int result = 0;
+    std::vector<std::string> warnings;
 };
 
 class CKLVPlaybackSession {
@@ -275,6 +313,9 @@ public:
     void SetZoomMode(int mode);
     void Autoscale();
     void PrepareFileSaving();
+    // Runs a page's check on the playback thread; its warnings go into the
+    // record instead of boxes.
+    void RunCheck(PlaybackCheck& check);
 
     // ---- the step machine ----
     // One step of a run: false when idle or paused. An error ends the run
@@ -415,6 +456,11 @@ public:
     std::string saveDirectoryName;
 
 private:
+    // A check's warning: into the collecting record when a page asked, else
+    // a box.
+    void Warn(const std::string& text);
+    std::vector<std::string>* warnings = nullptr;
+
     enum class TimeCheck { PlaybackStart, PlaybackStop, OverviewStart, OverviewStop };
     int CheckTime(double& t, bool showBox, TimeCheck which);
     // (samples in file - 1) / sampleRate.

@@ -33,7 +33,7 @@ constexpr double kFreqTolerance = 1.0;
 constexpr int kNoPointLimit = 10000000;
 constexpr int kMinAutoPoints = 51;
 
-void Warn(const std::string& text)
+void ShowWarning(const std::string& text)
 {
     plat::MessageBoxRequest box;
     box.text = text;
@@ -45,6 +45,43 @@ void Warn(const std::string& text)
 }
 
 } // namespace
+
+void CKLVPlaybackSession::Warn(const std::string& text)
+{
+    if (warnings)
+        warnings->push_back(text);
+    else
+        ShowWarning(text);
+}
+
+void CKLVPlaybackSession::RunCheck(PlaybackCheck& check)
+{
+    check.warnings.clear();
+    warnings = &check.warnings;
+    struct Release {
+        std::vector<std::string>*& sink;
+        ~Release() { sink = nullptr; }
+    } release{warnings};
+    switch (check.kind) {
+    case PlaybackCheck::FreqLimits:
+        check.result = CheckFreqLimits(check.a, check.b, check.c, check.absoluteFreq, check.autoReference, true);
+        return;
+    case PlaybackCheck::RefFreq: check.result = CheckRefFreq(check.c); return;
+    case PlaybackCheck::StartTime: check.result = CheckStartTime(check.a, true); return;
+    case PlaybackCheck::StopTime: check.result = CheckStopTime(check.a, true); return;
+    case PlaybackCheck::OverviewStartTime: check.result = CheckOverviewStartTime(check.a, true); return;
+    case PlaybackCheck::OverviewStopTime: check.result = CheckOverviewStopTime(check.a, true); return;
+    case PlaybackCheck::OverviewSamples: check.result = CheckOverviewSamples(check.a, check.b); return;
+    case PlaybackCheck::PlayDuration: check.result = CheckPlayDuration(check.a, check.b, check.c); return;
+    case PlaybackCheck::FileFreqLimits:
+        check.a = fileSpan;
+        check.b = fileStartFreq + fileSpan / 2;
+        check.c = fileReferenceFreq;
+        check.result = 0;
+        return;
+    }
+    throw new CKError("Unknown check.", "CKLVPlaybackSession::RunCheck");
+}
 
 double CKLVPlaybackSession::FileRate() const
 {

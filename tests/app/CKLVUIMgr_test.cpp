@@ -88,20 +88,21 @@ std::string Report(const std::string& message)
     return message + "\n\nWould you like to write the error details to a file?";
 }
 
-TEST_F(CKLVUIMgrTest, UnknownTypesAndMissingDialogsAreReportedAndTheThreadGoesOn)
+TEST_F(CKLVUIMgrTest, UnknownTypesAreReportedAndTheThreadGoesOn)
 {
     for (int type : {0, 3, 18})
         Serve(MsgShowDialog, type, 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>(3, Report("Unknown dialog type.")));
-
-    // Every dialog type whose dialog is not built yet.
-    const int missing[] = {1, 5, 6};
-    for (int type : missing)
-        Serve(MsgShowDialog, type, 0);
-    std::vector<std::string> expected(3, Report("Unknown dialog type."));
-    expected.insert(expected.end(), std::size(missing), Report("Dialog not available."));
-    EXPECT_EQ(BoxTexts(), expected);
     EXPECT_TRUE(Sent().empty());
+
+    // Every dialog type of the menus has its dialog, created hidden.
+    CKLVUIMgr* mgr = ui->GetUIMgr();
+    for (DialogType type : {DialogType::ActivePlots, DialogType::PlaybackControl, DialogType::SavePlaybackFiles}) {
+        plat::Window* dlg = mgr->DialogFor(static_cast<int>(type));
+        ASSERT_TRUE(dlg) << static_cast<int>(type);
+        EXPECT_TRUE(dlg->IsCreated());
+        EXPECT_FALSE(dlg->IsWindowVisible());
+    }
 }
 
 TEST_F(CKLVUIMgrTest, EverySearchMenuDialogIsShownFilledFromTheSearchSession)

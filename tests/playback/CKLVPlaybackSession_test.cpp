@@ -166,7 +166,7 @@ class PlaybackRequestTest : public pbtest::PlaybackFixture {};
 TEST_F(PlaybackRequestTest, RequestsReachTheSessionByKind)
 {
     StartAll(false);
-    for (int id : {29, 48, 68}) {
+    for (int id : {29, 48, 99}) {
         bool b = false;
         EXPECT_EQ(Raised([&] { playback.GetParam(b, id, 0); }).first, "Unknown parameter type.") << id;
     }
