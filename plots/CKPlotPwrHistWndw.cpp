@@ -53,6 +53,11 @@ bool CKPlotPwrHistWndw::OnCreate()
     contextMenu.push_back(plat::MenuItem::Command(firstMenuId_ + 2, "Instantaneous PDF Max Hold"));
     contextMenu.push_back(plat::MenuItem::Command(firstMenuId_ + 3, "Exclude..."));
     TickItems();
+    // Bars from the start, so Axes Limits offers the bar width before data.
+    for (int i = 0; i < kMaxDatasets; ++i) {
+        drawLines[i] = false;
+        drawBars[i] = true;
+    }
     xAxisType = AxisPowerDbm;
     yAxisType = AxisProbability;
     return true;
@@ -92,6 +97,7 @@ bool CKPlotPwrHistWndw::UpdateInstantaneous()
         h->ExcludeGreaterThan(greaterLevel);
     instantaneousHist = std::move(h);
     instantaneousTime = BlockTime();
+    lastBarWidth_ = barWidth;
     return true;
 }
 
@@ -151,6 +157,11 @@ void CKPlotPwrHistWndw::ResetAccumulation()
 void CKPlotPwrHistWndw::Recompute()
 {
     try {
+        if (!(barWidth >= kMinBarWidth && barWidth <= kMaxBarWidth)) {
+            barWidth = lastBarWidth_;
+            DrawPlot();
+            throw new CKError("The bar width of a power histogram must lie between 0.01 and 250 dBm.");
+        }
         ResetAccumulation();
         CountBlock();
         DrawPlot();

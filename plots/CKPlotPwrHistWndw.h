@@ -36,6 +36,9 @@ class CKPlotPwrHistWndw : public CKPlot2DWndw {
 public:
     static constexpr float kFirstBin = -200.0f; // dBm, centre of the first bin
     static constexpr float kLastBin = 50.0f;
+    // The bar widths a density can have: from 25,001 bins down to 2.
+    static constexpr double kMinBarWidth = 0.01;
+    static constexpr double kMaxBarWidth = 250.0;
 
     bool maxHold = false;        // also draw the max-hold density
     bool excludeLess = false;    // leave out levels at or below lessLevel
@@ -73,7 +76,10 @@ protected:
     bool OnCreate() override;
     void OnMenuCommand(int id) override;
     // The bin width changed: the max hold and the average start again from
-    // the stored block.
+    // the stored block. A width outside kMinBarWidth..kMaxBarWidth is
+    // refused (reported) and the last width kept: too narrow a bar would
+    // make every block allocate millions of bins, too wide one leaves fewer
+    // than two and fails every block.
     void Recompute() override;
 
     // The instantaneous density of the stored data before the exclusions
@@ -103,6 +109,7 @@ private:
 
     int firstMenuId_;
     const char* className_;
+    double lastBarWidth_ = 5.0; // the width the densities were last built with
     cksignal::ReusedBuffer<float> powers_;
 };
 

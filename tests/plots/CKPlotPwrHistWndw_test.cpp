@@ -29,6 +29,7 @@ template <class Base>
 class Noting : public Base {
 public:
     std::atomic<plat::Dialog*> dialog{nullptr};
+    using Base::Recompute;
 
 protected:
     int RunDialog(plat::Dialog& d) override
@@ -254,11 +255,30 @@ TEST_F(PwrHistWndwTest, AverageAndMaxHoldCountEveryBlockWithOneDrawing)
         // The block times: the first block's centre and the last's.
         EXPECT_NEAR(td->averageStartTime.time.seconds, 50e-6, 1e-9);
         EXPECT_NEAR(td->averageStopTime.time.seconds, 0.004 + 50e-6, 1e-9);
+        // A new bar width starts both again from the block on show.
+        td->barWidth = 2.5;
+        td->Recompute();
+        EXPECT_EQ(td->averageCount, 1);
+        EXPECT_EQ(td->averageHist->numPoints, 101);
+        EXPECT_NEAR(td->averageHist->data[(-60 + 200) * 2 / 5], 100.0, 1e-3);
+        EXPECT_EQ(td->maxHoldHist->numPoints, 101);
+        EXPECT_FLOAT_EQ(td->maxHoldHist->data[(-30 + 200) * 2 / 5], 0.0f);
+        // A width that would give millions of bins, or fewer than two, is
+        // refused and the last one kept.
+        for (double bad : {1e-6, 600.0}) {
+            td->barWidth = bad;
+            td->Recompute();
+            EXPECT_EQ(td->barWidth, 2.5);
+            EXPECT_EQ(td->averageCount, 1);
+        }
         // A reset starts both again.
         td->ResetAccumulation();
         EXPECT_EQ(td->averageCount, 0);
-        EXPECT_FLOAT_EQ(td->maxHoldHist->data[Bin(-30)], 0.0f);
+        EXPECT_FLOAT_EQ(td->maxHoldHist->data[30], 0.0f);
     });
+    const std::vector<std::string> boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].find("must lie between 0.01 and 250 dBm"), std::string::npos) << boxes[1];
 }
 
 // Whatever the x limits (here below the first bin), a picture shows only the
