@@ -2,7 +2,8 @@
 // headless test back-end): layouts, the frame kept in the plot area, the plot
 // messages, new data and its coalesced drawing, and the "PlotManager:" keys.
 // Then a recording played through the real playback thread into it, and
-// (under Xvfb) a picture of the frame in the middle of that play.
+// (under Xvfb) pictures of the frame in the middle of that play, one with the
+// two power histograms.
 #include "PlaybackHarness.h"
 #include "common/RunCommand.h"
 #include "common/ShellHarness.h"
@@ -700,42 +701,23 @@ TEST_F(PlotMgrPlaybackTest, CaptureHistogramsMidPlay)
     ASSERT_TRUE(WaitForIdle());
 }
 
-TEST(PlotMgrScreenshot, TheHistogramsPlayingOnXvfb)
-{
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
-    const std::string png = lvtest::PictureFolder() + "/plot_manager_histograms_xvfb.png";
-    std::filesystem::remove(png);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string output;
-    const int status = lvtest::RunCommand(
-        "LV_PLOTMGR_HIST_SHOT=" + lvtest::ShellQuote(png) +
-            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
-            lvtest::ShellQuote(self) + " --gtest_filter=PlotMgrPlaybackTest.CaptureHistogramsMidPlay",
-        output);
-    ASSERT_EQ(status, 0) << output;
-    const plat::Picture shot = plat::probe::LoadPng(png);
-    ASSERT_FALSE(shot.IsNull()) << output;
-    // Black charts with yellow bars, and the red max hold behind the
-    // time-domain average.
-    const plat::Rect all{0, 0, shot.Width(), shot.Height()};
-    EXPECT_GT(lvtest::CountPixels(shot, all, 0x000000), 100000);
-    EXPECT_GT(lvtest::CountPixels(shot, all, 0xffff00), 2000);
-    EXPECT_GT(lvtest::CountPixels(shot, all, 0xff0000), 200);
-}
-
+// One X server for both pictures: the three plots playing, and the two
+// histograms (with the spectrum between them) playing noise and a tone.
 TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     const std::string png = lvtest::PictureFolder() + "/plot_manager_playing_xvfb.png";
+    const std::string histPng = lvtest::PictureFolder() + "/plot_manager_histograms_xvfb.png";
     std::filesystem::remove(png);
+    std::filesystem::remove(histPng);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string output;
     const int status = lvtest::RunCommand(
-        "LV_PLOTMGR_SHOT=" + lvtest::ShellQuote(png) +
+        "LV_PLOTMGR_SHOT=" + lvtest::ShellQuote(png) + " LV_PLOTMGR_HIST_SHOT=" + lvtest::ShellQuote(histPng) +
             " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
-            lvtest::ShellQuote(self) + " --gtest_filter=PlotMgrPlaybackTest.CaptureMidPlay",
+            lvtest::ShellQuote(self) +
+            " --gtest_filter=PlotMgrPlaybackTest.CaptureMidPlay:PlotMgrPlaybackTest.CaptureHistogramsMidPlay",
         output);
     ASSERT_EQ(status, 0) << output;
     const plat::Picture shot = plat::probe::LoadPng(png);
@@ -744,6 +726,14 @@ TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
     const plat::Rect all{0, 0, shot.Width(), shot.Height()};
     EXPECT_GT(lvtest::CountPixels(shot, all, 0x000000), 100000);
     EXPECT_GT(lvtest::CountPixels(shot, all, 0xffff00), 500);
+    const plat::Picture hist = plat::probe::LoadPng(histPng);
+    ASSERT_FALSE(hist.IsNull()) << output;
+    // Black charts with yellow bars, and the red max hold above the
+    // time-domain average.
+    const plat::Rect whole{0, 0, hist.Width(), hist.Height()};
+    EXPECT_GT(lvtest::CountPixels(hist, whole, 0x000000), 100000);
+    EXPECT_GT(lvtest::CountPixels(hist, whole, 0xffff00), 2000);
+    EXPECT_GT(lvtest::CountPixels(hist, whole, 0xff0000), 200);
 }
 
 } // namespace
