@@ -9,6 +9,7 @@
 #include "playback/CKLVPlotFrame.h"
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
+#include "plots/CKPlotPwrHistWndw.h"
 #include "plots/CKPlotType.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKCArrayFD.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <new>
 
@@ -42,7 +44,9 @@ const char* PlotTitle(int plot)
     switch (plot) {
     case PlotTimeOverview: return "Playback Time Overview";
     case PlotCurrentTimeDomain: return "Playback Current Time Domain";
-    default: return "Playback Current Frequency Domain";
+    case PlotCurrentSpectrum: return "Playback Current Frequency Domain";
+    case PlotTDPowerHistogram: return "Playback Current Time Domain Power Histogram";
+    default: return "Playback Current Frequency Domain Power Histogram";
     }
 }
 
@@ -110,6 +114,20 @@ CKLVPlotMgrWndw::CKLVPlotMgrWndw()
             // The close box deactivates the plot: the published flag follows.
             w->onDeactivated = [this] { PublishActive(); };
         }
+        tdHist_ = std::make_unique<CKPlotTDPwrHistWndw>();
+        fdHist_ = std::make_unique<CKPlotFDPwrHistWndw>();
+        for (int plot : {PlotTDPowerHistogram, PlotFDPowerHistogram}) {
+            CKPlot2DWndw* w = GetPlot(plot);
+            if (!w->Create(PlotTitle(plot), at, GetFrame()))
+                throw new CKError("Error creating the plot windows.");
+            w->plotActive = false;
+            w->autoscaleYOn = false;
+            w->SetYLimits(0.0, 100.0);
+            w->autoscaleXOn = false;
+            w->SetXLimits(-130.0, 20.0);
+            w->xLimitsEditable = true;
+            w->onDeactivated = [this] { PublishActive(); };
+        }
         // The tiles follow the frame's size once the platform reports it.
         GetFrame()->onResized = [this] {
             if (GetFrame()->GetChildAreaRect() != laidOutArea_)
@@ -139,8 +157,8 @@ CKLVPlotMgrWndw::~CKLVPlotMgrWndw()
 void CKLVPlotMgrWndw::DestroyWindows()
 {
     WithdrawActive();
-    for (CKPlot2DWndw* w : {GetPlot(PlotTimeOverview), GetPlot(PlotCurrentTimeDomain), GetPlot(PlotCurrentSpectrum)})
-        if (w)
+    for (int plot = kFirstPlot; plot <= kLastPlot; ++plot)
+        if (CKPlot2DWndw* w = GetPlot(plot))
             w->DestroyWindow();
     if (CKLVPlotFrame* frame = GetFrame())
         frame->DestroyWindow();
@@ -163,6 +181,8 @@ CKPlot2DWndw* CKLVPlotMgrWndw::GetPlot(int plot) const
     case PlotTimeOverview: return input_.get();
     case PlotCurrentTimeDomain: return currTD_.get();
     case PlotCurrentSpectrum: return currFD_.get();
+    case PlotTDPowerHistogram: return tdHist_.get();
+    case PlotFDPowerHistogram: return fdHist_.get();
     default: return nullptr;
     }
 }
@@ -171,7 +191,6 @@ bool CKLVPlotMgrWndw::IsActive(int plot) const
 {
     if (CKPlot2DWndw* w = GetPlot(plot))
         return w->plotActive;
-    // The histogram slots have no window yet.
     return false;
 }
 
@@ -179,8 +198,6 @@ void CKLVPlotMgrWndw::SetActive(int plot, bool active)
 {
     if (CKPlot2DWndw* w = GetPlot(plot))
         w->plotActive = active;
-    else if (plot == PlotTDPowerHistogram || plot == PlotFDPowerHistogram)
-        histograms_[plot - PlotTDPowerHistogram].active = false;
     PublishActive();
 }
 
@@ -188,8 +205,10 @@ void CKLVPlotMgrWndw::PublishActive() const
 {
     for (int plot : kPlots)
         CKLVActivePlots::Publish(plot, IsActive(plot));
-    PublishAnyPlotActive(IsActive(PlotTimeOverview) || IsActive(PlotCurrentTimeDomain) ||
-                         IsActive(PlotCurrentSpectrum));
+    bool any = false;
+    for (int plot : kPlots)
+        any = any || IsActive(plot);
+    PublishAnyPlotActive(any);
 }
 
 void CKLVPlotMgrWndw::WithdrawActive()
@@ -351,8 +370,6 @@ void CKLVPlotMgrWndw::CreatePlot(int plot)
     if (plot == PlotTimeOverview && IsActive(plot))
         return;
     CKPlot2DWndw* w = GetPlot(plot);
-    if (!w)
-        return; // the histograms have no window yet
     SetActive(plot, true);
     w->ShowWindow(true);
     RearrangePlots();
@@ -372,6 +389,8 @@ void CKLVPlotMgrWndw::ResetPlot(int plot)
 {
     if (plot == PlotCurrentSpectrum && currFD_->maxHold)
         currFD_->ResetMaxHold();
+    else if (plot == PlotTDPowerHistogram || plot == PlotFDPowerHistogram)
+        static_cast<CKPlotPwrHistWndw*>(GetPlot(plot))->ResetAccumulation();
 }
 
 bool CKLVPlotMgrWndw::GetPlotExist(int plot) const
@@ -435,6 +454,10 @@ void CKLVPlotMgrWndw::SetNewData(const CKGetSetData& record)
             return;
         if (plot == PlotCurrentSpectrum) {
             currFD_->SetData(static_cast<const CKCSpectrumArray*>(record.pointerValue));
+        } else if (plot == PlotFDPowerHistogram) {
+            fdHist_->SetData(static_cast<const CKCSpectrumArray*>(record.pointerValue));
+        } else if (plot == PlotTDPowerHistogram) {
+            tdHist_->SetData(static_cast<const CKCArrayTD*>(record.pointerValue));
         } else {
             const auto* block = static_cast<const CKCArrayTD*>(record.pointerValue);
             CKPlotCTDWndw* w = plot == PlotTimeOverview ? input_.get() : currTD_.get();
@@ -500,7 +523,7 @@ void CKLVPlotMgrWndw::DrawPlot(int plot)
 
 void CKLVPlotMgrWndw::DrawDue()
 {
-    for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot)
+    for (int plot = kFirstPlot; plot <= kLastPlot; ++plot)
         if (slots_[plot].dirty && IsActive(plot) && !DrawnRecently(plot))
             DrawNow(plot);
 }
@@ -528,6 +551,8 @@ void CKLVPlotMgrWndw::DrawNow(int plot)
     slot.lastDraw = std::chrono::duration<double>(start.time_since_epoch()).count();
     if (plot == PlotCurrentSpectrum) {
         currFD_->DrawPlot();
+    } else if (plot == PlotTDPowerHistogram || plot == PlotFDPowerHistogram) {
+        static_cast<CKPlotPwrHistWndw*>(GetPlot(plot))->DrawPlot();
     } else {
         // The time plots report their own drawing errors.
         (plot == PlotTimeOverview ? input_ : currTD_)->DrawPlot();
@@ -538,11 +563,13 @@ void CKLVPlotMgrWndw::DrawNow(int plot)
 
 void CKLVPlotMgrWndw::ClearAll()
 {
-    for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot) {
+    for (int plot = kFirstPlot; plot <= kLastPlot; ++plot) {
         slots_[plot].dirty = false;
         GetPlot(plot)->ClearPlot();
     }
     currFD_->ResetMaxHold();
+    tdHist_->ResetAccumulation();
+    fdHist_->ResetAccumulation();
 }
 
 void CKLVPlotMgrWndw::ResetForNewFile(bool)
@@ -600,29 +627,29 @@ void CKLVPlotMgrWndw::SaveComplexPlot(int plot) const
 
 void CKLVPlotMgrWndw::SaveHistogram(int plot) const
 {
-    const HistogramSettings& h = histograms_[plot - PlotTDPowerHistogram];
+    const auto* w = static_cast<const CKPlotPwrHistWndw*>(GetPlot(plot));
     auto set = [plot](const char* item, auto value) { CKAppState::SetValue(Key(plot, item).c_str(), value); };
-    set("plot active", h.active);
-    set("plot rect", h.rect);
-    set("type", h.pdfType);
-    set("max hold on", h.maxHold);
-    set("exclude lt on", h.excludeLess);
-    set("exclude lt power", h.lessLevel);
-    set("exclude gt on", h.excludeGreater);
-    set("exclude gt power", h.greaterLevel);
+    set("plot active", w->plotActive);
+    set("plot rect", ToCKRect(w->GetWindowRect()));
+    set("type", static_cast<int>(w->pdfType));
+    set("max hold on", w->maxHold);
+    set("exclude lt on", w->excludeLess);
+    set("exclude lt power", w->lessLevel);
+    set("exclude gt on", w->excludeGreater);
+    set("exclude gt power", w->greaterLevel);
     if (plot == PlotFDPowerHistogram) {
-        set("exclude freq on", h.bandActive);
-        set("exclude freq band", h.bandExclude);
-        set("exclude start freq", h.bandStart);
-        set("exclude stop freq", h.bandStop);
+        set("exclude freq on", fdHist_->bandActive);
+        set("exclude freq band", fdHist_->bandExclude);
+        set("exclude start freq", fdHist_->bandStart);
+        set("exclude stop freq", fdHist_->bandStop);
     }
-    set("screen colors on", h.screenScheme);
-    set("x axis auto on", h.autoscaleX);
-    set("x axis min", h.xMin);
-    set("x axis max", h.xMax);
-    set("y axis auto on", h.autoscaleY);
-    set("y axis min", h.yMin);
-    set("y axis max", h.yMax);
+    set("screen colors on", w->screenScheme);
+    set("x axis auto on", w->autoscaleXOn);
+    set("x axis min", w->xMin);
+    set("x axis max", w->xMax);
+    set("y axis auto on", w->autoscaleYOn);
+    set("y axis min", w->yMin);
+    set("y axis max", w->yMax);
 }
 
 void CKLVPlotMgrWndw::RecallSettings()
@@ -698,31 +725,62 @@ void CKLVPlotMgrWndw::RecallComplexPlot(int plot)
 
 void CKLVPlotMgrWndw::RecallHistogram(int plot)
 {
-    HistogramSettings& h = histograms_[plot - PlotTDPowerHistogram];
+    auto* w = static_cast<CKPlotPwrHistWndw*>(GetPlot(plot));
     auto get = [plot](const char* item, auto& value) { return CKAppState::GetValue(Key(plot, item).c_str(), value); };
-    // Kept for the window to come; the slot stays inactive until then.
-    get("plot active", h.active);
-    h.active = false;
+    bool active = false;
+    get("plot active", active);
+    w->plotActive = active;
+    w->ShowWindow(active);
     CKRect rect;
-    if (get("plot rect", rect) && IsUsableRect(rect))
-        h.rect = rect;
-    get("type", h.pdfType);
-    get("max hold on", h.maxHold);
-    get("exclude lt on", h.excludeLess);
-    get("exclude lt power", h.lessLevel);
-    get("exclude gt on", h.excludeGreater);
-    get("exclude gt power", h.greaterLevel);
+    if (active && get("plot rect", rect) && IsUsableRect(rect))
+        w->MoveWindow(CKLVPlotFrame::ToRect(rect));
+    int type = 0;
+    if (get("type", type) && (type == PdfInstantaneous || type == PdfAverage))
+        w->SetPdfType(type);
+    bool flag = false;
+    if (get("max hold on", flag))
+        w->SetMaxHold(flag);
+    // Levels from a file are taken only when they are numbers.
+    auto level = [&get](const char* item, float& value) {
+        float v = 0.0f;
+        if (get(item, v) && std::isfinite(v))
+            value = v;
+    };
+    get("exclude lt on", w->excludeLess);
+    level("exclude lt power", w->lessLevel);
+    get("exclude gt on", w->excludeGreater);
+    level("exclude gt power", w->greaterLevel);
     if (plot == PlotFDPowerHistogram) {
-        get("exclude freq on", h.bandActive);
-        get("exclude freq band", h.bandExclude);
-        get("exclude start freq", h.bandStart);
-        get("exclude stop freq", h.bandStop);
+        CKPlotFDPwrHistWndw& fd = *fdHist_;
+        get("exclude freq on", fd.bandActive);
+        get("exclude freq band", fd.bandExclude);
+        double start = fd.bandStart, stop = fd.bandStop;
+        get("exclude start freq", start);
+        get("exclude stop freq", stop);
+        if (std::isfinite(start) && std::isfinite(stop)) {
+            fd.bandStart = start;
+            fd.bandStop = stop;
+        }
+        // A band without width would fail every spectrum's histogram.
+        if (!(fd.bandStop > fd.bandStart))
+            fd.bandActive = false;
     }
-    get("screen colors on", h.screenScheme);
-    get("x axis auto on", h.autoscaleX);
-    RecallLimits(Key(plot, "x axis min"), Key(plot, "x axis max"), h.xMin, h.xMax);
-    get("y axis auto on", h.autoscaleY);
-    RecallLimits(Key(plot, "y axis min"), Key(plot, "y axis max"), h.yMin, h.yMax);
+    bool screen = true;
+    if (get("screen colors on", screen)) {
+        if (screen)
+            w->SetScreenColorScheme();
+        else
+            w->SetPaperColorScheme();
+    }
+    get("x axis auto on", w->autoscaleXOn);
+    double lo = w->xMin, hi = w->xMax;
+    if (RecallLimits(Key(plot, "x axis min"), Key(plot, "x axis max"), lo, hi))
+        w->SetXLimits(lo, hi);
+    get("y axis auto on", w->autoscaleYOn);
+    lo = w->yMin;
+    hi = w->yMax;
+    if (RecallLimits(Key(plot, "y axis min"), Key(plot, "y axis max"), lo, hi))
+        w->SetYLimits(lo, hi);
 }
 
 void CKLVPlotMgrWndw::Preset()

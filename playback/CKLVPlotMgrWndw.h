@@ -2,11 +2,11 @@
 // The plot manager: the "2D Plots" frame (made through CKLVFrameMgrWndw) and
 // the 2-D playback plots in it, all served in the plot manager thread: the
 // time overview (PlotTimeOverview) and the current time domain
-// (PlotCurrentTimeDomain), both CKPlotCTDWndw, and the current spectrum
-// (PlotCurrentSpectrum, CKPlotCFDWndw). The two power histograms
-// (PlotTDPowerHistogram, PlotFDPowerHistogram) keep their slots: their
-// settings keys are written and read, but they have no window yet and are
-// never active.
+// (PlotCurrentTimeDomain), both CKPlotCTDWndw, the current spectrum
+// (PlotCurrentSpectrum, CKPlotCFDWndw) and the two power histograms
+// (PlotTDPowerHistogram, CKPlotTDPwrHistWndw, over the time-domain block, and
+// PlotFDPowerHistogram, CKPlotFDPwrHistWndw, over the spectrum), which start
+// inactive.
 //
 // New data comes in waiting set requests from the playback session. The
 // manager copies it into the plot's window, marks the plot for drawing and
@@ -17,7 +17,8 @@
 // every kMinDrawInterval, and what is left undrawn is drawn once the queue
 // has been quiet for a moment (the thread's idle step). When blocks come
 // faster than they can be drawn, each plot draws its latest data. What a
-// plot accumulates per block (the spectrum's max hold) takes in every block
+// plot accumulates per block (the spectrum's max hold, the histograms'
+// average and max hold) takes in every block
 // all the same; only the rendering is coalesced.
 //
 // Whether any plot is active is published for the main window, which reads
@@ -40,6 +41,8 @@ class CKCArrayTD;
 class CKPlot2DWndw;
 class CKPlotCFDWndw;
 class CKPlotCTDWndw;
+class CKPlotFDPwrHistWndw;
+class CKPlotTDPwrHistWndw;
 namespace plat {
 class Window;
 }
@@ -100,7 +103,8 @@ public:
     // The shortest time between two drawings of one plot: a picture at most
     // 50 times a second, however fast the blocks come.
     static constexpr double kMinDrawInterval = 0.02;
-    // The spectrum's max hold starts again (when on).
+    // The spectrum's max hold starts again (when on); a histogram's max hold
+    // and average start again.
     void ResetPlot(int plot);
     // The frame goes to `rect`, then the plots are laid out again.
     void SetWindowPosition(const CKRect& rect);
@@ -133,10 +137,12 @@ public:
     // RecallSettings (of the factory file), then every plot cleared.
     void Preset();
 
-    // The windows (null for the histogram slots).
+    // The windows.
     CKPlotCTDWndw* GetInputPlot() const { return input_.get(); }
     CKPlotCTDWndw* GetCurrTDPlot() const { return currTD_.get(); }
     CKPlotCFDWndw* GetCurrFDPlot() const { return currFD_.get(); }
+    CKPlotTDPwrHistWndw* GetTDHistPlot() const { return tdHist_.get(); }
+    CKPlotFDPwrHistWndw* GetFDHistPlot() const { return fdHist_.get(); }
     CKPlot2DWndw* GetPlot(int plot) const;
 
     // Any thread: whether any 2-D plot is active, as the manager last
@@ -159,26 +165,6 @@ private:
         bool drawPosted = false; // a drawing request of its own is queued
         int deferrals = 0;       // times the queued drawing stepped back
         double lastDraw = -1e9;  // steady-clock seconds of the last drawing
-    };
-    // The settings of a histogram slot, kept until its window exists.
-    struct HistogramSettings {
-        bool active = false;
-        CKRect rect{10, 10, 400, 400};
-        int pdfType = 0;
-        bool maxHold = false;
-        bool excludeLess = false;
-        float lessLevel = 0.0f;
-        bool excludeGreater = false;
-        float greaterLevel = 0.0f;
-        bool bandActive = false;
-        bool bandExclude = false;
-        double bandStart = 0.0;
-        double bandStop = 0.0;
-        bool screenScheme = true;
-        bool autoscaleX = false;
-        double xMin = -130.0, xMax = 20.0;
-        bool autoscaleY = false;
-        double yMin = 0.0, yMax = 100.0;
     };
     static constexpr int kFirstPlot = 2; // PlotTimeOverview
     static constexpr int kLastPlot = 6;  // PlotFDPowerHistogram
@@ -208,7 +194,8 @@ private:
     std::unique_ptr<CKPlotCTDWndw> input_;
     std::unique_ptr<CKPlotCTDWndw> currTD_;
     std::unique_ptr<CKPlotCFDWndw> currFD_;
-    HistogramSettings histograms_[2];
+    std::unique_ptr<CKPlotTDPwrHistWndw> tdHist_;
+    std::unique_ptr<CKPlotFDPwrHistWndw> fdHist_;
     Slot slots_[kLastPlot + 1];
     // The child area of the last layout.
     plat::Rect laidOutArea_;

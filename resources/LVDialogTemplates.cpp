@@ -348,6 +348,70 @@ const plat::DialogTemplate& ViewSpgmSettingsTemplate()
     return t;
 }
 
+namespace {
+
+// The level part both power histogram dialogs share, from row y on.
+void AddLevelExclusions(plat::DialogTemplate& d, int y, int lessBox, int lessEdit, int greaterBox,
+                        int greaterEdit)
+{
+    d.controls.push_back({plat::kNoId, ControlKind::GroupBox, 7, y, 206, 48, "Power Levels"});
+    d.controls.push_back({lessBox, ControlKind::CheckBox, 16, y + 14, 110, 10, "Exclude power less than"});
+    d.controls.push_back({lessEdit, ControlKind::Edit, 130, y + 12, 50, 13, ""});
+    d.controls.push_back({plat::kNoId, ControlKind::StaticText, 184, y + 14, 24, 9, "dBm"});
+    d.controls.push_back({greaterBox, ControlKind::CheckBox, 16, y + 30, 110, 10, "Exclude power greater than"});
+    d.controls.push_back({greaterEdit, ControlKind::Edit, 130, y + 28, 50, 13, ""});
+    d.controls.push_back({plat::kNoId, ControlKind::StaticText, 184, y + 30, 24, 9, "dBm"});
+}
+
+} // namespace
+
+const plat::DialogTemplate& TDPwrHistTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Time Domain Power Histogram Options";
+        d.cx = 220;
+        d.cy = 80;
+        d.style = plat::wstyle::Centered;
+        AddLevelExclusions(d, 4, IDC_TDHIST_EXCLUDE_LESS, IDC_TDHIST_LESS_LEVEL, IDC_TDHIST_EXCLUDE_GREATER,
+                           IDC_TDHIST_GREATER_LEVEL);
+        d.controls.push_back({IDC_TDHIST_ACCEPT, ControlKind::DefaultButton, 50, 60, 50, 14, "Accept"});
+        d.controls.push_back({IDC_TDHIST_CANCEL, ControlKind::PushButton, 120, 60, 50, 14, "Cancel"});
+        return d;
+    }();
+    return t;
+}
+
+const plat::DialogTemplate& FDPwrHistTemplate()
+{
+    static const plat::DialogTemplate t = [] {
+        plat::DialogTemplate d;
+        d.title = "Frequency Domain Power Histogram Options";
+        d.cx = 220;
+        d.cy = 166;
+        d.style = plat::wstyle::Centered;
+        AddLevelExclusions(d, 4, IDC_FDHIST_EXCLUDE_LESS, IDC_FDHIST_LESS_LEVEL, IDC_FDHIST_EXCLUDE_GREATER,
+                           IDC_FDHIST_GREATER_LEVEL);
+        d.controls.push_back({plat::kNoId, ControlKind::GroupBox, 7, 56, 206, 86, "Frequencies"});
+        d.controls.push_back({IDC_FDHIST_BAND_NONE, ControlKind::RadioButton, 16, 68, 180, 10,
+                              "No inclusion or exclusion", st::Group});
+        d.controls.push_back({IDC_FDHIST_BAND_INCLUDE, ControlKind::RadioButton, 16, 80, 180, 10,
+                              "Include only these frequencies"});
+        d.controls.push_back({IDC_FDHIST_BAND_EXCLUDE, ControlKind::RadioButton, 16, 92, 180, 10,
+                              "Exclude these frequencies"});
+        d.controls.push_back({plat::kNoId, ControlKind::StaticText, 16, 108, 40, 9, "Start"});
+        d.controls.push_back({IDC_FDHIST_START_FREQ, ControlKind::Edit, 62, 106, 80, 13, ""});
+        d.controls.push_back({IDC_FDHIST_START_FREQ_UNITS, ControlKind::UnitsButton, 146, 106, 34, 13, ""});
+        d.controls.push_back({plat::kNoId, ControlKind::StaticText, 16, 124, 40, 9, "Stop"});
+        d.controls.push_back({IDC_FDHIST_STOP_FREQ, ControlKind::Edit, 62, 122, 80, 13, ""});
+        d.controls.push_back({IDC_FDHIST_STOP_FREQ_UNITS, ControlKind::UnitsButton, 146, 122, 34, 13, ""});
+        d.controls.push_back({IDC_FDHIST_ACCEPT, ControlKind::DefaultButton, 50, 146, 50, 14, "Accept"});
+        d.controls.push_back({IDC_FDHIST_CANCEL, ControlKind::PushButton, 120, 146, 50, 14, "Cancel"});
+        return d;
+    }();
+    return t;
+}
+
 const plat::DialogTemplate& PersSpecMarkerTemplate()
 {
     static const plat::DialogTemplate t = [] {

@@ -55,6 +55,15 @@ const plat::DialogTemplate& RemoteDlgTemplate();
 // six units buttons beside the frequency, RBW and time edits.
 const plat::DialogTemplate& ViewSpgmSettingsTemplate();
 
+// "Time Domain Power Histogram Options" (template TDPwrHistDialog): the two
+// level exclusions (a check box and an edit each), "Accept" and "Cancel".
+const plat::DialogTemplate& TDPwrHistTemplate();
+
+// "Frequency Domain Power Histogram Options" (template FDPwrHistDialog): the
+// level exclusions as above, the three band radios, the band's start and stop
+// edits with their units buttons, "Accept" and "Cancel".
+const plat::DialogTemplate& FDPwrHistTemplate();
+
 // "Persistence Spectrum Trace Marker" (template PersSpecMarkerDialog): the
 // "Marker on" box, the frequency edit with its units button (created over a
 // hidden frame), "Accept" and "Cancel".

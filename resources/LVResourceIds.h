@@ -119,6 +119,16 @@ constexpr int ID_PLOT_FD_UNWRAPPED_PHASE = 36119;
 constexpr int ID_PLOT_FD_IMAG_VS_REAL = 36120;
 constexpr int ID_PLOT_FD_RE_IM_VS_FREQ = 36121;
 constexpr int ID_PLOT_FD_MAX_HOLD = 36122;
+// The power histograms' densities and their options (time-domain window,
+// then spectrum window).
+constexpr int ID_PLOT_TD_HIST_INSTANTANEOUS = 36126;
+constexpr int ID_PLOT_TD_HIST_AVERAGE = 36127;
+constexpr int ID_PLOT_TD_HIST_MAX_HOLD = 36128;
+constexpr int ID_PLOT_TD_HIST_EXCLUDE = 36129;
+constexpr int ID_PLOT_FD_HIST_INSTANTANEOUS = 36130;
+constexpr int ID_PLOT_FD_HIST_AVERAGE = 36131;
+constexpr int ID_PLOT_FD_HIST_MAX_HOLD = 36132;
+constexpr int ID_PLOT_FD_HIST_EXCLUDE = 36133;
 
 // The menu of the plot managers' frames ("2D Plots", "3D Plots"): one pop-up,
 // "Plots", whose commands choose the arrangement of the plots.
@@ -166,6 +176,29 @@ constexpr int IDC_BAR_WIDTH = 1017;
 constexpr int IDC_BAR_WIDTH_LABEL = 1064;
 constexpr int IDC_BAR_WIDTH_FRAME = 1065;
 constexpr int IDC_BAR_WIDTH_UNITS = 1066;
+
+// "Time Domain Power Histogram Options" dialog controls.
+constexpr int IDC_TDHIST_EXCLUDE_LESS = 1066;
+constexpr int IDC_TDHIST_LESS_LEVEL = 1067;
+constexpr int IDC_TDHIST_EXCLUDE_GREATER = 1068;
+constexpr int IDC_TDHIST_GREATER_LEVEL = 1069;
+constexpr int IDC_TDHIST_ACCEPT = 1070;
+constexpr int IDC_TDHIST_CANCEL = 1071;
+
+// "Frequency Domain Power Histogram Options" dialog controls.
+constexpr int IDC_FDHIST_EXCLUDE_LESS = 1072;
+constexpr int IDC_FDHIST_LESS_LEVEL = 1073;
+constexpr int IDC_FDHIST_EXCLUDE_GREATER = 1074;
+constexpr int IDC_FDHIST_GREATER_LEVEL = 1075;
+constexpr int IDC_FDHIST_ACCEPT = 1076;
+constexpr int IDC_FDHIST_CANCEL = 1077;
+constexpr int IDC_FDHIST_BAND_NONE = 1078;
+constexpr int IDC_FDHIST_BAND_INCLUDE = 1079;
+constexpr int IDC_FDHIST_BAND_EXCLUDE = 1080;
+constexpr int IDC_FDHIST_START_FREQ = 1081;
+constexpr int IDC_FDHIST_START_FREQ_UNITS = 1082;
+constexpr int IDC_FDHIST_STOP_FREQ = 1083;
+constexpr int IDC_FDHIST_STOP_FREQ_UNITS = 1084;
 
 // Time-overview start and stop dialog controls.
 constexpr int IDC_TD_START_TIME = 1102;

@@ -2,7 +2,8 @@
 // headless test back-end): layouts, the frame kept in the plot area, the plot
 // messages, new data and its coalesced drawing, and the "PlotManager:" keys.
 // Then a recording played through the real playback thread into it, and
-// (under Xvfb) a picture of the frame in the middle of that play.
+// (under Xvfb) pictures of the frame in the middle of that play, one with the
+// two power histograms.
 #include "PlaybackHarness.h"
 #include "common/RunCommand.h"
 #include "common/ShellHarness.h"
@@ -25,9 +26,11 @@
 #include "resources/LVResourceIds.h"
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
+#include "plots/CKPlotPwrHistWndw.h"
 #include "plots/CKPlotType.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -270,10 +273,17 @@ TEST_F(PlotMgrTest, PlotMessagesAndTheirErrors)
     EXPECT_TRUE(Exists(PlotCurrentTimeDomain));
     EXPECT_EQ(RectOf(PlotTimeOverview).top, before.top);
     EXPECT_EQ(RectOf(PlotCurrentTimeDomain).top, RectOf(PlotTimeOverview).bottom) << "laid out again";
-    // The histogram slots take create and stay inactive.
+    // A histogram takes its place between the time domain and the spectrum.
     thread.PutMessage(MsgPlotCreatePlot, PlotTDPowerHistogram, 0);
     SyncWith(thread);
+    EXPECT_TRUE(Exists(PlotTDPowerHistogram));
+    EXPECT_TRUE(Visible(PlotTDPowerHistogram));
+    EXPECT_EQ(RectOf(PlotTDPowerHistogram).top, RectOf(PlotCurrentTimeDomain).bottom);
+    EXPECT_EQ(RectOf(PlotCurrentSpectrum).top, RectOf(PlotTDPowerHistogram).bottom);
+    thread.PutMessage(MsgPlotDestroyPlot, PlotTDPowerHistogram, 0);
+    SyncWith(thread);
     EXPECT_FALSE(Exists(PlotTDPowerHistogram));
+    EXPECT_FALSE(Visible(PlotTDPowerHistogram));
     // 16 draw and 17 reset of plots without data or of other types: nothing.
     for (int id : {MsgPlotDrawPlot, MsgPlotResetPlot})
         for (int plot : {int(PlotCurrentSpectrum), int(PlotScrollingSpectrogram), 99})
@@ -366,6 +376,88 @@ TEST_F(PlotMgrTest, NewDataIsCopiedDrawnLaterAndDroppedByAnInactivePlot)
     EXPECT_TRUE(Reported().empty());
 }
 
+// Blocks come faster than drawings: each histogram counts every block in its
+// average and max hold, and one picture shows them all.
+TEST_F(PlotMgrTest, HistogramsCountEveryBlockWhileTheirDrawingIsCoalesced)
+{
+    thread.PutMessage(MsgPlotCreatePlot, PlotTDPowerHistogram, 0);
+    thread.PutMessage(MsgPlotCreatePlot, PlotFDPowerHistogram, 0);
+    SyncWith(thread);
+    EXPECT_TRUE(Exists(PlotTDPowerHistogram));
+    EXPECT_TRUE(Exists(PlotFDPowerHistogram));
+    EXPECT_TRUE(CKLVActivePlots::IsActive(PlotFDPowerHistogram));
+    OnMgr(thread, [&] {
+        EXPECT_EQ(mgr->GetPlot(PlotTDPowerHistogram)->GetWindowText(),
+                  "Playback Current Time Domain Power Histogram");
+        EXPECT_EQ(mgr->GetPlot(PlotFDPowerHistogram)->GetWindowText(),
+                  "Playback Current Frequency Domain Power Histogram");
+        const CKPlotTDPwrHistWndw* h = mgr->GetTDHistPlot();
+        EXPECT_EQ(h->xMin, -130.0);
+        EXPECT_EQ(h->xMax, 20.0);
+        EXPECT_EQ(h->yMax, 100.0);
+        EXPECT_FALSE(h->autoscaleXOn);
+        EXPECT_TRUE(h->xLimitsEditable);
+        mgr->GetTDHistPlot()->SetPdfType(PdfAverage);
+        mgr->GetTDHistPlot()->SetMaxHold(true);
+        mgr->GetFDHistPlot()->SetPdfType(PdfAverage);
+        mgr->onDrawn = [this](int plot, double) {
+            if (plot == PlotTDPowerHistogram || plot == PlotFDPowerHistogram)
+                ++drawn;
+        };
+    });
+    // k = 40 blocks handed over in one go on the manager's thread: one
+    // drawing each is queued, the rest coalesce into it. Block j lies at -90
+    // dBm for j < 10, else at -30 dBm.
+    constexpr int kBlocks = 40;
+    std::vector<CKComplex> quiet(64, CKComplex{std::pow(10.0f, -5.0f), 0.0f});
+    std::vector<CKComplex> loud(64, CKComplex{std::pow(10.0f, -2.0f), 0.0f});
+    OnMgr(thread, [&] {
+        for (int j = 0; j < kBlocks; ++j) {
+            const std::vector<CKComplex>& z = j < 10 ? quiet : loud;
+            CKCArrayTD block(64, z.data(), 1e6, j * 64e-6);
+            CKCSpectrumArray spectrum;
+            spectrum.Set(64, z.data(), -32e3, 1e3);
+            CKGetSetData td, fd;
+            td.paramType = fd.paramType = PlotMgrParamNewData;
+            td.index = PlotTDPowerHistogram;
+            td.dataType = GetSetDataType::TimeArray;
+            td.pointerValue = &block;
+            fd.index = PlotFDPowerHistogram;
+            fd.dataType = GetSetDataType::SpectrumArray;
+            fd.pointerValue = &spectrum;
+            mgr->SetParam(&td);
+            mgr->SetParam(&fd);
+        }
+    });
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] {
+        SyncWith(thread);
+        return drawn.load() >= 2;
+    }));
+    SyncWith(thread);
+    EXPECT_EQ(drawn.load(), 2) << "one drawing per histogram";
+    OnMgr(thread, [&] {
+        for (CKPlotPwrHistWndw* h : {static_cast<CKPlotPwrHistWndw*>(mgr->GetTDHistPlot()),
+                                     static_cast<CKPlotPwrHistWndw*>(mgr->GetFDHistPlot())}) {
+            EXPECT_EQ(h->averageCount, kBlocks);
+            const int q = (-90 + 200) / 5, l = (-30 + 200) / 5;
+            EXPECT_NEAR(h->averageHist->data[q], 25.0, 1e-3);
+            EXPECT_NEAR(h->averageHist->data[l], 75.0, 1e-3);
+            EXPECT_TRUE(h->hasData) << "drawn";
+        }
+        EXPECT_FLOAT_EQ(mgr->GetTDHistPlot()->maxHoldHist->data[(-90 + 200) / 5], 100.0f);
+        EXPECT_EQ(mgr->GetTDHistPlot()->numDatasets, 2);
+    });
+    // The reset of a run starts the average and the max hold again.
+    thread.PutMessage(MsgPlotResetPlot, PlotTDPowerHistogram, 0);
+    SyncWith(thread);
+    OnMgr(thread, [&] {
+        EXPECT_EQ(mgr->GetTDHistPlot()->averageCount, 0);
+        EXPECT_FLOAT_EQ(mgr->GetTDHistPlot()->maxHoldHist->data[(-90 + 200) / 5], 0.0f);
+        EXPECT_EQ(mgr->GetFDHistPlot()->averageCount, kBlocks);
+    });
+    EXPECT_TRUE(Reported().empty());
+}
+
 TEST_F(PlotMgrTest, SettingsKeysInTheirOrderAndARecallWithoutPlotActive)
 {
     lvtest::TempFolder dir;
@@ -417,6 +509,16 @@ TEST_F(PlotMgrTest, SettingsKeysInTheirOrderAndARecallWithoutPlotActive)
             line = "PlotManager:CurrFD type = 1";
         if (line.rfind("PlotManager:CurrFD y axis min", 0) == 0)
             line = "PlotManager:CurrFD y axis min = -120";
+        // The spectrum histogram comes back active with its options; a band
+        // without width is not taken as active.
+        if (line.rfind("PlotManager:CurrFDPwrHist plot active", 0) == 0)
+            line = "PlotManager:CurrFDPwrHist plot active = 1";
+        if (line.rfind("PlotManager:CurrFDPwrHist type", 0) == 0)
+            line = "PlotManager:CurrFDPwrHist type = 1";
+        if (line.rfind("PlotManager:CurrFDPwrHist exclude lt power", 0) == 0)
+            line = "PlotManager:CurrFDPwrHist exclude lt power = -95.5";
+        if (line.rfind("PlotManager:CurrFDPwrHist exclude freq on", 0) == 0)
+            line = "PlotManager:CurrFDPwrHist exclude freq on = 1";
         kept += line + "\n";
     }
     lvtest::WriteWholeFile(file, kept);
@@ -431,7 +533,15 @@ TEST_F(PlotMgrTest, SettingsKeysInTheirOrderAndARecallWithoutPlotActive)
     OnMgr(thread, [&] {
         EXPECT_EQ(mgr->GetCurrFDPlot()->viewType, PlotViewPhase);
         EXPECT_EQ(mgr->GetCurrFDPlot()->yMin, -120.0);
+        const CKPlotFDPwrHistWndw* h = mgr->GetFDHistPlot();
+        EXPECT_TRUE(h->plotActive);
+        EXPECT_TRUE(h->IsWindowVisible());
+        EXPECT_EQ(h->pdfType, PdfAverage);
+        EXPECT_FLOAT_EQ(h->lessLevel, -95.5f);
+        EXPECT_FALSE(h->bandActive) << "start and stop 0";
+        EXPECT_EQ(h->yMax, 100.0);
     });
+    EXPECT_TRUE(Exists(PlotFDPowerHistogram));
     EXPECT_TRUE(Reported().empty());
 }
 
@@ -443,7 +553,7 @@ protected:
     void SetUp() override
     {
         pbtest::PlaybackFixture::SetUp();
-        if (std::getenv("LV_PLOTMGR_SHOT")) {
+        if (std::getenv("LV_PLOTMGR_SHOT") || std::getenv("LV_PLOTMGR_HIST_SHOT")) {
             // On the X display: the real back-end, kept to the end of the process.
             static int argc = 1;
             static char name[] = "test_playback";
@@ -534,18 +644,80 @@ TEST_F(PlotMgrPlaybackTest, CaptureMidPlay)
     ASSERT_TRUE(WaitForIdle());
 }
 
+// Noise of -30 dBm mean power with a -25 dBm tone at 100 kHz (1 MHz
+// sampling), the same for every read of a sample.
+CKComplex NoiseAndTone(int64_t n)
+{
+    auto uniform = [](uint64_t x) {
+        x += 0x9e3779b97f4a7c15ull;
+        x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+        x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+        x ^= x >> 31;
+        return (static_cast<double>(x >> 11) + 0.5) / 9007199254740992.0;
+    };
+    const double u1 = uniform(2 * static_cast<uint64_t>(n)), u2 = uniform(2 * static_cast<uint64_t>(n) + 1);
+    const double r = std::sqrt(-2.0 * std::log(u1)) * std::sqrt(1e-4 / 2.0);
+    const double phase = 2.0 * M_PI * 0.1 * static_cast<double>(n);
+    const double tone = std::pow(10.0, (-25.0 - 10.0) / 20.0);
+    return CKComplex{static_cast<float>(r * std::cos(2.0 * M_PI * u2) + tone * std::cos(phase)),
+                     static_cast<float>(r * std::sin(2.0 * M_PI * u2) + tone * std::sin(phase))};
+}
+
+// Run under Xvfb by the test below: the two histograms (and the spectrum
+// between them) grabbed while a run plays.
+TEST_F(PlotMgrPlaybackTest, CaptureHistogramsMidPlay)
+{
+    const char* out = std::getenv("LV_PLOTMGR_HIST_SHOT");
+    if (!out)
+        GTEST_SKIP() << "run by PlotMgrScreenshot under Xvfb";
+    data.sampleAt = NoiseAndTone;
+    Open();
+    Set(PlaybackParam::NumFreqPoints, 256);
+    CKLVPlotMgrWndw* mgr = real.GetPlotMgr();
+    real.PutMessage(MsgPlotDestroyPlot, PlotTimeOverview, 0);
+    real.PutMessage(MsgPlotDestroyPlot, PlotCurrentTimeDomain, 0);
+    real.PutMessage(MsgPlotCreatePlot, PlotTDPowerHistogram, 0);
+    real.PutMessage(MsgPlotCreatePlot, PlotFDPowerHistogram, 0);
+    real.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect{10, 10, 760, 740}),
+                                   0, &CKQueueMessage::DeleteParam1<CKRect>));
+    SyncWith(real);
+    OnMgr(real, [&] {
+        mgr->GetTDHistPlot()->SetMaxHold(true);
+        mgr->GetTDHistPlot()->SetPdfType(PdfAverage);
+        mgr->GetCurrFDPlot()->autoscaleYOn = true;
+        mgr->onDrawn = [this](int plot, double) {
+            if (plot == PlotTDPowerHistogram)
+                ++drawn;
+        };
+    });
+    Set(PlaybackParam::RepeatType, 2);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return drawn.load() > 30 && plat::probe::IsExposed(mgr->GetFrame()->Handle()); }))
+        << drawn.load() << " drawings of " << real.Delivered(PlotTDPowerHistogram) << " blocks";
+    bool grabbed = false;
+    plat::probe::After(300, [&] { grabbed = plat::probe::SaveWindow(mgr->GetFrame()->Handle(), 10, out); });
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return grabbed; }));
+    Post(MsgSessionStop, 0);
+    ASSERT_TRUE(WaitForIdle());
+}
+
+// One X server for both pictures: the three plots playing, and the two
+// histograms (with the spectrum between them) playing noise and a tone.
 TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     const std::string png = lvtest::PictureFolder() + "/plot_manager_playing_xvfb.png";
+    const std::string histPng = lvtest::PictureFolder() + "/plot_manager_histograms_xvfb.png";
     std::filesystem::remove(png);
+    std::filesystem::remove(histPng);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string output;
     const int status = lvtest::RunCommand(
-        "LV_PLOTMGR_SHOT=" + lvtest::ShellQuote(png) +
+        "LV_PLOTMGR_SHOT=" + lvtest::ShellQuote(png) + " LV_PLOTMGR_HIST_SHOT=" + lvtest::ShellQuote(histPng) +
             " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
-            lvtest::ShellQuote(self) + " --gtest_filter=PlotMgrPlaybackTest.CaptureMidPlay",
+            lvtest::ShellQuote(self) +
+            " --gtest_filter=PlotMgrPlaybackTest.CaptureMidPlay:PlotMgrPlaybackTest.CaptureHistogramsMidPlay",
         output);
     ASSERT_EQ(status, 0) << output;
     const plat::Picture shot = plat::probe::LoadPng(png);
@@ -554,6 +726,14 @@ TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
     const plat::Rect all{0, 0, shot.Width(), shot.Height()};
     EXPECT_GT(lvtest::CountPixels(shot, all, 0x000000), 100000);
     EXPECT_GT(lvtest::CountPixels(shot, all, 0xffff00), 500);
+    const plat::Picture hist = plat::probe::LoadPng(histPng);
+    ASSERT_FALSE(hist.IsNull()) << output;
+    // Black charts with yellow bars, and the red max hold above the
+    // time-domain average.
+    const plat::Rect whole{0, 0, hist.Width(), hist.Height()};
+    EXPECT_GT(lvtest::CountPixels(hist, whole, 0x000000), 100000);
+    EXPECT_GT(lvtest::CountPixels(hist, whole, 0xffff00), 2000);
+    EXPECT_GT(lvtest::CountPixels(hist, whole, 0xff0000), 200);
 }
 
 } // namespace

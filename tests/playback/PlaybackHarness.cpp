@@ -77,7 +77,7 @@ void FakeDataMgr::OnMsgSetParam(CKGetSetData& r)
         if (n > 0) {
             std::vector<CKComplex> samples(n);
             for (int i = 0; i < n; ++i)
-                samples[i] = CKComplex{static_cast<float>(plan.firstPoint + i), 0.0f};
+                samples[i] = sampleAt ? sampleAt(plan.firstPoint + i) : CKComplex{static_cast<float>(plan.firstPoint + i), 0.0f};
             request->data->Set(n, samples.data(), info->sampleRate, plan.startTime);
         } else {
             request->data->DeleteData();

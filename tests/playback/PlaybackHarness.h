@@ -3,13 +3,14 @@
 // in memory, display threads that count what the playback session hands them,
 // and a fixture that puts them in the process-wide worker pointers.
 //
-// The in-memory recording's sample n is (n, 0), so a delivered block tells
-// which samples it holds.
+// The in-memory recording's sample n is (n, 0) unless the test says
+// otherwise, so a delivered block tells which samples it holds.
 
 #include "common/ShellHarness.h"
 #include "framework/CKUIThread.h"
 #include "playback/CKLVPlaybackSessionThread.h"
 #include "recording/CKFileInfo.h"
+#include "signal/CKComplex.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,6 +37,8 @@ public:
     std::optional<CKFileInfo> info;
     int64_t samplesHeld = 0;
     bool reportHeld = true;
+    // When set, the sample at each index instead of (n, 0).
+    std::function<CKComplex(int64_t)> sampleAt;
 
     struct Read {
         int64_t skip;
