@@ -26,14 +26,14 @@ const std::string kBuild = LV_BINARY_DIR;
 const std::string kDemo = kBuild + "/demo/lumivra-demo_I.kiq";
 constexpr double kDemoRate = 13e6 / 6.0;
 
-bool Exists(const std::string &path)
+bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
 }
 
 // Runs `command`; its exit code, -1 when it did not exit normally.
-int Shell(const std::string &command)
+int Shell(const std::string& command)
 {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -49,7 +49,7 @@ TEST(UserGuide, LiesBesideTheProgramWithEveryChapter)
     lvtest::TempFolder dir;
     ASSERT_EQ(Shell("pdftotext '" + pdf + "' '" + dir.File("guide.txt") + "'"), 0);
     const std::string text = lvtest::ReadWholeFile(dir.File("guide.txt"));
-    for (const char *heading :
+    for (const char* heading :
          {"Lumivra User Guide", "Starting the program", "Opening a recording", "Playing it back", "Reading the plots",
           "Searching", "Exporting", "Settings", "Remote control", "Getting help"})
         EXPECT_NE(text.find(heading), std::string::npos) << heading;
@@ -79,7 +79,7 @@ TEST(DemoRecording, IsAKiqPairWithItsToneWhereTheGuideSaysItIs)
 }
 
 // The session log's lines by their first word.
-std::multimap<std::string, std::string> ReadLog(const std::string &path)
+std::multimap<std::string, std::string> ReadLog(const std::string& path)
 {
     std::multimap<std::string, std::string> lines;
     std::istringstream in(lvtest::ReadWholeFile(path));
@@ -90,7 +90,7 @@ std::multimap<std::string, std::string> ReadLog(const std::string &path)
     return lines;
 }
 
-std::vector<std::string> All(const std::multimap<std::string, std::string> &log, const std::string &key)
+std::vector<std::string> All(const std::multimap<std::string, std::string>& log, const std::string& key)
 {
     std::vector<std::string> out;
     auto [from, to] = log.equal_range(key);
@@ -116,7 +116,7 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     const std::string printed = lvtest::ReadWholeFile(output);
     const std::string logText = lvtest::ReadWholeFile(shots + "/session.log");
     EXPECT_EQ(code, 0) << printed;
-    for (const char *report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer", "WARNING: "})
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer", "WARNING: "})
         EXPECT_EQ(printed.find(report), std::string::npos) << printed;
 
     const auto log = ReadLog(shots + "/session.log");
@@ -126,45 +126,31 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     // and, until there is a playback control sheet, the one its menu item
     // answers with (the sheet's step is skipped then).
     const bool noSheet = All(log, "skipped") == std::vector<std::string>{"control-sheet: Dialog not available."};
-    for (const std::string &box : All(log, "box:")) {
+    for (const std::string& box : All(log, "box:")) {
         if (noSheet && box.rfind("Processing Error: Dialog not available.", 0) == 0)
             continue;
         EXPECT_EQ(box, "CKLVMainWndw: Unable to find the startup settings file.") << logText;
     }
-    // Every stage passed, in this order.
+    // Every stage passed, in this order; the control sheet's stages once
+    // there is a sheet.
     std::vector<std::string> stages;
-    for (const std::string &ok : All(log, "ok"))
+    for (const std::string& ok : All(log, "ok"))
         stages.push_back(ok.substr(0, ok.find(' ')));
-    EXPECT_EQ(stages, (std::vector<std::string>{"start",
-                                                "input-dialog",
-                                                "input-browse",
-                                                "open",
-                                                "play",
-                                                "pause",
-                                                "zoom-tool",
-                                                "zoom",
-                                                "stop",
-                                                "carrier-search",
-                                                "carrier-results",
-                                                "view-spectrogram",
-                                                "standard-search-setup",
-                                                "standard-search-gsm",
-                                                "standard-search-apply",
-                                                "standard-search",
-                                                "standard-results",
-                                                "export-dialog",
-                                                "export-browse",
-                                                "export",
-                                                "save-settings",
-                                                "carrier-search-setup",
-                                                "carrier-search-apply",
-                                                "recall-settings",
-                                                "help"}))
-        << logText;
+    std::vector<std::string> expected{"start", "input-dialog", "input-browse", "open", "play",
+                                      "pause", "zoom-tool",    "zoom",         "stop"};
+    if (noSheet)
+        expected.push_back("control-sheet-absent");
+    else
+        expected.insert(expected.end(), {"control-sheet", "control-sheet-rbw", "control-sheet-close"});
+    expected.insert(expected.end(), {"carrier-search", "carrier-results", "view-spectrogram", "standard-search-setup",
+                                     "standard-search-gsm", "standard-search-apply", "standard-search",
+                                     "standard-results", "export-dialog", "export-browse", "export", "save-settings",
+                                     "carrier-search-setup", "carrier-search-apply", "recall-settings", "help"});
+    EXPECT_EQ(stages, expected) << logText;
 
     // The carrier search found the two steady tones, -450 kHz and +450 kHz.
     int tones = 0;
-    for (const std::string &c : All(log, "carrier:")) {
+    for (const std::string& c : All(log, "carrier:")) {
         const double f = std::stod(c);
         tones += std::fabs(f + 450e3) < 5e3 || std::fabs(f - 450e3) < 5e3;
     }
@@ -192,7 +178,7 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
         "print(float(np.ravel(m['SampleRate'])[0]), int(np.ravel(m['NumSamples'])[0]), iq.size)\n"
         "print(' '.join('%.9g %.9g' % (v.real, v.imag) for v in iq[:5]))\n";
     {
-        std::FILE *f = std::fopen((shots + "/readmat.py").c_str(), "w");
+        std::FILE* f = std::fopen((shots + "/readmat.py").c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fputs(script.c_str(), f);
         std::fclose(f);
@@ -220,7 +206,7 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     // The settings saved after the recall are the ones saved before it
     // (the carrier search set up in between was taken back).
     // Each thread adds its own lines, in any order.
-    auto sortedLines = [](const std::string &path) {
+    auto sortedLines = [](const std::string& path) {
         std::vector<std::string> lines;
         std::istringstream in(lvtest::ReadWholeFile(path));
         for (std::string line; std::getline(in, line);)

@@ -41,6 +41,16 @@
 #include "search/CKLVSearchSession.h"
 #include "search/CKLVSearchSessionThread.h"
 
+// The playback control sheet's step is built once the sheet is.
+#if __has_include("playback/CKLVPlaybackPages.h")
+#include "framework/CKError.h"
+#include "platform/WindowTemplate.h"
+#include "playback/CKLVPlaybackPages.h"
+#include "playback/CKLVPlaybackSessionThread.h"
+#include "resources/LVPlaybackDlgTemplates.h"
+#define LV_SESSION_CONTROL_SHEET 1
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -62,14 +72,14 @@ struct SessionLog {
     std::ofstream out;
     Clock::time_point begun = Clock::now();
 
-    void Write(const std::string &line)
+    void Write(const std::string& line)
     {
         std::lock_guard<std::mutex> lock(mutex);
         out << line << "\n" << std::flush;
     }
 };
 
-SessionLog &Log()
+SessionLog& Log()
 {
     static SessionLog log;
     return log;
@@ -80,7 +90,7 @@ SessionLog &Log()
 class SessionPrompter final : public plat::Prompter
 {
 public:
-    void PushPath(const std::string &path)
+    void PushPath(const std::string& path)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         paths_.push_back(path);
@@ -101,7 +111,7 @@ public:
         return document_;
     }
 
-    plat::Answer MessageBox(const plat::MessageBoxRequest &request) override
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -109,12 +119,12 @@ public:
             lastBox_ = request.text;
         }
         std::string text = request.text;
-        for (char &c : text)
+        for (char& c : text)
             c = c == '\n' ? ' ' : c;
         Log().Write("box: " + request.caption + ": " + text);
         return plat::ClosedAnswer(request.buttons);
     }
-    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest &request) override
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (paths_.empty()) {
@@ -126,8 +136,8 @@ public:
         paths_.pop_front();
         return choice;
     }
-    std::optional<int> PopupMenu(const plat::PopupMenuRequest &) override { return std::nullopt; }
-    bool OpenDocument(const std::string &path, const std::string &) override
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
+    bool OpenDocument(const std::string& path, const std::string&) override
     {
         std::lock_guard<std::mutex> lock(mutex_);
         document_ = path;
@@ -142,7 +152,7 @@ private:
     std::string document_;
 };
 
-SessionPrompter &Prompter()
+SessionPrompter& Prompter()
 {
     static SessionPrompter prompter;
     return prompter;
@@ -152,12 +162,12 @@ std::string gFolder;
 std::string gRecording;
 int gShots = 0;
 
-std::string File(const std::string &name)
+std::string File(const std::string& name)
 {
     return gFolder + "/" + name;
 }
 
-bool Exists(const std::string &path)
+bool Exists(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
@@ -170,14 +180,14 @@ void Exit()
         gMainWndw->SimulateCommand(res::ID_APP_EXIT);
 }
 
-void Shot(const std::string &stage)
+void Shot(const std::string& stage)
 {
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s.png", ++gShots, stage.c_str());
     plat::probe::SaveScreen(File(name));
 }
 
-void ShotWindow(std::uint64_t handle, const std::string &stage)
+void ShotWindow(std::uint64_t handle, const std::string& stage)
 {
     char name[64];
     std::snprintf(name, sizeof name, "%02d-%s.png", ++gShots, stage.c_str());
@@ -191,7 +201,7 @@ std::string ReadingPane();
 
 // Runs `act`, then waits (at most `timeoutMs`) until `done` holds: then
 // logs the stage and runs `next`; else logs the failure and exits.
-void Stage(const std::string &name, int timeoutMs, std::function<void()> act, std::function<bool()> done,
+void Stage(const std::string& name, int timeoutMs, std::function<void()> act, std::function<bool()> done,
            std::function<void()> next)
 {
     const auto start = Clock::now();
@@ -245,25 +255,26 @@ int SlotProgress(int slot)
     return panes ? panes->Progress(CKStatusBar::ProgressPane(slot)).position : -1;
 }
 
-CKLVUIMgr *Ui()
+CKLVUIMgr* Ui()
 {
-    auto *ui = dynamic_cast<CKLVUIMgrThread *>(gUIMgrThread);
+    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
     return ui ? ui->GetUIMgr() : nullptr;
 }
 
-CKLVSearchSession *Search()
+CKLVSearchSession* Search()
 {
-    auto *search = dynamic_cast<CKLVSearchSessionThread *>(gSearchSessionThread);
+    auto* search = dynamic_cast<CKLVSearchSessionThread*>(gSearchSessionThread);
     return search ? search->GetSession() : nullptr;
 }
 
-CKLVSearchResultDlg *ResultDialog()
+CKLVSearchResultDlg* ResultDialog()
 {
-    auto *results = dynamic_cast<CKLVSearchResultThread *>(gSearchResultThread);
+    auto* results = dynamic_cast<CKLVSearchResultThread*>(gSearchResultThread);
     return results ? results->GetResultDlg() : nullptr;
 }
 
-template <class Dialog> bool Shown(Dialog *dlg)
+template <class Dialog>
+bool Shown(Dialog* dlg)
 {
     return dlg && plat::probe::IsVisible(dlg->Handle());
 }
@@ -289,7 +300,7 @@ void OpenHelp()
 
 // Apply, then the dialog closed; once it is gone its owner has handled the
 // Apply and sent its settings on, ahead of what the user does next.
-void ApplyAndClose(std::uint64_t dialog, int apply, const std::string &stage, std::function<void()> next)
+void ApplyAndClose(std::uint64_t dialog, int apply, const std::string& stage, std::function<void()> next)
 {
     Stage(
         stage, 10000,
@@ -303,7 +314,7 @@ void ApplyAndClose(std::uint64_t dialog, int apply, const std::string &stage, st
 // A settings file is whole once every thread that keeps settings has added
 // its part; the search session's and the data manager's come last or first
 // in any order.
-bool SettingsWritten(const std::string &path)
+bool SettingsWritten(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -365,7 +376,7 @@ void Export()
                     Stage(
                         "export", 60000, [h] { plat::probe::Click(h, res::IDC_EXPORT_EXPORT); },
                         [h] {
-                            auto *exporter = dynamic_cast<CKLVExportSessionThread *>(gExportSessionThread);
+                            auto* exporter = dynamic_cast<CKLVExportSessionThread*>(gExportSessionThread);
                             return !plat::probe::IsVisible(h) && exporter && exporter->GetSession() &&
                                    exporter->GetSession()->GetStatus() == CKLVExportSession::kStatusIdle &&
                                    SlotText(3) == " " && Exists(File("span.mat"));
@@ -377,7 +388,7 @@ void Export()
 
 // Runs the chosen search from the toolbar until the session is idle again
 // and its slot blank.
-void RunSearch(const std::string &name, std::function<void()> next)
+void RunSearch(const std::string& name, std::function<void()> next)
 {
     auto seen = std::make_shared<bool>(false);
     Stage(
@@ -389,10 +400,10 @@ void RunSearch(const std::string &name, std::function<void()> next)
         std::move(next));
 }
 
-void LogResultRows(const std::string &what)
+void LogResultRows(const std::string& what)
 {
-    CKLVSearchResultDlg *dlg = ResultDialog();
-    for (const std::string &row : plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST))
+    CKLVSearchResultDlg* dlg = ResultDialog();
+    for (const std::string& row : plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST))
         Log().Write(what + ": " + row);
 }
 
@@ -401,7 +412,7 @@ constexpr std::pair<int, bool> kGsmAlone[] = {
     {res::IDC_SS_GSM, true}, {res::IDC_SS_EDGE, false}, {res::IDC_SS_80211AG, false}, {res::IDC_SS_LTE, false}};
 
 // Whether check box `id` of `dlg` is checked, asked on the dialog's thread.
-bool Checked(CKLVStandardSearchDlg *dlg, int id)
+bool Checked(CKLVStandardSearchDlg* dlg, int id)
 {
     int state = 0;
     gUIMgrThread->Thread().Call([&] { state = dlg->GetCheck(id); });
@@ -417,15 +428,15 @@ void StandardSearch()
         [] { return Ui() && Shown(Ui()->standardSearchDlg); },
         [] {
             // GSM alone, the boxes clicked as the user would.
-            CKLVStandardSearchDlg *dlg = Ui()->standardSearchDlg;
-            for (const auto &[id, on] : kGsmAlone)
+            CKLVStandardSearchDlg* dlg = Ui()->standardSearchDlg;
+            for (const auto& [id, on] : kGsmAlone)
                 if (Checked(dlg, id) != on)
                     plat::probe::Click(dlg->Handle(), id);
             Stage(
                 "standard-search-gsm", 10000, nullptr,
                 [dlg] {
                     bool all = true;
-                    for (const auto &[id, on] : kGsmAlone)
+                    for (const auto& [id, on] : kGsmAlone)
                         all = all && Checked(dlg, id) == on;
                     return all;
                 },
@@ -442,7 +453,7 @@ void StandardSearchRun()
         Stage(
             "standard-results", 20000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_SHOW_RESULTS); },
             [] {
-                CKLVSearchResultDlg *dlg = ResultDialog();
+                CKLVSearchResultDlg* dlg = ResultDialog();
                 if (!Shown(dlg))
                     return false;
                 const auto rows = plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST);
@@ -463,13 +474,13 @@ void StandardSearchRun()
 
 bool ViewShown()
 {
-    auto *view = dynamic_cast<CKLVViewSpgmMgrThread *>(gViewSpgmMgrThread);
+    auto* view = dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
     if (!view)
         return false;
     bool shown = false;
     std::uint64_t handle = 0;
     view->Thread().Call([&] {
-        if (const CKLVViewSpgmMgrWndw *mgr = view->GetViewSpgmMgr()) {
+        if (const CKLVViewSpgmMgrWndw* mgr = view->GetViewSpgmMgr()) {
             shown = mgr->IsWindowShown();
             handle = mgr->Handle();
         }
@@ -482,7 +493,7 @@ void CarrierResults()
     Stage(
         "carrier-results", 20000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_SHOW_RESULTS); },
         [] {
-            CKLVSearchResultDlg *dlg = ResultDialog();
+            CKLVSearchResultDlg* dlg = ResultDialog();
             return Shown(dlg) && plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST).size() >= 2;
         },
         [] {
@@ -528,30 +539,63 @@ void CarrierSearch()
     });
 }
 
-// The playback control sheet, where there is one: the menu item either
-// answers "Dialog not available." or shows the sheet.
+#ifdef LV_SESSION_CONTROL_SHEET
+// The playback session's RBW, asked of its thread; 0 when it does not answer.
+double PlaybackRbw()
+{
+    double rbw = 0.0;
+    try {
+        gPlaybackSessionThread->GetParam(rbw, static_cast<int>(PlaybackParam::RBW), 0);
+    } catch (CKError* e) {
+        delete e;
+    }
+    return rbw;
+}
+
+// Playback > Control...: the Frequency page's RBW typed as 5 kHz (which
+// turns the automatic RBW off), Apply, and the session plays with it; then
+// the sheet closed.
+void ControlSheet()
+{
+    Stage(
+        "control-sheet", 20000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL); },
+        [] { return Ui() && Shown(Ui()->playbackPages); },
+        [] {
+            CKLVPlaybackPages* sheet = Ui()->playbackPages;
+            plat::probe::TypeText(sheet->Freq().Handle(), res::IDC_PBF_RBW, "5");
+            ThenPainted([sheet] {
+                ShotWindow(sheet->Handle(), "control-sheet");
+                Stage(
+                    "control-sheet-rbw", 20000, [sheet] { sheet->SimulateButton(plat::IdApply); },
+                    [] { return PlaybackRbw() == 5000.0; },
+                    [sheet] {
+                        Stage(
+                            "control-sheet-close", 20000, [sheet] { sheet->SimulateButton(plat::IdCancel); },
+                            [sheet] { return !plat::probe::IsVisible(sheet->Handle()); }, &CarrierSearch);
+                    });
+            });
+        });
+}
+#else
+// Without a playback control sheet the menu item answers "Dialog not
+// available."; its step is skipped then.
 void ControlSheet()
 {
     const int boxesBefore = Prompter().Boxes();
-    const auto start = Clock::now();
-    gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL);
-    plat::probe::PollUntil(
-        10,
-        [boxesBefore, start] {
-            return Prompter().Boxes() > boxesBefore || Clock::now() - start > std::chrono::seconds(3);
-        },
+    Stage(
+        "control-sheet-absent", 10000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL); },
+        [boxesBefore] { return Prompter().Boxes() > boxesBefore; },
         [boxesBefore] {
             if (Prompter().Boxes() == boxesBefore + 1 && Prompter().LastBox().rfind("Dialog not available.", 0) == 0) {
                 Log().Write("skipped control-sheet: Dialog not available.");
                 CarrierSearch();
                 return;
             }
-            // The sheet exists: its RBW step belongs here, written against
-            // the sheet's own pages.
-            Log().Write("FAILED control-sheet: the sheet is shown but its RBW step is not written yet");
+            Log().Write("FAILED control-sheet: \"" + Prompter().LastBox() + "\"");
             Exit();
         });
 }
+#endif
 
 void Stop()
 {
@@ -560,9 +604,9 @@ void Stop()
         [] { return SlotText(2) == " " && SlotProgress(2) == 0; }, &ControlSheet);
 }
 
-CKPlotCFDWndw *Spectrum()
+CKPlotCFDWndw* Spectrum()
 {
-    auto *plots = dynamic_cast<CKLVPlotMgrThread *>(gPlotMgrThread);
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
     return plots && plots->GetPlotMgr() ? plots->GetPlotMgr()->GetCurrFDPlot() : nullptr;
 }
 
@@ -575,7 +619,7 @@ struct PlotState {
 PlotState SpectrumState()
 {
     PlotState s;
-    CKPlotCFDWndw *plot = Spectrum();
+    CKPlotCFDWndw* plot = Spectrum();
     if (plot)
         gPlotMgrThread->Thread().Call([&] {
             s.xMin = plot->xMin;
@@ -597,7 +641,7 @@ void Zoom()
             Stage(
                 "zoom", 20000,
                 [] {
-                    CKPlotCFDWndw *plot = Spectrum();
+                    CKPlotCFDWndw* plot = Spectrum();
                     const plat::Rect r = plot->GetClientRect();
                     const plat::Point from{r.left + r.Width() * 2 / 5, r.top + r.Height() / 4};
                     const plat::Point to{r.left + r.Width() * 3 / 5, r.top + r.Height() * 3 / 4};
@@ -655,8 +699,8 @@ void Pause()
 // the main window above them, and the user clicks on them to bring them up.
 void RaisePlotFrames()
 {
-    auto *plots = dynamic_cast<CKLVPlotMgrThread *>(gPlotMgrThread);
-    auto *spgm = dynamic_cast<CKLVSpgmMgrThread *>(gSpgmMgrThread);
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
     if (plots && plots->GetPlotMgr() && plots->GetPlotMgr()->GetFrame())
         plots->GetPlotMgr()->GetFrame()->RequestBringToTop();
     if (spgm && spgm->GetSpgmMgr() && spgm->GetSpgmMgr()->GetFrame())
@@ -721,7 +765,7 @@ void Open()
 
 } // namespace
 
-void ArmSession(const std::string &folder, const std::string &recording)
+void ArmSession(const std::string& folder, const std::string& recording)
 {
     gFolder = folder;
     gRecording = recording;
