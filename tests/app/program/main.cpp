@@ -49,6 +49,10 @@
 //                           ("text: <pane text>", "progress: <position>",
 //                           "end" once the run has ended); nothing is chosen
 //                           and the program goes on.
+//   LUMIVRA_SESSION         a folder: a user's whole session on the recording
+//                           LUMIVRA_SESSION_RECORDING (see session.cpp).
+#include "session.h"
+
 #include "app/CKLVApp.h"
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
@@ -368,6 +372,10 @@ void ArmProbes()
     if (const char* log = std::getenv("LUMIVRA_SEARCH_VIEW")) {
         const std::string path = log;
         WatchSearch(path, [path] { ShowResultsAndView(path); });
+    }
+    if (const char* folder = std::getenv("LUMIVRA_SESSION")) {
+        const char* recording = std::getenv("LUMIVRA_SESSION_RECORDING");
+        ArmSession(folder, recording ? recording : "");
     }
     if (const char* log = std::getenv("LUMIVRA_WATCH_PLAYBACK"))
         WatchEveryPlayback(log);

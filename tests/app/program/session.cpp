@@ -1,0 +1,783 @@
+// A user's whole session, driven through the real windows as a person would
+// (LUMIVRA_SESSION, a folder): open the recording named by
+// LUMIVRA_SESSION_RECORDING through File > Input File..., play it with the
+// plots and the spectrogram shown, pause, zoom the spectrum, stop, try the
+// playback control sheet, run a carrier search, open its results and click
+// one (the view spectrogram opens), run a GSM standard search and list its
+// bursts, export a span to "<folder>/span.mat", save the settings, change
+// the search, recall them and save them again, open Help, and exit.
+//
+// File dialogs are answered with the names above; every message box is
+// written to the log ("box: <caption>: <text>") and closed, and every stage
+// waits a bounded time for what the user would wait to see. The log,
+// "<folder>/session.log", has a line per stage ("ok <stage> <ms>" or
+// "FAILED <stage>: <why>"), what the stages read ("carrier: ", "row: ",
+// "help: ", "moving: <ms from Play to a moving progress bar>") and "done"
+// at the end; "NN-<stage>.png" screenshots go beside it.
+#include "session.h"
+
+#include "app/CKLVMainWndw.h"
+#include "app/CKLVUIMgrThread.h"
+#include "framework/CKStatusBar.h"
+#include "platform/Prompter.h"
+#include "platform/QtProbe.h"
+#include "platform/StatusPanes.h"
+#include "playback/CKLVPlotFrame.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "playback/CKLVViewSpgmMgrThread.h"
+#include "plots/CKPlotCFDWndw.h"
+#include "plots/CKZoomSettings.h"
+#include "recording/CKLVDataMgr.h"
+#include "recording/CKLVExportDlg.h"
+#include "recording/CKLVExportSession.h"
+#include "recording/CKLVExportSessionThread.h"
+#include "recording/CKLVInputDlg.h"
+#include "resources/LVResourceIds.h"
+#include "search/CKCarrierSearchResultFile.h"
+#include "search/CKLVSearchSetupDlgs.h"
+#include "search/CKLVSearchResultDlg.h"
+#include "search/CKLVSearchResultThread.h"
+#include "search/CKLVSearchSession.h"
+#include "search/CKLVSearchSessionThread.h"
+
+// The playback control sheet's step is built once the sheet is.
+#if __has_include("playback/CKLVPlaybackPages.h")
+#include "framework/CKError.h"
+#include "platform/WindowTemplate.h"
+#include "playback/CKLVPlaybackPages.h"
+#include "playback/CKLVPlaybackSessionThread.h"
+#include "resources/LVPlaybackDlgTemplates.h"
+#define LV_SESSION_CONTROL_SHEET 1
+#endif
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+struct SessionLog {
+    std::mutex mutex;
+    std::ofstream out;
+    Clock::time_point begun = Clock::now();
+
+    void Write(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        out << line << "\n" << std::flush;
+    }
+};
+
+SessionLog& Log()
+{
+    static SessionLog log;
+    return log;
+}
+
+// Answers the file dialogs from a queue, writes every box to the log and
+// closes it, and takes the documents Help hands to the desktop.
+class SessionPrompter final : public plat::Prompter
+{
+public:
+    void PushPath(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        paths_.push_back(path);
+    }
+    int Boxes() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return boxes_;
+    }
+    std::string LastBox() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lastBox_;
+    }
+    std::string Document() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return document_;
+    }
+
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++boxes_;
+            lastBox_ = request.text;
+        }
+        std::string text = request.text;
+        for (char& c : text)
+            c = c == '\n' ? ' ' : c;
+        Log().Write("box: " + request.caption + ": " + text);
+        return plat::ClosedAnswer(request.buttons);
+    }
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (paths_.empty()) {
+            Log().Write("box: unexpected file dialog (" + request.filter + ")");
+            ++boxes_;
+            return std::nullopt;
+        }
+        plat::FileChoice choice{paths_.front(), request.filterIndex};
+        paths_.pop_front();
+        return choice;
+    }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
+    bool OpenDocument(const std::string& path, const std::string&) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        document_ = path;
+        return true;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::string> paths_;
+    int boxes_ = 0;
+    std::string lastBox_;
+    std::string document_;
+};
+
+SessionPrompter& Prompter()
+{
+    static SessionPrompter prompter;
+    return prompter;
+}
+
+std::string gFolder;
+std::string gRecording;
+int gShots = 0;
+
+std::string File(const std::string& name)
+{
+    return gFolder + "/" + name;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && st.st_size > 0;
+}
+
+void Exit()
+{
+    Log().Write("exit");
+    if (gMainWndw)
+        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+}
+
+void Shot(const std::string& stage)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%02d-%s.png", ++gShots, stage.c_str());
+    plat::probe::SaveScreen(File(name));
+}
+
+void ShotWindow(std::uint64_t handle, const std::string& stage)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%02d-%s.png", ++gShots, stage.c_str());
+    plat::probe::SaveWindow(handle, 8, File(name));
+}
+
+std::string SlotText(int slot);
+int SlotProgress(int slot);
+void RaisePlotFrames();
+std::string ReadingPane();
+
+// Runs `act`, then waits (at most `timeoutMs`) until `done` holds: then
+// logs the stage and runs `next`; else logs the failure and exits.
+void Stage(const std::string& name, int timeoutMs, std::function<void()> act, std::function<bool()> done,
+           std::function<void()> next)
+{
+    const auto start = Clock::now();
+    if (act)
+        act();
+    plat::probe::PollUntil(
+        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
+        [name, done, start, next] {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            if (!done()) {
+                Log().Write("FAILED " + name + ": nothing after " + std::to_string(ms) +
+                            " ms; the status bar shows \"" + ReadingPane() + "\", \"" + SlotText(2) + "\" " +
+                            std::to_string(SlotProgress(2)) + ", \"" + SlotText(3) + "\" " +
+                            std::to_string(SlotProgress(3)));
+                Shot("failed-" + name);
+                Exit();
+                return;
+            }
+            Log().Write("ok " + name + " " + std::to_string(ms));
+            next();
+        });
+}
+
+// Lets the windows paint before a screenshot.
+void ThenPainted(std::function<void()> next)
+{
+    plat::probe::After(700, std::move(next));
+}
+
+std::shared_ptr<plat::StatusPanes> Panes()
+{
+    return gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
+}
+
+std::string SlotText(int slot)
+{
+    auto panes = Panes();
+    return panes ? panes->Text(CKStatusBar::TextPane(slot)) : std::string();
+}
+
+// The first pane: the recording's name.
+std::string ReadingPane()
+{
+    auto panes = Panes();
+    return panes ? panes->Text(0) : std::string();
+}
+
+int SlotProgress(int slot)
+{
+    auto panes = Panes();
+    return panes ? panes->Progress(CKStatusBar::ProgressPane(slot)).position : -1;
+}
+
+CKLVUIMgr* Ui()
+{
+    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
+    return ui ? ui->GetUIMgr() : nullptr;
+}
+
+CKLVSearchSession* Search()
+{
+    auto* search = dynamic_cast<CKLVSearchSessionThread*>(gSearchSessionThread);
+    return search ? search->GetSession() : nullptr;
+}
+
+CKLVSearchResultDlg* ResultDialog()
+{
+    auto* results = dynamic_cast<CKLVSearchResultThread*>(gSearchResultThread);
+    return results ? results->GetResultDlg() : nullptr;
+}
+
+template <class Dialog>
+bool Shown(Dialog* dlg)
+{
+    return dlg && plat::probe::IsVisible(dlg->Handle());
+}
+
+// ------------------------------------------------------------ the stages
+
+void Finish()
+{
+    Log().Write("done");
+    Exit();
+}
+
+void OpenHelp()
+{
+    Stage(
+        "help", 10000, [] { gMainWndw->SimulateCommand(res::ID_HELP_HELP); },
+        [] { return !Prompter().Document().empty(); },
+        [] {
+            Log().Write("help: " + Prompter().Document());
+            Finish();
+        });
+}
+
+// Apply, then the dialog closed; once it is gone its owner has handled the
+// Apply and sent its settings on, ahead of what the user does next.
+void ApplyAndClose(std::uint64_t dialog, int apply, const std::string& stage, std::function<void()> next)
+{
+    Stage(
+        stage, 10000,
+        [dialog, apply] {
+            plat::probe::Click(dialog, apply);
+            plat::probe::Close(dialog);
+        },
+        [dialog] { return !plat::probe::IsVisible(dialog); }, std::move(next));
+}
+
+// A settings file is whole once every thread that keeps settings has added
+// its part; the search session's and the data manager's come last or first
+// in any order.
+bool SettingsWritten(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    return s.find("DataManager:") != std::string::npos && s.find("Search:") != std::string::npos &&
+           s.find("Playback:") != std::string::npos && s.find("PlotManager:") != std::string::npos &&
+           s.find("SpgmManager:") != std::string::npos && s.find("ViewSpgmManager:") != std::string::npos;
+}
+
+// Saves the settings, turns the carrier search back on, recalls the saved
+// file and saves again: the second file must hold what the first did.
+void SaveAndRecallSettings()
+{
+    Stage(
+        "save-settings", 20000,
+        [] {
+            Prompter().PushPath(File("session1.config"));
+            gMainWndw->SimulateCommand(res::ID_FILE_SAVE_SETTINGS);
+        },
+        [] { return SettingsWritten(File("session1.config")); },
+        [] {
+            Stage(
+                "carrier-search-setup", 10000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_CARRIER_SEARCH); },
+                [] { return Ui() && Shown(Ui()->carrierSearchDlg); },
+                [] {
+                    ApplyAndClose(Ui()->carrierSearchDlg->Handle(), res::IDC_CS_APPLY, "carrier-search-apply", [] {
+                        Stage(
+                            "recall-settings", 20000,
+                            [] {
+                                Prompter().PushPath(File("session1.config"));
+                                gMainWndw->SimulateCommand(res::ID_FILE_RECALL_SETTINGS);
+                                // Saved behind the recall: every thread has
+                                // taken the recalled values by then.
+                                Prompter().PushPath(File("session2.config"));
+                                gMainWndw->SimulateCommand(res::ID_FILE_SAVE_SETTINGS);
+                            },
+                            [] { return SettingsWritten(File("session2.config")); }, &OpenHelp);
+                    });
+                });
+        });
+}
+
+void Export()
+{
+    Stage(
+        "export-dialog", 10000, [] { gMainWndw->SimulateCommand(res::ID_FILE_EXPORT_IQ_DATA); },
+        [] { return Ui() && Shown(Ui()->exportDlg); },
+        [] {
+            const std::uint64_t h = Ui()->exportDlg->Handle();
+            plat::probe::TypeText(h, res::IDC_EXPORT_START_TIME, "100m");
+            plat::probe::TypeText(h, res::IDC_EXPORT_STOP_TIME, "200m");
+            Prompter().PushPath(File("span.mat"));
+            Stage(
+                "export-browse", 10000, [h] { plat::probe::Click(h, res::IDC_EXPORT_BROWSE); },
+                [h] { return plat::probe::ControlText(h, res::IDC_EXPORT_FILE_NAME) == File("span.mat"); },
+                [h] {
+                    ShotWindow(h, "export-dialog");
+                    Stage(
+                        "export", 60000, [h] { plat::probe::Click(h, res::IDC_EXPORT_EXPORT); },
+                        [h] {
+                            auto* exporter = dynamic_cast<CKLVExportSessionThread*>(gExportSessionThread);
+                            return !plat::probe::IsVisible(h) && exporter && exporter->GetSession() &&
+                                   exporter->GetSession()->GetStatus() == CKLVExportSession::kStatusIdle &&
+                                   SlotText(3) == " " && Exists(File("span.mat"));
+                        },
+                        &SaveAndRecallSettings);
+                });
+        });
+}
+
+// Runs the chosen search from the toolbar until the session is idle again
+// and its slot blank.
+void RunSearch(const std::string& name, std::function<void()> next)
+{
+    auto seen = std::make_shared<bool>(false);
+    Stage(
+        name, 120000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_START); },
+        [seen] {
+            *seen = *seen || SlotText(3) == "Search progress";
+            return *seen && Search() && Search()->IsDone() && SlotText(3) == " " && SlotProgress(3) == 0;
+        },
+        std::move(next));
+}
+
+void LogResultRows(const std::string& what)
+{
+    CKLVSearchResultDlg* dlg = ResultDialog();
+    for (const std::string& row : plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST))
+        Log().Write(what + ": " + row);
+}
+
+// The check boxes of the standard search set-up: GSM alone.
+constexpr std::pair<int, bool> kGsmAlone[] = {
+    {res::IDC_SS_GSM, true}, {res::IDC_SS_EDGE, false}, {res::IDC_SS_80211AG, false}, {res::IDC_SS_LTE, false}};
+
+// Whether check box `id` of `dlg` is checked, asked on the dialog's thread.
+bool Checked(CKLVStandardSearchDlg* dlg, int id)
+{
+    int state = 0;
+    gUIMgrThread->Thread().Call([&] { state = dlg->GetCheck(id); });
+    return state == 1;
+}
+
+void StandardSearchRun();
+
+void StandardSearch()
+{
+    Stage(
+        "standard-search-setup", 10000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_STANDARD_SEARCH); },
+        [] { return Ui() && Shown(Ui()->standardSearchDlg); },
+        [] {
+            // GSM alone, the boxes clicked as the user would.
+            CKLVStandardSearchDlg* dlg = Ui()->standardSearchDlg;
+            for (const auto& [id, on] : kGsmAlone)
+                if (Checked(dlg, id) != on)
+                    plat::probe::Click(dlg->Handle(), id);
+            Stage(
+                "standard-search-gsm", 10000, nullptr,
+                [dlg] {
+                    bool all = true;
+                    for (const auto& [id, on] : kGsmAlone)
+                        all = all && Checked(dlg, id) == on;
+                    return all;
+                },
+                [dlg] {
+                    ShotWindow(dlg->Handle(), "standard-search-setup");
+                    ApplyAndClose(dlg->Handle(), res::IDC_SS_APPLY, "standard-search-apply", &StandardSearchRun);
+                });
+        });
+}
+
+void StandardSearchRun()
+{
+    RunSearch("standard-search", [] {
+        Stage(
+            "standard-results", 20000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_SHOW_RESULTS); },
+            [] {
+                CKLVSearchResultDlg* dlg = ResultDialog();
+                if (!Shown(dlg))
+                    return false;
+                const auto rows = plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST);
+                return rows.size() >= 2 && rows[1].find("GSM") != std::string::npos;
+            },
+            [] {
+                LogResultRows("standard row");
+                Log().Write("standard-count: " +
+                            plat::probe::ControlText(ResultDialog()->Handle(), res::IDC_RESULT_COUNT));
+                gSearchResultThread->Thread().Call([] { ResultDialog()->BringToTop(); });
+                ThenPainted([] {
+                    ShotWindow(ResultDialog()->Handle(), "standard-results");
+                    Export();
+                });
+            });
+    });
+}
+
+bool ViewShown()
+{
+    auto* view = dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
+    if (!view)
+        return false;
+    bool shown = false;
+    std::uint64_t handle = 0;
+    view->Thread().Call([&] {
+        if (const CKLVViewSpgmMgrWndw* mgr = view->GetViewSpgmMgr()) {
+            shown = mgr->IsWindowShown();
+            handle = mgr->Handle();
+        }
+    });
+    return shown && plat::probe::IsExposed(handle);
+}
+
+void CarrierResults()
+{
+    Stage(
+        "carrier-results", 20000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_SHOW_RESULTS); },
+        [] {
+            CKLVSearchResultDlg* dlg = ResultDialog();
+            return Shown(dlg) && plat::probe::ListItems(dlg->Handle(), res::IDC_RESULT_LIST).size() >= 2;
+        },
+        [] {
+            LogResultRows("carrier row");
+            gSearchResultThread->Thread().Call([] { ResultDialog()->BringToTop(); });
+            ThenPainted([] {
+                ShotWindow(ResultDialog()->Handle(), "carrier-results");
+                Stage(
+                    "view-spectrogram", 30000,
+                    [] { plat::probe::SelectRow(ResultDialog()->Handle(), res::IDC_RESULT_LIST, 1); }, &ViewShown,
+                    [] {
+                        // Above the plot frames, as the user's click on it
+                        // brings it.
+                        auto* view = dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
+                        view->GetViewSpgmMgr()->RequestBringToTop();
+                        plat::probe::After(1500, [] {
+                            Shot("view-spectrogram");
+                            StandardSearch();
+                        });
+                    });
+            });
+        });
+}
+
+void CarrierSearch()
+{
+    RunSearch("carrier-search", [] {
+        CKCarrierSearchResultFile file;
+        file.SetFileName(CKLVDataMgr::MakeCarrierSearchTempFileName());
+        const int n = file.GetNumItems();
+        for (int i = 0; i < n; ++i) {
+            if (const auto carrier = file.GetItem(i)) {
+                std::ostringstream line;
+                line.precision(9);
+                line << "carrier: " << carrier->frequency << " " << carrier->power << " " << carrier->startTime << " "
+                     << carrier->duration;
+                Log().Write(line.str());
+            }
+        }
+        RaisePlotFrames();
+        Shot("carrier-search");
+        CarrierResults();
+    });
+}
+
+#ifdef LV_SESSION_CONTROL_SHEET
+// The playback session's RBW, asked of its thread; 0 when it does not answer.
+double PlaybackRbw()
+{
+    double rbw = 0.0;
+    try {
+        gPlaybackSessionThread->GetParam(rbw, static_cast<int>(PlaybackParam::RBW), 0);
+    } catch (CKError* e) {
+        delete e;
+    }
+    return rbw;
+}
+
+// Playback > Control...: the Frequency page's RBW typed as 5 kHz (which
+// turns the automatic RBW off), Apply, and the session plays with it; then
+// the sheet closed.
+void ControlSheet()
+{
+    Stage(
+        "control-sheet", 20000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL); },
+        [] { return Ui() && Shown(Ui()->playbackPages); },
+        [] {
+            CKLVPlaybackPages* sheet = Ui()->playbackPages;
+            plat::probe::TypeText(sheet->Freq().Handle(), res::IDC_PBF_RBW, "5");
+            ThenPainted([sheet] {
+                ShotWindow(sheet->Handle(), "control-sheet");
+                Stage(
+                    "control-sheet-rbw", 20000, [sheet] { sheet->SimulateButton(plat::IdApply); },
+                    [] { return PlaybackRbw() == 5000.0; },
+                    [sheet] {
+                        Stage(
+                            "control-sheet-close", 20000, [sheet] { sheet->SimulateButton(plat::IdCancel); },
+                            [sheet] { return !plat::probe::IsVisible(sheet->Handle()); }, &CarrierSearch);
+                    });
+            });
+        });
+}
+#else
+// Without a playback control sheet the menu item answers "Dialog not
+// available."; its step is skipped then.
+void ControlSheet()
+{
+    const int boxesBefore = Prompter().Boxes();
+    Stage(
+        "control-sheet-absent", 10000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL); },
+        [boxesBefore] { return Prompter().Boxes() > boxesBefore; },
+        [boxesBefore] {
+            if (Prompter().Boxes() == boxesBefore + 1 && Prompter().LastBox().rfind("Dialog not available.", 0) == 0) {
+                Log().Write("skipped control-sheet: Dialog not available.");
+                CarrierSearch();
+                return;
+            }
+            Log().Write("FAILED control-sheet: \"" + Prompter().LastBox() + "\"");
+            Exit();
+        });
+}
+#endif
+
+void Stop()
+{
+    Stage(
+        "stop", 30000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_STOP); },
+        [] { return SlotText(2) == " " && SlotProgress(2) == 0; }, &ControlSheet);
+}
+
+CKPlotCFDWndw* Spectrum()
+{
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    return plots && plots->GetPlotMgr() ? plots->GetPlotMgr()->GetCurrFDPlot() : nullptr;
+}
+
+// The spectrum plot's x limits and tool, read on its owner's thread.
+struct PlotState {
+    double xMin = 0, xMax = 0;
+    int tool = 0;
+};
+
+PlotState SpectrumState()
+{
+    PlotState s;
+    CKPlotCFDWndw* plot = Spectrum();
+    if (plot)
+        gPlotMgrThread->Thread().Call([&] {
+            s.xMin = plot->xMin;
+            s.xMax = plot->xMax;
+            s.tool = static_cast<int>(plot->toolMode);
+        });
+    return s;
+}
+
+// Zoom In on the toolbar, then a rectangle dragged over the middle of the
+// spectrum plot.
+void Zoom()
+{
+    auto before = std::make_shared<PlotState>(SpectrumState());
+    Stage(
+        "zoom-tool", 10000, [] { plat::probe::ClickTool(gMainWndw->Handle(), "Zoom In"); },
+        [] { return SpectrumState().tool == ToolZoomIn; },
+        [before] {
+            Stage(
+                "zoom", 20000,
+                [] {
+                    CKPlotCFDWndw* plot = Spectrum();
+                    const plat::Rect r = plot->GetClientRect();
+                    const plat::Point from{r.left + r.Width() * 2 / 5, r.top + r.Height() / 4};
+                    const plat::Point to{r.left + r.Width() * 3 / 5, r.top + r.Height() * 3 / 4};
+                    plat::MouseEvent e;
+                    e.type = plat::MouseEvent::Down;
+                    e.button = plat::mouse::Left;
+                    e.buttons = plat::mouse::Left;
+                    e.at = from;
+                    plot->SimulateMouse(e);
+                    e.type = plat::MouseEvent::Move;
+                    e.button = 0;
+                    e.at = {(from.x + to.x) / 2, (from.y + to.y) / 2};
+                    plot->SimulateMouse(e);
+                    e.at = to;
+                    plot->SimulateMouse(e);
+                    e.type = plat::MouseEvent::Up;
+                    e.button = plat::mouse::Left;
+                    e.buttons = 0;
+                    plot->SimulateMouse(e);
+                },
+                [before] {
+                    const PlotState now = SpectrumState();
+                    return now.xMax - now.xMin < 0.5 * (before->xMax - before->xMin);
+                },
+                [] {
+                    ThenPainted([] {
+                        Shot("zoomed");
+                        plat::probe::ClickTool(gMainWndw->Handle(), "Zoom In");
+                        Stop();
+                    });
+                });
+        });
+}
+
+void Pause()
+{
+    auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
+    Stage(
+        "pause", 20000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_PAUSE); },
+        [last] {
+            // Paused: the bar has held still for half a second.
+            const int pos = SlotProgress(2);
+            if (pos != last->first)
+                *last = {pos, Clock::now()};
+            return Clock::now() - last->second > std::chrono::milliseconds(500);
+        },
+        [] {
+            Shot("paused");
+            Zoom();
+        });
+}
+
+// The plot frames are windows of their own beside the main window: after a
+// dialog has closed over them, a bare X server (no window manager) leaves
+// the main window above them, and the user clicks on them to bring them up.
+void RaisePlotFrames()
+{
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    if (plots && plots->GetPlotMgr() && plots->GetPlotMgr()->GetFrame())
+        plots->GetPlotMgr()->GetFrame()->RequestBringToTop();
+    if (spgm && spgm->GetSpgmMgr() && spgm->GetSpgmMgr()->GetFrame())
+        spgm->GetSpgmMgr()->GetFrame()->RequestBringToTop();
+}
+
+void Play()
+{
+    RaisePlotFrames();
+    const auto start = std::make_shared<Clock::time_point>(Clock::now());
+    auto moving = std::make_shared<bool>(false);
+    Stage(
+        "play", 60000,
+        [start] {
+            *start = Clock::now();
+            gMainWndw->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD);
+        },
+        [start, moving] {
+            const int pos = SlotProgress(2);
+            if (!*moving && pos > 0) {
+                *moving = true;
+                Log().Write("moving: " +
+                            std::to_string(
+                                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *start).count()));
+            }
+            return pos >= 15;
+        },
+        [] {
+            Shot("playing");
+            Pause();
+        });
+}
+
+void Open()
+{
+    Stage(
+        "input-dialog", 20000, [] { gMainWndw->SimulateCommand(res::ID_FILE_INPUT_FILE); },
+        [] { return Ui() && Shown(Ui()->inputDlg); },
+        [] {
+            const std::uint64_t h = Ui()->inputDlg->Handle();
+            Prompter().PushPath(gRecording);
+            Stage(
+                "input-browse", 20000, [h] { plat::probe::Click(h, res::IDC_INPUT_BROWSE_FILE); },
+                [h] {
+                    const std::string points = plat::probe::ControlText(h, res::IDC_INPUT_NUM_POINTS);
+                    return !points.empty() && points != "0";
+                },
+                [h] {
+                    ThenPainted([h] {
+                        ShotWindow(h, "input-dialog");
+                        Stage(
+                            "open", 20000, [h] { plat::probe::Click(h, res::IDC_INPUT_APPLY); },
+                            [h] {
+                                return !plat::probe::IsVisible(h) &&
+                                       ReadingPane().find("lumivra-demo") != std::string::npos;
+                            },
+                            &Play);
+                    });
+                });
+        });
+}
+
+} // namespace
+
+void ArmSession(const std::string& folder, const std::string& recording)
+{
+    gFolder = folder;
+    gRecording = recording;
+    Log().out.open(File("session.log"), std::ios::binary | std::ios::trunc);
+    plat::Prompter::Install(&Prompter());
+    Stage(
+        "start", 60000, [] {},
+        [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
+        [] {
+            ThenPainted([] {
+                Shot("started");
+                Open();
+            });
+        });
+}
