@@ -50,6 +50,10 @@ enum ThreadMsg : int32_t {
     MsgSearchResultShowResult = 25,
     MsgSearchResultSortResult = 26,
     MsgSearchResultSaveResult = 27,
+    // A waiting request that does nothing: served in turn, so its answer
+    // tells the requester that everything queued before it has been served
+    // (CKUIThread::WaitUntilServed). The base serves it; no worker handles it.
+    MsgSync = 28,
 };
 
 struct CKQueueMessage {

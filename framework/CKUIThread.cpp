@@ -240,6 +240,7 @@ void CKUIThread::Dispatch(const CKQueueMessage& message)
         return;
     case MsgGetParam:
     case MsgSetParam:
+    case MsgSync:
         ServeRequest(message);
         return;
     case MsgSetParamNoWait:
@@ -268,8 +269,9 @@ void CKUIThread::ServeRequest(const CKQueueMessage& message)
     try {
         if (isGet)
             OnMsgGetParam(*record);
-        else
+        else if (message.id == MsgSetParam)
             OnMsgSetParam(*record);
+        // A MsgSync answers by being reached.
     } catch (...) {
         record->SetError(ErrorFromException(std::current_exception()));
     }
@@ -357,6 +359,17 @@ void CKUIThread::SetParam(CKCSpectrumArray* array, int paramType, int index)
         r.dataType = GetSetDataType::SpectrumArray;
         r.pointerValue = array;
     });
+}
+
+void CKUIThread::WaitUntilServed()
+{
+    try {
+        auto record = NewRecord(0, 0);
+        Exchange(this, MsgSync, record);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKUIThread::WaitUntilServed");
+        throw;
+    }
 }
 
 void CKUIThread::SetParam(CKCArrayTD* array, int plotId)

@@ -72,6 +72,10 @@ public:
     void GetParam(std::string& out, int paramType);
     // A get that hands over a new object which the requester owns and deletes.
     void GetParam(void*& out, int paramType, int index);
+    // Waits until this worker has served every message put into its queue
+    // before the call. Raises as a request does: when the worker does not
+    // serve, or when the requester's CKRequestTimeLimit runs out.
+    void WaitUntilServed();
 
     // ---- requests bound to one worker, whoever they are called on ----
     // To the plot manager: the array for a plot (parameter 1, index = plot id).

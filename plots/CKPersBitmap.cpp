@@ -1,5 +1,7 @@
 #include "plots/CKPersBitmap.h"
 
+#include "plots/CKErrorTrail.h"
+
 #include "framework/CKError.h"
 #include "signal/CKSignalAlloc.h"
 #include "vector/vlArith.h"
@@ -28,16 +30,7 @@ const char kNullData[] = "Null pointer to internal data.";
 // bytes a pixel) stay in the first-level cache from one pass to the next.
 constexpr std::size_t kPass = 2048;
 
-template <class Fn>
-void Traced(const char* method, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        throw;
-    }
-}
+using CKErrorTrail::Traced;
 
 void Check(vlStatus status)
 {

@@ -1,6 +1,8 @@
 #include "plots/CKPersSpecWndw.h"
 
 #include "plots/CKAxisScale.h"
+#include "plots/CKErrorTrail.h"
+#include "plots/CKImageCommands.h"
 #include "plots/CKPersSpecMarkerDlg.h"
 #include "plots/CKPlot2DWndw.h"
 #include "plots/CKSpgmDataFile.h"
@@ -9,10 +11,7 @@
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "framework/CKUnitFormat.h"
-#include "platform/ImageFile.h"
-#include "platform/PrintJob.h"
 #include "platform/Prompter.h"
-#include "platform/VectorDrawing.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKCArrayFD.h"
 #include "signal/CKNumeric.h"
@@ -24,27 +23,8 @@
 
 namespace {
 
-template <class Fn>
-void Traced(const char* method, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        throw;
-    }
-}
-
-template <class Fn>
-void Reported(const char* handler, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(handler);
-        e->ReportAndDelete();
-    }
-}
+using CKErrorTrail::Traced;
+using CKErrorTrail::Reported;
 
 std::string Dbm(double level, const char* unit)
 {
@@ -817,72 +797,20 @@ void CKPersSpecWndw::PaintReadouts(plat::Painter& dc)
 
 void CKPersSpecWndw::CopyImage()
 {
-    const plat::Point size = ImageSize();
-    auto shot = std::make_shared<plat::Picture>(size.x, size.y, plat::syscolour::Window);
-    {
-        plat::Painter dc(*shot);
-        Draw(dc, PartsImage);
-    }
-    plat::VectorDrawing drawing(size.x, size.y, "Lumivra Persistence Spectrum");
-    {
-        plat::Painter dc(drawing);
-        dc.FillRect({0, 0, size.x, size.y}, plat::syscolour::Window);
-        Draw(dc, PartsImage);
-    }
-    if (!plat::Prompter::Current().SetClipboard({shot, drawing.Svg()}))
-        throw new CKError("The image could not be copied to the clipboard.", "CKPersSpecWndw::CopyImage");
+    CKImageCommands::Copy(ImageSize(), "Lumivra Persistence Spectrum", [&](plat::Painter& dc) { Draw(dc, PartsImage); },
+                          "CKPersSpecWndw::CopyImage");
 }
 
 void CKPersSpecWndw::SaveImage()
 {
-    plat::FileDialogRequest request;
-    request.save = true;
-    request.defaultName = "Persistence spectrum";
-    request.filter = CKPlot2DWndw::kImageFilter;
-    request.overwritePrompt = true;
-    request.pathMustExist = true;
-    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-    if (!choice)
-        return;
-    const std::string path = CKPlot2DWndw::ImageFileName(choice->path, choice->filterIndex);
-    const plat::Point size = ImageSize();
-    plat::Picture shot(size.x, size.y, plat::syscolour::Window);
-    {
-        plat::Painter dc(shot);
-        Draw(dc, PartsImage);
-    }
-    std::string why;
-    if (!plat::SaveImageFile(shot, path, &why))
-        throw new CKError(("The image could not be saved in \"" + path + "\": " + why).c_str(),
+    CKImageCommands::Save(ImageSize(), "Persistence spectrum", [&](plat::Painter& dc) { Draw(dc, PartsImage); },
                           "CKPersSpecWndw::SaveImage");
 }
 
 void CKPersSpecWndw::PrintImage()
 {
-    plat::PrintDialogRequest request;
-    request.pageNumbers = false;
-    request.selection = false;
-    const std::optional<plat::PrintSetup> setup = plat::Prompter::Current().PrintDialog(request);
-    if (!setup)
-        return;
-    std::string why;
-    std::unique_ptr<plat::PrintJob> job = plat::PrintJob::Start(*setup, "Persistence Spectrum Plot", &why);
-    if (!job)
-        throw new CKError(("The persistence spectrum could not be printed: " + why).c_str(),
-                          "CKPersSpecWndw::PrintImage");
-    const plat::Point size = ImageSize();
-    // A printer that reports no margin gets one of a fiftieth of the page.
-    const int ox = job->OffsetX() > 0 ? job->OffsetX() : job->PaperWidth() / 50;
-    const int oy = job->OffsetY() > 0 ? job->OffsetY() : job->PaperHeight() / 50;
-    const double scale = std::min(static_cast<double>(job->PrintableHeight() - 4 * oy) / size.y,
-                                  static_cast<double>(job->PrintableWidth() - 4 * ox) / size.x);
-    plat::Painter& dc = job->GetPainter();
-    dc.SetMapping({0, 0, size.x, size.y},
-                  plat::CentredViewport(size.x, size.y, scale, job->PrintableWidth(), job->PrintableHeight()));
-    Draw(dc, PartsImage);
-    if (!job->End(&why))
-        throw new CKError(("The persistence spectrum could not be printed: " + why).c_str(),
-                          "CKPersSpecWndw::PrintImage");
+    CKImageCommands::Print(ImageSize(), "Persistence Spectrum Plot", "persistence spectrum",
+                           [&](plat::Painter& dc) { Draw(dc, PartsImage); }, "CKPersSpecWndw::PrintImage");
 }
 
 // ---------------------------------------------------------------------------
@@ -942,30 +870,21 @@ void CKPersSpecWndw::MakeFileNameAndWriteToFile()
 void CKPersSpecWndw::SaveData()
 {
     Reported("CKPersSpecWndw::OnPopupMenuDataToFile", [&] {
-        plat::FileDialogRequest request;
-        request.save = true;
-        request.defaultName = rootFileName.empty() ? std::string("Playback Persistence Spectrum.persspec")
-                                                   : rootFileName + " Persistence Spectrum.persspec";
-        request.filter = kDataFilter;
-        request.overwritePrompt = true;
-        request.pathMustExist = true;
-        const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-        if (choice)
-            WriteToFile(choice->path.c_str());
+        const std::string name = rootFileName.empty() ? std::string("Playback Persistence Spectrum.persspec")
+                                                       : rootFileName + " Persistence Spectrum.persspec";
+        const std::optional<std::string> path = CKSpgmDataFile::ChooseFileToWrite(name, kDataFilter);
+        if (path)
+            WriteToFile(path->c_str());
     });
 }
 
 void CKPersSpecWndw::RecallData()
 {
     Reported("CKPersSpecWndw::OnPopupMenuDataFromFile", [&] {
-        plat::FileDialogRequest request;
-        request.filter = kDataFilter;
-        request.pathMustExist = true;
-        request.fileMustExist = true;
-        const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-        if (!choice)
+        const std::optional<std::string> path = CKSpgmDataFile::ChooseFileToRead(kDataFilter);
+        if (!path)
             return;
         OnStopPlayback();
-        ReadFromFile(choice->path.c_str());
+        ReadFromFile(path->c_str());
     });
 }

@@ -1,5 +1,6 @@
 #include "plots/CKPlot2DWndw.h"
 
+#include "plots/CKImageCommands.h"
 #include "plots/CKPlot2DLimitsDlg.h"
 
 #include "framework/CKError.h"
@@ -544,16 +545,9 @@ void CKPlot2DWndw::SaveImage()
 
 void CKPlot2DWndw::PrintImage()
 {
-    plat::PrintDialogRequest request;
-    request.pageNumbers = false;
-    request.selection = false;
-    const std::optional<plat::PrintSetup> setup = plat::Prompter::Current().PrintDialog(request);
-    if (!setup)
-        return;
-    std::string why;
-    std::unique_ptr<plat::PrintJob> job = plat::PrintJob::Start(*setup, "Lumivra Plot", &why);
+    std::unique_ptr<plat::PrintJob> job = CKImageCommands::StartPrintJob("Lumivra Plot", "plot", "CKPlot2DWndw::PrintImage");
     if (!job)
-        Fail("The plot could not be printed: " + why, "CKPlot2DWndw::PrintImage");
+        return;
     // The larger side of the chart becomes five inches, centred on the page.
     const int w = picture_.Width(), h = picture_.Height();
     const double scale = std::min(kPrintInches * job->DpiX() / w, kPrintInches * job->DpiY() / h);
@@ -561,6 +555,7 @@ void CKPlot2DWndw::PrintImage()
     dc.SetMapping({0, 0, w, h},
                   plat::CentredViewport(w, h, scale, job->PrintableWidth(), job->PrintableHeight()));
     DrawWholeChart(dc);
+    std::string why;
     if (!job->End(&why))
         Fail("The plot could not be printed: " + why, "CKPlot2DWndw::PrintImage");
 }

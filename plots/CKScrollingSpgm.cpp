@@ -1,5 +1,7 @@
 #include "plots/CKScrollingSpgm.h"
 
+#include "plots/CKErrorTrail.h"
+
 #include "framework/CKError.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKCArrayFD.h"
@@ -12,16 +14,7 @@ namespace {
 // dBm of a bin that holds nothing.
 constexpr float kNoValueDbm = -200.0f;
 
-template <class Fn>
-void Traced(const char* method, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        throw;
-    }
-}
+using CKErrorTrail::Traced;
 
 } // namespace
 

@@ -1,37 +1,18 @@
 // The scrolling spectrogram's data files (".scrlspgm"): writing the picture
 // and its row times, reading them back, and the names of periodic saves.
 
+#include "plots/CKErrorTrail.h"
 #include "plots/CKScrollingSpgmWndw.h"
 #include "plots/CKSpgmDataFile.h"
 
 #include "framework/CKError.h"
-#include "platform/Prompter.h"
 
 namespace {
 
 constexpr const char* kFilter = "Scrolling Spectrogram Files (*.scrlspgm)|*.scrlspgm||";
 
-template <class Fn>
-void Named(const char* method, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        throw;
-    }
-}
-
-template <class Fn>
-void Reported(const char* handler, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(handler);
-        e->ReportAndDelete();
-    }
-}
+using CKErrorTrail::Traced;
+using CKErrorTrail::Reported;
 
 // The time of the highest row that holds a spectrum; `none` without one. In
 // forward play that is the row just below the write position; after reverse
@@ -48,7 +29,7 @@ double NewestRowTime(const CKDArray& times, double none)
 
 void CKScrollingSpgmWndw::WriteToFile(const char* path)
 {
-    Named("CKScrollingSpgmWndw::WriteToFile", [&] {
+    Traced("CKScrollingSpgmWndw::WriteToFile", [&] {
         CKScrlSpgmFileHeader h;
         h.freqOrigin = freqOrigin;
         h.startFreq = startFreq;
@@ -70,7 +51,7 @@ void CKScrollingSpgmWndw::WriteToFile(const char* path)
 
 void CKScrollingSpgmWndw::ReadFromFile(const char* path)
 {
-    Named("CKScrollingSpgmWndw::ReadFromFile", [&] {
+    Traced("CKScrollingSpgmWndw::ReadFromFile", [&] {
         CKScrlSpgmFileHeader h;
         CKSpgmDataFile::ReadScrolling(
             path,
@@ -112,37 +93,28 @@ std::string CKScrollingSpgmWndw::MakeSaveFileName() const
 
 void CKScrollingSpgmWndw::MakeFileNameAndWriteToFile()
 {
-    Named("CKScrollingSpgmWndw::MakeFileNameAndWriteToFile",
+    Traced("CKScrollingSpgmWndw::MakeFileNameAndWriteToFile",
           [&] { WriteToFile(MakeSaveFileName().c_str()); });
 }
 
 void CKScrollingSpgmWndw::SaveData()
 {
     Reported("CKScrollingSpgmWndw::OnPopupMenuDataToFile", [&] {
-        plat::FileDialogRequest request;
-        request.save = true;
-        request.defaultName = rootFileName.empty() ? std::string("Playback Spectrogram.scrlspgm")
-                                                   : rootFileName + " Spectrogram.scrlspgm";
-        request.filter = kFilter;
-        request.overwritePrompt = true;
-        request.pathMustExist = true;
-        const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-        if (choice)
-            WriteToFile(choice->path.c_str());
+        const std::string name = rootFileName.empty() ? std::string("Playback Spectrogram.scrlspgm")
+                                                       : rootFileName + " Spectrogram.scrlspgm";
+        const std::optional<std::string> path = CKSpgmDataFile::ChooseFileToWrite(name, kFilter);
+        if (path)
+            WriteToFile(path->c_str());
     });
 }
 
 void CKScrollingSpgmWndw::RecallData()
 {
     Reported("CKScrollingSpgmWndw::OnPopupMenuDataFromFile", [&] {
-        plat::FileDialogRequest request;
-        request.filter = kFilter;
-        request.pathMustExist = true;
-        request.fileMustExist = true;
-        const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-        if (!choice)
+        const std::optional<std::string> path = CKSpgmDataFile::ChooseFileToRead(kFilter);
+        if (!path)
             return;
         OnStopPlayback();
-        ReadFromFile(choice->path.c_str());
+        ReadFromFile(path->c_str());
     });
 }

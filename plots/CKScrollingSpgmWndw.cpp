@@ -1,16 +1,16 @@
 #include "plots/CKScrollingSpgmWndw.h"
 
 #include "plots/CKAxisScale.h"
+#include "plots/CKErrorTrail.h"
+#include "plots/CKImageCommands.h"
 #include "plots/CKPlot2DWndw.h"
+#include "plots/CKSpgmScales.h"
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "framework/CKUnitFormat.h"
-#include "platform/ImageFile.h"
-#include "platform/PrintJob.h"
 #include "platform/Prompter.h"
 #include "platform/UiThread.h"
-#include "platform/VectorDrawing.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKCArrayFD.h"
 #include "signal/CKNumeric.h"
@@ -23,28 +23,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <class Fn>
-void Traced(const char* method, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        throw;
-    }
-}
-
-// Runs a handler's work; an error is reported with the handler's name.
-template <class Fn>
-void Reported(const char* handler, Fn&& fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(handler);
-        e->ReportAndDelete();
-    }
-}
+using CKErrorTrail::Traced;
+using CKErrorTrail::Reported;
 
 bool IsValidTime(double t)
 {
@@ -397,42 +377,7 @@ void CKScrollingSpgmWndw::PaintColorScale(plat::Painter& dc)
 void CKScrollingSpgmWndw::PaintXScale(plat::Painter& dc)
 {
     Traced("CKScrollingSpgmWndw::PaintXScale", [&] {
-        const plat::Rect p = PictureRect();
-        const double span = stopFreq - startFreq;
-        const bool absolute = freqAxisMode == 1;
-        double unit = 1.0;
-        std::string title;
-        if (absolute)
-            CKAxisScale::MakeAxisLabel(AxisFrequency, startFreq, stopFreq, unit, title);
-        else if (centerRelative)
-            CKAxisScale::MakeAxisLabel(AxisRelativeFreq, false, startFreq, stopFreq, unit, title);
-        else
-            CKAxisScale::MakeAxisLabel(AxisRelativeFreq, true, startFreq - referenceFreq,
-                                       stopFreq - referenceFreq, unit, title);
-        dc.DrawTextAt({CentreX(p), p.bottom + 20}, title, plat::text::Center);
-
-        const int width = p.Width();
-        const int step = width <= 100 ? 10 : width <= 300 ? 5 : width <= 500 ? 2 : 1;
-        const int count = 10 / step + 1;
-        auto valueAt = [&](int v) {
-            const double offset = v * span / 10.0;
-            if (absolute)
-                return (startFreq + offset) / unit;
-            if (centerRelative)
-                return (-span / 2.0 + offset) / unit;
-            return (startFreq - referenceFreq + offset) / unit;
-        };
-        const int decimals = CalcNumDecimals(valueAt(0), valueAt(10), count);
-        dc.SetPen(plat::MakeRgb(0, 0, 0));
-        for (int v = 0; v <= 10; v += step) {
-            const int x = RoundToInt(v * (width - 1) / 10.0 + p.left);
-            dc.DrawLine({x, p.bottom}, {x, p.bottom + 3});
-            dc.DrawTextAt({x, p.bottom + 3}, CKNumberText::FormatFixed(valueAt(v), decimals),
-                          plat::text::Center);
-        }
-        if (!absolute && centerRelative && count < 11)
-            dc.DrawTextAt({RoundToInt((5.0 * width - 5.0) / 10.0 + p.left), p.bottom + 3}, "0",
-                          plat::text::Center);
+        PaintSpgmFreqScale(dc, PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative);
     });
 }
 
@@ -540,13 +485,8 @@ void CKScrollingSpgmWndw::PaintMarkers(plat::Painter& dc)
         }
         m.pos = {x, y};
         m.drawn = true;
-        dc.SetPen(kMarkerColor[i]);
-        dc.SetBrush(heldX || heldY ? plat::MakeRgb(255, 255, 255) : plat::MakeRgb(0, 0, 0));
-        dc.DrawRect({x - 3, y - 3, x + 4, y + 4});
-        dc.DrawLine({x - 6, y}, {x + 6, y});
-        dc.DrawLine({x, y - 6}, {x, y + 6});
+        PaintSpgmMarker(dc, x, y, kMarkerColor[i], heldX || heldY);
     }
-    dc.SetNoBrush();
     UpdateCursor();
 }
 
@@ -827,68 +767,18 @@ void CKScrollingSpgmWndw::OnMenuCommand(int id)
 
 void CKScrollingSpgmWndw::CopyImage()
 {
-    const plat::Point size = ImageSize();
-    auto shot = std::make_shared<plat::Picture>(size.x, size.y, plat::syscolour::Window);
-    {
-        plat::Painter dc(*shot);
-        Draw(dc, PartsImage);
-    }
-    plat::VectorDrawing drawing(size.x, size.y, "Lumivra Spectrogram");
-    {
-        plat::Painter dc(drawing);
-        dc.FillRect({0, 0, size.x, size.y}, plat::syscolour::Window);
-        Draw(dc, PartsImage);
-    }
-    if (!plat::Prompter::Current().SetClipboard({shot, drawing.Svg()}))
-        throw new CKError("The image could not be copied to the clipboard.", "CKScrollingSpgmWndw::CopyImage");
+    CKImageCommands::Copy(ImageSize(), "Lumivra Spectrogram", [&](plat::Painter& dc) { Draw(dc, PartsImage); },
+                          "CKScrollingSpgmWndw::CopyImage");
 }
 
 void CKScrollingSpgmWndw::SaveImage()
 {
-    plat::FileDialogRequest request;
-    request.save = true;
-    request.defaultName = "Playback spectrogram";
-    request.filter = CKPlot2DWndw::kImageFilter;
-    request.overwritePrompt = true;
-    request.pathMustExist = true;
-    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-    if (!choice)
-        return;
-    const std::string path = CKPlot2DWndw::ImageFileName(choice->path, choice->filterIndex);
-    const plat::Point size = ImageSize();
-    plat::Picture shot(size.x, size.y, plat::syscolour::Window);
-    {
-        plat::Painter dc(shot);
-        Draw(dc, PartsImage);
-    }
-    std::string why;
-    if (!plat::SaveImageFile(shot, path, &why))
-        throw new CKError(("The image could not be saved in \"" + path + "\": " + why).c_str(),
+    CKImageCommands::Save(ImageSize(), "Playback spectrogram", [&](plat::Painter& dc) { Draw(dc, PartsImage); },
                           "CKScrollingSpgmWndw::SaveImage");
 }
 
 void CKScrollingSpgmWndw::PrintImage()
 {
-    plat::PrintDialogRequest request;
-    request.pageNumbers = false;
-    request.selection = false;
-    const std::optional<plat::PrintSetup> setup = plat::Prompter::Current().PrintDialog(request);
-    if (!setup)
-        return;
-    std::string why;
-    std::unique_ptr<plat::PrintJob> job = plat::PrintJob::Start(*setup, "Playback Spectrogram Plot", &why);
-    if (!job)
-        throw new CKError(("The spectrogram could not be printed: " + why).c_str(), "CKScrollingSpgmWndw::PrintImage");
-    const plat::Point size = ImageSize();
-    // A printer that reports no margin gets one of a fiftieth of the page.
-    const int ox = job->OffsetX() > 0 ? job->OffsetX() : job->PaperWidth() / 50;
-    const int oy = job->OffsetY() > 0 ? job->OffsetY() : job->PaperHeight() / 50;
-    const double scale = std::min(static_cast<double>(job->PrintableHeight() - 4 * oy) / size.y,
-                                  static_cast<double>(job->PrintableWidth() - 4 * ox) / size.x);
-    plat::Painter& dc = job->GetPainter();
-    dc.SetMapping({0, 0, size.x, size.y},
-                  plat::CentredViewport(size.x, size.y, scale, job->PrintableWidth(), job->PrintableHeight()));
-    Draw(dc, PartsPrint);
-    if (!job->End(&why))
-        throw new CKError(("The spectrogram could not be printed: " + why).c_str(), "CKScrollingSpgmWndw::PrintImage");
+    CKImageCommands::Print(ImageSize(), "Playback Spectrogram Plot", "spectrogram",
+                           [&](plat::Painter& dc) { Draw(dc, PartsPrint); }, "CKScrollingSpgmWndw::PrintImage");
 }

@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
+#include "platform/Prompter.h"
 
 #include <bit>
 #include <cmath>
@@ -334,4 +335,30 @@ std::string CKSpgmDataFile::SaveFileName(CKSpgmFileKind kind, const std::string&
     name += CKNumberText::FormatFixed(t.time.seconds, 6);
     name += Extension(kind);
     return name;
+}
+
+std::optional<std::string> CKSpgmDataFile::ChooseFileToWrite(const std::string& defaultName, const char* filter)
+{
+    plat::FileDialogRequest request;
+    request.save = true;
+    request.defaultName = defaultName;
+    request.filter = filter;
+    request.overwritePrompt = true;
+    request.pathMustExist = true;
+    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
+    if (!choice)
+        return std::nullopt;
+    return choice->path;
+}
+
+std::optional<std::string> CKSpgmDataFile::ChooseFileToRead(const char* filter)
+{
+    plat::FileDialogRequest request;
+    request.filter = filter;
+    request.pathMustExist = true;
+    request.fileMustExist = true;
+    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
+    if (!choice)
+        return std::nullopt;
+    return choice->path;
 }

@@ -40,6 +40,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 enum class CKSpgmFileKind {
@@ -118,6 +119,11 @@ public:
     // extension. Empty parts are left out.
     static std::string SaveFileName(CKSpgmFileKind kind, const std::string& directory,
                                     const std::string& rootFileName, const CKDateTime& stamp);
+    // The file dialogs of a display's Data To File and Data From File
+    // commands (`filter` lists the display's own file type): the path
+    // chosen, or none when the user cancels.
+    static std::optional<std::string> ChooseFileToWrite(const std::string& defaultName, const char* filter);
+    static std::optional<std::string> ChooseFileToRead(const char* filter);
     // The header text of a file, "Data" line included.
     static std::string HeaderText(const CKScrlSpgmFileHeader& header);
     static std::string HeaderText(const CKPersSpecFileHeader& header);

@@ -2,18 +2,17 @@
 // The small pop-up over a spectrogram picture that shows the cell under the
 // mouse while the left button is down: its time, its frequency and its
 // complex value as magnitude, phase and real and imaginary parts, five lines.
-// A child of the spectrogram window (it never takes the focus or the mouse),
-// on that window's owner thread.
+// A child of the spectrogram window on that window's owner thread (see
+// CKValuePopupWndw).
+
+#include "plots/CKValuePopupWndw.h"
 
 #include "signal/CKComplex.h"
-
-#include "platform/Painter.h"
-#include "platform/Window.h"
 
 #include <string>
 #include <vector>
 
-class CKSpgmValueWndw : public plat::Window {
+class CKSpgmValueWndw : public CKValuePopupWndw {
 public:
     // Where the pop-up first lies in its parent, and its size.
     static constexpr plat::Rect kInitialRect{100, 100, 300, 185};
@@ -22,29 +21,17 @@ public:
 
     CKSpgmValueWndw();
 
-    plat::Point anchor;     // the mouse point it was last moved near
     double time = 0.0;      // seconds
     double freq = 0.0;      // Hz
     CKComplex value;
     int magnitudeKind = kMagnitudeDbm;
-    plat::Font font;        // "MS Shell Dlg", 7 points
 
-    // The hidden pop-up over `parent`'s client area. False when it exists.
-    bool Create(plat::Window* parent);
     // The cell to show; the pop-up paints it at once.
     void SetValues(double newTime, double newFreq, CKComplex newValue, int kind);
-    // Shows the pop-up beside (x, y) of the parent's client area, as the 2-D
-    // plots' value pop-up goes.
-    void MoveNearPoint(int x, int y);
 
     // The five lines as shown: time and frequency ("%s = %.4lf" of the axis
     // title and the value in its unit), "Magnitude = %.3f dBm" (20 log10|v| +
     // 10, a zero value counting as -200 before the 10) or "Magnitude = %.3f dB",
     // "Phase = %.3f degrees" and "(Real, Imag) = (%.6f, %.6f)".
-    std::vector<std::string> Lines() const;
-
-private:
-    // Paints the lines into the pop-up's picture and presents it; errors
-    // are reported.
-    void Repaint();
+    std::vector<std::string> Lines() const override;
 };

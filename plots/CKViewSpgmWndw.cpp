@@ -1,13 +1,12 @@
 #include "plots/CKViewSpgmWndw.h"
 
 #include "plots/CKAxisScale.h"
+#include "plots/CKImageCommands.h"
 #include "plots/CKPlot2DWndw.h"
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "framework/CKUnitFormat.h"
-#include "platform/ImageFile.h"
-#include "platform/PrintJob.h"
 #include "platform/Prompter.h"
 #include "platform/VectorDrawing.h"
 #include "resources/LVResourceIds.h"
@@ -498,47 +497,12 @@ void CKViewSpgmWndw::CopyImage()
 
 void CKViewSpgmWndw::SaveImage()
 {
-    plat::FileDialogRequest request;
-    request.save = true;
-    request.defaultName = "View spectrogram";
-    request.filter = kImageFilter;
-    request.overwritePrompt = true;
-    request.pathMustExist = true;
-    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-    if (!choice)
-        return;
-    const std::string path = CKPlot2DWndw::ImageFileName(choice->path, choice->filterIndex);
-    const plat::Point size = ImageSize();
-    plat::Picture image(size.x, size.y, kWhite);
-    {
-        plat::Painter dc(image);
-        DrawImageElements(dc);
-    }
-    std::string why;
-    if (!plat::SaveImageFile(image, path, &why))
-        Fail("The image could not be saved in \"" + path + "\": " + why, "CKViewSpgmWndw::SaveImage");
+    CKImageCommands::Save(ImageSize(), "View spectrogram", [&](plat::Painter& dc) { DrawImageElements(dc); },
+                          "CKViewSpgmWndw::SaveImage");
 }
 
 void CKViewSpgmWndw::PrintImage()
 {
-    plat::PrintDialogRequest request;
-    request.pageNumbers = false;
-    request.selection = false;
-    const std::optional<plat::PrintSetup> setup = plat::Prompter::Current().PrintDialog(request);
-    if (!setup)
-        return;
-    std::string why;
-    std::unique_ptr<plat::PrintJob> job = plat::PrintJob::Start(*setup, "Playback Spectrogram Plot", &why);
-    if (!job)
-        Fail("The spectrogram could not be printed: " + why, "CKViewSpgmWndw::PrintImage");
-    const int pw = job->PrintableWidth(), ph = job->PrintableHeight();
-    const int ox = job->OffsetX() > 0 ? job->OffsetX() : pw / 50;
-    const int oy = job->OffsetY() > 0 ? job->OffsetY() : ph / 50;
-    const plat::Point size = ImageSize();
-    const double scale = std::min(static_cast<double>(pw - 4 * ox) / size.x, static_cast<double>(ph - 4 * oy) / size.y);
-    plat::Painter& dc = job->GetPainter();
-    dc.SetMapping({0, 0, size.x, size.y}, plat::CentredViewport(size.x, size.y, scale, pw, ph));
-    DrawImageElements(dc);
-    if (!job->End(&why))
-        Fail("The spectrogram could not be printed: " + why, "CKViewSpgmWndw::PrintImage");
+    CKImageCommands::Print(ImageSize(), "Playback Spectrogram Plot", "spectrogram",
+                           [&](plat::Painter& dc) { DrawImageElements(dc); }, "CKViewSpgmWndw::PrintImage");
 }

@@ -52,6 +52,30 @@ void StartPlayback(int kind)
     Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, kind, 0));
 }
 
+// A recall is over once the user-interface manager has passed it to the
+// settings threads, the data manager has selected the recalled input and told
+// the sessions of it, and each of them has served both. The command behind it
+// has to find it over: a Search:Start sent right behind it would otherwise
+// reach the search session first and be ended by the recall and its new-input
+// reset. The remote manager is not waited for: its recall only decides about
+// connections, and it owns the thread that runs this.
+void WaitForRecall()
+{
+    try {
+        Receiver(gUIMgrThread).WaitUntilServed();
+        if (gDataMgrThread)
+            gDataMgrThread->WaitUntilServed();
+        for (CKUIThread* worker : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
+                                   gViewSpgmMgrThread, gExportSessionThread})
+            if (worker)
+                worker->WaitUntilServed();
+    } catch (CKError* e) {
+        // The recall itself goes on; only the wait for it was cut short.
+        e->AddFunctionName("CKLVRemoteCommands::WaitForRecall");
+        throw;
+    }
+}
+
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -110,6 +134,7 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
     case RemoteAction::SystemRecallFile:
         CKAppState::SetFileName(command.fileName.c_str());
         PostSettings(MsgRecallSettings, command.fileName);
+        WaitForRecall();
         return {};
     case RemoteAction::SystemSaveFile:
         if (!EndsWith(command.fileName, kSettingsExtension))

@@ -83,6 +83,9 @@ TEST(SearchDlgsOnQt, TypedValuesReachTheSessionThroughApply)
     ASSERT_TRUE(data->StartThread());
     ASSERT_TRUE(search->StartThread());
     ASSERT_TRUE(ui->StartThread());
+    // Its dialogs are made in its start-up; the ready notice (an atomic set
+    // after it) lets this thread read their pointers.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return ui->ReadyPosted(); }));
     const std::uint64_t frame = main->Handle();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));
 

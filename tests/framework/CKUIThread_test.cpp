@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -252,6 +253,40 @@ TEST_F(CKUIThreadTest, AWorkerPostsToItsOwnFullQueueWithoutWaiting)
     w.PutMessage(MsgSessionStop);
     w.Sync();
     EXPECT_EQ(err.first, "Coding error: a thread must not wait for a request to itself.");
+}
+
+TEST_F(CKUIThreadTest, WaitUntilServedReturnsOnceEverythingQueuedBeforeItIsServed)
+{
+    // The worker has no get or set handlers: the wait must not reach them.
+    TestWorker w;
+    plat::Event gate;
+    w.Record(MsgSessionStart, [&](intptr_t, intptr_t) { gate.Wait(); });
+    w.Record(MsgPreset);
+    ASSERT_TRUE(w.StartThread());
+    w.PutMessage(MsgSessionStart, 1, 0);
+    // Within the ring: the test thread must not wait for room.
+    for (intptr_t i = 2; i < 20; ++i)
+        w.PutMessage(MsgPreset, i, 0);
+    std::atomic<bool> returned{false};
+    std::pair<std::string, std::string> err;
+    std::thread waiter([&] {
+        err = Raised([&] { w.WaitUntilServed(); });
+        returned = true;
+    });
+    while (!w.IsMessageInQueue(MsgSync, false))
+        std::this_thread::yield();
+    EXPECT_FALSE(returned.load()) << "returned with the worker held in its first message";
+    gate.Set();
+    waiter.join();
+    EXPECT_EQ(err.first, "(no error)") << err.second;
+    EXPECT_EQ(w.ServedMessages().size(), 19u);
+
+    // A worker that no longer serves fails the wait at once.
+    w.PutMessage(MsgQuit);
+    w.WaitForExit();
+    err = Raised([&] { w.WaitUntilServed(); });
+    EXPECT_EQ(err.first, CKThreadQueue::kNotServingText);
+    EXPECT_EQ(err.second, "CKThreadQueue::PutMessage\nCKUIThread::WaitUntilServed\n");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "framework/CKAppState.h"
 #include "framework/CKMainWndwLink.h"
+#include "framework/CKSettingsMessage.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "remote/CKLVRemoteCommands.h"
 #include "remote/CKLVRemoteTCPThread.h"
@@ -315,6 +316,47 @@ TEST_F(ServerTest, ASearchStartsOnlyWithAnInputSelected)
     c.Send("Search:Start;");
     EXPECT_EQ(Settle(c), Lines{"start 0 0"});
     gDataMgrThread = &dataMgr;
+}
+
+TEST_F(ServerTest, ASearchStartedRightBehindARecallComesAfterTheRecallAndItsNewInput)
+{
+    // As in the program: the user-interface manager passes the recall on to
+    // the data manager and the search session, and the data manager tells
+    // the sessions of the input it recalls by a reset of its own.
+    // A short Agilent recording: its header beside it, 64 zero samples.
+    const std::string recording = dir.File("recording.bin");
+    const std::string settings = dir.File("with input.config");
+    lvtest::WriteWholeFile(recording + ".txt",
+                           "InputZoom\tTRUE\r\nInputCenter\t0.0\r\nXStart\t0.0\r\nXDelta\t1.0e-06\r\n"
+                           "XDomain\t2\r\nXUnit\tSec\r\nFreqValidMax\t500000.0\r\n"
+                           "FreqValidMin\t-500000.0\r\nYScale\t3.0517578e-05\r\n");
+    lvtest::WriteWholeFile(recording, std::string(64 * 4, '\0'));
+    lvtest::WriteWholeFile(settings, "DataManager:Input file = \"" + recording + "\"\n");
+    CKLVDataMgrThread data(nullptr);
+    ASSERT_TRUE(data.StartThread());
+    rtest::FakeWorker passOn("FakeUIMgr");
+    passOn.echo = [](const std::string& line) {
+        if (line.rfind("recall ", 0) != 0)
+            return;
+        const std::string file = line.substr(7);
+        CKSettingsMessage::Post(gDataMgrThread, MsgRecallSettings, file);
+        CKSettingsMessage::Post(gSearchSessionThread, MsgRecallSettings, file);
+    };
+    ASSERT_TRUE(passOn.StartThread());
+    gDataMgrThread = &data;
+    gUIMgrThread = &passOn;
+
+    Client c;
+    Greeted(c);
+    c.Send("System:Recall file = " + settings + ";Search:Start;");
+    EXPECT_EQ(Settle(c), (Lines{"recall " + settings, "msg 8 1 0", "start 0 0"})) << ErrorLog();
+    EXPECT_TRUE(CKLVDataMgrThread::IsFileSelected(&data));
+    EXPECT_EQ(ErrorLog(), "");
+
+    gUIMgrThread = &uiMgr;
+    gDataMgrThread = &dataMgr;
+    passOn.StopThread();
+    data.StopThread();
 }
 
 } // namespace

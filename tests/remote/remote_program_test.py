@@ -294,7 +294,9 @@ class RunningProgram(unittest.TestCase):
         self.assertEqual(texts, ["Playback progress", " "], positions)
         self.assertLess(max(positions), 75, "stopped before the end: %s" % positions)
 
-    def test_a_client_searches_the_played_recording_and_saves_the_carriers(self):
+    def prepare_carrier_search(self):
+        """A recording of one tone and a settings file that searches it for
+        carriers; the tone's power in dBm."""
         # One second of a tone 50 kHz above the centre, sampled at 1 MHz,
         # amplitude 8000 / 32768 into 50 ohms: 10 log10(A^2 / 100 * 1000) dBm.
         amplitude = 8000 / 32768
@@ -316,31 +318,11 @@ class RunningProgram(unittest.TestCase):
                     "Search:Carrier:Stop time = 0.75\nSearch:Standard:On = 0\n"
                     "Search:Waveform:On = 0\nSearch:Pulse:On = 0\n"
                     "Search:CarrierPruning:On = 0\nSearch:PulsePruning:On = 0\n")
-        c = self.program.connect(self.port)
-        self.clients.append(c)
+        return base, prepared, tone_dbm
 
-        c.sendall(("Playback:File = %s.bin;Playback:Play;" % base).encode())
-        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
-        self.assertEqual(self.runs()[0][0], ["Playback progress", " "], self.runs()[0])
-
-        # The recall reaches the search session and the data manager through
-        # the user-interface manager's broadcast, and the data manager tells
-        # the session of the input it selects by a message of its own; a
-        # command sent right behind the recall reaches the session straight,
-        # before them. So the client waits until a save made after the recall
-        # (broadcast the same way, behind it) shows the recalled set-up in the
-        # session's keys and the input in the data manager's.
-        check = os.path.join(self.folder, "after recall.config")
-        c.sendall(("System:Recall file = %s;System:Save file = %s;" % (prepared, check)).encode())
-        # Each thread appends its keys in turn, the session's last whole once
-        # its line has ended.
-        self.assertTrue(eventually(lambda: re.search(r"^Search:PulsePruning:PRI range max = .*\n", read_file(check), re.M)
-                                   and setting(read_file(check), "DataManager:Input file") == '"%s.bin"' % base
-                                   and setting(read_file(check), "Search:Carrier:Auto time limits") == "0"),
-                        read_file(check) + self.program.error_log())
-        self.assertEqual(float(setting(read_file(check), "Search:Carrier:Start time")), 0.25)
-
-        c.sendall(b"Search:Start;")
+    def assert_search_finds_the_prepared_carrier(self, c, tone_dbm):
+        """Polls the started search to its end, has its carriers saved and
+        checks them against the prepared set-up."""
         answers = []
 
         def done():
@@ -375,6 +357,43 @@ class RunningProgram(unittest.TestCase):
         self.assertGreaterEqual(power, tone_dbm - 1.5, text)
         self.assertEqual(self.program.error_log(), "")
 
+    def test_a_client_searches_the_played_recording_and_saves_the_carriers(self):
+        base, prepared, tone_dbm = self.prepare_carrier_search()
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+
+        c.sendall(("Playback:File = %s.bin;Playback:Play;" % base).encode())
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        self.assertEqual(self.runs()[0][0], ["Playback progress", " "], self.runs()[0])
+
+        # A save made after the recall (broadcast the same way, behind it)
+        # shows the recalled set-up in the session's keys and the input in
+        # the data manager's.
+        check = os.path.join(self.folder, "after recall.config")
+        c.sendall(("System:Recall file = %s;System:Save file = %s;" % (prepared, check)).encode())
+        # Each thread appends its keys in turn, the session's last whole once
+        # its line has ended.
+        self.assertTrue(eventually(lambda: re.search(r"^Search:PulsePruning:PRI range max = .*\n", read_file(check), re.M)
+                                   and setting(read_file(check), "DataManager:Input file") == '"%s.bin"' % base
+                                   and setting(read_file(check), "Search:Carrier:Auto time limits") == "0"),
+                        read_file(check) + self.program.error_log())
+        self.assertEqual(float(setting(read_file(check), "Search:Carrier:Start time")), 0.25)
+
+        c.sendall(b"Search:Start;")
+        self.assert_search_finds_the_prepared_carrier(c, tone_dbm)
+
+    def test_a_search_started_right_behind_a_recall_runs_on_the_recalled_set_up(self):
+        # The recall reaches the search session through the user-interface
+        # manager's broadcast, and the input it selects through the data
+        # manager's reset for a new file; a start sent right behind it goes
+        # to the session straight. Both in one packet, the start must still
+        # come after them, or they end the search it began.
+        base, prepared, tone_dbm = self.prepare_carrier_search()
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        # An input selected beforehand lets the start through at once.
+        c.sendall(("Playback:File = %s.bin;System:Recall file = %s;Search:Start;" % (base, prepared)).encode())
+        self.assert_search_finds_the_prepared_carrier(c, tone_dbm)
 
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]
