@@ -27,7 +27,8 @@
 // Counters: "MB/s" file bytes read per second, "peer_MB/s" cat's, "x_cat" the
 // ratio; for the whole-file reads also "numpy_MB/s" (numpy.fromfile of the
 // samples and their conversion to float32, run by /usr/bin/python3 in the same
-// iterations) and "x_numpy" (numpy's time over ours); "x_memcpy" Set's time over memcpy's.
+// iterations), "x_numpy" (numpy's time over ours) and "x_fromfile" (the time
+// of numpy.fromfile alone, int16 without the conversion, over ours); "x_memcpy" Set's time over memcpy's.
 //
 // Run: build with -DLV_BUILD_BENCH=ON (Release), then bench/bench_big_buffers.
 // It writes 1.5 GiB of recordings to the temporary folder and removes them.
@@ -167,19 +168,19 @@ struct Files {
             std::abort();
     }
     // Seconds numpy takes for the same whole-file read as CKKIQFile's: the
-    // samples after the header as int16 (numpy.fromfile), then as float32
-    // times the conversion factor; timed inside the Python process, so its
-    // start-up does not count.
-    static double NumpyWhole(const std::string& name, float factor)
+    // samples after the header as int16 (numpy.fromfile; its part alone in
+    // rawSeconds), then as float32 times the conversion factor; timed inside
+    // the Python process, so its start-up does not count.
+    static double NumpyWhole(const std::string& name, float factor, double& rawSeconds)
     {
         const std::string command =
             "/usr/bin/python3 -c \"import numpy as np, time, sys; t = time.perf_counter(); "
-            "a = np.fromfile(sys.argv[1], dtype='<i2', offset=16384); "
+            "a = np.fromfile(sys.argv[1], dtype='<i2', offset=16384); r = time.perf_counter() - t; "
             "b = np.multiply(a, np.float32(sys.argv[2]), dtype=np.float32); "
-            "print(time.perf_counter() - t)\" '" + name + "' " + std::to_string(factor);
+            "print(time.perf_counter() - t, r)\" '" + name + "' " + std::to_string(factor);
         std::FILE* p = ::popen(command.c_str(), "r");
         double seconds = 0.0;
-        if (!p || std::fscanf(p, "%lf", &seconds) != 1 || ::pclose(p) != 0)
+        if (!p || std::fscanf(p, "%lf %lf", &seconds, &rawSeconds) != 2 || ::pclose(p) != 0)
             return 0.0;
         return seconds;
     }
@@ -281,11 +282,13 @@ void WholeKiq(benchmark::State& state, bool reuse)
         kept->ReadFromFile(f.kiq.c_str());
     }
     SideBySide t;
-    double numpySeconds = 0.0;
+    double numpySeconds = 0.0, numpyRawSeconds = 0.0;
     const float factor = static_cast<float>(static_cast<double>(1.0f / (32767.0f * 65536.0f)) * 65536.0);
     for (auto _ : state) {
         t.Peer([&] { Files::Cat(f.kiq); }, f.kiqBytes);
-        numpySeconds += Files::NumpyWhole(f.kiq, factor);
+        double raw = 0.0;
+        numpySeconds += Files::NumpyWhole(f.kiq, factor, raw);
+        numpyRawSeconds += raw;
         t.Own(state, [&] {
             if (reuse) {
                 kept->ReadFromFile(f.kiq.c_str());
@@ -303,6 +306,7 @@ void WholeKiq(benchmark::State& state, bool reuse)
     if (numpySeconds > 0.0) {
         state.counters["numpy_MB/s"] = static_cast<double>(t.ownBytes) / numpySeconds / 1e6;
         state.counters["x_numpy"] = numpySeconds / t.own;
+        state.counters["x_fromfile"] = numpyRawSeconds / t.own;
     }
 }
 BENCHMARK_CAPTURE(WholeKiq, fresh, false)->Name("KiqWhole/fresh")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
