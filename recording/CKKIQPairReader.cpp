@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +65,10 @@ void CKKIQPairReader::Prepare(Channel& channel, const std::string& name)
         originKnown_ = false;
     if (!channel.file.Open(name.c_str(), "rb"))
         throw new CKError("Error opening input file.");
-    if (::fstat(::fileno(channel.file.Get()), &st) != 0) {
+    // The file stays open between reads: a program started meanwhile must
+    // not inherit it.
+    const int fd = ::fileno(channel.file.Get());
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || ::fstat(fd, &st) != 0) {
         channel.file.Discard();
         throw new CKError("Error opening input file.");
     }
