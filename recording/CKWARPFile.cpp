@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 #if defined(__SSE2__)
-#include <xmmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace {
@@ -385,15 +385,37 @@ void CKWARPFile::Read(CKCArrayTD& into)
                 throw new CKError("Error reading data from WARP data file.");
             int64_t i = 0;
 #if defined(__SSE2__)
-            if (stream) {
+            // Sixteen bytes at a time: widened, less 128, exact as floats,
+            // times the step (the table's values) and paired with zeros.
+            {
                 float* to = reinterpret_cast<float*>(out + done);
-                for (; i + 2 <= n; i += 2) {
-                    const __m128 two = _mm_loadh_pi(
-                        _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&value[bytes[i]])),
-                        reinterpret_cast<const __m64*>(&value[bytes[i + 1]]));
-                    _mm_stream_ps(to + 2 * i, two);
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i bias = _mm_set1_epi32(128);
+                const __m128 scale = _mm_set1_ps(step);
+                const __m128 zeros = _mm_setzero_ps();
+                auto put = [&](float* at, __m128 v) {
+                    if (stream)
+                        _mm_stream_ps(at, v);
+                    else
+                        _mm_storeu_ps(at, v);
+                };
+                auto four = [&](float* at, __m128i words) {
+                    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(words, bias)), scale);
+                    put(at, _mm_unpacklo_ps(f, zeros));
+                    put(at + 4, _mm_unpackhi_ps(f, zeros));
+                };
+                for (; i + 16 <= n; i += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                    const __m128i lo = _mm_unpacklo_epi8(v, zero);
+                    const __m128i hi = _mm_unpackhi_epi8(v, zero);
+                    float* at = to + 2 * i;
+                    four(at, _mm_unpacklo_epi16(lo, zero));
+                    four(at + 8, _mm_unpackhi_epi16(lo, zero));
+                    four(at + 16, _mm_unpacklo_epi16(hi, zero));
+                    four(at + 24, _mm_unpackhi_epi16(hi, zero));
                 }
-                _mm_sfence();
+                if (stream)
+                    _mm_sfence();
             }
 #endif
             for (; i < n; ++i)

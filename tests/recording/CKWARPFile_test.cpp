@@ -356,6 +356,23 @@ TEST(CKWARPFileTest, ABigBlockReadsIntoTheArraysOwnBuffer)
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(file.endOfFile, 1);
     }
+
+    // A block below that size, from an odd place, through the cache.
+    file.nullDCOffset = 0;
+    file.partialRead = 1;
+    file.skipByPoints = 1;
+    file.skipPoints = 12345;
+    file.readByPoints = 1;
+    file.readPoints = 100003;
+    CKCArrayTD part;
+    file.ReadData(part);
+    ASSERT_EQ(part.numPoints, 100003);
+    int wrong = 0;
+    for (int i = 0; i < part.numPoints; ++i) {
+        const auto b = static_cast<uint8_t>(data[static_cast<std::size_t>(12345 + i)]);
+        wrong += part.data[i].re != static_cast<float>(b - 128) * 0.002f || part.data[i].im != 0.0f;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(CKWARPFileTest, Errors)
