@@ -12,6 +12,9 @@
 //    a CKCArrayTD that holds a chunk already. KiqPairChunk/pieces: the same
 //    chunk read by both readers in pieces of 2^18 samples, each piece joined
 //    straight into its place, so the chunk is written once.
+//  - KiqPairChunk/pairReader: the same chunk as the data manager reads it:
+//    CKKIQPairReader with both files kept open, pieces joined straight into
+//    the chunk array.
 //  - TiqChunk: the same chunk size from a tiq file into a CKTIQFile that holds
 //    one already.
 //  - CKCArrayTD_Set/chunk: 33,554,432 samples into an array that holds that
@@ -22,7 +25,10 @@
 //    the second call (C++ new and the vector library's allocator).
 //
 // Counters: "MB/s" file bytes read per second, "peer_MB/s" cat's, "x_cat" the
-// ratio; "x_memcpy" Set's time over memcpy's.
+// ratio; for the whole-file reads also "numpy_MB/s" (numpy.fromfile of the
+// samples and their conversion to float32, run by /usr/bin/python3 in the same
+// iterations), "x_numpy" (numpy's time over ours) and "x_fromfile" (the time
+// of numpy.fromfile alone, int16 without the conversion, over ours); "x_memcpy" Set's time over memcpy's.
 //
 // Run: build with -DLV_BUILD_BENCH=ON (Release), then bench/bench_big_buffers.
 // It writes 1.5 GiB of recordings to the temporary folder and removes them.
@@ -30,6 +36,7 @@
 #include "dsp/CKTDSpgm.h"
 #include "recording/CKFileInfo.h"
 #include "recording/CKKIQFile.h"
+#include "recording/CKKIQPairReader.h"
 #include "recording/CKTIQFile.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKCArray.h"
@@ -43,6 +50,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -159,6 +167,23 @@ struct Files {
         if (std::system(command.c_str()) != 0)
             std::abort();
     }
+    // Seconds numpy takes for the same whole-file read as CKKIQFile's: the
+    // samples after the header as int16 (numpy.fromfile; its part alone in
+    // rawSeconds), then as float32 times the conversion factor; timed inside
+    // the Python process, so its start-up does not count.
+    static double NumpyWhole(const std::string& name, float factor, double& rawSeconds)
+    {
+        const std::string command =
+            "/usr/bin/python3 -c \"import numpy as np, time, sys; t = time.perf_counter(); "
+            "a = np.fromfile(sys.argv[1], dtype='<i2', offset=16384); r = time.perf_counter() - t; "
+            "b = np.multiply(a, np.float32(sys.argv[2]), dtype=np.float32); "
+            "print(time.perf_counter() - t, r)\" '" + name + "' " + std::to_string(factor);
+        std::FILE* p = ::popen(command.c_str(), "r");
+        double seconds = 0.0;
+        if (!p || std::fscanf(p, "%lf %lf", &seconds, &rawSeconds) != 2 || ::pclose(p) != 0)
+            return 0.0;
+        return seconds;
+    }
 };
 
 Files& TheFiles()
@@ -257,8 +282,13 @@ void WholeKiq(benchmark::State& state, bool reuse)
         kept->ReadFromFile(f.kiq.c_str());
     }
     SideBySide t;
+    double numpySeconds = 0.0, numpyRawSeconds = 0.0;
+    const float factor = static_cast<float>(static_cast<double>(1.0f / (32767.0f * 65536.0f)) * 65536.0);
     for (auto _ : state) {
         t.Peer([&] { Files::Cat(f.kiq); }, f.kiqBytes);
+        double raw = 0.0;
+        numpySeconds += Files::NumpyWhole(f.kiq, factor, raw);
+        numpyRawSeconds += raw;
         t.Own(state, [&] {
             if (reuse) {
                 kept->ReadFromFile(f.kiq.c_str());
@@ -273,6 +303,11 @@ void WholeKiq(benchmark::State& state, bool reuse)
         }, f.kiqBytes);
     }
     t.ReportRates(state, "x_cat");
+    if (numpySeconds > 0.0) {
+        state.counters["numpy_MB/s"] = static_cast<double>(t.ownBytes) / numpySeconds / 1e6;
+        state.counters["x_numpy"] = numpySeconds / t.own;
+        state.counters["x_fromfile"] = numpyRawSeconds / t.own;
+    }
 }
 BENCHMARK_CAPTURE(WholeKiq, fresh, false)->Name("KiqWhole/fresh")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(WholeKiq, reused, true)->Name("KiqWhole/reused")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -340,6 +375,36 @@ void BM_KiqPairChunkPieces(benchmark::State& state)
     t.ReportRates(state, "x_cat");
 }
 BENCHMARK(BM_KiqPairChunkPieces)->Name("KiqPairChunk/pieces")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The data manager's way: CKKIQPairReader keeps both files open and reads
+// the chunk in pieces straight into the chunk array that holds one already.
+void BM_KiqPairReader(benchmark::State& state)
+{
+    Files& f = TheFiles();
+    CKKIQPairReader reader;
+    CKReadOptions options;
+    options.partialRead = 1;
+    options.skipByPoints = 1;
+    options.readByPoints = 1;
+    options.readPoints = kChunk;
+    CKCArrayTD chunk;
+    reader.Read(f.kiq, f.kiq, options, chunk);
+    int64_t skip = 0;
+    SideBySide t;
+    for (auto _ : state) {
+        skip = (skip + kChunk) % (kKiqPoints - kChunk);
+        options.skipPoints = skip;
+        t.Peer([&] { Files::Cat(f.kiq); }, f.kiqBytes);
+        t.Own(state, [&] {
+            reader.Read(f.kiq, f.kiq, options, chunk);
+            benchmark::DoNotOptimize(chunk.data);
+        }, 2 * int64_t(2) * kChunk);
+        if (chunk.numPoints != kChunk)
+            state.SkipWithError("short read");
+    }
+    t.ReportRates(state, "x_cat");
+}
+BENCHMARK(BM_KiqPairReader)->Name("KiqPairChunk/pairReader")->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_TiqChunk(benchmark::State& state)
 {

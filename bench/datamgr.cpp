@@ -5,7 +5,8 @@
 //   cmake --build build/rel --target bench_datamgr && build/rel/bench/bench_datamgr
 //
 // Every recording holds one playback chunk, 33,554,432 points. Two read sizes:
-// the whole chunk in one request (playback), and the file in blocks of
+// the whole chunk in one request (playback; its first read, into fresh
+// memory, is not timed), and the file in blocks of
 // 100,000 points (export), each with one request object kept for all reads as
 // the engines keep theirs. MB/s counts the recording's bytes on disk; the
 // counter `vs_cat` is that rate over the rate of `cat` of the same files,
@@ -236,8 +237,10 @@ void BM_ReadChunk(benchmark::State& state, const char* format)
 {
     const Recording& r = TheBench().Select(format);
     DataReadRequest request;
-    for (auto _ : state) {
-        // Whole files of one chunk: the same request as playback's first one.
+    // Whole files of one chunk: the same request as playback's. Playback keeps
+    // its request, so every chunk after its first lands in memory touched
+    // before: the first read (fresh memory) stays out of the timing.
+    auto read = [&] {
         request.partialRead = 1;
         request.skipByPoints = 1;
         request.skipPoints = 0;
@@ -245,7 +248,10 @@ void BM_ReadChunk(benchmark::State& state, const char* format)
         request.readPoints = kChunk;
         CKUIThread::SetParam(&request, static_cast<int>(DataMgrParam::ReadData));
         benchmark::DoNotOptimize(request.data->data);
-    }
+    };
+    read();
+    for (auto _ : state)
+        read();
     if (request.data->numPoints != kChunk)
         state.SkipWithError("short read");
     Report(state, r);

@@ -6,6 +6,7 @@
 #include "recording/CKFileStream.h"
 #include "recording/CKHeaderText.h"
 #include "recording/CKSampleBuffer.h"
+#include "signal/CKSignalBuffer.h"
 #include "recording/CKSampleConvert.h"
 #include "recording/CKTextLineReader.h"
 #include "recording/InputFileType.h"
@@ -188,35 +189,54 @@ void CKAgilentBinFile::ReadNumDataPoints()
 std::unique_ptr<CKCArrayTD> CKAgilentBinFile::ReadData()
 {
     return CKTraced("CKAgilentBinFile::ReadData", [&] {
-        endOfFile = 0;
-        if (yScale == 0.0f || !(sampleRate > 0.0))
-            throw new CKError(
-                "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
-        CheckPartialRead();
-        NeedName("ReadData");
-        CKFileStream file;
-        if (!file.Open((baseName + ".bin").c_str(), "rb"))
-            throw new CKError("Error opening Agilent bin data file.");
-        CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
-
-        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
-        if (plan.count > 0) {
-            if (!file.Seek(plan.firstPoint * kBytesPerPoint))
-                throw new CKError("Error reading data from Agilent bin data file.");
-            CKSampleBuffer<int16_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)) * 2);
-            float* out = reinterpret_cast<float*>(samples.get());
-            for (int64_t done = 0; done < plan.count; done += kPiecePoints) {
-                const std::size_t values = static_cast<std::size_t>(std::min<int64_t>(kPiecePoints, plan.count - done)) * 2;
-                if (!file.Read(raw.get(), values * sizeof(int16_t)))
-                    throw new CKError("Error reading data from Agilent bin data file.");
-                CKSampleConvert::LoadInt16(raw.get(), values, yScale, out + 2 * done);
-            }
-        }
-        std::unique_ptr<CKCArrayTD> block =
-            NewBlock(samples.release(), plan.count, sampleRate, plan.startTime, centerFreq);
-        endOfFile = plan.reachesEnd ? 1 : 0;
+        std::unique_ptr<CKCArrayTD> block = NewBlock(nullptr, 0, 0.0, 0.0, centerFreq);
+        Read(*block);
         return block;
     });
+}
+
+void CKAgilentBinFile::ReadData(CKCArrayTD& into)
+{
+    CKTraced("CKAgilentBinFile::ReadData", [&] { Read(into); });
+}
+
+void CKAgilentBinFile::Read(CKCArrayTD& into)
+{
+    endOfFile = 0;
+    if (yScale == 0.0f || !(sampleRate > 0.0))
+        throw new CKError(
+            "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
+    CheckPartialRead();
+    NeedName("ReadData");
+    CKFileStream file;
+    if (!file.Open((baseName + ".bin").c_str(), "rb"))
+        throw new CKError("Error opening Agilent bin data file.");
+    CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
+
+    if (plan.count > 0) {
+        if (!file.Seek(plan.firstPoint * kBytesPerPoint))
+            throw new CKError("Error reading data from Agilent bin data file.");
+        CKSamplesUnlessRead<CKCArray> samples(into);
+        cksignal::MakeRoom(into.data, into.numPoints, plan.count);
+        CKSampleBuffer<int16_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)) * 2);
+        float* out = reinterpret_cast<float*>(into.data);
+        const bool stream = CKSampleConvert::StreamsBlock(static_cast<std::size_t>(plan.count) * sizeof(CKComplex));
+        for (int64_t done = 0; done < plan.count; done += kPiecePoints) {
+            const std::size_t values = static_cast<std::size_t>(std::min<int64_t>(kPiecePoints, plan.count - done)) * 2;
+            if (!file.Read(raw.get(), values * sizeof(int16_t)))
+                throw new CKError("Error reading data from Agilent bin data file.");
+            CKSampleConvert::LoadInt16(raw.get(), values, yScale, out + 2 * done, stream);
+        }
+        samples.Read();
+    } else {
+        into.DeleteData();
+    }
+    into.sampleRate = sampleRate;
+    into.startTime = plan.startTime;
+    if (timeOrigin)
+        into.timeOrigin = *timeOrigin;
+    into.freqOrigin = centerFreq;
+    endOfFile = plan.reachesEnd ? 1 : 0;
 }
 
 void CKAgilentBinFile::WriteHeader()

@@ -69,6 +69,11 @@ public:
     // the option checks), the partial-read texts, "Error opening Agilent bin
     // data file.", "Error reading data from Agilent bin data file.".
     std::unique_ptr<CKCArrayTD> ReadData();
+    // The same samples into `into`, in its own buffer when that may be kept
+    // (a reader of block after block then takes no fresh memory); a failure
+    // while reading samples leaves `into` empty, one before them leaves it as
+    // it was, and a read of no points empties it.
+    void ReadData(CKCArrayTD& into);
 
     // The nine header lines with CR LF ends. "Invalid sample rate." for a
     // rate that is not finite and positive (XDelta would not read back),
@@ -99,6 +104,7 @@ public:
     static std::string MakeDataFileName(const char* fileName);
 
 private:
+    void Read(CKCArrayTD& into);
     struct Header {
         double sampleRate = 0.0;
         double centerFreq = 0.0;

@@ -6,8 +6,9 @@
 //
 // A CKKIQFile reads or writes one such file. After a read its float array
 // holds the samples of the one channel with the file's sample rate and the
-// start time of the first sample read; the data manager reads the I and the Q
-// file of a recording with one object each and joins them.
+// start time of the first sample read. The data manager reads both files of a
+// recording with CKKIQPairReader, which parses each header with ReadHeader and
+// joins the samples of both straight into one complex array.
 //
 // Header layout (offsets in bytes): 0 the header length (int16, the offset of
 // the first sample); 2..209 ten text fields "Key = value" at fixed offsets,

@@ -222,11 +222,12 @@ KIQHeaderStatus CKKIQFile::ReadFromFile(const char* fileName)
             throw new CKError("Error reading from kiq file.");
         cksignal::MakeRoom(data, numPoints, plan.count);
         const float factor = static_cast<float>(static_cast<double>(scaleFactor) * 65536.0);
+        const bool stream = CKSampleConvert::StreamsBlock(count * sizeof(float));
         for (std::size_t done = 0; done < count; done += piece) {
             const std::size_t n = std::min(piece, count - done);
             if (!file.Read(readBuffer_, 2 * n))
                 throw new CKError("Error reading from kiq file.");
-            CKSampleConvert::LoadInt16(readBuffer_, n, factor, data + done);
+            CKSampleConvert::LoadInt16(readBuffer_, n, factor, data + done, stream);
         }
         samples.Read();
         endOfFile = plan.reachesEnd ? 1 : 0;

@@ -53,51 +53,34 @@ void Expect(const CKGetSetData& record, GetSetDataType kind)
         UnknownParameter();
 }
 
+// The checks of CKCArrayTD::Set on samples a reader left in the request:
+// a read that gave none fails as the Set of its samples would.
+void CheckSamples(const CKCArrayTD& samples)
+{
+    if (!samples.data)
+        throw new CKError("Null pointer to data.", "CKCArrayTD::Set");
+    if (samples.numPoints <= 0)
+        throw new CKError("Invalid number of input points.", "CKCArrayTD::Set");
+    if (!(samples.sampleRate > 0.0) || !std::isfinite(samples.sampleRate))
+        throw new CKError("Invalid sample rate.", "CKCArrayTD::Set");
+}
+
+void SwapSamples(CKCArrayTD& a, CKCArrayTD& b)
+{
+    std::swap(a.data, b.data);
+    std::swap(a.numPoints, b.numPoints);
+}
+
 // Takes over the samples of a reader's array: the request's array gets the
 // reader's buffer and the reader the request's old one (freed or reused by
 // its next read). The checks of CKCArrayTD::Set come first, so a reader that
 // returned no samples leaves the request as it was.
 void TakeSamples(CKCArrayTD& from, CKCArrayTD& into)
 {
-    if (!from.data)
-        throw new CKError("Null pointer to data.", "CKCArrayTD::Set");
-    if (from.numPoints <= 0)
-        throw new CKError("Invalid number of input points.", "CKCArrayTD::Set");
-    if (!(from.sampleRate > 0.0) || !std::isfinite(from.sampleRate))
-        throw new CKError("Invalid sample rate.", "CKCArrayTD::Set");
-    std::swap(from.data, into.data);
-    std::swap(from.numPoints, into.numPoints);
+    CheckSamples(from);
+    SwapSamples(from, into);
     into.sampleRate = from.sampleRate;
     into.startTime = from.startTime;
-}
-
-// The complex samples of a kiq pair, I as real and Q as imaginary parts, in
-// the request's own buffer when it has the size already.
-void JoinChannels(const CKKIQFile& i, const CKKIQFile& q, CKCArrayTD& into)
-{
-    const int n = i.numPoints;
-    if (!i.data || !q.data)
-        throw new CKError("Null pointer to data.", "CKCArrayTD::Set");
-    if (n <= 0)
-        throw new CKError("Invalid number of points.", "CKCArrayTD::Set");
-    if (!(i.sampleRate > 0.0) || !std::isfinite(i.sampleRate))
-        throw new CKError("Invalid sample rate.", "CKCArrayTD::Set");
-    if (into.numPoints == n && into.data) {
-        CKArrayMath::CopyArray(i.data, q.data, n, into.data);
-    } else {
-        CKComplex* fresh = cksignal::AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
-        try {
-            CKArrayMath::CopyArray(i.data, q.data, n, fresh);
-        } catch (CKError*) {
-            cksignal::FreeBuffer(fresh);
-            throw;
-        }
-        cksignal::FreeBuffer(into.data);
-        into.data = fresh;
-        into.numPoints = n;
-    }
-    into.sampleRate = i.sampleRate;
-    into.startTime = i.startTime;
 }
 
 // The name without folder and extension, a trailing channel letter (first
@@ -172,6 +155,9 @@ void CKLVDataMgr::StoreName(std::string& field, const char* name)
         std::lock_guard<std::mutex> hold(namesLock);
         field = name;
     }
+    // The next read opens the files of the new input afresh, even when the
+    // name is the one read before: selecting a file again reads it as it is.
+    kiqPair.Close();
     UpdateFileSelected();
 }
 
@@ -184,6 +170,7 @@ void CKLVDataMgr::UpdateFileSelected()
 void CKLVDataMgr::SetUseSeparateIQFiles(bool separate)
 {
     useSeparateIQFiles = separate;
+    kiqPair.Close();
     UpdateFileSelected();
 }
 
@@ -390,35 +377,23 @@ CKFileMarkerList* CKLVDataMgr::GetFileMarkers(const std::string& iName, const st
 
 KIQHeaderStatus CKLVDataMgr::ReadKIQPair(const Source& source, DataReadRequest& request)
 {
-    const CKReadOptions& options = request;
-    static_cast<CKReadOptions&>(kiqReaderI) = options;
-    static_cast<CKReadOptions&>(kiqReaderQ) = options;
-    const KIQHeaderStatus iStatus = kiqReaderI.ReadFromFile(source.iName.c_str());
-    if (iStatus == KIQHeaderStatus::NoRateNoSpan)
-        return iStatus;
-    const KIQHeaderStatus qStatus = kiqReaderQ.ReadFromFile(source.qName.c_str());
-    if (qStatus == KIQHeaderStatus::NoRateNoSpan)
-        return qStatus;
-    if (kiqReaderI.pointsInFile != kiqReaderQ.pointsInFile || kiqReaderI.numPoints != kiqReaderQ.numPoints)
-        throw new CKError("Number of points in the I and Q .kiq input files are not the same.");
-    if (std::fabs(kiqReaderI.sampleRate - kiqReaderQ.sampleRate) > 1.0)
-        throw new CKError("Sample rates in the I and Q .kiq input files are not the same.");
-
+    const CKKIQPairReader::Facts facts = kiqPair.Read(source.iName, source.qName, request, *request.data);
+    if (facts.status == KIQHeaderStatus::NoRateNoSpan)
+        return facts.status;
     // The reader gives the samples no time origin: the file's is its first
-    // marker's, as its file information says.
-    CKDateTime fileOrigin;
-    if (useFileTimeOrigin) {
-        CKFileInfo info;
-        CKKIQFile::GetFileInfo(source.iName.c_str(), &info);
-        fileOrigin = info.timeOrigin;
+    // marker's, as its file information says. A read that cannot tell it
+    // fails without samples.
+    try {
+        request.timeOrigin = useFileTimeOrigin ? kiqPair.FileTimeOrigin(source.iName) : userTimeOrigin;
+    } catch (CKError*) {
+        request.data->DeleteData();
+        throw;
     }
-    JoinChannels(kiqReaderI, kiqReaderQ, *request.data);
-    request.sampleRate = kiqReaderI.sampleRate;
-    request.pointsInFile = kiqReaderI.pointsInFile;
-    request.endOfFile = kiqReaderI.endOfFile;
-    request.timeOrigin = useFileTimeOrigin ? fileOrigin : userTimeOrigin;
-    request.centerFreq = useFileFreqOrigin ? kiqReaderI.centerFreq : userFreqOrigin;
-    return qStatus != KIQHeaderStatus::Complete ? qStatus : iStatus;
+    request.sampleRate = facts.sampleRate;
+    request.pointsInFile = facts.pointsInFile;
+    request.endOfFile = facts.endOfFile;
+    request.centerFreq = useFileFreqOrigin ? facts.centerFreq : userFreqOrigin;
+    return facts.status;
 }
 
 KIQHeaderStatus CKLVDataMgr::ReadFileData(const std::string& iName, const std::string& qName,
@@ -449,10 +424,21 @@ KIQHeaderStatus CKLVDataMgr::ReadFileData(const std::string& iName, const std::s
         CKDateTime fileOrigin;
         switch (source.type) {
         case InputFileType::TIQ: {
+            // The reader reads into its own array: it holds the request's
+            // buffer for the read, so the samples land there.
             CKTIQFile reader;
             static_cast<CKReadOptions&>(reader) = options;
-            reader.ReadFromFile(source.name.c_str());
-            TakeSamples(reader, into);
+            SwapSamples(reader, into);
+            try {
+                reader.ReadFromFile(source.name.c_str());
+            } catch (CKError*) {
+                SwapSamples(reader, into);
+                throw;
+            }
+            SwapSamples(reader, into);
+            into.sampleRate = reader.sampleRate;
+            into.startTime = reader.startTime;
+            CheckSamples(into);
             sampleRate = reader.sampleRate;
             centerFreq = reader.centerFreq;
             pointsInFile = reader.pointsInFile;
@@ -460,37 +446,35 @@ KIQHeaderStatus CKLVDataMgr::ReadFileData(const std::string& iName, const std::s
             fileOrigin = reader.timeOrigin;
             break;
         }
-        case InputFileType::WARP:
+        case InputFileType::WARP: {
+            CKWARPFile reader;
+            reader.SetFileName(source.name.c_str());
+            reader.ReadHeader();
+            reader.ReadNumDataPoints();
+            reader.nullDCOffset = warpNullDCOffset ? 1 : 0;
+            static_cast<CKReadOptions&>(reader) = options;
+            reader.ReadData(into);
+            CheckSamples(into);
+            sampleRate = reader.sampleRate;
+            centerFreq = reader.centerFreq;
+            pointsInFile = reader.numPoints;
+            endOfFile = reader.endOfFile;
+            fileOrigin = reader.timeOrigin ? *reader.timeOrigin : CKDateTime();
+            break;
+        }
         case InputFileType::AgilentBin: {
-            std::unique_ptr<CKCArrayTD> block;
-            if (source.type == InputFileType::WARP) {
-                CKWARPFile reader;
-                reader.SetFileName(source.name.c_str());
-                reader.ReadHeader();
-                reader.ReadNumDataPoints();
-                reader.nullDCOffset = warpNullDCOffset ? 1 : 0;
-                static_cast<CKReadOptions&>(reader) = options;
-                block = reader.ReadData();
-                sampleRate = reader.sampleRate;
-                centerFreq = reader.centerFreq;
-                pointsInFile = reader.numPoints;
-                endOfFile = reader.endOfFile;
-            } else {
-                CKAgilentBinFile reader;
-                reader.SetFileName(source.name.c_str());
-                reader.ReadHeader();
-                reader.ReadNumDataPoints();
-                static_cast<CKReadOptions&>(reader) = options;
-                block = reader.ReadData();
-                sampleRate = reader.sampleRate;
-                centerFreq = reader.centerFreq;
-                pointsInFile = reader.numPoints;
-                endOfFile = reader.endOfFile;
-            }
-            if (!block)
-                throw new CKError("Null pointer to data.", "CKCArrayTD::Set");
-            fileOrigin = block->timeOrigin;
-            TakeSamples(*block, into);
+            CKAgilentBinFile reader;
+            reader.SetFileName(source.name.c_str());
+            reader.ReadHeader();
+            reader.ReadNumDataPoints();
+            static_cast<CKReadOptions&>(reader) = options;
+            reader.ReadData(into);
+            CheckSamples(into);
+            sampleRate = reader.sampleRate;
+            centerFreq = reader.centerFreq;
+            pointsInFile = reader.numPoints;
+            endOfFile = reader.endOfFile;
+            fileOrigin = reader.timeOrigin ? *reader.timeOrigin : CKDateTime();
             break;
         }
         case InputFileType::Text:

@@ -9,8 +9,11 @@
 // thread (CKLVDataMgrThread): file information (a new CKFileInfo the
 // requester owns), markers (a new CKFileMarkerList), blocks of samples
 // (a DataReadRequest filled in place) and the trial read. It picks the reader
-// of every request from the file name, opens, reads and closes the file each
-// time (only the text reader keeps its scan until a new name is set), tells
+// of every request from the file name; the samples go straight into the
+// request's own array (its buffer kept when the block fits it). The kiq
+// pair's reader keeps its files open and headers parsed between reads, the
+// text reader its scan, until a new name is set; the other readers open,
+// read and close the file each time. It tells
 // the engines when a new recording is selected (MsgResetForNewFile), and saves
 // and recalls its eleven "DataManager:" settings.
 //
@@ -19,6 +22,7 @@
 
 #include "framework/CKBoundParamIds.h"
 #include "recording/CKKIQFile.h"
+#include "recording/CKKIQPairReader.h"
 #include "recording/CKTxtIQInputFile.h"
 #include "recording/InputFileType.h"
 #include "signal/CKDateTime.h"
@@ -227,8 +231,7 @@ private:
     // Kept for the data manager's life, so its scan of a text file serves
     // every request until a new name is set.
     CKTxtIQInputFile textReader;
-    // The kiq pair's readers, kept so that their buffers can serve the next
-    // read of a block of the same size.
-    CKKIQFile kiqReaderI;
-    CKKIQFile kiqReaderQ;
+    // The kiq pair's reader, kept with its files open and headers parsed for
+    // the next block of the same recording; closed on a new name.
+    CKKIQPairReader kiqPair;
 };

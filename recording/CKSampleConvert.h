@@ -16,9 +16,22 @@ namespace CKSampleConvert {
 // -32768 is never written, so the range stays symmetric.
 void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored);
 
+// Blocks of samples of this size and more are written past the cache by the
+// loads below when the reader asks for it: a block that big leaves the cache
+// before it is read, and a write that does not first read the line it fills
+// halves the memory traffic.
+constexpr std::size_t kStreamBytes = std::size_t{64} << 20;
+inline bool StreamsBlock(std::size_t bytes) { return bytes >= kStreamBytes; }
+
 // values[i] = stored[i] * factor in single precision. stored is brought to the
-// host's order in place.
-void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values);
+// host's order in place. `stream`: see kStreamBytes (the values are the same).
+void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values, bool stream = false);
+
+// The two channels of a recording stored apart, joined: values[2k] =
+// i[k] * iFactor and values[2k + 1] = q[k] * qFactor, each as LoadInt16 forms
+// it. i and q are brought to the host's order in place.
+void LoadInt16Pair(int16_t* i, int16_t* q, std::size_t n, float iFactor, float qFactor, float* values,
+                   bool stream = false);
 
 // Whether LoadInt16 with this factor gives finite values for every stored
 // integer (-32768 being the largest in size). A header's scale factor that
@@ -32,7 +45,7 @@ void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* sto
 
 // values[i] = (float)stored[i] * scaling in double precision, rounded to a
 // float. stored is brought to the host's order in place.
-void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values);
+void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values, bool stream = false);
 
 // The same for LoadInt32 (-2147483648 being the largest stored integer).
 bool Int32ScalingKeepsFinite(float scaling);

@@ -285,12 +285,14 @@ void CKTIQFile::ReadFromFile(const char* fileName)
             cksignal::MakeRoom(data, numPoints, plan.count);
             CKSampleBuffer<int32_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPieceSamples)) * 2);
             float* out = reinterpret_cast<float*>(data);
+            const bool stream =
+                CKSampleConvert::StreamsBlock(static_cast<std::size_t>(plan.count) * sizeof(CKComplex));
             for (int64_t done = 0; done < plan.count; done += kPieceSamples) {
                 const std::size_t values =
                     static_cast<std::size_t>(std::min<int64_t>(kPieceSamples, plan.count - done)) * 2;
                 if (!file.Read(raw.get(), values * sizeof(int32_t)))
                     throw new CKError(kReadError);
-                CKSampleConvert::LoadInt32(raw.get(), values, scaling, out + 2 * done);
+                CKSampleConvert::LoadInt32(raw.get(), values, scaling, out + 2 * done, stream);
             }
         } else {
             DeleteData();

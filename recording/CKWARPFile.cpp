@@ -6,6 +6,8 @@
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
 #include "recording/CKSampleBuffer.h"
+#include "recording/CKSampleConvert.h"
+#include "signal/CKSignalBuffer.h"
 #include "recording/InputFileType.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKNumeric.h"
@@ -14,11 +16,15 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -327,58 +333,124 @@ void CKWARPFile::ReadNumDataPoints()
 std::unique_ptr<CKCArrayTD> CKWARPFile::ReadData()
 {
     return CKTraced("CKWARPFile::ReadData", [&] {
-        endOfFile = 0;
-        if (scaleFactor == 0.0f || !(sampleRate > 0.0))
-            throw new CKError(
-                "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.");
-        CheckPartialRead();
-        NeedName("ReadData");
-        CKFileStream file;
-        if (!file.Open((baseName + ".wdf").c_str(), "rb"))
-            throw new CKError("Error opening WARP data file.");
-        CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
-
-        CKSampleBuffer<CKComplex> samples(static_cast<std::size_t>(plan.count));
-        if (plan.count > 0) {
-            if (!file.Seek(plan.firstPoint))
-                throw new CKError("Error reading data from WARP data file.");
-            const float step = static_cast<float>(static_cast<double>(scaleFactor) * kByteStep);
-            float value[256];
-            for (int b = 0; b < 256; ++b)
-                value[b] = static_cast<float>(b - 128) * step;
-
-            CKSampleBuffer<uint8_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)));
-            CKComplex* out = samples.get();
-            long double sum = 0.0L;
-            for (int64_t done = 0; done < plan.count; done += kPiecePoints) {
-                const int64_t n = std::min<int64_t>(kPiecePoints, plan.count - done);
-                if (!file.Read(raw.get(), static_cast<std::size_t>(n)))
-                    throw new CKError("Error reading data from WARP data file.");
-                for (int64_t i = 0; i < n; ++i) {
-                    const float v = value[raw.get()[i]];
-                    out[done + i] = CKComplex(v, 0.0f);
-                    sum += v;
-                }
-            }
-            if (nullDCOffset) {
-                // The sum is rounded to a float before the division. With a
-                // scale factor near the float range the sum of many samples
-                // is beyond it, while their mean is not: then the division
-                // comes first, so the mean (and every sample) stays finite.
-                const float total = static_cast<float>(sum);
-                const double count = static_cast<double>(static_cast<float>(plan.count));
-                const float mean = std::isfinite(total)
-                                       ? static_cast<float>(static_cast<double>(total) / count)
-                                       : static_cast<float>(sum / static_cast<long double>(count));
-                for (int64_t i = 0; i < plan.count; ++i)
-                    out[i].re -= mean;
-            }
-        }
-        std::unique_ptr<CKCArrayTD> block =
-            NewBlock(samples.release(), plan.count, sampleRate, plan.startTime, centerFreq);
-        endOfFile = plan.reachesEnd ? 1 : 0;
+        std::unique_ptr<CKCArrayTD> block = NewBlock(nullptr, 0, 0.0, 0.0, centerFreq);
+        Read(*block);
         return block;
     });
+}
+
+void CKWARPFile::ReadData(CKCArrayTD& into)
+{
+    CKTraced("CKWARPFile::ReadData", [&] { Read(into); });
+}
+
+void CKWARPFile::Read(CKCArrayTD& into)
+{
+    endOfFile = 0;
+    if (scaleFactor == 0.0f || !(sampleRate > 0.0))
+        throw new CKError(
+            "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.");
+    CheckPartialRead();
+    NeedName("ReadData");
+    CKFileStream file;
+    if (!file.Open((baseName + ".wdf").c_str(), "rb"))
+        throw new CKError("Error opening WARP data file.");
+    CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
+
+    if (plan.count > 0) {
+        if (!file.Seek(plan.firstPoint))
+            throw new CKError("Error reading data from WARP data file.");
+        const float step = static_cast<float>(static_cast<double>(scaleFactor) * kByteStep);
+        CKComplex value[256];
+        for (int b = 0; b < 256; ++b)
+            value[b] = CKComplex(static_cast<float>(b - 128) * step, 0.0f);
+
+        CKSamplesUnlessRead<CKCArray> samples(into);
+        cksignal::MakeRoom(into.data, into.numPoints, plan.count);
+        CKSampleBuffer<uint8_t> raw(static_cast<std::size_t>(std::min<int64_t>(plan.count, kPiecePoints)));
+        CKComplex* out = into.data;
+        // A big block is written past the cache (CKSampleConvert::kStreamBytes).
+        const bool stream = CKSampleConvert::StreamsBlock(static_cast<std::size_t>(plan.count) * sizeof(CKComplex)) &&
+                            (reinterpret_cast<std::uintptr_t>(out) & 15) == 0;
+        // How often each byte occurs: the sum of the samples from it is the
+        // same exact sum as adding them one by one (every sample is a
+        // multiple of the smallest step's last bit, and 2^31 of them stay
+        // within the 64 bits of a long double), without a long double
+        // addition per sample.
+        std::vector<int64_t> histogram(nullDCOffset ? 256 : 0, 0);
+        for (int64_t done = 0; done < plan.count; done += kPiecePoints) {
+            const int64_t n = std::min<int64_t>(kPiecePoints, plan.count - done);
+            const uint8_t* bytes = raw.get();
+            if (!file.Read(raw.get(), static_cast<std::size_t>(n)))
+                throw new CKError("Error reading data from WARP data file.");
+            int64_t i = 0;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time: widened, less 128, exact as floats,
+            // times the step (the table's values) and paired with zeros.
+            {
+                float* to = reinterpret_cast<float*>(out + done);
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i bias = _mm_set1_epi32(128);
+                const __m128 scale = _mm_set1_ps(step);
+                const __m128 zeros = _mm_setzero_ps();
+                auto put = [&](float* at, __m128 v) {
+                    if (stream)
+                        _mm_stream_ps(at, v);
+                    else
+                        _mm_storeu_ps(at, v);
+                };
+                auto four = [&](float* at, __m128i words) {
+                    const __m128 f = _mm_mul_ps(_mm_cvtepi32_ps(_mm_sub_epi32(words, bias)), scale);
+                    put(at, _mm_unpacklo_ps(f, zeros));
+                    put(at + 4, _mm_unpackhi_ps(f, zeros));
+                };
+                for (; i + 16 <= n; i += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+                    const __m128i lo = _mm_unpacklo_epi8(v, zero);
+                    const __m128i hi = _mm_unpackhi_epi8(v, zero);
+                    float* at = to + 2 * i;
+                    four(at, _mm_unpacklo_epi16(lo, zero));
+                    four(at + 8, _mm_unpackhi_epi16(lo, zero));
+                    four(at + 16, _mm_unpacklo_epi16(hi, zero));
+                    four(at + 24, _mm_unpackhi_epi16(hi, zero));
+                }
+                if (stream)
+                    _mm_sfence();
+            }
+#endif
+            for (; i < n; ++i)
+                out[done + i] = value[bytes[i]];
+            if (nullDCOffset)
+                for (int64_t i = 0; i < n; ++i)
+                    ++histogram[bytes[i]];
+        }
+        if (nullDCOffset) {
+            long double sum = 0.0L;
+            for (int b = 0; b < 256; ++b)
+                sum += static_cast<long double>(histogram[static_cast<std::size_t>(b)]) *
+                       static_cast<long double>(value[b].re);
+            // The sum is rounded to a float before the division. With a
+            // scale factor near the float range the sum of many samples
+            // is beyond it, while their mean is not: then the division
+            // comes first, so the mean (and every sample) stays finite.
+            const float total = static_cast<float>(sum);
+            const double count = static_cast<double>(static_cast<float>(plan.count));
+            const float mean = std::isfinite(total)
+                                   ? static_cast<float>(static_cast<double>(total) / count)
+                                   : static_cast<float>(sum / static_cast<long double>(count));
+            for (int64_t i = 0; i < plan.count; ++i)
+                out[i].re -= mean;
+        }
+        samples.Read();
+    } else {
+        into.DeleteData();
+    }
+    into.sampleRate = sampleRate;
+    into.startTime = plan.startTime;
+    if (timeOrigin)
+        into.timeOrigin = *timeOrigin;
+    into.freqOrigin = centerFreq;
+    endOfFile = plan.reachesEnd ? 1 : 0;
 }
 
 void CKWARPFile::WriteHeader()

@@ -84,6 +84,11 @@ public:
     // checks), the partial-read texts, "Error opening WARP data file.",
     // "Error reading data from WARP data file.".
     std::unique_ptr<CKCArrayTD> ReadData();
+    // The same samples into `into`, in its own buffer when that may be kept
+    // (a reader of block after block then takes no fresh memory); a failure
+    // while reading samples leaves `into` empty, one before them leaves it as
+    // it was, and a read of no points empties it.
+    void ReadData(CKCArrayTD& into);
 
     // The header, lines ending in CR LF: captureFileName (the data file's name
     // without its folder, escaped for XML), sampleRate rounded to a whole
@@ -116,6 +121,7 @@ public:
     static std::string MakeDataFileName(const char* fileName);
 
 private:
+    void Read(CKCArrayTD& into);
     struct Header {
         double sampleRate = 0.0;
         float scaleFactor = 0.0f;

@@ -210,6 +210,84 @@ TEST_F(DataMgrTest, ABlockOfTheSameSizeReusesTheRequestsBuffer)
     EXPECT_DOUBLE_EQ(request->data->startTime, 500 / 3125000.0);
 }
 
+// Every binary reader reads into the request's own buffer: a block after a
+// block of the same size lands where the first one did.
+TEST_F(DataMgrTest, EveryBinaryFormatReadsIntoTheRequestsBuffer)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    for (const FormatCase& c : FormatCases()) {
+        if (c.what[0] == 'C') // the text reader keeps its own samples
+            continue;
+        SCOPED_TRACE(c.what);
+        c.select(*rig);
+        auto request = Partial(0, static_cast<int32_t>(c.expected.size()));
+        Read(*request);
+        const CKComplex* first = request->data->data;
+        request->skipPoints = c.skip;
+        Read(*request);
+        EXPECT_EQ(request->data->data, first);
+        ASSERT_EQ(request->data->numPoints, static_cast<int>(c.expected.size()));
+        EXPECT_FLOAT_EQ(request->data->data[0].re, c.expected[0].re);
+        EXPECT_FLOAT_EQ(request->data->data[0].im, c.expected[0].im);
+    }
+}
+
+// The kiq reader keeps the pair open between reads, yet every read sees the
+// files as they are: one that grew (a recording still being written) or was
+// replaced under the same name, and one changed in place once its name is
+// selected again.
+TEST_F(DataMgrTest, AKiqReadSeesTheFilesAsTheyAreNow)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string iName = dir.File("rec_I.kiq"), qName = dir.File("rec_Q.kiq");
+    std::filesystem::copy_file(Fixture("dm/tone_I.kiq"), iName);
+    std::filesystem::copy_file(Fixture("dm/tone_Q.kiq"), qName);
+    rig->SelectFile(dir.File("rec.kiq"));
+    auto request = Partial(1990, 20);
+    Read(*request);
+    EXPECT_EQ(request->pointsInFile, 2000);
+    EXPECT_EQ(request->data->numPoints, 10);
+
+    // Both files grow by ten samples: I holds 2000..2009, Q -2000..-2009.
+    auto append = [](const std::string& name, int sign) {
+        std::ofstream out(name, std::ios::binary | std::ios::app);
+        for (int16_t k = 2000; k < 2010; ++k) {
+            const int16_t v = static_cast<int16_t>(sign * k);
+            out.write(reinterpret_cast<const char*>(&v), 2);
+        }
+    };
+    append(iName, 1);
+    append(qName, -1);
+    Read(*request);
+    EXPECT_EQ(request->pointsInFile, 2010);
+    ASSERT_EQ(request->data->numPoints, 20);
+    EXPECT_FLOAT_EQ(request->data->data[10].re, KIQValue(2000));
+    EXPECT_FLOAT_EQ(request->data->data[19].im, KIQValue(-2009));
+
+    // The Q file replaced by a copy of the I file under the same name.
+    const std::string copy = dir.File("copy.kiq");
+    std::filesystem::copy_file(iName, copy);
+    std::filesystem::rename(copy, qName);
+    Read(*request);
+    EXPECT_FLOAT_EQ(request->data->data[19].im, KIQValue(2009));
+
+    // The last I sample rewritten in place (same size, perhaps the same
+    // time stamp), then the name selected again.
+    {
+        std::fstream io(iName, std::ios::binary | std::ios::in | std::ios::out);
+        io.seekp(-2, std::ios::end);
+        const int16_t v = 77;
+        io.write(reinterpret_cast<const char*>(&v), 2);
+    }
+    rig->SelectFile(dir.File("rec.kiq"));
+    Read(*request);
+    EXPECT_FLOAT_EQ(request->data->data[19].re, KIQValue(77));
+
+    // A pair that can no longer be opened fails as before.
+    std::filesystem::remove(qName);
+    EXPECT_EQ(Raised([&] { Read(*request); }).first, "Error opening input file.");
+}
+
 TEST_F(DataMgrTest, AnInputTypeIsDecidedByTheNameInTheReadersOrder)
 {
     const struct {

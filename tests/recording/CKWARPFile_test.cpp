@@ -312,6 +312,69 @@ TEST(CKWARPFileTest, PartialReads)
     EXPECT_EQ(file.endOfFile, 1);
 }
 
+// A block of a playback chunk's size (written past the cache) holds the same
+// values as any other, and a read into an array that holds one keeps its
+// buffer, with or without the mean removed.
+TEST(CKWARPFileTest, ABigBlockReadsIntoTheArraysOwnBuffer)
+{
+    lvtest::TempFolder folder;
+    constexpr int kPoints = 1 << 23; // 64 MiB of complex samples
+    std::string data(kPoints, '\0');
+    double sum = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+        data[static_cast<std::size_t>(i)] = static_cast<char>((i * 7 + i / 4096) & 0xff);
+        sum += static_cast<float>(((i * 7 + i / 4096) & 0xff) - 128) * 0.002f;
+    }
+    lvtest::WriteWholeFile(folder.File("big.wdf"), data);
+    CKWARPFile writer;
+    writer.SetFileName(folder.File("big").c_str());
+    writer.sampleRate = 1e6;
+    writer.scaleFactor = 1.0f;
+    writer.WriteHeader();
+
+    CKWARPFile file;
+    file.SetFileName(folder.File("big.whr").c_str());
+    file.ReadHeader();
+    file.ReadNumDataPoints();
+    CKCArrayTD block;
+    file.ReadData(block);
+    ASSERT_EQ(block.numPoints, kPoints);
+    const CKComplex* buffer = block.data;
+    const float mean = static_cast<float>(sum / kPoints);
+    for (bool nullDC : {false, true}) {
+        SCOPED_TRACE(nullDC ? "mean removed" : "as stored");
+        file.nullDCOffset = nullDC ? 1 : 0;
+        file.ReadData(block);
+        EXPECT_EQ(block.data, buffer);
+        ASSERT_EQ(block.numPoints, kPoints);
+        int wrong = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            const float stored = static_cast<float>(static_cast<uint8_t>(data[static_cast<std::size_t>(i)]) - 128) * 0.002f;
+            const float wanted = nullDC ? stored - mean : stored;
+            wrong += std::fabs(block.data[i].re - wanted) > 1e-6f || block.data[i].im != 0.0f;
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(file.endOfFile, 1);
+    }
+
+    // A block below that size, from an odd place, through the cache.
+    file.nullDCOffset = 0;
+    file.partialRead = 1;
+    file.skipByPoints = 1;
+    file.skipPoints = 12345;
+    file.readByPoints = 1;
+    file.readPoints = 100003;
+    CKCArrayTD part;
+    file.ReadData(part);
+    ASSERT_EQ(part.numPoints, 100003);
+    int wrong = 0;
+    for (int i = 0; i < part.numPoints; ++i) {
+        const auto b = static_cast<uint8_t>(data[static_cast<std::size_t>(12345 + i)]);
+        wrong += part.data[i].re != static_cast<float>(b - 128) * 0.002f || part.data[i].im != 0.0f;
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(CKWARPFileTest, Errors)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
