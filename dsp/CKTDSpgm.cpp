@@ -128,8 +128,6 @@ void CKTDSpgm::ReleaseWork()
     fold_ = nullptr;
     FreeBuffer(scaledWindow_);
     scaledWindow_ = nullptr;
-    FreeBuffer(shiftedWindow_);
-    shiftedWindow_ = nullptr;
     scaledLength_ = 0;
     scaledShift_ = 0.0;
     scaledRate_ = 0.0;
@@ -293,18 +291,13 @@ void CKTDSpgm::ComputeFromTD()
                 !scaledWindow_) {
                 scaledLength_ = 0;
                 cksignal::MakeRoom(scaledWindow_, static_cast<std::size_t>(L));
-                for (int n = 0; n < L; ++n)
-                    scaledWindow_[n] = static_cast<float>(window->values[n] / static_cast<double>(L));
-                if (shift != 0.0) {
-                    // Off the bins by `shift`: the window also turns the
-                    // samples down by it, exp(-j 2 pi shift n / sampleRate).
-                    cksignal::MakeRoom(shiftedWindow_, static_cast<std::size_t>(L));
-                    const double w = -2.0 * kPi * shift / sampleRate;
-                    for (int n = 0; n < L; ++n) {
-                        const double v = window->values[n] / static_cast<double>(L);
-                        shiftedWindow_[n].re = static_cast<float>(v * std::cos(w * n));
-                        shiftedWindow_[n].im = static_cast<float>(v * std::sin(w * n));
-                    }
+                // Off the bins by `shift` the window also turns the samples
+                // down by it, exp(-j 2 pi shift n / sampleRate).
+                const double w = -2.0 * kPi * shift / sampleRate;
+                for (int n = 0; n < L; ++n) {
+                    const double v = window->values[n] / static_cast<double>(L);
+                    scaledWindow_[n].re = static_cast<float>(shift != 0.0 ? v * std::cos(w * n) : v);
+                    scaledWindow_[n].im = static_cast<float>(shift != 0.0 ? v * std::sin(w * n) : 0.0);
                 }
                 scaledShift_ = shift;
                 scaledRate_ = sampleRate;
@@ -355,28 +348,16 @@ void CKTDSpgm::FftRow(const CKComplex* x, int L, int K, int firstBin, int cols, 
     const int head = L < K ? L : K;
     // exp(-j 2 pi m n / K) repeats every K samples: a window longer than the
     // transform folds onto its start.
-    if (scaledShift_ == 0.0) {
-        CKArrayMath::CopyArray(x, head, b);
-        CKArrayMath::ArrayMult(b, head, scaledWindow_);
-        if (head < K)
-            CKArrayMath::ZeroFill(b + head, K - head);
-        for (int n = K; n < L; ++n) {
-            CKComplex& to = b[n & (K - 1)];
-            to.re += x[n].re * scaledWindow_[n];
-            to.im += x[n].im * scaledWindow_[n];
-        }
-    } else {
-        const CKComplex* w = shiftedWindow_;
-        if (vlMultiply_CF32(reinterpret_cast<const CF32*>(x), reinterpret_cast<const CF32*>(w),
-                            reinterpret_cast<CF32*>(b), head) != VL_OK)
-            throw new CKError("Error in vector math library routine.");
-        if (head < K)
-            CKArrayMath::ZeroFill(b + head, K - head);
-        for (int n = K; n < L; ++n) {
-            CKComplex& to = b[n & (K - 1)];
-            to.re += x[n].re * w[n].re - x[n].im * w[n].im;
-            to.im += x[n].re * w[n].im + x[n].im * w[n].re;
-        }
+    const CKComplex* w = scaledWindow_;
+    if (vlMultiply_CF32(reinterpret_cast<const CF32*>(x), reinterpret_cast<const CF32*>(w),
+                        reinterpret_cast<CF32*>(b), head) != VL_OK)
+        throw new CKError("Error in vector math library routine.");
+    if (head < K)
+        CKArrayMath::ZeroFill(b + head, K - head);
+    for (int n = K; n < L; ++n) {
+        CKComplex& to = b[n & (K - 1)];
+        to.re += x[n].re * w[n].re - x[n].im * w[n].im;
+        to.im += x[n].re * w[n].im + x[n].im * w[n].re;
     }
     fft_->ComputeInPlace(b, K, FFTDirection::Forward);
     const int first = cols < K - firstBin ? cols : K - firstBin;

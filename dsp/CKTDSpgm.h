@@ -124,8 +124,7 @@ private:
     // folded into the three chirps.
     CKFFT* fft_ = nullptr;
     CKComplex* fold_ = nullptr;
-    float* scaledWindow_ = nullptr;
-    CKComplex* shiftedWindow_ = nullptr;
+    CKComplex* scaledWindow_ = nullptr;
     int scaledLength_ = 0;
     double scaledShift_ = 0.0;
     double scaledRate_ = 0.0;
