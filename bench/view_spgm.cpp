@@ -4,10 +4,11 @@
 // rows 512 samples apart (50 % overlap), 8191 rows of 1024 frequencies over
 // the whole band, on the FFT's bins (one FFT per row), half a bin off (one
 // FFT per row of the samples turned down by half a bin) and on the view's own
-// grid from -fs/2 to +fs/2 (the chirp-Z transform per row). The peer is scipy.signal.spectrogram of the same samples
-// with a 1024-sample Gaussian window of the same shape, 512 samples of
-// overlap and 1024 frequencies (two-sided), timed on one core by the driver
-// bench/view_spgm_vs_scipy.py, which runs this program and scipy side by side.
+// grid from -fs/2 to +fs/2 (the chirp-Z transform per row). The peer is
+// scipy.signal.spectrogram of the same samples with a 1024-sample Gaussian
+// window of the same shape, 512 samples of overlap and 1024 frequencies
+// (two-sided), timed on one core by the driver bench/view_spgm_vs_scipy.py,
+// which runs this program and scipy side by side.
 //
 // Run: build with -DLV_BUILD_BENCH=ON, then
 //   /usr/bin/python3 bench/view_spgm_vs_scipy.py build/rel/bench/bench_view_spgm
