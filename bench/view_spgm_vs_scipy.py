@@ -8,7 +8,9 @@ Both compute 2^22 complex samples at 1 MHz: a Gaussian window of alpha 4.30
 over the whole band. scipy: nperseg 1024, noverlap 512, nfft 1024, two-sided,
 mode "complex" (the values, as the view keeps them), detrend off. The view:
 window 1025 (it keeps windows odd), its frequencies on the FFT's bins (one
-FFT of 1024 per row, the window folded) and half a bin off (chirp-Z rows).
+FFT of 1024 per row, the window folded), half a bin off (the same FFT of the
+samples turned down by half a bin) and on the view's own grid, -fs/2 to +fs/2
+with both edges (chirp-Z rows).
 
   /usr/bin/python3 bench/view_spgm_vs_scipy.py build/rel/bench/bench_view_spgm [rounds]
 """
@@ -39,7 +41,7 @@ def scipy_ms(x, window, times):
 
 
 def program_ms(program):
-    """{fftbins: (best ms, first ms, rows)} of one run of the benchmark."""
+    """{grid: (best ms, first ms, rows)} of one run of the benchmark."""
     out = subprocess.run([program, "--benchmark_format=json", "--benchmark_min_time=0.5"],
                          check=True, capture_output=True, text=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") != "aggregate"]
@@ -48,7 +50,7 @@ def program_ms(program):
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     result = {}
     for b in runs:
-        key = int(b["name"].split("fftbins:")[1].split("/")[0])
+        key = int(b["name"].split("grid:")[1].split("/")[0])
         ms = b["real_time"] * scale[b["time_unit"]]
         old = result.get(key, (float("inf"), float("inf"), 0))
         result[key] = (min(old[0], ms), min(old[1], b["first_ms"]), int(b["rows"]))
@@ -74,8 +76,9 @@ def main():
         sp = min(sp, c)
     print("| computation | rows x columns | ms (best of %d rounds) | / scipy |" % rounds)
     print("|---|---|---|---|")
-    names = {1: "on the FFT's bins (one FFT per row)", 0: "half a bin off (chirp-Z per row)"}
-    for key in (1, 0):
+    names = {1: "on the FFT's bins (one FFT per row)", 0: "half a bin off (one FFT per row)",
+             2: "-fs/2 .. +fs/2, the view's own grid (chirp-Z per row)"}
+    for key in (1, 0, 2):
         ms, first, rows = best[key]
         print("| CKViewSpgm::ComputeSpgm, %s | %d x 1024 | %.1f (first %.1f) | %.2f |" % (names[key], rows, ms,
                                                                                        first, ms / sp))

@@ -3,6 +3,8 @@
 #include "framework/CKError.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
+#include "vector/transform/vlCorrelate.h"
 #include "vector/vlMath.h"
 #include "vector/vlReduce.h"
 #include "vector/vlTransform.h"
@@ -132,54 +134,113 @@ void CKCorrelate::FindPeak()
     peakValue = coefficients[peakIndex];
 }
 
-bool CKCorrelate::UseOverlapSave(int R, int lags)
+bool CKCorrelate::UseOverlapSave(int R, int X, int lags)
 {
-    // The vector library sums directly while lags * R / X stays below 256,
-    // which for a reference of fewer than 256 samples slid along a long block
-    // is always the case; from about 32 samples on, transforms are far
-    // cheaper once there are many lags.
-    return R >= kOverlapSaveMinRef && R < kOverlapSaveMaxRef &&
-           static_cast<long long>(lags) >= kOverlapSaveMinLagsPerSample * static_cast<long long>(R);
+    // Below 256 samples the vector library always sums directly, and from
+    // about 32 samples on transforms are far cheaper once there are many
+    // lags. From 256 samples on the library's own rule decides (direct sums
+    // for few lags), but the transforms run here: their plan, buffers and
+    // reference spectrum stay from block to block of a search, and the
+    // magnitudes and the peak are taken while each block is in the cache.
+    if (R < kOverlapSaveMinRef)
+        return false;
+    if (R < kOverlapSaveMaxRef)
+        return static_cast<long long>(lags) >= kOverlapSaveMinLagsPerSample * static_cast<long long>(R);
+    // Transforms of at least 2 R points, within the FFT's largest.
+    if (R > CKFFT::kMaxPoints / 2)
+        return false;
+    return static_cast<double>(lags) * R / X >= VL_XCORR_FFT_RATIO;
+}
+
+int CKCorrelate::OverlapSaveOrder(int R, int lags)
+{
+    // Each block of N points costs about N log2 N and yields N - R + 1 lags;
+    // the reference's own transform costs one more. Blocks of 2 R to 4 R
+    // points waste much of each transform on the reference's overlap, longer
+    // ones fewer transforms; beyond 2^16 points (or 4 R) they leave the cache
+    // for little gain.
+    const long long needed = static_cast<long long>(lags) + R - 1;
+    int lo = 1;
+    while ((1LL << lo) < 2LL * R)
+        ++lo;
+    int hi = lo;
+    while (hi < CKFFT::kMaxOrder && ((1LL << hi) < 4LL * R || hi < 16) && (1LL << hi) < needed)
+        ++hi;
+    int best = lo;
+    double bestCost = 0.0;
+    for (int order = lo; order <= hi; ++order) {
+        const long long n = 1LL << order;
+        const long long step = n - R + 1;
+        const long long blocks = (lags + step - 1) / step;
+        double cost = static_cast<double>(blocks + 1) * static_cast<double>(n) * order;
+        // An odd order ends in a radix-2 stage, an extra pass over the block.
+        if (order & 1)
+            cost *= 1.06;
+        if (order == lo || cost < bestCost) {
+            best = order;
+            bestCost = cost;
+        }
+    }
+    return best;
 }
 
 void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags)
 {
-    // Blocks of N = the power of two >= 4 R samples give N - R + 1 lags each:
-    // c[start + m] = IFFT(FFT(x[start ..]) conj(FFT(r)))[m], free of
-    // wrap-around for m <= N - R.
-    const int N = CKFFT::NextPowerOf2(4 * R);
+    // Blocks of N points give N - R + 1 lags each: c[start + m] =
+    // IFFT(FFT(x[start ..]) conj(FFT(r)) / N)[m], free of wrap-around for
+    // m <= N - R. The reference's spectrum carries the 1/N of the inverse.
+    const int order = OverlapSaveOrder(R, lags);
+    const int N = 1 << order;
     const int step = N - R + 1;
-    if (transformSize_ != N) {
-        FreeBuffer(refSpectrum_);
-        FreeBuffer(blockWork_);
-        refSpectrum_ = nullptr;
-        blockWork_ = nullptr;
-        transformSize_ = 0;
-        refSpectrum_ = AllocBuffer<CKComplex>(static_cast<std::size_t>(N));
-        blockWork_ = AllocBuffer<CKComplex>(static_cast<std::size_t>(N));
-        transformSize_ = N;
-    }
+    blockFft_.Prepare(order);
+    cksignal::MakeRoom(refSpectrum_, static_cast<std::size_t>(N));
+    cksignal::MakeRoom(blockWork_, static_cast<std::size_t>(N));
     CKComplex* h = refSpectrum_;
     CKArrayMath::CopyArray(r, R, h);
     CKArrayMath::ZeroFill(h + R, N - R);
-    fft_.ComputeInPlace(h, N, FFTDirection::Forward);
-    for (int k = 0; k < N; ++k)
-        h[k].im = -h[k].im;
+    blockFft_.Forward(h, h);
+    const float scale = 1.0f / static_cast<float>(N);
+    for (int k = 0; k < N; ++k) {
+        h[k].re *= scale;
+        h[k].im *= -scale;
+    }
     CKComplex* w = blockWork_;
     // Samples up to the last lag's reference end: lags + R - 1.
     const long long available = static_cast<long long>(lags) + R - 1;
+    float largest = 0.0f;
+    peakIndex = 0;
     for (int start = 0; start < lags; start += step) {
         const long long left = available - start;
-        const int take = left < N ? static_cast<int>(left) : N;
-        CKArrayMath::CopyArray(x + start, take, w);
-        if (take < N)
+        if (left >= N) {
+            blockFft_.Forward(x + start, w);
+        } else {
+            const int take = static_cast<int>(left);
+            CKArrayMath::CopyArray(x + start, take, w);
             CKArrayMath::ZeroFill(w + take, N - take);
-        fft_.ComputeInPlace(w, N, FFTDirection::Forward);
+            blockFft_.Forward(w, w);
+        }
         CKArrayMath::ArrayMult(h, N, w);
-        fft_.ComputeInPlace(w, N, FFTDirection::Inverse);
         const int count = lags - start < step ? lags - start : step;
-        CKArrayMath::CopyArray(w, count, coefficients + start);
+        CKComplex* c = coefficients + start;
+        if (static_cast<long long>(start) + N <= lagCapacity_) {
+            // Straight into place: the values past this block's lags are
+            // overwritten by the next block.
+            blockFft_.Inverse(w, c);
+        } else {
+            blockFft_.Inverse(w, w);
+            CKArrayMath::CopyArray(w, count, c);
+        }
+        // The block's magnitudes and its share of the peak while it is hot.
+        if (vlMagnitude_CF32(AsCF32(c), magnitudes + start, count) != VL_OK)
+            throw new CKError(kVectorError);
+        float value = 0.0f;
+        const int at = ArgMax(magnitudes, start, count, &value);
+        if (start == 0 || value > largest) {
+            largest = value;
+            peakIndex = at;
+        }
     }
+    peakValue = coefficients[peakIndex];
 }
 
 void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComplex* second,
@@ -219,7 +280,7 @@ void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComple
             }
             numLags = lags;
             refLen = R;
-            if (UseOverlapSave(R, lags)) {
+            if (UseOverlapSave(R, X, lags)) {
                 OverlapSave(r, R, x, lags);
             } else {
                 const vlStatus st = vlCrossCorrelate_CF32(AsCF32(r), R, AsCF32(x), X,
@@ -228,10 +289,10 @@ void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComple
                     throw new CKError(ErrorCode::AllocatingMemory);
                 if (st != VL_OK)
                     throw new CKError("Error computing correlation.");
+                if (vlMagnitude_CF32(AsCF32(coefficients), magnitudes, lags) != VL_OK)
+                    throw new CKError(kVectorError);
+                FindPeak();
             }
-            if (vlMagnitude_CF32(AsCF32(coefficients), magnitudes, lags) != VL_OK)
-                throw new CKError(kVectorError);
-            FindPeak();
         } catch (CKError*) {
             ReleaseArrays();
             throw;

@@ -10,8 +10,9 @@
 //
 // References of 32 to 255 samples slid over at least 32 lags a sample are
 // correlated by overlap-save through the FFT (the vector library would sum
-// them directly, ten to a hundred times slower); the values then differ from
-// the sums by the transform's float rounding.
+// them directly, ten to a hundred times slower), and so are longer ones
+// wherever the vector library would take transforms; the values then differ
+// from the sums by the transform's float rounding.
 //
 // The searches normalise the result to a confidence between 0 and 1 with the
 // energies of the two signals (ComputeEnergy, ApplyNormalization) and report
@@ -20,6 +21,7 @@
 // Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
 // allocation), each method naming itself on the call stack.
 
+#include "dsp/CKBlockFFT.h"
 #include "dsp/CKFFT.h"
 #include "signal/CKComplex.h"
 
@@ -108,19 +110,22 @@ private:
     void FindPeak();
 
     // References of kOverlapSaveMinRef to kOverlapSaveMaxRef - 1 samples
-    // with at least 32 lags a sample are correlated by overlap-save through
-    // the FFT (values within its float rounding of the sums); the others by
-    // the vector library, which takes transforms only for longer references.
+    // with at least 32 lags a sample, and longer ones wherever the vector
+    // library would take transforms, are correlated by overlap-save here
+    // (values within the FFT's float rounding of the sums); the others by
+    // the vector library's direct sums.
     static constexpr int kOverlapSaveMinRef = 32;
     static constexpr int kOverlapSaveMaxRef = 256;
     static constexpr long long kOverlapSaveMinLagsPerSample = 32;
-    static bool UseOverlapSave(int R, int lags);
+    static bool UseOverlapSave(int R, int X, int lags);
+    // log2 of the block transform's length for R samples and `lags` lags.
+    static int OverlapSaveOrder(int R, int lags);
+    // Coefficients, magnitudes and peak of lags 0..lags-1.
     void OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags);
 
-    int lagCapacity_ = 0; // lags the arrays hold room for
-    CKFFT fft_;           // keeps its plan between calls
-    int transformSize_ = 0;
-    CKComplex* refSpectrum_ = nullptr; // transformSize_: conj(FFT(reference))
-    CKComplex* blockWork_ = nullptr;   // transformSize_
+    int lagCapacity_ = 0;  // lags the arrays hold room for
+    CKBlockFFT blockFft_;  // keeps its plan between calls
+    CKComplex* refSpectrum_ = nullptr; // conj(FFT(reference)) / N
+    CKComplex* blockWork_ = nullptr;   // one block
 
 };

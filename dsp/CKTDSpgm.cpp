@@ -8,6 +8,7 @@
 #include "signal/CKNumeric.h"
 #include "signal/CKSignalAlloc.h"
 #include "signal/CKSignalBuffer.h"
+#include "vector/vlTransform.h"
 
 #include <cmath>
 #include <cstddef>
@@ -19,9 +20,11 @@ using cksignal::NewObject;
 
 namespace {
 
-// The K of a grid of FFT bins: columns sampleRate / K apart for a power of
-// two K (2 .. the FFT's largest) of at least the columns, the first on a
-// bin; 0 for any other grid.
+constexpr double kPi = 3.14159265358979323846;
+
+// The K of a grid of columns sampleRate / K apart for a power of two K (2 ..
+// the FFT's largest) of at least the columns, wherever the first lies; 0 for
+// any other grid.
 int FftGridLength(double sampleRate, double firstFreq, double step, int cols)
 {
     if (cols < 2 || !(step > 0.0))
@@ -35,10 +38,19 @@ int FftGridLength(double sampleRate, double firstFreq, double step, int cols)
     const int K = static_cast<int>(kr);
     if ((K & (K - 1)) != 0 || K < cols)
         return 0;
-    const double m = firstFreq / step;
-    if (!(std::fabs(m) < 1e15) || std::fabs(m - std::round(m)) > 1e-6)
+    if (!(std::fabs(firstFreq / step) < 1e15))
         return 0;
     return K;
+}
+
+// Of a first frequency on a grid of step `step`: the nearest bin and what is
+// left over (at most half a step), 0 when it lies on the bin.
+double OffBin(double firstFreq, double step, long long* bin)
+{
+    const double m = std::round(firstFreq / step);
+    *bin = static_cast<long long>(m);
+    const double rest = firstFreq - m * step;
+    return std::fabs(rest) > 1e-6 * step ? rest : 0.0;
 }
 const char kNullInput[] = "Null pointer to input data.";
 const char kBadCount[] = "Invalid number of input points.";
@@ -90,10 +102,7 @@ CKTDSpgm::CKTDSpgm()
 CKTDSpgm::~CKTDSpgm()
 {
     delete window;
-    delete czt_;
-    delete fft_;
-    FreeBuffer(fold_);
-    FreeBuffer(scaledWindow_);
+    ReleaseWork();
     FreeBuffer(input);
     FreeBuffer(output);
 }
@@ -108,8 +117,11 @@ void CKTDSpgm::ReleaseOutput()
 
 void CKTDSpgm::ReleaseWork()
 {
-    delete czt_;
-    czt_ = nullptr;
+    chirpReady_ = false;
+    for (CKComplex** p : {&chirpPre_, &chirpFilter_, &chirpPost_, &chirpIn_, &chirpSpec_}) {
+        FreeBuffer(*p);
+        *p = nullptr;
+    }
     delete fft_;
     fft_ = nullptr;
     FreeBuffer(fold_);
@@ -117,6 +129,8 @@ void CKTDSpgm::ReleaseWork()
     FreeBuffer(scaledWindow_);
     scaledWindow_ = nullptr;
     scaledLength_ = 0;
+    scaledShift_ = 0.0;
+    scaledRate_ = 0.0;
 }
 
 bool CKTDSpgm::MustStop() const
@@ -257,40 +271,40 @@ void CKTDSpgm::ComputeFromTD()
         }
         windowCenterValue = window->values[L / 2];
 
-        // 12. One transform for every row. On a grid of FFT bins: an FFT of
-        // K points, the window scaled by 1 / L (the chirp-Z transform's
-        // scale) once per grid. Otherwise the chirp-Z transform, the window
-        // folded into its pre-chirp once per grid, so a row goes into it
-        // straight from the input, with no copy and no pass of its own.
+        // 12. One transform for every row. On a grid sampleRate / K apart:
+        // an FFT of K points, the window scaled by 1 / L (the chirp-Z
+        // transform's scale), and turned down by the first column's offset
+        // from the bins, once per grid. Otherwise the chirp-Z transform, the
+        // window folded into its pre-chirp once per grid, so a row goes into
+        // it straight from the input, with no copy and no pass of its own.
         const int K = FftGridLength(sampleRate, firstFreq, step, cols);
         int firstBin = 0;
         if (K > 0) {
-            const long long m = std::llround(firstFreq / step) % K;
+            long long m = 0;
+            const double shift = OffBin(firstFreq, step, &m);
+            m %= K;
             firstBin = static_cast<int>(m < 0 ? m + K : m);
             if (!fft_)
                 fft_ = NewObject<CKFFT>();
             cksignal::MakeRoom(fold_, static_cast<std::size_t>(K));
-            if (windowMade || scaledLength_ != L || !scaledWindow_) {
+            if (windowMade || scaledLength_ != L || scaledShift_ != shift || scaledRate_ != sampleRate ||
+                !scaledWindow_) {
                 scaledLength_ = 0;
                 cksignal::MakeRoom(scaledWindow_, static_cast<std::size_t>(L));
-                for (int n = 0; n < L; ++n)
-                    scaledWindow_[n] = static_cast<float>(window->values[n] / static_cast<double>(L));
+                // Off the bins by `shift` the window also turns the samples
+                // down by it, exp(-j 2 pi shift n / sampleRate).
+                const double w = -2.0 * kPi * shift / sampleRate;
+                for (int n = 0; n < L; ++n) {
+                    const double v = window->values[n] / static_cast<double>(L);
+                    scaledWindow_[n].re = static_cast<float>(shift != 0.0 ? v * std::cos(w * n) : v);
+                    scaledWindow_[n].im = static_cast<float>(shift != 0.0 ? v * std::sin(w * n) : 0.0);
+                }
+                scaledShift_ = shift;
+                scaledRate_ = sampleRate;
                 scaledLength_ = L;
             }
         } else {
-            if (!czt_)
-                czt_ = NewObject<CKCZT>();
-            const double dt = 1.0 / sampleRate;
-            if (windowMade || !czt_->isInitialized || czt_->direction != CZTDirection::TimeToFreq ||
-                czt_->numTimePoints != L || czt_->startTime != 0.0 || czt_->timeStep != dt ||
-                czt_->numFreqPoints != cols || czt_->startFreq != firstFreq || czt_->freqStep != step) {
-                czt_->SetTimeParameters(L, 0.0, dt);
-                czt_->SetFreqParameters(cols, firstFreq, step);
-                czt_->Initialize(CZTDirection::TimeToFreq);
-                if (!czt_->preChirp)
-                    throw new CKError("NULL pointer to output data.");
-                window->Apply(czt_->preChirp, L);
-            }
+            PrepareChirpRows(L, cols, firstFreq, step, windowMade);
         }
 
         // 13. Rows.
@@ -302,10 +316,7 @@ void CKTDSpgm::ComputeFromTD()
             if (K > 0) {
                 FftRow(input + from, L, K, firstBin, cols, row);
             } else {
-                czt_->Compute(input + from);
-                if (!czt_->output)
-                    throw new CKError("NULL pointer to output data.");
-                CKArrayMath::CopyArray(czt_->output, cols, row);
+                ChirpRow(input + from, row);
             }
             ++done;
             if (progress)
@@ -335,22 +346,75 @@ void CKTDSpgm::FftRow(const CKComplex* x, int L, int K, int firstBin, int cols, 
 {
     CKComplex* b = fold_;
     const int head = L < K ? L : K;
-    CKArrayMath::CopyArray(x, head, b);
-    CKArrayMath::ArrayMult(b, head, scaledWindow_);
-    if (head < K)
-        CKArrayMath::ZeroFill(b + head, K - head);
     // exp(-j 2 pi m n / K) repeats every K samples: a window longer than the
     // transform folds onto its start.
+    const CKComplex* w = scaledWindow_;
+    if (vlMultiply_CF32(reinterpret_cast<const CF32*>(x), reinterpret_cast<const CF32*>(w),
+                        reinterpret_cast<CF32*>(b), head) != VL_OK)
+        throw new CKError("Error in vector math library routine.");
+    if (head < K)
+        CKArrayMath::ZeroFill(b + head, K - head);
     for (int n = K; n < L; ++n) {
         CKComplex& to = b[n & (K - 1)];
-        to.re += x[n].re * scaledWindow_[n];
-        to.im += x[n].im * scaledWindow_[n];
+        to.re += x[n].re * w[n].re - x[n].im * w[n].im;
+        to.im += x[n].re * w[n].im + x[n].im * w[n].re;
     }
     fft_->ComputeInPlace(b, K, FFTDirection::Forward);
     const int first = cols < K - firstBin ? cols : K - firstBin;
     CKArrayMath::CopyArray(b + firstBin, first, row);
     if (cols > first)
         CKArrayMath::CopyArray(b, cols - first, row + first);
+}
+
+void CKTDSpgm::PrepareChirpRows(int L, int cols, double firstFreq, double step, bool windowMade)
+{
+    if (chirpReady_ && !windowMade && chirpL_ == L && chirpCols_ == cols && chirpRate_ == sampleRate &&
+        chirpFirst_ == firstFreq && chirpStep_ == step)
+        return;
+    chirpReady_ = false;
+    // The chirp-Z transform from L samples 1 / sampleRate apart (from time
+    // 0) to cols frequencies from firstFreq by step; its 1 / L goes into the
+    // post-chirp, the inverse transform's 1 / P into the filter.
+    const double dt = 1.0 / sampleRate;
+    const double a = -dt * step;
+    const double b = firstFreq * dt;
+    const int P = CKFFT::NextPowerOf2(L + cols - 1);
+    int order = 0;
+    while ((1 << order) < P)
+        ++order;
+    chirpFft_.Prepare(order);
+    cksignal::MakeRoom(chirpPre_, static_cast<std::size_t>(L));
+    cksignal::MakeRoom(chirpFilter_, static_cast<std::size_t>(P));
+    cksignal::MakeRoom(chirpPost_, static_cast<std::size_t>(cols));
+    cksignal::MakeRoom(chirpIn_, static_cast<std::size_t>(P));
+    cksignal::MakeRoom(chirpSpec_, static_cast<std::size_t>(P));
+    MakePreChirp(a, b, L, chirpPre_);
+    window->Apply(chirpPre_, L);
+    CKCZT::ComputeVArray(chirpFilter_, a, L, cols, P);
+    CKArrayMath::ArrayScalarMult(chirpFilter_, static_cast<float>(1.0 / P), P);
+    MakePostChirp(a, 0.0, 0.0, static_cast<float>(1.0 / L), cols, chirpPost_);
+    CKArrayMath::ZeroFill(chirpIn_ + L, P - L);
+    chirpL_ = L;
+    chirpCols_ = cols;
+    chirpP_ = P;
+    chirpRate_ = sampleRate;
+    chirpFirst_ = firstFreq;
+    chirpStep_ = step;
+    chirpReady_ = true;
+}
+
+void CKTDSpgm::ChirpRow(const CKComplex* x, CKComplex* row)
+{
+    // The forward transform reads chirpIn_ without overwriting it, so its
+    // zeros from L on stay from row to row.
+    const auto cf = [](const CKComplex* p) { return reinterpret_cast<const CF32*>(p); };
+    if (vlMultiply_CF32(cf(x), cf(chirpPre_), reinterpret_cast<CF32*>(chirpIn_), chirpL_) != VL_OK)
+        throw new CKError("Error in vector math library routine.");
+    chirpFft_.Forward(chirpIn_, chirpSpec_);
+    CKArrayMath::ArrayMult(chirpFilter_, chirpP_, chirpSpec_);
+    chirpFft_.Inverse(chirpSpec_, chirpSpec_);
+    if (vlMultiply_CF32(cf(chirpSpec_), cf(chirpPost_), reinterpret_cast<CF32*>(row), chirpCols_) != VL_OK)
+        throw new CKError("Error in vector math library routine.");
 }
 
 CKComplex* CKTDSpgm::GetRowPointer(int row) const

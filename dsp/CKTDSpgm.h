@@ -2,10 +2,11 @@
 // A spectrogram of complex baseband samples: rows (times) by columns
 // (frequencies) of complex spectrum values, each row the windowed chirp-Z
 // spectrum of one window of samples, the windows timeStepIncrement samples
-// apart. A grid of FFT bins (columns sampleRate / K apart for a power of two
-// K, starting on a bin) is computed by one FFT of K points per row, the
-// windowed samples folded modulo K, which gives the same sums; any other
-// grid by the chirp-Z transform.
+// apart. A grid of columns sampleRate / K apart for a power of two K is
+// computed by one FFT of K points per row, the windowed samples folded modulo
+// K (and, when the first column is off the FFT's bins, turned down by the
+// offset first), which gives the same sums; any other grid by the chirp-Z
+// transform.
 //
 // Cell (i, k) = (1/L) sum_n w[n] x[s + i*timeStepIncrement + n]
 //               exp(-j 2 pi (startFreq + k freqStep) n / sampleRate)
@@ -21,13 +22,13 @@
 // Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
 // allocation), each method naming itself on the call stack.
 
+#include "dsp/CKBlockFFT.h"
 #include "dsp/CKDSPWindow.h"
 #include "dsp/CKProgressSink.h"
 #include "signal/CKComplex.h"
 
 #include <atomic>
 
-class CKCZT;
 class CKFFT;
 
 class CKTDSpgm {
@@ -109,12 +110,31 @@ private:
     void FftRow(const CKComplex* x, int L, int K, int firstBin, int cols, CKComplex* row);
     bool MustStop() const;
 
-    // Kept between computations: the chirp-Z transform of the last grid, its
-    // pre-chirp weighted by the window; for grids of FFT bins the FFT, its
-    // buffer and the window scaled by 1 / windowLength.
-    CKCZT* czt_ = nullptr;
+    // The chirp-Z transform of a row (see the class comment) for the grid
+    // held, made again when the grid or the window changes.
+    void PrepareChirpRows(int L, int cols, double firstFreq, double step, bool windowMade);
+    void ChirpRow(const CKComplex* x, CKComplex* row);
+
+    // Kept between computations, so that one on the same grid allocates
+    // nothing. Grids of an FFT's bin spacing: the FFT, its buffer and the
+    // window scaled by 1 / windowLength (for a grid off the bins also turned
+    // down by the offset, scaledShift_ Hz at scaledRate_). Other grids:
+    // Bluestein's convolution of P points, the power of two not below
+    // L + cols - 1 (the shortest free of wrap-around), with every constant
+    // folded into the three chirps.
     CKFFT* fft_ = nullptr;
     CKComplex* fold_ = nullptr;
-    float* scaledWindow_ = nullptr;
+    CKComplex* scaledWindow_ = nullptr;
     int scaledLength_ = 0;
+    double scaledShift_ = 0.0;
+    double scaledRate_ = 0.0;
+    CKBlockFFT chirpFft_;
+    CKComplex* chirpPre_ = nullptr;    // L: window x pre-chirp
+    CKComplex* chirpFilter_ = nullptr; // P: FFT of the chirp filter, / P
+    CKComplex* chirpPost_ = nullptr;   // cols: post-chirp, / L
+    CKComplex* chirpIn_ = nullptr;     // P: a row's pre-chirped samples, zeros from L on
+    CKComplex* chirpSpec_ = nullptr;   // P
+    bool chirpReady_ = false;
+    int chirpL_ = 0, chirpCols_ = 0, chirpP_ = 0;
+    double chirpRate_ = 0.0, chirpFirst_ = 0.0, chirpStep_ = 0.0;
 };

@@ -341,14 +341,17 @@ namespace {
 
 TEST(CKCorrelateTest, MidLengthReferencesOverManyLagsMatchTheDirectSums)
 {
-    // 100 and 208 samples over 40 lags a sample and more: the overlap-save
-    // route, checked against sums in double, including the last lag and a
-    // lag count that ends inside a transform block.
-    for (int R : {100, 208}) {
+    // 100 to 1000 samples over 40 lags a sample and more: the overlap-save
+    // route, checked against sums in double, including the last lag and lag
+    // counts that end inside a transform block. One object serves them all,
+    // in an order that makes it keep arrays longer than the lags (so blocks
+    // go straight into place up to the end) and change its block length.
+    CKCorrelate k;
+    for (int R : {1000, 100, 208, 300}) {
         const std::vector<CKComplex> r = dsptest::Noise(R, 5u);
         const std::vector<CKComplex> x = dsptest::Noise(50 * R, 6u);
         for (int lags : {50 * R - R + 1, 40 * R + 17}) {
-            CKCorrelate k;
+            SCOPED_TRACE(::testing::Message() << R << " samples, " << lags << " lags");
             k.Compute(R, r.data(), x.data(), 50 * R, lags);
             ASSERT_EQ(k.numLags, lags);
             for (int m : {0, 1, 3 * R, lags / 2, lags - 2, lags - 1}) {
@@ -356,10 +359,19 @@ TEST(CKCorrelateTest, MidLengthReferencesOverManyLagsMatchTheDirectSums)
                 for (int i = 0; i < R; ++i)
                     want += std::conj(dsptest::ToCd(r[static_cast<size_t>(i)])) *
                             dsptest::ToCd(x[static_cast<size_t>(i + m)]);
-                EXPECT_NEAR(k.coefficients[m].re, want.real(), 1e-4 * R) << R << " " << m;
-                EXPECT_NEAR(k.coefficients[m].im, want.imag(), 1e-4 * R) << R << " " << m;
+                EXPECT_NEAR(k.coefficients[m].re, want.real(), 1e-4 * R) << m;
+                EXPECT_NEAR(k.coefficients[m].im, want.imag(), 1e-4 * R) << m;
                 EXPECT_NEAR(k.magnitudes[m], std::abs(want), 1e-4 * R);
             }
+            // Magnitudes and peak, taken block by block, as over the whole.
+            int best = 0;
+            for (int m = 0; m < lags; ++m) {
+                ASSERT_NEAR(k.magnitudes[m], std::abs(ToCd(k.coefficients[m])), 1e-5 * (1 + k.magnitudes[m])) << m;
+                if (k.magnitudes[m] > k.magnitudes[best])
+                    best = m;
+            }
+            EXPECT_EQ(k.peakIndex, best);
+            EXPECT_EQ(k.peakValue.re, k.coefficients[best].re);
         }
     }
 }

@@ -174,16 +174,67 @@ TEST(CKTDSpgmTest, GridsOfFftBinsGiveTheSameCells)
                 dsptest::DirectTimeToFreq(windowed, 0.0, 1.0 / kRate, 100, s.startFreq, s.freqStep);
             EXPECT_LE(dsptest::MaxError(s.GetRowPointer(i), want), 1e-5 * dsptest::SumAbs(windowed) / 201) << i;
         }
-        // A grid half a bin off takes the chirp-Z transform, and agrees too.
-        s.requestedStartFreq += bin / 2;
-        s.requestedStopFreq += bin / 2;
+        // Off the bins (by half a bin, then by a third of one the other way)
+        // the samples are turned down by the offset before the same FFT, and
+        // agree too; and so does the grid on the bins again after them.
+        for (double shift : {bin / 2, -5 * bin / 6, bin / 3}) {
+            SCOPED_TRACE(shift);
+            s.requestedStartFreq += shift;
+            s.requestedStopFreq += shift;
+            s.ComputeFromTD();
+            for (int i = 0; i < s.numRows; ++i) {
+                std::vector<CKComplex> windowed(201);
+                for (int k = 0; k < 201; ++k) {
+                    const CKComplex& z = x[i * 500 + k];
+                    windowed[k] = CKComplex(z.re * s.window->values[k], z.im * s.window->values[k]);
+                }
+                const std::vector<cd> want =
+                    dsptest::DirectTimeToFreq(windowed, 0.0, 1.0 / kRate, 100, s.startFreq, s.freqStep);
+                EXPECT_LE(dsptest::MaxError(s.GetRowPointer(i), want), 1e-5 * dsptest::SumAbs(windowed) / 201)
+                    << i;
+            }
+        }
+    }
+}
+
+TEST(CKTDSpgmTest, ChirpZGridsGiveTheSameCells)
+{
+    // Steps that are no FFT's bin spacing take the chirp-Z transform: a
+    // convolution of 256 points for 201 samples and 56 columns (201 + 56 - 1,
+    // the shortest free of wrap-around), 512 for 100 columns, and the view's
+    // own kind of grid from -fs/2 to +fs/2 with both edges.
+    const int n = 3000;
+    const std::vector<CKComplex> x = dsptest::Noise(n, 23u);
+    struct Grid {
+        int cols;
+        double first, last;
+    };
+    const Grid grids[] = {{56, -3e5, 1.2e5}, {100, -4e5, 3.3e5}, {301, -kRate / 2, kRate / 2}};
+    CKTDSpgm s; // kept from grid to grid
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.cols);
+        s.shape = WindowShape::Hamming;
+        s.SetInputData(n, x.data(), kRate, 0.0);
+        s.SetTimeStepIncrement(700);
+        s.maxRows = 4;
+        s.numFreqPoints = g.cols;
+        s.requestedStartFreq = g.first;
+        s.requestedStopFreq = g.last;
+        s.requestedStartTime = 0.0;
+        s.rbw = 1.293 * kRate / 201;
         s.ComputeFromTD();
-        std::vector<CKComplex> windowed(201);
-        for (int k = 0; k < 201; ++k)
-            windowed[k] = CKComplex(x[k].re * s.window->values[k], x[k].im * s.window->values[k]);
-        const std::vector<cd> want =
-            dsptest::DirectTimeToFreq(windowed, 0.0, 1.0 / kRate, 100, s.startFreq, s.freqStep);
-        EXPECT_LE(dsptest::MaxError(s.GetRowPointer(0), want), 1e-5 * dsptest::SumAbs(windowed) / 201);
+        ASSERT_EQ(s.windowLength, 201);
+        ASSERT_EQ(s.numRows, 4);
+        for (int i = 0; i < s.numRows; ++i) {
+            std::vector<CKComplex> windowed(201);
+            for (int k = 0; k < 201; ++k) {
+                const CKComplex& z = x[i * 700 + k];
+                windowed[k] = CKComplex(z.re * s.window->values[k], z.im * s.window->values[k]);
+            }
+            const std::vector<cd> want =
+                dsptest::DirectTimeToFreq(windowed, 0.0, 1.0 / kRate, g.cols, s.startFreq, s.freqStep);
+            EXPECT_LE(dsptest::MaxError(s.GetRowPointer(i), want), 1e-5 * dsptest::SumAbs(windowed) / 201) << i;
+        }
     }
 }
 
