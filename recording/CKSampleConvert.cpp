@@ -26,6 +26,21 @@ void ToLittleEndian(T* values, std::size_t n)
     }
 }
 
+// The quotient rounded half away from zero, written without branches so the
+// loops run in vector registers; beyond the int32 range it saturates, and a
+// quotient that is not a number is 0.
+inline int32_t RoundedInt32(float quotient)
+{
+    constexpr double kLowest = -2147483648.0;
+    constexpr double kHighest = 2147483647.0;
+    const double q = quotient;
+    double r = q + std::copysign(0.5, q);
+    r = r < kLowest ? kLowest : r;
+    r = r > kHighest ? kHighest : r;
+    r = r == r ? r : 0.0;
+    return static_cast<int32_t>(r);
+}
+
 } // namespace
 
 namespace CKSampleConvert {
@@ -38,21 +53,17 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
         std::memset(stored, 0, n * sizeof(int16_t));
         return;
     }
-    // Scaling, the NaN test and the limits in one pass that runs in vector
-    // registers; the rounding to the nearest integer (ties to even) is the
-    // array math's.
-    CKSampleBuffer<float> work(std::min(n, kPiece));
-    float* w = work.get();
-    for (std::size_t done = 0; done < n; done += kPiece) {
-        const int m = static_cast<int>(std::min(kPiece, n - done));
-        const float* v = values + done;
-        for (int i = 0; i < m; ++i) {
-            float x = v[i] * factor;
-            x = x == x ? x : 0.0f;
-            x = x > 32767.0f ? 32767.0f : x;
-            w[i] = x < -32767.0f ? -32767.0f : x;
-        }
-        CKArrayMath::CopyArray(w, m, stored + done);
+    // Scaling, the NaN test, the limits and the rounding in one pass that
+    // runs in vector registers. Within +-32767 adding and taking away 1.5 x
+    // 2^23 rounds to the nearest integer (ties to even) exactly: the sum
+    // lies where floats are one apart, and the difference is exact.
+    constexpr float kRound = 12582912.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        float x = values[i] * factor;
+        x = x == x ? x : 0.0f;
+        x = x > 32767.0f ? 32767.0f : x;
+        x = x < -32767.0f ? -32767.0f : x;
+        stored[i] = static_cast<int16_t>(static_cast<int32_t>((x + kRound) - kRound));
     }
     ToLittleEndian(stored, n);
 }
@@ -73,17 +84,32 @@ bool Int16FactorKeepsFinite(float factor)
 
 void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
 {
-    // RoundToInt written out without branches, so the loop runs in vector
-    // registers: a tiq export converts every part of every sample here.
-    constexpr double kLowest = -2147483648.0;
-    constexpr double kHighest = 2147483647.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double quotient = static_cast<float>(static_cast<double>(values[i]) / scaling);
-        double r = quotient + std::copysign(0.5, quotient);
-        r = r < kLowest ? kLowest : r;
-        r = r > kHighest ? kHighest : r;
-        r = r == r ? r : 0.0; // not a number: 0
-        stored[i] = static_cast<int32_t>(r);
+    // The quotient in double precision rounded to a float decides every
+    // stored integer. A product with the reciprocal lies within a few units
+    // of the double's last place of the rounded quotient, so it rounds to the
+    // same float unless it lies that close to a point halfway between two
+    // floats (the low 29 of the 52 fraction bits near 2^28): a piece holding
+    // such a value is done again by division. Divisions cost several times
+    // the rest of the loop, and a tiq export converts every part of every
+    // sample here.
+    const double reciprocal = 1.0 / scaling;
+    constexpr uint64_t kLowBits = (uint64_t{1} << 29) - 1;
+    constexpr uint64_t kHalfway = uint64_t{1} << 28;
+    constexpr uint64_t kNear = 16;
+    for (std::size_t done = 0; done < n; done += kPiece) {
+        const std::size_t m = std::min(kPiece, n - done);
+        const float* v = values + done;
+        int32_t* out = stored + done;
+        uint64_t doubtful = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            const double product = static_cast<double>(v[i]) * reciprocal;
+            const uint64_t low = std::bit_cast<uint64_t>(product) & kLowBits;
+            doubtful |= (low - (kHalfway - kNear)) <= 2 * kNear ? 1u : 0u;
+            out[i] = RoundedInt32(static_cast<float>(product));
+        }
+        if (doubtful)
+            for (std::size_t i = 0; i < m; ++i)
+                out[i] = RoundedInt32(static_cast<float>(static_cast<double>(v[i]) / scaling));
     }
     ToLittleEndian(stored, n);
 }
