@@ -1,8 +1,5 @@
 #include "recording/CKSampleConvert.h"
 
-#include "recording/CKSampleBuffer.h"
-#include "signal/CKArrayMath.h"
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -10,10 +7,6 @@
 #include <limits>
 
 namespace {
-
-// Values per call of the array math: its counts are ints, and the scratch
-// buffer stays small.
-constexpr std::size_t kPiece = 1u << 16;
 
 template <typename T>
 void ToLittleEndian(T* values, std::size_t n)
@@ -24,21 +17,6 @@ void ToLittleEndian(T* values, std::size_t n)
             std::reverse(b, b + sizeof(T));
         }
     }
-}
-
-// The quotient rounded half away from zero, written without branches so the
-// loops run in vector registers; beyond the int32 range it saturates, and a
-// quotient that is not a number is 0.
-inline int32_t RoundedInt32(float quotient)
-{
-    constexpr double kLowest = -2147483648.0;
-    constexpr double kHighest = 2147483647.0;
-    const double q = quotient;
-    double r = q + std::copysign(0.5, q);
-    r = r < kLowest ? kLowest : r;
-    r = r > kHighest ? kHighest : r;
-    r = r == r ? r : 0.0;
-    return static_cast<int32_t>(r);
 }
 
 } // namespace
@@ -53,17 +31,27 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
         std::memset(stored, 0, n * sizeof(int16_t));
         return;
     }
-    // Scaling, the NaN test, the limits and the rounding in one pass that
-    // runs in vector registers. Within +-32767 adding and taking away 1.5 x
-    // 2^23 rounds to the nearest integer (ties to even) exactly: the sum
+    // Scaling, the NaN test and the limits in one loop, the rounding in a
+    // second, over pieces that stay in the first-level cache: each loop runs
+    // in vector registers (a conversion to integers among the selects would
+    // keep the compiler from it). Within +-32767 adding and taking away
+    // 1.5 x 2^23 rounds to the nearest integer (ties to even) exactly: the sum
     // lies where floats are one apart, and the difference is exact.
     constexpr float kRound = 12582912.0f;
-    for (std::size_t i = 0; i < n; ++i) {
-        float x = values[i] * factor;
-        x = x == x ? x : 0.0f;
-        x = x > 32767.0f ? 32767.0f : x;
-        x = x < -32767.0f ? -32767.0f : x;
-        stored[i] = static_cast<int16_t>(static_cast<int32_t>((x + kRound) - kRound));
+    constexpr std::size_t kCached = 2048;
+    alignas(64) float limited[kCached];
+    for (std::size_t done = 0; done < n; done += kCached) {
+        const std::size_t m = std::min(kCached, n - done);
+        const float* v = values + done;
+        for (std::size_t i = 0; i < m; ++i) {
+            float x = v[i] * factor;
+            x = x == x ? x : 0.0f;
+            x = x > 32767.0f ? 32767.0f : x;
+            limited[i] = x < -32767.0f ? -32767.0f : x;
+        }
+        int16_t* out = stored + done;
+        for (std::size_t i = 0; i < m; ++i)
+            out[i] = static_cast<int16_t>(static_cast<int32_t>((limited[i] + kRound) - kRound));
     }
     ToLittleEndian(stored, n);
 }
@@ -84,32 +72,66 @@ bool Int16FactorKeepsFinite(float factor)
 
 void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
 {
+    // A tiq export converts every part of every sample here, so the work runs
+    // in vector registers: three plain loops over pieces that stay in the
+    // first-level cache, none mixing a conversion to integers with selects
+    // (which keeps the compiler from vectors).
+    //
     // The quotient in double precision rounded to a float decides every
     // stored integer. A product with the reciprocal lies within a few units
     // of the double's last place of the rounded quotient, so it rounds to the
     // same float unless it lies that close to a point halfway between two
-    // floats (the low 29 of the 52 fraction bits near 2^28): a piece holding
-    // such a value is done again by division. Divisions cost several times
-    // the rest of the loop, and a tiq export converts every part of every
-    // sample here.
+    // floats (the low 29 of the 52 fraction bits near 2^28): such a value is
+    // done again by division, which costs several times the rest.
     const double reciprocal = 1.0 / scaling;
-    constexpr uint64_t kLowBits = (uint64_t{1} << 29) - 1;
-    constexpr uint64_t kHalfway = uint64_t{1} << 28;
-    constexpr uint64_t kNear = 16;
-    for (std::size_t done = 0; done < n; done += kPiece) {
-        const std::size_t m = std::min(kPiece, n - done);
+    const auto doubtful = [reciprocal](float value) -> uint32_t {
+        // The low 29 bits lie in the low word (32-bit lanes vectorise where
+        // 64-bit compares do not).
+        constexpr uint32_t kLowBits = (uint32_t{1} << 29) - 1;
+        constexpr uint32_t kHalfway = uint32_t{1} << 28;
+        constexpr uint32_t kNear = 16;
+        const double product = static_cast<double>(value) * reciprocal;
+        const uint32_t low = static_cast<uint32_t>(std::bit_cast<uint64_t>(product)) & kLowBits;
+        return low - (kHalfway - kNear) <= 2 * kNear ? 1u : 0u;
+    };
+    constexpr float kTwo31 = 2147483648.0f;
+    // Not a number: 0; beyond +-2^31: +-2^31 (saturated below).
+    const auto limited = [](float q) {
+        q = q == q ? q : 0.0f;
+        q = q > kTwo31 ? kTwo31 : q;
+        return q < -kTwo31 ? -kTwo31 : q;
+    };
+    constexpr std::size_t kCached = 2048;
+    alignas(64) float q[kCached];
+    for (std::size_t done = 0; done < n; done += kCached) {
+        const std::size_t m = std::min(kCached, n - done);
         const float* v = values + done;
-        int32_t* out = stored + done;
-        uint64_t doubtful = 0;
+        uint32_t any = 0;
         for (std::size_t i = 0; i < m; ++i) {
-            const double product = static_cast<double>(v[i]) * reciprocal;
-            const uint64_t low = std::bit_cast<uint64_t>(product) & kLowBits;
-            doubtful |= (low - (kHalfway - kNear)) <= 2 * kNear ? 1u : 0u;
-            out[i] = RoundedInt32(static_cast<float>(product));
+            any |= doubtful(v[i]);
+            q[i] = limited(static_cast<float>(static_cast<double>(v[i]) * reciprocal));
         }
-        if (doubtful)
+        if (any)
             for (std::size_t i = 0; i < m; ++i)
-                out[i] = RoundedInt32(static_cast<float>(static_cast<double>(v[i]) / scaling));
+                if (doubtful(v[i]))
+                    q[i] = limited(static_cast<float>(static_cast<double>(v[i]) / scaling));
+        // Half away from zero. Below 2^23 adding and taking away 2^23 gives
+        // the nearest integer (ties to even) exactly; a tie that went down
+        // goes up. From 2^23 on every float is a whole number.
+        for (std::size_t i = 0; i < m; ++i) {
+            const float a = std::fabs(q[i]);
+            const float magic = a < 8388608.0f ? 8388608.0f : 0.0f;
+            const float r = (a + magic) - magic;
+            const float up = a - r == 0.5f ? 1.0f : 0.0f;
+            q[i] = std::copysign(r + up, q[i]);
+        }
+        // 2^31, the largest, stands for the int32 maximum: it is converted as
+        // the float below it (2^31 - 128) and the difference added.
+        int32_t* out = stored + done;
+        for (std::size_t i = 0; i < m; ++i) {
+            const float x = q[i] < 2147483520.0f ? q[i] : 2147483520.0f;
+            out[i] = static_cast<int32_t>(x) + (q[i] >= kTwo31 ? 127 : 0);
+        }
     }
     ToLittleEndian(stored, n);
 }
