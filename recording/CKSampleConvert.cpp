@@ -1,6 +1,7 @@
 #include "recording/CKSampleConvert.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -19,18 +20,19 @@ void ToLittleEndian(T* values, std::size_t n)
     }
 }
 
-} // namespace
+// The conversions' loops are written once and compiled twice: for the
+// baseline instruction set and, where the processor has it, for AVX2, whose
+// vectors are twice as wide (the loops are bound by arithmetic, not memory).
+#if defined(__GNUC__) && defined(__x86_64__)
+#define LV_CONVERT_INLINE inline __attribute__((always_inline))
+#define LV_CONVERT_AVX2 1
+#else
+#define LV_CONVERT_INLINE inline
+#define LV_CONVERT_AVX2 0
+#endif
 
-namespace CKSampleConvert {
-
-void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored)
+LV_CONVERT_INLINE void Int16Loops(const float* values, std::size_t n, float factor, int16_t* stored)
 {
-    if (n == 0)
-        return;
-    if (!std::isfinite(factor)) {
-        std::memset(stored, 0, n * sizeof(int16_t));
-        return;
-    }
     // Scaling, the NaN test and the limits in one loop, the rounding in a
     // second, over pieces that stay in the first-level cache: each loop runs
     // in vector registers (a conversion to integers among the selects would
@@ -53,24 +55,9 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
         for (std::size_t i = 0; i < m; ++i)
             out[i] = static_cast<int16_t>(static_cast<int32_t>((limited[i] + kRound) - kRound));
     }
-    ToLittleEndian(stored, n);
 }
 
-void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values)
-{
-    ToLittleEndian(stored, n); // the same swap both ways
-    // Exact conversion and one single-precision product, in one pass.
-    for (std::size_t i = 0; i < n; ++i)
-        values[i] = static_cast<float>(stored[i]) * factor;
-}
-
-bool Int16FactorKeepsFinite(float factor)
-{
-    // The product LoadInt16 forms, for the integer of the largest size.
-    return std::isfinite(-32768.0f * factor);
-}
-
-void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
+LV_CONVERT_INLINE void Int32Loops(const float* values, std::size_t n, double scaling, int32_t* stored)
 {
     // A tiq export converts every part of every sample here, so the work runs
     // in vector registers: three plain loops over pieces that stay in the
@@ -133,6 +120,90 @@ void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* sto
             out[i] = static_cast<int32_t>(x) + (q[i] >= kTwo31 ? 127 : 0);
         }
     }
+}
+
+#if LV_CONVERT_AVX2
+__attribute__((target("avx2"))) void Int16LoopsAvx2(const float* values, std::size_t n, float factor, int16_t* stored)
+{
+    Int16Loops(values, n, factor, stored);
+}
+
+__attribute__((target("avx2"))) void Int32LoopsAvx2(const float* values, std::size_t n, double scaling, int32_t* stored)
+{
+    Int32Loops(values, n, scaling, stored);
+}
+
+std::atomic<bool> gWideVectorsAllowed{true};
+
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && gWideVectorsAllowed.load(std::memory_order_relaxed);
+}
+#endif
+
+void Int16Pieces(const float* values, std::size_t n, float factor, int16_t* stored)
+{
+#if LV_CONVERT_AVX2
+    if (HasAvx2())
+        return Int16LoopsAvx2(values, n, factor, stored);
+#endif
+    Int16Loops(values, n, factor, stored);
+}
+
+void Int32Pieces(const float* values, std::size_t n, double scaling, int32_t* stored)
+{
+#if LV_CONVERT_AVX2
+    if (HasAvx2())
+        return Int32LoopsAvx2(values, n, scaling, stored);
+#endif
+    Int32Loops(values, n, scaling, stored);
+}
+
+} // namespace
+
+namespace CKSampleConvert {
+
+void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored)
+{
+    if (n == 0)
+        return;
+    if (!std::isfinite(factor)) {
+        std::memset(stored, 0, n * sizeof(int16_t));
+        return;
+    }
+    Int16Pieces(values, n, factor, stored);
+    ToLittleEndian(stored, n);
+}
+
+void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values)
+{
+    ToLittleEndian(stored, n); // the same swap both ways
+    // Exact conversion and one single-precision product, in one pass.
+    for (std::size_t i = 0; i < n; ++i)
+        values[i] = static_cast<float>(stored[i]) * factor;
+}
+
+bool Int16FactorKeepsFinite(float factor)
+{
+    // The product LoadInt16 forms, for the integer of the largest size.
+    return std::isfinite(-32768.0f * factor);
+}
+
+bool AllowWideVectors(bool allowed)
+{
+#if LV_CONVERT_AVX2
+    gWideVectorsAllowed = allowed;
+    return __builtin_cpu_supports("avx2");
+#else
+    (void)allowed;
+    return false;
+#endif
+}
+
+void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
+{
+    Int32Pieces(values, n, scaling, stored);
     ToLittleEndian(stored, n);
 }
 

@@ -37,4 +37,9 @@ void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values);
 // The same for LoadInt32 (-2147483648 being the largest stored integer).
 bool Int32ScalingKeepsFinite(float scaling);
 
+// For the tests: whether StoreInt16 and StoreInt32 may take their AVX2 loops
+// (they do by default where the processor has AVX2; otherwise the baseline
+// loops, which give the same integers). True when AVX2 loops exist here.
+bool AllowWideVectors(bool allowed);
+
 } // namespace CKSampleConvert

@@ -61,7 +61,21 @@ std::vector<float> Values(float unit, std::mt19937& random)
     return v;
 }
 
-TEST(CKSampleConvertTest, Int16IsTheScaledValueLimitedAndRoundedToEven)
+// Both the baseline loops and, where the processor has them, the AVX2 loops.
+class CKSampleConvertTest : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!CKSampleConvert::AllowWideVectors(GetParam()) && GetParam())
+            GTEST_SKIP() << "no AVX2 loops on this processor";
+    }
+    void TearDown() override { CKSampleConvert::AllowWideVectors(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, CKSampleConvertTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Avx2" : "Baseline"; });
+
+TEST_P(CKSampleConvertTest, Int16IsTheScaledValueLimitedAndRoundedToEven)
 {
     std::mt19937 random(7);
     for (const float factor : {32767.0f, 1.0f, 3.0517578125e-5f, 12345.678f, std::numeric_limits<float>::infinity()}) {
@@ -83,7 +97,7 @@ TEST(CKSampleConvertTest, Int16IsTheScaledValueLimitedAndRoundedToEven)
     EXPECT_EQ(std::vector<int16_t>(out, out + 8), (std::vector<int16_t>{0, 2, 2, 0, -2, 32766, -32766, -32767}));
 }
 
-TEST(CKSampleConvertTest, Int32IsTheFloatQuotientRoundedHalfAwayFromZero)
+TEST_P(CKSampleConvertTest, Int32IsTheFloatQuotientRoundedHalfAwayFromZero)
 {
     std::mt19937 random(11);
     std::uniform_int_distribution<uint32_t> bits;
