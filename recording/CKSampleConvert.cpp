@@ -122,7 +122,34 @@ LV_CONVERT_INLINE void Int32Loops(const float* values, std::size_t n, double sca
     }
 }
 
+LV_CONVERT_INLINE void ByteLoops(const float* pairs, std::size_t n, float factor, uint8_t* stored)
+{
+    // As Int16Loops, on every second value (the real parts).
+    constexpr float kRound = 12582912.0f;
+    constexpr std::size_t kCached = 2048;
+    alignas(64) float limited[kCached];
+    for (std::size_t done = 0; done < n; done += kCached) {
+        const std::size_t m = std::min(kCached, n - done);
+        const float* v = pairs + 2 * done;
+        for (std::size_t i = 0; i < m; ++i) {
+            float x = v[2 * i] * factor;
+            x = x + 128.0f;
+            x = x == x ? x : 128.0f;
+            x = x > 255.0f ? 255.0f : x;
+            limited[i] = x < 0.0f ? 0.0f : x;
+        }
+        uint8_t* out = stored + done;
+        for (std::size_t i = 0; i < m; ++i)
+            out[i] = static_cast<uint8_t>(static_cast<int32_t>((limited[i] + kRound) - kRound));
+    }
+}
+
 #if LV_CONVERT_AVX2
+__attribute__((target("avx2"))) void ByteLoopsAvx2(const float* pairs, std::size_t n, float factor, uint8_t* stored)
+{
+    ByteLoops(pairs, n, factor, stored);
+}
+
 __attribute__((target("avx2"))) void Int16LoopsAvx2(const float* values, std::size_t n, float factor, int16_t* stored)
 {
     Int16Loops(values, n, factor, stored);
@@ -151,6 +178,15 @@ void Int16Pieces(const float* values, std::size_t n, float factor, int16_t* stor
     Int16Loops(values, n, factor, stored);
 }
 
+void BytePieces(const float* pairs, std::size_t n, float factor, uint8_t* stored)
+{
+#if LV_CONVERT_AVX2
+    if (HasAvx2())
+        return ByteLoopsAvx2(pairs, n, factor, stored);
+#endif
+    ByteLoops(pairs, n, factor, stored);
+}
+
 void Int32Pieces(const float* values, std::size_t n, double scaling, int32_t* stored)
 {
 #if LV_CONVERT_AVX2
@@ -174,6 +210,11 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
     }
     Int16Pieces(values, n, factor, stored);
     ToLittleEndian(stored, n);
+}
+
+void StoreRealPartsAsBytes(const float* pairs, std::size_t n, float factor, uint8_t* stored)
+{
+    BytePieces(pairs, n, factor, stored);
 }
 
 void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values)

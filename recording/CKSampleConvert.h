@@ -16,6 +16,12 @@ namespace CKSampleConvert {
 // -32768 is never written, so the range stays symmetric.
 void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored);
 
+// The bytes of WARP files from n complex samples (pairs of floats): stored[i]
+// = the real part * factor + 128 in single precision, limited to 0..255 and
+// rounded to nearest (ties to even). A value that is not a number is stored
+// as 128 (the byte of 0).
+void StoreRealPartsAsBytes(const float* pairs, std::size_t n, float factor, uint8_t* stored);
+
 // values[i] = stored[i] * factor in single precision. stored is brought to the
 // host's order in place.
 void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values);

@@ -28,6 +28,14 @@ int16_t Int16Of(float value, float factor)
     return static_cast<int16_t>(std::nearbyint(x));
 }
 
+uint8_t ByteOf(float value, float factor)
+{
+    const float x = value * factor + 128.0f;
+    if (std::isnan(x))
+        return 128;
+    return static_cast<uint8_t>(std::nearbyint(std::fmin(std::fmax(x, 0.0f), 255.0f)));
+}
+
 int32_t Int32Of(float value, double scaling)
 {
     const double q = static_cast<float>(static_cast<double>(value) / scaling);
@@ -130,6 +138,35 @@ TEST_P(CKSampleConvertTest, Int32IsTheFloatQuotientRoundedHalfAwayFromZero)
                 ADD_FAILURE() << values[i] << " / " << scaling << " gave " << stored[i];
             }
     }
+}
+
+TEST_P(CKSampleConvertTest, WarpBytesAreTheRealPartsScaledOffsetLimitedAndRoundedToEven)
+{
+    std::mt19937 random(13);
+    for (const float factor : {127.0f, 1.0f, 4.0f, 1e-3f}) {
+        SCOPED_TRACE(factor);
+        const std::vector<float> values = Values(1.0f / factor, random);
+        // The values as real parts; the imaginary parts, which must not
+        // matter, are their negatives.
+        std::vector<float> pairs;
+        for (float v : values) {
+            pairs.push_back(v);
+            pairs.push_back(-v);
+        }
+        std::vector<uint8_t> stored(values.size());
+        CKSampleConvert::StoreRealPartsAsBytes(pairs.data(), values.size(), factor, stored.data());
+        int wrong = 0;
+        for (std::size_t i = 0; i < values.size() && wrong < 5; ++i)
+            if (stored[i] != ByteOf(values[i], factor)) {
+                ++wrong;
+                ADD_FAILURE() << values[i] << " x " << factor << " gave " << int(stored[i]);
+            }
+    }
+    // 0.5 and 2.5 over the offset go to the even byte.
+    const float pairs[] = {0.5f, 9.0f, 2.5f, 9.0f, -127.5f, 9.0f, 200.0f, 9.0f};
+    uint8_t out[4];
+    CKSampleConvert::StoreRealPartsAsBytes(pairs, 4, 1.0f, out);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{128, 130, 0, 255}));
 }
 
 } // namespace
