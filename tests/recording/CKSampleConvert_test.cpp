@@ -1,8 +1,9 @@
 // The writers' conversions of samples to stored integers, against the plain
 // definitions: the scaled value limited and rounded to the nearest integer
-// (ties to even) for int16; the double quotient rounded to a float, then half
-// away from zero and saturated, for int32. Every value of a kind the
-// recordings meet is taken, and the ones that decide a rounding.
+// (ties to even) for int16 and, offset by 128, for WARP's bytes; the double
+// quotient rounded to a float, then half away from zero and saturated, for
+// int32. Every value of a kind the recordings meet is taken, and the ones
+// that decide a rounding.
 
 #include "recording/CKSampleConvert.h"
 
