@@ -210,6 +210,17 @@ public:
     // output file.", "Invalid number of input points." (count below 1),
     // "Error writing to kiq file.".
     void AppendToOutputFile(int count, const float* samples, float scaleFactor);
+    // The same for samples already converted (with StoreFactor, by
+    // CKSampleConvert::StoreInt16): count integers in the file's byte order.
+    // "Null pointer to data.", "Null pointer to output file.", "Invalid
+    // number of input points.", "Error writing to kiq file.".
+    void AppendStoredToOutputFile(int count, const int16_t* stored);
+    // The factor that turns a sample into its stored integer at this scale
+    // factor: 1 / (scaleFactor * 65536).
+    static float StoreFactor(float scaleFactor)
+    {
+        return static_cast<float>(1.0 / (static_cast<double>(scaleFactor) * 65536.0));
+    }
     // Opens an existing file for appending. "Null pointer to output file
     // name.", "Error opening output file.".
     void ReopenOutputFile(const char* fileName);
@@ -224,6 +235,8 @@ public:
 
 private:
     void FreeReadBuffer();
+    // Writes count stored integers to the output file and flushes.
+    void WriteStored(int count, const int16_t* stored);
 
     int16_t* readBuffer_ = nullptr; // raw samples of one piece of a read
     std::size_t readBufferBytes_ = 0;

@@ -93,14 +93,37 @@ void CKKIQFile::AppendToOutputFile(int count, const float* samples, float scf)
             if (!outputFile_.IsOpen())
                 throw new CKError("Null pointer to output file.");
             CKSampleBuffer<int16_t> stored(count > 0 ? static_cast<std::size_t>(count) : 0);
-            ToStored(samples, count, static_cast<float>(1.0 / (static_cast<double>(scf) * 65536.0)), stored.get());
-            if (!outputFile_.Write(stored.get(), static_cast<std::size_t>(count) * 2) || !outputFile_.Flush())
-                throw new CKError("Error writing to kiq file.");
+            ToStored(samples, count, StoreFactor(scf), stored.get());
+            WriteStored(count, stored.get());
         } catch (CKError*) {
             outputFile_.Discard();
             throw;
         }
     });
+}
+
+void CKKIQFile::AppendStoredToOutputFile(int count, const int16_t* stored)
+{
+    CKTraced("CKKIQFile::AppendStoredToOutputFile", [&] {
+        try {
+            if (!stored)
+                throw new CKError("Null pointer to data.");
+            if (!outputFile_.IsOpen())
+                throw new CKError("Null pointer to output file.");
+            if (count <= 0)
+                throw new CKError("Invalid number of input points.");
+            WriteStored(count, stored);
+        } catch (CKError*) {
+            outputFile_.Discard();
+            throw;
+        }
+    });
+}
+
+void CKKIQFile::WriteStored(int count, const int16_t* stored)
+{
+    if (!outputFile_.Write(stored, static_cast<std::size_t>(count) * 2) || !outputFile_.Flush())
+        throw new CKError("Error writing to kiq file.");
 }
 
 void CKKIQFile::ReopenOutputFile(const char* fileName)

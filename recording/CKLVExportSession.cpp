@@ -13,11 +13,11 @@
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKMATFile.h"
+#include "recording/CKSampleConvert.h"
 #include "recording/CKTIQFile.h"
 #include "recording/CKWARPFile.h"
 #include "recording/DataReadRequest.h"
 #include "recording/InputFileType.h"
-#include "signal/CKArrayMath.h"
 #include "signal/CKNumeric.h"
 #include "signal/CKSignalAlloc.h"
 #include "vector/vlCore.h"
@@ -128,7 +128,7 @@ bool SameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-void CKLVExportSession::AlignedFree::operator()(float* p) const
+void CKLVExportSession::AlignedFree::operator()(int16_t* p) const
 {
     vlAlignedFree(p);
 }
@@ -553,25 +553,35 @@ void CKLVExportSession::WriteKIQ(bool first)
 {
     const CKCArrayTD& block = *readRequest->data;
     const int n = block.numPoints;
+    if (n > kBlockSize)
+        throw new CKError("Invalid number of input points.");
+    // The block's parts converted as they lie (real, imaginary, real, ...) in
+    // one pass, then the integers (half the bytes of the floats) parted into
+    // the I and the Q file's runs: 4 x kBlockSize integers, kept from block
+    // to block.
     if (!partsBuffer) {
-        partsBuffer.reset(static_cast<float*>(vlAlignedAlloc(2 * sizeof(float) * kBlockSize)));
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(4 * sizeof(int16_t) * kBlockSize)));
         if (!partsBuffer)
             throw new CKError(ErrorCode::AllocatingMemory);
     }
-    if (n > kBlockSize)
-        throw new CKError("Invalid number of input points.");
-    float* re = partsBuffer.get();
-    float* im = re + kBlockSize;
-    CKArrayMath::CopyArray(block.data, n, re, im);
+    if (first)
+        fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
+    const float scf = fileInfo->scaleFactor;
+    int16_t* both = partsBuffer.get();
+    int16_t* iPart = both + 2 * kBlockSize;
+    int16_t* qPart = iPart + kBlockSize;
+    CKSampleConvert::StoreInt16(reinterpret_cast<const float*>(block.data), 2 * static_cast<std::size_t>(n),
+                                CKKIQFile::StoreFactor(scf), both);
+    for (int k = 0; k < n; ++k) {
+        iPart[k] = both[2 * k];
+        qPart[k] = both[2 * k + 1];
+    }
 
     std::string iName, qName;
     CKKIQFile::CreateIFileName(iName, fileName.c_str());
     CKKIQFile::CreateQFileName(qName, fileName.c_str());
-    if (first)
-        fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
-    const float scf = fileInfo->scaleFactor;
     CKKIQFile writer;
-    const std::pair<const std::string*, const float*> channels[2] = {{&iName, re}, {&qName, im}};
+    const std::pair<const std::string*, const int16_t*> channels[2] = {{&iName, iPart}, {&qName, qPart}};
     for (int c = 0; c < 2; ++c) {
         if (first) {
             fileInfo->isIFile = c == 0 ? 1 : 0;
@@ -579,7 +589,7 @@ void CKLVExportSession::WriteKIQ(bool first)
         } else {
             writer.ReopenOutputFile(channels[c].first->c_str());
         }
-        writer.AppendToOutputFile(n, channels[c].second, scf);
+        writer.AppendStoredToOutputFile(n, channels[c].second);
         writer.CloseOutputFile();
     }
 }

@@ -171,10 +171,10 @@ private:
     std::unique_ptr<DataReadRequest> readRequest;
     std::string fileName;
     std::unique_ptr<CKMATFile> matFile;
-    // The kiq writer's real and imaginary parts of one block, kept from block
-    // to block (2 x kBlockSize floats once the first kiq block is written).
+    // The kiq writer's stored integers of one block, both parts as they lie
+    // and each file's run (4 x kBlockSize once the first kiq block is written).
     struct AlignedFree {
-        void operator()(float* p) const;
+        void operator()(int16_t* p) const;
     };
-    std::unique_ptr<float, AlignedFree> partsBuffer;
+    std::unique_ptr<int16_t, AlignedFree> partsBuffer;
 };

@@ -21,7 +21,7 @@ constexpr uint32_t kDoubleClass = 6;
 constexpr uint32_t kSingleClass = 7;
 constexpr uint32_t kComplexFlag = 0x0800;
 // Values per write of a block's parts.
-constexpr std::size_t kPieceValues = 1 << 14;
+constexpr std::size_t kPieceValues = 1 << 16;
 
 const char* const kTooLarge = "The number of points is too large for a mat file.";
 const char* const kInvalidTotal =
@@ -293,7 +293,7 @@ void CKMATFile::AddToFile(const char* fileName)
         CKFileStream file;
         if (!file.Open(fileName, "r+b"))
             throw new CKError("Error opening output file.");
-        CKSampleBuffer<unsigned char> bytes(4 * kPieceValues);
+        CKSampleBuffer<float> values(kPieceValues);
         // The positions move only once both parts are in the file.
         int64_t positions[2] = {iDataPos, qDataPos};
         const char* seekErrors[2] = {
@@ -305,11 +305,20 @@ void CKMATFile::AddToFile(const char* fileName)
                 throw new CKError(seekErrors[part]);
             for (int64_t done = 0; done < n; done += static_cast<int64_t>(kPieceValues)) {
                 const int64_t m = std::min<int64_t>(kPieceValues, n - done);
-                for (int64_t i = 0; i < m; ++i) {
-                    const CKComplex& z = data[done + i];
-                    PutLE(bytes.get() + 4 * i, part == 0 ? z.re : z.im);
-                }
-                if (!file.Write(bytes.get(), static_cast<std::size_t>(4 * m)))
+                // One part at a time in a plain loop (the compiler's
+                // vectors), brought to the file's order after.
+                const CKComplex* z = data + done;
+                float* out = values.get();
+                if (part == 0)
+                    for (int64_t i = 0; i < m; ++i)
+                        out[i] = z[i].re;
+                else
+                    for (int64_t i = 0; i < m; ++i)
+                        out[i] = z[i].im;
+                if constexpr (std::endian::native == std::endian::big)
+                    for (int64_t i = 0; i < m; ++i)
+                        PutLE(reinterpret_cast<unsigned char*>(out + i), out[i]);
+                if (!file.Write(out, static_cast<std::size_t>(4 * m)))
                     throw new CKError("Error writing value to mat file.");
             }
             // Flushed here, so a failed write is not taken for a failed seek.

@@ -23,6 +23,12 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
 constexpr std::size_t kStreamBytes = std::size_t{64} << 20;
 inline bool StreamsBlock(std::size_t bytes) { return bytes >= kStreamBytes; }
 
+// The bytes of WARP files from n complex samples (pairs of floats): stored[i]
+// = the real part * factor + 128 in single precision, limited to 0..255 and
+// rounded to nearest (ties to even). A value that is not a number is stored
+// as 128 (the byte of 0).
+void StoreRealPartsAsBytes(const float* pairs, std::size_t n, float factor, uint8_t* stored);
+
 // values[i] = stored[i] * factor in single precision. stored is brought to the
 // host's order in place. `stream`: see kStreamBytes (the values are the same).
 void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values, bool stream = false);
@@ -49,5 +55,10 @@ void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values, boo
 
 // The same for LoadInt32 (-2147483648 being the largest stored integer).
 bool Int32ScalingKeepsFinite(float scaling);
+
+// For the tests: whether StoreInt16 and StoreInt32 may take their AVX2 loops
+// (they do by default where the processor has AVX2; otherwise the baseline
+// loops, which give the same integers). True when AVX2 loops exist here.
+bool AllowWideVectors(bool allowed);
 
 } // namespace CKSampleConvert

@@ -8,8 +8,8 @@
 #include "recording/CKSampleBuffer.h"
 #include "recording/CKSampleConvert.h"
 #include "signal/CKSignalBuffer.h"
+
 #include "recording/InputFileType.h"
-#include "signal/CKArrayMath.h"
 #include "signal/CKNumeric.h"
 #include "signal/CKSignalAlloc.h"
 
@@ -510,22 +510,11 @@ void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
     if (count > 0) {
         const float factor = static_cast<float>(1.0 / (static_cast<double>(scaleFactor) * kByteStep));
         const std::size_t piece = static_cast<std::size_t>(std::min<int64_t>(count, kPiecePoints));
-        CKSampleBuffer<float> work(piece);
         CKSampleBuffer<uint8_t> stored(piece);
-        float* w = work.get();
+        const float* pairs = reinterpret_cast<const float*>(block->data);
         for (int64_t done = 0; done < count; done += kPiecePoints) {
             const int n = static_cast<int>(std::min<int64_t>(kPiecePoints, count - done));
-            CKArrayMath::CopyArray(block->data + done, n, w); // the real parts
-            CKArrayMath::ArrayScalarMult(w, factor, n);
-            CKArrayMath::ArrayScalarAdd(w, 128.0f, n);
-            for (int i = 0; i < n; ++i) {
-                // A value that is not a number is written as 0 (byte 128).
-                if (std::isnan(w[i]))
-                    w[i] = 128.0f;
-            }
-            CKArrayMath::LimitMaxValue(w, n, 255.0f);
-            CKArrayMath::LimitMinValue(w, n, 0.0f);
-            CKArrayMath::CopyArray(w, n, stored.get());
+            CKSampleConvert::StoreRealPartsAsBytes(pairs + 2 * done, static_cast<std::size_t>(n), factor, stored.get());
             if (!file.Write(stored.get(), static_cast<std::size_t>(n)))
                 throw new CKError("Error writing data to WARP data file.");
         }

@@ -139,6 +139,16 @@ TEST(CKKIQFileStreamTest, Errors)
     EXPECT_FALSE(writer.IsOutputFileOpen());
     writer.CloseOutputFile(); // nothing open: nothing happens
     EXPECT_TRUE(RaisesError([&] { writer.AppendToOutputFile(1, values, 1.0f); }, "Null pointer to output file."));
+    // Integers already converted: the same checks.
+    const int16_t stored[] = {7};
+    EXPECT_TRUE(RaisesError([&] { writer.AppendStoredToOutputFile(1, stored); }, "Null pointer to output file.",
+                            "CKKIQFile::AppendStoredToOutputFile"));
+    writer.ReopenOutputFile(name.c_str());
+    EXPECT_TRUE(RaisesError([&] { writer.AppendStoredToOutputFile(1, nullptr); }, "Null pointer to data."));
+    EXPECT_FALSE(writer.IsOutputFileOpen());
+    writer.ReopenOutputFile(name.c_str());
+    EXPECT_TRUE(RaisesError([&] { writer.AppendStoredToOutputFile(0, stored); }, "Invalid number of input points."));
+    EXPECT_FALSE(writer.IsOutputFileOpen());
 
     EXPECT_TRUE(RaisesError([&] { writer.CreateOutputFile(&info, nullptr); }, "Null pointer to output file name.",
                             "CKKIQFile::CreateOutputFile"));

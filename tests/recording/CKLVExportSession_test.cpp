@@ -13,6 +13,7 @@
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVExportSession.h"
 #include "recording/CKLVExportSessionThread.h"
+#include "recording/CKMATFile.h"
 #include "recording/CKTIQFile.h"
 #include "recording/CKWARPFile.h"
 #include "recording/DataReadRequest.h"
@@ -503,6 +504,91 @@ TEST_F(ExportSessionTest, AKiqPairExportsWithTheLargerOfItsTwoScaleFactors)
     auto t = ReadTIQ(dir.File("pair.tiq"));
     EXPECT_NEAR(t->data[999].im, 2.0, 1e-6);
     EXPECT_NEAR(t->data[999].re, 0.5, 1e-6);
+}
+
+TEST_F(ExportSessionTest, AnExportInBlocksWritesWhatOneWriteOfAllItsPointsWould)
+{
+    // Three blocks (100,000, 100,000 and 1) of values across and beyond the
+    // full scale: every format's file equals its writer's file of all the
+    // points at once.
+    constexpr int n = 200001;
+    const float scf = 1.0f / 32767.0f / 65536.0f;
+    FakeDataMgr data(n, 390625.0, InputFileType::TIQ);
+    data.info.scaleFactor = scf;
+    data.info.centerFreq = 2.4e9;
+    data.signal = [](int64_t k) {
+        const uint32_t h = static_cast<uint32_t>(k) * 2654435761u;
+        const float re = static_cast<float>(h >> 8) / 16777216.0f * 2.2f - 1.1f;
+        const float im = static_cast<float>((h * 2246822519u) >> 8) / 16777216.0f * 2.2f - 1.1f;
+        return CKComplex{re, im};
+    };
+    std::vector<CKComplex> all(n);
+    std::vector<float> re(n), im(n);
+    for (int k = 0; k < n; ++k) {
+        all[k] = data.signal(k);
+        re[k] = all[k].re;
+        im[k] = all[k].im;
+    }
+    for (const char* out : {"b.kiq", "b.tiq", "b.mat", "b.wdf", "b.bin"}) {
+        SetName(dir.File(out));
+        ASSERT_EQ(Export(), "(none)") << out;
+    }
+    SetBool(ExportParam::AgilentFormat, true);
+    SetName(dir.File("ag.mat"));
+    ASSERT_EQ(Export(), "(none)");
+    ASSERT_EQ(data.Reads().size(), 6u * 3);
+
+    for (int c = 0; c < 2; ++c) {
+        CKFileInfo info = data.info;
+        info.isIFile = c == 0 ? 1 : 0;
+        CKKIQFile kiq;
+        const std::string name = dir.File(c == 0 ? "one_I.kiq" : "one_Q.kiq");
+        kiq.CreateOutputFile(&info, name.c_str());
+        kiq.AppendToOutputFile(n, c == 0 ? re.data() : im.data(), scf);
+        kiq.CloseOutputFile();
+        EXPECT_EQ(lvtest::ReadWholeFile(name), lvtest::ReadWholeFile(dir.File(c == 0 ? "b_I.kiq" : "b_Q.kiq")));
+    }
+    {
+        CKTIQFile tiq;
+        tiq.Set(n, all.data(), data.info.sampleRate, 0.0);
+        tiq.scaling = scf;
+        tiq.centerFreq = data.info.centerFreq;
+        tiq.WriteToFile(dir.File("one.tiq").c_str());
+        // The header is the first block's but for its count (its set-up
+        // block keeps that block's duration); the samples are all the same.
+        const auto samples = [](const std::string& file) { return file.substr(file.find("</DataFile>") + 11); };
+        EXPECT_EQ(samples(lvtest::ReadWholeFile(dir.File("one.tiq"))), samples(lvtest::ReadWholeFile(dir.File("b.tiq"))));
+        EXPECT_EQ(ReadTIQ(dir.File("b.tiq"))->numPoints, n);
+    }
+    for (bool agilent : {false, true}) {
+        CKMATFile mat;
+        mat.Set(n, all.data(), data.info.sampleRate, 0.0);
+        mat.SetTotalNumPoints(n);
+        const std::string name = dir.File("one.mat");
+        if (agilent)
+            mat.CreateAgilentFile(name.c_str());
+        else
+            mat.CreateFile(name.c_str());
+        EXPECT_EQ(lvtest::ReadWholeFile(name), lvtest::ReadWholeFile(dir.File(agilent ? "ag.mat" : "b.mat")))
+            << agilent;
+    }
+    CKCArrayTD block;
+    block.Set(n, all.data(), data.info.sampleRate, 0.0);
+    {
+        // The scale factors of the kiq rows: WARP's 0.254 and Agilent's 2^16.
+        CKWARPFile warp;
+        warp.SetFileName(dir.File("one.wdf").c_str());
+        warp.scaleFactor = static_cast<float>(static_cast<double>(scf) * 2147418112.0 / static_cast<double>(0.254f));
+        warp.WriteData(&block);
+        EXPECT_EQ(lvtest::ReadWholeFile(dir.File("one.wdf")), lvtest::ReadWholeFile(dir.File("b.wdf")));
+    }
+    {
+        CKAgilentBinFile bin;
+        bin.SetFileName(dir.File("one.bin").c_str());
+        bin.yScale = static_cast<float>(static_cast<double>(scf) * 65536.0);
+        bin.WriteData(&block);
+        EXPECT_EQ(lvtest::ReadWholeFile(dir.File("one.bin")), lvtest::ReadWholeFile(dir.File("b.bin")));
+    }
 }
 
 TEST_F(ExportSessionTest, ANewInputARecallOrAPresetEndsTheExportAndSaysSo)

@@ -42,7 +42,7 @@ const struct {
 
 } // namespace
 
-TEST(CKSampleConvertTest, Int16LoadsGiveEveryValueTimesTheFactorWhetherStreamedOrNot)
+TEST(CKSampleConvertLoadTest, Int16LoadsGiveEveryValueTimesTheFactorWhetherStreamedOrNot)
 {
     const float factor = static_cast<float>(static_cast<double>(9.313510e-10f) * 65536.0);
     const std::vector<int16_t> all = EveryInt16();
@@ -61,7 +61,7 @@ TEST(CKSampleConvertTest, Int16LoadsGiveEveryValueTimesTheFactorWhetherStreamedO
     }
 }
 
-TEST(CKSampleConvertTest, Int16PairsJoinEachChannelTimesItsOwnFactor)
+TEST(CKSampleConvertLoadTest, Int16PairsJoinEachChannelTimesItsOwnFactor)
 {
     const float iFactor = 3.0517578e-05f, qFactor = -1.25e-3f;
     const std::vector<int16_t> all = EveryInt16();
@@ -84,7 +84,7 @@ TEST(CKSampleConvertTest, Int16PairsJoinEachChannelTimesItsOwnFactor)
     }
 }
 
-TEST(CKSampleConvertTest, Int32LoadsRoundToAFloatScaleInDoubleAndRoundAgain)
+TEST(CKSampleConvertLoadTest, Int32LoadsRoundToAFloatScaleInDoubleAndRoundAgain)
 {
     const float scaling = 1.5258789062E-05f;
     std::vector<int32_t> picked = {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
