@@ -88,8 +88,8 @@ CKLVDisplayFeed<Array>::~CKLVDisplayFeed()
     // A receiver that serves, or has stopped serving, has its copies done in
     // moments; one stuck beyond this keeps them (never freed under it).
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < kEntries; ++i) {
-        Entry& entry = entries_[i];
+    for (int i = 0; i < kEntries - held_; ++i) {
+        Entry& entry = entries_[(next_ + i) % kEntries];
         for (int r = 0; r < entry.used && entry.inFlight; ++r) {
             if (!entry.records[r].doneEvent.WaitFor(MsLeft(deadline))) {
                 entries_.release();
@@ -112,6 +112,9 @@ bool CKLVDisplayFeed<Array>::Reclaim(Entry& entry, int ms)
 {
     if (!entry.inFlight)
         return true;
+    // A copy still held back is waited for only once it is on its way.
+    if (held_ > 0)
+        Flush();
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (int r = 0; r < entry.used; ++r)
         if (!entry.records[r].doneEvent.WaitFor(MsLeft(deadline)))
@@ -138,7 +141,15 @@ bool CKLVDisplayFeed<Array>::Reclaim(Entry& entry, int ms)
 template <class Array>
 bool CKLVDisplayFeed<Array>::WaitForRoom(int ms)
 {
-    return Reclaim(entries_[next_], ms);
+    if (!entries_[next_].inFlight)
+        return true;
+    // A full ring: a quarter of it is freed before the sender goes on, so
+    // that it does not wake for every copy a display takes.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; i < kEntries / 4; ++i)
+        if (!Reclaim(entries_[(next_ + i) % kEntries], MsLeft(deadline)))
+            return false;
+    return true;
 }
 
 template <class Array>
@@ -159,6 +170,7 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
     if (!to || count <= 0)
         return;
     if (!Fits(array)) {
+        Flush(); // what was handed out before goes first
         for (int t = 0; t < count; ++t)
             SendWaiting(to, array, targets[t].paramType, targets[t].plot);
         return;
@@ -172,6 +184,7 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
     next_ = (next_ + 1) % kEntries;
     entry.inFlight = true;
     entry.used = count;
+    entry.to = to;
     for (int t = 0; t < count; ++t) {
         CKGetSetData& record = entry.records[t];
         record.doneEvent.Reset();
@@ -180,15 +193,27 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
         record.index = targets[t].plot;
         record.pointerValue = entry.array.get();
     }
+    if (++held_ >= kBatch)
+        Flush();
+}
+
+template <class Array>
+void CKLVDisplayFeed<Array>::Flush()
+{
     bool refused = false;
-    for (int t = 0; t < count; ++t) {
-        // No wait for room in the receiver's queue: the ring bounds what waits there.
-        if (!to->PutMessageNoWait(CKQueueMessage(MsgSetParam, reinterpret_cast<intptr_t>(&entry.records[t]), 0,
-                                                 &DropFed)))
-            refused = true;
+    while (held_ > 0) {
+        Entry& entry = entries_[(next_ - held_ + kEntries) % kEntries];
+        --held_;
+        for (int t = 0; t < entry.used; ++t) {
+            // No wait for room in the receiver's queue: the ring bounds what
+            // waits there. A refused put completes the record at once.
+            if (!entry.to->PutMessageNoWait(CKQueueMessage(
+                    MsgSetParam, reinterpret_cast<intptr_t>(&entry.records[t]), 0, &DropFed)))
+                refused = true;
+        }
     }
     if (refused)
-        throw new CKError(CKThreadQueue::kNotServingText, "CKLVDisplayFeed::Send");
+        throw new CKError(CKThreadQueue::kNotServingText, "CKLVDisplayFeed::Flush");
 }
 
 template class CKLVDisplayFeed<CKCArrayTD>;

@@ -11,8 +11,13 @@
 // settings, which travel through the same queue, fall between the blocks
 // exactly where the session sent them.
 //
+// Copies are held back and put into the queue a few at a time (Flush), so
+// that a display that has caught up wakes once for several blocks rather
+// than once for each: the session flushes before it sends the manager
+// anything else, and whenever its thread leaves its steps.
+//
 // The session waits only when every copy is still on its way (the ring is
-// full), and then for a bounded time: when the time runs out it serves its
+// full), and then until a quarter of the ring is free, for a bounded time: when the time runs out it serves its
 // own queue and tries again, so a manager that waits on the session never
 // waits on a full ring. A manager that no longer serves drops what is queued
 // for it (the copies are free again at once) and refuses what comes later.
@@ -50,6 +55,8 @@ public:
     static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
     // Targets of one hand-off: one copy, one request per plot.
     static constexpr int kMaxTargets = 2;
+    // Copies held back at most before they are put into the queue.
+    static constexpr int kBatch = 8;
 
     struct Target {
         int paramType = 0;
@@ -68,8 +75,9 @@ public:
     // Whether `array` travels as a copy through the ring.
     static bool Fits(const Array& array);
 
-    // True when the next Send finds a free copy, waiting at most `ms` for
-    // the oldest to be served. Raises the error a receiver attached to a
+    // True when the next Send finds a free copy; when it does not, true once
+    // a quarter of the ring is free, waiting at most `ms` (held copies are
+    // flushed first). Raises the error a receiver attached to a
     // hand-off it served (the data did not suit it, and the like).
     bool WaitForRoom(int ms);
     // True when every hand-off has been served or dropped, waiting at most
@@ -77,18 +85,22 @@ public:
     bool WaitForAll(int ms);
 
     // Hands `array` to `to` for each of the `count` targets (none: nothing is
-    // sent). Waits only for a free copy (see WaitForRoom, which a caller that
-    // must not wait asks first). Raises "The receiving thread is not serving
-    // its message queue." when `to` refuses, and a receiver's error as
-    // WaitForRoom.
+    // sent): a copy, held back until the batch is full or Flush. Waits only
+    // for a free copy (see WaitForRoom, which a caller that must not wait
+    // asks first). Raises "The receiving thread is not serving its message
+    // queue." when `to` refuses, and a receiver's error as WaitForRoom.
     void Send(CKUIThread* to, const Array& array, const Target* targets, int count);
+    // Puts the held copies into their receivers' queues, in order; raises
+    // as Send.
+    void Flush();
 
 private:
     struct Entry {
         std::unique_ptr<Array> array;
         CKGetSetData records[kMaxTargets];
+        CKUIThread* to = nullptr;
         int used = 0;
-        bool inFlight = false;
+        bool inFlight = false; // held or queued until its requests are done
     };
     // Frees an entry whose requests are all done within `ms`; false when one
     // is not.
@@ -96,4 +108,5 @@ private:
 
     std::unique_ptr<Entry[]> entries_;
     int next_ = 0; // the entry the next Send uses: the oldest in flight
+    int held_ = 0; // copies before next_ not yet in a queue
 };

@@ -416,6 +416,11 @@ public:
     int32_t direction = 1;
     std::string saveDirectoryName;
 
+    // Puts the blocks and spectra held back for the displays into their
+    // queues: before anything else goes to a display, and whenever the
+    // playback thread leaves its steps.
+    void FlushDisplays();
+
 private:
     enum class TimeCheck { PlaybackStart, PlaybackStop, OverviewStart, OverviewStop };
     int CheckTime(double& t, bool showBox, TimeCheck which);

@@ -59,6 +59,10 @@ int ActiveTargets(std::initializer_list<Target> candidates, Target* out)
 bool CKLVPlaybackSession::Execute()
 {
     try {
+        // Only the block steps send blocks and spectra; whatever any other
+        // step sends a display comes after those already handed out.
+        if (status != kStepNextBlock && status != kStepSpectrum && status != kStepRows)
+            FlushDisplays();
         switch (MajorState(status)) {
         case StatusStart: return StepStart();
         case StatusSetup: return StepSetup();
@@ -244,6 +248,7 @@ bool CKLVPlaybackSession::StepRunning()
         return true;
     }
     if (fdScaleChanged || tdScaleChanged || spgmScaleChanged) {
+        FlushDisplays();
         SendFdScale();
         SendTdScale();
         SendSpgmScale();
@@ -381,6 +386,10 @@ void CKLVPlaybackSession::RunRows()
         const CKCSpectrumArray* out = spectrum.output;
         ShowRows();
         const double t = out->blockCenterTime;
+        // A saved picture holds the rows handed out before it.
+        if ((saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval) ||
+            (savePersSpec && t >= lastPersSpecSaveTime + persSpecSaveInterval))
+            FlushDisplays();
         if (saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval) {
             PostTo(gSpgmMgrThread, MsgPlotSaveToFile, PlotScrollingSpectrogram);
             lastScrlSpgmSaveTime = t;
@@ -422,6 +431,16 @@ void CKLVPlaybackSession::ShowRows()
                                  Target{SpgmMgrParamNewDataForward, PlotPersistenceSpectrum}},
                                 to);
     rowFeed->Send(gSpgmMgrThread, *spectrum.output, to, n);
+}
+
+void CKLVPlaybackSession::FlushDisplays()
+{
+    if (blockFeed)
+        blockFeed->Flush();
+    if (spectrumFeed)
+        spectrumFeed->Flush();
+    if (rowFeed)
+        rowFeed->Flush();
 }
 
 bool CKLVPlaybackSession::DisplaysHaveRoom(bool all)

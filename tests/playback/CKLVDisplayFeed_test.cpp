@@ -171,6 +171,7 @@ TEST(DisplayFeedTest, ADisplayThatStopsServingFreesTheRingAndRefusesMore)
     const TDFeed::Target one[] = {{kData, 3}};
     for (int i = 0; i < 10; ++i)
         feed.Send(display.get(), Block(static_cast<float>(i)), one, 1);
+    feed.Flush();
     // The thread ends: what waits in its queue is dropped, which is no error.
     display->Thread().PostQuit();
     display->gate.Set();
@@ -178,6 +179,7 @@ TEST(DisplayFeedTest, ADisplayThatStopsServingFreesTheRingAndRefusesMore)
     EXPECT_TRUE(feed.WaitForAll(10000));
     try {
         feed.Send(display.get(), Block(1.0f), one, 1);
+        feed.Flush();
         ADD_FAILURE() << "a stopped display took a copy";
     } catch (CKError* e) {
         EXPECT_EQ(Text(e), CKThreadQueue::kNotServingText);
@@ -192,7 +194,8 @@ TEST(DisplayFeedTest, AResetWithdrawsTheQueuedCopiesAndNothingElse)
     display.gate.Reset();
     TDFeed feed;
     const TDFeed::Target one[] = {{kData, 3}};
-    feed.Send(&display, Block(0.0f), one, 1); // taken, held in the handler
+    feed.Send(&display, Block(0.0f), one, 1);
+    feed.Flush(); // taken, and held in the handler
     ASSERT_TRUE([&] {
         for (int i = 0; i < 500 && display.Count() > 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -200,6 +203,8 @@ TEST(DisplayFeedTest, AResetWithdrawsTheQueuedCopiesAndNothingElse)
     }());
     for (int i = 1; i < 6; ++i)
         feed.Send(&display, Block(static_cast<float>(i)), one, 1);
+    EXPECT_EQ(display.Count(), 0) << "held back until the batch is full or flushed";
+    feed.Flush();
     ASSERT_TRUE(display.PutMessage(MsgPlotDrawPlot, 3, 0));
     EXPECT_EQ(display.RemoveMessagesIf(&lvplayback::IsFeedMessage), 5);
     EXPECT_EQ(display.Count(), 1); // the other message stays
