@@ -103,13 +103,23 @@ void CKLVPlaybackSessionThread::OnMsgSessionContinue()
         // whatever arrives is still served before the next step, as if each
         // step had posted its own continue.
         bool more = false;
-        for (int step = 1;; ++step) {
-            if (!session.Execute() || MajorState(session.status) == StatusIdle)
-                break;
-            if (step == kStepsPerContinue || Count() > 0) {
-                more = true;
-                break;
+        try {
+            for (int step = 1;; ++step) {
+                if (!session.Execute() || MajorState(session.status) == StatusIdle)
+                    break;
+                if (step == kStepsPerContinue || Count() > 0) {
+                    more = true;
+                    break;
+                }
             }
+        } catch (...) {
+            // The step's error is the one reported; what it handed out still goes.
+            try {
+                session.FlushDisplays();
+            } catch (CKError* e) {
+                delete e;
+            }
+            throw;
         }
         // Whatever is served next comes after the blocks handed out so far.
         session.FlushDisplays();
