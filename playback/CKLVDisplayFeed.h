@@ -21,9 +21,9 @@
 // own queue and tries again, so a manager that waits on the session never
 // waits on a full ring. A manager that no longer serves drops what is queued
 // for it (the copies are free again at once) and refuses what comes later.
-// A manager may withdraw the hand-offs still queued for it (IsFeedMessage)
-// when it starts afresh, so nothing of an older recording reaches it after
-// its reset.
+// The session withdraws the hand-offs still queued (IsFeedMessage) when a
+// new recording comes, so that what it sent of the older one after the
+// managers' resets were queued does not show over the new one.
 //
 // One thread (the session's) uses a feed; the managers only complete its
 // requests.

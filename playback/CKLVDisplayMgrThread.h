@@ -6,7 +6,6 @@
 
 #include "framework/CKEngineThread.h"
 #include "framework/CKGeometry.h"
-#include "playback/CKLVDisplayFeed.h"
 
 #include <memory>
 
@@ -29,8 +28,7 @@ protected:
 
     // The messages of a manager with a frame of plots (param1 the PlotType):
     // MsgPlotCreatePlot, MsgPlotDestroyPlot, MsgPlotDrawPlot, MsgPlotResetPlot,
-    // MsgPlotRearrangePlots, and MsgResetForNewFile (param1 keep), which first
-    // withdraws the playback session's hand-offs still queued.
+    // MsgPlotRearrangePlots, and MsgResetForNewFile (param1 keep).
     void ServeFrameMessages()
     {
         auto serve = [this](int32_t id, const char* method, void (Mgr::*op)(int)) {
@@ -46,9 +44,6 @@ protected:
             this->GetEngine()->RearrangePlots();
         });
         this->HandleMessage(MsgResetForNewFile, [this](intptr_t keep, intptr_t) {
-            // Blocks and spectra still queued from before the reset would
-            // show the older recording after it.
-            this->RemoveMessagesIf(&lvplayback::IsFeedMessage);
             this->GetEngine()->ResetForNewFile(keep != 0);
         });
     }
