@@ -25,9 +25,11 @@
 //   BM_PlaybackRunWithDisplays (B2): the runs of B1 with display threads on,
 //   their windows on an off-screen Qt back-end drawing real pictures as they
 //   do in the program: the plot manager's overview, current time domain and
-//   current spectrum; the spectrogram manager's "3D Plots" frame and
-//   scrolling spectrogram, which takes every spectrum; or both (B2 proper).
-//   Same counters, and with the plots the drawing time of a plot,
+//   current spectrum; the spectrogram manager's "3D Plots" frame with its
+//   scrolling spectrogram and persistence spectrum, which take every
+//   spectrum; or both (B2 proper). BM_PlaybackRunWithScrollingSpectrogram
+//   is the spectrogram run with the persistence spectrum closed, as its
+//   close box does: the scrolling spectrogram's share. Same counters, and with the plots the drawing time of a plot,
 //   `draw_median_ms` and `draw_p99_ms`, over `draws` drawings; the goal is
 //   vs_B0 of at least 0.5.
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
@@ -294,6 +296,7 @@ BENCHMARK(BM_SpectrumExecute)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 constexpr int kPlots = 1;
 constexpr int kSpectrogram = 2;
+constexpr int kNoPersistence = 4;
 
 void PlaybackRun(benchmark::State& state, int displays)
 {
@@ -301,6 +304,13 @@ void PlaybackRun(benchmark::State& state, int displays)
     const bool withSpectrogram = (displays & kSpectrogram) != 0;
     if (displays && !bench.StartDisplays((displays & kPlots) != 0, withSpectrogram))
         state.SkipWithError("a display thread did not start");
+    if (withSpectrogram && (displays & kNoPersistence) != 0) {
+        bench.spectrogram->PutMessage(MsgPlotDestroyPlot, PlotPersistenceSpectrum, 0);
+        bool exists = true;
+        bench.spectrogram->GetParam(exists, SpgmMgrParamPlotExists, PlotPersistenceSpectrum);
+        if (exists)
+            state.SkipWithError("the persistence spectrum did not close");
+    }
     // The spectrogram's picture sizes the spectra: 501 points without it.
     if (!withSpectrogram && !AutomaticSettings(bench.Session()))
         state.SkipWithError("unexpected automatic settings");
@@ -364,6 +374,13 @@ void BM_PlaybackRunWithSpectrogram(benchmark::State& state)
     TheBench().StopDisplays();
 }
 BENCHMARK(BM_PlaybackRunWithSpectrogram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PlaybackRunWithScrollingSpectrogram(benchmark::State& state)
+{
+    PlaybackRun(state, kSpectrogram | kNoPersistence);
+    TheBench().StopDisplays();
+}
+BENCHMARK(BM_PlaybackRunWithScrollingSpectrogram)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PlaybackRunWithDisplays(benchmark::State& state)
 {

@@ -263,6 +263,29 @@ bool CKThreadQueue::IsMessageInQueue(int32_t id, bool remove)
     return true;
 }
 
+int CKThreadQueue::RemoveMessagesIf(bool (*match)(const CKQueueMessage& message))
+{
+    std::deque<CKQueueMessage> removed;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (capacity == 0)
+            return 0;
+        std::deque<CKQueueMessage> all;
+        TakeAllLocked(all);
+        for (const CKQueueMessage& m : all) {
+            if (match(m))
+                removed.push_back(m);
+            else if (count < capacity)
+                AppendLocked(m);
+            else
+                overflow.push_back(m);
+        }
+    }
+    roomFreed.notify_all();
+    DisposeAll(removed, "CKThreadQueue::RemoveMessagesIf");
+    return static_cast<int>(removed.size());
+}
+
 void CKThreadQueue::SetOwnerThread(std::thread::id newOwner)
 {
     std::lock_guard<std::mutex> hold(lock);

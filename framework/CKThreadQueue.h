@@ -151,6 +151,11 @@ public:
     // taken out (and its payload freed).
     bool IsMessageInQueue(int32_t id, bool remove);
 
+    // Takes every waiting message that `match` picks out of the queue (and
+    // frees their payloads); the others keep their order. `match` runs with
+    // the queue locked: it only looks at the message. The count taken.
+    int RemoveMessagesIf(bool (*match)(const CKQueueMessage& message));
+
     // The thread that takes messages out.
     void SetOwnerThread(std::thread::id owner);
     bool IsOwnerThread() const;

@@ -3,7 +3,7 @@
 // published it. The playback session reads it for every block without asking
 // the managers' threads: a block or spectrum goes only to the plots that take
 // it, since a manager drops the data of a plot that is not active and every
-// hand-off is a waiting request to a display thread.
+// hand-off is a copy and a request the display thread serves.
 //
 // A manager publishes its plots whenever one turns active or inactive and
 // withdraws them when its windows go.

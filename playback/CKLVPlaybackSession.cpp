@@ -1,5 +1,7 @@
 #include "playback/CKLVPlaybackSession.h"
 
+#include "playback/CKLVDisplayFeed.h"
+
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"

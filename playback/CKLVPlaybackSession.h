@@ -36,6 +36,8 @@ class CKFileInfo;
 class CKGetSetData;
 class CKStatusBar;
 class DataReadRequest;
+template <class Array>
+class CKLVDisplayFeed;
 
 // Parameter ids of the playback session's get, set and no-wait requests; one
 // numbering serves all three. The zoom mode that the framework's bound no-wait
@@ -455,6 +457,11 @@ public:
     int32_t direction = 1;
     std::string saveDirectoryName;
 
+    // Puts the blocks and spectra held back for the displays into their
+    // queues: before anything else goes to a display, and whenever the
+    // playback thread leaves its steps.
+    void FlushDisplays();
+
 private:
     // A check's warning: into the collecting record when a page asked, else
     // a box.
@@ -479,6 +486,14 @@ private:
     void RunSpectrum();
     void RunRows();
     bool RunEndOfStep();
+    // Hands the block (the spectrum) to the active plots that take it.
+    void ShowBlock();
+    void ShowSpectrum();
+    void ShowRows();
+    // Whether each display feed has a free copy (all copies served, with
+    // `all`), after a short wait; when not, the step is tried again after
+    // the thread has served its queue.
+    bool DisplaysHaveRoom(bool all);
     // The block at blockOffset of the chunk, delivered; false when the chunk
     // does not hold it.
     bool CutBlock();
@@ -504,4 +519,9 @@ private:
     std::unique_ptr<DataReadRequest> readRequest;
     std::unique_ptr<CKCArrayTD> block;
     CKLVSpectrum spectrum;
+    // The hand-offs to the displays: blocks and spectra to the plot manager,
+    // spectra to the spectrogram manager. Made with the first run.
+    std::unique_ptr<CKLVDisplayFeed<CKCArrayTD>> blockFeed;
+    std::unique_ptr<CKLVDisplayFeed<CKCSpectrumArray>> spectrumFeed;
+    std::unique_ptr<CKLVDisplayFeed<CKCSpectrumArray>> rowFeed;
 };

@@ -4,12 +4,15 @@
 
 #include "playback/CKLVPlaybackSession.h"
 
+#include "playback/CKLVDisplayFeed.h"
+
 #include "dsp/CKDSPWindow.h"
 #include "framework/CKDialogType.h"
 #include "framework/CKError.h"
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
+#include "playback/CKLVDisplayFeed.h"
 #include "playback/CKLVPlaybackPeers.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
@@ -183,6 +186,11 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
         // A run in progress ends at its next step.
         if (MajorState(status) != StatusIdle)
             status = StatusFinishing;
+        // The managers' resets may be served already: blocks of the older
+        // recording still queued would show after them.
+        for (CKUIThread* display : {gPlotMgrThread, gSpgmMgrThread})
+            if (display)
+                display->RemoveMessagesIf(&lvplayback::IsFeedMessage);
         if (!keepSettings) {
             autoTimeIncrement = autoStartTime = autoStopTime = true;
             autoNumFreqPoints = autoNumTimePoints = autoNumPowerPoints = true;

@@ -8,6 +8,7 @@
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
 #include "playback/CKLVActivePlots.h"
+#include "playback/CKLVDisplayFeed.h"
 #include "playback/CKLVPlaybackPeers.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
@@ -29,19 +30,28 @@ using lvplayback::SetOn;
 
 namespace {
 
-// The display threads copy what they are handed before the request returns.
-// A plot that is not active would drop it: it is not sent, which spares the
-// session a waiting hand-off per block and plot.
+// A bounded wait for a display to take a copy; past it the step is tried
+// again once the thread has served its queue.
+constexpr int kDisplayWaitMs = 20;
+
+// The overview's chunk goes as a waiting request (one per read, and up to a
+// whole read long): the display copies it before the request returns. A plot
+// that is not active would drop it: it is not sent.
 void ShowTimeData(CKCArrayTD* array, int plot)
 {
     if (gPlotMgrThread && CKLVActivePlots::IsActive(plot))
         CKUIThread::SetParam(array, plot);
 }
 
-void ShowSpectrum(CKUIThread* to, CKCSpectrumArray* spectrum, int id, int plot)
+// The targets among `candidates` that are active, in order; their count.
+template <class Target>
+int ActiveTargets(std::initializer_list<Target> candidates, Target* out)
 {
-    if (to && CKLVActivePlots::IsActive(plot))
-        to->SetParam(spectrum, id, plot);
+    int n = 0;
+    for (const Target& t : candidates)
+        if (CKLVActivePlots::IsActive(t.plot))
+            out[n++] = t;
+    return n;
 }
 
 } // namespace
@@ -49,6 +59,10 @@ void ShowSpectrum(CKUIThread* to, CKCSpectrumArray* spectrum, int id, int plot)
 bool CKLVPlaybackSession::Execute()
 {
     try {
+        // Only the block steps send blocks and spectra; whatever any other
+        // step sends a display comes after those already handed out.
+        if (status != kStepNextBlock && status != kStepSpectrum && status != kStepRows)
+            FlushDisplays();
         switch (MajorState(status)) {
         case StatusStart: return StepStart();
         case StatusSetup: return StepSetup();
@@ -106,6 +120,12 @@ void CKLVPlaybackSession::Setup()
             readRequest.reset(cksignal::NewObject<DataReadRequest>());
         if (!block)
             block.reset(cksignal::NewObject<CKCArrayTD>());
+        if (!blockFeed)
+            blockFeed.reset(cksignal::NewObject<CKLVDisplayFeed<CKCArrayTD>>());
+        if (!spectrumFeed)
+            spectrumFeed.reset(cksignal::NewObject<CKLVDisplayFeed<CKCSpectrumArray>>());
+        if (!rowFeed)
+            rowFeed.reset(cksignal::NewObject<CKLVDisplayFeed<CKCSpectrumArray>>());
         SetOn(gDataMgrThread, autoFreqLimits, static_cast<int>(DataMgrParam::UseFileFreqOrigin), 0);
         spectrum.rebuildTransform = true;
         SetOn(gSpgmMgrThread, autoReferenceFreq, SpgmMgrParamCenterRelativeFreq, 0);
@@ -228,10 +248,13 @@ bool CKLVPlaybackSession::StepRunning()
         return true;
     }
     if (fdScaleChanged || tdScaleChanged || spgmScaleChanged) {
+        FlushDisplays();
         SendFdScale();
         SendTdScale();
         SendSpgmScale();
     }
+    if (status != kStepEnd && !DisplaysHaveRoom(false))
+        return true;
     switch (status) {
     case kStepNextBlock: RunNextBlock(); break;
     case kStepSpectrum: RunSpectrum(); break;
@@ -297,8 +320,7 @@ void CKLVPlaybackSession::RunNextBlock()
         return;
     }
     ++blockCount;
-    ShowTimeData(block.get(), PlotCurrentTimeDomain);
-    ShowTimeData(block.get(), PlotTDPowerHistogram);
+    ShowBlock();
     ShowProgress();
     status = kStepSpectrum;
     if (fillActive && ++fillCount >= numTimePoints + 1) {
@@ -353,8 +375,7 @@ void CKLVPlaybackSession::RunSpectrum()
             out->freqOrigin = fileInfo->centerFreq;
             out->referenceFreq = absoluteFreq != 0 ? 0.0 : referenceFreq;
         }
-        ShowSpectrum(gPlotMgrThread, out, PlotMgrParamNewData, PlotCurrentSpectrum);
-        ShowSpectrum(gPlotMgrThread, out, PlotMgrParamNewData, PlotFDPowerHistogram);
+        ShowSpectrum();
     }
     status = kStepRows;
 }
@@ -362,12 +383,13 @@ void CKLVPlaybackSession::RunSpectrum()
 void CKLVPlaybackSession::RunRows()
 {
     if (!timeOverviewMode) {
-        CKCSpectrumArray* out = spectrum.output;
-        ShowSpectrum(gSpgmMgrThread, out,
-                     direction == 1 ? SpgmMgrParamNewDataForward : SpgmMgrParamNewDataReverse,
-                     PlotScrollingSpectrogram);
-        ShowSpectrum(gSpgmMgrThread, out, SpgmMgrParamNewDataForward, PlotPersistenceSpectrum);
+        const CKCSpectrumArray* out = spectrum.output;
+        ShowRows();
         const double t = out->blockCenterTime;
+        // A saved picture holds the rows handed out before it.
+        if ((saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval) ||
+            (savePersSpec && t >= lastPersSpecSaveTime + persSpecSaveInterval))
+            FlushDisplays();
         if (saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval) {
             PostTo(gSpgmMgrThread, MsgPlotSaveToFile, PlotScrollingSpectrogram);
             lastScrlSpgmSaveTime = t;
@@ -380,10 +402,60 @@ void CKLVPlaybackSession::RunRows()
     status = kStepEnd;
 }
 
+void CKLVPlaybackSession::ShowBlock()
+{
+    using Target = CKLVDisplayFeed<CKCArrayTD>::Target;
+    Target to[CKLVDisplayFeed<CKCArrayTD>::kMaxTargets];
+    const int n = ActiveTargets({Target{PlotMgrParamNewData, PlotCurrentTimeDomain},
+                                 Target{PlotMgrParamNewData, PlotTDPowerHistogram}},
+                                to);
+    blockFeed->Send(gPlotMgrThread, *block, to, n);
+}
+
+void CKLVPlaybackSession::ShowSpectrum()
+{
+    using Target = CKLVDisplayFeed<CKCSpectrumArray>::Target;
+    Target to[CKLVDisplayFeed<CKCSpectrumArray>::kMaxTargets];
+    const int n = ActiveTargets({Target{PlotMgrParamNewData, PlotCurrentSpectrum},
+                                 Target{PlotMgrParamNewData, PlotFDPowerHistogram}},
+                                to);
+    spectrumFeed->Send(gPlotMgrThread, *spectrum.output, to, n);
+}
+
+void CKLVPlaybackSession::ShowRows()
+{
+    using Target = CKLVDisplayFeed<CKCSpectrumArray>::Target;
+    Target to[CKLVDisplayFeed<CKCSpectrumArray>::kMaxTargets];
+    const int rows = direction == 1 ? SpgmMgrParamNewDataForward : SpgmMgrParamNewDataReverse;
+    const int n = ActiveTargets({Target{rows, PlotScrollingSpectrogram},
+                                 Target{SpgmMgrParamNewDataForward, PlotPersistenceSpectrum}},
+                                to);
+    rowFeed->Send(gSpgmMgrThread, *spectrum.output, to, n);
+}
+
+void CKLVPlaybackSession::FlushDisplays()
+{
+    if (blockFeed)
+        blockFeed->Flush();
+    if (spectrumFeed)
+        spectrumFeed->Flush();
+    if (rowFeed)
+        rowFeed->Flush();
+}
+
+bool CKLVPlaybackSession::DisplaysHaveRoom(bool all)
+{
+    auto room = [all](auto& feed) {
+        return !feed || (all ? feed->WaitForAll(kDisplayWaitMs) : feed->WaitForRoom(kDisplayWaitMs));
+    };
+    return room(blockFeed) && room(spectrumFeed) && room(rowFeed);
+}
+
 bool CKLVPlaybackSession::RunEndOfStep()
 {
+    // A pause shows all that was handed out before the thread rests.
     if (paused)
-        return false;
+        return !DisplaysHaveRoom(true);
     if (stopRequested) {
         saveScrlSpgm = savePersSpec = false;
         stopRequested = false;
@@ -409,6 +481,9 @@ bool CKLVPlaybackSession::RunEndOfStep()
 
 bool CKLVPlaybackSession::StepFinishing()
 {
+    // The run ends once the displays have taken all it handed out.
+    if (!DisplaysHaveRoom(true))
+        return true;
     timeOverviewMode = false;
     BlankStatusBar();
     status = StatusIdle;

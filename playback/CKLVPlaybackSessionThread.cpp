@@ -2,9 +2,10 @@
 
 namespace {
 constexpr intptr_t kPlayTimeOverview = 3;
-// Steps one continue may run back to back while nothing else waits: one
-// block's worth, so the thread still returns to its loop at every block.
-constexpr int kStepsPerContinue = 4;
+// Steps one continue may run back to back while nothing else waits (a
+// message that comes ends the run of steps at once): a few blocks' worth,
+// whose hand-offs to the displays go out together when the run of steps ends.
+constexpr int kStepsPerContinue = 32;
 } // namespace
 
 CKLVPlaybackSessionThread::CKLVPlaybackSessionThread() : CKEngineThread("CKLVPlaybackSessionThread")
@@ -101,12 +102,28 @@ void CKLVPlaybackSessionThread::OnMsgSessionContinue()
         // The next step runs at once only while no other message waits, so
         // whatever arrives is still served before the next step, as if each
         // step had posted its own continue.
-        for (int step = 1;; ++step) {
-            if (!session.Execute() || MajorState(session.status) == StatusIdle)
-                return;
-            if (step == kStepsPerContinue || Count() > 0)
-                break;
+        bool more = false;
+        try {
+            for (int step = 1;; ++step) {
+                if (!session.Execute() || MajorState(session.status) == StatusIdle)
+                    break;
+                if (step == kStepsPerContinue || Count() > 0) {
+                    more = true;
+                    break;
+                }
+            }
+        } catch (...) {
+            // The step's error is the one reported; what it handed out still goes.
+            try {
+                session.FlushDisplays();
+            } catch (CKError* e) {
+                delete e;
+            }
+            throw;
         }
-        PostContinue();
+        // Whatever is served next comes after the blocks handed out so far.
+        session.FlushDisplays();
+        if (more)
+            PostContinue();
     });
 }

@@ -2,8 +2,7 @@
 // The spectrogram manager's worker thread. It makes its manager, with the
 // "3D Plots" frame and its windows, when it starts and lets the windows go on
 // its own thread when it ends. After every new spectrum it posts itself the
-// redraw of that plot, so the playback session waits for the copy of the
-// data and never for a drawing.
+// redraw of that plot, so serving a spectrum never waits for a drawing.
 
 #include "playback/CKLVDisplayMgrThread.h"
 #include "playback/CKLVSpgmMgrWndw.h"

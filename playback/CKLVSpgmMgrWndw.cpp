@@ -321,7 +321,8 @@ void CKLVSpgmMgrWndw::DrawPlot(int plot)
 {
     if (plot == PlotScrollingSpectrogram && spgm_ && spgm_->active)
         spgm_->Invalidate();
-    // The persistence spectrum repaints with every spectrum it takes.
+    // The persistence spectrum marks itself for its next paint with every
+    // spectrum it takes.
 }
 
 void CKLVSpgmMgrWndw::ResetPlot(int plot)

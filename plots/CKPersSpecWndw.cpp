@@ -11,6 +11,7 @@
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "framework/CKUnitFormat.h"
+#include "platform/UiThread.h"
 #include "platform/Prompter.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKCArrayFD.h"
@@ -190,7 +191,7 @@ void CKPersSpecWndw::SetData(const CKCSpectrumArray* spectrum)
         }
         UpdateTraceMarker();
     });
-    Invalidate();
+    InvalidateForData();
 }
 
 void CKPersSpecWndw::ResetPlot()
@@ -643,11 +644,34 @@ void CKPersSpecWndw::Invalidate()
         Reported("CKPersSpecWndw::OnPaint", [&] { Paint(); });
 }
 
+void CKPersSpecWndw::InvalidateForData()
+{
+    paintPending_ = true;
+    if (!IsCreated() || paintScheduled_ || !IsWindowVisible())
+        return;
+    const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                             lastPaint_);
+    if (since.count() >= kPaintIntervalMs || !GetOwner().Thread()) {
+        Reported("CKPersSpecWndw::OnPaint", [&] { Paint(); });
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    paintScheduled_ = GetOwner().Thread()->PostAfter(static_cast<int>(kPaintIntervalMs - since.count()),
+                                                     [this, alive] {
+                                                         if (alive.expired())
+                                                             return;
+                                                         paintScheduled_ = false;
+                                                         if (paintPending_ && IsWindowVisible())
+                                                             Reported("CKPersSpecWndw::OnPaint", [&] { Paint(); });
+                                                     });
+}
+
 void CKPersSpecWndw::Paint()
 {
     if (!IsCreated())
         return;
     paintPending_ = false;
+    lastPaint_ = std::chrono::steady_clock::now();
     ++paintCount_;
     plat::Picture& canvas = picture_.Canvas(false);
     canvas.Fill(plat::syscolour::Light3D);

@@ -30,6 +30,7 @@
 #include "platform/Window.h"
 #include "signal/CKDateTime.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -162,6 +163,12 @@ public:
 
     // Marks the window for repainting; paints at once while shown.
     void Invalidate();
+    // The same for a new spectrum: spectra are counted as they come, but the
+    // window paints at most every kPaintIntervalMs for them (a later paint
+    // is scheduled on the owner's loop), so a fast playback is not held up
+    // by drawing.
+    void InvalidateForData();
+    static constexpr int kPaintIntervalMs = 40;
     void Paint();
     std::shared_ptr<const plat::Picture> Picture() { return picture_.Latest(); }
     int PaintCount() const { return paintCount_; }
@@ -232,7 +239,11 @@ private:
     plat::Font verticalFont_;
     CKPlotPicture picture_;
     bool paintPending_ = false;
+    bool paintScheduled_ = false;
     int paintCount_ = 0;
+    std::chrono::steady_clock::time_point lastPaint_{};
+    // Lives as long as the window: a scheduled paint finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // A recalled file is shown: live spectra wait for the next run.
     bool holdRecalled_ = false;
 };

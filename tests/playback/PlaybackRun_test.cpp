@@ -12,6 +12,7 @@
 
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKStatusBar.h"
+#include "platform/Event.h"
 #include "platform/Sleep.h"
 #include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlotMgrWndw.h"
@@ -131,7 +132,9 @@ TEST_F(PlaybackRunTest, ForwardPlayDeliversEveryBlockOfTheRangeOnceToTheActivePl
     const auto blocks = plots.Deliveries(kNewData, PlotCurrentTimeDomain);
     EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end(),
                                [](const auto& a, const auto& b) { return a.progress < b.progress; }));
-    EXPECT_EQ(blocks.front().progress, 0);
+    // A display takes a block at most a ring of copies (64 blocks of 500
+    // samples, 5.3 % of the range) after the session cut it.
+    EXPECT_LE(blocks.front().progress, 6);
     EXPECT_GE(plots.Deliveries().back().progress, 99);
     EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
     EXPECT_EQ(bar.GetLastPos(2), 0);
@@ -465,6 +468,32 @@ TEST_F(PlaybackRunTest, DisplaysThatPostWhileDrawingNeverStallPlayback)
     Post(MsgSessionStart, 1);
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(Blocks(), Positions(0, kStep, kBlocks));
+    EXPECT_TRUE(Reported().empty());
+}
+
+// Blocks wait in a busy display's queue while playback runs ahead; a new
+// recording withdraws them, so none of the older recording shows after the
+// display's own reset.
+TEST_F(PlaybackRunTest, ANewRecordingWithdrawsTheBlocksStillQueuedForADisplay)
+{
+    plat::Event gate;
+    std::atomic<bool> stalled{false};
+    plots.onDraw = [&] {
+        if (!stalled.exchange(true))
+            gate.Wait();
+    };
+    Open();
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitFor([&] { return stalled.load() && plots.Count() >= 20; }));
+    const size_t delivered = plots.Deliveries().size();
+    Post(MsgResetForNewFile, 1);
+    // Withdrawn: the display's own drawings and the session's settings
+    // request are left.
+    ASSERT_TRUE(WaitFor([&] { return plots.Count() < 5; }));
+    gate.Set();
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(plots.Deliveries().size(), delivered);
+    EXPECT_LT(BlockCount(), kBlocks);
     EXPECT_TRUE(Reported().empty());
 }
 

@@ -1,0 +1,220 @@
+#include "playback/CKLVDisplayFeed.h"
+
+#include "framework/CKError.h"
+#include "framework/CKUIThread.h"
+#include "signal/CKCArray.h"
+#include "signal/CKCArrayFD.h"
+#include "signal/CKSignalAlloc.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A hand-off dropped unserved (its receiver stopped serving, or withdrew it
+// at a reset): the copy is free again, and that is no error for playback.
+void DropFed(const CKQueueMessage& message, const char*)
+{
+    CKGetSetData::Complete(reinterpret_cast<CKGetSetData*>(message.param1));
+}
+
+int MsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+void CopyInto(CKCArrayTD& to, const CKCArrayTD& from)
+{
+    to.Set(&from);
+}
+
+void CopyInto(CKCSpectrumArray& to, const CKCSpectrumArray& from)
+{
+    to.Set(from.numPoints, from.data, from.startFreq, from.freqStep);
+    to.freqOrigin = from.freqOrigin;
+    to.referenceFreq = from.referenceFreq;
+    to.blockStartTime = from.blockStartTime;
+    to.blockCenterTime = from.blockCenterTime;
+    to.blockHalfDuration = from.blockHalfDuration;
+    to.timeOrigin = from.timeOrigin;
+}
+
+constexpr GetSetDataType TypeOf(const CKCArrayTD*)
+{
+    return GetSetDataType::TimeArray;
+}
+
+constexpr GetSetDataType TypeOf(const CKCSpectrumArray*)
+{
+    return GetSetDataType::SpectrumArray;
+}
+
+// The hand-off of an array too big to copy: a waiting request, as any
+// sender's.
+template <class Array>
+void SendWaiting(CKUIThread* to, const Array& array, int paramType, int plot)
+{
+    auto record = std::make_unique<CKGetSetData>();
+    record->dataType = TypeOf(&array);
+    record->paramType = paramType;
+    record->index = plot;
+    record->pointerValue = const_cast<Array*>(&array);
+    // A refused put completes the record with the receiver's error.
+    to->PutMessage(CKQueueMessage(MsgSetParam, reinterpret_cast<intptr_t>(record.get()), 0,
+                                  &CKGetSetData::DisposeRequest));
+    record->WaitForDone();
+    if (record->error)
+        throw record->error->Clone();
+}
+
+} // namespace
+
+bool lvplayback::IsFeedMessage(const CKQueueMessage& message)
+{
+    return message.id == MsgSetParam && message.dispose == &DropFed;
+}
+
+template <class Array>
+CKLVDisplayFeed<Array>::CKLVDisplayFeed() : entries_(cksignal::NewArray<Entry>(kEntries))
+{
+}
+
+template <class Array>
+CKLVDisplayFeed<Array>::~CKLVDisplayFeed()
+{
+    // A receiver that serves, or has stopped serving, has its copies done in
+    // moments; one stuck beyond this keeps them (never freed under it).
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (int i = 0; i < kEntries - held_; ++i) {
+        Entry& entry = entries_[(next_ + i) % kEntries];
+        for (int r = 0; r < entry.used && entry.inFlight; ++r) {
+            if (!entry.records[r].doneEvent.WaitFor(MsLeft(deadline))) {
+                entries_.release();
+                return;
+            }
+        }
+    }
+}
+
+template <class Array>
+bool CKLVDisplayFeed<Array>::Fits(const Array& array)
+{
+    const auto bytes = static_cast<std::size_t>(std::max(array.numPoints, 0)) * sizeof(CKComplex);
+    // Every entry may come to hold one.
+    return bytes <= kBudgetBytes / kEntries;
+}
+
+template <class Array>
+bool CKLVDisplayFeed<Array>::Reclaim(Entry& entry, int ms)
+{
+    if (!entry.inFlight)
+        return true;
+    // A copy still held back is waited for only once it is on its way.
+    if (held_ > 0)
+        Flush();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (int r = 0; r < entry.used; ++r)
+        if (!entry.records[r].doneEvent.WaitFor(MsLeft(deadline)))
+            return false;
+    entry.inFlight = false;
+    // The first error a receiver attached goes up; the copy is free all the same.
+    CKError* error = nullptr;
+    for (int r = 0; r < entry.used; ++r) {
+        CKGetSetData& record = entry.records[r];
+        if (record.error && !error) {
+            error = record.error;
+            record.error = nullptr;
+        }
+        record.SetError(nullptr);
+    }
+    entry.used = 0;
+    if (error) {
+        error->AddFunctionName("CKLVDisplayFeed::Reclaim");
+        throw error;
+    }
+    return true;
+}
+
+template <class Array>
+bool CKLVDisplayFeed<Array>::WaitForRoom(int ms)
+{
+    if (!entries_[next_].inFlight)
+        return true;
+    // A full ring: a quarter of it is freed before the sender goes on, so
+    // that it does not wake for every copy a display takes.
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (int i = 0; i < kEntries / 4; ++i)
+        if (!Reclaim(entries_[(next_ + i) % kEntries], MsLeft(deadline)))
+            return false;
+    return true;
+}
+
+template <class Array>
+bool CKLVDisplayFeed<Array>::WaitForAll(int ms)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    // Oldest first: the order the receivers serve them in.
+    for (int i = 0; i < kEntries; ++i)
+        if (!Reclaim(entries_[(next_ + i) % kEntries], MsLeft(deadline)))
+            return false;
+    return true;
+}
+
+template <class Array>
+void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Target* targets, int count)
+{
+    count = std::min(count, kMaxTargets);
+    if (!to || count <= 0)
+        return;
+    if (!Fits(array)) {
+        Flush(); // what was handed out before goes first
+        for (int t = 0; t < count; ++t)
+            SendWaiting(to, array, targets[t].paramType, targets[t].plot);
+        return;
+    }
+    Entry& entry = entries_[next_];
+    while (!Reclaim(entry, 100)) {
+    }
+    if (!entry.array)
+        entry.array.reset(cksignal::NewObject<Array>());
+    CopyInto(*entry.array, array);
+    next_ = (next_ + 1) % kEntries;
+    entry.inFlight = true;
+    entry.used = count;
+    entry.to = to;
+    for (int t = 0; t < count; ++t) {
+        CKGetSetData& record = entry.records[t];
+        record.doneEvent.Reset();
+        record.dataType = TypeOf(&array);
+        record.paramType = targets[t].paramType;
+        record.index = targets[t].plot;
+        record.pointerValue = entry.array.get();
+    }
+    if (++held_ >= kBatch)
+        Flush();
+}
+
+template <class Array>
+void CKLVDisplayFeed<Array>::Flush()
+{
+    bool refused = false;
+    while (held_ > 0) {
+        Entry& entry = entries_[(next_ - held_ + kEntries) % kEntries];
+        --held_;
+        for (int t = 0; t < entry.used; ++t) {
+            // No wait for room in the receiver's queue: the ring bounds what
+            // waits there. A refused put completes the record at once.
+            if (!entry.to->PutMessageNoWait(CKQueueMessage(
+                    MsgSetParam, reinterpret_cast<intptr_t>(&entry.records[t]), 0, &DropFed)))
+                refused = true;
+        }
+    }
+    if (refused)
+        throw new CKError(CKThreadQueue::kNotServingText, "CKLVDisplayFeed::Flush");
+}
+
+template class CKLVDisplayFeed<CKCArrayTD>;
+template class CKLVDisplayFeed<CKCSpectrumArray>;

@@ -1,0 +1,112 @@
+#pragma once
+// How the playback session hands its blocks and spectra to a display manager
+// without waiting for the manager to serve each one.
+//
+// A feed is a ring of reusable copies, made once. Each copy travels as the
+// manager's ordinary new-data set request (MsgSetParam, the plot's parameter
+// id and PlotType, the copy in the record), put into the manager's queue
+// without waiting for room there. The manager serves it in queue order, as a
+// request of any sender, and completes it; the copy is then free again. So a
+// display still takes in every block in order, and the session's resets and
+// settings, which travel through the same queue, fall between the blocks
+// exactly where the session sent them.
+//
+// Copies are held back and put into the queue a few at a time (Flush), so
+// that a display that has caught up wakes once for several blocks rather
+// than once for each: the session flushes before it sends the manager
+// anything else, and whenever its thread leaves its steps.
+//
+// The session waits only when every copy is still on its way (the ring is
+// full), and then until a quarter of the ring is free, for a bounded time: when the time runs out it serves its
+// own queue and tries again, so a manager that waits on the session never
+// waits on a full ring. A manager that no longer serves drops what is queued
+// for it (the copies are free again at once) and refuses what comes later.
+// The session withdraws the hand-offs still queued (IsFeedMessage) when a
+// new recording comes, so that what it sent of the older one after the
+// managers' resets were queued does not show over the new one.
+//
+// One thread (the session's) uses a feed; the managers only complete its
+// requests.
+
+#include "framework/CKGetSetData.h"
+#include "framework/CKThreadQueue.h"
+
+#include <cstddef>
+#include <memory>
+
+class CKUIThread;
+
+namespace lvplayback {
+
+// Whether a queued message is a hand-off of a display feed.
+bool IsFeedMessage(const CKQueueMessage& message);
+
+} // namespace lvplayback
+
+// `Array` is CKCArrayTD or CKCSpectrumArray.
+template <class Array>
+class CKLVDisplayFeed {
+public:
+    // Copies on their way at most; more is no faster (a display that keeps
+    // up needs a few), the rest covers a display thread's late wake-up.
+    static constexpr int kEntries = 64;
+    // Bytes of copies a feed may hold. An array too big for its share of it
+    // (64 Ki samples) goes as a waiting request, without a copy.
+    static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
+    // Targets of one hand-off: one copy, one request per plot.
+    static constexpr int kMaxTargets = 2;
+    // Copies held back at most before they are put into the queue.
+    static constexpr int kBatch = 8;
+
+    struct Target {
+        int paramType = 0;
+        int plot = 0;
+    };
+
+    // The ring with its records; its arrays get their buffers when first
+    // used. Raises code 1 when memory is short.
+    CKLVDisplayFeed();
+    // Waits (bounded) for the copies still queued somewhere; copies whose
+    // receiver never answers are left to it rather than freed under it.
+    ~CKLVDisplayFeed();
+    CKLVDisplayFeed(const CKLVDisplayFeed&) = delete;
+    CKLVDisplayFeed& operator=(const CKLVDisplayFeed&) = delete;
+
+    // Whether `array` travels as a copy through the ring.
+    static bool Fits(const Array& array);
+
+    // True when the next Send finds a free copy; when it does not, true once
+    // a quarter of the ring is free, waiting at most `ms` (held copies are
+    // flushed first). Raises the error a receiver attached to a
+    // hand-off it served (the data did not suit it, and the like).
+    bool WaitForRoom(int ms);
+    // True when every hand-off has been served or dropped, waiting at most
+    // `ms`; raises as WaitForRoom.
+    bool WaitForAll(int ms);
+
+    // Hands `array` to `to` for each of the `count` targets (none: nothing is
+    // sent): a copy, held back until the batch is full or Flush. Waits only
+    // for a free copy (see WaitForRoom, which a caller that must not wait
+    // asks first). Raises "The receiving thread is not serving its message
+    // queue." when `to` refuses, and a receiver's error as WaitForRoom.
+    void Send(CKUIThread* to, const Array& array, const Target* targets, int count);
+    // Puts the held copies into their receivers' queues, in order; raises
+    // as Send.
+    void Flush();
+
+private:
+    struct Entry {
+        std::unique_ptr<Array> array;
+        CKGetSetData records[kMaxTargets];
+        CKUIThread* to = nullptr;
+        int used = 0;
+        bool inFlight = false; // held or queued until its requests are done
+    };
+    // Frees an entry whose requests are all done within `ms`; false when one
+    // is not.
+    bool Reclaim(Entry& entry, int ms);
+
+    std::unique_ptr<Entry[]> entries_;
+    int next_ = 0; // the entry the next Send uses: the oldest in flight
+    int held_ = 0; // copies before next_ not yet in a queue
+};

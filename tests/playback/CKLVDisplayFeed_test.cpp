@@ -1,0 +1,252 @@
+// The playback session's hand-off of blocks and spectra to a display thread:
+// every copy arrives once and in order without the sender waiting for it,
+// the sender waits (bounded) only on a full ring, a receiver that stops
+// serving frees the ring instead of holding the sender, a reset withdraws
+// what is still queued, and a receiver's error comes back to the sender.
+#include "framework/CKError.h"
+#include "framework/CKUIThread.h"
+#include "platform/Event.h"
+#include "playback/CKLVDisplayFeed.h"
+#include "signal/CKCArray.h"
+#include "signal/CKCArrayFD.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using TDFeed = CKLVDisplayFeed<CKCArrayTD>;
+using SpectrumFeed = CKLVDisplayFeed<CKCSpectrumArray>;
+
+constexpr int kData = 1;
+constexpr int kBadData = 7;
+
+// A display thread that notes what it is handed (its own copy of the first
+// sample, with the parameter id and plot), and that can be held in a
+// handler as a display busy elsewhere is.
+class Receiver : public CKUIThread {
+public:
+    Receiver() : CKUIThread("Receiver") {}
+    ~Receiver() override
+    {
+        gate.Set();
+        StopThread();
+    }
+
+    struct Got {
+        int paramType;
+        int plot;
+        float first;
+        int points;
+    };
+    std::vector<Got> Received()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return got_;
+    }
+
+    plat::Event gate{true};
+
+protected:
+    void OnMsgSetParam(CKGetSetData& r) override
+    {
+        gate.Wait();
+        if (r.paramType == kBadData)
+            throw new CKError("The data do not suit the plot.");
+        std::lock_guard<std::mutex> hold(lock_);
+        if (r.dataType == GetSetDataType::TimeArray) {
+            const auto* a = static_cast<const CKCArrayTD*>(r.pointerValue);
+            got_.push_back({r.paramType, r.index, a->data[0].re, a->numPoints});
+        } else {
+            const auto* a = static_cast<const CKCSpectrumArray*>(r.pointerValue);
+            got_.push_back({r.paramType, r.index, a->data[0].re, a->numPoints});
+        }
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Got> got_;
+};
+
+CKCArrayTD Block(float first, int points = 16)
+{
+    std::vector<CKComplex> samples(static_cast<std::size_t>(points), CKComplex(0.0f, 0.0f));
+    samples[0] = CKComplex(first, 0.0f);
+    return CKCArrayTD(points, samples.data(), 1e6, 0.0);
+}
+
+std::string Text(CKError* e)
+{
+    std::string text = e->GetMessage() ? e->GetMessage() : "";
+    delete e;
+    return text;
+}
+
+TEST(DisplayFeedTest, EveryCopyArrivesOnceInOrderAndTheSenderReusesItsArray)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    TDFeed feed;
+    const TDFeed::Target both[] = {{kData, 3}, {kData, 5}};
+    CKCArrayTD block = Block(0.0f);
+    // Three times the ring: copies are reused once served.
+    const int n = 3 * TDFeed::kEntries;
+    for (int i = 0; i < n; ++i) {
+        while (!feed.WaitForRoom(50)) {
+        }
+        block.data[0] = CKComplex(static_cast<float>(i), 0.0f);
+        feed.Send(&display, block, both, i % 3 == 0 ? 1 : 2);
+        // The sender's array is its own again at once.
+        block.data[0] = CKComplex(-1.0f, 0.0f);
+    }
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    const auto got = display.Received();
+    std::vector<Receiver::Got> expected;
+    for (int i = 0; i < n; ++i) {
+        expected.push_back({kData, 3, static_cast<float>(i), 16});
+        if (i % 3 != 0)
+            expected.push_back({kData, 5, static_cast<float>(i), 16});
+    }
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        ASSERT_EQ(got[k].plot, expected[k].plot) << k;
+        ASSERT_EQ(got[k].first, expected[k].first) << k;
+        ASSERT_EQ(got[k].points, 16) << k;
+    }
+}
+
+TEST(DisplayFeedTest, ASpectrumKeepsItsAxisAndTimesAndNoTargetSendsNothing)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    SpectrumFeed feed;
+    std::vector<CKComplex> bins(8, CKComplex(2.5f, 0.0f));
+    CKCSpectrumArray spectrum;
+    spectrum.Set(8, bins.data(), 100.0, 10.0);
+    spectrum.blockCenterTime = 1.25;
+    feed.Send(&display, spectrum, nullptr, 0);
+    const SpectrumFeed::Target one[] = {{2, 9}};
+    feed.Send(&display, spectrum, one, 1);
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].paramType, 2);
+    EXPECT_EQ(got[0].plot, 9);
+    EXPECT_EQ(got[0].first, 2.5f);
+    EXPECT_EQ(got[0].points, 8);
+}
+
+TEST(DisplayFeedTest, AFullRingWaitsBoundedAndABusyDisplayCatchesUp)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    display.gate.Reset(); // busy in its first handler
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    for (int i = 0; i < TDFeed::kEntries; ++i) {
+        ASSERT_TRUE(feed.WaitForRoom(0)) << i;
+        feed.Send(&display, Block(static_cast<float>(i)), one, 1);
+    }
+    // Full: the wait gives up after its bound, and so does the drain.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(feed.WaitForRoom(30));
+    EXPECT_FALSE(feed.WaitForAll(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    display.gate.Set();
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    EXPECT_EQ(display.Received().size(), static_cast<std::size_t>(TDFeed::kEntries));
+}
+
+TEST(DisplayFeedTest, ADisplayThatStopsServingFreesTheRingAndRefusesMore)
+{
+    auto display = std::make_unique<Receiver>();
+    ASSERT_TRUE(display->StartThread());
+    display->gate.Reset();
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    for (int i = 0; i < 10; ++i)
+        feed.Send(display.get(), Block(static_cast<float>(i)), one, 1);
+    feed.Flush();
+    // The thread ends: what waits in its queue is dropped, which is no error.
+    display->Thread().PostQuit();
+    display->gate.Set();
+    display->WaitForExit();
+    EXPECT_TRUE(feed.WaitForAll(10000));
+    try {
+        feed.Send(display.get(), Block(1.0f), one, 1);
+        feed.Flush();
+        ADD_FAILURE() << "a stopped display took a copy";
+    } catch (CKError* e) {
+        EXPECT_EQ(Text(e), CKThreadQueue::kNotServingText);
+    }
+    EXPECT_TRUE(feed.WaitForRoom(0));
+}
+
+TEST(DisplayFeedTest, AResetWithdrawsTheQueuedCopiesAndNothingElse)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    display.gate.Reset();
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    feed.Send(&display, Block(0.0f), one, 1);
+    feed.Flush(); // taken, and held in the handler
+    ASSERT_TRUE([&] {
+        for (int i = 0; i < 500 && display.Count() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return display.Count() == 0;
+    }());
+    for (int i = 1; i < 6; ++i)
+        feed.Send(&display, Block(static_cast<float>(i)), one, 1);
+    EXPECT_EQ(display.Count(), 0) << "held back until the batch is full or flushed";
+    feed.Flush();
+    ASSERT_TRUE(display.PutMessage(MsgPlotDrawPlot, 3, 0));
+    EXPECT_EQ(display.RemoveMessagesIf(&lvplayback::IsFeedMessage), 5);
+    EXPECT_EQ(display.Count(), 1); // the other message stays
+    display.gate.Set();
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, 0.0f);
+}
+
+TEST(DisplayFeedTest, ADisplaysErrorComesBackToTheSenderOnce)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    TDFeed feed;
+    const TDFeed::Target bad[] = {{kBadData, 3}};
+    feed.Send(&display, Block(1.0f), bad, 1);
+    try {
+        feed.WaitForAll(10000);
+        ADD_FAILURE() << "the error was lost";
+    } catch (CKError* e) {
+        EXPECT_EQ(Text(e), "The data do not suit the plot.");
+    }
+    // The copy is free again; the error is not raised twice.
+    EXPECT_TRUE(feed.WaitForAll(0));
+}
+
+TEST(DisplayFeedTest, ABlockTooBigForItsShareTravelsAsAWaitingRequest)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    TDFeed feed;
+    const int big = static_cast<int>(TDFeed::kBudgetBytes / TDFeed::kEntries / sizeof(CKComplex)) + 1;
+    CKCArrayTD block = Block(4.0f, big);
+    EXPECT_FALSE(TDFeed::Fits(block));
+    EXPECT_TRUE(TDFeed::Fits(Block(4.0f, big - 1)));
+    const TDFeed::Target one[] = {{kData, 3}};
+    feed.Send(&display, block, one, 1);
+    // Served before Send returned.
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].points, big);
+}
+
+} // namespace
