@@ -278,10 +278,30 @@ void CKLVUIMgr::DoSaveSettings(const std::string& fileName)
     }
 }
 
+// The data manager goes first, alone: a recall that names an input makes it
+// post the new-input reset to the other threads, and that reset (which puts
+// the view spectrogram's start time and markers back, and makes playback take
+// the new file's information) has to be served before their own recall, or it
+// takes back what they recalled. Once it has served the recall its resets are
+// queued, so a recall posted now comes behind them. This thread is not the
+// GUI thread: it may wait.
 void CKLVUIMgr::DoRecallSettings(const std::string& fileName)
 {
     try {
-        Broadcast(MsgRecallSettings, fileName);
+        CKError* waitError = nullptr;
+        if (CKSettingsMessage::Post(gDataMgrThread, MsgRecallSettings, fileName)) {
+            try {
+                gDataMgrThread->WaitUntilServed();
+            } catch (CKError* e) {
+                // The others still get their recall; the fault is told after.
+                waitError = e;
+            }
+        }
+        for (CKUIThread* w : {gPlaybackSessionThread, gRemoteMgrThread, gSearchSessionThread, gSpgmMgrThread,
+                              gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread})
+            CKSettingsMessage::Post(w, MsgRecallSettings, fileName);
+        if (waitError)
+            throw waitError;
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::DoRecallSettings");
         throw;

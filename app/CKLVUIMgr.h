@@ -69,7 +69,9 @@ public:
     void DoRecallSettingsDialog();
     // The broadcasts, each message carrying `fileName`: playback, data
     // manager, remote manager, search session, spectrogram manager, plot
-    // manager, view-spectrogram manager, export session.
+    // manager, view-spectrogram manager, export session. The recall goes to
+    // the data manager first and to the others once it has served it, so the
+    // reset for the input it recalls reaches each of them before its recall.
     void DoSaveSettings(const std::string& fileName);
     void DoRecallSettings(const std::string& fileName);
 

@@ -125,6 +125,8 @@ PostRecorder::PostRecorder()
                 p.value = m.id == MsgGetParam ? "" : ValueOf(*r);
             }
             break;
+        case MsgSync:
+            return; // a wait that changes nothing
         case MsgSaveSettings:
         case MsgRecallSettings:
         case MsgPreset:

@@ -19,13 +19,16 @@ namespace {
 
 using namespace apptest;
 
-// The UI manager's broadcast order.
+// The UI manager's broadcast order; a recall goes to the data manager first.
 std::vector<Posted> UIBroadcast(int32_t id, const std::string& file)
 {
     std::vector<Posted> out;
+    if (id == MsgRecallSettings)
+        out.push_back(SettingsMsg("DataMgr", id, file));
     for (const char* to : {"Playback", "DataMgr", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr",
                            "ViewSpgmMgr", "Export"})
-        out.push_back(SettingsMsg(to, id, file));
+        if (id != MsgRecallSettings || std::string(to) != "DataMgr")
+            out.push_back(SettingsMsg(to, id, file));
     return out;
 }
 
@@ -308,6 +311,29 @@ TEST_F(CKLVUIMgrTest, SaveAndRecallMessagesOnlyBroadcast)
     SyncUI();
     EXPECT_EQ(Sent(), UIBroadcast(MsgRecallSettings, dir.File("other.config")));
     EXPECT_TRUE(rig->prompter.Calls().empty());
+}
+
+TEST_F(CKLVUIMgrTest, ARecallThatSetsTheInputReachesEachThreadAfterTheResetForThatInput)
+{
+    // The reset for a new input puts the view spectrogram's start time and
+    // markers back and makes playback take the new file's information: served
+    // after a thread's recall it would take back what that thread recalled.
+    const std::string input = dir.File("recalled.tiq");
+    lvtest::WriteWholeFile(input, std::string(64, '\0'));
+    const std::string file = dir.File("input.config");
+    lvtest::WriteWholeFile(file, "DataManager:Use separate IQ files = 0\nDataManager:Input file = \"" + input + "\"\n");
+    CKAppState::SetFileName(file.c_str());
+    Serve(MsgRecallSettings);
+    std::vector<Posted> order;
+    for (const Posted& p : Sent())
+        if (p.id == MsgRecallSettings || p.id == MsgResetForNewFile)
+            order.push_back(p);
+    std::vector<Posted> expected{SettingsMsg("DataMgr", MsgRecallSettings, file)};
+    for (const char* to : {"Playback", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
+        expected.push_back(Msg(to, MsgResetForNewFile, 1, 0));
+    for (const char* to : {"Playback", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
+        expected.push_back(SettingsMsg(to, MsgRecallSettings, file));
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)

@@ -109,6 +109,9 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     if (shots)
         main->MoveWindow({0, 0, 1560, 500}); // the session's panes lie beyond 800 pixels
 
+    // The UI manager's dialogs are made on its thread as it starts: a request
+    // it has answered says they are there to be read from here.
+    ui->SetParam(0, 1, 0);
     // File > Export IQ Data...: the UI manager shows the dialog's real widgets.
     ASSERT_TRUE(main->SimulateCommand(res::ID_FILE_EXPORT_IQ_DATA));
     CKLVExportDlg* dlg = nullptr;

@@ -214,28 +214,19 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    // The recall sets the input again, and the new-input reset that follows
-    // sets the view spectrogram's start time back to 0; whether that reset
-    // reaches the view spectrogram before or after its own recall depends on
-    // the threads, so the start time is either recalled or 0 until a recall
-    // is ordered after its own reset.
-    auto takeViewStart = [](std::vector<std::string>& lines) {
-        const std::string key = "ViewSpgmManager:Time start = ";
-        for (auto it = lines.begin(); it != lines.end(); ++it) {
-            if (it->rfind(key, 0) == 0) {
-                const std::string value = it->substr(key.size());
-                lines.erase(it);
-                return value;
-            }
-        }
-        return std::string("missing");
-    };
+    // The recall sets the input again; the new-input reset that follows puts
+    // the view spectrogram's start time back to 0, and is served before each
+    // thread's recall, so the start time saved after it is the recalled one.
     std::vector<std::string> before = sortedLines(shots + "/session1.config");
     std::vector<std::string> after = sortedLines(shots + "/session2.config");
-    const std::string startBefore = takeViewStart(before), startAfter = takeViewStart(after);
     EXPECT_GT(before.size(), 100u);
     EXPECT_EQ(after, before);
-    EXPECT_TRUE(startAfter == startBefore || startAfter == "0") << startBefore << " then " << startAfter;
+    const auto viewStart = std::find_if(before.begin(), before.end(), [](const std::string& line) {
+        return line.rfind("ViewSpgmManager:Time start = ", 0) == 0;
+    });
+    ASSERT_NE(viewStart, before.end());
+    // The result row picked earlier set it: a 0 here would hide a reset.
+    EXPECT_NE(*viewStart, "ViewSpgmManager:Time start = 0");
     // Help handed the guide beside the program to the desktop.
     EXPECT_EQ(All(log, "help:"), (std::vector<std::string>{kBuild + "/app/920-LUMIVRA.pdf"})) << logText;
 }
