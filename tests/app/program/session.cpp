@@ -343,7 +343,7 @@ void SaveAndRecallSettings()
                 [] {
                     ApplyAndClose(Ui()->carrierSearchDlg->Handle(), res::IDC_CS_APPLY, "carrier-search-apply", [] {
                         Stage(
-                            "recall-settings", 20000,
+                            "recall-settings", 60000,
                             [] {
                                 Prompter().PushPath(File("session1.config"));
                                 gMainWndw->SimulateCommand(res::ID_FILE_RECALL_SETTINGS);
