@@ -216,5 +216,17 @@ void CKLVDisplayFeed<Array>::Flush()
         throw new CKError(CKThreadQueue::kNotServingText, "CKLVDisplayFeed::Flush");
 }
 
+template <class Array>
+void CKLVDisplayFeed<Array>::Discard()
+{
+    // Held copies were never queued, so no receiver refers to them.
+    while (held_ > 0) {
+        Entry& entry = entries_[(next_ - held_ + kEntries) % kEntries];
+        --held_;
+        entry.inFlight = false;
+        entry.used = 0;
+    }
+}
+
 template class CKLVDisplayFeed<CKCArrayTD>;
 template class CKLVDisplayFeed<CKCSpectrumArray>;

@@ -93,6 +93,9 @@ public:
     // Puts the held copies into their receivers' queues, in order; raises
     // as Send.
     void Flush();
+    // Frees the held copies without sending them: what was handed out of a
+    // recording that has been replaced must not reach the displays.
+    void Discard();
 
 private:
     struct Entry {

@@ -461,6 +461,8 @@ public:
     // queues: before anything else goes to a display, and whenever the
     // playback thread leaves its steps.
     void FlushDisplays();
+    // Drops the hand-offs of the current recording not yet queued.
+    void DiscardDisplays();
 
 private:
     // A check's warning: into the collecting record when a page asked, else

@@ -187,7 +187,9 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
         if (MajorState(status) != StatusIdle)
             status = StatusFinishing;
         // The managers' resets may be served already: blocks of the older
-        // recording still queued would show after them.
+        // recording still held or queued would show after them (held ones
+        // would otherwise be flushed by the next request to a display, below).
+        DiscardDisplays();
         for (CKUIThread* display : {gPlotMgrThread, gSpgmMgrThread})
             if (display)
                 display->RemoveMessagesIf(&lvplayback::IsFeedMessage);

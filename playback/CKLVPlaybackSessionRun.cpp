@@ -443,6 +443,16 @@ void CKLVPlaybackSession::FlushDisplays()
         rowFeed->Flush();
 }
 
+void CKLVPlaybackSession::DiscardDisplays()
+{
+    if (blockFeed)
+        blockFeed->Discard();
+    if (spectrumFeed)
+        spectrumFeed->Discard();
+    if (rowFeed)
+        rowFeed->Discard();
+}
+
 bool CKLVPlaybackSession::DisplaysHaveRoom(bool all)
 {
     auto room = [all](auto& feed) {

@@ -477,6 +477,11 @@ TEST_F(PlaybackRunTest, DisplaysThatPostWhileDrawingNeverStallPlayback)
 TEST_F(PlaybackRunTest, ANewRecordingWithdrawsTheBlocksStillQueuedForADisplay)
 {
     plat::Event gate;
+    // A failed assertion must not leave the display thread stalled.
+    struct Release {
+        plat::Event& gate;
+        ~Release() { gate.Set(); }
+    } release{gate};
     std::atomic<bool> stalled{false};
     plots.onDraw = [&] {
         if (!stalled.exchange(true))
@@ -487,8 +492,8 @@ TEST_F(PlaybackRunTest, ANewRecordingWithdrawsTheBlocksStillQueuedForADisplay)
     ASSERT_TRUE(WaitFor([&] { return stalled.load() && plots.Count() >= 20; }));
     const size_t delivered = plots.Deliveries().size();
     Post(MsgResetForNewFile, 1);
-    // Withdrawn: the display's own drawings and the session's settings
-    // request are left.
+    // Withdrawn, and the copies held back for the next batch dropped: the
+    // display's own drawings and the session's settings request are left.
     ASSERT_TRUE(WaitFor([&] { return plots.Count() < 5; }));
     gate.Set();
     ASSERT_TRUE(WaitForIdle());
