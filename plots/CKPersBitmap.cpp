@@ -272,6 +272,80 @@ void CKPersBitmap::ClearTrace(const plat::Rgb* table)
     }
 }
 
+namespace {
+
+// The layers a trace passes, and what it adds to them.
+struct TracePen {
+    int32_t* art;
+    int32_t* counts;
+    int16_t* level;
+    plat::Rgb* out;
+    const plat::Rgb* table;
+    std::size_t* list;
+    std::size_t count;
+    int32_t value;
+    bool overlay;
+
+    // Counting brings the pixel up to date at once: counted once however
+    // often the trace passes it.
+    template <bool kCount>
+    void Plot(std::size_t k)
+    {
+        if (art[k] == 0) {
+            list[count++] = k;
+            if constexpr (kCount) {
+                const int64_t c = std::min<int64_t>(int64_t{counts[k]} + value, CKPersBitmap::kMaxCount);
+                counts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+                const int16_t v = RootIntensity(counts[k]);
+                level[k] = v;
+                out[k] = overlay ? CKPersBitmap::kOverlayColor : table[v];
+            }
+        }
+        art[k] = value;
+    }
+
+    // n pixels from k on, step apart (a column's run of rows).
+    template <bool kCount>
+    void Run(std::size_t k, std::ptrdiff_t step, int n)
+    {
+        for (int j = 0; j < n; ++j, k += step)
+            Plot<kCount>(k);
+    }
+
+    // Bresenham from (x, y0) to (x + 1, y1), which steps along the rows
+    // whenever they change: the first (dy - 1) / 2 + 1 pixels stay in
+    // column x, the rest go to column x + 1.
+    template <bool kCount>
+    void Segment(int x, int y0, int y1, std::size_t stride)
+    {
+        const std::size_t k0 = static_cast<std::size_t>(y0) * stride + x;
+        if (y0 == y1) {
+            Plot<kCount>(k0);
+            Plot<kCount>(k0 + 1);
+            return;
+        }
+        const int dy = std::abs(y1 - y0);
+        const std::ptrdiff_t step =
+            y1 > y0 ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
+        const int first = (dy - 1) / 2 + 1;
+        Run<kCount>(k0, step, first);
+        Run<kCount>(k0 + 1 + static_cast<std::size_t>(step * first), step, dy + 1 - first);
+    }
+
+    template <bool kCount>
+    void Trace(const int32_t* rowsOf, int points, std::size_t stride)
+    {
+        if (points == 1) {
+            Plot<kCount>(static_cast<std::size_t>(rowsOf[0]) * stride);
+            return;
+        }
+        for (int i = 0; i + 1 < points; ++i)
+            Segment<kCount>(i, rowsOf[i], rowsOf[i + 1], stride);
+    }
+};
+
+} // namespace
+
 void CKPersBitmap::DrawTrace(const plat::Rgb* table)
 {
     // Room for every pixel the segments can reach (each at most its rows
@@ -282,70 +356,14 @@ void CKPersBitmap::DrawTrace(const plat::Rgb* table)
         bound += static_cast<std::size_t>(std::abs(traceRows_[i + 1] - traceRows_[i])) + 2;
     if (tracePixels_.size() < bound)
         tracePixels_.resize(bound);
-    std::size_t* list = tracePixels_.data();
-    std::size_t count = 0;
+    TracePen pen{lineArt, hitCounts,           intensity, image, table,
+                 tracePixels_.data(), 0, lineValue, overlay};
     const std::size_t stride = static_cast<std::size_t>(points);
-    const int32_t value = lineValue;
-    const bool over = overlay;
-    int32_t* art = lineArt;
-    int32_t* counts = hitCounts;
-    int16_t* level = intensity;
-    plat::Rgb* out = image;
-    auto plot = [&](int x, int y) {
-        const std::size_t k = static_cast<std::size_t>(y) * stride + x;
-        if (art[k] == 0) {
-            list[count++] = k;
-            if (table) {
-                // Counted once however often the trace passes the pixel.
-                const int64_t c = std::min<int64_t>(int64_t{counts[k]} + value, kMaxCount);
-                counts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
-                const int16_t v = RootIntensity(counts[k]);
-                level[k] = v;
-                out[k] = over ? kOverlayColor : table[v];
-            }
-        }
-        art[k] = value;
-    };
-    if (points == 1) {
-        plot(0, traceRows_[0]);
-        traceCount_ = count;
-        return;
-    }
-    for (int i = 0; i + 1 < points; ++i) {
-        // Bresenham from (i, r0) to (i + 1, r1): along x while the rows
-        // change less than the columns, else along the rows; the minor
-        // coordinate moves when the decision term is 0 or more.
-        const int x0 = i, x1 = i + 1;
-        const int y0 = traceRows_[i], y1 = traceRows_[i + 1];
-        const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-        const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-        if (dy < dx) {
-            int d = 2 * dy - dx;
-            for (int x = x0, y = y0;; x += sx) {
-                plot(x, y);
-                if (x == x1)
-                    break;
-                if (d >= 0) {
-                    y += sy;
-                    d -= 2 * dx;
-                }
-                d += 2 * dy;
-            }
-        } else {
-            int d = 2 * dx - dy;
-            for (int y = y0, x = x0;; y += sy) {
-                plot(x, y);
-                if (y == y1)
-                    break;
-                if (d >= 0) {
-                    x += sx;
-                    d -= 2 * dy;
-                }
-                d += 2 * dx;
-            }
-        }
-    }
-    traceCount_ = count;
+    if (table)
+        pen.Trace<true>(traceRows_, points, stride);
+    else
+        pen.Trace<false>(traceRows_, points, stride);
+    traceCount_ = pen.count;
 }
 
 namespace {
