@@ -78,7 +78,7 @@ int RoundHalfEven(float r)
 }
 
 // round(sqrt(count)) for a count in 0..kMaxCount. No whole number's root lies
-// closer than 1/2044 to a half (the nearest is n^2 + n against (n + 1/2)^2 =
+// within 1/2100 of a half (the nearest is n^2 + n against (n + 1/2)^2 =
 // n^2 + n + 1/4), far more than the single-precision root's error below 256,
 // so truncating root + 1/2 rounds as the vector library's pass does.
 inline int16_t RootIntensity(int32_t count)
