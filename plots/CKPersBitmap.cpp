@@ -64,6 +64,28 @@ void Zero(T* p, std::size_t n)
         std::memset(p, 0, n * sizeof(T));
 }
 
+// nearbyint of a positive float in the default rounding mode, without the
+// library call every level of every trace would otherwise make: below 2^23
+// adding 2^23 leaves no fraction bits, so the addition itself rounds half to
+// even; from 2^23 on a float is whole already.
+int RoundHalfEven(float r)
+{
+    constexpr float kWhole = 8388608.0f; // 2^23
+    if (r >= kWhole)
+        return static_cast<int>(r);
+    const float shifted = r + kWhole;
+    return static_cast<int>(shifted - kWhole);
+}
+
+// round(sqrt(count)) for a count in 0..kMaxCount. No whole number's root lies
+// within 1/2100 of a half (the nearest is n^2 + n against (n + 1/2)^2 =
+// n^2 + n + 1/4), far more than the single-precision root's error below 256,
+// so truncating root + 1/2 rounds as the vector library's pass does.
+inline int16_t RootIntensity(int32_t count)
+{
+    return static_cast<int16_t>(std::sqrt(static_cast<float>(count)) + 0.5f);
+}
+
 } // namespace
 
 CKPersBitmap::CKPersBitmap()
@@ -123,7 +145,7 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
         Zero(intensity, n);
         Zero(lineArt, n);
         decayCounter = 0;
-        tracePixels_.clear();
+        traceCount_ = 0;
         consistent_ = false;
     });
 }
@@ -181,7 +203,7 @@ int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
         return 0;
     if (r >= static_cast<float>(rows - 1))
         return rows - 1;
-    return static_cast<int>(std::nearbyint(r));
+    return RoundHalfEven(r);
 }
 
 void CKPersBitmap::NewData(const float* values, int count, float upper, float lower,
@@ -203,9 +225,13 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
         // the counts for the same colours.
         const bool sparse = consistent_ && lastOverlay_ == overlay &&
                             std::memcmp(lastTable_, colorMap->colors, sizeof lastTable_) == 0;
+        // In that case each pixel is brought up to date while the trace
+        // passes it, touching its layers once.
+        const plat::Rgb* table = sparse ? colorMap->colors : nullptr;
         oldPixels_.swap(tracePixels_);
-        ClearTrace();
-        DrawTrace();
+        std::swap(oldCount_, traceCount_);
+        ClearTrace(table);
+        DrawTrace(table);
         bool decay = false;
         if (persistenceType != PersistenceInfinite && decayPeriod > 0) {
             if (++decayCounter >= decayPeriod) {
@@ -214,7 +240,6 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
             }
         }
         if (sparse) {
-            UpdateTracePixels(colorMap);
             if (decay)
                 InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
                     Check(vlAddConstScaled_I32_InPlace(-decrement, hitCounts + o, n, 0));
@@ -230,62 +255,115 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
     });
 }
 
-void CKPersBitmap::ClearTrace()
+void CKPersBitmap::ClearTrace(const plat::Rgb* table)
 {
-    // The line art holds the previous trace only: its pixels are cleared.
-    for (std::size_t k : oldPixels_)
-        lineArt[k] = 0;
+    // The line art holds the previous trace only: its pixels are cleared,
+    // and with a table given they lose their overlay.
+    const std::size_t* k = oldPixels_.data();
+    const std::size_t n = oldCount_;
+    if (table) {
+        for (std::size_t j = 0; j < n; ++j) {
+            lineArt[k[j]] = 0;
+            image[k[j]] = table[intensity[k[j]]];
+        }
+    } else {
+        for (std::size_t j = 0; j < n; ++j)
+            lineArt[k[j]] = 0;
+    }
 }
 
-void CKPersBitmap::DrawTrace()
-{
-    tracePixels_.clear();
-    const std::size_t stride = static_cast<std::size_t>(points);
-    const int32_t value = lineValue;
-    auto plot = [&](int x, int y) {
-        const std::size_t k = static_cast<std::size_t>(y) * stride + x;
-        if (lineArt[k] == 0)
-            tracePixels_.push_back(k);
-        lineArt[k] = value;
-    };
-    if (points == 1) {
-        plot(0, traceRows_[0]);
-        return;
-    }
-    for (int i = 0; i + 1 < points; ++i) {
-        // Bresenham from (i, r0) to (i + 1, r1): along x while the rows
-        // change less than the columns, else along the rows; the minor
-        // coordinate moves when the decision term is 0 or more.
-        const int x0 = i, x1 = i + 1;
-        const int y0 = traceRows_[i], y1 = traceRows_[i + 1];
-        const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
-        const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
-        if (dy < dx) {
-            int d = 2 * dy - dx;
-            for (int x = x0, y = y0;; x += sx) {
-                plot(x, y);
-                if (x == x1)
-                    break;
-                if (d >= 0) {
-                    y += sy;
-                    d -= 2 * dx;
-                }
-                d += 2 * dy;
-            }
-        } else {
-            int d = 2 * dx - dy;
-            for (int y = y0, x = x0;; y += sy) {
-                plot(x, y);
-                if (y == y1)
-                    break;
-                if (d >= 0) {
-                    x += sx;
-                    d -= 2 * dy;
-                }
-                d += 2 * dx;
+namespace {
+
+// The layers a trace passes, and what it adds to them.
+struct TracePen {
+    int32_t* art;
+    int32_t* counts;
+    int16_t* level;
+    plat::Rgb* out;
+    const plat::Rgb* table;
+    std::size_t* list;
+    std::size_t count;
+    int32_t value;
+    bool overlay;
+
+    // Counting brings the pixel up to date at once: counted once however
+    // often the trace passes it.
+    template <bool kCount>
+    void Plot(std::size_t k)
+    {
+        if (art[k] == 0) {
+            list[count++] = k;
+            if constexpr (kCount) {
+                const int64_t c = std::min<int64_t>(int64_t{counts[k]} + value, CKPersBitmap::kMaxCount);
+                counts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+                const int16_t v = RootIntensity(counts[k]);
+                level[k] = v;
+                out[k] = overlay ? CKPersBitmap::kOverlayColor : table[v];
             }
         }
+        art[k] = value;
     }
+
+    // n pixels from k on, step apart (a column's run of rows).
+    template <bool kCount>
+    void Run(std::size_t k, std::ptrdiff_t step, int n)
+    {
+        for (int j = 0; j < n; ++j, k += step)
+            Plot<kCount>(k);
+    }
+
+    // Bresenham from (x, y0) to (x + 1, y1), which steps along the rows
+    // whenever they change: the first (dy - 1) / 2 + 1 pixels stay in
+    // column x, the rest go to column x + 1.
+    template <bool kCount>
+    void Segment(int x, int y0, int y1, std::size_t stride)
+    {
+        const std::size_t k0 = static_cast<std::size_t>(y0) * stride + x;
+        if (y0 == y1) {
+            Plot<kCount>(k0);
+            Plot<kCount>(k0 + 1);
+            return;
+        }
+        const int dy = std::abs(y1 - y0);
+        const std::ptrdiff_t step =
+            y1 > y0 ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
+        const int first = (dy - 1) / 2 + 1;
+        Run<kCount>(k0, step, first);
+        Run<kCount>(k0 + 1 + static_cast<std::size_t>(step * first), step, dy + 1 - first);
+    }
+
+    template <bool kCount>
+    void Trace(const int32_t* rowsOf, int points, std::size_t stride)
+    {
+        if (points == 1) {
+            Plot<kCount>(static_cast<std::size_t>(rowsOf[0]) * stride);
+            return;
+        }
+        for (int i = 0; i + 1 < points; ++i)
+            Segment<kCount>(i, rowsOf[i], rowsOf[i + 1], stride);
+    }
+};
+
+} // namespace
+
+void CKPersBitmap::DrawTrace(const plat::Rgb* table)
+{
+    // Room for every pixel the segments can reach (each at most its rows
+    // changed plus both ends); the list only grows, so a trace allocates
+    // nothing once the raster has seen a few.
+    std::size_t bound = 1;
+    for (int i = 0; i + 1 < points; ++i)
+        bound += static_cast<std::size_t>(std::abs(traceRows_[i + 1] - traceRows_[i])) + 2;
+    if (tracePixels_.size() < bound)
+        tracePixels_.resize(bound);
+    TracePen pen{lineArt, hitCounts,           intensity, image, table,
+                 tracePixels_.data(), 0, lineValue, overlay};
+    const std::size_t stride = static_cast<std::size_t>(points);
+    if (table)
+        pen.Trace<true>(traceRows_, points, stride);
+    else
+        pen.Trace<false>(traceRows_, points, stride);
+    traceCount_ = pen.count;
 }
 
 namespace {
@@ -320,23 +398,6 @@ void CKPersBitmap::Accumulate(const CKColorMap* colorMap, bool decay)
         if (decay)
             Check(vlAddConstScaled_I32_InPlace(-decrement, counts, n, 0));
     });
-}
-
-void CKPersBitmap::UpdateTracePixels(const CKColorMap* colorMap)
-{
-    const plat::Rgb* table = colorMap->colors;
-    // The trace before loses its overlay; then the new one is counted.
-    for (std::size_t k : oldPixels_)
-        image[k] = table[intensity[k]];
-    for (std::size_t k : tracePixels_) {
-        const int64_t c = std::min<int64_t>(int64_t{hitCounts[k]} + lineArt[k], kMaxCount);
-        hitCounts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
-        // sqrt of a whole number never lies half-way between two: rounding
-        // the correctly rounded root gives the vector library's result.
-        const int16_t v = static_cast<int16_t>(std::lrint(std::sqrt(static_cast<double>(hitCounts[k]))));
-        intensity[k] = v;
-        image[k] = overlay ? kOverlayColor : table[v];
-    }
 }
 
 void CKPersBitmap::RenderToBitmap(const CKColorMap* colorMap)
@@ -375,7 +436,7 @@ void CKPersBitmap::ResetPersistence()
 void CKPersBitmap::ResetLineArt()
 {
     Zero(lineArt, static_cast<std::size_t>(points) * rows);
-    tracePixels_.clear();
+    traceCount_ = 0;
     consistent_ = false;
 }
 

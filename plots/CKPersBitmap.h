@@ -113,14 +113,19 @@ public:
 
 private:
     void FreeLayers();
-    void DrawTrace();
-    void ClearTrace();
+    // With a table, the pixels are brought up to date as well (the picture
+    // follows the counts everywhere else).
+    void DrawTrace(const plat::Rgb* table);
+    void ClearTrace(const plat::Rgb* table);
     void Accumulate(const CKColorMap* colorMap, bool decay);
-    void UpdateTracePixels(const CKColorMap* colorMap);
 
     int32_t* traceRows_ = nullptr;        // points rows of the trace
-    std::vector<std::size_t> tracePixels_; // pixels of the latest trace, each once
-    std::vector<std::size_t> oldPixels_;   // those of the trace before
+    // Pixels of the latest trace, each once: the first traceCount_ entries
+    // (the lists keep their largest size); oldPixels_ those of the trace before.
+    std::vector<std::size_t> tracePixels_;
+    std::vector<std::size_t> oldPixels_;
+    std::size_t traceCount_ = 0;
+    std::size_t oldCount_ = 0;
     // The picture and intensities follow the counts everywhere but on the
     // latest trace's pixels, for this table and overlay.
     bool consistent_ = false;
