@@ -339,10 +339,13 @@ TEST(SearchOnQt, StartRightAfterApplyRunsWithTheAppliedSettings)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return commandServed; }));
     gate.Set();
 
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        return !prompter.Calls().empty() || (results->GetKept(SearchResultStandard).finished &&
-                                             search->GetSession() && search->GetSession()->IsDone());
-    }));
+    // A GSM search of three blocks takes a while under the thread sanitizer.
+    ASSERT_TRUE(plat::Gui::PumpUntil(
+        [&] {
+            return !prompter.Calls().empty() || (results->GetKept(SearchResultStandard).finished &&
+                                                 search->GetSession() && search->GetSession()->IsDone());
+        },
+        100000));
     EXPECT_TRUE(prompter.Calls().empty()) << prompter.Calls().front().box.text;
     EXPECT_TRUE(results->GetKept(SearchResultStandard).finished);
     int types = 0;
