@@ -40,6 +40,21 @@ bool Put(CKUIThread* to, int32_t id, intptr_t param1 = 0, intptr_t param2 = 0)
     return to && to->PutMessage(id, param1, param2);
 }
 
+// Search Start and Stop go to the session behind what the search dialogs are
+// still sending. Their Apply runs on the UI manager, which owns them, as one
+// blocking set after another; a command put straight into the session's queue
+// could be served before or between those sets (a Start seeing the standard
+// search on and no standard chosen yet). Passed on from the UI manager's
+// events, it comes after every Apply clicked before it has finished. Without
+// a UI manager that serves, it goes straight to the session.
+void PutBehindSearchDialogs(int32_t id)
+{
+    CKUIThread* ui = gUIMgrThread;
+    if (ui && ui->Thread().Post([id] { Put(gSearchSessionThread, id); }))
+        return;
+    Put(gSearchSessionThread, id);
+}
+
 // The workers that keep settings, in the order of the main window's startup
 // and factory settings commands; Preset skips the remote manager.
 std::vector<CKUIThread*> StartupSettingsReceivers(bool withRemote)
@@ -666,12 +681,12 @@ void CKLVMainWndw::OnSearchStart()
 {
     if (InputDialogInstead())
         return;
-    Put(gSearchSessionThread, MsgSessionStart, 0, 0);
+    PutBehindSearchDialogs(MsgSessionStart);
 }
 
 void CKLVMainWndw::OnSearchStop()
 {
-    Put(gSearchSessionThread, MsgSessionStop, 0, 0);
+    PutBehindSearchDialogs(MsgSessionStop);
 }
 
 // ---- pressed states ----

@@ -324,6 +324,10 @@ void Rig::Command(int id)
     // The command's event runs here; a command that waits serves the GUI
     // meanwhile, so everything it asked for is done when this returns.
     plat::Gui::ProcessPending();
+    // What it passed on through the UI manager's events (Search Start and
+    // Stop) has been put by the time the UI manager has served them.
+    if (gUIMgrThread && gUIMgrThread->IsServing())
+        gUIMgrThread->Thread().Call([] {});
 }
 
 FakeWorker* Rig::Fake(const std::string& name)

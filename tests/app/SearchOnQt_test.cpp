@@ -15,7 +15,10 @@
 #include "recording/CKLVDataMgr.h"
 #include "resources/LVResourceIds.h"
 #include "framework/CKGetSetData.h"
+#include "app/CKLVUIMgr.h"
+#include "app/CKLVUIMgrThread.h"
 #include "search/CKLVSearchSessionThread.h"
+#include "search/CKLVSearchSetupDlgs.h"
 #include "search/CKSearchResultType.h"
 
 #include <algorithm>
@@ -260,3 +263,114 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
 }
 
 } // namespace
+
+// Apply in the Standard Search dialog and Search Start pressed right after
+// it: the dialog's owner (the UI manager) sends the settings one blocking set
+// at a time, while the toolbar's command runs on the GUI thread. The session
+// is held until the first set has reached it and the Start has been issued,
+// so a Start that went straight to the session would be served between the
+// sets, with the standard search on but no standard chosen yet. The Start
+// must run the search with everything Apply sent.
+TEST(SearchOnQt, StartRightAfterApplyRunsWithTheAppliedSettings)
+{
+    plat::Gui::Install(&Backend());
+    plat::probe::After(120000, [] { plat::Gui::Quit(99); });
+    plat::ScriptedPrompter prompter(true);
+    plat::Prompter::Install(&prompter);
+    CKUIThread::SetReadyNoticeTarget(nullptr);
+    lvtest::TempFolder dir;
+    const std::string recording = WriteRecording(dir);
+
+    auto main = std::make_unique<CKLVMainWndw>();
+    gMainWndw = main.get();
+    ASSERT_TRUE(main->CreateFrame());
+    auto data = std::make_unique<CKLVDataMgrThread>(recording.c_str());
+    auto ui = std::make_unique<CKLVUIMgrThread>();
+    auto search = std::make_unique<CKLVSearchSessionThread>();
+    auto results = std::make_unique<ResultRecorder>();
+    std::vector<std::unique_ptr<FakeWorker>> fakes;
+    for (CKUIThread** w :
+         {&gPlaybackSessionThread, &gSpgmMgrThread, &gPlotMgrThread, &gViewSpgmMgrThread, &gExportSessionThread}) {
+        fakes.push_back(std::make_unique<FakeWorker>("Fake"));
+        *w = fakes.back().get();
+        ASSERT_TRUE((*w)->StartThread());
+    }
+    gDataMgrThread = data.get();
+    gUIMgrThread = ui.get();
+    gSearchSessionThread = search.get();
+    gSearchResultThread = results.get();
+    ASSERT_TRUE(data->StartThread());
+    ASSERT_TRUE(search->StartThread());
+    ASSERT_TRUE(results->StartThread());
+    ASSERT_TRUE(ui->StartThread());
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return ui->ReadyPosted(); }));
+    const std::uint64_t frame = main->Handle();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));
+
+    ASSERT_TRUE(main->SimulateCommand(res::ID_SEARCH_STANDARD_SEARCH));
+    CKLVStandardSearchDlg* dlg = nullptr;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        CKLVUIMgr* mgr = ui->GetUIMgr();
+        dlg = mgr ? mgr->standardSearchDlg : nullptr;
+        return dlg && plat::probe::IsVisible(dlg->Handle());
+    }));
+    const std::uint64_t ss = dlg->Handle();
+    auto gsmChecked = [&] {
+        int state = 0;
+        ui->Thread().Call([&] { state = dlg->GetCheck(res::IDC_SS_GSM); });
+        return state == 1;
+    };
+    if (!gsmChecked())
+        ASSERT_TRUE(plat::probe::Click(ss, res::IDC_SS_GSM));
+    ASSERT_TRUE(plat::Gui::PumpUntil(gsmChecked));
+
+    plat::Event gate;
+    struct Open {
+        plat::Event& e;
+        ~Open() { e.Set(); }
+    } open{gate};
+    search->Thread().Post([&] { gate.Wait(); });
+    ASSERT_TRUE(plat::probe::Click(ss, res::IDC_SS_APPLY));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return search->Count() >= 1; }));
+    ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_START)));
+    // The toolbar's command is served on this thread before a later post.
+    bool commandServed = false;
+    plat::Gui::Post([&] { commandServed = true; });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return commandServed; }));
+    gate.Set();
+
+    // A GSM search of three blocks takes a while under the thread sanitizer.
+    ASSERT_TRUE(plat::Gui::PumpUntil(
+        [&] {
+            return !prompter.Calls().empty() || (results->GetKept(SearchResultStandard).finished &&
+                                                 search->GetSession() && search->GetSession()->IsDone());
+        },
+        100000));
+    EXPECT_TRUE(prompter.Calls().empty()) << prompter.Calls().front().box.text;
+    EXPECT_TRUE(results->GetKept(SearchResultStandard).finished);
+    int types = 0;
+    search->GetParam(types, static_cast<int>(SearchParam::StandardType), 0);
+    EXPECT_EQ(types, 1);
+
+    ui->StopThread();
+    results->StopThread();
+    search->StopThread();
+    data->StopThread();
+    for (auto& f : fakes)
+        f->StopThread();
+    for (CKUIThread** w : {&gUIMgrThread, &gPlaybackSessionThread, &gSpgmMgrThread, &gPlotMgrThread,
+                           &gViewSpgmMgrThread, &gExportSessionThread, &gDataMgrThread, &gSearchSessionThread,
+                           &gSearchResultThread})
+        *w = nullptr;
+    plat::Gui::ProcessPending();
+    ui.reset();
+    results.reset();
+    search.reset();
+    data.reset();
+    fakes.clear();
+    gMainWndw = nullptr;
+    main.reset();
+    plat::Gui::ProcessPending();
+    plat::Prompter::Install(nullptr);
+    plat::Gui::Uninstall();
+}

@@ -143,7 +143,7 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     else
         expected.insert(expected.end(), {"control-sheet", "control-sheet-rbw", "control-sheet-close"});
     expected.insert(expected.end(), {"carrier-search", "carrier-results", "view-spectrogram", "standard-search-setup",
-                                     "standard-search-gsm", "standard-search-apply", "standard-search",
+                                     "standard-search-gsm", "standard-search",
                                      "standard-results", "export-dialog", "export-browse", "export", "save-settings",
                                      "carrier-search-setup", "carrier-search-apply", "recall-settings", "help"});
     EXPECT_EQ(stages, expected) << logText;

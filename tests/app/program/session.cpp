@@ -442,7 +442,10 @@ void StandardSearch()
                 },
                 [dlg] {
                     ShotWindow(dlg->Handle(), "standard-search-setup");
-                    ApplyAndClose(dlg->Handle(), res::IDC_SS_APPLY, "standard-search-apply", &StandardSearchRun);
+                    // Search Start right behind Apply, as a quick user
+                    // does: it reaches the session after Apply's settings.
+                    plat::probe::Click(dlg->Handle(), res::IDC_SS_APPLY);
+                    StandardSearchRun();
                 });
         });
 }
