@@ -321,8 +321,8 @@ TEST_F(ServerTest, ASearchStartsOnlyWithAnInputSelected)
 TEST_F(ServerTest, ASearchStartedRightBehindARecallComesAfterTheRecallAndItsNewInput)
 {
     // As in the program: the user-interface manager passes the recall on to
-    // the data manager and the search session, and the data manager tells
-    // the sessions of the input it recalls by a reset of its own.
+    // the data manager, which tells the sessions of the input it recalls by
+    // a reset of its own, and once it has served it to the search session.
     // A short Agilent recording: its header beside it, 64 zero samples.
     const std::string recording = dir.File("recording.bin");
     const std::string settings = dir.File("with input.config");
@@ -340,6 +340,7 @@ TEST_F(ServerTest, ASearchStartedRightBehindARecallComesAfterTheRecallAndItsNewI
             return;
         const std::string file = line.substr(7);
         CKSettingsMessage::Post(gDataMgrThread, MsgRecallSettings, file);
+        gDataMgrThread->WaitUntilServed();
         CKSettingsMessage::Post(gSearchSessionThread, MsgRecallSettings, file);
     };
     ASSERT_TRUE(passOn.StartThread());
@@ -349,7 +350,7 @@ TEST_F(ServerTest, ASearchStartedRightBehindARecallComesAfterTheRecallAndItsNewI
     Client c;
     Greeted(c);
     c.Send("System:Recall file = " + settings + ";Search:Start;");
-    EXPECT_EQ(Settle(c), (Lines{"recall " + settings, "msg 8 1 0", "start 0 0"})) << ErrorLog();
+    EXPECT_EQ(Settle(c), (Lines{"msg 8 1 0", "recall " + settings, "start 0 0"})) << ErrorLog();
     EXPECT_TRUE(CKLVDataMgrThread::IsFileSelected(&data));
     EXPECT_EQ(ErrorLog(), "");
 
