@@ -606,8 +606,7 @@ void CKLVPlotMgrWndw::SaveComplexPlot(int plot) const
 {
     const auto* w = static_cast<const CKPlotComplexWndw*>(GetPlot(plot));
     auto set = [plot](const char* item, auto value) { CKAppState::SetValue(Key(plot, item).c_str(), value); };
-    set("plot active", w->plotActive);
-    set("plot rect", ToCKRect(w->GetWindowRect()));
+    SavePlacement(*w, plot);
     set("type", static_cast<int>(w->viewType));
     if (plot != PlotCurrentSpectrum) {
         set("use IQ labels", static_cast<const CKPlotCTDWndw*>(w)->useIQLabels);
@@ -615,22 +614,14 @@ void CKLVPlotMgrWndw::SaveComplexPlot(int plot) const
     } else {
         set("max hold on", currFD_->maxHold);
     }
-    set("screen colors on", w->screenScheme);
-    if (plot != PlotTimeOverview)
-        set("x axis auto on", w->autoscaleXOn);
-    set("x axis min", w->xMin);
-    set("x axis max", w->xMax);
-    set("y axis auto on", w->autoscaleYOn);
-    set("y axis min", w->yMin);
-    set("y axis max", w->yMax);
+    SaveScales(*w, plot, plot != PlotTimeOverview);
 }
 
 void CKLVPlotMgrWndw::SaveHistogram(int plot) const
 {
     const auto* w = static_cast<const CKPlotPwrHistWndw*>(GetPlot(plot));
     auto set = [plot](const char* item, auto value) { CKAppState::SetValue(Key(plot, item).c_str(), value); };
-    set("plot active", w->plotActive);
-    set("plot rect", ToCKRect(w->GetWindowRect()));
+    SavePlacement(*w, plot);
     set("type", static_cast<int>(w->pdfType));
     set("max hold on", w->maxHold);
     set("exclude lt on", w->excludeLess);
@@ -643,13 +634,26 @@ void CKLVPlotMgrWndw::SaveHistogram(int plot) const
         set("exclude start freq", fdHist_->bandStart);
         set("exclude stop freq", fdHist_->bandStop);
     }
-    set("screen colors on", w->screenScheme);
-    set("x axis auto on", w->autoscaleXOn);
-    set("x axis min", w->xMin);
-    set("x axis max", w->xMax);
-    set("y axis auto on", w->autoscaleYOn);
-    set("y axis min", w->yMin);
-    set("y axis max", w->yMax);
+    SaveScales(*w, plot, true);
+}
+
+void CKLVPlotMgrWndw::SavePlacement(const CKPlot2DWndw& w, int plot)
+{
+    CKAppState::SetValue(Key(plot, "plot active").c_str(), w.plotActive);
+    CKAppState::SetValue(Key(plot, "plot rect").c_str(), ToCKRect(w.GetWindowRect()));
+}
+
+void CKLVPlotMgrWndw::SaveScales(const CKPlot2DWndw& w, int plot, bool hasXAuto)
+{
+    auto set = [plot](const char* item, auto value) { CKAppState::SetValue(Key(plot, item).c_str(), value); };
+    set("screen colors on", w.screenScheme);
+    if (hasXAuto)
+        set("x axis auto on", w.autoscaleXOn);
+    set("x axis min", w.xMin);
+    set("x axis max", w.xMax);
+    set("y axis auto on", w.autoscaleYOn);
+    set("y axis min", w.yMin);
+    set("y axis max", w.yMax);
 }
 
 void CKLVPlotMgrWndw::RecallSettings()
@@ -682,13 +686,7 @@ void CKLVPlotMgrWndw::RecallComplexPlot(int plot)
 {
     auto* w = static_cast<CKPlotComplexWndw*>(GetPlot(plot));
     auto get = [plot](const char* item, auto& value) { return CKAppState::GetValue(Key(plot, item).c_str(), value); };
-    bool active = false;
-    get("plot active", active);
-    w->plotActive = active;
-    w->ShowWindow(active);
-    CKRect rect;
-    if (active && get("plot rect", rect) && IsUsableRect(rect))
-        w->MoveWindow(CKLVPlotFrame::ToRect(rect));
+    RecallPlacement(*w, plot);
     int view = 0;
     if (get("type", view))
         w->SetPlotType(view);
@@ -704,36 +702,14 @@ void CKLVPlotMgrWndw::RecallComplexPlot(int plot)
             plat::CheckMenuItem(currFD_->contextMenu, res::ID_PLOT_FD_MAX_HOLD, maxHold);
         }
     }
-    bool screen = true;
-    if (get("screen colors on", screen)) {
-        if (screen)
-            w->SetScreenColorScheme();
-        else
-            w->SetPaperColorScheme();
-    }
-    if (plot != PlotTimeOverview)
-        get("x axis auto on", w->autoscaleXOn);
-    double lo = w->xMin, hi = w->xMax;
-    if (RecallLimits(Key(plot, "x axis min"), Key(plot, "x axis max"), lo, hi))
-        w->SetXLimits(lo, hi);
-    get("y axis auto on", w->autoscaleYOn);
-    lo = w->yMin;
-    hi = w->yMax;
-    if (RecallLimits(Key(plot, "y axis min"), Key(plot, "y axis max"), lo, hi))
-        w->SetYLimits(lo, hi);
+    RecallScales(*w, plot, plot != PlotTimeOverview);
 }
 
 void CKLVPlotMgrWndw::RecallHistogram(int plot)
 {
     auto* w = static_cast<CKPlotPwrHistWndw*>(GetPlot(plot));
     auto get = [plot](const char* item, auto& value) { return CKAppState::GetValue(Key(plot, item).c_str(), value); };
-    bool active = false;
-    get("plot active", active);
-    w->plotActive = active;
-    w->ShowWindow(active);
-    CKRect rect;
-    if (active && get("plot rect", rect) && IsUsableRect(rect))
-        w->MoveWindow(CKLVPlotFrame::ToRect(rect));
+    RecallPlacement(*w, plot);
     int type = 0;
     if (get("type", type) && (type == PdfInstantaneous || type == PdfAverage))
         w->SetPdfType(type);
@@ -765,22 +741,40 @@ void CKLVPlotMgrWndw::RecallHistogram(int plot)
         if (!(fd.bandStop > fd.bandStart))
             fd.bandActive = false;
     }
+    RecallScales(*w, plot, true);
+}
+
+void CKLVPlotMgrWndw::RecallPlacement(CKPlot2DWndw& w, int plot)
+{
+    bool active = false;
+    CKAppState::GetValue(Key(plot, "plot active").c_str(), active);
+    w.plotActive = active;
+    w.ShowWindow(active);
+    CKRect rect;
+    if (active && CKAppState::GetValue(Key(plot, "plot rect").c_str(), rect) && IsUsableRect(rect))
+        w.MoveWindow(CKLVPlotFrame::ToRect(rect));
+}
+
+void CKLVPlotMgrWndw::RecallScales(CKPlot2DWndw& w, int plot, bool hasXAuto)
+{
+    auto get = [plot](const char* item, auto& value) { return CKAppState::GetValue(Key(plot, item).c_str(), value); };
     bool screen = true;
     if (get("screen colors on", screen)) {
         if (screen)
-            w->SetScreenColorScheme();
+            w.SetScreenColorScheme();
         else
-            w->SetPaperColorScheme();
+            w.SetPaperColorScheme();
     }
-    get("x axis auto on", w->autoscaleXOn);
-    double lo = w->xMin, hi = w->xMax;
+    if (hasXAuto)
+        get("x axis auto on", w.autoscaleXOn);
+    double lo = w.xMin, hi = w.xMax;
     if (RecallLimits(Key(plot, "x axis min"), Key(plot, "x axis max"), lo, hi))
-        w->SetXLimits(lo, hi);
-    get("y axis auto on", w->autoscaleYOn);
-    lo = w->yMin;
-    hi = w->yMax;
+        w.SetXLimits(lo, hi);
+    get("y axis auto on", w.autoscaleYOn);
+    lo = w.yMin;
+    hi = w.yMax;
     if (RecallLimits(Key(plot, "y axis min"), Key(plot, "y axis max"), lo, hi))
-        w->SetYLimits(lo, hi);
+        w.SetYLimits(lo, hi);
 }
 
 void CKLVPlotMgrWndw::Preset()

@@ -189,6 +189,12 @@ private:
     void SaveHistogram(int plot) const;
     void RecallComplexPlot(int plot);
     void RecallHistogram(int plot);
+    // The keys every plot window has: where it is, and its colours and axes
+    // (the time overview has no automatic x axis).
+    static void SavePlacement(const CKPlot2DWndw& w, int plot);
+    static void SaveScales(const CKPlot2DWndw& w, int plot, bool hasXAuto);
+    static void RecallPlacement(CKPlot2DWndw& w, int plot);
+    static void RecallScales(CKPlot2DWndw& w, int plot, bool hasXAuto);
     static std::string Key(int plot, const char* item);
 
     std::unique_ptr<CKPlotCTDWndw> input_;
