@@ -8,8 +8,11 @@
 // for the first touch of each 4 KiB page), so big blocks are placed for
 // transparent huge pages: aligned to 2 MiB, their length rounded up to whole
 // huge pages, and advised with MADV_HUGEPAGE (the system runs huge pages in
-// "madvise" mode). The advice only changes speed: where it is ignored (other
-// kernels, huge pages switched off, sanitizer allocators) the block is the same.
+// "madvise" mode). They are then populated with MADV_POPULATE_WRITE: the kernel
+// maps the whole block in one call, huge pages where it can, instead of taking
+// one fault per page on first touch. Both only change speed: where they are
+// ignored or refused (older kernels, huge pages switched off, sanitizer
+// allocators) the block is the same and its first touch maps it as before.
 
 #include "vector/vlCore.h"
 
@@ -39,9 +42,18 @@ Placement PlacementOf(size_t bytes) {
     return {vlHugeBlockBytes, span};
 }
 
+#if defined(__linux__) && !defined(MADV_POPULATE_WRITE)
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older headers lack it, older kernels refuse it
+#endif
+
 void AdviseHugePages(void* start, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     (void)::madvise(start, bytes, MADV_HUGEPAGE);
+#endif
+#if defined(__linux__)
+    // Refusal (EINVAL before 5.14, ENOMEM, EFAULT) leaves the pages to be
+    // mapped on first touch, as without the call.
+    (void)::madvise(start, bytes, MADV_POPULATE_WRITE);
 #else
     (void)start;
     (void)bytes;

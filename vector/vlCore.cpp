@@ -253,10 +253,46 @@ I32 vlLookupCacheDescriptor(const vlCacheDescriptor* table) {
     return vlLookupCacheDescriptorFrom(&kHostSource, table);
 }
 
+// Bytes of the largest data or unified cache that the deterministic cache
+// parameters list (Intel's leaf 4): one sub-leaf per cache until a sub-leaf of
+// type 0; size = ways x partitions x line size x sets, each field stored as
+// its value minus 1. -1 when no cache is listed.
+I64 vlLargestCacheFromLeaf4From(const vlCpuidSource* s) {
+    if (query(s, 0).eax < 4) return -1;
+    I64 largest = -1;
+    // The sub-leaves end at type 0; the bound only guards against a processor
+    // (or hypervisor) that never reports the end.
+    for (U32 sub = 0; sub < 64; ++sub) {
+        const vlCpuidRegs r = query(s, 4, sub);
+        const U32 type = r.eax & 0x1F;
+        if (type == 0) break;
+        if (type == 2) continue;  // instruction cache
+        const I64 ways = static_cast<I64>((r.ebx >> 22) & 0x3FF) + 1;
+        const I64 partitions = static_cast<I64>((r.ebx >> 12) & 0x3FF) + 1;
+        const I64 line = static_cast<I64>(r.ebx & 0xFFF) + 1;
+        const I64 sets = static_cast<I64>(r.ecx) + 1;
+        const I64 bytes = ways * partitions * line * sets;
+        if (bytes > largest) largest = bytes;
+    }
+    return largest;
+}
+
 I64 vlLargestCacheSizeFrom(const vlCpuidSource* s) {
     if (!vlIsGenuineIntelFrom(s)) return -1;
     const I32 code = vlLookupCacheDescriptorFrom(s, vlCacheDescriptorTable);
-    return code < 0 ? -1 : vlCacheSizeFromCode(code);
+    // Newer processors list no cache in leaf 2 (only descriptor 0xFF, "see
+    // leaf 4"); their sizes are in the deterministic cache parameters.
+    return code < 0 ? vlLargestCacheFromLeaf4From(s) : vlCacheSizeFromCode(code);
 }
 
-I64 vlLargestCacheSize() { return vlLargestCacheSizeFrom(vlCacheCpuidSource()); }
+// The host's caches do not change while the program runs, and CPUID traps to
+// the hypervisor on the virtual machines the program runs on (several
+// microseconds per execution, a sizeable part of a 1 MB copy, and a size takes
+// two to seven of them), so the host's size is read once. A replaced source is read on every call, so a test
+// sees each decision.
+I64 vlLargestCacheSize() {
+    const vlCpuidSource* s = vlCacheCpuidSource();
+    if (s != &kHostSource) return vlLargestCacheSizeFrom(s);
+    static const I64 host = vlLargestCacheSizeFrom(&kHostSource);
+    return host;
+}

@@ -110,10 +110,16 @@ I32 vlLookupCacheDescriptor(const vlCacheDescriptor* table);
 I32 vlLookupCacheDescriptorFrom(const vlCpuidSource* source, const vlCacheDescriptor* table);
 
 // Bytes of the largest second- or third-level cache, or -1 when unknown (a
-// vendor other than "GenuineIntel", or no listed descriptor). Read anew on every
-// call; the block kernels use the cache source above.
+// vendor other than "GenuineIntel", or no cache found). The first listed leaf-2
+// descriptor of the table below gives it; when leaf 2 lists none (newer
+// processors list only 0xFF, "see leaf 4"), the largest data or unified cache
+// of leaf 4 does. vlLargestCacheSize reads the source the block kernels use:
+// the host once per run, a replaced source on every call.
 I64 vlLargestCacheSize();
 I64 vlLargestCacheSizeFrom(const vlCpuidSource* source);
+// The leaf-4 part on its own: -1 when leaf 4 is missing or lists no data or
+// unified cache.
+I64 vlLargestCacheFromLeaf4From(const vlCpuidSource* source);
 
 // The descriptor table the kernels use: {descriptor byte, size code}, size code
 // c meaning (c >> 4) << ((c & 15) + 18) bytes, largest caches first.

@@ -124,7 +124,10 @@ int fakeHasCpuid(const vlCpuidSource* self) { return static_cast<const FakeCpu*>
 vlCpuidRegs fakeQuery(const vlCpuidSource* self, U32 leaf, U32 subleaf) {
     const FakeCpu* cpu = static_cast<const FakeCpu*>(self);
     if (leaf == 2) ++cpu->leaf2Queries;
-    if (leaf == 4 && subleaf != 0) return vlCpuidRegs{0, 0, 0, 0};
+    if (leaf == 4 && subleaf != 0) {
+        auto sub = cpu->leaf4Subleaves.find(subleaf);
+        return sub == cpu->leaf4Subleaves.end() ? vlCpuidRegs{0, 0, 0, 0} : sub->second;
+    }
     auto it = cpu->leaves.find(leaf);
     return it == cpu->leaves.end() ? vlCpuidRegs{0, 0, 0, 0} : it->second;
 }
@@ -137,7 +140,10 @@ FakeCpu::FakeCpu() : vlCpuidSource{fakeHasCpuid, fakeQuery} {
 }
 
 FakeCpu::FakeCpu(const FakeCpu& other)
-    : vlCpuidSource{fakeHasCpuid, fakeQuery}, cpuid(other.cpuid), leaves(other.leaves) {}
+    : vlCpuidSource{fakeHasCpuid, fakeQuery},
+      cpuid(other.cpuid),
+      leaves(other.leaves),
+      leaf4Subleaves(other.leaf4Subleaves) {}
 
 FakeCpu& FakeCpu::Vendor(const char* v) {
     vlCpuidRegs& r = leaves[0];
@@ -167,7 +173,18 @@ FakeCpu& FakeCpu::LogicalPerPackage(int count) {
 
 FakeCpu& FakeCpu::Cores(int cores) {
     if (leaves[0].eax < 4) leaves[0].eax = 4;
-    leaves[4].eax = static_cast<U32>((cores - 1) & 0x3F) << 26;
+    leaves[4].eax = (leaves[4].eax & 0x03FFFFFFU) | (static_cast<U32>((cores - 1) & 0x3F) << 26);
+    return *this;
+}
+
+FakeCpu& FakeCpu::Leaf4(U32 subleaf, U32 eax, U32 ebx, U32 ecx, U32 edx) {
+    if (leaves[0].eax < 4) leaves[0].eax = 4;
+    if (subleaf == 0) {
+        const U32 cores = leaves[4].eax & 0xFC000000U;
+        leaves[4] = vlCpuidRegs{(eax & 0x03FFFFFFU) | cores, ebx, ecx, edx};
+    } else {
+        leaf4Subleaves[subleaf] = vlCpuidRegs{eax, ebx, ecx, edx};
+    }
     return *this;
 }
 

@@ -102,10 +102,16 @@ struct FakeCpu : vlCpuidSource {
     // A complete one-shot leaf 2 naming one cache descriptor byte.
     FakeCpu& Cache(U8 descriptor) { return Leaf2(0x00000001U | (static_cast<U32>(descriptor) << 8)); }
 
+    // One sub-leaf of leaf 4 (deterministic cache parameters), registers as the
+    // processor gives them; sub-leaf 0 keeps the core count Cores sets. Raises
+    // the highest basic leaf to 4.
+    FakeCpu& Leaf4(U32 subleaf, U32 eax, U32 ebx, U32 ecx, U32 edx = 0);
+
     static FakeCpu Intel(int family, U32 edx, U32 ecx = 0);
 
     bool cpuid = true;
-    std::map<U32, vlCpuidRegs> leaves;
+    std::map<U32, vlCpuidRegs> leaves;            // sub-leaf 0
+    std::map<U32, vlCpuidRegs> leaf4Subleaves;    // leaf 4, sub-leaves 1 and on
     mutable int leaf2Queries = 0;
 };
 

@@ -148,11 +148,12 @@ TEST_P(BlockStreaming, CopyDecisionSwitchesAtTheLevelsThreshold) {
 
 TEST_P(BlockStreaming, StreamedCopiesGiveTheSameBytes) {
     // With a 512 KB cache every SIMD level streams these (whole 256 KB blocks,
-    // whole blocks only, and a partial last block), at aligned, shifted and odd
+    // whole blocks only, a partial last block shorter than four pages, and one
+    // of three groups of four pages and more), at aligned, shifted and odd
     // offsets; with an unknown cache the same copies run the ordinary loops.
     const auto copy = vlCopy_U8_Table[level()];
     const size_t offsets[][2] = {{0, 0}, {4, 0}, {8, 3}, {12, 12}, {5, 9}, {0, 15}};
-    for (long long n : {262144LL * 2, 262144LL * 4, 262144LL * 4 + 4096 + 77})
+    for (long long n : {262144LL * 2, 262144LL * 4, 262144LL * 4 + 4096 + 77, 262144LL * 2 + 3 * 16384 + 4096 + 77})
         for (const auto& o : offsets)
             RunBothWays([&] { ASSERT_TRUE(CopyMatches(copy, n, o[0], o[1])) << n << " " << o[0] << "/" << o[1]; });
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <vector>
 
 #include "vector/VectorTestSupport.h"
 #include "vector/vlCore.h"
@@ -208,15 +209,72 @@ TEST(VectorCacheDescriptors, LookupRules) {
     }
 }
 
+// Leaf 4 sub-leaves: EAX bits 0-4 the type (0 ends the list, 1 data,
+// 2 instruction, 3 unified), bits 5-7 the level; EBX bits 22-31 ways - 1,
+// 12-21 partitions - 1, 0-11 line size - 1; ECX sets - 1.
+constexpr U32 Leaf4Ebx(U32 ways, U32 partitions, U32 line) {
+    return ((ways - 1) << 22) | ((partitions - 1) << 12) | (line - 1);
+}
+
 TEST(VectorCacheDescriptors, LargestCacheNeedsGenuineIntel) {
     FakeCpu intel = FakeCpu::Intel(6, UPTO_SSE2);
     intel.Leaf2(0x43440001U);  // 1 MB and 512 KB: the larger one counts
     EXPECT_EQ(vlLargestCacheSizeFrom(&intel), 1024 * 1024);
     FakeCpu other = FakeCpu(intel).Vendor("AuthenticAMD");
     EXPECT_EQ(vlLargestCacheSizeFrom(&other), -1);
+    FakeCpu otherWithLeaf4 = FakeCpu(other).Leaf4(0, 0x163U, Leaf4Ebx(16, 1, 64), 8191);
+    otherWithLeaf4.Leaf2(0x0000FF01U);
+    EXPECT_EQ(vlLargestCacheSizeFrom(&otherWithLeaf4), -1) << "leaf 4 is read for Intel processors only";
     const FakeCpu unknown = vltest::UnknownCacheCpu(), small = vltest::SmallCacheCpu();
     EXPECT_EQ(vlLargestCacheSizeFrom(&unknown), -1);
     EXPECT_EQ(vlLargestCacheSizeFrom(&small), 512 * 1024);
+}
+
+TEST(VectorCacheDescriptors, Leaf4WhenLeaf2ListsNoCache) {
+    const long long KB = 1024, MB = 1024 * KB;
+    struct Sub {
+        U32 eax, ebx, ecx;
+    };
+    struct Row {
+        const char* name;
+        U32 leaf2Eax;
+        U32 highestLeaf;
+        std::vector<Sub> subleaves;
+        long long expected;
+    };
+    // A Core i7-8700 as it reports itself: leaf 2 holds only 0xFF ("see leaf 4"),
+    // TLB and prefetch descriptors; its caches are 32 KB + 32 KB, 256 KB and 12 MB.
+    const std::vector<Sub> i7_8700 = {{0x1C004121U, 0x01C0003FU, 0x0000003FU},
+                                      {0x1C004122U, 0x01C0003FU, 0x0000003FU},
+                                      {0x1C004143U, 0x00C0003FU, 0x000003FFU},
+                                      {0x1C03C163U, 0x03C0003FU, 0x00002FFFU}};
+    const Row rows[] = {
+        {"Core i7-8700: the 12 MB third level", 0x00FEFF01U, 13, i7_8700, 12 * MB},
+        {"leaf 2 run more than once counts as no list", 0x00FEFF02U, 13, i7_8700, 12 * MB},
+        {"a listed descriptor wins over leaf 4", 0x004DFF01U, 13, i7_8700, 16 * MB},
+        {"no leaf 4 below highest basic leaf 4", 0x00FEFF01U, 3, i7_8700, -1},
+        {"largest, not last", 0x00FEFF01U, 13,
+         {{0x163U, Leaf4Ebx(16, 1, 64), 8191}, {0x43U, Leaf4Ebx(8, 1, 64), 1023}}, 8 * MB},
+        // 12 ways x 2 partitions x 64 bytes x 4096 sets.
+        {"partitions count", 0x00FEFF01U, 13, {{0x143U, Leaf4Ebx(12, 2, 64), 4095}}, 6 * MB},
+        // 15 ways x 64 bytes x 114688 sets: a 105 MB third level.
+        {"sets above 16 bits", 0x00FFU << 8 | 1U, 13, {{0x163U, Leaf4Ebx(15, 1, 64), 114687}}, 105 * MB},
+        {"instruction caches do not count", 0x00FEFF01U, 13,
+         {{0x21U, Leaf4Ebx(8, 1, 64), 63}, {0x22U, Leaf4Ebx(8, 1, 64), 1023}}, 32 * KB},
+        {"type 0 ends the list", 0x00FEFF01U, 13,
+         {{0x21U, Leaf4Ebx(8, 1, 64), 63}, {0x0U, 0, 0}, {0x163U, Leaf4Ebx(16, 1, 64), 8191}}, 32 * KB},
+        {"nothing listed", 0x00FEFF01U, 13, {}, -1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        FakeCpu cpu = FakeCpu::Intel(6, UPTO_SSE2).Cores(6);
+        cpu.Leaf2(r.leaf2Eax, 0x000000F0U);
+        for (size_t i = 0; i < r.subleaves.size(); ++i)
+            cpu.Leaf4(static_cast<U32>(i), r.subleaves[i].eax, r.subleaves[i].ebx, r.subleaves[i].ecx);
+        cpu.leaves[0].eax = r.highestLeaf;
+        EXPECT_EQ(vlLargestCacheSizeFrom(&cpu), r.expected);
+        EXPECT_EQ(vlCoresPerPackageFrom(&cpu), r.highestLeaf >= 4 ? 6 : 1) << "the core count stays readable";
+    }
 }
 
 TEST(VectorCacheDescriptors, KernelSourceCanBeReplacedAndRestored) {
@@ -229,11 +287,13 @@ TEST(VectorCacheDescriptors, KernelSourceCanBeReplacedAndRestored) {
         EXPECT_EQ(vlLargestCacheSize(), 512 * 1024);
         EXPECT_EQ(cpu.leaf2Queries, 1);
         EXPECT_EQ(vlLargestCacheSize(), 512 * 1024);
-        EXPECT_EQ(cpu.leaf2Queries, 2) << "the size is read anew on every call";
+        EXPECT_EQ(cpu.leaf2Queries, 2) << "a replaced source is read on every call";
     }
     EXPECT_EQ(vlCacheCpuidSource(), before);
     EXPECT_EQ(vlSetCacheCpuidSource(nullptr), before);
     EXPECT_EQ(vlCacheCpuidSource(), vlHostCpuidSource());
+    // The host's size, read once, is what the host reports.
+    EXPECT_EQ(vlLargestCacheSize(), vlLargestCacheSizeFrom(vlHostCpuidSource()));
 }
 
 }  // namespace
