@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKUIThread.h"
+#include "platform/Gui.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/DataReadRequest.h"
 #include "signal/CKSignalAlloc.h"
@@ -15,16 +16,16 @@ CKExportReadAhead::CKExportReadAhead() = default;
 
 CKExportReadAhead::~CKExportReadAhead()
 {
+    // A read under way ends when the data manager answers it or stops
+    // serving; the thread then waits for work and ends at once.
+    Cancel();
     {
         std::lock_guard<std::mutex> hold(lock_);
         quit_ = true;
     }
     wake_.notify_all();
-    // A read under way ends when the data manager answers it or stops
-    // serving; a read not yet begun is dropped.
     if (thread_.joinable())
         thread_.join();
-    delete error_;
 }
 
 void CKExportReadAhead::Start(int64_t first, int32_t count)
@@ -54,6 +55,7 @@ void CKExportReadAhead::Start(int64_t first, int32_t count)
         count_ = count;
         started_ = true;
         pending_ = true;
+        idle_.Reset();
     }
     wake_.notify_one();
 }
@@ -66,10 +68,13 @@ bool CKExportReadAhead::Holds(int64_t first, int32_t count) const
 
 void CKExportReadAhead::Take(std::unique_ptr<DataReadRequest>& into)
 {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (!started_)
-        throw new CKError("Coding error: no read ahead to take.", "CKExportReadAhead::Take");
-    done_.wait(hold, [&] { return !pending_; });
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!started_)
+            throw new CKError("Coding error: no read ahead to take.", "CKExportReadAhead::Take");
+    }
+    plat::Gui::Wait(idle_);
+    std::lock_guard<std::mutex> hold(lock_);
     started_ = false;
     if (CKError* e = std::exchange(error_, nullptr))
         throw e;
@@ -78,8 +83,8 @@ void CKExportReadAhead::Take(std::unique_ptr<DataReadRequest>& into)
 
 void CKExportReadAhead::Cancel()
 {
-    std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [&] { return !pending_; });
+    plat::Gui::Wait(idle_);
+    std::lock_guard<std::mutex> hold(lock_);
     started_ = false;
     delete std::exchange(error_, nullptr);
 }
@@ -121,6 +126,6 @@ void CKExportReadAhead::Run()
         hold.lock();
         delete std::exchange(error_, error);
         pending_ = false;
-        done_.notify_all();
+        idle_.Set();
     }
 }

@@ -19,6 +19,11 @@
 //
 // An error of a read is kept and raised by Take, never dropped; a read that
 // is cancelled drops its samples and its error.
+//
+// A wait on the GUI thread (the session goes with its worker, which the main
+// window ends) keeps serving the GUI's requests, as every join there does.
+
+#include "platform/Event.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -64,7 +69,7 @@ private:
 
     mutable std::mutex lock_;
     std::condition_variable wake_; // the thread: a read to do, or the end
-    std::condition_variable done_; // the requester: a read has ended
+    plat::Event idle_{true};        // no read under way
     std::unique_ptr<DataReadRequest> request_;
     CKError* error_ = nullptr;
     int64_t first_ = 0;
