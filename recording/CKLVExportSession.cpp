@@ -302,6 +302,7 @@ void CKLVExportSession::FreeSamples()
         matFile->DeleteData();
     if (readRequest && readRequest->data)
         readRequest->data->DeleteData();
+    readAhead.FreeSamples();
 }
 
 int64_t CKLVExportSession::HeldSamples() const
@@ -311,7 +312,7 @@ int64_t CKLVExportSession::HeldSamples() const
         held += matFile->numPoints;
     if (readRequest && readRequest->data)
         held += readRequest->data->numPoints;
-    return held;
+    return held + readAhead.HeldSamples();
 }
 
 void CKLVExportSession::ShowCaption(const char* caption)
@@ -346,6 +347,7 @@ bool CKLVExportSession::Execute()
         default: throw new CKError("Invalid session status.");
         }
     } catch (CKError* e) {
+        readAhead.Cancel();
         ShowCaption(" ");
         status = kStatusIdle;
         e->AddFunctionName("CKLVExportSession::Execute");
@@ -363,6 +365,8 @@ void CKLVExportSession::Setup()
 
 void CKLVExportSession::StepStart()
 {
+    // A read ahead of the export being restarted is of no use to the new one.
+    readAhead.Cancel();
     Setup();
     settingsChanged = 0;
     stopRequested = 0;
@@ -467,15 +471,21 @@ void CKLVExportSession::StepRead()
         SetStatus(kStatusAdvance);
         return;
     }
-    DataReadRequest& r = *readRequest;
-    r.partialRead = 1;
-    r.skipByPoints = 1;
-    r.skipByTime = 0;
-    r.skipPoints = currentSample;
-    r.readByPoints = 1;
-    r.readByTime = 0;
-    r.readPoints = static_cast<int32_t>(count);
-    CKUIThread::SetParam(&r, static_cast<int>(DataMgrParam::ReadData));
+    if (readAhead.Holds(currentSample, static_cast<int32_t>(count))) {
+        readAhead.Take(readRequest);
+    } else {
+        readAhead.Cancel();
+        DataReadRequest& ask = *readRequest;
+        ask.partialRead = 1;
+        ask.skipByPoints = 1;
+        ask.skipByTime = 0;
+        ask.skipPoints = currentSample;
+        ask.readByPoints = 1;
+        ask.readByTime = 0;
+        ask.readPoints = static_cast<int32_t>(count);
+        CKUIThread::SetParam(&ask, static_cast<int>(DataMgrParam::ReadData));
+    }
+    const DataReadRequest& r = *readRequest;
     if (!r.data || r.data->numPoints <= 0 || !r.data->data)
         throw new CKError("The input file returned no samples where the export expected them; the file may be "
                           "shorter than its header says.");
@@ -491,6 +501,8 @@ void CKLVExportSession::StepRead()
 void CKLVExportSession::StepWrite()
 {
     const bool first = firstBlock != 0;
+    if (!first)
+        ReadAhead();
     switch (format) {
     case ExportFormat::KIQ: WriteKIQ(first); break;
     case ExportFormat::TIQ: WriteTIQ(first); break;
@@ -500,12 +512,30 @@ void CKLVExportSession::StepWrite()
     case ExportFormat::Text: WriteText(first); break;
     }
     firstBlock = 0;
+    // The first write made the files and checked what could refuse the
+    // export; only now is the next block worth reading.
+    if (first)
+        ReadAhead();
     SetStatus(kStatusAdvance);
+}
+
+void CKLVExportSession::ReadAhead()
+{
+    if (stopRequested)
+        return;
+    // The read step's own arithmetic, for the block after this one.
+    const int64_t next = currentSample + readRequest->data->numPoints;
+    int64_t count = blockSize;
+    if (next + blockSize > stopSample + 1)
+        count = stopSample - next + 1;
+    if (count > 0)
+        readAhead.Start(next, static_cast<int32_t>(count));
 }
 
 void CKLVExportSession::StepAdvance()
 {
     if (stopRequested) {
+        readAhead.Cancel();
         stopRequested = 0;
         SetStatus(kStatusFinishing);
         return;

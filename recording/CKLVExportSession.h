@@ -8,9 +8,20 @@
 //
 // The session never reads a file itself: it asks the data manager thread for
 // the input's type, names and file information and for one block at a time,
-// by blocking requests. Every block lands in the one sample array of the read
+// by blocking requests. Every block lands in the sample array of a read
 // request, which the data manager refills in place; the writers borrow that
 // array instead of copying it, so memory does not grow with the export.
+//
+// While a block is written, the next one is already being read by the
+// read-ahead (CKExportReadAhead, a thread of its own with the second read
+// request); the read step then takes it, the two requests changing places.
+// The read-ahead starts at a write step, after the messages that came during
+// the read were served, and never for the first block (whose write creates
+// and checks the files) nor after a stop was asked for; it reads exactly the
+// block the read step would ask for next, so the data manager sees the same
+// reads in the same order. A restart, a new input, a recall or preset, the
+// end, an error and the session's destruction cancel a read under way (they
+// wait for it to end and drop it).
 //
 // Status words (CKSessionStatus): start, set-up (file information; output
 // format), running (read; write; advance), finishing, idle. A parameter that
@@ -26,6 +37,7 @@
 // cleared) and travels on to the thread, which reports it.
 
 #include "framework/CKSessionStatus.h"
+#include "recording/CKExportReadAhead.h"
 
 #include <atomic>
 #include <cstdint>
@@ -114,7 +126,8 @@ public:
     int64_t GetStartSample() const { return startSample; }
     int64_t GetStopSample() const { return stopSample; }
     int64_t GetCurrentSample() const { return currentSample; }
-    // Samples held between steps (the block read, the MAT writer's array).
+    // Samples held between steps (the block read, the block read ahead, the
+    // MAT writer's array).
     int64_t HeldSamples() const;
 
     // The format of an output name: the first of ".KIQ", ".TIQ", ".MAT",
@@ -140,6 +153,8 @@ private:
     // session pane says so, status idle.
     void AbandonExport();
     void FreeSamples();
+    // Starts reading the block after the one in the read request.
+    void ReadAhead();
     void ShowCaption(const char* caption);
     void CheckNotInput() const;
 
@@ -177,4 +192,6 @@ private:
         void operator()(int16_t* p) const;
     };
     std::unique_ptr<int16_t, AlignedFree> partsBuffer;
+    // Last: it ends (a read under way answered) before the members above go.
+    CKExportReadAhead readAhead;
 };

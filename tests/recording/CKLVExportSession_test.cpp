@@ -7,6 +7,7 @@
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
+#include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
 #include "framework/CKStatusBar.h"
 #include "recording/CKAgilentBinFile.h"
@@ -18,6 +19,7 @@
 #include "recording/CKWARPFile.h"
 #include "recording/DataReadRequest.h"
 
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -25,8 +27,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -647,6 +651,164 @@ TEST_F(ExportSessionTest, AMatFileOfTooManyPointsIsRefusedOnTheFirstBlock)
     EXPECT_EQ(Export(), "The number of points is too large for a mat file.");
     EXPECT_FALSE(fs::exists(dir.File("big.mat")));
     EXPECT_EQ(data.Reads().size(), 1u);
+}
+
+// ---- the read-ahead: the next block is read while the current one is written ----
+
+// Holds the stand-in's read of the block that starts at `at` until let go, and
+// tells when that read has begun (it is then on record in Reads()). `open`
+// lets it go from another thread after a pause, so that the test thread can
+// meanwhile be the export thread that waits for it.
+class ReadGate {
+public:
+    explicit ReadGate(int64_t at) : at_(at) {}
+    std::function<void(const DataReadRequest&)> Hook()
+    {
+        return [this](const DataReadRequest& r) {
+            if (r.skipPoints != at_)
+                return;
+            std::unique_lock<std::mutex> hold(m_);
+            entered_ = true;
+            cv_.notify_all();
+            cv_.wait_for(hold, std::chrono::seconds(30), [&] { return open_; });
+        };
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock<std::mutex> hold(m_);
+        return cv_.wait_for(hold, std::chrono::seconds(30), [&] { return entered_; });
+    }
+    // Opens the gate from a thread of its own a moment from now.
+    void OpenSoon()
+    {
+        opener_ = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            std::lock_guard<std::mutex> hold(m_);
+            open_ = true;
+            cv_.notify_all();
+        });
+    }
+    ~ReadGate()
+    {
+        if (opener_.joinable())
+            opener_.join();
+    }
+
+private:
+    int64_t at_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool entered_ = false, open_ = false;
+    std::thread opener_;
+};
+
+// A signal whose every point differs from every other (the default repeats
+// every 1000 points, so a block from the wrong place could pass for right).
+CKComplex Ramp(int64_t k)
+{
+    const float v = static_cast<float>(k) / 262144.0f;
+    return CKComplex{v, -v};
+}
+
+TEST_F(ExportSessionTest, TheNextBlockIsReadWhileTheFirstIsWrittenAndARestartTakesNoneOfIt)
+{
+    FakeDataMgr data(250000, 390625.0); // a tiq rate
+    data.signal = Ramp;
+    ReadGate gate(100000);
+    data.beforeRead = gate.Hook();
+    SetName(dir.File("out.tiq"));
+    Start();
+    while (Status() != CKLVExportSession::kStatusWrite)
+        ASSERT_TRUE(session.Execute());
+    ASSERT_TRUE(session.Execute()); // writes block 1 and starts reading block 2
+    ASSERT_TRUE(gate.WaitEntered()) << "block 2 is read while block 1's step has returned";
+    EXPECT_EQ(Status(), CKLVExportSession::kStatusAdvance);
+
+    // A new span while block 2 is still being read: points 50,000 to 234,375.
+    SetBool(ExportParam::AllTime, false);
+    SetDouble(ExportParam::StartTime, 0.128);
+    SetDouble(ExportParam::StopTime, 0.6);
+    gate.OpenSoon();
+    ASSERT_TRUE(session.Execute());
+    EXPECT_EQ(Status(), CKLVExportSession::kStatusStart);
+    ASSERT_TRUE(session.Execute()); // waits for the old read to end
+    data.ClearReads();
+    RunToIdle();
+    EXPECT_EQ(data.Reads(), (std::vector<std::pair<int64_t, int32_t>>{{50000, 100000}, {150000, 84376}}))
+        << "the old block 2 (from 100,000) is not taken for the new block 1, nor read again";
+    auto back = ReadTIQ(dir.File("out.tiq"));
+    ASSERT_EQ(back->numPoints, 184376);
+    for (int64_t k : {int64_t{0}, int64_t{99999}, int64_t{100000}, int64_t{184375}})
+        EXPECT_NEAR(back->data[k].re, Ramp(50000 + k).re, 1e-6) << "point " << k;
+    EXPECT_EQ(session.HeldSamples(), 0) << "both blocks freed at the end";
+}
+
+TEST_F(ExportSessionTest, ANewInputARecallOrAPresetDuringAReadAheadStopsItAndFreesBothBlocks)
+{
+    const std::function<void()> interruptions[] = {
+        [&] { session.ResetForNewFile(); },
+        [&] { session.RecallSettings(); },
+        [&] { session.Preset(); },
+    };
+    for (const auto& interrupt : interruptions) {
+        FakeDataMgr data(250000, 390625.0);
+        ReadGate gate(100000);
+        data.beforeRead = gate.Hook();
+        UseBar();
+        SetName(dir.File("cut.tiq"));
+        Start();
+        while (Status() != CKLVExportSession::kStatusWrite)
+            ASSERT_TRUE(session.Execute());
+        ASSERT_TRUE(session.Execute());
+        ASSERT_TRUE(gate.WaitEntered());
+        gate.OpenSoon();
+        interrupt(); // waits for the read under way
+        EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+        EXPECT_EQ(PaneText(), CKLVExportSession::kStoppedCaption);
+        EXPECT_EQ(session.HeldSamples(), 0) << "the block read ahead is freed with the block written";
+        EXPECT_FALSE(session.Execute());
+        EXPECT_EQ(data.Reads().size(), 2u) << "nothing read after";
+        EXPECT_EQ(ReadTIQ(dir.File("cut.tiq"))->numPoints, 100000) << "the block written stays";
+    }
+}
+
+TEST_F(ExportSessionTest, AFailedReadAheadEndsTheExportWithItsError)
+{
+    FakeDataMgr data(250000, 1e6);
+    std::atomic<int> failures{0};
+    data.beforeRead = [&](const DataReadRequest& r) {
+        if (r.skipPoints == 100000 && failures++ == 0)
+            throw new CKError("The disk went away.");
+    };
+    UseBar();
+    SetName(dir.File("fail.txt"));
+    EXPECT_EQ(Export(), "The disk went away.") << "the read ahead's error, not a read of its own in its place";
+    EXPECT_EQ(data.Reads().size(), 2u);
+    EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+    EXPECT_EQ(PaneText(), " ");
+
+    // The error was the read's alone: the next export runs through.
+    data.ClearReads();
+    EXPECT_EQ(Export(), "(none)");
+    EXPECT_EQ(data.Reads().size(), 3u);
+    EXPECT_EQ(session.HeldSamples(), 0);
+}
+
+TEST_F(ExportSessionTest, ASessionGoesWhileItsNextBlockIsBeingRead)
+{
+    FakeDataMgr data(250000, 390625.0);
+    ReadGate gate(100000);
+    data.beforeRead = gate.Hook();
+    auto own = std::make_unique<CKLVExportSession>();
+    own->SetFileName(dir.File("gone.tiq").c_str());
+    own->SetStatus(CKLVExportSession::kStatusStart);
+    while (own->GetStatus() != CKLVExportSession::kStatusWrite)
+        ASSERT_TRUE(own->Execute());
+    ASSERT_TRUE(own->Execute());
+    ASSERT_TRUE(gate.WaitEntered());
+    gate.OpenSoon();
+    own.reset(); // waits for the read under way, which the data manager answers
+    EXPECT_EQ(data.Reads().size(), 2u);
 }
 
 // ---- the export thread ----
