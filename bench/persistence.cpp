@@ -5,6 +5,8 @@
 // - Raster: CKPersBitmap::NewData (the traces' pixels only, and the whole
 //   picture in vector-library passes over cache-sized pieces after each
 //   decay step: one spectrum in eight here);
+// - RasterDeferred: what the window does, CKPersBitmap::AddTrace for each
+//   spectrum and the picture made (Refresh) once every 25 spectra;
 // - the peer, PlainLoop: the same raster work written as one plain loop per
 //   pixel (count + line art, clamp, std::sqrt rounded, colour lookup, decay),
 //   after the same rows and the same Bresenham lines.
@@ -159,6 +161,28 @@ void Raster(benchmark::State& state)
     benchmark::DoNotOptimize(raster.image[0]);
 }
 
+// What the persistence window does: each spectrum only counted
+// (AddTrace), the picture made when the window draws, here once every
+// kDrawEvery spectra (a window draws at most every 40 ms, while playback
+// brings several hundred to thousands of spectra a second).
+constexpr int kDrawEvery = 25;
+
+void RasterDeferred(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
+    const auto spectra = Spectra(points);
+    CKPersBitmap raster;
+    raster.SetSize(points, rows);
+    int k = 0, n = 0;
+    for (auto _ : state) {
+        raster.AddTrace(spectra[k].data(), points, kUpper, kLower, &Map());
+        if (++n % kDrawEvery == 0)
+            raster.Refresh(&Map());
+        k = (k + 1) % kSpectra;
+    }
+    benchmark::DoNotOptimize(raster.image[0]);
+}
+
 void PlainLoop(benchmark::State& state)
 {
     const int points = static_cast<int>(state.range(0)), rows = static_cast<int>(state.range(1));
@@ -175,4 +199,5 @@ void PlainLoop(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Raster)->Args({501, 201})->Args({2001, 801})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(RasterDeferred)->Args({501, 201})->Args({2001, 801})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(PlainLoop)->Args({501, 201})->Args({2001, 801})->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -118,12 +118,13 @@ void CKThreadQueue::Initialize()
     capacity = kCapacity;
 }
 
-void CKThreadQueue::AppendLocked(const CKQueueMessage& message)
+void CKThreadQueue::AppendLocked(const CKQueueMessage& message, bool signal)
 {
     messages[writeIndex] = message;
     writeIndex = (writeIndex + 1) % capacity;
     ++count;
-    messageEvent->Set();
+    if (signal)
+        messageEvent->Set();
 }
 
 // Moves the owner's waiting messages into the ring as room frees up.
@@ -152,6 +153,33 @@ bool CKThreadQueue::PutMessage(const CKQueueMessage& message)
 bool CKThreadQueue::PutMessageNoWait(const CKQueueMessage& message)
 {
     return Put(message, false);
+}
+
+bool CKThreadQueue::PutMessagesNoWait(const CKQueueMessage* batch, int n)
+{
+    if (!batch || n <= 0)
+        return true;
+    for (int i = 0; i < n; ++i)
+        Observe(*this, batch[i]);
+    std::unique_lock<std::mutex> hold(lock);
+    if (closed || capacity == 0) {
+        const bool uninitialized = !closed;
+        hold.unlock();
+        for (int i = 0; i < n; ++i)
+            batch[i].Dispose("CKThreadQueue::PutMessage");
+        if (uninitialized)
+            throw new CKError("Coding error: Initialize() must be called first.",
+                              "CKThreadQueue::PutMessage");
+        return false;
+    }
+    for (int i = 0; i < n; ++i) {
+        if (count == capacity)
+            overflow.push_back(batch[i]); // kept in order behind the ring
+        else
+            AppendLocked(batch[i], false);
+    }
+    messageEvent->Set();
+    return true;
 }
 
 bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)

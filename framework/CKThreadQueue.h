@@ -144,6 +144,12 @@ public:
     // (a no-wait request, whose receiver may itself be waiting for the
     // sender) queues behind a full ring.
     bool PutMessageNoWait(const CKQueueMessage& message);
+    // `count` messages as PutMessageNoWait would put them one after the
+    // other, in order, under one lock and with one wake-up of the owner: a
+    // sender of many at a time wakes the owner once, not once a message.
+    // False when the queue is closed: every one was dropped and its payload
+    // freed.
+    bool PutMessagesNoWait(const CKQueueMessage* batch, int count);
 
     // The owner: the oldest message, false when none waits.
     bool RetrieveMessage(CKQueueMessage* out);
@@ -182,7 +188,9 @@ public:
 private:
     void TakeAllLocked(std::deque<CKQueueMessage>& out);
     void RefillLocked();
-    void AppendLocked(const CKQueueMessage& message);
+    // Into the ring, or behind it when it is full; the event is left to the
+    // caller (SignalLocked) when `signal` is false.
+    void AppendLocked(const CKQueueMessage& message, bool signal = true);
     bool Put(const CKQueueMessage& message, bool mayWait);
 
     int readIndex = 0;

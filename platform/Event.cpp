@@ -9,6 +9,11 @@ void Event::Set()
     // Notified under the lock: a woken waiter may destroy the event (a
     // completed request's record) as soon as the lock is free.
     std::lock_guard<std::mutex> hold(lock_);
+    // Waiters only ever wait while it is clear, so an event already set has
+    // none to wake: a queue that sets it for every message put wakes its
+    // owner once, not once a message.
+    if (set_)
+        return;
     set_ = true;
     changed_.notify_all();
 }

@@ -1,5 +1,7 @@
 #include "platform/Sys.h"
 
+#include <sched.h>
+
 #include <csignal>
 #include <mutex>
 #include <new>
@@ -85,6 +87,19 @@ void Sys::NameThisThread(const char* name)
         return;
     const std::string kept = std::string(name).substr(0, 15);
     ::pthread_setname_np(::pthread_self(), kept.c_str());
+}
+
+bool Sys::PreferWakersOverThisThread()
+{
+#if defined(__linux__) && defined(SCHED_BATCH)
+    // Same priority and share of the processor as before; the scheduler only
+    // stops treating the thread's wake-ups as urgent.
+    sched_param param{};
+    param.sched_priority = 0;
+    return ::sched_setscheduler(0, SCHED_BATCH, &param) == 0;
+#else
+    return false;
+#endif
 }
 
 } // namespace plat

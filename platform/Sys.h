@@ -36,6 +36,13 @@ public:
     // Names the calling thread for the system's tools (ps, top, /proc); at
     // most 15 characters are kept.
     static void NameThisThread(const char* name);
+
+    // Asks the system to let a thread it wakes run on rather than switch to
+    // the calling thread at once (Linux: SCHED_BATCH for the calling thread).
+    // For a thread whose work may wait a moment, such as drawing, woken by one
+    // whose work should not. False when the system does not take it; nothing
+    // else changes then.
+    static bool PreferWakersOverThisThread();
 };
 
 } // namespace plat

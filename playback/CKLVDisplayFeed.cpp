@@ -200,18 +200,30 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
 template <class Array>
 void CKLVDisplayFeed<Array>::Flush()
 {
+    // The held copies' requests go to each receiver together, in order: one
+    // lock of its queue and one wake-up for the lot. No wait for room in the
+    // receiver's queue: the ring bounds what waits there. A refused put
+    // completes the records at once.
+    CKQueueMessage batch[kBatch * kMaxTargets];
+    int n = 0;
+    CKUIThread* to = nullptr;
     bool refused = false;
+    auto put = [&] {
+        if (n > 0 && !to->PutMessagesNoWait(batch, n))
+            refused = true;
+        n = 0;
+    };
     while (held_ > 0) {
         Entry& entry = entries_[(next_ - held_ + kEntries) % kEntries];
         --held_;
-        for (int t = 0; t < entry.used; ++t) {
-            // No wait for room in the receiver's queue: the ring bounds what
-            // waits there. A refused put completes the record at once.
-            if (!entry.to->PutMessageNoWait(CKQueueMessage(
-                    MsgSetParam, reinterpret_cast<intptr_t>(&entry.records[t]), 0, &DropFed)))
-                refused = true;
+        if (entry.to != to || n + entry.used > kBatch * kMaxTargets) {
+            put();
+            to = entry.to;
         }
+        for (int t = 0; t < entry.used; ++t)
+            batch[n++] = CKQueueMessage(MsgSetParam, reinterpret_cast<intptr_t>(&entry.records[t]), 0, &DropFed);
     }
+    put();
     if (refused)
         throw new CKError(CKThreadQueue::kNotServingText, "CKLVDisplayFeed::Flush");
 }

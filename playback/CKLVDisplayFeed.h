@@ -56,7 +56,7 @@ public:
     // Targets of one hand-off: one copy, one request per plot.
     static constexpr int kMaxTargets = 2;
     // Copies held back at most before they are put into the queue.
-    static constexpr int kBatch = 8;
+    static constexpr int kBatch = 32;
 
     struct Target {
         int paramType = 0;

@@ -6,12 +6,28 @@
 
 #include "framework/CKEngineThread.h"
 #include "framework/CKGeometry.h"
+#include "platform/Sys.h"
 
 #include <memory>
 
 template <class Mgr>
 class CKLVDisplayMgrThread : public CKEngineThread<Mgr> {
+public:
+    ~CKLVDisplayMgrThread() override
+    {
+        // Its override of the loop goes with it: the thread ends first.
+        this->StopThread();
+    }
+
 protected:
+    // A display's drawing can wait a moment; the playback thread that wakes
+    // it with data should not lose the processor to it each time.
+    bool InitInstance() override
+    {
+        plat::Sys::PreferWakersOverThisThread();
+        return CKEngineThread<Mgr>::InitInstance();
+    }
+
     explicit CKLVDisplayMgrThread(const char* className) : CKEngineThread<Mgr>(className)
     {
         this->HandleMessage(MsgPlotShowPlot, [this](intptr_t plot, intptr_t show) {

@@ -5,7 +5,7 @@ constexpr intptr_t kPlayTimeOverview = 3;
 // Steps one continue may run back to back while nothing else waits (a
 // message that comes ends the run of steps at once): a few blocks' worth,
 // whose hand-offs to the displays go out together when the run of steps ends.
-constexpr int kStepsPerContinue = 32;
+constexpr int kStepsPerContinue = 128;
 } // namespace
 
 CKLVPlaybackSessionThread::CKLVPlaybackSessionThread() : CKEngineThread("CKLVPlaybackSessionThread")

@@ -114,6 +114,7 @@ void CKPersBitmap::FreeLayers()
     intensity = nullptr;
     lineArt = nullptr;
     traceRows_ = nullptr;
+    pictureDue_ = false;
 }
 
 void CKPersBitmap::SetSize(int newPoints, int newRows)
@@ -147,6 +148,9 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
         decayCounter = 0;
         traceCount_ = 0;
         consistent_ = false;
+        pendingDecrement_ = 0;
+        clampDue_ = false;
+        pictureDue_ = false;
     });
 }
 
@@ -176,6 +180,8 @@ void CKPersBitmap::SetRow(int row, const plat::Rgb* colors, int count)
         std::memcpy(image + static_cast<std::size_t>(row) * points, colors,
                     static_cast<std::size_t>(count) * sizeof(plat::Rgb));
         consistent_ = false;
+        // The rows set are the picture now, not the counts'.
+        pictureDue_ = false;
     });
 }
 
@@ -206,24 +212,45 @@ int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
     return RoundHalfEven(r);
 }
 
+void CKPersBitmap::PrepareTrace(const float* values, int count, float upper, float lower,
+                                const CKColorMap* colorMap)
+{
+    if (!values)
+        throw new CKError(kNullRow);
+    if (count != points)
+        throw new CKError(kBadPoints);
+    if (!colorMap || !colorMap->colors)
+        throw new CKError("Null pointer to color map.");
+    if (!image || !hitCounts || !intensity || !lineArt || !traceRows_)
+        throw new CKError(kNullData);
+    const float factor = LevelFactor(upper, lower, rows);
+    for (int i = 0; i < points; ++i)
+        traceRows_[i] = LevelRow(values[i], factor, lower, rows);
+}
+
+void CKPersBitmap::ApplyPendingDecay()
+{
+    if (pendingDecrement_ == 0)
+        return;
+    const int32_t d = pendingDecrement_;
+    InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+        Check(vlAddConstScaled_I32_InPlace(-d, hitCounts + o, n, 0));
+    });
+    pendingDecrement_ = 0;
+    clampDue_ = true;
+    consistent_ = false;
+}
+
 void CKPersBitmap::NewData(const float* values, int count, float upper, float lower,
                            const CKColorMap* colorMap)
 {
     Traced("CKPersBitmap::NewData", [&] {
-        if (!values)
-            throw new CKError(kNullRow);
-        if (count != points)
-            throw new CKError(kBadPoints);
-        if (!colorMap || !colorMap->colors)
-            throw new CKError("Null pointer to color map.");
-        if (!image || !hitCounts || !intensity || !lineArt || !traceRows_)
-            throw new CKError(kNullData);
-        const float factor = LevelFactor(upper, lower, rows);
-        for (int i = 0; i < points; ++i)
-            traceRows_[i] = LevelRow(values[i], factor, lower, rows);
+        PrepareTrace(values, count, upper, lower, colorMap);
+        // A decay step a deferred trace left comes before this trace.
+        ApplyPendingDecay();
         // Only the traces' pixels change while everything else still follows
         // the counts for the same colours.
-        const bool sparse = consistent_ && lastOverlay_ == overlay &&
+        const bool sparse = consistent_ && !clampDue_ && !pictureDue_ && lastOverlay_ == overlay &&
                             std::memcmp(lastTable_, colorMap->colors, sizeof lastTable_) == 0;
         // In that case each pixel is brought up to date while the trace
         // passes it, touching its layers once.
@@ -248,11 +275,62 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
             Accumulate(colorMap, decay);
         }
         // After a decay step the counts differ everywhere from what the
-        // picture shows: the next trace recomputes it all.
+        // picture shows (and may lie below 0): the next trace recomputes it all.
         consistent_ = !decay;
+        clampDue_ = decay;
+        pictureDue_ = false;
         lastOverlay_ = overlay;
         std::memcpy(lastTable_, colorMap->colors, sizeof lastTable_);
     });
+}
+
+void CKPersBitmap::AddTrace(const float* values, int count, float upper, float lower,
+                            const CKColorMap* colorMap)
+{
+    // Its errors read as NewData's: it is that operation with the picture
+    // left for later.
+    Traced("CKPersBitmap::NewData", [&] {
+        PrepareTrace(values, count, upper, lower, colorMap);
+        oldPixels_.swap(tracePixels_);
+        std::swap(oldCount_, traceCount_);
+        ClearTrace(nullptr);
+        DrawTrace(nullptr);
+        if (pendingDecrement_ != 0 || clampDue_) {
+            // The decay step of the trace before, this trace's counts and the
+            // limits, over every pixel as the whole computation does them.
+            const int32_t d = pendingDecrement_;
+            InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+                int32_t* counts = hitCounts + o;
+                Check(vlAddScaled_I32_InPlace(lineArt + o, counts, n, 0));
+                if (d != 0)
+                    Check(vlAddConstScaled_I32_InPlace(-d, counts, n, 0));
+                Check(vlClampBelow_I32_InPlace(counts, n, 0));
+                Check(vlClampAbove_I32_InPlace(counts, n, kMaxCount));
+            });
+            pendingDecrement_ = 0;
+            clampDue_ = false;
+        } else {
+            // Every other count is within its limits already.
+            const std::size_t* k = tracePixels_.data();
+            for (std::size_t j = 0; j < traceCount_; ++j) {
+                const int64_t c = std::min<int64_t>(int64_t{hitCounts[k[j]]} + lineValue, kMaxCount);
+                hitCounts[k[j]] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+            }
+        }
+        if (persistenceType != PersistenceInfinite && decayPeriod > 0 && ++decayCounter >= decayPeriod) {
+            decayCounter = 0;
+            pendingDecrement_ = decrement;
+        }
+        pictureDue_ = true;
+        consistent_ = false;
+    });
+}
+
+void CKPersBitmap::Refresh(const CKColorMap* colorMap)
+{
+    if (!pictureDue_)
+        return;
+    RenderToBitmap(colorMap);
 }
 
 void CKPersBitmap::ClearTrace(const plat::Rgb* table)
@@ -400,16 +478,30 @@ void CKPersBitmap::Accumulate(const CKColorMap* colorMap, bool decay)
     });
 }
 
+void CKPersBitmap::RenderAll(const plat::Rgb* table)
+{
+    // Waiting traces: the intensities follow the counts first (which hold no
+    // decay step taken since the latest trace, so they are that trace's).
+    const bool roots = pictureDue_;
+    InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+        if (roots)
+            Check(vlSqrtScaled_I32_I16(hitCounts + o, intensity + o, n, 0));
+        RenderPiece(intensity + o, lineArt + o, image + o, n, overlay, table);
+    });
+    if (roots) {
+        pictureDue_ = false;
+        consistent_ = !clampDue_;
+    }
+}
+
 void CKPersBitmap::RenderToBitmap(const CKColorMap* colorMap)
 {
     Traced("CKPersBitmap::RenderToBitmap", [&] {
         if (!colorMap || !colorMap->colors)
             throw new CKError("Null pointer to color map.");
-        if (!image || !intensity || !lineArt)
+        if (!image || !intensity || !lineArt || (pictureDue_ && !hitCounts))
             throw new CKError(kNullData);
-        InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
-            RenderPiece(intensity + o, lineArt + o, image + o, n, overlay, colorMap->colors);
-        });
+        RenderAll(colorMap->colors);
         // The picture follows this table and overlay now; the counts may not
         // follow the intensities (a decay since), which the next trace checks.
         lastOverlay_ = overlay;
@@ -421,6 +513,8 @@ void CKPersBitmap::ResetImage()
 {
     Zero(image, static_cast<std::size_t>(points) * rows);
     consistent_ = false;
+    // The cleared picture stays until the next trace, as after NewData.
+    pictureDue_ = false;
 }
 
 void CKPersBitmap::ResetPersistence()
@@ -430,6 +524,8 @@ void CKPersBitmap::ResetPersistence()
     // switched) cannot bring back the picture a reset cleared.
     Zero(intensity, static_cast<std::size_t>(points) * rows);
     decayCounter = 0;
+    pendingDecrement_ = 0;
+    clampDue_ = false;
     consistent_ = false;
 }
 

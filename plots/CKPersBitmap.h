@@ -94,8 +94,25 @@ public:
     // (also for a map without its table).
     void NewData(const float* values, int count, float upper, float lower,
                  const CKColorMap* colorMap);
+    // The same trace with the picture left for later: only the counts take
+    // it in (its pixels, or the whole raster after a decay step), and a decay
+    // step that falls due waits for the next trace, so that the counts stay
+    // those the picture is to show. Refresh then makes the intensities and
+    // the image exactly what NewData would have left after this trace. A
+    // display that draws far less often than traces come pays the picture
+    // once per drawing instead of once per trace. Same checks and texts as
+    // NewData (the map is only checked).
+    void AddTrace(const float* values, int count, float upper, float lower,
+                  const CKColorMap* colorMap);
+    // Brings intensities and image up to date after AddTrace, with this
+    // map; nothing when no trace came since the picture was last made (or
+    // cleared, or set row by row). "Null pointer to color map.".
+    void Refresh(const CKColorMap* colorMap);
+    // Whether traces wait for Refresh.
+    bool PictureDue() const { return pictureDue_; }
     // The image from intensity and line art: yellow on the trace while the
-    // overlay is on, else the map's entry of the intensity.
+    // overlay is on, else the map's entry of the intensity (after Refresh
+    // when traces wait for it).
     void RenderToBitmap(const CKColorMap* colorMap);
 
     void ResetImage();       // image black
@@ -118,6 +135,13 @@ private:
     void DrawTrace(const plat::Rgb* table);
     void ClearTrace(const plat::Rgb* table);
     void Accumulate(const CKColorMap* colorMap, bool decay);
+    // The rows of a trace, its line art and pixel list (the trace before
+    // cleared), after the checks both ways of adding a trace make.
+    void PrepareTrace(const float* values, int count, float upper, float lower,
+                      const CKColorMap* colorMap);
+    // A decay step AddTrace left for the next trace, done now.
+    void ApplyPendingDecay();
+    void RenderAll(const plat::Rgb* table);
 
     int32_t* traceRows_ = nullptr;        // points rows of the trace
     // Pixels of the latest trace, each once: the first traceCount_ entries
@@ -129,6 +153,12 @@ private:
     // The picture and intensities follow the counts everywhere but on the
     // latest trace's pixels, for this table and overlay.
     bool consistent_ = false;
+    // AddTrace's state: the decrement of a decay step that is due but not
+    // yet taken; counts that may lie below 0 (a decay step was taken since
+    // the last clamp); traces the picture does not show yet.
+    int32_t pendingDecrement_ = 0;
+    bool clampDue_ = false;
+    bool pictureDue_ = false;
     bool lastOverlay_ = true;
     plat::Rgb lastTable_[CKColorMap::kNumColors] = {};
 };

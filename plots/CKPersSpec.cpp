@@ -94,7 +94,7 @@ void CKPersSpec::AddASpectrum(const CKCSpectrumArray* spectrum)
         const auto [lo, hi] = std::minmax_element(levels_, levels_ + n);
         lowestSeen = std::min(lowestSeen, static_cast<double>(*lo));
         highestSeen = std::max(highestSeen, static_cast<double>(*hi));
-        raster.NewData(levels_, n, scaleMax, scaleMin, &colorMap);
+        raster.AddTrace(levels_, n, scaleMax, scaleMin, &colorMap);
     } catch (CKError* e) {
         e->AddFunctionName("CKPersSpec::AddASpectrum");
         throw;

@@ -56,7 +56,20 @@ public:
     // updated, the spectrum kept as the latest. "Null pointer to spectrum.",
     // "Null pointer to spectrum data.", "Invalid number of spectrum points.",
     // "The number of spectrum points does not match the bitmap width.".
+    // The picture is made when it is wanted (RefreshPicture, RasterPicture), not
+    // for every spectrum: it is then what it would be had each spectrum made it.
     void AddASpectrum(const CKCSpectrumArray* spectrum);
+
+    // Brings the raster's picture up to date with the spectra added; every
+    // reader of the picture calls it first. Errors of the raster pass on.
+    void RefreshPicture() { raster.Refresh(&colorMap); }
+    // The picture, up to date: raster.points x raster.rows colour words,
+    // bottom row first.
+    const plat::Rgb* RasterPicture()
+    {
+        RefreshPicture();
+        return raster.image;
+    }
 
     // Forgets the extremes seen, so that autoscaling follows only what comes
     // next (a new recording, a reset plot).

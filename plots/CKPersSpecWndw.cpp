@@ -224,6 +224,9 @@ void CKPersSpecWndw::SetColorScale(int type)
 {
     if (type == colorMap.type || (type != ColorMapRainbow && type != ColorMapGrayscale))
         return;
+    // Spectra already added keep the colours they came with; the picture
+    // takes the new ones with the next spectrum.
+    RefreshPicture();
     colorMap.type = static_cast<ColorMapType>(type);
     colorMap.CreateColorArray();
     plat::CheckMenuItem(contextMenu, res::ID_PERS_RAINBOW, type == ColorMapRainbow);
@@ -691,8 +694,10 @@ void CKPersSpecWndw::Draw(plat::Painter& dc, unsigned parts)
     dc.SetTextColour(plat::MakeRgb(0, 0, 0));
     dc.SetTextBackground(std::nullopt);
     const plat::Rect p = PictureRect();
-    if (parts & PartPicture)
+    if (parts & PartPicture) {
+        RefreshPicture();
         raster.DrawToDC(dc, p.Width(), p.Height(), p.left, p.top);
+    }
     if ((parts & PartGrid) && grid)
         PaintGrid(dc);
     if (parts & PartMarkers)
@@ -853,6 +858,7 @@ void CKPersSpecWndw::WriteToFile(const char* path)
         h.powerMin = showingRecalledData ? fileScaleMin : scaleMin;
         h.powerMax = showingRecalledData ? fileScaleMax : scaleMax;
         h.rows = raster.rows;
+        RefreshPicture();
         CKSpgmDataFile::WritePersistence(path, h, [&](int row) { return raster.GetRowPointer(row); });
     });
 }

@@ -413,6 +413,47 @@ TEST(CKThreadQueueTest, ANoWaitPutNeverWaitsForRoom)
     EXPECT_FALSE(q.PutMessageNoWait(CKQueueMessage(MsgSetParamNoWait, 1, 0)));
 }
 
+TEST(CKThreadQueueTest, ABatchGoesInOrderAsItsMessagesWouldOneByOne)
+{
+    // 10 queued, then a batch of 35: 20 fill the ring, 15 wait behind it, in
+    // order, and nobody waits for room; one more message lands behind them.
+    TakeDropped();
+    CKThreadQueue q;
+    q.Initialize();
+    for (intptr_t i = 0; i < 10; ++i)
+        ASSERT_TRUE(q.PutMessage(MsgPreset, i, 0));
+    std::vector<CKQueueMessage> batch;
+    for (intptr_t i = 10; i < 45; ++i)
+        batch.emplace_back(MsgSetParam, i, 0, &RecordDrop);
+    EXPECT_TRUE(q.PutMessagesNoWait(batch.data(), static_cast<int>(batch.size())));
+    EXPECT_TRUE(q.PutMessagesNoWait(batch.data(), 0)) << "an empty batch puts nothing";
+    EXPECT_EQ(q.Count(), 45);
+    EXPECT_TRUE(q.MessageEvent()->IsSet());
+    ASSERT_TRUE(q.PutMessageNoWait(CKQueueMessage(MsgPreset, 45, 0)));
+    EXPECT_EQ(Drain(q), Range(0, 46));
+    EXPECT_FALSE(q.MessageEvent()->IsSet());
+
+    // Into an empty queue the event goes up, and a waiting owner wakes.
+    std::atomic<bool> woke{false};
+    std::thread owner([&] { woke = q.WaitForMessage(10000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(q.PutMessagesNoWait(batch.data(), 3));
+    owner.join();
+    EXPECT_TRUE(woke.load());
+    EXPECT_EQ(Drain(q), Range(10, 13));
+    EXPECT_TRUE(TakeDropped().empty());
+
+    // A closed queue refuses the whole batch and frees every payload.
+    q.Close();
+    EXPECT_FALSE(q.PutMessagesNoWait(batch.data(), 5));
+    const auto dropped = TakeDropped();
+    ASSERT_EQ(dropped.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(dropped[i].param1, 10 + i);
+        EXPECT_EQ(dropped[i].where, "CKThreadQueue::PutMessage");
+    }
+}
+
 TEST(CKThreadQueueTest, TheGuiThreadServesWhileItWaitsForRoom)
 {
     plat::TestBackend backend;

@@ -23,6 +23,15 @@ TEST(EventTest, StaysSetUntilReset)
     EXPECT_FALSE(e.IsSet());
     plat::Event initially(true);
     EXPECT_TRUE(initially.IsSet());
+    // Set again while set changes nothing; after a reset a set counts again.
+    initially.Set();
+    EXPECT_TRUE(initially.WaitFor(0));
+    initially.Reset();
+    EXPECT_FALSE(initially.WaitFor(0));
+    std::thread waiter([&] { initially.Wait(); });
+    initially.Set();
+    waiter.join();
+    EXPECT_TRUE(initially.IsSet());
 }
 
 TEST(EventTest, SetWakesEveryWaiter)

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <new>
 #include <regex>
+#include <sched.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +67,23 @@ TEST(SysTest, AllocationFailureHandlerIsTheProcessNewHandler)
     plat::Sys::InstallAllocationFailureHandler(&ThrowingHandler);
     EXPECT_EQ(std::get_new_handler(), &ThrowingHandler);
     std::set_new_handler(before);
+}
+
+TEST(SysTest, AThreadCanLetTheThreadsItWakesRunOn)
+{
+    // Only the calling thread changes: batch scheduling for it, the others
+    // as they were.
+    const int before = ::sched_getscheduler(0);
+    int policy = -1;
+    bool taken = false;
+    std::thread t([&] {
+        taken = plat::Sys::PreferWakersOverThisThread();
+        policy = ::sched_getscheduler(0);
+    });
+    t.join();
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(policy, SCHED_BATCH);
+    EXPECT_EQ(::sched_getscheduler(0), before);
 }
 
 TEST(SysTest, NetworkStartUpTurnsBrokenPipesIntoErrors)

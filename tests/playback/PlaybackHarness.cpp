@@ -161,6 +161,8 @@ void CountingDisplay::OnMsgSetParam(CKGetSetData& r)
         std::lock_guard<std::mutex> hold(lock_);
         deliveries_.push_back(d);
     }
+    if (onData)
+        onData();
     // Drawn later, from this thread's own queue: the sender waits for the copy only.
     PutMessage(MsgPlotDrawPlot, r.index, 0);
 }

@@ -88,6 +88,9 @@ public:
     // Set before the thread starts: what each draw does (after its copy was
     // completed), and the status bar whose progress each delivery notes.
     std::function<void()> onDraw;
+    // What each hand-off of data does once it is noted, before its draw is
+    // queued (the sender's request is still open meanwhile).
+    std::function<void()> onData;
     CKStatusBar* statusBar = nullptr;
     std::atomic<int> draws{0};
 

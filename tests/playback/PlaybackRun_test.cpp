@@ -483,7 +483,9 @@ TEST_F(PlaybackRunTest, ANewRecordingWithdrawsTheBlocksStillQueuedForADisplay)
         ~Release() { gate.Set(); }
     } release{gate};
     std::atomic<bool> stalled{false};
-    plots.onDraw = [&] {
+    // Held while taking the first hand-off: the display's queue then holds
+    // hand-offs only, however many came together, and no drawing of its own.
+    plots.onData = [&] {
         if (!stalled.exchange(true))
             gate.Wait();
     };
@@ -493,7 +495,7 @@ TEST_F(PlaybackRunTest, ANewRecordingWithdrawsTheBlocksStillQueuedForADisplay)
     const size_t delivered = plots.Deliveries().size();
     Post(MsgResetForNewFile, 1);
     // Withdrawn, and the copies held back for the next batch dropped: the
-    // display's own drawings and the session's settings request are left.
+    // session's settings request is what is left.
     ASSERT_TRUE(WaitFor([&] { return plots.Count() < 5; }));
     gate.Set();
     ASSERT_TRUE(WaitForIdle());

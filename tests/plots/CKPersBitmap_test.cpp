@@ -193,6 +193,17 @@ TEST(CKPersBitmapTest, SizesResetsAndErrors)
                                     "Invalid number of points.", m));
     EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.NewData(v, 6, 1, 0, nullptr); },
                                     "Null pointer to color map.", m));
+    // A deferred trace checks the same and reads as the same operation.
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.AddTrace(nullptr, 6, 1, 0, &r.map); },
+                                    "Null pointer to row data.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.AddTrace(v, 5, 1, 0, &r.map); },
+                                    "Invalid number of points.", m));
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.AddTrace(v, 6, 1, 0, nullptr); },
+                                    "Null pointer to color map.", m));
+    EXPECT_FALSE(r.bitmap.PictureDue());
+    r.bitmap.AddTrace(v, 6, 1, 0, &r.map);
+    EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.Refresh(nullptr); }, "Null pointer to color map.",
+                                    "CKPersBitmap::RenderToBitmap"));
     EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.SetSize(0, 5); }, "Invalid number of points.",
                                     "CKPersBitmap::SetSize"));
     EXPECT_TRUE(lvtest::RaisesError([&] { r.bitmap.SetSize(5, 0); }, "Invalid number of rows.",
@@ -255,6 +266,112 @@ TEST(CKPersBitmapTest, EveryTraceLeavesWhatTheWholeComputationGives)
         ASSERT_EQ(std::vector<int32_t>(r.bitmap.hitCounts, r.bitmap.hitCounts + points * rows), counts)
             << "trace " << k;
     }
+}
+
+TEST(CKPersBitmapTest, DeferredTracesLeaveThePictureEachTraceWouldHave)
+{
+    // The same random traces into two rasters: one makes its picture with
+    // every trace (NewData), the other only counts them (AddTrace) and makes
+    // the picture when asked, at random moments, as a display that draws now
+    // and then does. Decay steps of every type fall between, the overlay is
+    // switched (picture redone at once, as the window does), the colours
+    // change (the picture made first, as the window does), and the counts
+    // are reset. Whenever the deferred raster is asked, its intensities and
+    // picture equal the Part's steps done over every pixel after the latest
+    // trace, and the other raster's, pixel for pixel.
+    const int points = 41, rows = 29;
+    Raster each(points, rows, PersistenceFast);
+    Raster lazy(points, rows, PersistenceFast);
+    CKColorMap gray;
+    gray.type = ColorMapGrayscale;
+    gray.CreateColorArray();
+    const CKColorMap* map = &lazy.map;
+    std::vector<int32_t> counts(points * rows, 0);
+    std::vector<int32_t> shown(points * rows, 0); // the counts after the latest trace's step 3
+    int counter = 0, period = 2, decrement = 16;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> level(-3.0f, 30.0f);
+    std::uniform_int_distribution<int> dice(0, 5);
+    int checked = 0;
+    auto check = [&](int k) {
+        const std::size_t n = std::size_t(points) * rows;
+        for (std::size_t i = 0; i < n; ++i) {
+            const int root = static_cast<int>(std::lround(std::sqrt(double(shown[i]))));
+            ASSERT_EQ(lazy.bitmap.intensity[i], root) << "trace " << k << " pixel " << i;
+            const plat::Rgb want =
+                lazy.bitmap.overlay && lazy.bitmap.lineArt[i] ? CKPersBitmap::kOverlayColor : map->colors[root];
+            ASSERT_EQ(lazy.bitmap.image[i], want) << "trace " << k << " pixel " << i;
+        }
+        ASSERT_EQ(std::vector<plat::Rgb>(lazy.bitmap.image, lazy.bitmap.image + n),
+                  std::vector<plat::Rgb>(each.bitmap.image, each.bitmap.image + n))
+            << "trace " << k;
+        ++checked;
+    };
+    for (int k = 0; k < 400; ++k) {
+        if (k == 60 || k == 170 || k == 300) {
+            const int type = k == 60 ? PersistenceMedium : k == 170 ? PersistenceSlow : PersistenceInfinite;
+            each.bitmap.SetPersistenceType(type);
+            lazy.bitmap.SetPersistenceType(type);
+            period = lazy.bitmap.decayPeriod;
+            decrement = lazy.bitmap.decrement;
+        }
+        if (k == 230) {
+            for (CKPersBitmap* b : {&each.bitmap, &lazy.bitmap}) {
+                b->ResetImage();
+                b->ResetPersistence();
+            }
+            std::fill(counts.begin(), counts.end(), 0);
+            std::fill(shown.begin(), shown.end(), 0);
+            counter = 0;
+            EXPECT_FALSE(lazy.bitmap.PictureDue());
+        }
+        std::vector<float> v(points);
+        for (float& x : v)
+            x = level(gen);
+        each.bitmap.NewData(v.data(), points, 25.0f, 0.0f, map);
+        lazy.bitmap.AddTrace(v.data(), points, 25.0f, 0.0f, map);
+        ASSERT_TRUE(lazy.bitmap.PictureDue());
+        ASSERT_EQ(std::vector<int32_t>(lazy.bitmap.lineArt, lazy.bitmap.lineArt + points * rows),
+                  std::vector<int32_t>(each.bitmap.lineArt, each.bitmap.lineArt + points * rows))
+            << "trace " << k;
+        for (int i = 0; i < points * rows; ++i) {
+            counts[i] = std::clamp<int32_t>(counts[i] + lazy.bitmap.lineArt[i], 0, CKPersBitmap::kMaxCount);
+            shown[i] = counts[i];
+        }
+        if (period > 0 && ++counter >= period) {
+            counter = 0;
+            for (int32_t& c : counts)
+                c -= decrement;
+        }
+        switch (dice(gen)) {
+        case 0: // drawn
+            lazy.bitmap.Refresh(map);
+            EXPECT_FALSE(lazy.bitmap.PictureDue());
+            check(k);
+            lazy.bitmap.Refresh(map); // nothing new: the same picture
+            check(k);
+            break;
+        case 1: // the overlay switched
+            for (CKPersBitmap* b : {&each.bitmap, &lazy.bitmap}) {
+                b->overlay = !b->overlay;
+                b->RenderToBitmap(map);
+            }
+            check(k);
+            break;
+        case 2: // the other colours, from the next trace on
+            if (k % 3 == 0) {
+                lazy.bitmap.Refresh(map);
+                check(k);
+                map = map == &gray ? &lazy.map : &gray;
+            }
+            break;
+        default: // not drawn yet
+            break;
+        }
+    }
+    lazy.bitmap.Refresh(map);
+    check(400);
+    EXPECT_GT(checked, 100);
 }
 
 // A spectrum of n bins whose levels are `dbm` (20 log10 |z| + 10).

@@ -295,7 +295,7 @@ TEST_F(PersSpecWndwTest, SavedDataIsRecalledAndHeldUntilTheNextRun)
     Feed(20);
     std::vector<plat::Rgb> saved;
     OnOwner([&] {
-        saved.assign(w->raster.image, w->raster.image + std::size_t(kPoints) * 200);
+        saved.assign(w->RasterPicture(), w->RasterPicture() + std::size_t(kPoints) * 200);
         // Periodic saving: a folder without its separator still holds the file.
         w->saveFilesDirectory = dir.path;
         w->rootFileName = "run";
@@ -322,7 +322,7 @@ TEST_F(PersSpecWndwTest, SavedDataIsRecalledAndHeldUntilTheNextRun)
         EXPECT_TRUE(w->showingRecalledData);
         EXPECT_EQ(w->raster.points, kPoints);
         EXPECT_EQ(w->raster.rows, 200);
-        EXPECT_EQ(std::vector<plat::Rgb>(w->raster.image, w->raster.image + saved.size()), saved);
+        EXPECT_EQ(std::vector<plat::Rgb>(w->RasterPicture(), w->RasterPicture() + saved.size()), saved);
         EXPECT_EQ(w->startFreq, kStart);
         EXPECT_EQ(w->stopFreq, kStop);
         EXPECT_EQ(w->fileScaleMin, -90.0f);
@@ -332,13 +332,13 @@ TEST_F(PersSpecWndwTest, SavedDataIsRecalledAndHeldUntilTheNextRun)
     Feed(3, -40.0f, -40.0f);
     OnOwner([&] {
         EXPECT_TRUE(w->showingRecalledData);
-        EXPECT_EQ(std::vector<plat::Rgb>(w->raster.image, w->raster.image + saved.size()), saved);
+        EXPECT_EQ(std::vector<plat::Rgb>(w->RasterPicture(), w->RasterPicture() + saved.size()), saved);
         w->ResetPlot(); // a new run
     });
     Feed(1, -40.0f, -40.0f);
     OnOwner([&] {
         EXPECT_FALSE(w->showingRecalledData);
-        EXPECT_NE(std::vector<plat::Rgb>(w->raster.image, w->raster.image + saved.size()), saved);
+        EXPECT_NE(std::vector<plat::Rgb>(w->RasterPicture(), w->RasterPicture() + saved.size()), saved);
     });
 
     // A file that is not a persistence file is reported and changes nothing.
