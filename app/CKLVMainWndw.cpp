@@ -74,6 +74,19 @@ void Broadcast(int32_t id, const std::string& file, bool withRemote, intptr_t pa
         CKSettingsMessage::Post(w, id, file, param2);
 }
 
+// A recall or preset that selects an input makes the data manager post the
+// new-input reset to the others; served after their own recall, it would take
+// back what they recalled (the view spectrogram's start time, playback's
+// file information). The UI manager hands it to the data manager first and
+// to the others once it has served it, which needs a wait this thread must
+// not make. Without a UI manager that serves, every worker gets it at once.
+void RecallThroughUIMgr(int32_t id, const std::string& file, bool withRemote, intptr_t param2 = 0)
+{
+    if (CKSettingsMessage::Post(gUIMgrThread, id, file, param2))
+        return;
+    Broadcast(id, file, withRemote, param2);
+}
+
 std::string FileInProgramFolder(const char* name)
 {
     return CKAppState::GetProgramFolder() + "/" + name;
@@ -394,7 +407,7 @@ void CKLVMainWndw::RecallStartupSettings(bool atStartup)
             ShowMissingFileBox("Unable to find the startup settings file.");
             return;
         }
-        Broadcast(MsgRecallSettings, file, true, atStartup ? CKSettingsMessage::kRecallAtStartup : 0);
+        RecallThroughUIMgr(MsgRecallSettings, file, true, atStartup ? CKSettingsMessage::kRecallAtStartup : 0);
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFileRecallStartupSettings");
     }
@@ -408,7 +421,7 @@ void CKLVMainWndw::DoMenuFilePreset()
             ShowMissingFileBox("Unable to find the factory default settings file.");
             return;
         }
-        Broadcast(MsgPreset, file, false);
+        RecallThroughUIMgr(MsgPreset, file, false);
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFilePreset");
     }

@@ -86,8 +86,10 @@ protected:
     void OnClose() override;
 
 private:
-    // The startup settings to every worker; `atStartup` marks the recall made
-    // by itself once all have started (CKSettingsMessage::kRecallAtStartup).
+    // The startup settings to every worker, through the UI manager, which
+    // hands them to the data manager first (so does Preset with the factory
+    // settings); `atStartup` marks the recall made by itself once all have
+    // started (CKSettingsMessage::kRecallAtStartup).
     void RecallStartupSettings(bool atStartup);
     struct Command;
     static const Command* FindCommand(int id);

@@ -278,32 +278,45 @@ void CKLVUIMgr::DoSaveSettings(const std::string& fileName)
     }
 }
 
+void CKLVUIMgr::DoRecallSettings(const std::string& fileName)
+{
+    try {
+        RecallDataMgrFirst(MsgRecallSettings, fileName);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::DoRecallSettings");
+        throw;
+    }
+}
+
 // The data manager goes first, alone: a recall that names an input makes it
 // post the new-input reset to the other threads, and that reset (which puts
 // the view spectrogram's start time and markers back, and makes playback take
 // the new file's information) has to be served before their own recall, or it
 // takes back what they recalled. Once it has served the recall its resets are
-// queued, so a recall posted now comes behind them. This thread is not the
-// GUI thread: it may wait.
-void CKLVUIMgr::DoRecallSettings(const std::string& fileName)
+// queued, so a recall posted now comes behind them. A preset recalls the
+// factory file the same way. This thread is not the GUI thread: it may wait.
+void CKLVUIMgr::RecallDataMgrFirst(int messageId, const std::string& fileName, intptr_t param2)
 {
     try {
+        if (messageId != MsgRecallSettings && messageId != MsgPreset)
+            throw new CKError("Coding error: only a recall or a preset goes to the data manager first.");
         CKError* waitError = nullptr;
-        if (CKSettingsMessage::Post(gDataMgrThread, MsgRecallSettings, fileName)) {
+        if (CKSettingsMessage::Post(gDataMgrThread, messageId, fileName, param2)) {
             try {
                 gDataMgrThread->WaitUntilServed();
             } catch (CKError* e) {
-                // The others still get their recall; the fault is told after.
+                // The others still get their message; the fault is told after.
                 waitError = e;
             }
         }
         for (CKUIThread* w : {gPlaybackSessionThread, gRemoteMgrThread, gSearchSessionThread, gSpgmMgrThread,
                               gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread})
-            CKSettingsMessage::Post(w, MsgRecallSettings, fileName);
+            if (w != gRemoteMgrThread || messageId != MsgPreset)
+                CKSettingsMessage::Post(w, messageId, fileName, param2);
         if (waitError)
             throw waitError;
     } catch (CKError* e) {
-        e->AddFunctionName("CKLVUIMgr::DoRecallSettings");
+        e->AddFunctionName("CKLVUIMgr::RecallDataMgrFirst");
         throw;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "framework/CKDialogType.h"
 
+#include <cstdint>
 #include <string>
 
 class CKGetSetData;
@@ -69,11 +70,22 @@ public:
     void DoRecallSettingsDialog();
     // The broadcasts, each message carrying `fileName`: playback, data
     // manager, remote manager, search session, spectrogram manager, plot
-    // manager, view-spectrogram manager, export session. The recall goes to
-    // the data manager first and to the others once it has served it, so the
-    // reset for the input it recalls reaches each of them before its recall.
+    // manager, view-spectrogram manager, export session. The recall goes
+    // through RecallDataMgrFirst.
     void DoSaveSettings(const std::string& fileName);
     void DoRecallSettings(const std::string& fileName);
+    // Every recall of settings (File > Recall Settings..., Recall Startup
+    // Settings, also the one at start-up, and the remote System:Recall) and
+    // Preset: `messageId` (MsgRecallSettings or MsgPreset) with `fileName` and
+    // `param2` (0, or CKSettingsMessage::kRecallAtStartup) goes to the data
+    // manager first and, once it has served it, to playback, the remote
+    // manager (not for a preset), search session, spectrogram manager, plot
+    // manager, view-spectrogram manager and export session. So the reset for
+    // the input it selects reaches each of them before its own message and
+    // does not take back what they recall. Waits for the data manager: only
+    // on the UI manager's thread, never the GUI thread. Another id is a coding
+    // error.
+    void RecallDataMgrFirst(int messageId, const std::string& fileName, intptr_t param2 = 0);
 
     // `path` with ".config" appended unless it already ends in exactly that
     // (the comparison is case-sensitive).

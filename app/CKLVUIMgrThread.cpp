@@ -6,7 +6,8 @@
 CKLVUIMgrThread::CKLVUIMgrThread() : CKEngineThread("CKLVUIMgrThread")
 {
     HandleMessage(MsgSaveSettings, [this](intptr_t p1, intptr_t) { OnMsgSaveSettings(p1); });
-    HandleMessage(MsgRecallSettings, [this](intptr_t p1, intptr_t) { OnMsgRecallSettings(p1); });
+    HandleMessage(MsgRecallSettings, [this](intptr_t p1, intptr_t p2) { OnMsgRecallSettings(p1, p2); });
+    HandleMessage(MsgPreset, [this](intptr_t p1, intptr_t) { OnMsgPreset(p1); });
     HandleMessage(MsgShowDialog, [this](intptr_t p1, intptr_t p2) { OnMsgShowDialog(p1, p2); });
     HandleMessage(MsgRefreshDialog, [this](intptr_t p1, intptr_t) { OnMsgRefreshDialog(p1); });
 }
@@ -43,11 +44,25 @@ void CKLVUIMgrThread::OnMsgSaveSettings(intptr_t fileParam)
                              "CKLVUIMgrThread::OnMsgSaveSettings");
 }
 
-void CKLVUIMgrThread::OnMsgRecallSettings(intptr_t fileParam)
+// The recalls of the File menu (the main window passes its Recall Startup
+// Settings here, also the one at start-up, marked in `atStartup`) and of
+// remote clients: this thread may wait for the data manager to go first.
+void CKLVUIMgrThread::OnMsgRecallSettings(intptr_t fileParam, intptr_t atStartup)
 {
-    CKSettingsMessage::Serve(fileParam,
-                             [this] { GetUIMgr()->DoRecallSettings(CKAppState::GetEffectiveFileName()); },
-                             "CKLVUIMgrThread::OnMsgRecallSettings");
+    CKSettingsMessage::Serve(
+        fileParam,
+        [this, atStartup] {
+            GetUIMgr()->RecallDataMgrFirst(MsgRecallSettings, CKAppState::GetEffectiveFileName(), atStartup);
+        },
+        "CKLVUIMgrThread::OnMsgRecallSettings");
+}
+
+// The main window's Preset, passed here for the same reason.
+void CKLVUIMgrThread::OnMsgPreset(intptr_t fileParam)
+{
+    CKSettingsMessage::Serve(
+        fileParam, [this] { GetUIMgr()->RecallDataMgrFirst(MsgPreset, CKAppState::GetEffectiveFileName()); },
+        "CKLVUIMgrThread::OnMsgPreset");
 }
 
 void CKLVUIMgrThread::OnMsgShowDialog(intptr_t dialogType, intptr_t argument)

@@ -1,8 +1,9 @@
 #pragma once
 // The UI manager's worker thread. It creates its UI manager and the dialogs
 // when it starts and destroys them, on its own thread, when its loop ends.
-// Its settings messages are the broadcasts of the File menu's Save Settings
-// and Recall Settings; it keeps no settings of its own.
+// Its settings messages are the broadcasts of the File menu's Save Settings,
+// Recall Settings, Recall Startup Settings and Preset, and of remote clients'
+// save and recall; it keeps no settings of its own.
 
 #include "app/CKLVUIMgr.h"
 #include "framework/CKEngineThread.h"
@@ -19,7 +20,8 @@ protected:
     bool InitInstance() override;
     void ExitInstance() override;
     void OnMsgSaveSettings(intptr_t fileParam);
-    void OnMsgRecallSettings(intptr_t fileParam);
+    void OnMsgRecallSettings(intptr_t fileParam, intptr_t atStartup);
+    void OnMsgPreset(intptr_t fileParam);
     void OnMsgShowDialog(intptr_t dialogType, intptr_t argument);
     void OnMsgRefreshDialog(intptr_t dialogType);
 };

@@ -7,7 +7,16 @@ std::mutex gGetSetLock;
 
 CKGetSetData::~CKGetSetData()
 {
+    FreeOwned();
     delete error;
+}
+
+void CKGetSetData::FreeOwned()
+{
+    if (ownedDeleter_ && pointerValue)
+        ownedDeleter_(pointerValue);
+    ownedDeleter_ = nullptr;
+    pointerValue = nullptr;
 }
 
 void CKGetSetData::WaitForDone()

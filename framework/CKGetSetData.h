@@ -42,7 +42,8 @@ extern std::mutex gGetSetLock;
 class CKGetSetData {
 public:
     CKGetSetData() = default;
-    // Deletes an attached error; never what pointerValue points to.
+    // Deletes an attached error, and an object handed over with GiveOwned
+    // that nobody took; never what pointerValue points to otherwise.
     ~CKGetSetData();
     CKGetSetData(const CKGetSetData&) = delete;
     CKGetSetData& operator=(const CKGetSetData&) = delete;
@@ -59,6 +60,31 @@ public:
     bool IsAbandoned() const;
     // The requester stops waiting: the record now belongs to the receiver.
     void Abandon();
+
+    // A get that answers with a new object the requester is to own (file
+    // information, a marker list, a copy of a time): the record holds it as
+    // `kind` and frees it with itself unless a requester takes it. A requester
+    // that finds another kind than it asked for, or that has given up
+    // waiting, or that raises the receiver's error, so leaks nothing. An
+    // object handed over before is freed first.
+    template <class T>
+    void GiveOwned(T* object, GetSetDataType kind)
+    {
+        FreeOwned();
+        pointerValue = object;
+        dataType = kind;
+        if (object)
+            ownedDeleter_ = [](void* p) { delete static_cast<T*>(p); };
+    }
+    // The requester's side: pointerValue, now the caller's to free when it
+    // was handed over with GiveOwned; the record lets go of it.
+    void* TakePointer()
+    {
+        void* p = pointerValue;
+        pointerValue = nullptr;
+        ownedDeleter_ = nullptr;
+        return p;
+    }
 
     // The receiver's last step: an abandoned record is deleted, any other is
     // signalled. The receiver must not touch the record afterwards.
@@ -85,4 +111,9 @@ public:
     std::string stringValue;
     plat::Event doneEvent;
     CKError* error = nullptr;
+
+private:
+    void FreeOwned();
+    // Frees pointerValue while it is an object handed over with GiveOwned.
+    void (*ownedDeleter_)(void*) = nullptr;
 };

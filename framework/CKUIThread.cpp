@@ -70,7 +70,9 @@ void Set(CKUIThread* receiver, int paramType, int index, Fill fill)
     }
 }
 
-// Runs a get and hands the completed record to `take`, which checks the kind.
+// Runs a get and hands the completed record to `take` once its kind is the
+// expected one. An object the receiver handed over stays the record's until
+// `take` takes it, so a get of the wrong kind frees it with the record.
 template <class Take>
 void Get(CKUIThread* receiver, int paramType, int index, GetSetDataType expected,
          const char* mismatch, Take take)
@@ -452,7 +454,7 @@ void CKUIThread::GetParam(void*& out, int paramType, int index)
 {
     Get(this, paramType, index, GetSetDataType::Pointer,
         "Returned data type was not the expected type of pointer.",
-        [&](const CKGetSetData& r) { out = r.pointerValue; });
+        [&](CKGetSetData& r) { out = r.TakePointer(); });
 }
 
 void CKUIThread::GetParam(float& out, int paramType)
@@ -466,12 +468,12 @@ void CKUIThread::GetParam(CKFileInfo*& out)
 {
     Get(gDataMgrThread, CKBoundParamId::kDataMgrFileInfo, 0, GetSetDataType::FileInfo,
         "Returned data type was not the expected type of pointer.",
-        [&](const CKGetSetData& r) { out = static_cast<CKFileInfo*>(r.pointerValue); });
+        [&](CKGetSetData& r) { out = static_cast<CKFileInfo*>(r.TakePointer()); });
 }
 
 void CKUIThread::GetParam(CKFileMarkerList*& out)
 {
     Get(gDataMgrThread, CKBoundParamId::kDataMgrFileMarkers, 0, GetSetDataType::FileMarkers,
         "Returned data type was not the expected type of pointer.",
-        [&](const CKGetSetData& r) { out = static_cast<CKFileMarkerList*>(r.pointerValue); });
+        [&](CKGetSetData& r) { out = static_cast<CKFileMarkerList*>(r.TakePointer()); });
 }

@@ -11,7 +11,7 @@
 //
 // The layout is fixed in client pixels, one raster pixel per screen pixel:
 //   boxes and read-outs at x 1..110 (kTimeOriginRect .. kReadoutRect[2]); the
-//   picture at 220,10 with the raster's size; the level scale in the 65
+//   picture at 256,10 with the raster's size; the level scale in the 65
 //   pixels left of it; the frequency scale in the 50 pixels below it.
 //
 // The window and everything it does belong to its owner thread (the
@@ -40,7 +40,9 @@ class CKPersSpecWndw : public plat::Window, public CKPersSpec {
 public:
     static constexpr int kInitialRows = 200;
     static constexpr int kInitialPoints = 501;
-    static constexpr int kPictureLeft = 220;
+    // As the scrolling spectrogram's picture, so that the two pictures one
+    // above the other share their frequency axis.
+    static constexpr int kPictureLeft = 256;
     static constexpr int kPictureTop = 10;
     static constexpr plat::Rect kTimeOriginRect{1, 10, 110, 55};
     static constexpr plat::Rect kFreqOriginRect{1, 56, 110, 86};

@@ -369,6 +369,9 @@ bool CKPlot2D::DatasetHoldsData(int i) const
 
 bool CKPlot2D::DataExtremes(bool ofY, double& min, double& max) const
 {
+    // A cleared chart keeps its arrays until new data replace them.
+    if (!hasData)
+        return false;
     bool any = false;
     const int used = std::clamp(numDatasets, 1, kMaxDatasets);
     for (int i = 0; i < used; ++i) {
@@ -502,11 +505,19 @@ std::vector<CKPlotLabel> CKPlot2D::YTickLabels(int fontAscent) const
 void CKPlot2D::DrawAll(plat::Painter& dc, DrawMode mode)
 {
     try {
-        if (!hasData) {
+        if (!hasData && !frameWithoutData) {
             DrawBackground(dc);
             return;
         }
         CalcPlotArea(mode);
+        if (!hasData) {
+            // No legend or notation: they speak of data sets not drawn.
+            DrawBackground(dc);
+            if (gridOn)
+                DrawGrid(dc);
+            DrawAxesLabels(dc);
+            return;
+        }
         DrawBackground(dc);
         if (gridOn)
             DrawGrid(dc);

@@ -72,6 +72,10 @@ public:
     bool legendOn = false;                    // data-set labels above the plot
     bool notationOn = false;                  // topRightNotation above the plot
     bool hasData = false;                     // a SetDatasetData has been made
+    // Without data, draw the frame, grid and axis labels over the limits as
+    // they stand instead of the background alone (a navigator that shows its
+    // axes before its first data).
+    bool frameWithoutData = false;
     int32_t numPoints[kMaxDatasets] = {};
     int32_t numDatasets = 1;                  // in use, 1..8
     int32_t symbolSize = 3;                   // arm of a plus sign, pixels
@@ -155,9 +159,10 @@ public:
     // the previous one, OnPlotAreaChanged.
     void SetClientRect(const plat::Rect& rect);
 
-    // Everything but the data: without data only the background; otherwise
-    // CalcPlotArea, DrawBackground, DrawGrid (when gridOn), DrawAxesLabels,
-    // DrawLegend and DrawNotations.
+    // Everything but the data: without data only the background, or with
+    // frameWithoutData CalcPlotArea, DrawBackground, DrawGrid (when gridOn)
+    // and DrawAxesLabels; otherwise CalcPlotArea, DrawBackground, DrawGrid
+    // (when gridOn), DrawAxesLabels, DrawLegend and DrawNotations.
     void DrawAll(plat::Painter& dc, DrawMode mode = DrawMode::Fresh);
     // The data sets: all bars, then all lines, then all symbols.
     void PlotData(plat::Painter& dc);

@@ -51,6 +51,10 @@ bool CKPlotCTDWndw::OnCreate()
         CKPlot2DWndw::SetToolMode(ToolTimeSelect);
         autoscaleXOn = false;
         absoluteTime = true;
+        // Until a time-overview run reads the recording, the overview shows
+        // its frame, grid and time axis: a black window looked broken.
+        frameWithoutData = true;
+        PrepareView();
     }
     return true;
 }
@@ -207,8 +211,11 @@ void CKPlotCTDWndw::DrawChunk(int first, int count, DrawMode mode)
 
 void CKPlotCTDWndw::DrawPlot()
 {
-    if (numArrays < 1 || !data || data->numPoints <= 0)
+    if (numArrays < 1 || !data || data->numPoints <= 0) {
+        if (IsOverview())
+            DrawEmptyOverview();
         return;
+    }
     const bool keepX = autoscaleXOn, keepY = autoscaleYOn;
     try {
         chunkSizes_.clear();
@@ -246,6 +253,18 @@ void CKPlotCTDWndw::DrawPlot()
     } catch (CKError* e) {
         autoscaleXOn = keepX;
         autoscaleYOn = keepY;
+        e->AddFunctionName("CKPlotCTDWndw::DrawPlot");
+        e->ReportAndDelete();
+    }
+}
+
+void CKPlotCTDWndw::DrawEmptyOverview()
+{
+    try {
+        hasData = false;
+        PrepareView();
+        PlotNewData(DrawMode::Fresh);
+    } catch (CKError* e) {
         e->AddFunctionName("CKPlotCTDWndw::DrawPlot");
         e->ReportAndDelete();
     }

@@ -75,6 +75,9 @@ protected:
     void ShowTimeInputDialog() override;
 
 private:
+    // The overview without data: the frame, grid and axes of the current
+    // view over the limits as they stand.
+    void DrawEmptyOverview();
     void OnViewCommand(PlotViewType view);
     void OnIQLabels();
     // Axis types, colours, data-set count and legend of the current view.

@@ -386,14 +386,23 @@ void CKScrollingSpgmWndw::PaintYScale(plat::Painter& dc)
     Traced("CKScrollingSpgmWndw::PaintYScale", [&] {
         const plat::Rect p = PictureRect();
         const int middle = (p.top + p.bottom) / 2;
+        // The upright title stands in the middle of the gap between the time
+        // values of the origin boxes on its left (centred in their box, they
+        // are wider than it) and the labels on its right, each as wide as a
+        // time with six decimals; never left of the scale's own region.
+        dc.SetFont(font_);
+        const int timeWidth = dc.TextExtent("00:00:00.000000").x;
+        dc.SetFont(verticalFont_);
+        const int depth = dc.FontAscent() + dc.FontDescent();
+        const int boxesReach = CentreX(kTimeOriginRect) + timeWidth / 2 + 1;
+        const int labelsReach = p.left - 5 - timeWidth;
+        const int titleX = std::max(kTimeScaleLeft, (boxesReach + labelsReach - depth) / 2);
         if (ValidRowCount() == 0) {
-            dc.SetFont(verticalFont_);
-            dc.DrawTextAt({kTimeScaleLeft, middle}, "Relative Time (msec)", plat::text::Center);
+            dc.DrawTextAt({titleX, middle}, "Relative Time (msec)", plat::text::Center);
             dc.SetFont(font_);
             return;
         }
-        dc.SetFont(verticalFont_);
-        dc.DrawTextAt({kTimeScaleLeft, middle}, absoluteTime ? "Time (hh:mm:ss)" : "Relative Time (hh:mm:ss)",
+        dc.DrawTextAt({titleX, middle}, absoluteTime ? "Time (hh:mm:ss)" : "Relative Time (hh:mm:ss)",
                       plat::text::Center);
         dc.SetFont(font_);
         const int height = p.Height();

@@ -10,7 +10,7 @@
 //
 //   colour-scale region 30,1-111,211 (the bar at 85,11-110,201); the
 //   "Time Origin", "File Time Offset", "Freq Origin" and "Reference Freq "
-//   boxes and the three marker read-outs below it; the picture at 220,10 with
+//   boxes and the three marker read-outs below it; the picture at 256,10 with
 //   the picture's size; the time scale left of it and the frequency scale
 //   below it.
 //
@@ -46,8 +46,11 @@ public:
     static constexpr double kNoTime = -1e38;
     static constexpr int kInitialRows = 400;
     static constexpr int kInitialPoints = 501;
-    // The picture's top-left corner.
-    static constexpr int kPictureLeft = 220;
+    // The picture's top-left corner. The time scale's labels (about 104
+    // pixels wide) end 5 pixels left of the picture, and the time values of
+    // the origin boxes spill about 11 pixels right of the boxes: from 256 on
+    // the scale's upright title fits between the two.
+    static constexpr int kPictureLeft = 256;
     static constexpr int kPictureTop = 10;
     static constexpr plat::Rect kColorBarRect{85, 11, 110, 201};
     static constexpr plat::Rect kColorScaleRect{30, 1, 111, 211};

@@ -685,14 +685,14 @@ void CKLVDataMgr::GetParam(CKGetSetData* record)
                 Warn("Please load an input file. Then try again.");
                 return;
             }
-            r.pointerValue = GetFileInfo(GetIFileName(), GetQFileName(), GetInputFileName(), separate);
-            r.dataType = GetSetDataType::FileInfo;
+            r.GiveOwned(GetFileInfo(GetIFileName(), GetQFileName(), GetInputFileName(), separate),
+                        GetSetDataType::FileInfo);
             return;
         case DataMgrParam::FileMarkers: {
             if (!IsFileSelected())
                 throw new CKError(kNoInput);
-            r.pointerValue = GetFileMarkers(GetIFileName(), GetQFileName(), GetInputFileName(), separate);
-            r.dataType = GetSetDataType::FileMarkers;
+            r.GiveOwned(GetFileMarkers(GetIFileName(), GetQFileName(), GetInputFileName(), separate),
+                        GetSetDataType::FileMarkers);
             return;
         }
         case DataMgrParam::BaseFileName: giveText(MakeBaseFileName()); return;
@@ -703,15 +703,13 @@ void CKLVDataMgr::GetParam(CKGetSetData* record)
         case DataMgrParam::WaveformFileInfo:
             if (waveformFileName.empty())
                 throw new CKError(kNoInput);
-            r.pointerValue = GetFileInfo("", "", waveformFileName, false);
-            r.dataType = GetSetDataType::FileInfo;
+            r.GiveOwned(GetFileInfo("", "", waveformFileName, false), GetSetDataType::FileInfo);
             return;
         case DataMgrParam::UseFileTimeOrigin: giveBool(useFileTimeOrigin); return;
         case DataMgrParam::UserTimeOrigin:
             // A copy: the requester reads it in its own thread, while this
             // thread may change the origin.
-            r.pointerValue = cksignal::NewObject<CKDateTime>(userTimeOrigin);
-            r.dataType = GetSetDataType::Pointer;
+            r.GiveOwned(cksignal::NewObject<CKDateTime>(userTimeOrigin), GetSetDataType::Pointer);
             return;
         case DataMgrParam::UseFileFreqOrigin: giveBool(useFileFreqOrigin); return;
         case DataMgrParam::UserFreqOrigin:

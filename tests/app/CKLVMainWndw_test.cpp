@@ -300,15 +300,26 @@ TEST(CKLVMainWndwCommands, StartupAndFactorySettingsBroadcastTheirFiles)
     SettingsFilesLock files;
     std::ofstream(SettingsFilesLock::StartupFile()) << "Playback:RBW = 1000\n";
     std::ofstream(SettingsFilesLock::FactoryFile()) << "Playback:RBW = 10\n";
+    // The recall and the preset go to the UI manager, which hands them to the
+    // data manager first (its own tests follow them on); without one that
+    // serves, every worker gets them at once, and Preset never reaches the
+    // remote manager.
+    for (bool withUI : {true, false}) {
+        SCOPED_TRACE(withUI ? "with the UI manager" : "without the UI manager");
+        Rig rig({"", withUI ? std::vector<std::string>{} : std::vector<std::string>{"UIMgr"}, true});
+        rig.Command(ID_FILE_RECALL_STARTUP_SETTINGS);
+        EXPECT_EQ(rig.posts.Take(),
+                  withUI ? std::vector<Posted>{SettingsMsg("UIMgr", MsgRecallSettings, SettingsFilesLock::StartupFile())}
+                         : StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile()))
+            << "the user's recall is not marked as the one at start-up";
+        rig.Command(ID_FILE_PRESET);
+        EXPECT_EQ(rig.posts.Take(),
+                  withUI ? std::vector<Posted>{SettingsMsg("UIMgr", MsgPreset, SettingsFilesLock::FactoryFile())}
+                         : StartupBroadcast(MsgPreset, SettingsFilesLock::FactoryFile(), false));
+        EXPECT_EQ(CKAppState::GetFileName(), SettingsFilesLock::FactoryFile());
+        EXPECT_EQ(rig.prompter.CallCount(), 0u);
+    }
     Rig rig({});
-    rig.Command(ID_FILE_RECALL_STARTUP_SETTINGS);
-    EXPECT_EQ(rig.posts.Take(), StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile()))
-        << "the user's recall is not marked as the one at start-up";
-    rig.Command(ID_FILE_PRESET);
-    EXPECT_EQ(rig.posts.Take(), StartupBroadcast(MsgPreset, SettingsFilesLock::FactoryFile(), false))
-        << "Preset never reaches the remote manager";
-    EXPECT_EQ(CKAppState::GetFileName(), SettingsFilesLock::FactoryFile());
-    EXPECT_EQ(rig.prompter.CallCount(), 0u);
 
     // Saving empties the startup file before the workers append to it.
     rig.Command(ID_FILE_SAVE_STARTUP_SETTINGS);
@@ -555,8 +566,8 @@ TEST(CKLVMainWndwReady, WithAStartupFileTheRecallIsBroadcast)
     for (const std::string& name : AwaitedNames())
         rig.main->OnThreadReady(Worker(rig, name));
     auto expected = Concat({{SetReq("DataMgr", 1, 0, "p:statusbar"), SetReq("Export", 2, 0, "p:statusbar")},
-                            StartupBroadcast(MsgRecallSettings, SettingsFilesLock::StartupFile(), true,
-                                             CKSettingsMessage::kRecallAtStartup)});
+                            {SettingsMsg("UIMgr", MsgRecallSettings, SettingsFilesLock::StartupFile(),
+                                         CKSettingsMessage::kRecallAtStartup)}});
     EXPECT_EQ(rig.posts.Take(), expected) << "marked as the recall at start-up";
     EXPECT_EQ(rig.prompter.CallCount(), 0u);
 }

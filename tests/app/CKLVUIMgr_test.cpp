@@ -11,8 +11,10 @@
 #include "search/CKLVSearchFileDlg.h"
 #include "search/CKLVSearchSessionThread.h"
 #include "remote/CKLVRemoteDlg.h"
+#include "resources/LVResourceIds.h"
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -313,27 +315,64 @@ TEST_F(CKLVUIMgrTest, SaveAndRecallMessagesOnlyBroadcast)
     EXPECT_TRUE(rig->prompter.Calls().empty());
 }
 
-TEST_F(CKLVUIMgrTest, ARecallThatSetsTheInputReachesEachThreadAfterTheResetForThatInput)
+TEST_F(CKLVUIMgrTest, ARecallOrPresetThatSetsTheInputReachesEachThreadAfterTheResetForThatInput)
 {
     // The reset for a new input puts the view spectrogram's start time and
     // markers back and makes playback take the new file's information: served
     // after a thread's recall it would take back what that thread recalled.
+    // Every way a recall or a preset starts ends in the same order.
+    SettingsFilesLock files;
     const std::string input = dir.File("recalled.tiq");
     lvtest::WriteWholeFile(input, std::string(64, '\0'));
-    const std::string file = dir.File("input.config");
-    lvtest::WriteWholeFile(file, "DataManager:Use separate IQ files = 0\nDataManager:Input file = \"" + input + "\"\n");
-    CKAppState::SetFileName(file.c_str());
-    Serve(MsgRecallSettings);
-    std::vector<Posted> order;
-    for (const Posted& p : Sent())
-        if (p.id == MsgRecallSettings || p.id == MsgResetForNewFile)
-            order.push_back(p);
-    std::vector<Posted> expected{SettingsMsg("DataMgr", MsgRecallSettings, file)};
-    for (const char* to : {"Playback", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
-        expected.push_back(Msg(to, MsgResetForNewFile, 1, 0));
-    for (const char* to : {"Playback", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
-        expected.push_back(SettingsMsg(to, MsgRecallSettings, file));
-    EXPECT_EQ(order, expected);
+    const std::string settings =
+        "DataManager:Use separate IQ files = 0\nDataManager:Input file = \"" + input + "\"\n";
+    const std::string chosen = dir.File("input.config");
+    for (const std::string& f : {chosen, SettingsFilesLock::StartupFile(), SettingsFilesLock::FactoryFile()})
+        lvtest::WriteWholeFile(f, settings);
+
+    struct Case {
+        const char* name;
+        int32_t id;
+        std::string file;
+        intptr_t param2;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        // File > Recall Settings... and a remote System:Recall put the recall
+        // into the UI manager's queue.
+        {"Recall Settings...", MsgRecallSettings, chosen, 0,
+         [&] {
+             CKAppState::SetFileName(chosen.c_str());
+             Serve(MsgRecallSettings);
+         }},
+        {"Recall Startup Settings", MsgRecallSettings, SettingsFilesLock::StartupFile(), 0,
+         [&] { rig->Command(res::ID_FILE_RECALL_STARTUP_SETTINGS); }},
+        // The main window's own recall once every worker has started.
+        {"the recall at start-up", MsgRecallSettings, SettingsFilesLock::StartupFile(),
+         CKSettingsMessage::kRecallAtStartup,
+         [&] {
+             ASSERT_TRUE(CKSettingsMessage::Post(ui.get(), MsgRecallSettings, SettingsFilesLock::StartupFile(),
+                                                 CKSettingsMessage::kRecallAtStartup));
+         }},
+        {"Preset", MsgPreset, SettingsFilesLock::FactoryFile(), 0, [&] { rig->Command(res::ID_FILE_PRESET); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sent();
+        c.start();
+        SyncUI();
+        std::vector<Posted> order;
+        for (const Posted& p : Sent())
+            if (p.id == c.id || p.id == MsgResetForNewFile)
+                order.push_back(p);
+        std::vector<Posted> expected{SettingsMsg("DataMgr", c.id, c.file, c.param2)};
+        for (const char* to : {"Playback", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
+            expected.push_back(Msg(to, MsgResetForNewFile, 1, 0));
+        for (const char* to : {"Playback", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
+            if (c.id != MsgPreset || std::string(to) != "RemoteMgr")
+                expected.push_back(SettingsMsg(to, c.id, c.file, c.param2));
+        EXPECT_EQ(order, expected);
+    }
 }
 
 TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)

@@ -227,6 +227,11 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     ASSERT_NE(viewStart, before.end());
     // The result row picked earlier set it: a 0 here would hide a reset.
     EXPECT_NE(*viewStart, "ViewSpgmManager:Time start = 0");
+    // The time overview, which playback sends no blocks, showed its frame,
+    // grid and time axis while playing, not a black window.
+    const std::vector<std::string> overviewInk = All(log, "overview-ink:");
+    ASSERT_EQ(overviewInk.size(), 1u) << logText;
+    EXPECT_GT(std::stol(overviewInk[0]), 1000) << logText;
     // Help handed the guide beside the program to the desktop.
     EXPECT_EQ(All(log, "help:"), (std::vector<std::string>{kBuild + "/app/920-LUMIVRA.pdf"})) << logText;
 }

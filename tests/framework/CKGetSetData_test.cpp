@@ -3,6 +3,7 @@
 #include "common/Sanitizers.h"
 #include "platform/Sys.h"
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
@@ -16,12 +17,19 @@ class CKCSpectrumArray {
 public:
     int tag = 11;
 };
+// The two kinds a get answers with a new object count how many of them are
+// alive, so a test sees whether one was left without an owner.
+std::atomic<int> gLiveAnswers{0};
 class CKFileInfo {
 public:
+    CKFileInfo() { ++gLiveAnswers; }
+    ~CKFileInfo() { --gLiveAnswers; }
     int tag = 12;
 };
 class CKFileMarkerList {
 public:
+    CKFileMarkerList() { ++gLiveAnswers; }
+    ~CKFileMarkerList() { --gLiveAnswers; }
     int tag = 13;
 };
 class DataReadRequest {
@@ -264,6 +272,86 @@ TEST_F(CKGetSetDataTest, EveryGetOverloadReturnsItsValueOrRaisesItsMismatch)
         EXPECT_EQ(err.first, c.mismatch) << c.name;
         EXPECT_EQ(err.second, "CKUIThread::GetParam\n") << c.name;
     }
+}
+
+TEST_F(CKGetSetDataTest, AnObjectHandedOverIsFreedUnlessTheRequesterTakesIt)
+{
+    // The receiver answers every get with a new object of `given`, handed
+    // over to the record, and then fails when told to. Only a requester that
+    // asked for that kind takes it; in every other outcome the record frees
+    // it (the leak check would also report it at the end).
+    GetSetDataType given = GetSetDataType::None;
+    bool failAfter = false;
+    auto answer = [&](CKGetSetData& r) {
+        if (given == GetSetDataType::FileMarkers)
+            r.GiveOwned(new CKFileMarkerList, given);
+        else
+            r.GiveOwned(new CKFileInfo, given);
+        if (failAfter)
+            throw new CKError("Unknown parameter type.");
+    };
+    TestWorker w, dataMgr("Data");
+    for (TestWorker* t : {&w, &dataMgr}) {
+        t->get = answer;
+        ASSERT_TRUE(t->StartThread());
+    }
+    gDataMgrThread = &dataMgr;
+    const char* const kPointerMismatch = "Returned data type was not the expected type of pointer.";
+
+    struct Case {
+        const char* name;
+        GetSetDataType given;
+        bool failAfter;
+        // The get; what it took (to be freed by the test), or null.
+        std::function<void*()> get;
+        const char* raised; // null: no error
+    };
+    const Case cases[] = {
+        {"file info asked and given", GetSetDataType::FileInfo, false,
+         [&] { CKFileInfo* v = nullptr; w.GetParam(v); return static_cast<void*>(v); }, nullptr},
+        {"markers asked and given", GetSetDataType::FileMarkers, false,
+         [&] { CKFileMarkerList* v = nullptr; w.GetParam(v); return static_cast<void*>(v); }, nullptr},
+        {"markers asked, file info given", GetSetDataType::FileInfo, false,
+         [&] { CKFileMarkerList* v = nullptr; w.GetParam(v); return static_cast<void*>(v); }, kPointerMismatch},
+        {"file info asked, markers given", GetSetDataType::FileMarkers, false,
+         [&] { CKFileInfo* v = nullptr; w.GetParam(v); return static_cast<void*>(v); }, kPointerMismatch},
+        {"object pointer asked, file info given", GetSetDataType::FileInfo, false,
+         [&] { void* v = nullptr; w.GetParam(v, 3, 0); return v; }, kPointerMismatch},
+        {"text asked, file info given", GetSetDataType::FileInfo, false,
+         [&] { std::string v; w.GetParam(v, 3); return static_cast<void*>(nullptr); },
+         "Returned data type was not text, which was expected."},
+        {"the receiver fails after handing over", GetSetDataType::FileInfo, true,
+         [&] { CKFileInfo* v = nullptr; w.GetParam(v); return static_cast<void*>(v); }, "Unknown parameter type."},
+    };
+    for (const Case& c : cases) {
+        given = c.given;
+        failAfter = c.failAfter;
+        void* taken = nullptr;
+        auto [message, stack] = Raised([&] { taken = c.get(); });
+        EXPECT_EQ(message, c.raised ? c.raised : "(no error)") << c.name;
+        if (c.raised) {
+            EXPECT_EQ(taken, nullptr) << c.name;
+            EXPECT_EQ(gLiveAnswers, 0) << c.name << ": freed with the record";
+        } else {
+            ASSERT_NE(taken, nullptr) << c.name;
+            EXPECT_EQ(gLiveAnswers, 1) << c.name << ": the requester's now";
+            if (c.given == GetSetDataType::FileMarkers)
+                delete static_cast<CKFileMarkerList*>(taken);
+            else
+                delete static_cast<CKFileInfo*>(taken);
+        }
+        EXPECT_EQ(gLiveAnswers, 0) << c.name;
+    }
+
+    // Handing over twice keeps only the second object.
+    {
+        CKGetSetData r;
+        r.GiveOwned(new CKFileInfo, GetSetDataType::FileInfo);
+        r.GiveOwned(new CKFileMarkerList, GetSetDataType::FileMarkers);
+        EXPECT_EQ(gLiveAnswers, 1);
+        EXPECT_EQ(r.dataType, GetSetDataType::FileMarkers);
+    }
+    EXPECT_EQ(gLiveAnswers, 0);
 }
 
 TEST_F(CKGetSetDataTest, ReceiverErrorsReachTheRequesterWithTheWholeTrail)
@@ -524,6 +612,30 @@ TEST_F(CKGetSetDataTest, AnAllocationFailureOnAWorkerRaisesCodeOne)
 namespace {
 
 // Not on the GUI thread, which never waits blindly and so has no time limit.
+TEST(CKGetSetDataLimitTest, AnObjectHandedOverForAGetGivenUpIsFreedWithItsRecord)
+{
+    // A requester that stopped waiting leaves the record to the receiver,
+    // which frees the object with it when it completes.
+    plat::Event release;
+    TestWorker dataMgr("Data");
+    dataMgr.get = [&](CKGetSetData& r) {
+        release.Wait();
+        r.GiveOwned(new CKFileInfo, GetSetDataType::FileInfo);
+    };
+    ASSERT_TRUE(dataMgr.StartThread());
+    gDataMgrThread = &dataMgr;
+    {
+        CKRequestTimeLimit limit(50);
+        CKFileInfo* v = nullptr;
+        EXPECT_EQ(Raised([&] { dataMgr.GetParam(v); }).first, CKThreadQueue::kNoAnswerText);
+        EXPECT_EQ(v, nullptr);
+    }
+    release.Set();
+    dataMgr.Sync();
+    EXPECT_EQ(gLiveAnswers, 0) << "freed with the abandoned record";
+    gDataMgrThread = nullptr;
+}
+
 TEST(CKGetSetDataLimitTest, UnderATimeLimitAStuckReceiverCostsOnlyTheLimit)
 {
     plat::Event release;

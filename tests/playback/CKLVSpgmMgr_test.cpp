@@ -116,7 +116,7 @@ TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
     EXPECT_TRUE(CKLVActivePlots::IsActive(PlotPersistenceSpectrum));
     int n = 0;
     mgr.GetParam(n, SpgmMgrParamSuggestedHorizNumPoints, PlotScrollingSpectrogram);
-    EXPECT_EQ(n, Window().GetClientRect().Width() - 220 - 30);
+    EXPECT_EQ(n, Window().GetClientRect().Width() - CKScrollingSpgmWndw::kPictureLeft - 30);
     mgr.GetParam(n, SpgmMgrParamSuggestedVertNumPoints, PlotScrollingSpectrogram);
     EXPECT_EQ(n, Window().GetClientRect().Height() - 10 - 50);
     double when = 1.0;
@@ -202,7 +202,7 @@ TEST_F(SpgmMgrTest, ThePersistenceSpectrumIsLaidOutFedSavedAndRecalled)
     EXPECT_EQ(p.GetWindowRect().top, Window().GetWindowRect().bottom + 1);
     int n = 0;
     mgr.GetParam(n, SpgmMgrParamSuggestedHorizNumPoints, PlotPersistenceSpectrum);
-    EXPECT_EQ(n, std::max(p.GetClientRect().Width() - 220 - 30, 0));
+    EXPECT_EQ(n, std::max(p.GetClientRect().Width() - CKPersSpecWndw::kPictureLeft - 30, 0));
 
     // Spectra of a new width resize the raster first; the settings reach it.
     mgr.SetParam(-80.0f, SpgmMgrParamPersSpecScaleMin);

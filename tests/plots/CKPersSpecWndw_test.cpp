@@ -211,7 +211,7 @@ TEST_F(PersSpecWndwTest, KeysMoveTheChosenFixedMarkerByTheRepeatCount)
         EXPECT_EQ(w->fixed[0].pos, before1);
         // Frequency and level from the pixel: 10 kHz a column, 100/199 dB a row.
         const plat::Point at = w->fixed[1].pos;
-        EXPECT_DOUBLE_EQ(w->fixed[1].freq, (at.x - 220) * 1e4);
+        EXPECT_DOUBLE_EQ(w->fixed[1].freq, (at.x - CKPersSpecWndw::kPictureLeft) * 1e4);
         EXPECT_NEAR(w->fixed[1].level, 10.0 - (at.y - 10) * 100.0 / 199.0, 1e-4);
     });
     Key('1');
@@ -220,7 +220,7 @@ TEST_F(PersSpecWndwTest, KeysMoveTheChosenFixedMarkerByTheRepeatCount)
     OnOwner([&] { w->SetFixedMarker(true, 1); });
     Key(plat::key::Right, 1000);
     OnOwner([&] {
-        EXPECT_EQ(w->fixed[0].pos.x, 220 + kPoints - 1) << "held in the picture";
+        EXPECT_EQ(w->fixed[0].pos.x, CKPersSpecWndw::kPictureLeft + kPoints - 1) << "held in the picture";
         EXPECT_TRUE(w->markerDelta) << "both on: the delta shows";
         EXPECT_DOUBLE_EQ(w->deltaFreq, w->fixed[0].freq - w->fixed[1].freq);
     });
@@ -230,13 +230,15 @@ TEST_F(PersSpecWndwTest, KeysMoveTheChosenFixedMarkerByTheRepeatCount)
     OnOwner([&] { w->SetFixedMarker(false, 1); });
     w->SimulateCommand(res::ID_PERS_FIXED_MARKER1);
     Settle();
-    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Move, 0, 320, 60));
-    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Up, plat::mouse::Left, 330, 70));
+    // Columns 100 and 110 of the picture.
+    const int left = CKPersSpecWndw::kPictureLeft;
+    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Move, 0, left + 100, 60));
+    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Up, plat::mouse::Left, left + 110, 70));
     Settle();
     OnOwner([&] {
         EXPECT_TRUE(w->fixed[0].on);
         EXPECT_FALSE(w->fixed[0].attached);
-        EXPECT_EQ(w->fixed[0].pos, (plat::Point{330, 70}));
+        EXPECT_EQ(w->fixed[0].pos, (plat::Point{left + 110, 70}));
         EXPECT_DOUBLE_EQ(w->fixed[0].freq, 110 * 1e4);
     });
 }
@@ -360,9 +362,10 @@ TEST_F(PersSpecWndwTest, ZoomSendsTheDraggedSpanAndLevels)
     Feed(1);
     OnOwner([&] { w->SetToolMode(ToolZoomIn); });
     // Columns 100..200 (1 MHz..2 MHz), rows from y 60 to 110.
-    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Down, plat::mouse::Left, 320, 60));
-    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Move, 0, 420, 110));
-    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Up, plat::mouse::Left, 420, 110));
+    const int left = CKPersSpecWndw::kPictureLeft;
+    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Down, plat::mouse::Left, left + 100, 60));
+    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Move, 0, left + 200, 110));
+    w->SimulateMouse(lvtest::Mouse(plat::MouseEvent::Up, plat::mouse::Left, left + 200, 110));
     Settle();
     OnOwner([&] {
         ASSERT_EQ(w->zooms.size(), 1u);

@@ -16,6 +16,7 @@
 #include "recording/CKKIQFile.h"
 #include "resources/LVResourceIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -398,6 +399,77 @@ TEST_F(ComplexWndwTest, ATimeSelectionOnTheOverviewStopsThenRestartsTheSpan)
     std::snprintf(want[1], 64, "%d i1 d%.9g", CKBoundParamId::kPlaybackStopTime, 10.0 * (to.x - r.left) / w);
     std::snprintf(want[2], 64, "%d i1 b1", CKBoundParamId::kPlaybackRestartForward);
     EXPECT_EQ(PlaybackSeen(), (std::vector<std::string>{"stop 0 0", want[0], want[1], want[2], "pause 0 0"}));
+    OnOwner([&] { overview.reset(); });
+}
+
+TEST_F(ComplexWndwTest, AnEmptyOverviewShowsItsTimeAxisFrameAndGridButNoTrace)
+{
+    // Before any time-overview run the overview draws its frame, grid, tick
+    // labels and titles over the limits it has (a black window looked
+    // broken); the current time domain without data stays background.
+    std::unique_ptr<CKPlotCTDWndw> overview;
+    OnOwner([&] {
+        overview = std::make_unique<CKPlotCTDWndw>(true);
+        ASSERT_TRUE(overview->Create("Playback Time Overview", {10, 10, 610, 415}));
+        overview->ShowWindow(true);
+        overview->autoscaleYOn = false;
+        overview->SetXLimits(0.0, 10.0);
+        overview->SetYLimits(-90.0, 10.0);
+        overview->DrawPlot();
+    });
+    Settle();
+    const plat::Rgb black = plat::MakeRgb(0, 0, 0), grey = plat::MakeRgb(128, 128, 128);
+    auto yellowish = [](const plat::Picture& p, const plat::Rect& r) {
+        for (int y = std::max(r.top, 0); y < std::min(r.bottom, p.Height()); ++y)
+            for (int x = std::max(r.left, 0); x < std::min(r.right, p.Width()); ++x) {
+                const uint32_t c = p.PixelAt(x, y);
+                if (((c >> 16) & 0xff) > 160 && ((c >> 8) & 0xff) > 160 && (c & 0xff) < 100)
+                    return true;
+            }
+        return false;
+    };
+    // The grid over the empty plot: margins of 60 left, 30 right, 10 top
+    // and 35 bottom; a line at every tenth of each side.
+    auto checkFurniture = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const auto picture = Picture(*overview);
+        const plat::Rect c = overview->GetClientRect();
+        const plat::Rect r{60, 10, c.Width() - 30, c.Height() - 35};
+        ASSERT_EQ(overview->plotRect, r);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        for (int i = 0; i <= 10; ++i) {
+            const int x = r.left + static_cast<int>(std::lround(w * i / 10.0));
+            const int y = r.bottom - static_cast<int>(std::lround(h * i / 10.0));
+            EXPECT_EQ(picture->PixelAt(x, r.top + h / 20) & 0xffffff, grey) << "column " << i;
+            EXPECT_EQ(picture->PixelAt(r.left + w / 20, y) & 0xffffff, grey) << "row " << i;
+        }
+        // Between the lines: background, and no trace anywhere inside.
+        EXPECT_EQ(picture->PixelAt(r.left + w / 20, r.top + h / 20) & 0xffffff, black);
+        EXPECT_FALSE(yellowish(*picture, {r.left + 1, r.top + 1, r.right, r.bottom})) << "no trace";
+        // Tick labels and the time title below the plot, magnitudes left of it.
+        EXPECT_TRUE(yellowish(*picture, {r.left - 30, r.bottom + 6, r.right + 30, r.bottom + 20}));
+        EXPECT_TRUE(yellowish(*picture, {r.left + w / 2 - 40, r.bottom + 20, r.left + w / 2 + 40, c.bottom}));
+        EXPECT_TRUE(yellowish(*picture, {0, r.top, r.left - 2, r.bottom}));
+        OnOwner([&] {
+            EXPECT_EQ(overview->xAxisType, AxisTime);
+            EXPECT_EQ(overview->xTitle, "Time (sec)");
+            EXPECT_EQ(overview->yTitle, "Magnitude (dBm)");
+        });
+    };
+    checkFurniture("before any data");
+
+    // A run's read draws its trace; a clear (a new recording) brings the
+    // empty overview back.
+    auto block = Rotor(1000, 0.36);
+    DrawFixed(*overview, *block, PlotViewLogMag, -90.0, 10.0, 0.0, 10.0);
+    EXPECT_TRUE(yellowish(*Picture(*overview), overview->plotRect)) << "the trace";
+    OnOwner([&] { overview->ClearPlot(); });
+    Settle();
+    checkFurniture("after a clear");
+
+    const auto empty = Picture(*td);
+    EXPECT_TRUE(lvtest::AllPixels(*empty, {0, 0, empty->Width(), empty->Height()}, black))
+        << "the current time domain has no furniture without data";
     OnOwner([&] { overview.reset(); });
 }
 

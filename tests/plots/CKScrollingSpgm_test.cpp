@@ -9,6 +9,7 @@
 #include "common/ExpectError.h"
 #include "common/RunCommand.h"
 #include "common/TempFolder.h"
+#include "platform/Painter.h"
 #include "plots/CKScrollingSpgm.h"
 #include "plots/CKScrollingSpgmWndw.h"
 #include "resources/LVResourceIds.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <vector>
@@ -294,6 +296,72 @@ TEST_F(CKScrollingSpgmWndwTest, TheFrequencyScaleLabelsFollowThePictureWidth)
     });
 }
 
+TEST_F(CKScrollingSpgmWndwTest, TheTimeScaleTitleStandsClearOfItsLabelsAndOfTheBoxes)
+{
+    Feed(300);
+    const plat::Rect p = spgm->PictureRect();
+    // Extents with the window's fonts (14-pixel cells, the title's turned
+    // upright). The labels and the time values of the origin boxes are
+    // times of day with six decimals of seconds; the labels end 5 pixels
+    // left of the picture, the box values are centred in their box.
+    int timeWidth = 0, titleDepth = 0;
+    OnOwner([&] {
+        plat::Font font;
+        font.cellHeight = 14;
+        plat::Font upright = font;
+        upright.escapement = 900;
+        plat::Picture scratch(8, 8);
+        plat::Painter dc(scratch);
+        dc.SetFont(font);
+        for (const char* time : {"00:00:00.000000", "00:00:00.299000", "23:59:59.999999"})
+            timeWidth = std::max(timeWidth, dc.TextExtent(time).x);
+        dc.SetFont(upright);
+        titleDepth = dc.FontAscent() + dc.FontDescent();
+    });
+    ASSERT_GT(timeWidth, 60);
+    const plat::Rect box = CKScrollingSpgmWndw::kTimeOriginRect;
+    const int boxesReach = (box.left + box.right) / 2 + timeWidth / 2 + 1;
+    const int labelsLeft = p.left - 5 - timeWidth;
+    EXPECT_GE(labelsLeft - boxesReach, titleDepth + 4) << "room for the title between the two";
+
+    // On screen, over the picture's height between the colour scale and the
+    // picture: runs of columns with dark pixels. Each lies wholly on the
+    // boxes' side, wholly on the labels' side or wholly between; the one
+    // between is the title, no deeper than a line of text.
+    const auto picture = Painted();
+    EXPECT_TRUE(picture->SavePng(lvtest::PictureFolder() + "/scrolling_spectrogram_time_scale.png"));
+    auto inked = [&](int x) {
+        for (int y = p.top; y < p.bottom; ++y) {
+            const uint32_t c = picture->PixelAt(x, y);
+            if (((c >> 16) & 0xff) < 100 && ((c >> 8) & 0xff) < 100 && (c & 0xff) < 100)
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::pair<int, int>> runs; // first and last column
+    for (int x = CKScrollingSpgmWndw::kColorScaleRect.right + 1; x < p.left; ++x) {
+        if (!inked(x))
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({x, x});
+    }
+    int between = 0;
+    for (const auto& [first, last] : runs) {
+        const bool boxes = last <= boxesReach, labels = first >= labelsLeft;
+        const bool gap = first > boxesReach && last < labelsLeft;
+        EXPECT_TRUE(boxes || labels || gap) << "ink from x = " << first << " to " << last;
+        if (gap) {
+            ++between;
+            EXPECT_LE(last - first + 1, titleDepth) << "the title";
+        }
+    }
+    EXPECT_EQ(between, 1) << "the title alone stands between";
+    ASSERT_FALSE(runs.empty());
+    EXPECT_GE(runs.back().second, p.left - 3) << "the ticks";
+}
+
 TEST_F(CKScrollingSpgmWndwTest, ImagesAreCopiedSavedAndPrinted)
 {
     Feed(50);
@@ -312,7 +380,7 @@ TEST_F(CKScrollingSpgmWndwTest, ImagesAreCopiedSavedAndPrinted)
     }
     ASSERT_EQ(copies.size(), 1u);
     ASSERT_NE(copies[0].clipboard.picture, nullptr);
-    EXPECT_EQ(copies[0].clipboard.picture->Width(), 771);
+    EXPECT_EQ(copies[0].clipboard.picture->Width(), CKScrollingSpgmWndw::kPictureLeft + 501 + 50);
     EXPECT_EQ(copies[0].clipboard.picture->Height(), 461);
     lvtest::WriteWholeFile(dir.File("copy.svg"), copies[0].clipboard.svg);
     std::string output;
@@ -320,7 +388,10 @@ TEST_F(CKScrollingSpgmWndwTest, ImagesAreCopiedSavedAndPrinted)
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].file.defaultName, "Playback spectrogram");
     ASSERT_EQ(lvtest::RunCommand("file -b " + lvtest::ShellQuote(dir.File("shot.png")), output), 0);
-    EXPECT_NE(output.find("PNG image data, 771 x 461"), std::string::npos) << output;
+    EXPECT_NE(output.find("PNG image data, " + std::to_string(CKScrollingSpgmWndw::kPictureLeft + 501 + 50) +
+                          " x 461"),
+              std::string::npos)
+        << output;
 
     plat::PrintSetup setup;
     setup.outputFile = dir.File("spgm.pdf");

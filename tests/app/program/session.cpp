@@ -27,6 +27,7 @@
 #include "playback/CKLVSpgmMgrThread.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "plots/CKPlotCFDWndw.h"
+#include "plots/CKPlotCTDWndw.h"
 #include "plots/CKZoomSettings.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVExportDlg.h"
@@ -679,6 +680,27 @@ void Zoom()
         });
 }
 
+// Playback sends the time overview no blocks: it shows its empty frame,
+// grid and time axis. How many of its pixels are not black, read on the
+// plot manager's thread ("overview-ink: <n>").
+void LogOverviewInk()
+{
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    CKPlotCTDWndw* overview = plots && plots->GetPlotMgr() ? plots->GetPlotMgr()->GetInputPlot() : nullptr;
+    if (!overview)
+        return;
+    long ink = 0;
+    gPlotMgrThread->Thread().Call([&] {
+        const auto picture = overview->Picture();
+        if (!picture)
+            return;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+                ink += (picture->PixelAt(x, y) & 0xffffff) != 0;
+    });
+    Log().Write("overview-ink: " + std::to_string(ink));
+}
+
 void Pause()
 {
     auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
@@ -693,6 +715,7 @@ void Pause()
         },
         [] {
             Shot("paused");
+            LogOverviewInk();
             Zoom();
         });
 }
