@@ -188,8 +188,8 @@ public:
 private:
     void TakeAllLocked(std::deque<CKQueueMessage>& out);
     void RefillLocked();
-    // Into the ring, or behind it when it is full; the event is left to the
-    // caller (SignalLocked) when `signal` is false.
+    // Into the ring; with `signal` false the caller sets the event once it
+    // has put all it puts.
     void AppendLocked(const CKQueueMessage& message, bool signal = true);
     bool Put(const CKQueueMessage& message, bool mayWait);
 

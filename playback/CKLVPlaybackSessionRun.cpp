@@ -567,13 +567,7 @@ bool CKLVPlaybackSession::CalculateFileReadParams()
         }
 
         jumpForwardPending = jumpReversePending = replayPending = false;
-        request.partialRead = 1;
-        request.skipByPoints = 1;
-        request.skipByTime = 0;
-        request.readByPoints = 1;
-        request.readByTime = 0;
-        request.skipPoints = start;
-        request.readPoints = static_cast<int32_t>(count);
+        request.ReadPointsFrom(start, static_cast<int32_t>(count));
         chunkHeld = false; // until the read has filled it
         CKUIThread::SetParam(&request, static_cast<int>(DataMgrParam::ReadData));
         chunkStartSample = request.skipPoints;

@@ -375,13 +375,7 @@ bool CKLVViewSpgmMgrWndw::GetNewData()
                     count = info->numPoints - first;
                 if (count <= 0)
                     throw new CKError("Invalid start time.");
-                request->partialRead = 1;
-                request->skipByPoints = 1;
-                request->skipByTime = 0;
-                request->readByPoints = 1;
-                request->readByTime = 0;
-                request->skipPoints = first;
-                request->readPoints = static_cast<int32_t>(count);
+                request->ReadPointsFrom(first, static_cast<int32_t>(count));
                 CKUIThread::SetParam(request.get(), static_cast<int>(DataMgrParam::ReadData));
                 CKCArrayTD& got = *request->data;
                 if (got.numPoints < total)

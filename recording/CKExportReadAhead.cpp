@@ -41,14 +41,7 @@ void CKExportReadAhead::Start(int64_t first, int32_t count)
         }
     }
     // No read is under way (Cancel waited), so the request is this thread's.
-    DataReadRequest& r = *request_;
-    r.partialRead = 1;
-    r.skipByPoints = 1;
-    r.skipByTime = 0;
-    r.skipPoints = first;
-    r.readByPoints = 1;
-    r.readByTime = 0;
-    r.readPoints = count;
+    request_->ReadPointsFrom(first, count);
     {
         std::lock_guard<std::mutex> hold(lock_);
         first_ = first;

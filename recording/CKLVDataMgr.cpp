@@ -506,11 +506,7 @@ KIQHeaderStatus CKLVDataMgr::TestReadFile()
 {
     return CKTraced("CKLVDataMgr::TestReadFile", [&] {
         DataReadRequest request;
-        request.partialRead = 1;
-        request.skipByPoints = 1;
-        request.skipPoints = 0;
-        request.readByPoints = 1;
-        request.readPoints = kTestReadPoints;
+        request.ReadPointsFrom(0, kTestReadPoints);
         const bool separate = useSeparateIQFiles;
         return ReadFileData(GetIFileName(), GetQFileName(), GetInputFileName(), separate, &request);
     });

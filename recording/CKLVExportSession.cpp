@@ -475,15 +475,8 @@ void CKLVExportSession::StepRead()
         readAhead.Take(readRequest);
     } else {
         readAhead.Cancel();
-        DataReadRequest& ask = *readRequest;
-        ask.partialRead = 1;
-        ask.skipByPoints = 1;
-        ask.skipByTime = 0;
-        ask.skipPoints = currentSample;
-        ask.readByPoints = 1;
-        ask.readByTime = 0;
-        ask.readPoints = static_cast<int32_t>(count);
-        CKUIThread::SetParam(&ask, static_cast<int>(DataMgrParam::ReadData));
+        readRequest->ReadPointsFrom(currentSample, static_cast<int32_t>(count));
+        CKUIThread::SetParam(readRequest.get(), static_cast<int>(DataMgrParam::ReadData));
     }
     const DataReadRequest& r = *readRequest;
     if (!r.data || r.data->numPoints <= 0 || !r.data->data)

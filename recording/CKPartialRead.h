@@ -33,6 +33,18 @@ public:
     // partial read that sets neither read flag fails with "Programming error:
     // Either the read points or read time must be set.".
     void CheckPartialRead() const;
+
+    // A partial read of `count` points from point `first`, by points only.
+    void ReadPointsFrom(int64_t first, int32_t count)
+    {
+        partialRead = 1;
+        skipByPoints = 1;
+        skipByTime = 0;
+        readByPoints = 1;
+        readByTime = 0;
+        skipPoints = first;
+        readPoints = count;
+    }
 };
 
 // How a skip given as a time becomes points: rounded half away from zero to 64

@@ -552,13 +552,7 @@ void CKLVSearchSession::StepReadBlock()
         }
     }
     DataReadRequest& r = *blockRequest;
-    r.partialRead = 1;
-    r.skipByPoints = 1;
-    r.skipByTime = 0;
-    r.readByPoints = 1;
-    r.readByTime = 0;
-    r.skipPoints = readStart;
-    r.readPoints = static_cast<int32_t>(count);
+    r.ReadPointsFrom(readStart, static_cast<int32_t>(count));
     CKUIThread::SetParam(&r, static_cast<int>(DataMgrParam::ReadData));
     const int received = r.data->numPoints;
     if (received <= 0 || readStart + received <= currentSample) {
