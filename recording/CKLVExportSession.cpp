@@ -291,9 +291,16 @@ void CKLVExportSession::ResetForNewFile()
 
 void CKLVExportSession::AbandonExport()
 {
+    CancelWrites();
     FreeSamples();
     ShowCaption(kStoppedCaption);
     status = kStatusIdle;
+}
+
+void CKLVExportSession::CancelWrites()
+{
+    for (CKExportWriteBehind& w : writeBehind)
+        w.Cancel();
 }
 
 void CKLVExportSession::FreeSamples()
@@ -347,7 +354,8 @@ bool CKLVExportSession::Execute()
         default: throw new CKError("Invalid session status.");
         }
     } catch (CKError* e) {
-        readAhead.Cancel();
+        CancelWrites();
+        FreeSamples(); // the read ahead's too
         ShowCaption(" ");
         status = kStatusIdle;
         e->AddFunctionName("CKLVExportSession::Execute");
@@ -365,8 +373,11 @@ void CKLVExportSession::Setup()
 
 void CKLVExportSession::StepStart()
 {
-    // A read ahead of the export being restarted is of no use to the new one.
+    // A read ahead of the export being restarted is of no use to the new one,
+    // and the new one's first block remakes the files only once the old one's
+    // last append is done.
     readAhead.Cancel();
+    CancelWrites();
     Setup();
     settingsChanged = 0;
     stopRequested = 0;
@@ -539,6 +550,10 @@ void CKLVExportSession::StepAdvance()
 
 void CKLVExportSession::StepFinishing()
 {
+    // Done only once the last block is in the files, and an append that
+    // failed ends the export with its error.
+    for (CKExportWriteBehind& w : writeBehind)
+        w.Finish();
     FreeSamples();
     ShowCaption(" ");
     SetStatus(kStatusIdle);
@@ -580,10 +595,12 @@ void CKLVExportSession::WriteKIQ(bool first)
         throw new CKError("Invalid number of input points.");
     // The block's parts converted as they lie (real, imaginary, real, ...) in
     // one pass, then the integers (half the bytes of the floats) parted into
-    // the I and the Q file's runs: 4 x kBlockSize integers, kept from block
-    // to block.
+    // the I and the Q file's runs. Two pairs of runs take turns: one is
+    // appended to the files behind the export while the next block is
+    // converted into the other. 6 x kBlockSize integers, kept from block to
+    // block.
     if (!partsBuffer) {
-        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(4 * sizeof(int16_t) * kBlockSize)));
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(6 * sizeof(int16_t) * kBlockSize)));
         if (!partsBuffer)
             throw new CKError(ErrorCode::AllocatingMemory);
     }
@@ -591,7 +608,8 @@ void CKLVExportSession::WriteKIQ(bool first)
         fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
     const float scf = fileInfo->scaleFactor;
     int16_t* both = partsBuffer.get();
-    int16_t* iPart = both + 2 * kBlockSize;
+    partsTurn = first ? 0 : partsTurn ^ 1;
+    int16_t* iPart = both + (2 + 2 * partsTurn) * kBlockSize;
     int16_t* qPart = iPart + kBlockSize;
     CKSampleConvert::StoreInt16(reinterpret_cast<const float*>(block.data), 2 * static_cast<std::size_t>(n),
                                 CKKIQFile::StoreFactor(scf), both);
@@ -603,17 +621,29 @@ void CKLVExportSession::WriteKIQ(bool first)
     std::string iName, qName;
     CKKIQFile::CreateIFileName(iName, fileName.c_str());
     CKKIQFile::CreateQFileName(qName, fileName.c_str());
-    CKKIQFile writer;
-    const std::pair<const std::string*, const int16_t*> channels[2] = {{&iName, iPart}, {&qName, qPart}};
-    for (int c = 0; c < 2; ++c) {
-        if (first) {
+    if (first) {
+        // The first block makes the files, and what refuses the export is
+        // best heard at once.
+        CKKIQFile writer;
+        const std::pair<const std::string*, const int16_t*> channels[2] = {{&iName, iPart}, {&qName, qPart}};
+        for (int c = 0; c < 2; ++c) {
             fileInfo->isIFile = c == 0 ? 1 : 0;
             writer.CreateOutputFile(fileInfo.get(), channels[c].first->c_str());
-        } else {
-            writer.ReopenOutputFile(channels[c].first->c_str());
+            writer.AppendStoredToOutputFile(n, channels[c].second);
+            writer.CloseOutputFile();
         }
-        writer.AppendStoredToOutputFile(n, channels[c].second);
-        writer.CloseOutputFile();
+        return;
+    }
+    // Each file on a thread of its own: the two appends go into the page
+    // cache side by side.
+    const std::pair<std::string, const int16_t*> channels[2] = {{std::move(iName), iPart}, {std::move(qName), qPart}};
+    for (int c = 0; c < 2; ++c) {
+        writeBehind[c].Start([name = channels[c].first, part = channels[c].second, n] {
+            CKKIQFile writer;
+            writer.ReopenOutputFile(name.c_str());
+            writer.AppendStoredToOutputFile(n, part);
+            writer.CloseOutputFile();
+        });
     }
 }
 

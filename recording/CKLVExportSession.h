@@ -38,6 +38,7 @@
 
 #include "framework/CKSessionStatus.h"
 #include "recording/CKExportReadAhead.h"
+#include "recording/CKExportWriteBehind.h"
 
 #include <atomic>
 #include <cstdint>
@@ -153,6 +154,8 @@ private:
     // session pane says so, status idle.
     void AbandonExport();
     void FreeSamples();
+    // Waits for the appends behind the export and drops their errors.
+    void CancelWrites();
     // Starts reading the block after the one in the read request.
     void ReadAhead();
     void ShowCaption(const char* caption);
@@ -186,12 +189,17 @@ private:
     std::unique_ptr<DataReadRequest> readRequest;
     std::string fileName;
     std::unique_ptr<CKMATFile> matFile;
-    // The kiq writer's stored integers of one block, both parts as they lie
-    // and each file's run (4 x kBlockSize once the first kiq block is written).
+    // The kiq writer's stored integers of one block, both parts as they lie,
+    // and two pairs of the files' runs taking turns (6 x kBlockSize once the
+    // first kiq block is written).
     struct AlignedFree {
         void operator()(int16_t* p) const;
     };
     std::unique_ptr<int16_t, AlignedFree> partsBuffer;
+    int partsTurn = 0;
+    // The appends behind the export, one for each file of a pair. They end
+    // (their appends done) before the buffer they write from goes.
+    CKExportWriteBehind writeBehind[2];
     // Last: it ends (a read under way answered) before the members above go.
     CKExportReadAhead readAhead;
 };

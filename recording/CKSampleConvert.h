@@ -17,10 +17,13 @@ namespace CKSampleConvert {
 void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored);
 
 // Blocks of samples of this size and more are written past the cache by the
-// loads below when the reader asks for it: a block that big leaves the cache
-// before it is read, and a write that does not first read the line it fills
-// halves the memory traffic.
-constexpr std::size_t kStreamBytes = std::size_t{64} << 20;
+// loads below when the reader asks for it. The readers fill blocks for other
+// threads (the data manager reads for the export, the search, playback):
+// written through the cache, each line of a block that big would first be
+// taken from the core that read the block before in the same buffer, and
+// then taken back by the reader; written past the cache it is written once
+// and read once. Small blocks (a playback spectrum's) stay in the cache.
+constexpr std::size_t kStreamBytes = std::size_t{256} << 10;
 inline bool StreamsBlock(std::size_t bytes) { return bytes >= kStreamBytes; }
 
 // The bytes of WARP files from n complex samples (pairs of floats): stored[i]

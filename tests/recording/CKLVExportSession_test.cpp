@@ -794,6 +794,39 @@ TEST_F(ExportSessionTest, AFailedReadAheadEndsTheExportWithItsError)
     EXPECT_EQ(session.HeldSamples(), 0);
 }
 
+TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
+{
+    // Blocks after the first are appended to the kiq pair behind the export,
+    // on threads of their own: the I file becomes a full device once the
+    // first block has made it, so the second and last block's append fails
+    // there, after every step but the last has returned.
+    FakeDataMgr data(150000, 1e6);
+    const std::string iFile = dir.File("full_I.kiq");
+    std::atomic<bool> once{true};
+    data.beforeRead = [&](const DataReadRequest& r) {
+        if (r.skipPoints == 100000 && once.exchange(false)) {
+            fs::remove(iFile);
+            fs::create_symlink("/dev/full", iFile);
+        }
+    };
+    UseBar();
+    SetName(dir.File("full.kiq"));
+    const std::string error = Export();
+    EXPECT_NE(error, "(none)") << "a block that never reached its file is not an export done";
+    EXPECT_NE(error.find("kiq file"), std::string::npos) << error;
+    EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+    EXPECT_EQ(PaneText(), " ");
+    EXPECT_EQ(session.HeldSamples(), 0) << "an export that ends in an error keeps no block";
+
+    // The error was that export's alone: the next one runs through.
+    fs::remove(iFile);
+    data.ClearReads();
+    EXPECT_EQ(Export(), "(none)");
+    EXPECT_EQ(data.Reads().size(), 2u);
+    EXPECT_EQ(fs::file_size(iFile), fs::file_size(dir.File("full_Q.kiq")));
+    EXPECT_EQ(fs::file_size(iFile), CKKIQFile::kHeaderSize + 2 * 150000u);
+}
+
 TEST_F(ExportSessionTest, ASessionGoesWhileItsNextBlockIsBeingRead)
 {
     FakeDataMgr data(250000, 390625.0);
