@@ -264,25 +264,34 @@ void CKAgilentBinFile::WriteHeader()
     });
 }
 
+float CKAgilentBinFile::StoreFactor(const char* method) const
+{
+    if (yScale == 0.0f)
+        throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
+                           "() for Agilent bin data files.")
+                              .c_str());
+    return static_cast<float>(1.0 / static_cast<double>(yScale));
+}
+
+void CKAgilentBinFile::OpenData(CKFileStream& file, bool append) const
+{
+    if (!file.Open((baseName + ".bin").c_str(), append ? "ab" : "wb"))
+        throw new CKError(append ? "Error opening Agilent bin data file for appending."
+                                 : "Error creating Agilent bin data file.");
+}
+
 void CKAgilentBinFile::WriteBlock(const CKCArrayTD* block, bool append)
 {
     const char* method = append ? "AppendData" : "WriteData";
     if (!block)
         throw new CKError("Null pointer to input data.");
     NeedName(method);
-    if (yScale == 0.0f)
-        throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
-                           "() for Agilent bin data files.")
-                              .c_str());
+    const float factor = StoreFactor(method);
     CKFileStream file;
-    if (!file.Open((baseName + ".bin").c_str(), append ? "ab" : "wb"))
-        throw new CKError(append ? "Error opening Agilent bin data file for appending."
-                                 : "Error creating Agilent bin data file.");
-    const char* writeError =
-        append ? "Error appending data to Agilent bin data file." : "Error writing data to Agilent bin data file.";
+    OpenData(file, append);
+    const char* writeError = WriteError(append);
     const int64_t count = block->data ? block->numPoints : 0;
     if (count > 0) {
-        const float factor = static_cast<float>(1.0 / static_cast<double>(yScale));
         const float* values = reinterpret_cast<const float*>(block->data);
         CKSampleBuffer<int16_t> stored(static_cast<std::size_t>(std::min<int64_t>(count, kPiecePoints)) * 2);
         for (int64_t done = 0; done < count; done += kPiecePoints) {
@@ -294,6 +303,36 @@ void CKAgilentBinFile::WriteBlock(const CKCArrayTD* block, bool append)
     }
     if (!file.Close())
         throw new CKError(writeError);
+}
+
+const char* CKAgilentBinFile::WriteError(bool append)
+{
+    return append ? "Error appending data to Agilent bin data file." : "Error writing data to Agilent bin data file.";
+}
+
+void CKAgilentBinFile::StoreData(const CKCArrayTD* block, int16_t* stored) const
+{
+    CKTraced("CKAgilentBinFile::StoreData", [&] {
+        if (!block)
+            throw new CKError("Null pointer to input data.");
+        const float factor = StoreFactor("AppendData");
+        if (block->data && block->numPoints > 0)
+            CKSampleConvert::StoreInt16(reinterpret_cast<const float*>(block->data),
+                                        2 * static_cast<std::size_t>(block->numPoints), factor, stored);
+    });
+}
+
+void CKAgilentBinFile::AppendStored(const int16_t* stored, int64_t points)
+{
+    CKTraced("CKAgilentBinFile::AppendStored", [&] {
+        NeedName("AppendData");
+        CKFileStream file;
+        OpenData(file, true);
+        if (points > 0 && !file.Write(stored, static_cast<std::size_t>(points) * 2 * sizeof(int16_t)))
+            throw new CKError(WriteError(true));
+        if (!file.Close())
+            throw new CKError(WriteError(true));
+    });
 }
 
 void CKAgilentBinFile::WriteData(const CKCArrayTD* block)

@@ -28,6 +28,8 @@
 #include <memory>
 #include <string>
 
+class CKFileStream;
+
 class CKAgilentBinFile : public CKReadOptions, public CKFilePair {
 public:
     uint8_t endOfFile = 0;  // set by ReadData when it took in the last point
@@ -91,6 +93,13 @@ public:
     // Agilent bin data file.".
     void WriteData(const CKCArrayTD* block);
     void AppendData(const CKCArrayTD* block);
+    // AppendData in two halves, for a caller that appends one block while it
+    // converts the next: StoreData converts the block's parts into `stored`
+    // (2 x numPoints integers, as AppendData stores them; needs yScale, not
+    // the name), AppendStored appends `points` points of them. The texts of
+    // AppendData.
+    void StoreData(const CKCArrayTD* block, int16_t* stored) const;
+    void AppendStored(const int16_t* stored, int64_t points);
 
     // Name tests on the last path component, upper-cased: ".BIN.TXT",
     // ".BIN"; false for null.
@@ -114,4 +123,8 @@ private:
     Header ParseHeader() const;
     int64_t DataFileSize() const;
     void WriteBlock(const CKCArrayTD* block, bool append);
+    // The integers' factor, or the error of a missing scale factor for `method`.
+    float StoreFactor(const char* method) const;
+    void OpenData(CKFileStream& file, bool append) const;
+    static const char* WriteError(bool append);
 };

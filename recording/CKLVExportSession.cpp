@@ -587,30 +587,36 @@ float CKLVExportSession::ScaleFactorFor(ExportFormat to) const
     }
 }
 
+int16_t* CKLVExportSession::TurnBuffer(bool first)
+{
+    // Two turns: one is appended to the files behind the export while the
+    // next block is converted into the other (the append of the block before
+    // that has ended: it was waited for when the last append started). Kept
+    // from block to block.
+    if (!partsBuffer) {
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(6 * sizeof(int16_t) * kBlockSize)));
+        if (!partsBuffer)
+            throw new CKError(ErrorCode::AllocatingMemory);
+    }
+    partsTurn = first ? 0 : partsTurn ^ 1;
+    return partsBuffer.get() + (2 + 2 * partsTurn) * kBlockSize;
+}
+
 void CKLVExportSession::WriteKIQ(bool first)
 {
     const CKCArrayTD& block = *readRequest->data;
     const int n = block.numPoints;
     if (n > kBlockSize)
         throw new CKError("Invalid number of input points.");
-    // The block's parts converted as they lie (real, imaginary, real, ...) in
-    // one pass, then the integers (half the bytes of the floats) parted into
-    // the I and the Q file's runs. Two pairs of runs take turns: one is
-    // appended to the files behind the export while the next block is
-    // converted into the other. 6 x kBlockSize integers, kept from block to
-    // block.
-    if (!partsBuffer) {
-        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(6 * sizeof(int16_t) * kBlockSize)));
-        if (!partsBuffer)
-            throw new CKError(ErrorCode::AllocatingMemory);
-    }
     if (first)
         fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
     const float scf = fileInfo->scaleFactor;
-    int16_t* both = partsBuffer.get();
-    partsTurn = first ? 0 : partsTurn ^ 1;
-    int16_t* iPart = both + (2 + 2 * partsTurn) * kBlockSize;
+    // The block's parts converted as they lie (real, imaginary, real, ...) in
+    // one pass, then the integers (half the bytes of the floats) parted into
+    // the I and the Q file's runs.
+    int16_t* iPart = TurnBuffer(first);
     int16_t* qPart = iPart + kBlockSize;
+    int16_t* both = partsBuffer.get();
     CKSampleConvert::StoreInt16(reinterpret_cast<const float*>(block.data), 2 * static_cast<std::size_t>(n),
                                 CKKIQFile::StoreFactor(scf), both);
     for (int k = 0; k < n; ++k) {
@@ -686,9 +692,18 @@ void CKLVExportSession::WriteWARP(bool first)
         writer.SetTimeOrigin(&fileInfo->timeOrigin);
         writer.WriteHeader();
         writer.WriteData(readRequest->data.get());
-    } else {
-        writer.AppendData(readRequest->data.get());
+        return;
     }
+    const CKCArrayTD& block = *readRequest->data;
+    if (block.numPoints > kBlockSize)
+        throw new CKError("Invalid number of input points.");
+    uint8_t* stored = reinterpret_cast<uint8_t*>(TurnBuffer(false));
+    writer.StoreData(&block, stored);
+    writeBehind[0].Start([name = fileName, stored, n = block.numPoints] {
+        CKWARPFile behind;
+        behind.SetFileName(name.c_str());
+        behind.AppendStored(stored, n);
+    });
 }
 
 void CKLVExportSession::WriteAgilentBin(bool first)
@@ -703,9 +718,18 @@ void CKLVExportSession::WriteAgilentBin(bool first)
         writer.SetTimeOrigin(&fileInfo->timeOrigin);
         writer.WriteHeader();
         writer.WriteData(readRequest->data.get());
-    } else {
-        writer.AppendData(readRequest->data.get());
+        return;
     }
+    const CKCArrayTD& block = *readRequest->data;
+    if (block.numPoints > kBlockSize)
+        throw new CKError("Invalid number of input points.");
+    int16_t* stored = TurnBuffer(false);
+    writer.StoreData(&block, stored);
+    writeBehind[0].Start([name = fileName, stored, n = block.numPoints] {
+        CKAgilentBinFile behind;
+        behind.SetFileName(name.c_str());
+        behind.AppendStored(stored, n);
+    });
 }
 
 void CKLVExportSession::WriteText(bool first)

@@ -161,6 +161,9 @@ private:
     void ShowCaption(const char* caption);
     void CheckNotInput() const;
 
+    // The turn of the stored buffer the block is converted into (the first
+    // block's turn is the first).
+    int16_t* TurnBuffer(bool first);
     void WriteKIQ(bool first);
     void WriteTIQ(bool first);
     void WriteMAT(bool first);
@@ -189,9 +192,10 @@ private:
     std::unique_ptr<DataReadRequest> readRequest;
     std::string fileName;
     std::unique_ptr<CKMATFile> matFile;
-    // The kiq writer's stored integers of one block, both parts as they lie,
-    // and two pairs of the files' runs taking turns (6 x kBlockSize once the
-    // first kiq block is written).
+    // The stored integers or bytes of a block: the kiq writer's parts as they
+    // lie, then two turns of a block's file contents (the kiq pair's runs, the
+    // bin file's integers or the WARP file's bytes). 6 x kBlockSize integers
+    // once a block is written in one of those formats.
     struct AlignedFree {
         void operator()(int16_t* p) const;
     };

@@ -493,22 +493,32 @@ void CKWARPFile::WriteHeader()
     });
 }
 
+float CKWARPFile::StoreFactor(const char* method) const
+{
+    if (scaleFactor == 0.0f)
+        throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
+                           "() for WARP data files.")
+                              .c_str());
+    return static_cast<float>(1.0 / (static_cast<double>(scaleFactor) * kByteStep));
+}
+
+void CKWARPFile::OpenData(CKFileStream& file, bool append) const
+{
+    if (!file.Open((baseName + ".wdf").c_str(), append ? "ab" : "wb"))
+        throw new CKError(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
+}
+
 void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
 {
     const char* method = append ? "AppendData" : "WriteData";
     if (!block)
         throw new CKError("Null pointer to input data.");
     NeedName(method);
-    if (scaleFactor == 0.0f)
-        throw new CKError((std::string("Programming error: Scale factor must be set before calling ") + method +
-                           "() for WARP data files.")
-                              .c_str());
+    const float factor = StoreFactor(method);
     CKFileStream file;
-    if (!file.Open((baseName + ".wdf").c_str(), append ? "ab" : "wb"))
-        throw new CKError(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
+    OpenData(file, append);
     const int64_t count = block->data ? block->numPoints : 0;
     if (count > 0) {
-        const float factor = static_cast<float>(1.0 / (static_cast<double>(scaleFactor) * kByteStep));
         const std::size_t piece = static_cast<std::size_t>(std::min<int64_t>(count, kPiecePoints));
         CKSampleBuffer<uint8_t> stored(piece);
         const float* pairs = reinterpret_cast<const float*>(block->data);
@@ -521,6 +531,31 @@ void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
     }
     if (!file.Close())
         throw new CKError("Error writing data to WARP data file.");
+}
+
+void CKWARPFile::StoreData(const CKCArrayTD* block, uint8_t* stored) const
+{
+    CKTraced("CKWARPFile::StoreData", [&] {
+        if (!block)
+            throw new CKError("Null pointer to input data.");
+        const float factor = StoreFactor("AppendData");
+        if (block->data && block->numPoints > 0)
+            CKSampleConvert::StoreRealPartsAsBytes(reinterpret_cast<const float*>(block->data),
+                                                   static_cast<std::size_t>(block->numPoints), factor, stored);
+    });
+}
+
+void CKWARPFile::AppendStored(const uint8_t* stored, int64_t points)
+{
+    CKTraced("CKWARPFile::AppendStored", [&] {
+        NeedName("AppendData");
+        CKFileStream file;
+        OpenData(file, true);
+        if (points > 0 && !file.Write(stored, static_cast<std::size_t>(points)))
+            throw new CKError("Error writing data to WARP data file.");
+        if (!file.Close())
+            throw new CKError("Error writing data to WARP data file.");
+    });
 }
 
 void CKWARPFile::WriteData(const CKCArrayTD* block)

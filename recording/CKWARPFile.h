@@ -32,6 +32,8 @@
 #include <memory>
 #include <string>
 
+class CKFileStream;
+
 class CKWARPFile : public CKReadOptions, public CKFilePair {
 public:
     // The float nearest 0.002: the value of one byte step at scale factor 1.
@@ -108,6 +110,13 @@ public:
     // WARP data file.".
     void WriteData(const CKCArrayTD* block);
     void AppendData(const CKCArrayTD* block);
+    // AppendData in two halves, for a caller that appends one block while it
+    // converts the next: StoreData converts the block's real parts into
+    // `stored` (numPoints bytes, as AppendData stores them; needs
+    // scaleFactor, not the name), AppendStored appends `points` of them. The
+    // texts of AppendData.
+    void StoreData(const CKCArrayTD* block, uint8_t* stored) const;
+    void AppendStored(const uint8_t* stored, int64_t points);
 
     // Name tests on the last path component, upper-cased: ".WHR", ".WDF";
     // false for null.
@@ -130,4 +139,7 @@ private:
     std::string ReadHeaderText() const;
     Header ParseHeader() const;
     void WriteBlock(const CKCArrayTD* block, bool append);
+    // The bytes' factor, or the error of a missing scale factor for `method`.
+    float StoreFactor(const char* method) const;
+    void OpenData(CKFileStream& file, bool append) const;
 };

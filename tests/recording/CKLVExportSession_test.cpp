@@ -512,10 +512,11 @@ TEST_F(ExportSessionTest, AKiqPairExportsWithTheLargerOfItsTwoScaleFactors)
 
 TEST_F(ExportSessionTest, AnExportInBlocksWritesWhatOneWriteOfAllItsPointsWould)
 {
-    // Three blocks (100,000, 100,000 and 1) of values across and beyond the
+    // Four blocks (three of 100,000 and 1: those after the first take turns
+    // in the buffers they are appended from) of values across and beyond the
     // full scale: every format's file equals its writer's file of all the
     // points at once.
-    constexpr int n = 200001;
+    constexpr int n = 300001;
     const float scf = 1.0f / 32767.0f / 65536.0f;
     FakeDataMgr data(n, 390625.0, InputFileType::TIQ);
     data.info.scaleFactor = scf;
@@ -540,7 +541,7 @@ TEST_F(ExportSessionTest, AnExportInBlocksWritesWhatOneWriteOfAllItsPointsWould)
     SetBool(ExportParam::AgilentFormat, true);
     SetName(dir.File("ag.mat"));
     ASSERT_EQ(Export(), "(none)");
-    ASSERT_EQ(data.Reads().size(), 6u * 3);
+    ASSERT_EQ(data.Reads().size(), 6u * 4);
 
     for (int c = 0; c < 2; ++c) {
         CKFileInfo info = data.info;
@@ -796,35 +797,46 @@ TEST_F(ExportSessionTest, AFailedReadAheadEndsTheExportWithItsError)
 
 TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
 {
-    // Blocks after the first are appended to the kiq pair behind the export,
-    // on threads of their own: the I file becomes a full device once the
-    // first block has made it, so the second and last block's append fails
-    // there, after every step but the last has returned.
-    FakeDataMgr data(150000, 1e6);
-    const std::string iFile = dir.File("full_I.kiq");
-    std::atomic<bool> once{true};
-    data.beforeRead = [&](const DataReadRequest& r) {
-        if (r.skipPoints == 100000 && once.exchange(false)) {
-            fs::remove(iFile);
-            fs::create_symlink("/dev/full", iFile);
-        }
+    // Blocks after the first are appended behind the export, on threads of
+    // their own: a data file becomes a full device once the first block has
+    // made it, so the second and last block's append fails there, after every
+    // step but the last has returned.
+    const struct {
+        const char* output;
+        const char* dataFile; // the one made full
+        const char* errorPart;
+        uintmax_t fullSize;   // of the data file, 150,000 points written
+    } cases[] = {
+        {"full.kiq", "full_I.kiq", "kiq file", CKKIQFile::kHeaderSize + 2 * 150000u},
+        {"full.bin", "full.bin", "Agilent bin data file", 4 * 150000u},
+        {"full.wdf", "full.wdf", "WARP data file", 150000u},
     };
-    UseBar();
-    SetName(dir.File("full.kiq"));
-    const std::string error = Export();
-    EXPECT_NE(error, "(none)") << "a block that never reached its file is not an export done";
-    EXPECT_NE(error.find("kiq file"), std::string::npos) << error;
-    EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
-    EXPECT_EQ(PaneText(), " ");
-    EXPECT_EQ(session.HeldSamples(), 0) << "an export that ends in an error keeps no block";
+    for (const auto& c : cases) {
+        FakeDataMgr data(150000, 1e6);
+        const std::string full = dir.File(c.dataFile);
+        std::atomic<bool> once{true};
+        data.beforeRead = [&](const DataReadRequest& r) {
+            if (r.skipPoints == 100000 && once.exchange(false)) {
+                fs::remove(full);
+                fs::create_symlink("/dev/full", full);
+            }
+        };
+        UseBar();
+        SetName(dir.File(c.output));
+        const std::string error = Export();
+        EXPECT_NE(error, "(none)") << c.output << ": a block that never reached its file is not an export done";
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+        EXPECT_EQ(PaneText(), " ");
+        EXPECT_EQ(session.HeldSamples(), 0) << c.output << ": an export that ends in an error keeps no block";
 
-    // The error was that export's alone: the next one runs through.
-    fs::remove(iFile);
-    data.ClearReads();
-    EXPECT_EQ(Export(), "(none)");
-    EXPECT_EQ(data.Reads().size(), 2u);
-    EXPECT_EQ(fs::file_size(iFile), fs::file_size(dir.File("full_Q.kiq")));
-    EXPECT_EQ(fs::file_size(iFile), CKKIQFile::kHeaderSize + 2 * 150000u);
+        // The error was that export's alone: the next one runs through.
+        fs::remove(full);
+        data.ClearReads();
+        EXPECT_EQ(Export(), "(none)") << c.output;
+        EXPECT_EQ(data.Reads().size(), 2u);
+        EXPECT_EQ(fs::file_size(full), c.fullSize) << c.output;
+    }
 }
 
 TEST_F(ExportSessionTest, ASessionGoesWhileItsNextBlockIsBeingRead)
