@@ -594,12 +594,12 @@ int16_t* CKLVExportSession::TurnBuffer(bool first)
     // that has ended: it was waited for when the last append started). Kept
     // from block to block.
     if (!partsBuffer) {
-        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(6 * sizeof(int16_t) * kBlockSize)));
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(10 * sizeof(int16_t) * kBlockSize)));
         if (!partsBuffer)
             throw new CKError(ErrorCode::AllocatingMemory);
     }
     partsTurn = first ? 0 : partsTurn ^ 1;
-    return partsBuffer.get() + (2 + 2 * partsTurn) * kBlockSize;
+    return partsBuffer.get() + (2 + 4 * partsTurn) * kBlockSize;
 }
 
 void CKLVExportSession::WriteKIQ(bool first)
@@ -661,9 +661,15 @@ void CKLVExportSession::WriteTIQ(bool first)
     if (first) {
         writer.centerFreq = fileInfo->centerFreq;
         writer.WriteToFile(fileName.c_str());
-    } else {
-        writer.AppendToFile(fileName.c_str());
+        return;
     }
+    if (writer.numPoints > kBlockSize)
+        throw new CKError("Invalid number of input points.");
+    auto* stored = reinterpret_cast<int32_t*>(TurnBuffer(false));
+    writer.StoreSamples(stored);
+    writeBehind[0].Start([name = fileName, stored, n = writer.numPoints] {
+        CKTIQFile::AppendStoredToFile(name.c_str(), stored, n);
+    });
 }
 
 void CKLVExportSession::WriteMAT(bool first)

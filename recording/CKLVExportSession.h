@@ -194,8 +194,9 @@ private:
     std::unique_ptr<CKMATFile> matFile;
     // The stored integers or bytes of a block: the kiq writer's parts as they
     // lie, then two turns of a block's file contents (the kiq pair's runs, the
-    // bin file's integers or the WARP file's bytes). 6 x kBlockSize integers
-    // once a block is written in one of those formats.
+    // tiq or bin file's integers or the WARP file's bytes), each of up to 8
+    // bytes a point. 10 x kBlockSize 16-bit integers (2 MB) once a block is
+    // written in one of those formats.
     struct AlignedFree {
         void operator()(int16_t* p) const;
     };

@@ -425,64 +425,92 @@ void CKTIQFile::AppendToFile(const char* fileName)
         if (!fileName)
             throw new CKError("Null pointer to file name for appending.");
         CheckScaling();
-        CKFileStream file;
-        if (!file.Open(fileName, "r+b"))
-            throw new CKError("Error opening output file.");
-
-        // The first lines: the data offset in the first, the count in the
-        // sixth (as WriteHeaderToFile writes them).
-        std::string head(kAppendHeadBytes, '\0');
-        head.resize(file.ReadSome(head.data(), head.size()));
-        std::size_t lineStart[kNumberSamplesLine + 1] = {};
-        for (int k = 1; k <= kNumberSamplesLine; ++k) {
-            std::size_t end = head.find('\n', lineStart[k - 1]);
-            if (end == std::string::npos)
-                throw new CKError(kAppendReadError);
-            lineStart[k] = end + 1;
-        }
-        const std::string_view first(head.data(), lineStart[1]);
-        const std::size_t countAt = lineStart[kNumberSamplesLine - 1];
-        const std::string_view countLine(head.data() + countAt, lineStart[kNumberSamplesLine] - countAt);
-
-        int64_t dataOffset = 0;
-        const std::size_t dataFile = first.find("<DataFile");
-        const std::size_t offset = dataFile == std::string_view::npos ? dataFile : first.find("offset", dataFile);
-        if (offset == std::string_view::npos || !CKHeaderText::IntegerAfter(first, offset + 6, dataOffset))
-            throw new CKError(kAppendReadError);
-
-        const std::size_t tag = countLine.find("<NumberSamples");
-        const std::size_t close = tag == std::string_view::npos ? tag : countLine.find('>', tag);
-        if (close == std::string_view::npos)
-            throw new CKError(kAppendReadError);
-        int64_t before = 0;
-        const char* digits = countLine.data() + close + 1;
-        std::from_chars_result r = std::from_chars(digits, countLine.data() + countLine.size(), before);
-        if (r.ec != std::errc())
-            throw new CKError(kAppendReadError);
-        if (before < 0)
-            throw new CKError("Invalid number of points in tiq file before appending to it.");
         const int64_t added = data ? std::max<int64_t>(numPoints, 0) : 0;
-        int64_t after = 0;
-        if (!CheckedAdd(before, added, after) || after > std::numeric_limits<int32_t>::max())
-            throw new CKError("The number of points is too large for a tiq file.");
-        // The new count line must take exactly the place of the old one.
-        const std::string newCountLine = NumberSamplesLine(after);
-        if (newCountLine.size() != countLine.size())
-            throw new CKError(kAppendReadError);
-
-        // The samples go right after those counted: bytes that an earlier
-        // failed append left beyond them are overwritten.
-        // The count is below 2^31 here; the offset is whatever the header says.
-        int64_t end = 0, size = 0;
-        if (!CheckedAdd(dataOffset, kBytesPerSample * before, end) || !file.Size(size) || size < end)
-            throw new CKError(kAppendReadError);
-        if (!file.Seek(end))
-            throw new CKError(kWriteError);
-        WriteSamples(file);
-        if (!file.Flush())
-            throw new CKError(kWriteError);
-        if (!file.Seek(static_cast<int64_t>(countAt)) || !file.Write(newCountLine.data(), newCountLine.size()) ||
-            !file.Close())
-            throw new CKError(kWriteError);
+        Append(fileName, added, [&](CKFileStream& file) { WriteSamples(file); });
     });
+}
+
+void CKTIQFile::StoreSamples(int32_t* stored) const
+{
+    CKTraced("CKTIQFile::StoreSamples", [&] {
+        CheckScaling();
+        if (data && numPoints > 0)
+            CKSampleConvert::StoreInt32(reinterpret_cast<const float*>(data), 2 * static_cast<std::size_t>(numPoints),
+                                        static_cast<double>(scaling), stored);
+    });
+}
+
+void CKTIQFile::AppendStoredToFile(const char* fileName, const int32_t* stored, int64_t points)
+{
+    CKTraced("CKTIQFile::AppendStoredToFile", [&] {
+        const int64_t added = std::max<int64_t>(points, 0);
+        Append(fileName, added, [&](CKFileStream& file) {
+            if (added > 0 && !file.Write(stored, static_cast<std::size_t>(added) * kBytesPerSample))
+                throw new CKError(kWriteError);
+        });
+    });
+}
+
+void CKTIQFile::Append(const char* fileName, int64_t added, const std::function<void(CKFileStream&)>& writeSamples)
+{
+    if (!fileName)
+        throw new CKError("Null pointer to file name for appending.");
+    CKFileStream file;
+    if (!file.Open(fileName, "r+b"))
+        throw new CKError("Error opening output file.");
+
+    // The first lines: the data offset in the first, the count in the
+    // sixth (as WriteHeaderToFile writes them).
+    std::string head(kAppendHeadBytes, '\0');
+    head.resize(file.ReadSome(head.data(), head.size()));
+    std::size_t lineStart[kNumberSamplesLine + 1] = {};
+    for (int k = 1; k <= kNumberSamplesLine; ++k) {
+        std::size_t end = head.find('\n', lineStart[k - 1]);
+        if (end == std::string::npos)
+            throw new CKError(kAppendReadError);
+        lineStart[k] = end + 1;
+    }
+    const std::string_view first(head.data(), lineStart[1]);
+    const std::size_t countAt = lineStart[kNumberSamplesLine - 1];
+    const std::string_view countLine(head.data() + countAt, lineStart[kNumberSamplesLine] - countAt);
+
+    int64_t dataOffset = 0;
+    const std::size_t dataFile = first.find("<DataFile");
+    const std::size_t offset = dataFile == std::string_view::npos ? dataFile : first.find("offset", dataFile);
+    if (offset == std::string_view::npos || !CKHeaderText::IntegerAfter(first, offset + 6, dataOffset))
+        throw new CKError(kAppendReadError);
+
+    const std::size_t tag = countLine.find("<NumberSamples");
+    const std::size_t close = tag == std::string_view::npos ? tag : countLine.find('>', tag);
+    if (close == std::string_view::npos)
+        throw new CKError(kAppendReadError);
+    int64_t before = 0;
+    const char* digits = countLine.data() + close + 1;
+    std::from_chars_result r = std::from_chars(digits, countLine.data() + countLine.size(), before);
+    if (r.ec != std::errc())
+        throw new CKError(kAppendReadError);
+    if (before < 0)
+        throw new CKError("Invalid number of points in tiq file before appending to it.");
+    int64_t after = 0;
+    if (!CheckedAdd(before, added, after) || after > std::numeric_limits<int32_t>::max())
+        throw new CKError("The number of points is too large for a tiq file.");
+    // The new count line must take exactly the place of the old one.
+    const std::string newCountLine = NumberSamplesLine(after);
+    if (newCountLine.size() != countLine.size())
+        throw new CKError(kAppendReadError);
+
+    // The samples go right after those counted: bytes that an earlier
+    // failed append left beyond them are overwritten.
+    // The count is below 2^31 here; the offset is whatever the header says.
+    int64_t end = 0, size = 0;
+    if (!CheckedAdd(dataOffset, kBytesPerSample * before, end) || !file.Size(size) || size < end)
+        throw new CKError(kAppendReadError);
+    if (!file.Seek(end))
+        throw new CKError(kWriteError);
+    writeSamples(file);
+    if (!file.Flush())
+        throw new CKError(kWriteError);
+    if (!file.Seek(static_cast<int64_t>(countAt)) || !file.Write(newCountLine.data(), newCountLine.size()) ||
+        !file.Close())
+        throw new CKError(kWriteError);
 }

@@ -25,6 +25,7 @@
 #include "signal/CKCArray.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CKFileStream;
@@ -91,6 +92,13 @@ public:
     // points is too large for a tiq file." (above 2,147,483,647 in all),
     // "Error writing to tiq file.".
     void AppendToFile(const char* fileName);
+    // AppendToFile in two halves, for a caller that appends one block while
+    // it converts the next: StoreSamples converts the object's samples into
+    // `stored` (2 x numPoints integers, as AppendToFile stores them; "Invalid
+    // scaling for a tiq file."), AppendStoredToFile appends `points` samples
+    // of them with AppendToFile's checks and texts.
+    void StoreSamples(int32_t* stored) const;
+    static void AppendStoredToFile(const char* fileName, const int32_t* stored, int64_t points);
 
     // Creates (or truncates) the file and writes the header template.
     // "Null pointer to output file name.", "Error opening output file.",
@@ -105,6 +113,9 @@ public:
 private:
     void CheckScaling() const;
     void WriteSamples(CKFileStream& file) const;
+    // AppendToFile's work, `added` samples written by `writeSamples` at the
+    // end of those counted.
+    static void Append(const char* fileName, int64_t added, const std::function<void(CKFileStream&)>& writeSamples);
 };
 
 // The instrument set-up record that the header template carries after the

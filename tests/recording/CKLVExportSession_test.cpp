@@ -805,14 +805,15 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
         const char* output;
         const char* dataFile; // the one made full
         const char* errorPart;
-        uintmax_t fullSize;   // of the data file, 150,000 points written
+        uintmax_t fullSize;   // of the data file, 150,000 points written (0: a tiq file, read back)
     } cases[] = {
+        {"full.tiq", "full.tiq", "tiq file", 0},
         {"full.kiq", "full_I.kiq", "kiq file", CKKIQFile::kHeaderSize + 2 * 150000u},
         {"full.bin", "full.bin", "Agilent bin data file", 4 * 150000u},
         {"full.wdf", "full.wdf", "WARP data file", 150000u},
     };
     for (const auto& c : cases) {
-        FakeDataMgr data(150000, 1e6);
+        FakeDataMgr data(150000, 390625.0); // a tiq rate
         const std::string full = dir.File(c.dataFile);
         std::atomic<bool> once{true};
         data.beforeRead = [&](const DataReadRequest& r) {
@@ -835,7 +836,10 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
         data.ClearReads();
         EXPECT_EQ(Export(), "(none)") << c.output;
         EXPECT_EQ(data.Reads().size(), 2u);
-        EXPECT_EQ(fs::file_size(full), c.fullSize) << c.output;
+        if (c.fullSize == 0)
+            EXPECT_EQ(ReadTIQ(full)->numPoints, 150000);
+        else
+            EXPECT_EQ(fs::file_size(full), c.fullSize) << c.output;
     }
 }
 
