@@ -10,7 +10,11 @@
 // into the same folder, each cp timed just before an export (the goal is 0.5
 // or more; both timings end when the files are written to the page cache,
 // each starts after a sync); `out_vs_cp`, the same per byte written (tiq and
-// MAT write twice the input's bytes); `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
+// MAT write twice the input's bytes); `floor_vs_cp`, the same for writing
+// the output's bytes alone from one buffer in the cache, in writes of 1 MiB
+// (the most any export of that output could reach: tiq and MAT, writing twice
+// the input's bytes, cannot reach 0.5 where writing into the page cache is
+// what `cp` spends its time on); `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
 // the largest resident size sampled every 2 ms during the export less the
 // resident size of the idle program just before it (the goal: within 64 MiB,
 // the export's memory does not grow with the recording).
@@ -104,6 +108,29 @@ public:
             std::abort();
         const double seconds = Seconds(start);
         RemoveOutputs();
+        return seconds;
+    }
+
+    // Seconds of writing `bytes` bytes into a new file in the folder from one
+    // buffer (the file removed).
+    double WriteSeconds(int64_t bytes)
+    {
+        Sync();
+        static std::vector<char> buffer(std::size_t{1} << 20, 1);
+        const std::string name = Path("floor.bin");
+        const auto start = std::chrono::steady_clock::now();
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        if (!f)
+            std::abort();
+        for (int64_t done = 0; done < bytes; done += static_cast<int64_t>(buffer.size())) {
+            const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(bytes - done, buffer.size()));
+            if (std::fwrite(buffer.data(), 1, n, f) != n)
+                std::abort();
+        }
+        if (std::fclose(f) != 0)
+            std::abort();
+        const double seconds = Seconds(start);
+        std::filesystem::remove(name);
         return seconds;
     }
 
@@ -204,7 +231,7 @@ void BM_Export(benchmark::State& state, const char* outputName)
     const std::string output = b.Path(outputName);
     // Best of the iterations for both, each cp timed just before its export:
     // on a shared machine the least disturbed run of each is the fair pair.
-    double cpSeconds = 1e30, exportSeconds = 1e30;
+    double cpSeconds = 1e30, exportSeconds = 1e30, floorSeconds = 1e30;
     int64_t overIdle = 0, outputBytes = 0;
     for (auto _ : state) {
         cpSeconds = std::min(cpSeconds, b.CopySeconds());
@@ -214,6 +241,7 @@ void BM_Export(benchmark::State& state, const char* outputName)
         state.SetIterationTime(seconds);
         outputBytes = b.OutputBytes();
         b.RemoveOutputs();
+        floorSeconds = std::min(floorSeconds, b.WriteSeconds(outputBytes));
     }
     const double bytes = static_cast<double>(b.InputBytes());
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
@@ -222,6 +250,7 @@ void BM_Export(benchmark::State& state, const char* outputName)
     state.counters["vs_cp"] = cpSeconds / exportSeconds;
     // The same per byte written: tiq and MAT write twice the input's bytes.
     state.counters["out_vs_cp"] = static_cast<double>(outputBytes) / bytes * cpSeconds / exportSeconds;
+    state.counters["floor_vs_cp"] = cpSeconds / floorSeconds;
     state.counters["rss_over_idle_MiB"] = static_cast<double>(overIdle) / (1 << 20);
 }
 

@@ -10,26 +10,18 @@
 // the recording.
 //
 // One read at a time, always started and taken by the same thread (the
-// export thread). The read itself is a blocking request to the data manager,
-// which serves it on its own thread with its own reader, as it serves every
-// other requester; a data manager that is not serving fails the request at
-// once. So every wait here ends: Take and Cancel wait at most for one read
-// that the data manager answers or refuses, and the destructor for that read
-// and the thread's end.
+// export thread), on a worker of its own. The read itself is a blocking
+// request to the data manager, which serves it on its own thread with its own
+// reader, as it serves every other requester; a data manager that is not
+// serving fails the request at once. So every wait here ends.
 //
 // An error of a read is kept and raised by Take, never dropped; a read that
 // is cancelled drops its samples and its error.
-//
-// A wait on the GUI thread (the session goes with its worker, which the main
-// window ends) keeps serving the GUI's requests, as every join there does.
 
-#include "platform/Event.h"
+#include "recording/CKExportWorker.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 class CKError;
 class DataReadRequest;
@@ -43,9 +35,8 @@ public:
 
     // Starts a read of `count` points from point `first`, as the export's own
     // reads ask (a partial read by points). A read started before and not
-    // taken is cancelled first. The thread is started on the first read;
-    // when it cannot be, the read is not started and Holds stays false (the
-    // export then reads for itself).
+    // taken is cancelled first. When the worker's thread cannot be started,
+    // the read is done here, at once. An error of that read is raised here.
     void Start(int64_t first, int32_t count);
     // Whether the read started last is of `count` points from `first` (done
     // or under way) and not taken.
@@ -65,17 +56,10 @@ public:
     int64_t HeldSamples() const;
 
 private:
-    void Run();
-
-    mutable std::mutex lock_;
-    std::condition_variable wake_; // the thread: a read to do, or the end
-    plat::Event idle_{true};        // no read under way
     std::unique_ptr<DataReadRequest> request_;
-    CKError* error_ = nullptr;
     int64_t first_ = 0;
     int32_t count_ = 0;
     bool started_ = false; // a read was started and not taken or cancelled
-    bool pending_ = false; // ... and the thread has yet to end it
-    bool quit_ = false;
-    std::thread thread_;
+    // Last: it ends (a read under way answered) before the request goes.
+    mutable CKExportWorker worker_;
 };

@@ -299,7 +299,7 @@ void CKLVExportSession::AbandonExport()
 
 void CKLVExportSession::CancelWrites()
 {
-    for (CKExportWriteBehind& w : writeBehind)
+    for (CKExportWorker& w : writeBehind)
         w.Cancel();
 }
 
@@ -552,7 +552,7 @@ void CKLVExportSession::StepFinishing()
 {
     // Done only once the last block is in the files, and an append that
     // failed ends the export with its error.
-    for (CKExportWriteBehind& w : writeBehind)
+    for (CKExportWorker& w : writeBehind)
         w.Finish();
     FreeSamples();
     ShowCaption(" ");

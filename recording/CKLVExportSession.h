@@ -38,7 +38,7 @@
 
 #include "framework/CKSessionStatus.h"
 #include "recording/CKExportReadAhead.h"
-#include "recording/CKExportWriteBehind.h"
+#include "recording/CKExportWorker.h"
 
 #include <atomic>
 #include <cstdint>
@@ -204,7 +204,7 @@ private:
     int partsTurn = 0;
     // The appends behind the export, one for each file of a pair. They end
     // (their appends done) before the buffer they write from goes.
-    CKExportWriteBehind writeBehind[2];
+    CKExportWorker writeBehind[2];
     // Last: it ends (a read under way answered) before the members above go.
     CKExportReadAhead readAhead;
 };

@@ -1,4 +1,4 @@
-#include "recording/CKExportWriteBehind.h"
+#include "recording/CKExportWorker.h"
 
 #include "framework/CKError.h"
 #include "platform/Gui.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-// Whatever a writer throws, as the one kind of error the export reports.
+// Whatever a job throws, as the one kind of error the export reports.
 CKError* Caught(const std::function<void()>& job)
 {
     try {
@@ -27,9 +27,9 @@ CKError* Caught(const std::function<void()>& job)
 
 } // namespace
 
-CKExportWriteBehind::CKExportWriteBehind() = default;
+CKExportWorker::CKExportWorker() = default;
 
-CKExportWriteBehind::~CKExportWriteBehind()
+CKExportWorker::~CKExportWorker()
 {
     Cancel();
     {
@@ -41,12 +41,12 @@ CKExportWriteBehind::~CKExportWriteBehind()
         thread_.join();
 }
 
-void CKExportWriteBehind::Wait()
+void CKExportWorker::Wait()
 {
     plat::Gui::Wait(idle_);
 }
 
-void CKExportWriteBehind::Start(std::function<void()> job)
+void CKExportWorker::Start(std::function<void()> job)
 {
     Finish();
     if (!thread_.joinable()) {
@@ -67,7 +67,7 @@ void CKExportWriteBehind::Start(std::function<void()> job)
     wake_.notify_one();
 }
 
-void CKExportWriteBehind::Finish()
+void CKExportWorker::Finish()
 {
     Wait();
     std::lock_guard<std::mutex> hold(lock_);
@@ -75,14 +75,20 @@ void CKExportWriteBehind::Finish()
         throw e;
 }
 
-void CKExportWriteBehind::Cancel()
+void CKExportWorker::Cancel()
 {
     Wait();
     std::lock_guard<std::mutex> hold(lock_);
     delete std::exchange(error_, nullptr);
 }
 
-void CKExportWriteBehind::Run()
+bool CKExportWorker::Busy() const
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return pending_;
+}
+
+void CKExportWorker::Run()
 {
     std::unique_lock<std::mutex> hold(lock_);
     for (;;) {
