@@ -578,27 +578,20 @@ void CKLVExportSession::WriteKIQ(bool first)
     const int n = block.numPoints;
     if (n > kBlockSize)
         throw new CKError("Invalid number of input points.");
-    // The block's parts converted as they lie (real, imaginary, real, ...) in
-    // one pass, then the integers (half the bytes of the floats) parted into
-    // the I and the Q file's runs: 4 x kBlockSize integers, kept from block
-    // to block.
+    // The block's parts converted straight into the I and the Q file's runs
+    // in one pass: 2 x kBlockSize integers, kept from block to block.
     if (!partsBuffer) {
-        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(4 * sizeof(int16_t) * kBlockSize)));
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(2 * sizeof(int16_t) * kBlockSize)));
         if (!partsBuffer)
             throw new CKError(ErrorCode::AllocatingMemory);
     }
     if (first)
         fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
     const float scf = fileInfo->scaleFactor;
-    int16_t* both = partsBuffer.get();
-    int16_t* iPart = both + 2 * kBlockSize;
+    int16_t* iPart = partsBuffer.get();
     int16_t* qPart = iPart + kBlockSize;
-    CKSampleConvert::StoreInt16(reinterpret_cast<const float*>(block.data), 2 * static_cast<std::size_t>(n),
-                                CKKIQFile::StoreFactor(scf), both);
-    for (int k = 0; k < n; ++k) {
-        iPart[k] = both[2 * k];
-        qPart[k] = both[2 * k + 1];
-    }
+    CKSampleConvert::StoreInt16Pair(reinterpret_cast<const float*>(block.data), static_cast<std::size_t>(n),
+                                    CKKIQFile::StoreFactor(scf), iPart, qPart);
 
     std::string iName, qName;
     CKKIQFile::CreateIFileName(iName, fileName.c_str());

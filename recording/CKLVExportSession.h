@@ -186,8 +186,8 @@ private:
     std::unique_ptr<DataReadRequest> readRequest;
     std::string fileName;
     std::unique_ptr<CKMATFile> matFile;
-    // The kiq writer's stored integers of one block, both parts as they lie
-    // and each file's run (4 x kBlockSize once the first kiq block is written).
+    // The kiq writer's stored integers of one block, each file's run
+    // (2 x kBlockSize once the first kiq block is written).
     struct AlignedFree {
         void operator()(int16_t* p) const;
     };
