@@ -118,8 +118,8 @@ void BM_StoreInt16(benchmark::State& state)
 }
 BENCHMARK(BM_StoreInt16)->Arg(0)->Arg(1);
 
-// kiq as the export did it first: the parts as int16 as they lie, then
-// parted into the I and the Q run by a second loop.
+// kiq as the export did it before StoreInt16Pair: the parts as int16 as
+// they lie, then parted into the I and the Q run by a second loop.
 void BM_StoreInt16ThenParted(benchmark::State& state)
 {
     Block& b = TheBlock();
@@ -139,6 +139,23 @@ void BM_StoreInt16ThenParted(benchmark::State& state)
     Finish(state);
 }
 BENCHMARK(BM_StoreInt16ThenParted)->Arg(0)->Arg(1);
+
+// kiq as the export does it: straight into the I and the Q run.
+void BM_StoreInt16Pair(benchmark::State& state)
+{
+    Block& b = TheBlock();
+    Wide(state);
+    Aligned<int16_t> iPart(kPoints), qPart(kPoints);
+    const float factor = 1.0f / (Block::kScale * 65536.0f);
+    for (auto _ : state) {
+        CKSampleConvert::StoreInt16Pair(b.pairs.p, kPoints, factor, iPart.p, qPart.p);
+        benchmark::DoNotOptimize(iPart.p);
+        benchmark::DoNotOptimize(qPart.p);
+        benchmark::ClobberMemory();
+    }
+    Finish(state);
+}
+BENCHMARK(BM_StoreInt16Pair)->Arg(0)->Arg(1);
 
 // WARP: the real parts as bytes.
 void BM_StoreRealPartsAsBytes(benchmark::State& state)
