@@ -274,10 +274,9 @@ TEST_P(CKSampleConvertTest, EveryLengthAndPlaceStoresItsOwnValuesOnly)
 {
     const float inf = std::numeric_limits<float>::infinity();
     // Hard cases for every conversion, cycled through the places.
-    const float hard[] = {0.5f,      1.5f,    2.5f,      -0.5f,        -2.5f,   32766.5f, -32767.5f,       40000.0f,
-                          -40000.0f, 127.5f,  -128.5f,   2147483520.f, 3e9f,    -3e9f,    inf,             -inf,
-                          std::numeric_limits<float>::quiet_NaN(),       1e-40f,  -0.0f,    0.49999997f,     8388607.5f,
-                          0.35f,     -0.45f,  126.49f,   -127.51f,     1234.5f};
+    const float hard[] = {0.5f, 1.5f, 2.5f, -0.5f, -2.5f, 32766.5f, -32767.5f, 40000.0f, -40000.0f, 127.5f, -128.5f,
+                          2147483520.0f, 3e9f, -3e9f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e-40f,
+                          -0.0f, 0.49999997f, 8388607.5f, 0.35f, -0.45f, 126.49f, -127.51f, 1234.5f};
     constexpr std::size_t kHard = sizeof(hard) / sizeof(hard[0]);
     constexpr std::size_t kLongest = 67, kPlaces = 8, kGuard = 16;
     std::vector<float> input(2 * (kLongest + kPlaces));
@@ -291,7 +290,8 @@ TEST_P(CKSampleConvertTest, EveryLengthAndPlaceStoresItsOwnValuesOnly)
                 SCOPED_TRACE(testing::Message() << "n " << n << " from " << from << " to " << to);
                 const float* values = input.data() + from;
                 // Guards of a value no conversion gives.
-                std::vector<int16_t> i16(n + to + 2 * kGuard, -32768), q16 = i16, both16(2 * n + to + 2 * kGuard, -32768);
+                std::vector<int16_t> i16(n + to + 2 * kGuard, -32768), q16 = i16;
+                std::vector<int16_t> both16(2 * n + to + 2 * kGuard, -32768);
                 std::vector<int32_t> i32(2 * n + to + 2 * kGuard, 12345);
                 std::vector<uint8_t> bytes(n + to + 2 * kGuard, 77);
                 int16_t* iOut = i16.data() + kGuard + to;
