@@ -594,12 +594,12 @@ int16_t* CKLVExportSession::TurnBuffer(bool first)
     // that has ended: it was waited for when the last append started). Kept
     // from block to block.
     if (!partsBuffer) {
-        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(10 * sizeof(int16_t) * kBlockSize)));
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(8 * sizeof(int16_t) * kBlockSize)));
         if (!partsBuffer)
             throw new CKError(ErrorCode::AllocatingMemory);
     }
     partsTurn = first ? 0 : partsTurn ^ 1;
-    return partsBuffer.get() + (2 + 4 * partsTurn) * kBlockSize;
+    return partsBuffer.get() + 4 * partsTurn * kBlockSize;
 }
 
 void CKLVExportSession::WriteKIQ(bool first)
@@ -611,18 +611,12 @@ void CKLVExportSession::WriteKIQ(bool first)
     if (first)
         fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
     const float scf = fileInfo->scaleFactor;
-    // The block's parts converted as they lie (real, imaginary, real, ...) in
-    // one pass, then the integers (half the bytes of the floats) parted into
-    // the I and the Q file's runs.
+    // The block's parts converted straight into the I and the Q file's runs
+    // in one pass.
     int16_t* iPart = TurnBuffer(first);
     int16_t* qPart = iPart + kBlockSize;
-    int16_t* both = partsBuffer.get();
-    CKSampleConvert::StoreInt16(reinterpret_cast<const float*>(block.data), 2 * static_cast<std::size_t>(n),
-                                CKKIQFile::StoreFactor(scf), both);
-    for (int k = 0; k < n; ++k) {
-        iPart[k] = both[2 * k];
-        qPart[k] = both[2 * k + 1];
-    }
+    CKSampleConvert::StoreInt16Pair(reinterpret_cast<const float*>(block.data), static_cast<std::size_t>(n),
+                                    CKKIQFile::StoreFactor(scf), iPart, qPart);
 
     std::string iName, qName;
     CKKIQFile::CreateIFileName(iName, fileName.c_str());

@@ -192,11 +192,10 @@ private:
     std::unique_ptr<DataReadRequest> readRequest;
     std::string fileName;
     std::unique_ptr<CKMATFile> matFile;
-    // The stored integers or bytes of a block: the kiq writer's parts as they
-    // lie, then two turns of a block's file contents (the kiq pair's runs, the
-    // tiq or bin file's integers or the WARP file's bytes), each of up to 8
-    // bytes a point. 10 x kBlockSize 16-bit integers (2 MB) once a block is
-    // written in one of those formats.
+    // The stored integers or bytes of a block, in two turns: the kiq pair's
+    // runs, the tiq or bin file's integers or the WARP file's bytes, each of
+    // up to 8 bytes a point. 8 x kBlockSize 16-bit integers (1.6 MB) once a
+    // block is written in one of those formats.
     struct AlignedFree {
         void operator()(int16_t* p) const;
     };

@@ -10,6 +10,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -63,6 +66,29 @@ LV_CONVERT_INLINE void Int16Loops(const float* values, std::size_t n, float fact
         int16_t* out = stored + done;
         for (std::size_t i = 0; i < m; ++i)
             out[i] = static_cast<int16_t>(static_cast<int32_t>((limited[i] + kRound) - kRound));
+    }
+}
+
+LV_CONVERT_INLINE void Int16PairLoops(const float* pairs, std::size_t n, float factor, int16_t* iStored,
+                                      int16_t* qStored)
+{
+    // As Int16Loops, the rounding loop parting the integers.
+    constexpr float kRound = 12582912.0f;
+    constexpr std::size_t kCached = 1024;
+    alignas(64) float limited[2 * kCached];
+    for (std::size_t done = 0; done < n; done += kCached) {
+        const std::size_t m = std::min(kCached, n - done);
+        const float* v = pairs + 2 * done;
+        for (std::size_t i = 0; i < 2 * m; ++i) {
+            float x = v[i] * factor;
+            x = x == x ? x : 0.0f;
+            x = x > 32767.0f ? 32767.0f : x;
+            limited[i] = x < -32767.0f ? -32767.0f : x;
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            iStored[done + k] = static_cast<int16_t>(static_cast<int32_t>((limited[2 * k] + kRound) - kRound));
+            qStored[done + k] = static_cast<int16_t>(static_cast<int32_t>((limited[2 * k + 1] + kRound) - kRound));
+        }
     }
 }
 
@@ -154,19 +180,167 @@ LV_CONVERT_INLINE void ByteLoops(const float* pairs, std::size_t n, float factor
 }
 
 #if LV_CONVERT_AVX2
-__attribute__((target("avx2"))) void ByteLoopsAvx2(const float* pairs, std::size_t n, float factor, uint8_t* stored)
+// The AVX2 loops are written with the instructions themselves, in one pass
+// that keeps every value in registers: the compiler vectorises the loops
+// above only split at scratch arrays, whose stores and loads cost more than
+// the arithmetic. Each takes whole vectors and leaves the tail to the loops
+// above, which give the same results.
+#define LV_AVX2 __attribute__((target("avx2")))
+#define LV_AVX2_INLINE inline __attribute__((target("avx2"), always_inline))
+
+// Not a number: 0; then limited to +-32767, for a conversion to integers
+// that rounds to nearest, ties to even.
+LV_AVX2_INLINE __m256i Int16sAvx2(__m256 values, __m256 factor)
 {
-    ByteLoops(pairs, n, factor, stored);
+    __m256 x = _mm256_mul_ps(values, factor);
+    x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_set1_ps(-32767.0f)), _mm256_set1_ps(32767.0f));
+    return _mm256_cvtps_epi32(x);
 }
 
-__attribute__((target("avx2"))) void Int16LoopsAvx2(const float* values, std::size_t n, float factor, int16_t* stored)
+LV_AVX2 void Int16LoopsAvx2(const float* values, std::size_t n, float factor, int16_t* stored)
 {
-    Int16Loops(values, n, factor, stored);
+    const __m256 f = _mm256_set1_ps(factor);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m256i a = Int16sAvx2(_mm256_loadu_ps(values + i), f);
+        const __m256i b = Int16sAvx2(_mm256_loadu_ps(values + i + 8), f);
+        // The pack works within each half: a0..3 b0..3 a4..7 b4..7.
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored + i), packed);
+    }
+    Int16Loops(values + i, n - i, factor, stored + i);
 }
 
-__attribute__((target("avx2"))) void Int32LoopsAvx2(const float* values, std::size_t n, double scaling, int32_t* stored)
+LV_AVX2 void Int16PairLoopsAvx2(const float* pairs, std::size_t n, float factor, int16_t* iStored, int16_t* qStored)
 {
-    Int32Loops(values, n, scaling, stored);
+    const __m256 f = _mm256_set1_ps(factor);
+    // In each half the packed integers lie i q i q ...: the i first, then
+    // the q, in runs of two points; the runs then put in order across halves.
+    const __m256i parted = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, //
+                                            0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    const __m256i runs = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256i a = Int16sAvx2(_mm256_loadu_ps(pairs + 2 * k), f);
+        const __m256i b = Int16sAvx2(_mm256_loadu_ps(pairs + 2 * k + 8), f);
+        __m256i v = _mm256_shuffle_epi8(_mm256_packs_epi32(a, b), parted);
+        v = _mm256_permutevar8x32_epi32(v, runs);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(iStored + k), _mm256_castsi256_si128(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(qStored + k), _mm256_extracti128_si256(v, 1));
+    }
+    Int16PairLoops(pairs + 2 * k, n - k, factor, iStored + k, qStored + k);
+}
+
+// The bytes of 8 real parts (in order) as Int32s before the packs.
+LV_AVX2_INLINE __m256i BytesAvx2(const float* pairs, __m256 factor)
+{
+    // Each half of the shuffle takes two real parts from each load.
+    const __m256 mixed = _mm256_shuffle_ps(_mm256_loadu_ps(pairs), _mm256_loadu_ps(pairs + 8), 0x88);
+    const __m256 real = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), 0xD8));
+    __m256 x = _mm256_mul_ps(real, factor);
+    // x + 128 is not a number exactly when x is not.
+    x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q));
+    x = _mm256_add_ps(x, _mm256_set1_ps(128.0f));
+    x = _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    return _mm256_cvtps_epi32(x);
+}
+
+LV_AVX2 void ByteLoopsAvx2(const float* pairs, std::size_t n, float factor, uint8_t* stored)
+{
+    const __m256 f = _mm256_set1_ps(factor);
+    std::size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        const float* p = pairs + 2 * k;
+        const __m256i a = BytesAvx2(p, f), b = BytesAvx2(p + 16, f);
+        const __m256i c = BytesAvx2(p + 32, f), d = BytesAvx2(p + 48, f);
+        // The packs work within each half; runs of four bytes lie
+        // a0 b0 c0 d0 a1 b1 c1 d1 (0: the first four of eight, 1: the last).
+        const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(a, b), _mm256_packs_epi32(c, d));
+        const __m256i inOrder = _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored + k), inOrder);
+    }
+    ByteLoops(pairs + 2 * k, n - k, factor, stored + k);
+}
+
+LV_AVX2 void Int32LoopsAvx2(const float* values, std::size_t n, double scaling, int32_t* stored)
+{
+    // As Int32Loops: the product with the reciprocal, or the quotient where
+    // a product lies near a point halfway between two floats, rounded to a
+    // float; here a vector of eight with one doubtful product is divided
+    // whole.
+    const __m256d reciprocal = _mm256_set1_pd(1.0 / scaling);
+    const __m256d divisor = _mm256_set1_pd(scaling);
+    // The low 29 bits of a product less (2^28 - 16), kept to 29 bits: 32 or
+    // less within 16 of the halfway point.
+    const __m256i fromNear = _mm256_set1_epi32((1 << 28) - 16);
+    const __m256i lowBits = _mm256_set1_epi32((1 << 29) - 1);
+    const __m256i near = _mm256_set1_epi32(33);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256 belowHalf = _mm256_set1_ps(0.49999997f); // 0.5 - 2^-25
+    const __m256 two31 = _mm256_set1_ps(2147483648.0f);
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // Widened from memory in halves (cheaper than taking a vector apart).
+        const __m256d lo = _mm256_cvtps_pd(_mm_loadu_ps(values + i));
+        const __m256d hi = _mm256_cvtps_pd(_mm_loadu_ps(values + i + 4));
+        __m256d qlo = _mm256_mul_pd(lo, reciprocal);
+        __m256d qhi = _mm256_mul_pd(hi, reciprocal);
+        // The low words of the eight products (the order does not matter).
+        const __m256i low = _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castpd_ps(qlo), _mm256_castpd_ps(qhi), 0x88));
+        const __m256i doubt = _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_sub_epi32(low, fromNear), lowBits));
+        if (!_mm256_testz_si256(doubt, doubt)) {
+            qlo = _mm256_div_pd(lo, divisor);
+            qhi = _mm256_div_pd(hi, divisor);
+        }
+        const __m256 q = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(qlo)), _mm256_cvtpd_ps(qhi), 1);
+        // Half away from zero: the conversion truncates, and adding just
+        // under a half of the same sign carries a quotient to the next
+        // integer exactly when its fraction is a half or more (the sum is
+        // rounded up to that integer when the fraction is a half).
+        const __m256 r = _mm256_add_ps(q, _mm256_or_ps(_mm256_and_ps(q, sign), belowHalf));
+        // The conversion gives INT32_MIN beyond the range and for what is not
+        // a number: turned into INT32_MAX from 2^31 up, and into 0.
+        __m256i out = _mm256_cvttps_epi32(r);
+        out = _mm256_xor_si256(out, _mm256_castps_si256(_mm256_cmp_ps(r, two31, _CMP_GE_OQ)));
+        out = _mm256_and_si256(out, _mm256_castps_si256(_mm256_cmp_ps(q, q, _CMP_ORD_Q)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored + i), out);
+    }
+    Int32Loops(values + i, n - i, scaling, stored + i);
+}
+
+LV_AVX2 void LoadInt16PairAvx2(const int16_t* i, const int16_t* q, std::size_t n, float iFactor, float qFactor,
+                                float* values)
+{
+    const __m256 factors = _mm256_setr_ps(iFactor, qFactor, iFactor, qFactor, iFactor, qFactor, iFactor, qFactor);
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m128i vi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + k));
+        const __m128i vq = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + k));
+        // i q i q ..., widened with the sign: exact as floats.
+        const __m256i lo = _mm256_cvtepi16_epi32(_mm_unpacklo_epi16(vi, vq));
+        const __m256i hi = _mm256_cvtepi16_epi32(_mm_unpackhi_epi16(vi, vq));
+        _mm256_storeu_ps(values + 2 * k, _mm256_mul_ps(_mm256_cvtepi32_ps(lo), factors));
+        _mm256_storeu_ps(values + 2 * k + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(hi), factors));
+    }
+    for (; k < n; ++k) {
+        values[2 * k] = static_cast<float>(i[k]) * iFactor;
+        values[2 * k + 1] = static_cast<float>(q[k]) * qFactor;
+    }
+}
+
+LV_AVX2 void LoadInt16Avx2(const int16_t* stored, std::size_t n, float factor, float* values)
+{
+    const __m256 f = _mm256_set1_ps(factor);
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i + 8));
+        _mm256_storeu_ps(values + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(a)), f));
+        _mm256_storeu_ps(values + i + 8, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(b)), f));
+    }
+    for (; i < n; ++i)
+        values[i] = static_cast<float>(stored[i]) * factor;
 }
 
 std::atomic<bool> gWideVectorsAllowed{true};
@@ -185,6 +359,15 @@ void Int16Pieces(const float* values, std::size_t n, float factor, int16_t* stor
         return Int16LoopsAvx2(values, n, factor, stored);
 #endif
     Int16Loops(values, n, factor, stored);
+}
+
+void Int16PairPieces(const float* pairs, std::size_t n, float factor, int16_t* iStored, int16_t* qStored)
+{
+#if LV_CONVERT_AVX2
+    if (HasAvx2())
+        return Int16PairLoopsAvx2(pairs, n, factor, iStored, qStored);
+#endif
+    Int16PairLoops(pairs, n, factor, iStored, qStored);
 }
 
 void BytePieces(const float* pairs, std::size_t n, float factor, uint8_t* stored)
@@ -221,6 +404,20 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
     ToLittleEndian(stored, n);
 }
 
+void StoreInt16Pair(const float* pairs, std::size_t n, float factor, int16_t* iStored, int16_t* qStored)
+{
+    if (n == 0)
+        return;
+    if (!std::isfinite(factor)) {
+        std::memset(iStored, 0, n * sizeof(int16_t));
+        std::memset(qStored, 0, n * sizeof(int16_t));
+        return;
+    }
+    Int16PairPieces(pairs, n, factor, iStored, qStored);
+    ToLittleEndian(iStored, n);
+    ToLittleEndian(qStored, n);
+}
+
 void StoreRealPartsAsBytes(const float* pairs, std::size_t n, float factor, uint8_t* stored)
 {
     BytePieces(pairs, n, factor, stored);
@@ -245,6 +442,10 @@ void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values, bool
     }
 #else
     (void)stream;
+#endif
+#if LV_CONVERT_AVX2
+    if (HasAvx2())
+        return LoadInt16Avx2(stored + i, n - i, factor, values + i);
 #endif
     // Exact conversion and one single-precision product, in one pass.
     for (; i < n; ++i)
@@ -277,6 +478,10 @@ void LoadInt16Pair(int16_t* i, int16_t* q, std::size_t n, float iFactor, float q
     }
 #else
     (void)stream;
+#endif
+#if LV_CONVERT_AVX2
+    if (HasAvx2())
+        return LoadInt16PairAvx2(i + k, q + k, n - k, iFactor, qFactor, values + 2 * k);
 #endif
     // One pass that the compiler runs in vector registers.
     for (; k < n; ++k) {

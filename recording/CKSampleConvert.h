@@ -16,6 +16,11 @@ namespace CKSampleConvert {
 // -32768 is never written, so the range stays symmetric.
 void StoreInt16(const float* values, std::size_t n, float factor, int16_t* stored);
 
+// The same for n complex samples (pairs of floats), the parts stored apart:
+// iStored[k] from pairs[2k] and qStored[k] from pairs[2k + 1], as StoreInt16
+// stores them.
+void StoreInt16Pair(const float* pairs, std::size_t n, float factor, int16_t* iStored, int16_t* qStored);
+
 // Blocks of samples of this size and more are written past the cache by the
 // loads below when the reader asks for it. The readers fill blocks for other
 // threads (the data manager reads for the export, the search, playback):
@@ -59,9 +64,10 @@ void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values, boo
 // The same for LoadInt32 (-2147483648 being the largest stored integer).
 bool Int32ScalingKeepsFinite(float scaling);
 
-// For the tests: whether StoreInt16 and StoreInt32 may take their AVX2 loops
-// (they do by default where the processor has AVX2; otherwise the baseline
-// loops, which give the same integers). True when AVX2 loops exist here.
+// For the tests and benchmarks: whether the conversions may take their AVX2
+// loops (they do by default where the processor has AVX2; otherwise the
+// baseline loops, which give the same results). A load written past the
+// cache takes neither. True when AVX2 loops exist here.
 bool AllowWideVectors(bool allowed);
 
 } // namespace CKSampleConvert

@@ -3,7 +3,8 @@
 // (ties to even) for int16 and, offset by 128, for WARP's bytes; the double
 // quotient rounded to a float, then half away from zero and saturated, for
 // int32. Every value of a kind the recordings meet is taken, and the ones
-// that decide a rounding.
+// that decide a rounding, in every length up to a few vectors and from
+// misaligned places (the vector loops leave tails to the baseline loops).
 
 #include "recording/CKSampleConvert.h"
 
@@ -106,6 +107,39 @@ TEST_P(CKSampleConvertTest, Int16IsTheScaledValueLimitedAndRoundedToEven)
     EXPECT_EQ(std::vector<int16_t>(out, out + 8), (std::vector<int16_t>{0, 2, 2, 0, -2, 32766, -32766, -32767}));
 }
 
+TEST_P(CKSampleConvertTest, Int16PairsPartTheScaledPartsLimitedAndRoundedToEven)
+{
+    std::mt19937 random(17);
+    for (const float factor : {32767.0f, 1.0f, 12345.678f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+        SCOPED_TRACE(factor);
+        const std::vector<float> values = Values(std::isfinite(factor) ? 1.0f / factor : 1.0f, random);
+        // The imaginary parts run the other way, so each point holds two
+        // different kinds of value.
+        const std::size_t n = values.size();
+        std::vector<float> pairs(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            pairs[2 * k] = values[k];
+            pairs[2 * k + 1] = values[n - 1 - k];
+        }
+        std::vector<int16_t> i(n, 99), q(n, 99);
+        CKSampleConvert::StoreInt16Pair(pairs.data(), n, factor, i.data(), q.data());
+        int wrong = 0;
+        for (std::size_t k = 0; k < n && wrong < 5; ++k)
+            if (i[k] != Int16Of(pairs[2 * k], factor) || q[k] != Int16Of(pairs[2 * k + 1], factor)) {
+                ++wrong;
+                ADD_FAILURE() << "point " << k << " (" << pairs[2 * k] << ", " << pairs[2 * k + 1] << ") x "
+                              << factor << " gave " << i[k] << ", " << q[k];
+            }
+    }
+    // Ties to even, the limits and a NaN, point by point.
+    const float pairs[] = {0.5f, 1.5f, 2.5f, -0.5f, -1.5f, 32766.5f, -32766.5f, -40000.0f,
+                           std::numeric_limits<float>::quiet_NaN(), 40000.0f};
+    int16_t i[5], q[5];
+    CKSampleConvert::StoreInt16Pair(pairs, 5, 1.0f, i, q);
+    EXPECT_EQ(std::vector<int16_t>(i, i + 5), (std::vector<int16_t>{0, 2, -2, -32766, 0}));
+    EXPECT_EQ(std::vector<int16_t>(q, q + 5), (std::vector<int16_t>{2, 0, 32766, -32767, 32767}));
+}
+
 TEST_P(CKSampleConvertTest, Int32IsTheFloatQuotientRoundedHalfAwayFromZero)
 {
     std::mt19937 random(11);
@@ -118,10 +152,25 @@ TEST_P(CKSampleConvertTest, Int32IsTheFloatQuotientRoundedHalfAwayFromZero)
     // of 24 bits over 2/5 is 2.5 v, a whole number and a half where floats
     // are one apart. With the double just below 0.4 the product with the
     // reciprocal rounds to the other float than the quotient for a third of
-    // them.
+    // them. Over p/d (p a power of two, d odd) the same holds for v = p w
+    // with w odd and d w in [2^24, 2^25), where floats are two apart: the
+    // quotient d w is odd. Those are taken with the doubles beside p/d too.
     const double twoFifths = std::nextafter(0.4, 0.0);
     for (int j : {0, 12, 40, -20})
         scalings.push_back(std::ldexp(twoFifths, -j));
+    struct Family {
+        double scaling;
+        uint32_t p, d;
+    };
+    std::vector<Family> families;
+    for (const auto& [p, d] : {std::pair<uint32_t, uint32_t>{2, 3}, {4, 7}, {8, 9}, {2, 11}, {16, 13}}) {
+        const double nearest = static_cast<double>(p) / static_cast<double>(d);
+        for (const double s : {std::nextafter(nearest, 0.0), nearest, std::nextafter(nearest, 1.0)})
+            for (int j : {0, 9, -30}) {
+                families.push_back({std::ldexp(s, j), p, d});
+                scalings.push_back(std::ldexp(s, j));
+            }
+    }
     for (const double scaling : scalings) {
         SCOPED_TRACE(scaling);
         std::vector<float> values = Values(static_cast<float>(scaling), random);
@@ -130,6 +179,15 @@ TEST_P(CKSampleConvertTest, Int32IsTheFloatQuotientRoundedHalfAwayFromZero)
             for (uint32_t odd = ((1u << 24) / 5) | 1u; odd < (1u << 25) / 5; odd += 2)
                 for (float sign : {1.0f, -1.0f})
                     values.push_back(sign * std::ldexp(static_cast<float>(odd), -j));
+        for (const Family& f : families)
+            if (f.scaling == scaling) {
+                const int shift = std::ilogb(scaling) - std::ilogb(static_cast<double>(f.p) / f.d);
+                std::uniform_int_distribution<uint32_t> w((1u << 24) / f.d / 2, (1u << 25) / f.d / 2 - 1);
+                for (int k = 0; k < 100000; ++k) {
+                    const float v = std::ldexp(static_cast<float>(f.p * (2 * w(random) + 1)), shift);
+                    values.push_back(k % 2 ? v : -v);
+                }
+            }
         std::vector<int32_t> stored(values.size());
         CKSampleConvert::StoreInt32(values.data(), values.size(), scaling, stored.data());
         int wrong = 0;
@@ -168,6 +226,104 @@ TEST_P(CKSampleConvertTest, WarpBytesAreTheRealPartsScaledOffsetLimitedAndRounde
     uint8_t out[4];
     CKSampleConvert::StoreRealPartsAsBytes(pairs, 4, 1.0f, out);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{128, 130, 0, 255}));
+}
+
+TEST_P(CKSampleConvertTest, Int32OfWorkedCases)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const struct {
+        float value;
+        double scaling;
+        int32_t stored;
+    } cases[] = {
+        // Halves go away from zero; just under a half does not.
+        {0.5f, 1.0, 1}, {-0.5f, 1.0, -1}, {1.5f, 1.0, 2}, {2.5f, 1.0, 3}, {-2.5f, 1.0, -3},
+        {0.49999997f, 1.0, 0}, {-0.49999997f, 1.0, 0}, {8388607.5f, 1.0, 8388608}, {-8388607.5f, 1.0, -8388608},
+        {8388609.0f, 1.0, 8388609}, {2.4999998f, 1.0, 2}, {-0.0f, 1.0, 0}, {tiny, 1.0, 0}, {-tiny, 1.0, 0},
+        // The quotient is rounded to a float first: 0.35f / 0.1 is
+        // 3.49999994..., whose float is 3.5; 0.45f / 0.3 is 1.49999996...
+        {0.35f, 0.1, 4}, {0.45f, 0.3, 2}, {-0.35f, 0.1, -4}, {0.7f, 0.1, 7},
+        // The limits: 2^31 - 128 is the largest float below 2^31.
+        {2147483520.0f, 1.0, 2147483520}, {2147483648.0f, 1.0, 2147483647}, {-2147483648.0f, 1.0, -2147483647 - 1},
+        {-2147483904.0f, 1.0, -2147483647 - 1}, {3e38f, 1.0, 2147483647}, {-3e38f, 1.0, -2147483647 - 1},
+        {1.0f, 1e-300, 2147483647}, {1e-30f, 1e-300, 2147483647}, {-1.0f, 1e-300, -2147483647 - 1},
+        {inf, 1.0, 2147483647}, {-inf, 1.0, -2147483647 - 1}, {nan, 1.0, 0}, {-nan, 1.0, 0},
+        // Other scalings: negative, zero, infinite, not a number, huge.
+        {3.0f, -2.0, -2}, {-3.0f, -2.0, 2}, {1.0f, 0.0, 2147483647}, {-1.0f, 0.0, -2147483647 - 1}, {0.0f, 0.0, 0},
+        {5.0f, static_cast<double>(inf), 0}, {inf, static_cast<double>(inf), 0}, {5.0f, static_cast<double>(nan), 0},
+        {3e38f, 1e300, 0}, {1.5f, 1e-45, 2147483647},
+    };
+    // Each case at every place of a vector and in the tail.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " / " << c.scaling);
+        for (std::size_t at = 0; at < 19; ++at) {
+            std::vector<float> values(19, 1.0f);
+            values[at] = c.value;
+            std::vector<int32_t> stored(19);
+            CKSampleConvert::StoreInt32(values.data(), values.size(), c.scaling, stored.data());
+            ASSERT_EQ(stored[at], c.stored) << "at " << at;
+        }
+    }
+}
+
+// Every length up to a few vectors, from every misaligned place: the
+// integers as the definitions give them, and nothing written before or past.
+TEST_P(CKSampleConvertTest, EveryLengthAndPlaceStoresItsOwnValuesOnly)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    // Hard cases for every conversion, cycled through the places.
+    const float hard[] = {0.5f, 1.5f, 2.5f, -0.5f, -2.5f, 32766.5f, -32767.5f, 40000.0f, -40000.0f, 127.5f, -128.5f,
+                          2147483520.0f, 3e9f, -3e9f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), 1e-40f,
+                          -0.0f, 0.49999997f, 8388607.5f, 0.35f, -0.45f, 126.49f, -127.51f, 1234.5f};
+    constexpr std::size_t kHard = sizeof(hard) / sizeof(hard[0]);
+    constexpr std::size_t kLongest = 67, kPlaces = 8, kGuard = 16;
+    std::vector<float> input(2 * (kLongest + kPlaces));
+    for (std::size_t k = 0; k < input.size(); ++k)
+        input[k] = hard[(k * 7) % kHard];
+    const float factor = 1.0f;
+    const double scaling = 0.1;
+    for (std::size_t n = 0; n <= kLongest; ++n)
+        for (std::size_t from = 0; from < kPlaces; ++from)
+            for (std::size_t to = 0; to < kPlaces; ++to) {
+                SCOPED_TRACE(testing::Message() << "n " << n << " from " << from << " to " << to);
+                const float* values = input.data() + from;
+                // Guards of a value no conversion gives.
+                std::vector<int16_t> i16(n + to + 2 * kGuard, -32768), q16 = i16;
+                std::vector<int16_t> both16(2 * n + to + 2 * kGuard, -32768);
+                std::vector<int32_t> i32(2 * n + to + 2 * kGuard, 12345);
+                std::vector<uint8_t> bytes(n + to + 2 * kGuard, 77);
+                int16_t* iOut = i16.data() + kGuard + to;
+                int16_t* qOut = q16.data() + kGuard + to;
+                int16_t* bothOut = both16.data() + kGuard + to;
+                int32_t* out32 = i32.data() + kGuard + to;
+                uint8_t* outBytes = bytes.data() + kGuard + to;
+                CKSampleConvert::StoreInt16Pair(values, n, factor, iOut, qOut);
+                CKSampleConvert::StoreInt16(values, 2 * n, factor, bothOut);
+                CKSampleConvert::StoreInt32(values, 2 * n, scaling, out32);
+                CKSampleConvert::StoreRealPartsAsBytes(values, n, factor, outBytes);
+                for (std::size_t k = 0; k < n; ++k) {
+                    ASSERT_EQ(iOut[k], Int16Of(values[2 * k], factor)) << "I " << k;
+                    ASSERT_EQ(qOut[k], Int16Of(values[2 * k + 1], factor)) << "Q " << k;
+                    ASSERT_EQ(outBytes[k], ByteOf(values[2 * k], factor)) << "byte " << k;
+                }
+                for (std::size_t k = 0; k < 2 * n; ++k) {
+                    ASSERT_EQ(bothOut[k], Int16Of(values[k], factor)) << "int16 " << k;
+                    ASSERT_EQ(out32[k], Int32Of(values[k], scaling)) << "int32 " << k;
+                }
+                const auto untouched = [](const auto& buffer, std::size_t start, std::size_t used, auto guard) {
+                    for (std::size_t k = 0; k < buffer.size(); ++k)
+                        if ((k < start || k >= start + used) && buffer[k] != guard)
+                            return false;
+                    return true;
+                };
+                EXPECT_TRUE(untouched(i16, kGuard + to, n, int16_t{-32768}));
+                EXPECT_TRUE(untouched(q16, kGuard + to, n, int16_t{-32768}));
+                EXPECT_TRUE(untouched(both16, kGuard + to, 2 * n, int16_t{-32768}));
+                EXPECT_TRUE(untouched(i32, kGuard + to, 2 * n, int32_t{12345}));
+                EXPECT_TRUE(untouched(bytes, kGuard + to, n, uint8_t{77}));
+            }
 }
 
 } // namespace
