@@ -390,6 +390,49 @@ void CKUIThread::SetParam(DataReadRequest* request, int paramType)
     });
 }
 
+CKUIThread::SentRead::~SentRead()
+{
+    if (record_)
+        record_->WaitForDone();
+}
+
+void CKUIThread::SentRead::Send(DataReadRequest* request, int paramType)
+{
+    try {
+        if (record_)
+            throw new CKError("Coding error: a read was sent before and not waited for.");
+        CKUIThread* receiver = gDataMgrThread;
+        if (!receiver)
+            throw new CKError(CKThreadQueue::kNotServingText);
+        if (receiver->IsOwnerThread())
+            throw new CKError("Coding error: a thread must not wait for a request to itself.");
+        auto record = NewRecord(paramType, 0);
+        record->dataType = GetSetDataType::ReadRequest;
+        record->pointerValue = request;
+        // A refused put has already completed the record with the error,
+        // which Wait raises.
+        receiver->PutMessage(CKQueueMessage(MsgSetParam, reinterpret_cast<intptr_t>(record.get()), 0,
+                                            &CKGetSetData::DisposeRequest));
+        record_ = std::move(record);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKUIThread::SentRead::Send");
+        throw;
+    }
+}
+
+void CKUIThread::SentRead::Wait()
+{
+    if (!record_)
+        return;
+    record_->WaitForDone();
+    const std::unique_ptr<CKGetSetData> record = std::move(record_);
+    if (record->error) {
+        CKError* e = record->error->Clone();
+        e->AddFunctionName("CKUIThread::SetParam");
+        throw e;
+    }
+}
+
 void CKUIThread::SetParamNoWait(float value, int paramType)
 {
     SetNoWait(paramType, 0, [&](CKGetSetData& r) {

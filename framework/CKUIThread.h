@@ -82,6 +82,29 @@ public:
     static void SetParam(CKCArrayTD* array, int plotId);
     // To the data manager: a read filled in place (index 0).
     static void SetParam(DataReadRequest* request, int paramType);
+    // The same read sent now and waited for later, so that a requester can
+    // have its next reads queued while it works on the last: the data manager
+    // then goes from one read to the next without waiting for the requester
+    // to ask. Every read sent is waited for, by Wait or by the destructor.
+    class SentRead {
+    public:
+        SentRead() = default;
+        ~SentRead();
+        SentRead(const SentRead&) = delete;
+        SentRead& operator=(const SentRead&) = delete;
+        // Sends a set of `request` (paramType, index 0) to the data manager;
+        // never waits for it. Raises when no data manager serves; a read sent
+        // before must have been waited for.
+        void Send(DataReadRequest* request, int paramType);
+        bool Sent() const { return record_ != nullptr; }
+        // Waits until the data manager has served the read (serving GUI
+        // requests meanwhile on the GUI thread) and raises its error.
+        // Nothing to do when none was sent.
+        void Wait();
+
+    private:
+        std::unique_ptr<CKGetSetData> record_;
+    };
     // To the playback session, without waiting; it frees the record.
     static void SetParamNoWait(float value, int paramType);
     static void SetParamNoWait(int paramType, int index, double value);

@@ -1,7 +1,6 @@
 #include "recording/CKExportReadAhead.h"
 
 #include "framework/CKError.h"
-#include "framework/CKUIThread.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/DataReadRequest.h"
 #include "signal/CKSignalAlloc.h"
@@ -10,55 +9,96 @@
 
 CKExportReadAhead::CKExportReadAhead() = default;
 
-// The worker, last of the members, goes first: a read under way ends when the
-// data manager answers it or stops serving.
+// Each read under way is waited for before its request goes (the data
+// manager answers it or, stopping, refuses it).
 CKExportReadAhead::~CKExportReadAhead() = default;
 
-void CKExportReadAhead::Start(int64_t first, int32_t count)
+CKExportReadAhead::Read* CKExportReadAhead::Holding(int64_t first, int32_t count)
 {
-    Cancel();
-    if (!request_)
-        request_.reset(cksignal::NewObject<DataReadRequest>());
-    // No read is under way (Cancel waited), so the request is this object's.
-    request_->ReadPointsFrom(first, count);
-    first_ = first;
-    count_ = count;
-    started_ = true;
-    worker_.Start([request = request_.get()] {
-        CKUIThread::SetParam(request, static_cast<int>(DataMgrParam::ReadData));
-    });
+    for (Read& r : reads_)
+        if (r.started && r.first == first && r.count == count)
+            return &r;
+    return nullptr;
+}
+
+void CKExportReadAhead::Want(const Block* blocks, int n)
+{
+    if (n > kReads)
+        throw new CKError("Coding error: more blocks to read ahead than requests.", "CKExportReadAhead::Want");
+    for (Read& r : reads_) {
+        bool wanted = false;
+        for (int k = 0; k < n; ++k)
+            wanted = wanted || (r.first == blocks[k].first && r.count == blocks[k].count);
+        if (r.started && !wanted)
+            Drop(r);
+    }
+    for (int k = 0; k < n; ++k) {
+        if (Holding(blocks[k].first, blocks[k].count))
+            continue;
+        for (Read& r : reads_) {
+            if (r.started)
+                continue;
+            // A read cancelled or taken has been waited for already, so the
+            // request is this object's.
+            if (!r.request)
+                r.request.reset(cksignal::NewObject<DataReadRequest>());
+            r.request->ReadPointsFrom(blocks[k].first, blocks[k].count);
+            r.sent.Send(r.request.get(), static_cast<int>(DataMgrParam::ReadData));
+            r.first = blocks[k].first;
+            r.count = blocks[k].count;
+            r.started = true;
+            break;
+        }
+    }
 }
 
 bool CKExportReadAhead::Holds(int64_t first, int32_t count) const
 {
-    return started_ && first_ == first && count_ == count;
+    return const_cast<CKExportReadAhead*>(this)->Holding(first, count) != nullptr;
 }
 
-void CKExportReadAhead::Take(std::unique_ptr<DataReadRequest>& into)
+void CKExportReadAhead::Take(int64_t first, int32_t count, std::unique_ptr<DataReadRequest>& into)
 {
-    if (!started_)
+    Read* r = Holding(first, count);
+    if (!r)
         throw new CKError("Coding error: no read ahead to take.", "CKExportReadAhead::Take");
-    started_ = false;
-    worker_.Finish();
-    std::swap(into, request_);
+    r->started = false;
+    r->sent.Wait();
+    std::swap(into, r->request);
+}
+
+void CKExportReadAhead::Drop(Read& r)
+{
+    r.started = false;
+    try {
+        r.sent.Wait();
+    } catch (CKError* e) {
+        delete e; // of a read no one takes
+    }
 }
 
 void CKExportReadAhead::Cancel()
 {
-    worker_.Cancel();
-    started_ = false;
+    for (Read& r : reads_)
+        Drop(r);
 }
 
 void CKExportReadAhead::FreeSamples()
 {
     Cancel();
-    if (request_ && request_->data)
-        request_->data->DeleteData();
+    for (Read& r : reads_)
+        if (r.request && r.request->data)
+            r.request->data->DeleteData();
 }
 
 int64_t CKExportReadAhead::HeldSamples() const
 {
-    if (worker_.Busy())
-        return count_; // the most the read under way will leave here
-    return request_ && request_->data ? request_->data->numPoints : 0;
+    int64_t held = 0;
+    for (const Read& r : reads_) {
+        if (r.sent.Sent())
+            held += r.count; // the most the read under way will leave here
+        else if (r.request && r.request->data)
+            held += r.request->data->numPoints;
+    }
+    return held;
 }

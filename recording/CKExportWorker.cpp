@@ -82,12 +82,6 @@ void CKExportWorker::Cancel()
     delete std::exchange(error_, nullptr);
 }
 
-bool CKExportWorker::Busy() const
-{
-    std::lock_guard<std::mutex> hold(lock_);
-    return pending_;
-}
-
 void CKExportWorker::Run()
 {
     std::unique_lock<std::mutex> hold(lock_);

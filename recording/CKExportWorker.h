@@ -1,16 +1,15 @@
 #pragma once
 // A thread of the export's own that runs one job at a time behind the export
-// thread: the read of the next block (while the current one is converted and
-// written) and the appends of a converted block to the output files (while
-// the next one is converted). Reading, converting and writing into the page
-// cache each cost about as much as the others, so their overlapping is what
-// lets an export keep pace with a plain copy.
+// thread: the appends of a converted block to an output file, while the next
+// block is converted (and the one after is read by the data manager).
+// Reading, converting and writing into the page cache each cost about as
+// much as the others, so their overlapping is what lets an export keep pace
+// with a plain copy.
 //
 // Jobs are always started by the same thread (the export thread). Start
 // waits for the job before, so what that job used is free again once the job
 // after it has started: two buffers taking turns are enough. Every job ends
-// (a read is answered or refused by the data manager, a write of a local
-// file returns), so every wait here ends too.
+// (a write of a local file returns), so every wait here ends too.
 //
 // A job's error is kept and raised by the next Start or by Finish, never
 // dropped, unless the job is cancelled (its work is then of no use). A wait
@@ -40,14 +39,12 @@ public:
     void Finish();
     // Waits for the job under way and drops its error.
     void Cancel();
-    // Whether a job is under way.
-    bool Busy() const;
 
 private:
     void Run();
     void Wait();
 
-    mutable std::mutex lock_;
+    std::mutex lock_;
     std::condition_variable wake_; // the thread: a job to do, or the end
     plat::Event idle_{true};        // no job under way
     std::function<void()> job_;

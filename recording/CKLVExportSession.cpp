@@ -483,7 +483,7 @@ void CKLVExportSession::StepRead()
         return;
     }
     if (readAhead.Holds(currentSample, static_cast<int32_t>(count))) {
-        readAhead.Take(readRequest);
+        readAhead.Take(currentSample, static_cast<int32_t>(count), readRequest);
     } else {
         readAhead.Cancel();
         readRequest->ReadPointsFrom(currentSample, static_cast<int32_t>(count));
@@ -527,13 +527,21 @@ void CKLVExportSession::ReadAhead()
 {
     if (stopRequested)
         return;
-    // The read step's own arithmetic, for the block after this one.
-    const int64_t next = currentSample + readRequest->data->numPoints;
-    int64_t count = blockSize;
-    if (next + blockSize > stopSample + 1)
-        count = stopSample - next + 1;
-    if (count > 0)
-        readAhead.Start(next, static_cast<int32_t>(count));
+    // The read step's own arithmetic, for the blocks after this one (those
+    // asked already stay as they are).
+    CKExportReadAhead::Block blocks[CKExportReadAhead::kReads];
+    int n = 0;
+    int64_t next = currentSample + readRequest->data->numPoints;
+    for (; n < CKExportReadAhead::kReads; ++n) {
+        int64_t count = blockSize;
+        if (next + blockSize > stopSample + 1)
+            count = stopSample - next + 1;
+        if (count <= 0)
+            break;
+        blocks[n] = {next, static_cast<int32_t>(count)};
+        next += count;
+    }
+    readAhead.Want(blocks, n);
 }
 
 void CKLVExportSession::StepAdvance()

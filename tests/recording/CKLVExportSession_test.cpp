@@ -636,8 +636,15 @@ TEST_F(ExportSessionTest, AReadThatReturnsNothingEndsTheExportWithAnError)
     data.maxPointsPerRead = 60000; // a short block is taken and the rest read on
     SetName(dir.File("short.txt"));
     ASSERT_EQ(Export(), "(none)");
-    EXPECT_EQ(data.Reads().size(), 5u);
-    EXPECT_EQ(data.Reads()[1], (std::pair<int64_t, int32_t>{60000, 100000}));
+    // Two blocks are asked ahead; each short block moves the blocks after it,
+    // so a read ahead of the old place is dropped and the new place asked.
+    EXPECT_EQ(data.Reads(), (std::vector<std::pair<int64_t, int32_t>>{{0, 100000},
+                                                                      {60000, 100000},
+                                                                      {160000, 90000},
+                                                                      {120000, 100000},
+                                                                      {220000, 30000},
+                                                                      {180000, 70000},
+                                                                      {240000, 10000}}));
 
     data.maxPointsPerRead = 0;
     EXPECT_EQ(Export(), "The input file returned no samples where the export expected them; the file may be shorter "
@@ -768,7 +775,7 @@ TEST_F(ExportSessionTest, ANewInputARecallOrAPresetDuringAReadAheadStopsItAndFre
         EXPECT_EQ(PaneText(), CKLVExportSession::kStoppedCaption);
         EXPECT_EQ(session.HeldSamples(), 0) << "the block read ahead is freed with the block written";
         EXPECT_FALSE(session.Execute());
-        EXPECT_EQ(data.Reads().size(), 2u) << "nothing read after";
+        EXPECT_EQ(data.Reads().size(), 3u) << "blocks 2 and 3 were asked ahead, and nothing read after";
         EXPECT_EQ(ReadTIQ(dir.File("cut.tiq"))->numPoints, 100000) << "the block written stays";
     }
 }
@@ -784,7 +791,7 @@ TEST_F(ExportSessionTest, AFailedReadAheadEndsTheExportWithItsError)
     UseBar();
     SetName(dir.File("fail.txt"));
     EXPECT_EQ(Export(), "The disk went away.") << "the read ahead's error, not a read of its own in its place";
-    EXPECT_EQ(data.Reads().size(), 2u);
+    EXPECT_EQ(data.Reads().size(), 3u) << "blocks 2 and 3 asked ahead, nothing after";
     EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
     EXPECT_EQ(PaneText(), " ");
 
@@ -856,8 +863,8 @@ TEST_F(ExportSessionTest, ASessionGoesWhileItsNextBlockIsBeingRead)
     ASSERT_TRUE(own->Execute());
     ASSERT_TRUE(gate.WaitEntered());
     gate.OpenSoon();
-    own.reset(); // waits for the read under way, which the data manager answers
-    EXPECT_EQ(data.Reads().size(), 2u);
+    own.reset(); // waits for the reads under way, which the data manager answers
+    EXPECT_EQ(data.Reads().size(), 3u);
 }
 
 // ---- the export thread ----
@@ -976,7 +983,7 @@ TEST_F(ExportThreadTest, ANewInputEndsARunningExport)
     };
     thread.PutMessage(MsgSessionStart);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(data.Reads().size(), 2u);
+    EXPECT_EQ(data.Reads().size(), 3u) << "blocks 2 and 3 were asked ahead, and nothing read after";
     bool allTime = false;
     thread.GetParam(allTime, static_cast<int>(ExportParam::AllTime), 0);
     EXPECT_TRUE(allTime);
