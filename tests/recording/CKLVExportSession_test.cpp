@@ -169,6 +169,10 @@ TEST_F(ExportSessionTest, AChangedParameterWhileRunningStartsAgainFromTheFirstBl
     Start();
     while (Status() != 0x03000001 || data.Reads().size() < 2)
         ASSERT_TRUE(session.Execute());
+    // Blocks 2 and 3 were asked ahead together: the third read is under way
+    // too, and is not to be counted as the new export's.
+    for (int i = 0; i < 10000 && data.Reads().size() < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     // A change of less than a nanosecond is no change.
     SetDouble(ExportParam::StartTime, session.GetStartTime() + 1e-10);
     ASSERT_TRUE(session.Execute());
