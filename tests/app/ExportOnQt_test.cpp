@@ -51,11 +51,14 @@ plat::QtBackend& Backend(bool onDisplay)
     return backend;
 }
 
-// Points of the recording: two blocks, or ten under Xvfb, where the export
-// is held half way for a picture of its progress.
+// Points of the recording: two blocks, or fifty under Xvfb, where the export
+// is held part way for a picture of its progress. The export asks for two
+// blocks ahead and the hold comes when the progress shown has passed a
+// third, so the recording is long enough that a late hold still finds much
+// of the export to do.
 int Points(bool onDisplay)
 {
-    return onDisplay ? 1000000 : 150000;
+    return onDisplay ? 5000000 : 150000;
 }
 
 // Saves the screen around a window once it is drawn (under Xvfb only).
