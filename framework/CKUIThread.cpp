@@ -30,19 +30,24 @@ std::unique_ptr<CKGetSetData> NewRecord(int paramType, int index)
     return record;
 }
 
+// Puts a waiting request into the receiver's queue. A refused put has
+// already completed the record with the error, which the wait raises.
+void Post(CKUIThread* receiver, ThreadMsg id, CKGetSetData& record)
+{
+    if (!receiver)
+        throw new CKError(CKThreadQueue::kNotServingText);
+    if (receiver->IsOwnerThread())
+        throw new CKError("Coding error: a thread must not wait for a request to itself.");
+    receiver->PutMessage(CKQueueMessage(id, reinterpret_cast<intptr_t>(&record), 0, &CKGetSetData::DisposeRequest));
+}
+
 // Sends a waiting request and raises the receiver's error here, in the
 // requester's thread. The record stays the requester's, unless a
 // CKRequestTimeLimit runs out: then it goes to the receiver and `record` is
 // left empty.
 void Exchange(CKUIThread* receiver, ThreadMsg id, std::unique_ptr<CKGetSetData>& record)
 {
-    if (!receiver)
-        throw new CKError(CKThreadQueue::kNotServingText);
-    if (receiver->IsOwnerThread())
-        throw new CKError("Coding error: a thread must not wait for a request to itself.");
-    // A refused put has already completed the record with the error.
-    receiver->PutMessage(CKQueueMessage(id, reinterpret_cast<intptr_t>(record.get()), 0,
-                                        &CKGetSetData::DisposeRequest));
+    Post(receiver, id, *record);
     const int limit = CKRequestTimeLimit::Current();
     if (limit > 0 && !plat::Gui::IsGuiThread()) {
         if (!record->WaitForDone(limit)) {
@@ -401,18 +406,10 @@ void CKUIThread::SentRead::Send(DataReadRequest* request, int paramType)
     try {
         if (record_)
             throw new CKError("Coding error: a read was sent before and not waited for.");
-        CKUIThread* receiver = gDataMgrThread;
-        if (!receiver)
-            throw new CKError(CKThreadQueue::kNotServingText);
-        if (receiver->IsOwnerThread())
-            throw new CKError("Coding error: a thread must not wait for a request to itself.");
         auto record = NewRecord(paramType, 0);
         record->dataType = GetSetDataType::ReadRequest;
         record->pointerValue = request;
-        // A refused put has already completed the record with the error,
-        // which Wait raises.
-        receiver->PutMessage(CKQueueMessage(MsgSetParam, reinterpret_cast<intptr_t>(record.get()), 0,
-                                            &CKGetSetData::DisposeRequest));
+        Post(gDataMgrThread, MsgSetParam, *record);
         record_ = std::move(record);
     } catch (CKError* e) {
         e->AddFunctionName("CKUIThread::SentRead::Send");

@@ -13,12 +13,12 @@ CKExportReadAhead::CKExportReadAhead() = default;
 // manager answers it or, stopping, refuses it).
 CKExportReadAhead::~CKExportReadAhead() = default;
 
-CKExportReadAhead::Read* CKExportReadAhead::Holding(int64_t first, int32_t count)
+int CKExportReadAhead::Holding(int64_t first, int32_t count) const
 {
-    for (Read& r : reads_)
-        if (r.started && r.first == first && r.count == count)
-            return &r;
-    return nullptr;
+    for (int k = 0; k < kReads; ++k)
+        if (reads_[k].started && reads_[k].first == first && reads_[k].count == count)
+            return k;
+    return -1;
 }
 
 void CKExportReadAhead::Want(const Block* blocks, int n)
@@ -33,7 +33,7 @@ void CKExportReadAhead::Want(const Block* blocks, int n)
             Drop(r);
     }
     for (int k = 0; k < n; ++k) {
-        if (Holding(blocks[k].first, blocks[k].count))
+        if (Holding(blocks[k].first, blocks[k].count) >= 0)
             continue;
         for (Read& r : reads_) {
             if (r.started)
@@ -54,17 +54,18 @@ void CKExportReadAhead::Want(const Block* blocks, int n)
 
 bool CKExportReadAhead::Holds(int64_t first, int32_t count) const
 {
-    return const_cast<CKExportReadAhead*>(this)->Holding(first, count) != nullptr;
+    return Holding(first, count) >= 0;
 }
 
 void CKExportReadAhead::Take(int64_t first, int32_t count, std::unique_ptr<DataReadRequest>& into)
 {
-    Read* r = Holding(first, count);
-    if (!r)
+    const int k = Holding(first, count);
+    if (k < 0)
         throw new CKError("Coding error: no read ahead to take.", "CKExportReadAhead::Take");
-    r->started = false;
-    r->sent.Wait();
-    std::swap(into, r->request);
+    Read& r = reads_[k];
+    r.started = false;
+    r.sent.Wait();
+    std::swap(into, r.request);
 }
 
 void CKExportReadAhead::Drop(Read& r)

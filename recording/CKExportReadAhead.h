@@ -73,7 +73,8 @@ private:
         int32_t count = 0;
         bool started = false; // sent and not taken or cancelled
     };
-    Read* Holding(int64_t first, int32_t count);
+    // The read held of `count` points from `first`, or -1.
+    int Holding(int64_t first, int32_t count) const;
     // Waits for the read and drops its samples' meaning and its error.
     static void Drop(Read& r);
     Read reads_[kReads];

@@ -595,8 +595,10 @@ float CKLVExportSession::ScaleFactorFor(ExportFormat to) const
     }
 }
 
-int16_t* CKLVExportSession::TurnBuffer(bool first)
+int16_t* CKLVExportSession::TurnBuffer(bool first, int64_t points)
 {
+    if (points > kBlockSize)
+        throw new CKError("Invalid number of input points.");
     // Two turns: one is appended to the files behind the export while the
     // next block is converted into the other (the append of the block before
     // that has ended: it was waited for when the last append started). Kept
@@ -614,14 +616,12 @@ void CKLVExportSession::WriteKIQ(bool first)
 {
     const CKCArrayTD& block = *readRequest->data;
     const int n = block.numPoints;
-    if (n > kBlockSize)
-        throw new CKError("Invalid number of input points.");
+    // The block's parts converted straight into the I and the Q file's runs
+    // in one pass.
+    int16_t* iPart = TurnBuffer(first, n);
     if (first)
         fileInfo->scaleFactor = ScaleFactorFor(ExportFormat::KIQ);
     const float scf = fileInfo->scaleFactor;
-    // The block's parts converted straight into the I and the Q file's runs
-    // in one pass.
-    int16_t* iPart = TurnBuffer(first);
     int16_t* qPart = iPart + kBlockSize;
     CKSampleConvert::StoreInt16Pair(reinterpret_cast<const float*>(block.data), static_cast<std::size_t>(n),
                                     CKKIQFile::StoreFactor(scf), iPart, qPart);
@@ -665,9 +665,7 @@ void CKLVExportSession::WriteTIQ(bool first)
         writer.WriteToFile(fileName.c_str());
         return;
     }
-    if (writer.numPoints > kBlockSize)
-        throw new CKError("Invalid number of input points.");
-    auto* stored = reinterpret_cast<int32_t*>(TurnBuffer(false));
+    auto* stored = reinterpret_cast<int32_t*>(TurnBuffer(false, writer.numPoints));
     writer.StoreSamples(stored);
     writeBehind[0].Start([name = fileName, stored, n = writer.numPoints] {
         CKTIQFile::AppendStoredToFile(name.c_str(), stored, n);
@@ -703,9 +701,7 @@ void CKLVExportSession::WriteWARP(bool first)
         return;
     }
     const CKCArrayTD& block = *readRequest->data;
-    if (block.numPoints > kBlockSize)
-        throw new CKError("Invalid number of input points.");
-    uint8_t* stored = reinterpret_cast<uint8_t*>(TurnBuffer(false));
+    uint8_t* stored = reinterpret_cast<uint8_t*>(TurnBuffer(false, block.numPoints));
     writer.StoreData(&block, stored);
     writeBehind[0].Start([name = fileName, stored, n = block.numPoints] {
         CKWARPFile behind;
@@ -729,9 +725,7 @@ void CKLVExportSession::WriteAgilentBin(bool first)
         return;
     }
     const CKCArrayTD& block = *readRequest->data;
-    if (block.numPoints > kBlockSize)
-        throw new CKError("Invalid number of input points.");
-    int16_t* stored = TurnBuffer(false);
+    int16_t* stored = TurnBuffer(false, block.numPoints);
     writer.StoreData(&block, stored);
     writeBehind[0].Start([name = fileName, stored, n = block.numPoints] {
         CKAgilentBinFile behind;

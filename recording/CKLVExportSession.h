@@ -161,9 +161,10 @@ private:
     void ShowCaption(const char* caption);
     void CheckNotInput() const;
 
-    // The turn of the stored buffer the block is converted into (the first
-    // block's turn is the first).
-    int16_t* TurnBuffer(bool first);
+    // The turn of the stored buffer a block of `points` is converted into
+    // (the first block's turn is the first). "Invalid number of input
+    // points." beyond a block.
+    int16_t* TurnBuffer(bool first, int64_t points);
     void WriteKIQ(bool first);
     void WriteTIQ(bool first);
     void WriteMAT(bool first);
