@@ -60,8 +60,11 @@ bool CKLVPlaybackSession::Execute()
 {
     try {
         // Only the block steps send blocks and spectra; whatever any other
-        // step sends a display comes after those already handed out.
-        if (status != kStepNextBlock && status != kStepSpectrum && status != kStepRows)
+        // step sends a display comes after those already handed out. The end
+        // of a block's steps hands out nothing by itself (it flushes before
+        // the resets it posts at the range end): flushing there would wake a
+        // display for every block and undo the batches.
+        if (status != kStepNextBlock && status != kStepSpectrum && status != kStepRows && status != kStepEnd)
             FlushDisplays();
         switch (MajorState(status)) {
         case StatusStart: return StepStart();
@@ -479,6 +482,7 @@ bool CKLVPlaybackSession::RunEndOfStep()
             status = StatusFinishing;
             return true;
         }
+        FlushDisplays();
         PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotScrollingSpectrogram);
         PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotPersistenceSpectrum);
         chunkStartSample = direction == 1 ? rangeStartSample : rangeEndSample;
