@@ -193,7 +193,10 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
         record.index = targets[t].plot;
         record.pointerValue = entry.array.get();
     }
-    if (++held_ >= kBatch)
+    const auto now = Clock::now();
+    if (held_++ == 0)
+        heldSince_ = now;
+    if (held_ >= kBatch || now - heldSince_ >= std::chrono::milliseconds(kHoldMs))
         Flush();
 }
 

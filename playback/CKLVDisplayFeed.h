@@ -13,8 +13,10 @@
 //
 // Copies are held back and put into the queue a few at a time (Flush), so
 // that a display that has caught up wakes once for several blocks rather
-// than once for each: the session flushes before it sends the manager
-// anything else, and whenever its thread leaves its steps.
+// than once for each (on a virtual machine a wake-up costs the waker
+// microseconds, a good part of a small block's spectrum): the session flushes before it sends
+// the manager anything else, and whenever its thread leaves its steps; a
+// batch also goes when it is full or its oldest copy has waited kHoldMs.
 //
 // The session waits only when every copy is still on its way (the ring is
 // full), and then until a quarter of the ring is free, for a bounded time: when the time runs out it serves its
@@ -31,6 +33,7 @@
 #include "framework/CKGetSetData.h"
 #include "framework/CKThreadQueue.h"
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -57,6 +60,9 @@ public:
     static constexpr int kMaxTargets = 2;
     // Copies held back at most before they are put into the queue.
     static constexpr int kBatch = 32;
+    // How long a copy is held back at most: blocks that take long to compute
+    // still reach the displays at a steady pace.
+    static constexpr int kHoldMs = 20;
 
     struct Target {
         int paramType = 0;
@@ -112,4 +118,5 @@ private:
     std::unique_ptr<Entry[]> entries_;
     int next_ = 0; // the entry the next Send uses: the oldest in flight
     int held_ = 0; // copies before next_ not yet in a queue
+    std::chrono::steady_clock::time_point heldSince_; // when the oldest held copy was made
 };

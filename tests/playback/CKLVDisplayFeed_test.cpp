@@ -120,6 +120,57 @@ TEST(DisplayFeedTest, EveryCopyArrivesOnceInOrderAndTheSenderReusesItsArray)
     }
 }
 
+// Whether `display` has been handed `count` copies within ten seconds.
+bool Receives(Receiver& display, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (display.Received().size() < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return display.Received().size() == count;
+}
+
+// Copies are held back, so that a display wakes once for several: they go
+// when a batch is full, when the next copy comes after the oldest held one
+// has waited kHoldMs, or when the sender flushes; never one at a time.
+TEST(DisplayFeedTest, HeldCopiesGoAsAFullBatchAfterTheirHoldTimeOrOnAFlush)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    CKCArrayTD block = Block(0.0f);
+    auto send = [&](int i) {
+        block.data[0] = CKComplex(static_cast<float>(i), 0.0f);
+        feed.Send(&display, block, one, 1);
+    };
+
+    // A lone copy stays with the sender, however long.
+    send(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * TDFeed::kHoldMs));
+    EXPECT_TRUE(display.Received().empty());
+    // The next one finds it held past its time: both go.
+    send(1);
+    EXPECT_TRUE(Receives(display, 2));
+
+    // A full batch goes without a flush, at any pace.
+    for (int i = 2; i < 2 + TDFeed::kBatch; ++i)
+        send(i);
+    EXPECT_TRUE(Receives(display, 2 + TDFeed::kBatch));
+
+    // What a flush finds held goes at once.
+    send(100);
+    feed.Flush();
+    EXPECT_TRUE(Receives(display, 3 + TDFeed::kBatch));
+    const auto got = display.Received();
+    EXPECT_EQ(got.back().first, 100.0f);
+    for (int i = 0; i < 2 + TDFeed::kBatch; ++i)
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
+    ASSERT_TRUE(feed.WaitForAll(10000));
+}
+
 TEST(DisplayFeedTest, ASpectrumKeepsItsAxisAndTimesAndNoTargetSendsNothing)
 {
     Receiver display;
