@@ -102,9 +102,14 @@ CKLVDisplayFeed<Array>::~CKLVDisplayFeed()
 template <class Array>
 bool CKLVDisplayFeed<Array>::Fits(const Array& array)
 {
-    const auto bytes = static_cast<std::size_t>(std::max(array.numPoints, 0)) * sizeof(CKComplex);
+    return Fits(array.numPoints);
+}
+
+template <class Array>
+bool CKLVDisplayFeed<Array>::Fits(int64_t points)
+{
     // Every entry may come to hold one.
-    return bytes <= kBudgetBytes / kEntries;
+    return points <= static_cast<int64_t>(kBudgetBytes / kEntries / sizeof(CKComplex));
 }
 
 template <class Array>
@@ -175,12 +180,29 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
             SendWaiting(to, array, targets[t].paramType, targets[t].plot);
         return;
     }
+    CopyInto(*Claim(), array);
+    SendClaimed(to, targets, count);
+}
+
+template <class Array>
+Array* CKLVDisplayFeed<Array>::Claim()
+{
     Entry& entry = entries_[next_];
     while (!Reclaim(entry, 100)) {
     }
     if (!entry.array)
         entry.array.reset(cksignal::NewObject<Array>());
-    CopyInto(*entry.array, array);
+    return entry.array.get();
+}
+
+template <class Array>
+void CKLVDisplayFeed<Array>::SendClaimed(CKUIThread* to, const Target* targets, int count)
+{
+    count = std::min(count, kMaxTargets);
+    Entry& entry = entries_[next_];
+    // Claim made the entry free and gave it its array.
+    if (!to || count <= 0 || entry.inFlight || !entry.array)
+        return;
     next_ = (next_ + 1) % kEntries;
     entry.inFlight = true;
     entry.used = count;
@@ -188,7 +210,7 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
     for (int t = 0; t < count; ++t) {
         CKGetSetData& record = entry.records[t];
         record.doneEvent.Reset();
-        record.dataType = TypeOf(&array);
+        record.dataType = TypeOf(entry.array.get());
         record.paramType = targets[t].paramType;
         record.index = targets[t].plot;
         record.pointerValue = entry.array.get();

@@ -35,6 +35,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class CKUIThread;
@@ -78,8 +79,9 @@ public:
     CKLVDisplayFeed(const CKLVDisplayFeed&) = delete;
     CKLVDisplayFeed& operator=(const CKLVDisplayFeed&) = delete;
 
-    // Whether `array` travels as a copy through the ring.
+    // Whether `array` (an array of `points`) travels as a copy through the ring.
     static bool Fits(const Array& array);
+    static bool Fits(int64_t points);
 
     // True when the next Send finds a free copy; when it does not, true once
     // a quarter of the ring is free, waiting at most `ms` (held copies are
@@ -96,6 +98,18 @@ public:
     // asks first). Raises "The receiving thread is not serving its message
     // queue." when `to` refuses, and a receiver's error as WaitForRoom.
     void Send(CKUIThread* to, const Array& array, const Target* targets, int count);
+    // The copy the next Send fills, for a sender that fills it itself
+    // instead of filling an array of its own that Send then copies: a block
+    // cut straight into it costs one copy of its samples fewer. It is the
+    // sender's to write until it hands it out with SendClaimed, and to read
+    // until the ring comes round to it again (kEntries hand-offs later; the
+    // receivers only read it meanwhile). Waits for a free copy as Send
+    // does. A claim that is not handed out leaves the copy free: the next
+    // Claim or Send takes it again.
+    Array* Claim();
+    // Hands the claimed copy to `to` for each of the `count` targets, as Send
+    // hands out its copy (none: the copy stays free).
+    void SendClaimed(CKUIThread* to, const Target* targets, int count);
     // Puts the held copies into their receivers' queues, in order; raises
     // as Send.
     void Flush();

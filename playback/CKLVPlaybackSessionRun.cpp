@@ -350,10 +350,17 @@ bool CKLVPlaybackSession::CutBlock()
     if (!chunk || blockLength <= 0 || blockOffset < 0 ||
         static_cast<int64_t>(blockOffset) + blockLength > chunk->numPoints)
         return false;
+    using Feed = CKLVDisplayFeed<CKCArrayTD>;
+    blockTargetCount = gPlotMgrThread ? ActiveTargets({Feed::Target{PlotMgrParamNewData, PlotCurrentTimeDomain},
+                                                       Feed::Target{PlotMgrParamNewData, PlotTDPowerHistogram}},
+                                                      blockTargets)
+                                      : 0;
+    CKCArrayTD* into = blockTargetCount > 0 && Feed::Fits(blockLength) ? blockFeed->Claim() : block.get();
     const double rate = FileRate();
-    block->Set(blockLength, chunk->data + blockOffset, rate, chunk->startTime + blockOffset / rate);
-    block->freqOrigin = chunk->freqOrigin;
-    block->timeOrigin = timeOrigin;
+    into->Set(blockLength, chunk->data + blockOffset, rate, chunk->startTime + blockOffset / rate);
+    into->freqOrigin = chunk->freqOrigin;
+    into->timeOrigin = timeOrigin;
+    cutBlock = into;
     return true;
 }
 
@@ -371,7 +378,7 @@ void CKLVPlaybackSession::ShowProgress()
 void CKLVPlaybackSession::RunSpectrum()
 {
     if (!timeOverviewMode) {
-        spectrum.SetInput(block.get());
+        spectrum.SetInput(cutBlock);
         spectrum.Execute();
         CKCSpectrumArray* out = spectrum.output;
         if (fileInfo) {
@@ -407,12 +414,10 @@ void CKLVPlaybackSession::RunRows()
 
 void CKLVPlaybackSession::ShowBlock()
 {
-    using Target = CKLVDisplayFeed<CKCArrayTD>::Target;
-    Target to[CKLVDisplayFeed<CKCArrayTD>::kMaxTargets];
-    const int n = ActiveTargets({Target{PlotMgrParamNewData, PlotCurrentTimeDomain},
-                                 Target{PlotMgrParamNewData, PlotTDPowerHistogram}},
-                                to);
-    blockFeed->Send(gPlotMgrThread, *block, to, n);
+    if (cutBlock != block.get())
+        blockFeed->SendClaimed(gPlotMgrThread, blockTargets, blockTargetCount);
+    else
+        blockFeed->Send(gPlotMgrThread, *block, blockTargets, blockTargetCount);
 }
 
 void CKLVPlaybackSession::ShowSpectrum()

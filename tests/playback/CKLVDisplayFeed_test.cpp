@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -211,6 +212,62 @@ TEST(DisplayFeedTest, AFullRingWaitsBoundedAndABusyDisplayCatchesUp)
     display.gate.Set();
     ASSERT_TRUE(feed.WaitForAll(10000));
     EXPECT_EQ(display.Received().size(), static_cast<std::size_t>(TDFeed::kEntries));
+}
+
+// A sender that fills the next copy itself (a block cut straight into it)
+// hands out exactly what it wrote, and gets that copy again only once the
+// display has done with it: never while a display still reads it.
+TEST(DisplayFeedTest, AClaimedCopyGoesAsWrittenAndIsNotReusedWhileADisplayReadsIt)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    display.gate.Reset(); // busy in its first handler, the first copy in hand
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    const CKCArrayTD model = Block(0.0f, 24);
+    auto fill = [&](CKCArrayTD* into, int i) {
+        into->Set(&model);
+        into->data[0] = CKComplex(static_cast<float>(i), 0.0f);
+    };
+
+    // A claim that is not handed out, or handed to no target, leaves the copy free.
+    CKCArrayTD* first = feed.Claim();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(feed.Claim(), first);
+    fill(first, -1);
+    feed.SendClaimed(&display, one, 0);
+    EXPECT_EQ(feed.Claim(), first);
+
+    std::vector<const CKCArrayTD*> inFlight;
+    for (int i = 0; i < TDFeed::kEntries; ++i) {
+        ASSERT_TRUE(feed.WaitForRoom(0)) << i;
+        CKCArrayTD* into = feed.Claim();
+        // None of the copies still on their way.
+        ASSERT_EQ(std::find(inFlight.begin(), inFlight.end(), into), inFlight.end()) << i;
+        inFlight.push_back(into);
+        fill(into, i);
+        feed.SendClaimed(&display, one, 1);
+    }
+    EXPECT_EQ(inFlight.front(), first);
+    feed.Flush();
+    // Every copy is on its way: the next claim waits until the display has
+    // done with the oldest (its first, held in its handler).
+    EXPECT_FALSE(feed.WaitForRoom(30));
+    EXPECT_TRUE(display.Received().empty());
+    display.gate.Set();
+    CKCArrayTD* again = feed.Claim();
+    EXPECT_EQ(again, first);
+    ASSERT_GE(display.Received().size(), 1u);
+    fill(again, TDFeed::kEntries);
+    feed.SendClaimed(&display, one, 1);
+    ASSERT_TRUE(feed.WaitForAll(10000));
+
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(TDFeed::kEntries + 1));
+    for (int i = 0; i <= TDFeed::kEntries; ++i) {
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].points, 24) << i;
+    }
 }
 
 TEST(DisplayFeedTest, ADisplayThatStopsServingFreesTheRingAndRefusesMore)
