@@ -355,7 +355,7 @@ bool CKLVPlaybackSession::CutBlock()
                                                        Feed::Target{PlotMgrParamNewData, PlotTDPowerHistogram}},
                                                       blockTargets)
                                       : 0;
-    CKCArrayTD* into = blockTargetCount > 0 && Feed::Fits(blockLength) ? blockFeed->Claim() : block.get();
+    CKCArrayTD* into = blockTargetCount > 0 && Feed::Fits(blockLength) ? blockFeed->Claim(blockLength) : block.get();
     const double rate = FileRate();
     into->Set(blockLength, chunk->data + blockOffset, rate, chunk->startTime + blockOffset / rate);
     into->freqOrigin = chunk->freqOrigin;

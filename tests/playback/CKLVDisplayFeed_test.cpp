@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -96,7 +97,7 @@ TEST(DisplayFeedTest, EveryCopyArrivesOnceInOrderAndTheSenderReusesItsArray)
     const TDFeed::Target both[] = {{kData, 3}, {kData, 5}};
     CKCArrayTD block = Block(0.0f);
     // Three times the ring: copies are reused once served.
-    const int n = 3 * TDFeed::kEntries;
+    const int n = 3 * TDFeed::RingLength(16);
     for (int i = 0; i < n; ++i) {
         while (!feed.WaitForRoom(50)) {
         }
@@ -156,18 +157,20 @@ TEST(DisplayFeedTest, HeldCopiesGoAsAFullBatchAfterTheirHoldTimeOrOnAFlush)
     send(1);
     EXPECT_TRUE(Receives(display, 2));
 
-    // A full batch goes without a flush, at any pace.
-    for (int i = 2; i < 2 + TDFeed::kBatch; ++i)
+    // A full batch goes without a flush, at any pace: half the ring.
+    const int batch = TDFeed::Batch(16);
+    EXPECT_EQ(batch, TDFeed::kEntries / 2);
+    for (int i = 2; i < 2 + batch; ++i)
         send(i);
-    EXPECT_TRUE(Receives(display, 2 + TDFeed::kBatch));
+    EXPECT_TRUE(Receives(display, 2 + batch));
 
     // What a flush finds held goes at once.
     send(100);
     feed.Flush();
-    EXPECT_TRUE(Receives(display, 3 + TDFeed::kBatch));
+    EXPECT_TRUE(Receives(display, 3 + batch));
     const auto got = display.Received();
     EXPECT_EQ(got.back().first, 100.0f);
-    for (int i = 0; i < 2 + TDFeed::kBatch; ++i)
+    for (int i = 0; i < 2 + batch; ++i)
         ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
     ASSERT_TRUE(feed.WaitForAll(10000));
 }
@@ -200,7 +203,7 @@ TEST(DisplayFeedTest, AFullRingWaitsBoundedAndABusyDisplayCatchesUp)
     display.gate.Reset(); // busy in its first handler
     TDFeed feed;
     const TDFeed::Target one[] = {{kData, 3}};
-    for (int i = 0; i < TDFeed::kEntries; ++i) {
+    for (int i = 0; i < TDFeed::RingLength(16); ++i) {
         ASSERT_TRUE(feed.WaitForRoom(0)) << i;
         feed.Send(&display, Block(static_cast<float>(i)), one, 1);
     }
@@ -211,7 +214,7 @@ TEST(DisplayFeedTest, AFullRingWaitsBoundedAndABusyDisplayCatchesUp)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     display.gate.Set();
     ASSERT_TRUE(feed.WaitForAll(10000));
-    EXPECT_EQ(display.Received().size(), static_cast<std::size_t>(TDFeed::kEntries));
+    EXPECT_EQ(display.Received().size(), static_cast<std::size_t>(TDFeed::RingLength(16)));
 }
 
 // A sender that fills the next copy itself (a block cut straight into it)
@@ -231,17 +234,18 @@ TEST(DisplayFeedTest, AClaimedCopyGoesAsWrittenAndIsNotReusedWhileADisplayReadsI
     };
 
     // A claim that is not handed out, or handed to no target, leaves the copy free.
-    CKCArrayTD* first = feed.Claim();
+    CKCArrayTD* first = feed.Claim(24);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(feed.Claim(), first);
+    EXPECT_EQ(feed.Claim(24), first);
     fill(first, -1);
     feed.SendClaimed(&display, one, 0);
-    EXPECT_EQ(feed.Claim(), first);
+    EXPECT_EQ(feed.Claim(24), first);
 
     std::vector<const CKCArrayTD*> inFlight;
-    for (int i = 0; i < TDFeed::kEntries; ++i) {
+    const int ring = TDFeed::RingLength(24);
+    for (int i = 0; i < ring; ++i) {
         ASSERT_TRUE(feed.WaitForRoom(0)) << i;
-        CKCArrayTD* into = feed.Claim();
+        CKCArrayTD* into = feed.Claim(24);
         // None of the copies still on their way.
         ASSERT_EQ(std::find(inFlight.begin(), inFlight.end(), into), inFlight.end()) << i;
         inFlight.push_back(into);
@@ -255,16 +259,16 @@ TEST(DisplayFeedTest, AClaimedCopyGoesAsWrittenAndIsNotReusedWhileADisplayReadsI
     EXPECT_FALSE(feed.WaitForRoom(30));
     EXPECT_TRUE(display.Received().empty());
     display.gate.Set();
-    CKCArrayTD* again = feed.Claim();
+    CKCArrayTD* again = feed.Claim(24);
     EXPECT_EQ(again, first);
     ASSERT_GE(display.Received().size(), 1u);
-    fill(again, TDFeed::kEntries);
+    fill(again, ring);
     feed.SendClaimed(&display, one, 1);
     ASSERT_TRUE(feed.WaitForAll(10000));
 
     const auto got = display.Received();
-    ASSERT_EQ(got.size(), static_cast<std::size_t>(TDFeed::kEntries + 1));
-    for (int i = 0; i <= TDFeed::kEntries; ++i) {
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(ring + 1));
+    for (int i = 0; i <= ring; ++i) {
         ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
         ASSERT_EQ(got[static_cast<std::size_t>(i)].points, 24) << i;
     }
@@ -340,12 +344,72 @@ TEST(DisplayFeedTest, ADisplaysErrorComesBackToTheSenderOnce)
     EXPECT_TRUE(feed.WaitForAll(0));
 }
 
+// The ring holds as many copies as the 32 MiB budget allows at 8 bytes a
+// sample, between 64 and 256: small arrays get the whole ring, the biggest
+// that fit (65,536 samples, 512 KiB) 64 copies.
+TEST(DisplayFeedTest, TheRingHoldsWhatTheBudgetAllowsForTheArraysSize)
+{
+    struct Case {
+        int64_t points;
+        int ring;
+    };
+    for (const Case c : {Case{1, 256}, Case{501, 256}, Case{1839, 256}, Case{16384, 256}, Case{16385, 255},
+                         Case{20000, 209}, Case{32768, 128}, Case{65536, 64}}) {
+        EXPECT_EQ(TDFeed::RingLength(c.points), c.ring) << c.points;
+        EXPECT_EQ(TDFeed::Batch(c.points), c.ring / 2) << c.points;
+        EXPECT_TRUE(TDFeed::Fits(c.points)) << c.points;
+    }
+    EXPECT_FALSE(TDFeed::Fits(65537));
+}
+
+// A copy of another size changes the ring's length only once every copy on
+// its way is back; then the budget bounds the copies of the new size.
+TEST(DisplayFeedTest, ANewSizeWaitsForTheCopiesOfTheOldAndKeepsToTheBudget)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    display.gate.Reset(); // busy in its first handler
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    for (int i = 0; i < 3; ++i)
+        feed.Send(&display, Block(static_cast<float>(i)), one, 1);
+    feed.Flush();
+    const int big = 65536;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        feed.Send(&display, Block(3.0f, big), one, 1);
+        sent = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(sent.load());
+    display.gate.Set();
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    ASSERT_TRUE(feed.WaitForAll(10000));
+
+    display.gate.Reset();
+    const int ring = TDFeed::RingLength(big);
+    for (int i = 0; i < ring; ++i) {
+        ASSERT_TRUE(feed.WaitForRoom(0)) << i;
+        feed.Send(&display, Block(static_cast<float>(4 + i), big), one, 1);
+    }
+    EXPECT_FALSE(feed.WaitForRoom(0));
+    display.gate.Set();
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(4 + ring));
+    for (int i = 0; i < 4 + ring; ++i) {
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].points, i < 3 ? 16 : big) << i;
+    }
+}
+
 TEST(DisplayFeedTest, ABlockTooBigForItsShareTravelsAsAWaitingRequest)
 {
     Receiver display;
     ASSERT_TRUE(display.StartThread());
     TDFeed feed;
-    const int big = static_cast<int>(TDFeed::kBudgetBytes / TDFeed::kEntries / sizeof(CKComplex)) + 1;
+    const int big = static_cast<int>(TDFeed::kBudgetBytes / TDFeed::kMinEntries / sizeof(CKComplex)) + 1;
     CKCArrayTD block = Block(4.0f, big);
     EXPECT_FALSE(TDFeed::Fits(block));
     EXPECT_TRUE(TDFeed::Fits(Block(4.0f, big - 1)));

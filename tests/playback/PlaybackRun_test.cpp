@@ -132,9 +132,9 @@ TEST_F(PlaybackRunTest, ForwardPlayDeliversEveryBlockOfTheRangeOnceToTheActivePl
     const auto blocks = plots.Deliveries(kNewData, PlotCurrentTimeDomain);
     EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end(),
                                [](const auto& a, const auto& b) { return a.progress < b.progress; }));
-    // A display takes a block at most a ring of copies (64 blocks of 500
-    // samples, 5.3 % of the range) after the session cut it.
-    EXPECT_LE(blocks.front().progress, 6);
+    // A display takes a block at most a ring of copies (256 blocks of 500
+    // samples, 21.3 % of the range) after the session cut it.
+    EXPECT_LE(blocks.front().progress, 22);
     EXPECT_GE(plots.Deliveries().back().progress, 99);
     EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
     EXPECT_EQ(bar.GetLastPos(2), 0);
