@@ -378,8 +378,8 @@ void CKLVPlaybackSession::ShowProgress()
 void CKLVPlaybackSession::RunSpectrum()
 {
     if (!timeOverviewMode) {
-        spectrum.SetInput(cutBlock);
-        spectrum.Execute();
+        // Read where it was cut: the spectrum keeps no copy of it.
+        spectrum.Execute(cutBlock);
         CKCSpectrumArray* out = spectrum.output;
         if (fileInfo) {
             out->freqOrigin = fileInfo->centerFreq;
