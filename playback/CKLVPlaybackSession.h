@@ -343,6 +343,8 @@ public:
     int64_t SamplesInFile() const;
     const CKFileInfo* GetFileInfo() const { return fileInfo.get(); }
     const DataReadRequest* GetReadRequest() const { return readRequest.get(); }
+    // The block last cut: the plot display's copy of it when it took one,
+    // which holds it only until the next block is cut.
     const CKCArrayTD* GetBlock() const { return cutBlock ? cutBlock : block.get(); }
     CKLVSpectrum& GetSpectrum() { return spectrum; }
 

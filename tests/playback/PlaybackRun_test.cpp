@@ -504,11 +504,12 @@ TEST_F(PlaybackRunTest, HandOffsReachADisplayInBatchesNotOneBlockAtATime)
     int runs = 1;
     for (size_t i = 1; i < seen.size(); ++i)
         runs += seen[i] != seen[i - 1];
-    // Batches of 32 blocks make about 2 x 1197 / 32 = 75 runs; a display
-    // slower than the session fills the ring, which then hands out what it
-    // holds whenever it waits for room, in shorter runs (16 at the least
-    // while it waits for a quarter of the ring). One block at a time would
-    // make 2394: far more than four blocks to a run on average.
+    // Batches of half the ring (128 blocks of 1839 samples) make about
+    // 2 x 1197 / 128, some 19 runs; a display slower than the session fills
+    // the ring, which then hands out what it holds whenever it waits for
+    // room, in shorter runs (about 64 while it waits for a quarter of
+    // the ring). One block at a time would make 2394: far more than four
+    // blocks to a run on average.
     EXPECT_LE(runs, 2 * kBlocks / 4) << "hand-offs in " << runs << " runs";
     EXPECT_TRUE(Reported().empty());
 }
