@@ -57,24 +57,40 @@ void CKLVSpectrum::SetRBW(double newRBW)
     rbw = newRBW;
 }
 
+void CKLVSpectrum::TakeRate(const CKCArrayTD* block)
+{
+    if (!block)
+        throw new CKError("Null pointer to input data.");
+    if (block->numPoints < 1)
+        throw new CKError("Invalid number of input points.");
+    if (!(block->sampleRate > 0.0))
+        throw new CKError("Invalid input sample rate.");
+    if (Moved(block->sampleRate, sampleRate)) {
+        sampleRate = block->sampleRate;
+        rebuildTransform = true;
+    }
+}
+
 void CKLVSpectrum::SetInput(const CKCArrayTD* block)
 {
     try {
-        if (!block)
-            throw new CKError("Null pointer to input data.");
-        if (block->numPoints < 1)
-            throw new CKError("Invalid number of input points.");
-        if (!(block->sampleRate > 0.0))
-            throw new CKError("Invalid input sample rate.");
+        TakeRate(block);
         if (!input)
             input = NewObject<CKCArrayTD>();
         input->Set(block);
-        if (Moved(block->sampleRate, sampleRate)) {
-            sampleRate = block->sampleRate;
-            rebuildTransform = true;
-        }
     } catch (CKError* e) {
         e->AddFunctionName("CKLVSpectrum::SetInput");
+        throw;
+    }
+}
+
+void CKLVSpectrum::Execute(const CKCArrayTD* block)
+{
+    try {
+        TakeRate(block);
+        Compute(*block);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVSpectrum::Execute");
         throw;
     }
 }
@@ -109,64 +125,69 @@ void CKLVSpectrum::Execute()
     try {
         if (!input)
             throw new CKError("Null pointer to input data.");
-        if (input->numPoints < 1 || !input->data)
-            throw new CKError("Invalid number of points in the input data.");
-        if (!(input->sampleRate > 0.0))
-            throw new CKError("Invalid sample rate for the input data.");
-        if (numFreqs < 2)
-            throw new CKError(kBadFreqCount);
-        const double fs0 = startFreq - centerFreq;
-        const double fs1 = stopFreq - centerFreq;
-        if (!(fs1 > fs0))
-            throw new CKError("Stop frequency less than or equal to start frequency.");
-        if (!(rbw > 0.0))
-            throw new CKError(kBadRBW);
-        // The rate of SetInput; 0 only when the fields were written directly.
-        if (!(sampleRate > 0.0))
-            throw new CKError("Invalid sample rate for the input data.");
-
-        const int n = CKDSPWindow::CalcNumSamples(sampleRate, rbw, shape);
-        if (n < 3)
-            throw new CKError("Resolution bandwidth too large. Please decrease the RBW.");
-        if (n > input->numPoints)
-            throw new CKError("Resolution bandwidth too small. Please increase the RBW.");
-
-        // An owner that skipped Setup gets the objects made here.
-        if (!window || !czt || !output)
-            Setup();
-
-        if (n != window->numPoints) {
-            rebuildWindow = true;
-            rebuildTransform = true;
-        }
-        if (rebuildWindow) {
-            window->SetShape(shape);
-            window->SetNumPoints(n);
-            window->Make();
-            rebuildWindow = false;
-        }
-
-        const double df = (fs1 - fs0) / (numFreqs - 1);
-        const double dt = 1.0 / sampleRate;
-        if (rebuildTransform) {
-            czt->SetTimeParameters(n, 0.0, dt);
-            czt->SetFreqParameters(numFreqs, fs0, df);
-            czt->Initialize(CZTDirection::TimeToFreq);
-            rebuildTransform = false;
-        }
-
-        WorkBuffer<CKComplex> block(n);
-        CKArrayMath::CopyArray(input->data, n, block.get());
-        window->Apply(block.get(), n);
-        czt->Compute(block.get());
-
-        output->Set(numFreqs, czt->output, startFreq, df);
-        output->SetTimeOrigin(input->GetTimeOrigin());
-        output->blockStartTime = input->startTime;
-        output->blockHalfDuration = (n / 2) / sampleRate;
-        output->blockCenterTime = output->blockStartTime + output->blockHalfDuration;
+        Compute(*input);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVSpectrum::Execute");
         throw;
     }
+}
+
+void CKLVSpectrum::Compute(const CKCArrayTD& in)
+{
+    if (in.numPoints < 1 || !in.data)
+        throw new CKError("Invalid number of points in the input data.");
+    if (!(in.sampleRate > 0.0))
+        throw new CKError("Invalid sample rate for the input data.");
+    if (numFreqs < 2)
+        throw new CKError(kBadFreqCount);
+    const double fs0 = startFreq - centerFreq;
+    const double fs1 = stopFreq - centerFreq;
+    if (!(fs1 > fs0))
+        throw new CKError("Stop frequency less than or equal to start frequency.");
+    if (!(rbw > 0.0))
+        throw new CKError(kBadRBW);
+    // The rate of SetInput; 0 only when the fields were written directly.
+    if (!(sampleRate > 0.0))
+        throw new CKError("Invalid sample rate for the input data.");
+
+    const int n = CKDSPWindow::CalcNumSamples(sampleRate, rbw, shape);
+    if (n < 3)
+        throw new CKError("Resolution bandwidth too large. Please decrease the RBW.");
+    if (n > in.numPoints)
+        throw new CKError("Resolution bandwidth too small. Please increase the RBW.");
+
+    // An owner that skipped Setup gets the objects made here.
+    if (!window || !czt || !output)
+        Setup();
+
+    if (n != window->numPoints) {
+        rebuildWindow = true;
+        rebuildTransform = true;
+    }
+    if (rebuildWindow) {
+        window->SetShape(shape);
+        window->SetNumPoints(n);
+        window->Make();
+        rebuildWindow = false;
+    }
+
+    const double df = (fs1 - fs0) / (numFreqs - 1);
+    const double dt = 1.0 / sampleRate;
+    if (rebuildTransform) {
+        czt->SetTimeParameters(n, 0.0, dt);
+        czt->SetFreqParameters(numFreqs, fs0, df);
+        czt->Initialize(CZTDirection::TimeToFreq);
+        rebuildTransform = false;
+    }
+
+    WorkBuffer<CKComplex> block(n);
+    CKArrayMath::CopyArray(in.data, n, block.get());
+    window->Apply(block.get(), n);
+    czt->Compute(block.get());
+
+    output->Set(numFreqs, czt->output, startFreq, df);
+    output->SetTimeOrigin(in.GetTimeOrigin());
+    output->blockStartTime = in.startTime;
+    output->blockHalfDuration = (n / 2) / sampleRate;
+    output->blockCenterTime = output->blockStartTime + output->blockHalfDuration;
 }

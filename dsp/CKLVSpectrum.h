@@ -64,6 +64,15 @@ public:
     // increase the RBW." for N above the block length; see the .cpp for the
     // other checks. `output` keeps the previous result on such failures.
     void Execute();
+    // SetInput and Execute in one, reading `block` where it lies: no copy of
+    // it is made, and `input` keeps what it held. The same errors.
+    void Execute(const CKCArrayTD* block);
     // The window length Execute would use.
     int CalcNumSamples(double rbw, double sampleRate) const;
+
+private:
+    // SetInput's checks of `block`, and the rate it brings.
+    void TakeRate(const CKCArrayTD* block);
+    // Execute on `in`.
+    void Compute(const CKCArrayTD& in);
 };

@@ -88,8 +88,8 @@ CKLVDisplayFeed<Array>::~CKLVDisplayFeed()
     // A receiver that serves, or has stopped serving, has its copies done in
     // moments; one stuck beyond this keeps them (never freed under it).
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (int i = 0; i < kEntries - held_; ++i) {
-        Entry& entry = entries_[(next_ + i) % kEntries];
+    for (int i = 0; i < length_ - held_; ++i) {
+        Entry& entry = entries_[(next_ + i) % length_];
         for (int r = 0; r < entry.used && entry.inFlight; ++r) {
             if (!entry.records[r].doneEvent.WaitFor(MsLeft(deadline))) {
                 entries_.release();
@@ -102,9 +102,40 @@ CKLVDisplayFeed<Array>::~CKLVDisplayFeed()
 template <class Array>
 bool CKLVDisplayFeed<Array>::Fits(const Array& array)
 {
-    const auto bytes = static_cast<std::size_t>(std::max(array.numPoints, 0)) * sizeof(CKComplex);
+    return Fits(array.numPoints);
+}
+
+template <class Array>
+bool CKLVDisplayFeed<Array>::Fits(int64_t points)
+{
     // Every entry may come to hold one.
-    return bytes <= kBudgetBytes / kEntries;
+    return points <= static_cast<int64_t>(kBudgetBytes / kMinEntries / sizeof(CKComplex));
+}
+
+template <class Array>
+int CKLVDisplayFeed<Array>::RingLength(int64_t points)
+{
+    const auto bytes = static_cast<std::size_t>(std::max<int64_t>(points, 1)) * sizeof(CKComplex);
+    return static_cast<int>(std::clamp<std::size_t>(kBudgetBytes / bytes, kMinEntries, kEntries));
+}
+
+template <class Array>
+void CKLVDisplayFeed<Array>::FitRingTo(int64_t points)
+{
+    const int length = RingLength(points);
+    if (length == length_)
+        return;
+    // Every copy comes back first: they sit all round the ring.
+    for (int i = 0; i < length_; ++i) {
+        while (!Reclaim(entries_[(next_ + i) % length_], 100)) {
+        }
+    }
+    // Copies beyond the new length would keep memory the budget no longer
+    // allows for them.
+    for (int i = length; i < kEntries; ++i)
+        entries_[i].array.reset();
+    length_ = length;
+    next_ = 0;
 }
 
 template <class Array>
@@ -146,8 +177,8 @@ bool CKLVDisplayFeed<Array>::WaitForRoom(int ms)
     // A full ring: a quarter of it is freed before the sender goes on, so
     // that it does not wake for every copy a display takes.
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    for (int i = 0; i < kEntries / 4; ++i)
-        if (!Reclaim(entries_[(next_ + i) % kEntries], MsLeft(deadline)))
+    for (int i = 0; i < length_ / 4; ++i)
+        if (!Reclaim(entries_[(next_ + i) % length_], MsLeft(deadline)))
             return false;
     return true;
 }
@@ -157,8 +188,8 @@ bool CKLVDisplayFeed<Array>::WaitForAll(int ms)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     // Oldest first: the order the receivers serve them in.
-    for (int i = 0; i < kEntries; ++i)
-        if (!Reclaim(entries_[(next_ + i) % kEntries], MsLeft(deadline)))
+    for (int i = 0; i < length_; ++i)
+        if (!Reclaim(entries_[(next_ + i) % length_], MsLeft(deadline)))
             return false;
     return true;
 }
@@ -175,25 +206,46 @@ void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Targ
             SendWaiting(to, array, targets[t].paramType, targets[t].plot);
         return;
     }
+    CopyInto(*Claim(array.numPoints), array);
+    SendClaimed(to, targets, count);
+}
+
+template <class Array>
+Array* CKLVDisplayFeed<Array>::Claim(int64_t points)
+{
+    FitRingTo(points);
     Entry& entry = entries_[next_];
     while (!Reclaim(entry, 100)) {
     }
     if (!entry.array)
         entry.array.reset(cksignal::NewObject<Array>());
-    CopyInto(*entry.array, array);
-    next_ = (next_ + 1) % kEntries;
+    return entry.array.get();
+}
+
+template <class Array>
+void CKLVDisplayFeed<Array>::SendClaimed(CKUIThread* to, const Target* targets, int count)
+{
+    count = std::min(count, kMaxTargets);
+    Entry& entry = entries_[next_];
+    // Claim made the entry free and gave it its array.
+    if (!to || count <= 0 || entry.inFlight || !entry.array)
+        return;
+    next_ = (next_ + 1) % length_;
     entry.inFlight = true;
     entry.used = count;
     entry.to = to;
     for (int t = 0; t < count; ++t) {
         CKGetSetData& record = entry.records[t];
         record.doneEvent.Reset();
-        record.dataType = TypeOf(&array);
+        record.dataType = TypeOf(entry.array.get());
         record.paramType = targets[t].paramType;
         record.index = targets[t].plot;
         record.pointerValue = entry.array.get();
     }
-    if (++held_ >= kBatch)
+    const auto now = Clock::now();
+    if (held_++ == 0)
+        heldSince_ = now;
+    if (held_ >= length_ / 2 || now - heldSince_ >= std::chrono::milliseconds(kHoldMs))
         Flush();
 }
 
@@ -204,7 +256,7 @@ void CKLVDisplayFeed<Array>::Flush()
     // lock of its queue and one wake-up for the lot. No wait for room in the
     // receiver's queue: the ring bounds what waits there. A refused put
     // completes the records at once.
-    CKQueueMessage batch[kBatch * kMaxTargets];
+    CKQueueMessage batch[kEntries / 2 * kMaxTargets];
     int n = 0;
     CKUIThread* to = nullptr;
     bool refused = false;
@@ -214,9 +266,9 @@ void CKLVDisplayFeed<Array>::Flush()
         n = 0;
     };
     while (held_ > 0) {
-        Entry& entry = entries_[(next_ - held_ + kEntries) % kEntries];
+        Entry& entry = entries_[(next_ - held_ + length_) % length_];
         --held_;
-        if (entry.to != to || n + entry.used > kBatch * kMaxTargets) {
+        if (entry.to != to || n + entry.used > kEntries / 2 * kMaxTargets) {
             put();
             to = entry.to;
         }
@@ -233,7 +285,7 @@ void CKLVDisplayFeed<Array>::Discard()
 {
     // Held copies were never queued, so no receiver refers to them.
     while (held_ > 0) {
-        Entry& entry = entries_[(next_ - held_ + kEntries) % kEntries];
+        Entry& entry = entries_[(next_ - held_ + length_) % length_];
         --held_;
         entry.inFlight = false;
         entry.used = 0;

@@ -13,8 +13,10 @@
 //
 // Copies are held back and put into the queue a few at a time (Flush), so
 // that a display that has caught up wakes once for several blocks rather
-// than once for each: the session flushes before it sends the manager
-// anything else, and whenever its thread leaves its steps.
+// than once for each (on a virtual machine a wake-up costs the waker
+// microseconds, a good part of a small block's spectrum): the session flushes before it sends
+// the manager anything else, and whenever its thread leaves its steps; a
+// batch also goes when it is full or its oldest copy has waited kHoldMs.
 //
 // The session waits only when every copy is still on its way (the ring is
 // full), and then until a quarter of the ring is free, for a bounded time: when the time runs out it serves its
@@ -31,7 +33,9 @@
 #include "framework/CKGetSetData.h"
 #include "framework/CKThreadQueue.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 class CKUIThread;
@@ -47,16 +51,22 @@ bool IsFeedMessage(const CKQueueMessage& message);
 template <class Array>
 class CKLVDisplayFeed {
 public:
-    // Copies on their way at most; more is no faster (a display that keeps
-    // up needs a few), the rest covers a display thread's late wake-up.
-    static constexpr int kEntries = 64;
+    // Copies on their way at most: the ring. Small arrays get the whole of
+    // it, bigger ones as many as kBudgetBytes holds, down to kMinEntries
+    // (see RingLength). A display that keeps up needs a few; the rest covers
+    // a display thread's drawing and late wake-up, and lets the copies go in
+    // big batches.
+    static constexpr int kEntries = 256;
+    static constexpr int kMinEntries = 64;
     // Bytes of copies a feed may hold. An array too big for its share of it
-    // (64 Ki samples) goes as a waiting request, without a copy.
+    // at kMinEntries (64 Ki samples) goes as a waiting request, without a
+    // copy.
     static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
     // Targets of one hand-off: one copy, one request per plot.
     static constexpr int kMaxTargets = 2;
-    // Copies held back at most before they are put into the queue.
-    static constexpr int kBatch = 32;
+    // How long a copy is held back at most: blocks that take long to compute
+    // still reach the displays at a steady pace.
+    static constexpr int kHoldMs = 20;
 
     struct Target {
         int paramType = 0;
@@ -72,8 +82,15 @@ public:
     CKLVDisplayFeed(const CKLVDisplayFeed&) = delete;
     CKLVDisplayFeed& operator=(const CKLVDisplayFeed&) = delete;
 
-    // Whether `array` travels as a copy through the ring.
+    // Whether `array` (an array of `points`) travels as a copy through the ring.
     static bool Fits(const Array& array);
+    static bool Fits(int64_t points);
+    // The copies on their way at most for arrays of `points` that fit, and
+    // how many are held back at most before they are put into the queue:
+    // half the ring, so that a display takes in one half while the sender
+    // fills the other.
+    static int RingLength(int64_t points);
+    static int Batch(int64_t points) { return RingLength(points) / 2; }
 
     // True when the next Send finds a free copy; when it does not, true once
     // a quarter of the ring is free, waiting at most `ms` (held copies are
@@ -90,6 +107,19 @@ public:
     // asks first). Raises "The receiving thread is not serving its message
     // queue." when `to` refuses, and a receiver's error as WaitForRoom.
     void Send(CKUIThread* to, const Array& array, const Target* targets, int count);
+    // The copy the next Send fills, for a sender that fills it itself
+    // instead of filling an array of its own that Send then copies: a block
+    // cut straight into it costs one copy of its samples fewer; `points`,
+    // the size it will be given, must fit. It is the sender's to write until
+    // it hands it out with SendClaimed, and to read until the ring comes
+    // round to it again (RingLength hand-offs later, or a claim of another
+    // size; the receivers only read it meanwhile). Waits for a free copy as
+    // Send does. A claim that is not handed out leaves the copy free: the
+    // next Claim or Send takes it again.
+    Array* Claim(int64_t points);
+    // Hands the claimed copy to `to` for each of the `count` targets, as Send
+    // hands out its copy (none: the copy stays free).
+    void SendClaimed(CKUIThread* to, const Target* targets, int count);
     // Puts the held copies into their receivers' queues, in order; raises
     // as Send.
     void Flush();
@@ -108,8 +138,14 @@ private:
     // Frees an entry whose requests are all done within `ms`; false when one
     // is not.
     bool Reclaim(Entry& entry, int ms);
+    // Makes the ring as long as arrays of `points` may have it: once every
+    // copy is back when its length changes, whose arrays beyond the new
+    // length are freed.
+    void FitRingTo(int64_t points);
 
     std::unique_ptr<Entry[]> entries_;
-    int next_ = 0; // the entry the next Send uses: the oldest in flight
-    int held_ = 0; // copies before next_ not yet in a queue
+    int length_ = kMinEntries; // entries in use, from the first
+    int next_ = 0;             // the entry the next Send uses: the oldest in flight
+    int held_ = 0;             // copies before next_ not yet in a queue
+    std::chrono::steady_clock::time_point heldSince_; // when the oldest held copy was made
 };

@@ -24,6 +24,7 @@
 #include "dsp/CKLVSpectrum.h"
 #include "framework/CKBoundParamIds.h"
 #include "framework/CKSessionStatus.h"
+#include "playback/CKLVDisplayFeed.h"
 #include "signal/CKDateTime.h"
 
 #include <atomic>
@@ -36,8 +37,6 @@ class CKFileInfo;
 class CKGetSetData;
 class CKStatusBar;
 class DataReadRequest;
-template <class Array>
-class CKLVDisplayFeed;
 
 // Parameter ids of the playback session's get, set and no-wait requests; one
 // numbering serves all three. The zoom mode that the framework's bound no-wait
@@ -344,7 +343,9 @@ public:
     int64_t SamplesInFile() const;
     const CKFileInfo* GetFileInfo() const { return fileInfo.get(); }
     const DataReadRequest* GetReadRequest() const { return readRequest.get(); }
-    const CKCArrayTD* GetBlock() const { return block.get(); }
+    // The block last cut: the plot display's copy of it when it took one,
+    // which holds it only until the next block is cut.
+    const CKCArrayTD* GetBlock() const { return cutBlock ? cutBlock : block.get(); }
     CKLVSpectrum& GetSpectrum() { return spectrum; }
 
     // ---- run control and position (not saved) ----
@@ -496,8 +497,8 @@ private:
     // `all`), after a short wait; when not, the step is tried again after
     // the thread has served its queue.
     bool DisplaysHaveRoom(bool all);
-    // The block at blockOffset of the chunk, delivered; false when the chunk
-    // does not hold it.
+    // The block at blockOffset of the chunk, delivered (cutBlock); false when
+    // the chunk does not hold it.
     bool CutBlock();
     // Lets go of the chunk's samples (the next read starts afresh).
     void ReleaseChunk();
@@ -520,6 +521,14 @@ private:
     std::unique_ptr<CKFileInfo> fileInfo;
     std::unique_ptr<DataReadRequest> readRequest;
     std::unique_ptr<CKCArrayTD> block;
+    // The block last cut. One that the plot display takes is cut straight
+    // into the block feed's copy for it (a copy of its samples fewer), which
+    // the session only reads after handing it out, until the next cut;
+    // otherwise `block`.
+    const CKCArrayTD* cutBlock = nullptr;
+    // The plot display's active targets of that block, read when it was cut.
+    CKLVDisplayFeed<CKCArrayTD>::Target blockTargets[CKLVDisplayFeed<CKCArrayTD>::kMaxTargets];
+    int blockTargetCount = 0;
     CKLVSpectrum spectrum;
     // The hand-offs to the displays: blocks and spectra to the plot manager,
     // spectra to the spectrogram manager. Made with the first run.

@@ -60,8 +60,11 @@ bool CKLVPlaybackSession::Execute()
 {
     try {
         // Only the block steps send blocks and spectra; whatever any other
-        // step sends a display comes after those already handed out.
-        if (status != kStepNextBlock && status != kStepSpectrum && status != kStepRows)
+        // step sends a display comes after those already handed out. The end
+        // of a block's steps hands out nothing by itself (it flushes before
+        // the resets it posts at the range end): flushing there would wake a
+        // display for every block and undo the batches.
+        if (status != kStepNextBlock && status != kStepSpectrum && status != kStepRows && status != kStepEnd)
             FlushDisplays();
         switch (MajorState(status)) {
         case StatusStart: return StepStart();
@@ -347,10 +350,17 @@ bool CKLVPlaybackSession::CutBlock()
     if (!chunk || blockLength <= 0 || blockOffset < 0 ||
         static_cast<int64_t>(blockOffset) + blockLength > chunk->numPoints)
         return false;
+    using Feed = CKLVDisplayFeed<CKCArrayTD>;
+    blockTargetCount = gPlotMgrThread ? ActiveTargets({Feed::Target{PlotMgrParamNewData, PlotCurrentTimeDomain},
+                                                       Feed::Target{PlotMgrParamNewData, PlotTDPowerHistogram}},
+                                                      blockTargets)
+                                      : 0;
+    CKCArrayTD* into = blockTargetCount > 0 && Feed::Fits(blockLength) ? blockFeed->Claim(blockLength) : block.get();
     const double rate = FileRate();
-    block->Set(blockLength, chunk->data + blockOffset, rate, chunk->startTime + blockOffset / rate);
-    block->freqOrigin = chunk->freqOrigin;
-    block->timeOrigin = timeOrigin;
+    into->Set(blockLength, chunk->data + blockOffset, rate, chunk->startTime + blockOffset / rate);
+    into->freqOrigin = chunk->freqOrigin;
+    into->timeOrigin = timeOrigin;
+    cutBlock = into;
     return true;
 }
 
@@ -368,8 +378,8 @@ void CKLVPlaybackSession::ShowProgress()
 void CKLVPlaybackSession::RunSpectrum()
 {
     if (!timeOverviewMode) {
-        spectrum.SetInput(block.get());
-        spectrum.Execute();
+        // Read where it was cut: the spectrum keeps no copy of it.
+        spectrum.Execute(cutBlock);
         CKCSpectrumArray* out = spectrum.output;
         if (fileInfo) {
             out->freqOrigin = fileInfo->centerFreq;
@@ -404,12 +414,10 @@ void CKLVPlaybackSession::RunRows()
 
 void CKLVPlaybackSession::ShowBlock()
 {
-    using Target = CKLVDisplayFeed<CKCArrayTD>::Target;
-    Target to[CKLVDisplayFeed<CKCArrayTD>::kMaxTargets];
-    const int n = ActiveTargets({Target{PlotMgrParamNewData, PlotCurrentTimeDomain},
-                                 Target{PlotMgrParamNewData, PlotTDPowerHistogram}},
-                                to);
-    blockFeed->Send(gPlotMgrThread, *block, to, n);
+    if (cutBlock != block.get())
+        blockFeed->SendClaimed(gPlotMgrThread, blockTargets, blockTargetCount);
+    else
+        blockFeed->Send(gPlotMgrThread, *block, blockTargets, blockTargetCount);
 }
 
 void CKLVPlaybackSession::ShowSpectrum()
@@ -479,6 +487,7 @@ bool CKLVPlaybackSession::RunEndOfStep()
             status = StatusFinishing;
             return true;
         }
+        FlushDisplays();
         PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotScrollingSpectrogram);
         PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotPersistenceSpectrum);
         chunkStartSample = direction == 1 ? rangeStartSample : rangeEndSample;

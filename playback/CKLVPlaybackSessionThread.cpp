@@ -3,9 +3,10 @@
 namespace {
 constexpr intptr_t kPlayTimeOverview = 3;
 // Steps one continue may run back to back while nothing else waits (a
-// message that comes ends the run of steps at once): a few blocks' worth,
-// whose hand-offs to the displays go out together when the run of steps ends.
-constexpr int kStepsPerContinue = 128;
+// message that comes ends the run of steps at once): four to a block, as
+// many blocks as the biggest batch of hand-offs to a display, which goes
+// out whole at the latest when the run of steps ends.
+constexpr int kStepsPerContinue = 4 * CKLVDisplayFeed<CKCArrayTD>::kEntries / 2;
 } // namespace
 
 CKLVPlaybackSessionThread::CKLVPlaybackSessionThread() : CKEngineThread("CKLVPlaybackSessionThread")

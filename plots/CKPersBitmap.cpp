@@ -294,8 +294,11 @@ void CKPersBitmap::AddTrace(const float* values, int count, float upper, float l
         oldPixels_.swap(tracePixels_);
         std::swap(oldCount_, traceCount_);
         ClearTrace(nullptr);
-        DrawTrace(nullptr);
-        if (pendingDecrement_ != 0 || clampDue_) {
+        // Every other count within its limits: the trace's own are counted
+        // as it passes them, touching each pixel once.
+        const bool whole = pendingDecrement_ != 0 || clampDue_;
+        DrawTrace(nullptr, !whole);
+        if (whole) {
             // The decay step of the trace before, this trace's counts and the
             // limits, over every pixel as the whole computation does them.
             const int32_t d = pendingDecrement_;
@@ -309,13 +312,6 @@ void CKPersBitmap::AddTrace(const float* values, int count, float upper, float l
             });
             pendingDecrement_ = 0;
             clampDue_ = false;
-        } else {
-            // Every other count is within its limits already.
-            const std::size_t* k = tracePixels_.data();
-            for (std::size_t j = 0; j < traceCount_; ++j) {
-                const int64_t c = std::min<int64_t>(int64_t{hitCounts[k[j]]} + lineValue, kMaxCount);
-                hitCounts[k[j]] = static_cast<int32_t>(std::max<int64_t>(c, 0));
-            }
         }
         if (persistenceType != PersistenceInfinite && decayPeriod > 0 && ++decayCounter >= decayPeriod) {
             decayCounter = 0;
@@ -352,6 +348,8 @@ void CKPersBitmap::ClearTrace(const plat::Rgb* table)
 
 namespace {
 
+enum : int { kArtOnly = 0, kCount = 1, kPicture = 2 };
+
 // The layers a trace passes, and what it adds to them.
 struct TracePen {
     int32_t* art;
@@ -364,16 +362,19 @@ struct TracePen {
     int32_t value;
     bool overlay;
 
-    // Counting brings the pixel up to date at once: counted once however
-    // often the trace passes it.
-    template <bool kCount>
+    // What a pixel the trace passes takes besides its line art: its count
+    // (kCount), and with it its intensity and colour (kPicture). Counted
+    // once however often the trace passes it.
+    template <int kMode>
     void Plot(std::size_t k)
     {
         if (art[k] == 0) {
             list[count++] = k;
-            if constexpr (kCount) {
+            if constexpr (kMode != kArtOnly) {
                 const int64_t c = std::min<int64_t>(int64_t{counts[k]} + value, CKPersBitmap::kMaxCount);
                 counts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+            }
+            if constexpr (kMode == kPicture) {
                 const int16_t v = RootIntensity(counts[k]);
                 level[k] = v;
                 out[k] = overlay ? CKPersBitmap::kOverlayColor : table[v];
@@ -383,48 +384,48 @@ struct TracePen {
     }
 
     // n pixels from k on, step apart (a column's run of rows).
-    template <bool kCount>
+    template <int kMode>
     void Run(std::size_t k, std::ptrdiff_t step, int n)
     {
         for (int j = 0; j < n; ++j, k += step)
-            Plot<kCount>(k);
+            Plot<kMode>(k);
     }
 
     // Bresenham from (x, y0) to (x + 1, y1), which steps along the rows
     // whenever they change: the first (dy - 1) / 2 + 1 pixels stay in
     // column x, the rest go to column x + 1.
-    template <bool kCount>
+    template <int kMode>
     void Segment(int x, int y0, int y1, std::size_t stride)
     {
         const std::size_t k0 = static_cast<std::size_t>(y0) * stride + x;
         if (y0 == y1) {
-            Plot<kCount>(k0);
-            Plot<kCount>(k0 + 1);
+            Plot<kMode>(k0);
+            Plot<kMode>(k0 + 1);
             return;
         }
         const int dy = std::abs(y1 - y0);
         const std::ptrdiff_t step =
             y1 > y0 ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
         const int first = (dy - 1) / 2 + 1;
-        Run<kCount>(k0, step, first);
-        Run<kCount>(k0 + 1 + static_cast<std::size_t>(step * first), step, dy + 1 - first);
+        Run<kMode>(k0, step, first);
+        Run<kMode>(k0 + 1 + static_cast<std::size_t>(step * first), step, dy + 1 - first);
     }
 
-    template <bool kCount>
+    template <int kMode>
     void Trace(const int32_t* rowsOf, int points, std::size_t stride)
     {
         if (points == 1) {
-            Plot<kCount>(static_cast<std::size_t>(rowsOf[0]) * stride);
+            Plot<kMode>(static_cast<std::size_t>(rowsOf[0]) * stride);
             return;
         }
         for (int i = 0; i + 1 < points; ++i)
-            Segment<kCount>(i, rowsOf[i], rowsOf[i + 1], stride);
+            Segment<kMode>(i, rowsOf[i], rowsOf[i + 1], stride);
     }
 };
 
 } // namespace
 
-void CKPersBitmap::DrawTrace(const plat::Rgb* table)
+void CKPersBitmap::DrawTrace(const plat::Rgb* table, bool count)
 {
     // Room for every pixel the segments can reach (each at most its rows
     // changed plus both ends); the list only grows, so a trace allocates
@@ -438,9 +439,11 @@ void CKPersBitmap::DrawTrace(const plat::Rgb* table)
                  tracePixels_.data(), 0, lineValue, overlay};
     const std::size_t stride = static_cast<std::size_t>(points);
     if (table)
-        pen.Trace<true>(traceRows_, points, stride);
+        pen.Trace<kPicture>(traceRows_, points, stride);
+    else if (count)
+        pen.Trace<kCount>(traceRows_, points, stride);
     else
-        pen.Trace<false>(traceRows_, points, stride);
+        pen.Trace<kArtOnly>(traceRows_, points, stride);
     traceCount_ = pen.count;
 }
 

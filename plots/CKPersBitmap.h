@@ -131,8 +131,10 @@ public:
 private:
     void FreeLayers();
     // With a table, the pixels are brought up to date as well (the picture
-    // follows the counts everywhere else).
-    void DrawTrace(const plat::Rgb* table);
+    // follows the counts everywhere else); with `count`, only their counts
+    // take the trace (all counts are within their limits, no decay step
+    // waits).
+    void DrawTrace(const plat::Rgb* table, bool count = false);
     void ClearTrace(const plat::Rgb* table);
     void Accumulate(const CKColorMap* colorMap, bool decay);
     // The rows of a trace, its line art and pixel list (the trace before

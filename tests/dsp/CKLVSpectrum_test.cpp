@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -56,6 +57,47 @@ TEST(CKLVSpectrumTest, OnBinToneHasItsAmplitude)
     }
     EXPECT_EQ(s.window->numPoints, 1839);
     EXPECT_EQ(s.window->shape, WindowShape::Gaussian346);
+}
+
+// Execute on a block reads it where it lies: the tone's amplitude and the
+// block's times as with SetInput, the rate taken the same way, no copy kept
+// (input stays as it was), and SetInput's errors under Execute's name.
+TEST(CKLVSpectrumTest, ExecuteOnABlockReadsItInPlace)
+{
+    CKLVSpectrum s;
+    Configure(s);
+    auto block = Block(dsptest::Tone(4000, 123e3, kRate, 0.5, 0.3), kRate, 2.5);
+    s.Execute(block.get());
+    EXPECT_EQ(s.input, nullptr);
+    EXPECT_EQ(s.sampleRate, kRate);
+    ASSERT_EQ(s.output->numPoints, 801);
+    EXPECT_NEAR(std::abs(ToCd(s.output->data[523])), 0.5, 5e-6);
+    EXPECT_DOUBLE_EQ(s.output->blockStartTime, 2.5);
+    EXPECT_DOUBLE_EQ(s.output->blockCenterTime, 2.5 + 919 / kRate);
+
+    // The same numbers as from a copy taken by SetInput.
+    CKLVSpectrum copied;
+    Configure(copied);
+    copied.SetInput(block.get());
+    copied.Execute();
+    for (int k = 0; k < 801; ++k) {
+        ASSERT_EQ(copied.output->data[k].re, s.output->data[k].re) << k;
+        ASSERT_EQ(copied.output->data[k].im, s.output->data[k].im) << k;
+    }
+    // A later block of another rate rebuilds the transform; input still none.
+    auto moved = Block(dsptest::Noise(2000, 5u), kRate + 1.5, 1.0);
+    s.Execute(moved.get());
+    EXPECT_EQ(s.sampleRate, kRate + 1.5);
+    EXPECT_FALSE(s.rebuildTransform);
+    EXPECT_EQ(s.input, nullptr);
+
+    const std::string trail = Trail({"CKLVSpectrum::Execute"});
+    EXPECT_TRUE(Raises([&] { s.Execute(nullptr); }, 0, "Null pointer to input data.", trail));
+    CKCArrayTD empty;
+    empty.sampleRate = kRate;
+    EXPECT_TRUE(Raises([&] { s.Execute(&empty); }, 0, "Invalid number of input points.", trail));
+    auto shortBlock = Block(dsptest::Noise(1838, 1u), kRate + 1.5);
+    EXPECT_TRUE(Raises([&] { s.Execute(shortBlock.get()); }, 0, kTooSmall, trail));
 }
 
 TEST(CKLVSpectrumTest, BlockTimesAndOrigin)

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -95,7 +97,7 @@ TEST(DisplayFeedTest, EveryCopyArrivesOnceInOrderAndTheSenderReusesItsArray)
     const TDFeed::Target both[] = {{kData, 3}, {kData, 5}};
     CKCArrayTD block = Block(0.0f);
     // Three times the ring: copies are reused once served.
-    const int n = 3 * TDFeed::kEntries;
+    const int n = 3 * TDFeed::RingLength(16);
     for (int i = 0; i < n; ++i) {
         while (!feed.WaitForRoom(50)) {
         }
@@ -118,6 +120,59 @@ TEST(DisplayFeedTest, EveryCopyArrivesOnceInOrderAndTheSenderReusesItsArray)
         ASSERT_EQ(got[k].first, expected[k].first) << k;
         ASSERT_EQ(got[k].points, 16) << k;
     }
+}
+
+// Whether `display` has been handed `count` copies within ten seconds.
+bool Receives(Receiver& display, std::size_t count)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (display.Received().size() < count) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return display.Received().size() == count;
+}
+
+// Copies are held back, so that a display wakes once for several: they go
+// when a batch is full, when the next copy comes after the oldest held one
+// has waited kHoldMs, or when the sender flushes; never one at a time.
+TEST(DisplayFeedTest, HeldCopiesGoAsAFullBatchAfterTheirHoldTimeOrOnAFlush)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    CKCArrayTD block = Block(0.0f);
+    auto send = [&](int i) {
+        block.data[0] = CKComplex(static_cast<float>(i), 0.0f);
+        feed.Send(&display, block, one, 1);
+    };
+
+    // A lone copy stays with the sender, however long.
+    send(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * TDFeed::kHoldMs));
+    EXPECT_TRUE(display.Received().empty());
+    // The next one finds it held past its time: both go.
+    send(1);
+    EXPECT_TRUE(Receives(display, 2));
+
+    // A full batch goes without a flush, at any pace: half the ring.
+    const int batch = TDFeed::Batch(16);
+    EXPECT_EQ(batch, TDFeed::kEntries / 2);
+    for (int i = 2; i < 2 + batch; ++i)
+        send(i);
+    EXPECT_TRUE(Receives(display, 2 + batch));
+
+    // What a flush finds held goes at once.
+    send(100);
+    feed.Flush();
+    EXPECT_TRUE(Receives(display, 3 + batch));
+    const auto got = display.Received();
+    EXPECT_EQ(got.back().first, 100.0f);
+    for (int i = 0; i < 2 + batch; ++i)
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
+    ASSERT_TRUE(feed.WaitForAll(10000));
 }
 
 TEST(DisplayFeedTest, ASpectrumKeepsItsAxisAndTimesAndNoTargetSendsNothing)
@@ -148,7 +203,7 @@ TEST(DisplayFeedTest, AFullRingWaitsBoundedAndABusyDisplayCatchesUp)
     display.gate.Reset(); // busy in its first handler
     TDFeed feed;
     const TDFeed::Target one[] = {{kData, 3}};
-    for (int i = 0; i < TDFeed::kEntries; ++i) {
+    for (int i = 0; i < TDFeed::RingLength(16); ++i) {
         ASSERT_TRUE(feed.WaitForRoom(0)) << i;
         feed.Send(&display, Block(static_cast<float>(i)), one, 1);
     }
@@ -159,7 +214,64 @@ TEST(DisplayFeedTest, AFullRingWaitsBoundedAndABusyDisplayCatchesUp)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     display.gate.Set();
     ASSERT_TRUE(feed.WaitForAll(10000));
-    EXPECT_EQ(display.Received().size(), static_cast<std::size_t>(TDFeed::kEntries));
+    EXPECT_EQ(display.Received().size(), static_cast<std::size_t>(TDFeed::RingLength(16)));
+}
+
+// A sender that fills the next copy itself (a block cut straight into it)
+// hands out exactly what it wrote, and gets that copy again only once the
+// display has done with it: never while a display still reads it.
+TEST(DisplayFeedTest, AClaimedCopyGoesAsWrittenAndIsNotReusedWhileADisplayReadsIt)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    display.gate.Reset(); // busy in its first handler, the first copy in hand
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    const CKCArrayTD model = Block(0.0f, 24);
+    auto fill = [&](CKCArrayTD* into, int i) {
+        into->Set(&model);
+        into->data[0] = CKComplex(static_cast<float>(i), 0.0f);
+    };
+
+    // A claim that is not handed out, or handed to no target, leaves the copy free.
+    CKCArrayTD* first = feed.Claim(24);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(feed.Claim(24), first);
+    fill(first, -1);
+    feed.SendClaimed(&display, one, 0);
+    EXPECT_EQ(feed.Claim(24), first);
+
+    std::vector<const CKCArrayTD*> inFlight;
+    const int ring = TDFeed::RingLength(24);
+    for (int i = 0; i < ring; ++i) {
+        ASSERT_TRUE(feed.WaitForRoom(0)) << i;
+        CKCArrayTD* into = feed.Claim(24);
+        // None of the copies still on their way.
+        ASSERT_EQ(std::find(inFlight.begin(), inFlight.end(), into), inFlight.end()) << i;
+        inFlight.push_back(into);
+        fill(into, i);
+        feed.SendClaimed(&display, one, 1);
+    }
+    EXPECT_EQ(inFlight.front(), first);
+    feed.Flush();
+    // Every copy is on its way: the next claim waits until the display has
+    // done with the oldest (its first, held in its handler).
+    EXPECT_FALSE(feed.WaitForRoom(30));
+    EXPECT_TRUE(display.Received().empty());
+    display.gate.Set();
+    CKCArrayTD* again = feed.Claim(24);
+    EXPECT_EQ(again, first);
+    ASSERT_GE(display.Received().size(), 1u);
+    fill(again, ring);
+    feed.SendClaimed(&display, one, 1);
+    ASSERT_TRUE(feed.WaitForAll(10000));
+
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(ring + 1));
+    for (int i = 0; i <= ring; ++i) {
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].points, 24) << i;
+    }
 }
 
 TEST(DisplayFeedTest, ADisplayThatStopsServingFreesTheRingAndRefusesMore)
@@ -232,12 +344,72 @@ TEST(DisplayFeedTest, ADisplaysErrorComesBackToTheSenderOnce)
     EXPECT_TRUE(feed.WaitForAll(0));
 }
 
+// The ring holds as many copies as the 32 MiB budget allows at 8 bytes a
+// sample, between 64 and 256: small arrays get the whole ring, the biggest
+// that fit (65,536 samples, 512 KiB) 64 copies.
+TEST(DisplayFeedTest, TheRingHoldsWhatTheBudgetAllowsForTheArraysSize)
+{
+    struct Case {
+        int64_t points;
+        int ring;
+    };
+    for (const Case c : {Case{1, 256}, Case{501, 256}, Case{1839, 256}, Case{16384, 256}, Case{16385, 255},
+                         Case{20000, 209}, Case{32768, 128}, Case{65536, 64}}) {
+        EXPECT_EQ(TDFeed::RingLength(c.points), c.ring) << c.points;
+        EXPECT_EQ(TDFeed::Batch(c.points), c.ring / 2) << c.points;
+        EXPECT_TRUE(TDFeed::Fits(c.points)) << c.points;
+    }
+    EXPECT_FALSE(TDFeed::Fits(65537));
+}
+
+// A copy of another size changes the ring's length only once every copy on
+// its way is back; then the budget bounds the copies of the new size.
+TEST(DisplayFeedTest, ANewSizeWaitsForTheCopiesOfTheOldAndKeepsToTheBudget)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    display.gate.Reset(); // busy in its first handler
+    TDFeed feed;
+    const TDFeed::Target one[] = {{kData, 3}};
+    for (int i = 0; i < 3; ++i)
+        feed.Send(&display, Block(static_cast<float>(i)), one, 1);
+    feed.Flush();
+    const int big = 65536;
+    std::atomic<bool> sent{false};
+    std::thread sender([&] {
+        feed.Send(&display, Block(3.0f, big), one, 1);
+        sent = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(sent.load());
+    display.gate.Set();
+    sender.join();
+    EXPECT_TRUE(sent.load());
+    ASSERT_TRUE(feed.WaitForAll(10000));
+
+    display.gate.Reset();
+    const int ring = TDFeed::RingLength(big);
+    for (int i = 0; i < ring; ++i) {
+        ASSERT_TRUE(feed.WaitForRoom(0)) << i;
+        feed.Send(&display, Block(static_cast<float>(4 + i), big), one, 1);
+    }
+    EXPECT_FALSE(feed.WaitForRoom(0));
+    display.gate.Set();
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(4 + ring));
+    for (int i = 0; i < 4 + ring; ++i) {
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].first, static_cast<float>(i)) << i;
+        ASSERT_EQ(got[static_cast<std::size_t>(i)].points, i < 3 ? 16 : big) << i;
+    }
+}
+
 TEST(DisplayFeedTest, ABlockTooBigForItsShareTravelsAsAWaitingRequest)
 {
     Receiver display;
     ASSERT_TRUE(display.StartThread());
     TDFeed feed;
-    const int big = static_cast<int>(TDFeed::kBudgetBytes / TDFeed::kEntries / sizeof(CKComplex)) + 1;
+    const int big = static_cast<int>(TDFeed::kBudgetBytes / TDFeed::kMinEntries / sizeof(CKComplex)) + 1;
     CKCArrayTD block = Block(4.0f, big);
     EXPECT_FALSE(TDFeed::Fits(block));
     EXPECT_TRUE(TDFeed::Fits(Block(4.0f, big - 1)));

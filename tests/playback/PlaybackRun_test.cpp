@@ -132,9 +132,9 @@ TEST_F(PlaybackRunTest, ForwardPlayDeliversEveryBlockOfTheRangeOnceToTheActivePl
     const auto blocks = plots.Deliveries(kNewData, PlotCurrentTimeDomain);
     EXPECT_TRUE(std::is_sorted(blocks.begin(), blocks.end(),
                                [](const auto& a, const auto& b) { return a.progress < b.progress; }));
-    // A display takes a block at most a ring of copies (64 blocks of 500
-    // samples, 5.3 % of the range) after the session cut it.
-    EXPECT_LE(blocks.front().progress, 6);
+    // A display takes a block at most a ring of copies (256 blocks of 500
+    // samples, 21.3 % of the range) after the session cut it.
+    EXPECT_LE(blocks.front().progress, 22);
     EXPECT_GE(plots.Deliveries().back().progress, 99);
     EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(2)), " ");
     EXPECT_EQ(bar.GetLastPos(2), 0);
@@ -468,6 +468,49 @@ TEST_F(PlaybackRunTest, DisplaysThatPostWhileDrawingNeverStallPlayback)
     Post(MsgSessionStart, 1);
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(Blocks(), Positions(0, kStep, kBlocks));
+    EXPECT_TRUE(Reported().empty());
+}
+
+// A display is woken for a batch of hand-offs, not for each block: the
+// session's hand-offs to the plot display, in the order they are put into its
+// queue, come as runs of time-domain blocks and runs of spectra. Handed out
+// one block at a time they would alternate, a run of one each.
+TEST_F(PlaybackRunTest, HandOffsReachADisplayInBatchesNotOneBlockAtATime)
+{
+    std::mutex seenLock;
+    std::vector<int> seen; // the plot of each hand-off to the plot display, in order
+    CKThreadQueue::SetPutObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
+        if (&q != &plots || m.id != MsgSetParam || !m.param1)
+            return;
+        const auto* record = reinterpret_cast<const CKGetSetData*>(m.param1);
+        if (record->dataType != GetSetDataType::TimeArray && record->dataType != GetSetDataType::SpectrumArray)
+            return;
+        std::lock_guard<std::mutex> hold(seenLock);
+        seen.push_back(record->index);
+    });
+    struct Unobserve {
+        ~Unobserve() { CKThreadQueue::SetPutObserver(nullptr); }
+    } unobserve;
+    Open();
+    Post(MsgSessionStart, 1);
+    // No request to the session while it plays: a request makes it hand out
+    // what it holds before serving it.
+    ASSERT_TRUE(WaitFor([&] { return plots.CountOf(kNewData, PlotCurrentSpectrum) == kBlocks; }));
+    ASSERT_TRUE(WaitForIdle());
+    CKThreadQueue::SetPutObserver(nullptr);
+
+    std::lock_guard<std::mutex> hold(seenLock);
+    ASSERT_EQ(seen.size(), 2u * kBlocks);
+    int runs = 1;
+    for (size_t i = 1; i < seen.size(); ++i)
+        runs += seen[i] != seen[i - 1];
+    // Batches of half the ring (128 blocks of 1839 samples) make about
+    // 2 x 1197 / 128, some 19 runs; a display slower than the session fills
+    // the ring, which then hands out what it holds whenever it waits for
+    // room, in shorter runs (about 64 while it waits for a quarter of
+    // the ring). One block at a time would make 2394: far more than four
+    // blocks to a run on average.
+    EXPECT_LE(runs, 2 * kBlocks / 4) << "hand-offs in " << runs << " runs";
     EXPECT_TRUE(Reported().empty());
 }
 
