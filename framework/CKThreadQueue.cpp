@@ -314,6 +314,18 @@ int CKThreadQueue::RemoveMessagesIf(bool (*match)(const CKQueueMessage& message)
     return static_cast<int>(removed.size());
 }
 
+bool CKThreadQueue::AnyMessageIf(bool (*match)(const CKQueueMessage& message)) const
+{
+    std::lock_guard<std::mutex> hold(lock);
+    for (int i = 0; i < count; ++i)
+        if (match(messages[(readIndex + i) % capacity]))
+            return true;
+    for (const CKQueueMessage& m : overflow)
+        if (match(m))
+            return true;
+    return false;
+}
+
 void CKThreadQueue::SetOwnerThread(std::thread::id newOwner)
 {
     std::lock_guard<std::mutex> hold(lock);

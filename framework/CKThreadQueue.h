@@ -161,6 +161,9 @@ public:
     // frees their payloads); the others keep their order. `match` runs with
     // the queue locked: it only looks at the message. The count taken.
     int RemoveMessagesIf(bool (*match)(const CKQueueMessage& message));
+    // Whether a waiting message (behind a full ring too) is one `match` picks;
+    // `match` runs as for RemoveMessagesIf.
+    bool AnyMessageIf(bool (*match)(const CKQueueMessage& message)) const;
 
     // The thread that takes messages out.
     void SetOwnerThread(std::thread::id owner);

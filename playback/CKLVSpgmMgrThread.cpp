@@ -1,8 +1,14 @@
 #include "playback/CKLVSpgmMgrThread.h"
 
+#include "playback/CKLVDisplayFeed.h"
+#include "plots/CKPlotType.h"
+
 CKLVSpgmMgrThread::CKLVSpgmMgrThread() : CKLVDisplayMgrThread("CKLVSpgmMgrThread")
 {
     ServeFrameMessages();
+    HandleMessage(MsgPlotDrawPlot, [this](intptr_t plot, intptr_t paced) {
+        WithTrail("OnMsgPlotDrawPlot", [&] { ServeDraw(static_cast<int>(plot), paced == kPacedDraw); });
+    });
     HandleMessage(MsgPlotSaveToFile, [this](intptr_t plot, intptr_t) {
         WithTrail("OnMsgPlotSaveToFile", [&] { GetSpgmMgr()->SaveToFile(static_cast<int>(plot)); });
     });
@@ -25,11 +31,58 @@ void CKLVSpgmMgrThread::OnMsgSetParam(CKGetSetData& record)
         CKLVDisplayMgrThread::OnMsgSetParam(record);
     } catch (...) {
         if (newData)
-            PutMessage(MsgPlotDrawPlot, plot, 0);
+            RequestDraw(plot);
         throw;
     }
     if (newData)
-        PutMessage(MsgPlotDrawPlot, plot, 0);
+        RequestDraw(plot);
+}
+
+CKLVSpgmMgrThread::DrawState* CKLVSpgmMgrThread::DrawStateOf(int plot)
+{
+    if (plot == PlotScrollingSpectrogram)
+        return &scrolling_;
+    if (plot == PlotPersistenceSpectrum)
+        return &persistence_;
+    return nullptr;
+}
+
+void CKLVSpgmMgrThread::RequestDraw(int plot)
+{
+    DrawState* state = DrawStateOf(plot);
+    if (!state) {
+        // Not a plot of this frame: the manager answers it as it always has.
+        PutMessageNoWait(CKQueueMessage(MsgPlotDrawPlot, plot, 0));
+        return;
+    }
+    state->dirty = true;
+    if (state->posted)
+        return;
+    state->posted = true;
+    PutMessageNoWait(CKQueueMessage(MsgPlotDrawPlot, plot, kPacedDraw));
+}
+
+void CKLVSpgmMgrThread::ServeDraw(int plot, bool paced)
+{
+    CKLVSpgmMgrWndw* mgr = GetSpgmMgr();
+    DrawState* state = DrawStateOf(plot);
+    if (paced && state) {
+        state->posted = false;
+        if (!state->dirty)
+            return;
+        if (state->deferrals < kMaxDeferrals && AnyMessageIf(&lvplayback::IsFeedMessage)) {
+            ++state->deferrals;
+            state->posted = true;
+            PutMessageNoWait(CKQueueMessage(MsgPlotDrawPlot, plot, kPacedDraw));
+            return;
+        }
+    }
+    if (state) {
+        state->dirty = false;
+        state->deferrals = 0;
+    }
+    if (mgr)
+        mgr->DrawPlot(plot);
 }
 
 void CKLVSpgmMgrThread::ExitInstance()

@@ -229,6 +229,28 @@ TEST(CKThreadQueueTest, RemovalFromAWrappedRingKeepsOrder)
     EXPECT_EQ(Drain(q), (std::vector<intptr_t>{1, 2}));
 }
 
+TEST(CKThreadQueueTest, ALookForAMatchSeesTheWrappedRingAndWhatWaitsBehindIt)
+{
+    // The ring wrapped (values 20..49 in it, slot 29 then 0) and 50..54
+    // behind it: a match is found wherever it waits, and looking
+    // takes nothing.
+    auto marked = [](const CKQueueMessage& m) { return m.param2 == 1; };
+    for (intptr_t victim : {20, 29, 30, 49, 52, -1}) {
+        CKThreadQueue q;
+        q.Initialize();
+        auto put = [&](intptr_t i) { q.PutMessageNoWait(CKQueueMessage(MsgSessionStart, i, i == victim ? 1 : 0)); };
+        for (intptr_t i = 0; i < 25; ++i)
+            put(i);
+        CKQueueMessage m;
+        for (int i = 0; i < 20; ++i)
+            q.RetrieveMessage(&m);
+        for (intptr_t i = 25; i < 55; ++i)
+            put(i);
+        EXPECT_EQ(q.AnyMessageIf(marked), victim >= 0) << "victim " << victim;
+        EXPECT_EQ(q.Count(), 35);
+    }
+}
+
 TEST(CKThreadQueueTest, EventIsSetExactlyWhileMessagesWait)
 {
     CKThreadQueue q;

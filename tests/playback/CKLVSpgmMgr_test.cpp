@@ -14,6 +14,7 @@
 #include "platform/Gui.h"
 #include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVActivePlots.h"
+#include "playback/CKLVDisplayFeed.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrThread.h"
@@ -24,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <mutex>
 #include <regex>
 #include <memory>
@@ -181,6 +185,56 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     mgr.StopThread();
     EXPECT_FALSE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
+    EXPECT_TRUE(Reported().empty());
+}
+
+// Playback's feed queues spectra in batches: the manager takes in every one
+// but redraws once for the batch, not once per spectrum, so its queue drains
+// at the pace of the raster rather than of the painting (a picture that
+// takes longer to paint than the window's paint interval is otherwise
+// painted for every spectrum).
+TEST_F(SpgmMgrTest, ABatchOfSpectraIsRedrawnOnceWithEverySpectrumInIt)
+{
+    constexpr int kSpectra = 40;
+    std::atomic<int> redraws{0};
+    CKThreadQueue::SetPutObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
+        if (&q == &mgr && m.id == MsgPlotDrawPlot && m.param1 == PlotScrollingSpectrogram)
+            ++redraws;
+    });
+    struct Unobserve {
+        ~Unobserve() { CKThreadQueue::SetPutObserver(nullptr); }
+    } unobserve;
+    auto paints = [&] {
+        int n = 0;
+        mgr.Thread().Call([&] { n = Window().PaintCount(); });
+        return n;
+    };
+
+    auto first = Spectrum(64, 0.0);
+    NewData(*first);
+    SyncWith(mgr);
+    EXPECT_EQ(redraws.load(), 1) << "a spectrum on its own is redrawn at once";
+    const int before = paints();
+
+    // The manager busy while the batch is queued, as while it paints.
+    std::promise<void> holding, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&] { mgr.Thread().Call([&] { holding.set_value(); released.wait(); }); });
+    holding.get_future().wait();
+    CKLVDisplayFeed<CKCSpectrumArray> feed;
+    const CKLVDisplayFeed<CKCSpectrumArray>::Target target{SpgmMgrParamNewDataForward, PlotScrollingSpectrogram};
+    for (int k = 1; k <= kSpectra; ++k)
+        feed.Send(&mgr, *Spectrum(64, 0.01 * k), &target, 1);
+    feed.Flush();
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(feed.WaitForAll(30000));
+    SyncWith(mgr);
+
+    EXPECT_EQ(Window().currentRow, kSpectra + 1);
+    EXPECT_NEAR(Window().rowTimes.GetValue(kSpectra), 0.01 * kSpectra, 1e-9);
+    EXPECT_EQ(redraws.load(), 2) << "one redraw for the batch, not one per spectrum";
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return paints() > before; })) << "the batch's picture is shown";
     EXPECT_TRUE(Reported().empty());
 }
 
