@@ -3,6 +3,8 @@
 #include "playback/CKLVDisplayFeed.h"
 #include "plots/CKPlotType.h"
 
+#include <algorithm>
+
 CKLVSpgmMgrThread::CKLVSpgmMgrThread() : CKLVDisplayMgrThread("CKLVSpgmMgrThread")
 {
     ServeFrameMessages();
@@ -70,19 +72,23 @@ void CKLVSpgmMgrThread::ServeDraw(int plot, bool paced)
         state->posted = false;
         if (!state->dirty)
             return;
-        if (state->deferrals < kMaxDeferrals && AnyMessageIf(&lvplayback::IsFeedMessage)) {
-            ++state->deferrals;
+        const auto sinceLast = std::chrono::steady_clock::now() - state->lastDrawEnd;
+        if (sinceLast < std::max<std::chrono::steady_clock::duration>(kMinDrawGap, state->lastDrawTook) &&
+            AnyMessageIf(&lvplayback::IsFeedMessage)) {
             state->posted = true;
             PutMessageNoWait(CKQueueMessage(MsgPlotDrawPlot, plot, kPacedDraw));
             return;
         }
     }
-    if (state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (state)
         state->dirty = false;
-        state->deferrals = 0;
-    }
     if (mgr)
         mgr->DrawPlot(plot);
+    if (state) {
+        state->lastDrawEnd = std::chrono::steady_clock::now();
+        state->lastDrawTook = state->lastDrawEnd - start;
+    }
 }
 
 void CKLVSpgmMgrThread::ExitInstance()

@@ -232,6 +232,12 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     const std::vector<std::string> overviewInk = All(log, "overview-ink:");
     ASSERT_EQ(overviewInk.size(), 1u) << logText;
     EXPECT_GT(std::stol(overviewInk[0]), 1000) << logText;
+    // The scrolling spectrogram showed rows of spectra while playing, not a
+    // black picture (about 140,000 picture pixels; the colour bar alone
+    // makes a few thousand).
+    const std::vector<std::string> spgmColour = All(log, "spectrogram-colour:");
+    ASSERT_EQ(spgmColour.size(), 1u) << logText;
+    EXPECT_GT(std::stol(spgmColour[0]), 50000) << logText;
     // Help handed the guide beside the program to the desktop.
     EXPECT_EQ(All(log, "help:"), (std::vector<std::string>{kBuild + "/app/920-LUMIVRA.pdf"})) << logText;
 }

@@ -24,6 +24,7 @@
 #include "platform/StatusPanes.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrThread.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "plots/CKPlotCFDWndw.h"
@@ -52,6 +53,7 @@
 #define LV_SESSION_CONTROL_SHEET 1
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <deque>
@@ -701,6 +703,31 @@ void LogOverviewInk()
     Log().Write("overview-ink: " + std::to_string(ink));
 }
 
+// The scrolling spectrogram's rows while playing: how many pixels of its
+// window are in colour (the colour bar alone has a few thousand; rows of
+// spectra fill the picture with them), read on the spectrogram manager's
+// thread ("spectrogram-colour: <n>").
+void LogSpectrogramColour()
+{
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    CKLVScrollingSpgmWndw* window = spgm && spgm->GetSpgmMgr() ? spgm->GetSpgmMgr()->GetScrollingSpgm() : nullptr;
+    if (!window)
+        return;
+    long colour = 0;
+    gSpgmMgrThread->Thread().Call([&] {
+        const auto picture = window->Picture();
+        if (!picture)
+            return;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x) {
+                const uint32_t p = picture->PixelAt(x, y);
+                const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+                colour += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+            }
+    });
+    Log().Write("spectrogram-colour: " + std::to_string(colour));
+}
+
 void Pause()
 {
     auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
@@ -716,6 +743,7 @@ void Pause()
         [] {
             Shot("paused");
             LogOverviewInk();
+            LogSpectrogramColour();
             Zoom();
         });
 }
