@@ -47,8 +47,10 @@ plat::QtBackend& Backend(bool onDisplay)
         static plat::QtBackend* kept = new plat::QtBackend(argc, argv);
         return *kept;
     }
-    static plat::QtBackend backend(argc, argv);
-    return backend;
+    // Kept to the end of the process: a QApplication destroyed among the
+    // static destructors can outlive Qt's own globals and crash there.
+    static plat::QtBackend* backend = new plat::QtBackend(argc, argv);
+    return *backend;
 }
 
 // Points of the recording: two blocks, or fifty under Xvfb, where the export

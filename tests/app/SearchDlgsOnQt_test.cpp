@@ -38,8 +38,10 @@ plat::QtBackend& Backend(bool onDisplay)
         static plat::QtBackend* kept = new plat::QtBackend(argc, argv);
         return *kept;
     }
-    static plat::QtBackend backend(argc, argv);
-    return backend;
+    // Kept to the end of the process: a QApplication destroyed among the
+    // static destructors can outlive Qt's own globals and crash there.
+    static plat::QtBackend* backend = new plat::QtBackend(argc, argv);
+    return *backend;
 }
 
 void Shot(std::uint64_t handle, const std::string& png)

@@ -102,8 +102,10 @@ plat::QtBackend& Backend()
     static int argc = 1;
     static char name[] = "test_app";
     static char* argv[] = {name, nullptr};
-    static plat::QtBackend backend(argc, argv);
-    return backend;
+    // Kept to the end of the process: a QApplication destroyed among the
+    // static destructors can outlive Qt's own globals and crash there.
+    static plat::QtBackend* backend = new plat::QtBackend(argc, argv);
+    return *backend;
 }
 
 // An Agilent bin pair of three pulse-search blocks at 1 MHz: silence with a

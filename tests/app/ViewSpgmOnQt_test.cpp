@@ -36,8 +36,10 @@ plat::QtBackend& Backend(bool onDisplay)
         static plat::QtBackend* kept = new plat::QtBackend(argc, argv);
         return *kept;
     }
-    static plat::QtBackend backend(argc, argv);
-    return backend;
+    // Kept to the end of the process: a QApplication destroyed among the
+    // static destructors can outlive Qt's own globals and crash there.
+    static plat::QtBackend* backend = new plat::QtBackend(argc, argv);
+    return *backend;
 }
 
 // 0.2 s at 1 MHz: a chirp from -400 kHz to +400 kHz, 4 MHz per second.

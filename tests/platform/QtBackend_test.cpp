@@ -28,8 +28,10 @@ plat::QtBackend& Backend()
     static int argc = 1;
     static char name[] = "test_platform";
     static char* argv[] = {name, nullptr};
-    static plat::QtBackend backend(argc, argv);
-    return backend;
+    // Kept to the end of the process: a QApplication destroyed among the
+    // static destructors can outlive Qt's own globals and crash there.
+    static plat::QtBackend* backend = new plat::QtBackend(argc, argv);
+    return *backend;
 }
 
 class QtBackendTest : public ::testing::Test {
