@@ -72,6 +72,21 @@ public:
     // when adding to existing mat file.", "Error writing value to mat file."
     // (also when the close fails).
     void AddToFile(const char* fileName);
+    // AddToFile in two halves, for a caller that writes one block while it
+    // converts the next. StoreParts puts the real and the imaginary parts of
+    // the samples the object holds into `real` and `imag` (numPoints values
+    // each, in the file's byte order), gives the places they go and moves
+    // iDataPos and qDataPos on past them (at once: the caller ends its
+    // writing at the first failure); "The points to add exceed the total
+    // number of points of the mat file.". WriteStoredToFile writes them
+    // there with AddToFile's other texts.
+    struct Placement {
+        int64_t iPos = 0;
+        int64_t qPos = 0;
+        int64_t points = 0;
+    };
+    Placement StoreParts(float* real, float* imag);
+    static void WriteStoredToFile(const char* fileName, const float* real, const float* imag, const Placement& at);
 
     // True when the last path component, upper-cased, contains ".MAT".
     static bool IsMATFile(const char* fileName);
@@ -110,5 +125,8 @@ public:
 
 private:
     void Create(const char* fileName, bool agilent);
+    // "The points to add exceed the total number of points of the mat file."
+    // when n more points would run past the real part.
+    void CheckRoom(int64_t n) const;
     int64_t iDataEnd_ = 0; // one past the real data of the file made last; 0 when unknown
 };
