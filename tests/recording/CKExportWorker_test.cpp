@@ -113,8 +113,11 @@ TEST(ExportWorker, ACancelDropsTheJobWaitingAndTheErrorOfTheOneRunning)
     // The running job ends only once the waiting one is dropped: its
     // function goes, and with it what it holds.
     struct OpensTheGate {
-        std::promise<void>* gate;
+        explicit OpensTheGate(std::promise<void>* g) : gate(g) {}
         ~OpensTheGate() { gate->set_value(); }
+        OpensTheGate(const OpensTheGate&) = delete;
+        OpensTheGate& operator=(const OpensTheGate&) = delete;
+        std::promise<void>* gate;
     };
     auto opener = std::make_shared<OpensTheGate>(&release);
     worker.Start([&log, opener] { log.Add("waiting"); });
