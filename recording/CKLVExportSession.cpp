@@ -301,7 +301,9 @@ void CKLVExportSession::CancelWrites()
 {
     for (CKExportWorker& w : writeBehind)
         w.Cancel();
-    tiqAppender.reset(); // closed without a word: the export's end says what happened
+    // Closed without a word: the export's end says what happened.
+    tiqAppender.reset();
+    matWriter.reset();
 }
 
 void CKLVExportSession::FreeSamples()
@@ -567,6 +569,10 @@ void CKLVExportSession::StepFinishing()
         const std::unique_ptr<CKTIQAppender> appender = std::move(tiqAppender);
         appender->Close();
     }
+    if (matWriter) {
+        const std::unique_ptr<CKMATPartsWriter> writer = std::move(matWriter);
+        writer->Close();
+    }
     FreeSamples();
     ShowCaption(" ");
     SetStatus(kStatusIdle);
@@ -673,7 +679,8 @@ void CKLVExportSession::WriteTIQ(bool first)
     auto* stored = reinterpret_cast<int32_t*>(TurnBuffer(false, writer.numPoints));
     writer.StoreSamples(stored);
     // The file stays open from block to block: opening it and reading its
-    // first lines for every block would cost its appender a sixth of its time.
+    // first lines for every block cost the thread behind a good part of its
+    // time.
     if (!tiqAppender)
         tiqAppender = std::make_unique<CKTIQAppender>(fileName);
     writeBehind[0].Start(
@@ -696,8 +703,10 @@ void CKLVExportSession::WriteMAT(bool first)
     float* real = reinterpret_cast<float*>(TurnBuffer(false, matFile->numPoints));
     float* imag = real + kBlockSize;
     const CKMATFile::Placement at = matFile->StoreParts(real, imag);
-    writeBehind[0].Start(
-        [name = fileName, real, imag, at] { CKMATFile::WriteStoredToFile(name.c_str(), real, imag, at); });
+    // The file stays open from block to block, as a tiq file does.
+    if (!matWriter)
+        matWriter = std::make_unique<CKMATPartsWriter>(fileName);
+    writeBehind[0].Start([writer = matWriter.get(), real, imag, at] { writer->Write(real, imag, at); });
 }
 
 void CKLVExportSession::WriteWARP(bool first)

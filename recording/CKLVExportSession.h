@@ -49,6 +49,7 @@
 class CKFileInfo;
 class CKGetSetData;
 class CKMATFile;
+class CKMATPartsWriter;
 class CKStatusBar;
 class CKTIQAppender;
 class DataReadRequest;
@@ -206,8 +207,10 @@ private:
     std::unique_ptr<int16_t, AlignedFree> partsBuffer;
     int partsTurn = 0;
     // The tiq file being appended to, open from the second block to the end
-    // of the export. Used by the appends behind it, so it goes after them.
+    // of the export. Used by the writes behind it, so it goes after them.
     std::unique_ptr<CKTIQAppender> tiqAppender;
+    // The same for a MAT file.
+    std::unique_ptr<CKMATPartsWriter> matWriter;
     // The appends behind the export, one for each file of a pair. They end
     // (their appends done) before the buffer they write from goes.
     CKExportWorker writeBehind[2];

@@ -371,17 +371,47 @@ void CKMATFile::WriteStoredToFile(const char* fileName, const float* real, const
         CKFileStream file;
         if (!file.Open(fileName, "r+b"))
             throw new CKError("Error opening output file.");
-        const std::pair<int64_t, const float*> parts[2] = {{at.iPos, real}, {at.qPos, imag}};
-        for (int part = 0; part < 2; ++part) {
-            if (!file.Seek(parts[part].first))
-                throw new CKError(kSeekErrors[part]);
-            if (at.points > 0 && !file.Write(parts[part].second, static_cast<std::size_t>(4 * at.points)))
-                throw new CKError(kAddError);
-            // Flushed here, so a failed write is not taken for a failed seek.
-            if (!file.Flush())
-                throw new CKError(kAddError);
-        }
+        WriteStored(file, real, imag, at);
         if (!file.Close())
+            throw new CKError(kAddError);
+    });
+}
+
+void CKMATFile::WriteStored(CKFileStream& file, const float* real, const float* imag, const Placement& at)
+{
+    const std::pair<int64_t, const float*> parts[2] = {{at.iPos, real}, {at.qPos, imag}};
+    for (int part = 0; part < 2; ++part) {
+        if (!file.Seek(parts[part].first))
+            throw new CKError(kSeekErrors[part]);
+        if (at.points > 0 && !file.Write(parts[part].second, static_cast<std::size_t>(4 * at.points)))
+            throw new CKError(kAddError);
+        // Flushed here, so a failed write is not taken for a failed seek.
+        if (!file.Flush())
+            throw new CKError(kAddError);
+    }
+}
+
+CKMATPartsWriter::CKMATPartsWriter(std::string fileName) : name_(std::move(fileName)) {}
+
+CKMATPartsWriter::~CKMATPartsWriter() = default;
+
+void CKMATPartsWriter::Write(const float* real, const float* imag, const CKMATFile::Placement& at)
+{
+    CKTraced("CKMATPartsWriter::Write", [&] {
+        if (!file_) {
+            auto file = std::make_unique<CKFileStream>();
+            if (!file->Open(name_.c_str(), "r+b"))
+                throw new CKError("Error opening output file.");
+            file_ = std::move(file);
+        }
+        CKMATFile::WriteStored(*file_, real, imag, at);
+    });
+}
+
+void CKMATPartsWriter::Close()
+{
+    CKTraced("CKMATPartsWriter::Close", [&] {
+        if (file_ && !file_->Close())
             throw new CKError(kAddError);
     });
 }

@@ -26,6 +26,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class CKFileStream;
 
@@ -87,6 +89,8 @@ public:
     };
     Placement StoreParts(float* real, float* imag);
     static void WriteStoredToFile(const char* fileName, const float* real, const float* imag, const Placement& at);
+    // WriteStoredToFile's writing on a file open for update.
+    static void WriteStored(CKFileStream& file, const float* real, const float* imag, const Placement& at);
 
     // True when the last path component, upper-cased, contains ".MAT".
     static bool IsMATFile(const char* fileName);
@@ -129,4 +133,24 @@ private:
     // when n more points would run past the real part.
     void CheckRoom(int64_t n) const;
     int64_t iDataEnd_ = 0; // one past the real data of the file made last; 0 when unknown
+};
+
+// WriteStoredToFile for an export that writes block after block: the file is
+// opened once, at the first Write, and stays open until Close or the object
+// goes; each Write has WriteStoredToFile's texts (and is flushed before it
+// returns). Close: "Error writing value to mat file." when the file does not
+// close cleanly. One thread at a time.
+class CKMATPartsWriter {
+public:
+    explicit CKMATPartsWriter(std::string fileName);
+    ~CKMATPartsWriter();
+    CKMATPartsWriter(const CKMATPartsWriter&) = delete;
+    CKMATPartsWriter& operator=(const CKMATPartsWriter&) = delete;
+
+    void Write(const float* real, const float* imag, const CKMATFile::Placement& at);
+    void Close();
+
+private:
+    std::string name_;
+    std::unique_ptr<CKFileStream> file_;
 };
