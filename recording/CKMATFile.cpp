@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -402,6 +403,9 @@ void CKMATPartsWriter::Write(const float* real, const float* imag, const CKMATFi
             auto file = std::make_unique<CKFileStream>();
             if (!file->Open(name_.c_str(), "r+b"))
                 throw new CKError("Error opening output file.");
+            // Whole parts at a time: a buffer would only fill itself from the
+            // file at every seek.
+            std::setvbuf(file->Get(), nullptr, _IONBF, 0);
             file_ = std::move(file);
         }
         CKMATFile::WriteStored(*file_, real, imag, at);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -541,6 +542,9 @@ void CKTIQAppender::Append(const int32_t* stored, int64_t points)
         if (!file_.IsOpen()) {
             if (!file_.Open(name_.c_str(), "r+b"))
                 throw new CKError("Error opening output file.");
+            // Whole blocks and one line at a time: a buffer would only copy
+            // them, and fill itself from the file at every seek.
+            std::setvbuf(file_.Get(), nullptr, _IONBF, 0);
             place_ = CKTIQFile::ReadAppendPlace(file_);
             checked_ = false;
         }
