@@ -41,18 +41,19 @@ CKExportWorker::~CKExportWorker()
         thread_.join();
 }
 
-void CKExportWorker::Wait()
-{
-    plat::Gui::Wait(idle_);
-}
-
 void CKExportWorker::Start(std::function<void()> job)
 {
-    Finish();
+    plat::Gui::Wait(room_);
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (CKError* e = std::exchange(error_, nullptr))
+            throw e;
+    }
     if (!thread_.joinable()) {
         try {
             thread_ = std::thread([this] { Run(); });
         } catch (const std::system_error&) {
+            // No thread ever ran a job, so none is before this one.
             if (CKError* e = Caught(job))
                 throw e;
             return;
@@ -62,6 +63,7 @@ void CKExportWorker::Start(std::function<void()> job)
         std::lock_guard<std::mutex> hold(lock_);
         job_ = std::move(job);
         pending_ = true;
+        room_.Reset();
         idle_.Reset();
     }
     wake_.notify_one();
@@ -69,7 +71,7 @@ void CKExportWorker::Start(std::function<void()> job)
 
 void CKExportWorker::Finish()
 {
-    Wait();
+    plat::Gui::Wait(idle_);
     std::lock_guard<std::mutex> hold(lock_);
     if (CKError* e = std::exchange(error_, nullptr))
         throw e;
@@ -77,7 +79,20 @@ void CKExportWorker::Finish()
 
 void CKExportWorker::Cancel()
 {
-    Wait();
+    std::function<void()> dropped;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (pending_) {
+            dropped = std::move(job_);
+            job_ = nullptr;
+            pending_ = false;
+            room_.Set();
+            if (!busy_)
+                idle_.Set();
+        }
+    }
+    dropped = nullptr; // what it holds goes now, not after the wait
+    plat::Gui::Wait(idle_);
     std::lock_guard<std::mutex> hold(lock_);
     delete std::exchange(error_, nullptr);
 }
@@ -91,12 +106,19 @@ void CKExportWorker::Run()
             return;
         std::function<void()> job = std::move(job_);
         job_ = nullptr;
+        pending_ = false;
+        room_.Set();
+        // After a failed append the next one would land in its place.
+        const bool run = error_ == nullptr;
+        busy_ = true;
         hold.unlock();
-        CKError* error = Caught(job);
+        CKError* error = run ? Caught(job) : nullptr;
         job = nullptr; // what the job holds goes before the export hears it is done
         hold.lock();
-        delete std::exchange(error_, error);
-        pending_ = false;
-        idle_.Set();
+        if (error)
+            delete std::exchange(error_, error);
+        busy_ = false;
+        if (!pending_)
+            idle_.Set();
     }
 }

@@ -301,6 +301,9 @@ void CKLVExportSession::CancelWrites()
 {
     for (CKExportWorker& w : writeBehind)
         w.Cancel();
+    // Closed without a word: the export's end says what happened.
+    tiqAppender.reset();
+    matWriter.reset();
 }
 
 void CKLVExportSession::FreeSamples()
@@ -562,6 +565,14 @@ void CKLVExportSession::StepFinishing()
     // failed ends the export with its error.
     for (CKExportWorker& w : writeBehind)
         w.Finish();
+    if (tiqAppender) {
+        const std::unique_ptr<CKTIQAppender> appender = std::move(tiqAppender);
+        appender->Close();
+    }
+    if (matWriter) {
+        const std::unique_ptr<CKMATPartsWriter> writer = std::move(matWriter);
+        writer->Close();
+    }
     FreeSamples();
     ShowCaption(" ");
     SetStatus(kStatusIdle);
@@ -599,16 +610,16 @@ int16_t* CKLVExportSession::TurnBuffer(bool first, int64_t points)
 {
     if (points > kBlockSize)
         throw new CKError("Invalid number of input points.");
-    // Two turns: one is appended to the files behind the export while the
-    // next block is converted into the other (the append of the block before
-    // that has ended: it was waited for when the last append started). Kept
-    // from block to block.
+    // Three turns: one is appended to the files behind the export and one
+    // waits for its append while the next block is converted into the third
+    // (the append of the block before those has ended: it was waited for when
+    // the last append started). Kept from block to block.
     if (!partsBuffer) {
-        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(8 * sizeof(int16_t) * kBlockSize)));
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(4 * kTurns * sizeof(int16_t) * kBlockSize)));
         if (!partsBuffer)
             throw new CKError(ErrorCode::AllocatingMemory);
     }
-    partsTurn = first ? 0 : partsTurn ^ 1;
+    partsTurn = first ? 0 : (partsTurn + 1) % kTurns;
     return partsBuffer.get() + 4 * partsTurn * kBlockSize;
 }
 
@@ -667,9 +678,13 @@ void CKLVExportSession::WriteTIQ(bool first)
     }
     auto* stored = reinterpret_cast<int32_t*>(TurnBuffer(false, writer.numPoints));
     writer.StoreSamples(stored);
-    writeBehind[0].Start([name = fileName, stored, n = writer.numPoints] {
-        CKTIQFile::AppendStoredToFile(name.c_str(), stored, n);
-    });
+    // The file stays open from block to block: opening it and reading its
+    // first lines for every block cost the thread behind a good part of its
+    // time.
+    if (!tiqAppender)
+        tiqAppender = std::make_unique<CKTIQAppender>(fileName);
+    writeBehind[0].Start(
+        [appender = tiqAppender.get(), stored, n = writer.numPoints] { appender->Append(stored, n); });
 }
 
 void CKLVExportSession::WriteMAT(bool first)
@@ -681,9 +696,17 @@ void CKLVExportSession::WriteMAT(bool first)
             matFile->CreateAgilentFile(fileName.c_str());
         else
             matFile->CreateFile(fileName.c_str());
-    } else {
-        matFile->AddToFile(fileName.c_str());
+        return;
     }
+    // The parts are put in a turn of their own and written behind the export,
+    // the real part's run first, each into its place in the matrix.
+    float* real = reinterpret_cast<float*>(TurnBuffer(false, matFile->numPoints));
+    float* imag = real + kBlockSize;
+    const CKMATFile::Placement at = matFile->StoreParts(real, imag);
+    // The file stays open from block to block, as a tiq file does.
+    if (!matWriter)
+        matWriter = std::make_unique<CKMATPartsWriter>(fileName);
+    writeBehind[0].Start([writer = matWriter.get(), real, imag, at] { writer->Write(real, imag, at); });
 }
 
 void CKLVExportSession::WriteWARP(bool first)

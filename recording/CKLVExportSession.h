@@ -49,7 +49,9 @@
 class CKFileInfo;
 class CKGetSetData;
 class CKMATFile;
+class CKMATPartsWriter;
 class CKStatusBar;
+class CKTIQAppender;
 class DataReadRequest;
 
 enum class ExportParam : int {
@@ -193,15 +195,22 @@ private:
     std::unique_ptr<DataReadRequest> readRequest;
     std::string fileName;
     std::unique_ptr<CKMATFile> matFile;
-    // The stored integers or bytes of a block, in two turns: the kiq pair's
-    // runs, the tiq or bin file's integers or the WARP file's bytes, each of
-    // up to 8 bytes a point. 8 x kBlockSize 16-bit integers (1.6 MB) once a
-    // block is written in one of those formats.
+    // The stored integers or bytes of a block, in three turns: the kiq pair's
+    // runs, the tiq or bin file's integers, the WARP file's bytes or the MAT
+    // file's real and imaginary parts, each of up to 8 bytes a point. 12 x
+    // kBlockSize 16-bit integers (2.4 MB) once a block is written in one of
+    // those formats.
+    static constexpr int kTurns = 3;
     struct AlignedFree {
         void operator()(int16_t* p) const;
     };
     std::unique_ptr<int16_t, AlignedFree> partsBuffer;
     int partsTurn = 0;
+    // The tiq file being appended to, open from the second block to the end
+    // of the export. Used by the writes behind it, so it goes after them.
+    std::unique_ptr<CKTIQAppender> tiqAppender;
+    // The same for a MAT file.
+    std::unique_ptr<CKMATPartsWriter> matWriter;
     // The appends behind the export, one for each file of a pair. They end
     // (their appends done) before the buffer they write from goes.
     CKExportWorker writeBehind[2];

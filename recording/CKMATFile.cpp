@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -23,6 +25,11 @@ constexpr uint32_t kComplexFlag = 0x0800;
 // Values per write of a block's parts.
 constexpr std::size_t kPieceValues = 1 << 16;
 
+const char* const kSeekErrors[2] = {
+    "Error seeking to beginning of I data element when adding to existing mat file.",
+    "Error seeking to beginning of Q data element when adding to existing mat file.",
+};
+const char* const kAddError = "Error writing value to mat file.";
 const char* const kTooLarge = "The number of points is too large for a mat file.";
 const char* const kInvalidTotal =
     "Invalid total number of points.\nThe total number of points must be set before calling this function.";
@@ -286,23 +293,16 @@ void CKMATFile::AddToFile(const char* fileName)
         if (!fileName)
             throw new CKError("Null pointer to file name for appending.");
         const int64_t n = data ? numPoints : 0;
-        // More points than the matrix holds would overwrite the tag of its
-        // imaginary part.
-        if (iDataEnd_ > 0 && iDataPos + 4 * n > iDataEnd_)
-            throw new CKError("The points to add exceed the total number of points of the mat file.");
+        CheckRoom(n);
         CKFileStream file;
         if (!file.Open(fileName, "r+b"))
             throw new CKError("Error opening output file.");
         CKSampleBuffer<float> values(kPieceValues);
         // The positions move only once both parts are in the file.
         int64_t positions[2] = {iDataPos, qDataPos};
-        const char* seekErrors[2] = {
-            "Error seeking to beginning of I data element when adding to existing mat file.",
-            "Error seeking to beginning of Q data element when adding to existing mat file.",
-        };
         for (int part = 0; part < 2; ++part) {
             if (!file.Seek(positions[part]))
-                throw new CKError(seekErrors[part]);
+                throw new CKError(kSeekErrors[part]);
             for (int64_t done = 0; done < n; done += static_cast<int64_t>(kPieceValues)) {
                 const int64_t m = std::min<int64_t>(kPieceValues, n - done);
                 // One part at a time in a plain loop (the compiler's
@@ -319,16 +319,103 @@ void CKMATFile::AddToFile(const char* fileName)
                     for (int64_t i = 0; i < m; ++i)
                         PutLE(reinterpret_cast<unsigned char*>(out + i), out[i]);
                 if (!file.Write(out, static_cast<std::size_t>(4 * m)))
-                    throw new CKError("Error writing value to mat file.");
+                    throw new CKError(kAddError);
             }
             // Flushed here, so a failed write is not taken for a failed seek.
             if (!file.Flush())
-                throw new CKError("Error writing value to mat file.");
+                throw new CKError(kAddError);
             positions[part] += 4 * n;
         }
         if (!file.Close())
-            throw new CKError("Error writing value to mat file.");
+            throw new CKError(kAddError);
         iDataPos = positions[0];
         qDataPos = positions[1];
+    });
+}
+
+void CKMATFile::CheckRoom(int64_t n) const
+{
+    // More points than the matrix holds would overwrite the tag of its
+    // imaginary part.
+    if (iDataEnd_ > 0 && iDataPos + 4 * n > iDataEnd_)
+        throw new CKError("The points to add exceed the total number of points of the mat file.");
+}
+
+CKMATFile::Placement CKMATFile::StoreParts(float* real, float* imag)
+{
+    Placement at;
+    CKTraced("CKMATFile::StoreParts", [&] {
+        const int64_t n = data ? std::max(numPoints, 0) : 0;
+        CheckRoom(n);
+        for (int64_t i = 0; i < n; ++i)
+            real[i] = data[i].re;
+        for (int64_t i = 0; i < n; ++i)
+            imag[i] = data[i].im;
+        if constexpr (std::endian::native == std::endian::big) {
+            for (int64_t i = 0; i < n; ++i) {
+                PutLE(reinterpret_cast<unsigned char*>(real + i), real[i]);
+                PutLE(reinterpret_cast<unsigned char*>(imag + i), imag[i]);
+            }
+        }
+        at = {iDataPos, qDataPos, n};
+        iDataPos += 4 * n;
+        qDataPos += 4 * n;
+    });
+    return at;
+}
+
+void CKMATFile::WriteStoredToFile(const char* fileName, const float* real, const float* imag, const Placement& at)
+{
+    CKTraced("CKMATFile::WriteStoredToFile", [&] {
+        if (!fileName)
+            throw new CKError("Null pointer to file name for appending.");
+        CKFileStream file;
+        if (!file.Open(fileName, "r+b"))
+            throw new CKError("Error opening output file.");
+        WriteStored(file, real, imag, at);
+        if (!file.Close())
+            throw new CKError(kAddError);
+    });
+}
+
+void CKMATFile::WriteStored(CKFileStream& file, const float* real, const float* imag, const Placement& at)
+{
+    const std::pair<int64_t, const float*> parts[2] = {{at.iPos, real}, {at.qPos, imag}};
+    for (int part = 0; part < 2; ++part) {
+        if (!file.Seek(parts[part].first))
+            throw new CKError(kSeekErrors[part]);
+        if (at.points > 0 && !file.Write(parts[part].second, static_cast<std::size_t>(4 * at.points)))
+            throw new CKError(kAddError);
+        // Flushed here, so a failed write is not taken for a failed seek.
+        if (!file.Flush())
+            throw new CKError(kAddError);
+    }
+}
+
+CKMATPartsWriter::CKMATPartsWriter(std::string fileName) : name_(std::move(fileName)) {}
+
+CKMATPartsWriter::~CKMATPartsWriter() = default;
+
+void CKMATPartsWriter::Write(const float* real, const float* imag, const CKMATFile::Placement& at)
+{
+    CKTraced("CKMATPartsWriter::Write", [&] {
+        if (!file_) {
+            auto file = std::make_unique<CKFileStream>();
+            if (!file->Open(name_.c_str(), "r+b"))
+                throw new CKError("Error opening output file.");
+            // Whole parts at a time: a buffer would only fill itself from the
+            // file at every seek.
+            std::setvbuf(file->Get(), nullptr, _IONBF, 0);
+            file_ = std::move(file);
+        }
+        CKMATFile::WriteStored(*file_, real, imag, at);
+    });
+}
+
+void CKMATPartsWriter::Close()
+{
+    CKTraced("CKMATPartsWriter::Close", [&] {
+        if (file_ && !file_->Close())
+            throw new CKError(kAddError);
     });
 }

@@ -26,6 +26,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 class CKFileStream;
 
@@ -72,6 +74,23 @@ public:
     // when adding to existing mat file.", "Error writing value to mat file."
     // (also when the close fails).
     void AddToFile(const char* fileName);
+    // AddToFile in two halves, for a caller that writes one block while it
+    // converts the next. StoreParts puts the real and the imaginary parts of
+    // the samples the object holds into `real` and `imag` (numPoints values
+    // each, in the file's byte order), gives the places they go and moves
+    // iDataPos and qDataPos on past them (at once: the caller ends its
+    // writing at the first failure); "The points to add exceed the total
+    // number of points of the mat file.". WriteStoredToFile writes them
+    // there with AddToFile's other texts.
+    struct Placement {
+        int64_t iPos = 0;
+        int64_t qPos = 0;
+        int64_t points = 0;
+    };
+    Placement StoreParts(float* real, float* imag);
+    static void WriteStoredToFile(const char* fileName, const float* real, const float* imag, const Placement& at);
+    // WriteStoredToFile's writing on a file open for update.
+    static void WriteStored(CKFileStream& file, const float* real, const float* imag, const Placement& at);
 
     // True when the last path component, upper-cased, contains ".MAT".
     static bool IsMATFile(const char* fileName);
@@ -110,5 +129,28 @@ public:
 
 private:
     void Create(const char* fileName, bool agilent);
+    // "The points to add exceed the total number of points of the mat file."
+    // when n more points would run past the real part.
+    void CheckRoom(int64_t n) const;
     int64_t iDataEnd_ = 0; // one past the real data of the file made last; 0 when unknown
+};
+
+// WriteStoredToFile for an export that writes block after block: the file is
+// opened once, at the first Write, and stays open until Close or the object
+// goes; each Write has WriteStoredToFile's texts (and is flushed before it
+// returns). Close: "Error writing value to mat file." when the file does not
+// close cleanly. One thread at a time.
+class CKMATPartsWriter {
+public:
+    explicit CKMATPartsWriter(std::string fileName);
+    ~CKMATPartsWriter();
+    CKMATPartsWriter(const CKMATPartsWriter&) = delete;
+    CKMATPartsWriter& operator=(const CKMATPartsWriter&) = delete;
+
+    void Write(const float* real, const float* imag, const CKMATFile::Placement& at);
+    void Close();
+
+private:
+    std::string name_;
+    std::unique_ptr<CKFileStream> file_;
 };

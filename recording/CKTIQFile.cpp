@@ -16,9 +16,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -458,7 +460,14 @@ void CKTIQFile::Append(const char* fileName, int64_t added, const std::function<
     CKFileStream file;
     if (!file.Open(fileName, "r+b"))
         throw new CKError("Error opening output file.");
+    AppendPlace place = ReadAppendPlace(file);
+    AppendAt(file, place, added, true, writeSamples);
+    if (!file.Close())
+        throw new CKError(kWriteError);
+}
 
+CKTIQFile::AppendPlace CKTIQFile::ReadAppendPlace(CKFileStream& file)
+{
     // The first lines: the data offset in the first, the count in the
     // sixth (as WriteHeaderToFile writes them).
     std::string head(kAppendHeadBytes, '\0');
@@ -474,43 +483,86 @@ void CKTIQFile::Append(const char* fileName, int64_t added, const std::function<
     const std::size_t countAt = lineStart[kNumberSamplesLine - 1];
     const std::string_view countLine(head.data() + countAt, lineStart[kNumberSamplesLine] - countAt);
 
-    int64_t dataOffset = 0;
+    AppendPlace place;
     const std::size_t dataFile = first.find("<DataFile");
     const std::size_t offset = dataFile == std::string_view::npos ? dataFile : first.find("offset", dataFile);
-    if (offset == std::string_view::npos || !CKHeaderText::IntegerAfter(first, offset + 6, dataOffset))
+    if (offset == std::string_view::npos || !CKHeaderText::IntegerAfter(first, offset + 6, place.dataOffset))
         throw new CKError(kAppendReadError);
 
     const std::size_t tag = countLine.find("<NumberSamples");
     const std::size_t close = tag == std::string_view::npos ? tag : countLine.find('>', tag);
     if (close == std::string_view::npos)
         throw new CKError(kAppendReadError);
-    int64_t before = 0;
     const char* digits = countLine.data() + close + 1;
-    std::from_chars_result r = std::from_chars(digits, countLine.data() + countLine.size(), before);
+    std::from_chars_result r = std::from_chars(digits, countLine.data() + countLine.size(), place.counted);
     if (r.ec != std::errc())
         throw new CKError(kAppendReadError);
-    if (before < 0)
+    if (place.counted < 0)
         throw new CKError("Invalid number of points in tiq file before appending to it.");
+    place.countAt = static_cast<int64_t>(countAt);
+    place.countLineSize = countLine.size();
+    return place;
+}
+
+void CKTIQFile::AppendAt(CKFileStream& file, AppendPlace& place, int64_t added, bool checkSize,
+                         const std::function<void(CKFileStream&)>& writeSamples)
+{
     int64_t after = 0;
-    if (!CheckedAdd(before, added, after) || after > std::numeric_limits<int32_t>::max())
+    if (!CheckedAdd(place.counted, added, after) || after > std::numeric_limits<int32_t>::max())
         throw new CKError("The number of points is too large for a tiq file.");
     // The new count line must take exactly the place of the old one.
     const std::string newCountLine = NumberSamplesLine(after);
-    if (newCountLine.size() != countLine.size())
+    if (newCountLine.size() != place.countLineSize)
         throw new CKError(kAppendReadError);
 
     // The samples go right after those counted: bytes that an earlier
     // failed append left beyond them are overwritten.
     // The count is below 2^31 here; the offset is whatever the header says.
     int64_t end = 0, size = 0;
-    if (!CheckedAdd(dataOffset, kBytesPerSample * before, end) || !file.Size(size) || size < end)
+    if (!CheckedAdd(place.dataOffset, kBytesPerSample * place.counted, end) ||
+        (checkSize && (!file.Size(size) || size < end)))
         throw new CKError(kAppendReadError);
     if (!file.Seek(end))
         throw new CKError(kWriteError);
     writeSamples(file);
     if (!file.Flush())
         throw new CKError(kWriteError);
-    if (!file.Seek(static_cast<int64_t>(countAt)) || !file.Write(newCountLine.data(), newCountLine.size()) ||
-        !file.Close())
+    if (!file.Seek(place.countAt) || !file.Write(newCountLine.data(), newCountLine.size()) || !file.Flush())
         throw new CKError(kWriteError);
+    place.counted = after;
+}
+
+CKTIQAppender::CKTIQAppender(std::string fileName) : name_(std::move(fileName)) {}
+
+CKTIQAppender::~CKTIQAppender() = default;
+
+void CKTIQAppender::Append(const int32_t* stored, int64_t points)
+{
+    CKTraced("CKTIQAppender::Append", [&] {
+        if (!file_.IsOpen()) {
+            if (!file_.Open(name_.c_str(), "r+b"))
+                throw new CKError("Error opening output file.");
+            // Whole blocks and one line at a time: a buffer would only copy
+            // them, and fill itself from the file at every seek.
+            std::setvbuf(file_.Get(), nullptr, _IONBF, 0);
+            place_ = CKTIQFile::ReadAppendPlace(file_);
+            checked_ = false;
+        }
+        const int64_t added = std::max<int64_t>(points, 0);
+        // The size is checked against the header's count once: after that
+        // only these appends write the file.
+        CKTIQFile::AppendAt(file_, place_, added, !checked_, [&](CKFileStream& file) {
+            if (added > 0 && !file.Write(stored, static_cast<std::size_t>(added) * kBytesPerSample))
+                throw new CKError(kWriteError);
+        });
+        checked_ = true;
+    });
+}
+
+void CKTIQAppender::Close()
+{
+    CKTraced("CKTIQAppender::Close", [&] {
+        if (!file_.Close())
+            throw new CKError(kWriteError);
+    });
 }

@@ -21,14 +21,15 @@
 // closes the file it opened before an error leaves it.
 
 #include "recording/CKFileInfo.h"
+#include "recording/CKFileStream.h"
 #include "recording/CKPartialRead.h"
 #include "signal/CKCArray.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-class CKFileStream;
 
 class CKTIQFile : public CKCArrayTD, public CKReadOptions {
 public:
@@ -111,11 +112,52 @@ public:
     std::string HeaderText() const;
 
 private:
+    friend class CKTIQAppender;
+    // Where an append goes, from the first lines of the file.
+    struct AppendPlace {
+        int64_t dataOffset = 0;
+        int64_t counted = 0; // the samples the count line holds
+        int64_t countAt = 0; // where that line begins
+        std::size_t countLineSize = 0;
+    };
+
     void CheckScaling() const;
     void WriteSamples(CKFileStream& file) const;
     // AppendToFile's work, `added` samples written by `writeSamples` at the
     // end of those counted.
     static void Append(const char* fileName, int64_t added, const std::function<void(CKFileStream&)>& writeSamples);
+    // The place of the next append in a file open for update, with
+    // AppendToFile's texts for a header it cannot use.
+    static AppendPlace ReadAppendPlace(CKFileStream& file);
+    // Writes `added` samples after those counted (the file's size looked at
+    // first when `checkSize`), flushes, then rewrites the count line and
+    // flushes it; the place then counts them.
+    static void AppendAt(CKFileStream& file, AppendPlace& place, int64_t added, bool checkSize,
+                         const std::function<void(CKFileStream&)>& writeSamples);
+};
+
+// AppendStoredToFile for an export that appends block after block: the file
+// is opened and its first lines read once, at the first Append, and it stays
+// open until Close or the object goes. Each Append writes its samples after
+// those counted, then raises the count in place, with AppendStoredToFile's
+// checks and texts, so the file always counts the samples of the appends that
+// ended. Close: "Error writing to tiq file." when the file does not close
+// cleanly. One thread at a time.
+class CKTIQAppender {
+public:
+    explicit CKTIQAppender(std::string fileName);
+    ~CKTIQAppender();
+    CKTIQAppender(const CKTIQAppender&) = delete;
+    CKTIQAppender& operator=(const CKTIQAppender&) = delete;
+
+    void Append(const int32_t* stored, int64_t points);
+    void Close();
+
+private:
+    std::string name_;
+    CKFileStream file_;
+    CKTIQFile::AppendPlace place_;
+    bool checked_ = false;
 };
 
 // The instrument set-up record that the header template carries after the

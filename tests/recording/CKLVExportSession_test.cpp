@@ -822,6 +822,10 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
         {"full.kiq", "full_I.kiq", "kiq file", CKKIQFile::kHeaderSize + 2 * 150000u},
         {"full.bin", "full.bin", "Agilent bin data file", 4 * 150000u},
         {"full.wdf", "full.wdf", "WARP data file", 150000u},
+        // The header (128), "SampleRate" and "NumSamples" (80 each: tag 8,
+        // flags 16, dimensions 16, name 24, value 16) and "IQData" (tag 8,
+        // flags 16, dimensions 16, name 16, two parts of 8 + 600,000).
+        {"full.mat", "full.mat", "mat file", 128 + 2 * 80 + 8 + 48 + 2 * 600008u},
     };
     for (const auto& c : cases) {
         FakeDataMgr data(150000, 390625.0); // a tiq rate

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -192,6 +193,67 @@ TEST(CKMATFileTest, BlocksFillTheZeroMatrixInPlace)
                             "The points to add exceed the total number of points of the mat file.",
                             "CKMATFile::AddToFile"));
     EXPECT_EQ(lvtest::ReadWholeFile(name), bytes);
+}
+
+TEST(CKMATFileTest, StoredPartsWrittenBehindFillTheMatrixAsAddToFileDoes)
+{
+    // The same blocks after the first: added one call each, stored and
+    // written one call each, and stored and written through one open file.
+    lvtest::TempFolder folder;
+    const int total = 100000;
+    const std::vector<CKComplex> all = Samples(total);
+    const std::string added = folder.File("added.mat"), each = folder.File("each.mat"),
+                      kept = folder.File("kept.mat");
+    CKMATFile adder, eachStore, keptStore;
+    for (auto [mat, name] : {std::pair{&adder, &added}, {&eachStore, &each}, {&keptStore, &kept}}) {
+        mat->SetTotalNumPoints(total);
+        mat->Set(30000, all.data(), 1e6, 0.0);
+        mat->CreateFile(name->c_str());
+    }
+    CKMATPartsWriter writer(kept);
+    std::vector<float> real(50000), imag(50000);
+    for (const auto [from, n] : {std::pair{30000, 50000}, {80000, 20000}}) {
+        adder.Set(n, all.data() + from, 1e6, 0.0);
+        adder.AddToFile(added.c_str());
+        for (CKMATFile* mat : {&eachStore, &keptStore})
+            mat->Set(n, all.data() + from, 1e6, 0.0);
+        const CKMATFile::Placement at = eachStore.StoreParts(real.data(), imag.data());
+        CKMATFile::WriteStoredToFile(each.c_str(), real.data(), imag.data(), at);
+        const CKMATFile::Placement keptAt = keptStore.StoreParts(real.data(), imag.data());
+        EXPECT_EQ(keptAt.iPos, at.iPos);
+        EXPECT_EQ(keptAt.qPos, at.qPos);
+        EXPECT_EQ(keptAt.points, n);
+        writer.Write(real.data(), imag.data(), keptAt);
+        // Each write is in the file while it stays open.
+        EXPECT_EQ(lvtest::ReadWholeFile(each), lvtest::ReadWholeFile(added)) << from;
+        EXPECT_EQ(lvtest::ReadWholeFile(kept), lvtest::ReadWholeFile(added)) << from;
+    }
+    writer.Close();
+    const std::string bytes = lvtest::ReadWholeFile(kept);
+    const std::size_t re = 352, im = 352 + 4 * total + 8;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(total); i += 999) {
+        EXPECT_EQ(At<float>(bytes, re + 4 * i), all[i].re) << i;
+        EXPECT_EQ(At<float>(bytes, im + 4 * i), all[i].im) << i;
+    }
+    EXPECT_EQ(At<float>(bytes, im + 4 * 99999), all[99999].im);
+
+    // A full matrix takes no more: the positions stay where they are.
+    keptStore.Set(1, all.data(), 1e6, 0.0);
+    EXPECT_TRUE(RaisesError([&] { keptStore.StoreParts(real.data(), imag.data()); },
+                            "The points to add exceed the total number of points of the mat file.",
+                            "CKMATFile::StoreParts"));
+    EXPECT_EQ(keptStore.iDataPos, static_cast<int64_t>(re) + 4 * total);
+
+    CKMATPartsWriter missing(folder.File("missing.mat"));
+    const CKMATFile::Placement somewhere{352, 800360, 1};
+    EXPECT_TRUE(RaisesError([&] { missing.Write(real.data(), imag.data(), somewhere); }, "Error opening output file.",
+                            "CKMATPartsWriter::Write"));
+    missing.Close(); // nothing was opened: nothing to report
+    if (std::filesystem::exists("/dev/full")) {
+        CKMATPartsWriter full("/dev/full");
+        EXPECT_TRUE(RaisesError([&] { full.Write(real.data(), imag.data(), somewhere); },
+                                "Error writing value to mat file.", "CKMATPartsWriter::Write"));
+    }
 }
 
 TEST(CKMATFileTest, PointCountsTheFormatCannotHoldAreRefused)

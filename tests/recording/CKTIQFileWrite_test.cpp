@@ -1,6 +1,7 @@
 // Writing tiq files: the header template read back by xmllint, ElementTree and
-// numpy, appends that patch the count after the samples, saturation, and the
-// writers' errors.
+// numpy, appends that patch the count after the samples (one call each, or
+// through an appender that keeps the file open), saturation, and the writers'
+// errors.
 
 #include "recording/CKTIQFile.h"
 
@@ -211,6 +212,49 @@ TEST(CKTIQFileWriteTest, AppendWritesSamplesThenRaisesTheCount)
     EXPECT_EQ(back.endOfFile, 1);
 }
 
+TEST(CKTIQFileWriteTest, AnAppenderWritesWhatAppendsOfTheSameBlocksWrite)
+{
+    // Blocks appended through one appender, the file open throughout, against
+    // the same blocks appended one call each.
+    lvtest::TempFolder folder;
+    const std::string kept = folder.File("kept.tiq"), each = folder.File("each.tiq");
+    const std::vector<std::vector<CKComplex>> blocks = {Ramp(700, 1.0f), Ramp(300, -2.0f), Ramp(5, 0.5f)};
+    for (const std::string& name : {kept, each}) {
+        CKTIQFile first;
+        Fill(first, Ramp(1000, 3.0f), 390625.0, 0.25f);
+        first.WriteToFile(name.c_str());
+    }
+    CKTIQAppender appender(kept);
+    int64_t counted = 1000;
+    for (const auto& block : blocks) {
+        CKTIQFile tiq;
+        Fill(tiq, block, 390625.0, 0.25f);
+        std::vector<int32_t> stored(2 * block.size());
+        tiq.StoreSamples(stored.data());
+        appender.Append(stored.data(), static_cast<int64_t>(block.size()));
+        CKTIQFile::AppendStoredToFile(each.c_str(), stored.data(), static_cast<int64_t>(block.size()));
+        counted += static_cast<int64_t>(block.size());
+        // Each append is in the file, count and all, while it stays open.
+        const std::string bytes = lvtest::ReadWholeFile(kept);
+        EXPECT_EQ(bytes, lvtest::ReadWholeFile(each)) << counted;
+        EXPECT_EQ(bytes.size(), static_cast<std::size_t>(DataOffset(bytes) + 8 * counted));
+    }
+    appender.Close();
+    const std::string bytes = lvtest::ReadWholeFile(kept);
+    EXPECT_EQ(HeaderLines(bytes)[5], "<NumberSamples>0000002005</NumberSamples>");
+    // The last sample: 4 x 0.5 and its negative, stored as 8 and -8 at the
+    // scaling 0.25.
+    CKTIQFile back;
+    back.partialRead = back.skipByPoints = back.readByPoints = 1;
+    back.skipPoints = 2004;
+    back.readPoints = 1;
+    back.ReadFromFile(kept.c_str());
+    ASSERT_EQ(back.numPoints, 1);
+    EXPECT_EQ(back.data[0].re, 2.0f);
+    EXPECT_EQ(back.data[0].im, -2.0f);
+    EXPECT_EQ(back.endOfFile, 1);
+}
+
 TEST(CKTIQFileWriteTest, QuotientsBeyondInt32Saturate)
 {
     lvtest::TempFolder folder;
@@ -270,6 +314,12 @@ TEST(CKTIQFileWriteTest, AppendRefusesFilesItCannotPatch)
         EXPECT_TRUE(RaisesError([&] { tiq.AppendToFile(name.c_str()); }, c.message, "CKTIQFile::AppendToFile"))
             << c.what;
         EXPECT_EQ(lvtest::ReadWholeFile(name), c.bytes) << c.what << ": the file changed";
+        std::vector<int32_t> stored(200, 7);
+        CKTIQAppender appender(name);
+        EXPECT_TRUE(RaisesError([&] { appender.Append(stored.data(), 100); }, c.message, "CKTIQAppender::Append"))
+            << c.what;
+        appender.Close();
+        EXPECT_EQ(lvtest::ReadWholeFile(name), c.bytes) << c.what << ": the appender changed the file";
     }
 }
 
@@ -288,6 +338,11 @@ TEST(CKTIQFileWriteTest, Errors)
                             "Error opening output file.", "CKTIQFile::WriteToFile"));
     EXPECT_TRUE(RaisesError([&] { tiq.AppendToFile(folder.File("missing.tiq").c_str()); },
                             "Error opening output file.", "CKTIQFile::AppendToFile"));
+    CKTIQAppender missing(folder.File("missing.tiq"));
+    const int32_t stored[4] = {};
+    EXPECT_TRUE(RaisesError([&] { missing.Append(stored, 2); }, "Error opening output file.",
+                            "CKTIQAppender::Append"));
+    missing.Close(); // nothing was opened: nothing to report
     // A negative scaling would flip every sample read back.
     for (float scaling : {-1.0f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
         tiq.scaling = scaling;
@@ -312,6 +367,10 @@ TEST(CKTIQFileWriteTest, FullDiskRaisesTheWritersErrors)
     // Reads of the device give zeros: no header to patch.
     EXPECT_TRUE(RaisesError([&] { tiq.AppendToFile("/dev/full"); },
                             "Error reading from tiq file before appending to it.", "CKTIQFile::AppendToFile"));
+    CKTIQAppender appender("/dev/full");
+    const int32_t stored[2] = {};
+    EXPECT_TRUE(RaisesError([&] { appender.Append(stored, 1); }, "Error reading from tiq file before appending to it.",
+                            "CKTIQAppender::Append"));
 }
 
 } // namespace
