@@ -682,6 +682,23 @@ void Zoom()
         });
 }
 
+// How many pixels of a window's latest picture `counts` picks, read on the
+// thread that owns the window (0 without a picture).
+template <class Window>
+long CountPixels(CKUIThread* owner, Window* window, bool (*counts)(uint32_t pixel))
+{
+    long n = 0;
+    owner->Thread().Call([&] {
+        const auto picture = window->Picture();
+        if (!picture)
+            return;
+        for (int y = 0; y < picture->Height(); ++y)
+            for (int x = 0; x < picture->Width(); ++x)
+                n += counts(picture->PixelAt(x, y));
+    });
+    return n;
+}
+
 // Playback sends the time overview no blocks: it shows its empty frame,
 // grid and time axis. How many of its pixels are not black, read on the
 // plot manager's thread ("overview-ink: <n>").
@@ -691,15 +708,7 @@ void LogOverviewInk()
     CKPlotCTDWndw* overview = plots && plots->GetPlotMgr() ? plots->GetPlotMgr()->GetInputPlot() : nullptr;
     if (!overview)
         return;
-    long ink = 0;
-    gPlotMgrThread->Thread().Call([&] {
-        const auto picture = overview->Picture();
-        if (!picture)
-            return;
-        for (int y = 0; y < picture->Height(); ++y)
-            for (int x = 0; x < picture->Width(); ++x)
-                ink += (picture->PixelAt(x, y) & 0xffffff) != 0;
-    });
+    const long ink = CountPixels(gPlotMgrThread, overview, [](uint32_t p) { return (p & 0xffffff) != 0; });
     Log().Write("overview-ink: " + std::to_string(ink));
 }
 
@@ -713,17 +722,9 @@ void LogSpectrogramColour()
     CKLVScrollingSpgmWndw* window = spgm && spgm->GetSpgmMgr() ? spgm->GetSpgmMgr()->GetScrollingSpgm() : nullptr;
     if (!window)
         return;
-    long colour = 0;
-    gSpgmMgrThread->Thread().Call([&] {
-        const auto picture = window->Picture();
-        if (!picture)
-            return;
-        for (int y = 0; y < picture->Height(); ++y)
-            for (int x = 0; x < picture->Width(); ++x) {
-                const uint32_t p = picture->PixelAt(x, y);
-                const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-                colour += std::max({r, g, b}) - std::min({r, g, b}) > 40;
-            }
+    const long colour = CountPixels(gSpgmMgrThread, window, [](uint32_t p) {
+        const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        return std::max({r, g, b}) - std::min({r, g, b}) > 40;
     });
     Log().Write("spectrogram-colour: " + std::to_string(colour));
 }
