@@ -4,6 +4,7 @@
 // (recordings above 2 GB), and writes whose every step reports failure, so a
 // full disk is noticed at the write, the flush or the close.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,32 @@ public:
     // Closes without looking at the result (error paths, readers).
     void Discard();
 
+    // From now on a write of kReserveMinWrite bytes or more first makes sure
+    // the file's blocks are reserved at least half a step past it (a step
+    // at a time, the size unchanged), and
+    // the close gives back what no write used. Writers that stream a long
+    // run into one file (up to two runs at once) ask for this: a write into
+    // reserved blocks costs the file system far less than one it must
+    // allocate for as it goes. Where the file system cannot reserve, writes
+    // go on as before.
+    void ReserveAhead(int64_t step);
+    static constexpr std::size_t kReserveMinWrite = std::size_t{1} << 16;
+    static constexpr int64_t kMaxReserveStep = int64_t{1} << 30;
+    // The step of the exports' long runs: about 80 of their blocks.
+    static constexpr int64_t kStreamReserveStep = int64_t{64} << 20;
+
 private:
+    struct Run {
+        int64_t begin = 0;
+        int64_t end = 0;
+    };
+    void Reserve(std::size_t bytes);
+    void GiveBackReserved();
+
     std::FILE* file_ = nullptr;
+    int64_t reserveStep_ = 0;
+    // The reserved runs, the older replaced by a write outside both.
+    std::array<Run, 2> reserved_{};
+    std::size_t olderRun_ = 0;
+    bool mayHoldReserved_ = false;
 };
