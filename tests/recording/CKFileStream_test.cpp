@@ -134,8 +134,9 @@ TEST(CKFileStreamTest, SmallWritesAndStreamsNotAskedReserveNothing)
             file.ReserveAhead(kStep);
         for (int k = 0; k < 4; ++k)
             ASSERT_TRUE(file.Write(line.data(), line.size()));
-        if (!asked)
+        if (!asked) {
             ASSERT_TRUE(file.Write(Piece(0).data(), kPiece));
+        }
         ASSERT_TRUE(file.Flush());
         EXPECT_LE(AllocatedBytes(name), AtMostBlocksOf(SizeOf(name))) << asked;
         ASSERT_TRUE(file.Close());
