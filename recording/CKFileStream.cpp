@@ -17,7 +17,7 @@ static_assert(sizeof(off_t) == 8, "recordings above 2 GB need 64-bit file positi
 bool CKFileStream::Open(const char* fileName, const char* mode)
 {
     Discard();
-    ReserveAhead(0);
+    StreamLongRuns(0);
     if (!fileName || !mode)
         return false;
     file_ = std::fopen(fileName, mode);
@@ -72,8 +72,8 @@ bool CKFileStream::Write(const void* source, std::size_t bytes)
 {
     if (!file_ || (!source && bytes > 0))
         return false;
-    if (reserveStep_ > 0 && bytes >= kReserveMinWrite)
-        Reserve(bytes);
+    if (longRuns_ && bytes >= kLongWrite)
+        return WriteLongRun(static_cast<const char*>(source), bytes);
     return bytes == 0 || std::fwrite(source, 1, bytes, file_) == bytes;
 }
 
@@ -102,21 +102,38 @@ void CKFileStream::Discard()
     }
 }
 
-void CKFileStream::ReserveAhead(int64_t step)
+void CKFileStream::StreamLongRuns(int64_t reserveStep)
 {
-    reserveStep_ = std::clamp<int64_t>(step, 0, kMaxReserveStep);
+    longRuns_ = reserveStep > 0;
+    reserveStep_ = std::clamp<int64_t>(reserveStep, 0, kMaxReserveStep);
     reserved_ = {};
     olderRun_ = 0;
 }
 
-void CKFileStream::Reserve(std::size_t bytes)
+bool CKFileStream::WriteLongRun(const char* source, std::size_t bytes)
 {
-#ifdef __linux__
     int64_t position = 0;
     // Far below the largest position, so the ends below cannot overflow.
     constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 4;
     if (!Tell(position) || position > kLimit || bytes > static_cast<std::size_t>(kLimit))
-        return;
+        return std::fwrite(source, 1, bytes, file_) == bytes;
+    if (reserveStep_ > 0)
+        Reserve(position, bytes);
+    while (bytes > 0) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<int64_t>(static_cast<int64_t>(bytes), kPiece - position % kPiece));
+        if (std::fwrite(source, 1, n, file_) != n)
+            return false;
+        source += n;
+        position += static_cast<int64_t>(n);
+        bytes -= n;
+    }
+    return true;
+}
+
+void CKFileStream::Reserve(int64_t position, std::size_t bytes)
+{
+#ifdef __linux__
     const int64_t end = position + static_cast<int64_t>(bytes);
     std::size_t chosen = olderRun_;
     bool extend = false;
@@ -144,6 +161,7 @@ void CKFileStream::Reserve(std::size_t bytes)
     }
     run->end = to;
 #else
+    (void)position;
     (void)bytes;
     reserveStep_ = 0;
 #endif
@@ -154,6 +172,7 @@ void CKFileStream::GiveBackReserved()
     if (!mayHoldReserved_)
         return;
     mayHoldReserved_ = false;
+    longRuns_ = false;
     reserveStep_ = 0;
     std::fflush(file_);
     // A truncation to the size the file has frees every block past it.

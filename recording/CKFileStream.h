@@ -39,29 +39,36 @@ public:
     // Closes without looking at the result (error paths, readers).
     void Discard();
 
-    // From now on a write of kReserveMinWrite bytes or more first makes sure
-    // the file's blocks are reserved at least half a step past it (a step
-    // at a time, the size unchanged), and
-    // the close gives back what no write used. Writers that stream a long
-    // run into one file (up to two runs at once) ask for this: a write into
-    // reserved blocks costs the file system far less than one it must
-    // allocate for as it goes. Where the file system cannot reserve, writes
-    // go on as before.
-    void ReserveAhead(int64_t step);
-    static constexpr std::size_t kReserveMinWrite = std::size_t{1} << 16;
+    // For writers that stream long runs into one file (up to two runs at
+    // once, as a MAT file's parts). From now on a write of kLongWrite bytes
+    // or more
+    // - first makes sure the file's blocks are reserved at least half a step
+    //   past it (a step at a time, the size unchanged; the close gives back
+    //   what no write used): a write into reserved blocks costs the file
+    //   system far less than one it allocates for as it goes;
+    // - goes to the file in pieces that end on kPiece boundaries of the
+    //   file: each piece then takes page cache memory of one modest size.
+    //   Writes of 800 KB at any offset made one export in four up to three
+    //   times slower on the machines measured; pieces like these did not.
+    // Where the file system cannot reserve, the writes go on without.
+    void StreamLongRuns(int64_t reserveStep);
+    static constexpr std::size_t kLongWrite = std::size_t{1} << 16;
+    static constexpr int64_t kPiece = int64_t{1} << 18;
     static constexpr int64_t kMaxReserveStep = int64_t{1} << 30;
-    // The step of the exports' long runs: about 80 of their blocks.
-    static constexpr int64_t kStreamReserveStep = int64_t{64} << 20;
+    // The exports' step: about 80 of their blocks.
+    static constexpr int64_t kExportReserveStep = int64_t{64} << 20;
 
 private:
     struct Run {
         int64_t begin = 0;
         int64_t end = 0;
     };
-    void Reserve(std::size_t bytes);
+    bool WriteLongRun(const char* source, std::size_t bytes);
+    void Reserve(int64_t position, std::size_t bytes);
     void GiveBackReserved();
 
     std::FILE* file_ = nullptr;
+    bool longRuns_ = false;
     int64_t reserveStep_ = 0;
     // The reserved runs, the older replaced by a write outside both.
     std::array<Run, 2> reserved_{};

@@ -411,7 +411,7 @@ void CKMATPartsWriter::Write(const float* real, const float* imag, const CKMATFi
             // file at every seek.
             std::setvbuf(file->Get(), nullptr, _IONBF, 0);
             // The real and the imaginary part are two runs.
-            file->ReserveAhead(CKFileStream::kStreamReserveStep);
+            file->StreamLongRuns(CKFileStream::kExportReserveStep);
             file_ = std::move(file);
         }
         CKMATFile::WriteStored(*file_, real, imag, at);

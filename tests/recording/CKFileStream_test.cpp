@@ -1,6 +1,6 @@
-// Blocks reserved ahead of a writer's long runs: the bytes are what was
-// written, the reservation runs ahead of the writes, and whatever way the
-// stream ends, no block is left reserved past the file's end.
+// A writer's long runs: the bytes are what was written (in pieces cut at
+// the file's piece boundaries), the reservation runs ahead of the writes, and
+// whatever way the stream ends, no block is left reserved past the file's end.
 
 #include "recording/CKFileStream.h"
 
@@ -23,7 +23,8 @@
 namespace {
 
 constexpr int64_t kStep = int64_t{4} << 20;
-constexpr std::size_t kPiece = std::size_t{256} << 10;
+// Not a multiple of the stream's pieces, so that writes are cut across them.
+constexpr std::size_t kPiece = 300000;
 
 int64_t AllocatedBytes(const std::string& name)
 {
@@ -73,7 +74,7 @@ int64_t AtMostBlocksOf(int64_t bytes)
     return (bytes + 4095) / 4096 * 4096 + 4096;
 }
 
-TEST(CKFileStreamTest, TwoRunsAreReservedAheadAndClosingGivesBackWhatLiesPastTheEnd)
+TEST(CKFileStreamTest, TwoRunsAreWrittenWholeReservedAheadAndClosingGivesBackWhatLiesPastTheEnd)
 {
     // As a MAT file's parts are written: the real part's run from the
     // start, the imaginary part's from further on, a piece of each in turn.
@@ -81,12 +82,12 @@ TEST(CKFileStreamTest, TwoRunsAreReservedAheadAndClosingGivesBackWhatLiesPastThe
     if (!CanReserve(dir))
         GTEST_SKIP() << "the temporary folder's file system reserves no blocks";
     const std::string name = dir.File("runs.bin");
-    constexpr int64_t kSecondRun = int64_t{32} << 20;
+    constexpr int64_t kSecondRun = (int64_t{32} << 20) + 1234;
     constexpr int kPieces = 6;
     for (bool closed : {true, false}) {
         CKFileStream file;
         ASSERT_TRUE(file.Open(name.c_str(), "wb"));
-        file.ReserveAhead(kStep);
+        file.StreamLongRuns(kStep);
         for (int k = 0; k < kPieces; ++k) {
             for (int run = 0; run < 2; ++run) {
                 ASSERT_TRUE(file.Seek(run * kSecondRun + k * static_cast<int64_t>(kPiece)));
@@ -106,7 +107,7 @@ TEST(CKFileStreamTest, TwoRunsAreReservedAheadAndClosingGivesBackWhatLiesPastThe
         const int64_t size = kSecondRun + kPieces * static_cast<int64_t>(kPiece);
         ASSERT_EQ(SizeOf(name), size);
         EXPECT_LE(AllocatedBytes(name), AtMostBlocksOf(kPieces * static_cast<int64_t>(kPiece) + kStep) +
-                                            AtMostBlocksOf(kPieces * static_cast<int64_t>(kPiece)))
+                                            AtMostBlocksOf(kPieces * static_cast<int64_t>(kPiece) + 4096))
             << closed;
         const std::string bytes = lvtest::ReadWholeFile(name);
         for (int k = 0; k < kPieces; ++k)
@@ -125,13 +126,13 @@ TEST(CKFileStreamTest, SmallWritesAndStreamsNotAskedReserveNothing)
     lvtest::TempFolder dir;
     if (!CanReserve(dir))
         GTEST_SKIP() << "the temporary folder's file system reserves no blocks";
-    const std::vector<char> line(CKFileStream::kReserveMinWrite - 1, 'x');
+    const std::vector<char> line(CKFileStream::kLongWrite - 1, 'x');
     for (bool asked : {true, false}) {
         const std::string name = dir.File(asked ? "small.bin" : "plain.bin");
         CKFileStream file;
         ASSERT_TRUE(file.Open(name.c_str(), "wb"));
         if (asked)
-            file.ReserveAhead(kStep);
+            file.StreamLongRuns(kStep);
         for (int k = 0; k < 4; ++k)
             ASSERT_TRUE(file.Write(line.data(), line.size()));
         if (!asked) {
@@ -150,7 +151,7 @@ TEST(CKFileStreamTest, AReservingStreamOnAFullDeviceFailsItsWritesAsAnyStream)
     CKFileStream file;
     ASSERT_TRUE(file.Open("/dev/full", "wb"));
     std::setvbuf(file.Get(), nullptr, _IONBF, 0);
-    file.ReserveAhead(kStep);
+    file.StreamLongRuns(kStep);
     EXPECT_FALSE(file.Write(Piece(0).data(), kPiece));
     EXPECT_FALSE(file.Close());
 }
