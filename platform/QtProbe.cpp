@@ -90,6 +90,16 @@ void Close(std::uint64_t handle)
         top->close();
 }
 
+bool Raise(std::uint64_t handle)
+{
+    QWidget* view = QtViewWidget(handle);
+    QWidget* top = view ? view->window() : nullptr;
+    if (!top || !top->isVisible())
+        return false;
+    top->raise();
+    return true;
+}
+
 bool SaveScreen(const std::string& pngPath)
 {
     QScreen* screen = QGuiApplication::primaryScreen();

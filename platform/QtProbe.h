@@ -31,6 +31,9 @@ bool IsExposed(std::uint64_t handle);
 bool MessageBoxesExposed();
 // Closes the view's top-level window as its close box does.
 void Close(std::uint64_t handle);
+// Brings the view's top-level window over the others at once, as a click
+// on it does on a bare X server; false when there is none or it is hidden.
+bool Raise(std::uint64_t handle);
 
 // Writes the whole screen as a PNG; false when it cannot.
 bool SaveScreen(const std::string& pngPath);

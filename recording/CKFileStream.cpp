@@ -1,12 +1,23 @@
 #include "recording/CKFileStream.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/falloc.h>
+#endif
+
+#include <algorithm>
+#include <limits>
 
 static_assert(sizeof(off_t) == 8, "recordings above 2 GB need 64-bit file positions");
 
 bool CKFileStream::Open(const char* fileName, const char* mode)
 {
     Discard();
+    StreamLongRuns(0);
     if (!fileName || !mode)
         return false;
     file_ = std::fopen(fileName, mode);
@@ -61,6 +72,8 @@ bool CKFileStream::Write(const void* source, std::size_t bytes)
 {
     if (!file_ || (!source && bytes > 0))
         return false;
+    if (longRuns_ && bytes >= kLongWrite)
+        return WriteLongRun(static_cast<const char*>(source), bytes);
     return bytes == 0 || std::fwrite(source, 1, bytes, file_) == bytes;
 }
 
@@ -74,6 +87,7 @@ bool CKFileStream::Close()
     if (!file_)
         return true;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    GiveBackReserved();
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     return ok;
@@ -82,7 +96,88 @@ bool CKFileStream::Close()
 void CKFileStream::Discard()
 {
     if (file_) {
+        GiveBackReserved();
         std::fclose(file_);
         file_ = nullptr;
     }
+}
+
+void CKFileStream::StreamLongRuns(int64_t reserveStep)
+{
+    longRuns_ = reserveStep > 0;
+    reserveStep_ = std::clamp<int64_t>(reserveStep, 0, kMaxReserveStep);
+    reserved_ = {};
+    olderRun_ = 0;
+}
+
+bool CKFileStream::WriteLongRun(const char* source, std::size_t bytes)
+{
+    int64_t position = 0;
+    // Far below the largest position, so the ends below cannot overflow.
+    constexpr int64_t kLimit = std::numeric_limits<int64_t>::max() / 4;
+    if (!Tell(position) || position > kLimit || bytes > static_cast<std::size_t>(kLimit))
+        return std::fwrite(source, 1, bytes, file_) == bytes;
+    if (reserveStep_ > 0)
+        Reserve(position, bytes);
+    while (bytes > 0) {
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<int64_t>(static_cast<int64_t>(bytes), kPiece - position % kPiece));
+        if (std::fwrite(source, 1, n, file_) != n)
+            return false;
+        source += n;
+        position += static_cast<int64_t>(n);
+        bytes -= n;
+    }
+    return true;
+}
+
+void CKFileStream::Reserve(int64_t position, std::size_t bytes)
+{
+#ifdef __linux__
+    const int64_t end = position + static_cast<int64_t>(bytes);
+    std::size_t chosen = olderRun_;
+    bool extend = false;
+    for (std::size_t i = 0; i < reserved_.size(); ++i) {
+        const Run& r = reserved_[i];
+        // Half a step ahead is enough: the reservation moves on in steps.
+        if (r.begin <= position && end + reserveStep_ / 2 <= r.end)
+            return;
+        if (r.end > r.begin && r.begin <= position && position <= r.end) {
+            chosen = i;
+            extend = true;
+        }
+    }
+    Run* run = &reserved_[chosen];
+    if (!extend)
+        *run = {position, position};
+    olderRun_ = 1 - chosen;
+    const int64_t to = end + reserveStep_;
+    mayHoldReserved_ = true;
+    if (::fallocate(::fileno(file_), FALLOC_FL_KEEP_SIZE, run->end, to - run->end) != 0) {
+        // Not a file system that reserves, or not room for the whole step:
+        // the writes allocate as they go.
+        reserveStep_ = 0;
+        return;
+    }
+    run->end = to;
+#else
+    (void)position;
+    (void)bytes;
+    reserveStep_ = 0;
+#endif
+}
+
+void CKFileStream::GiveBackReserved()
+{
+    if (!mayHoldReserved_)
+        return;
+    mayHoldReserved_ = false;
+    longRuns_ = false;
+    reserveStep_ = 0;
+    std::fflush(file_);
+    // A truncation to the size the file has frees every block past it.
+    struct stat st {};
+    const int fd = ::fileno(file_);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        (void)::ftruncate(fd, st.st_size);
 }

@@ -4,6 +4,7 @@
 // (recordings above 2 GB), and writes whose every step reports failure, so a
 // full disk is noticed at the write, the flush or the close.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -38,6 +39,39 @@ public:
     // Closes without looking at the result (error paths, readers).
     void Discard();
 
+    // For writers that stream long runs into one file (up to two runs at
+    // once, as a MAT file's parts). From now on a write of kLongWrite bytes
+    // or more
+    // - first makes sure the file's blocks are reserved at least half a step
+    //   past it (a step at a time, the size unchanged; the close gives back
+    //   what no write used): a write into reserved blocks costs the file
+    //   system far less than one it allocates for as it goes;
+    // - goes to the file in pieces that end on kPiece boundaries of the
+    //   file: each piece then takes page cache memory of one modest size.
+    //   Writes of 800 KB at any offset made one export in four up to three
+    //   times slower on the machines measured; pieces like these did not.
+    // Where the file system cannot reserve, the writes go on without.
+    void StreamLongRuns(int64_t reserveStep);
+    static constexpr std::size_t kLongWrite = std::size_t{1} << 16;
+    static constexpr int64_t kPiece = int64_t{1} << 18;
+    static constexpr int64_t kMaxReserveStep = int64_t{1} << 30;
+    // The exports' step: about 80 of their blocks.
+    static constexpr int64_t kExportReserveStep = int64_t{64} << 20;
+
 private:
+    struct Run {
+        int64_t begin = 0;
+        int64_t end = 0;
+    };
+    bool WriteLongRun(const char* source, std::size_t bytes);
+    void Reserve(int64_t position, std::size_t bytes);
+    void GiveBackReserved();
+
     std::FILE* file_ = nullptr;
+    bool longRuns_ = false;
+    int64_t reserveStep_ = 0;
+    // The reserved runs, the older replaced by a write outside both.
+    std::array<Run, 2> reserved_{};
+    std::size_t olderRun_ = 0;
+    bool mayHoldReserved_ = false;
 };

@@ -347,10 +347,14 @@ CKMATFile::Placement CKMATFile::StoreParts(float* real, float* imag)
     CKTraced("CKMATFile::StoreParts", [&] {
         const int64_t n = data ? std::max(numPoints, 0) : 0;
         CheckRoom(n);
-        for (int64_t i = 0; i < n; ++i)
-            real[i] = data[i].re;
-        for (int64_t i = 0; i < n; ++i)
-            imag[i] = data[i].im;
+        // One pass over the samples: they are read once, for both parts.
+        const CKComplex* __restrict in = data;
+        float* __restrict re = real;
+        float* __restrict im = imag;
+        for (int64_t i = 0; i < n; ++i) {
+            re[i] = in[i].re;
+            im[i] = in[i].im;
+        }
         if constexpr (std::endian::native == std::endian::big) {
             for (int64_t i = 0; i < n; ++i) {
                 PutLE(reinterpret_cast<unsigned char*>(real + i), real[i]);
@@ -406,6 +410,8 @@ void CKMATPartsWriter::Write(const float* real, const float* imag, const CKMATFi
             // Whole parts at a time: a buffer would only fill itself from the
             // file at every seek.
             std::setvbuf(file->Get(), nullptr, _IONBF, 0);
+            // The real and the imaginary part are two runs.
+            file->StreamLongRuns(CKFileStream::kExportReserveStep);
             file_ = std::move(file);
         }
         CKMATFile::WriteStored(*file_, real, imag, at);

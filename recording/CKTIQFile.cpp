@@ -545,6 +545,7 @@ void CKTIQAppender::Append(const int32_t* stored, int64_t points)
             // Whole blocks and one line at a time: a buffer would only copy
             // them, and fill itself from the file at every seek.
             std::setvbuf(file_.Get(), nullptr, _IONBF, 0);
+            file_.StreamLongRuns(CKFileStream::kExportReserveStep);
             place_ = CKTIQFile::ReadAppendPlace(file_);
             checked_ = false;
         }

@@ -436,8 +436,9 @@ void CKCarrierSearch::SearchSpectrumForCarriers(const float* middle, const float
 
 namespace {
 // dst[k] = a[k] + b[k]: short ranges, so a plain loop (vectorised by the
-// compiler) rather than a call per pass.
-void AddInto(const float* __restrict a, const float* __restrict b, int n, float* __restrict dst)
+// compiler) rather than a call per pass. `dst` may be `a` itself (a running
+// sum), so neither is declared unaliased; only `b` never overlaps `dst`.
+void AddInto(const float* a, const float* __restrict b, int n, float* dst)
 {
     for (int k = 0; k < n; ++k)
         dst[k] = a[k] + b[k];

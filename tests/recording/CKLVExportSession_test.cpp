@@ -19,6 +19,8 @@
 #include "recording/CKWARPFile.h"
 #include "recording/DataReadRequest.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -632,6 +634,35 @@ TEST_F(ExportSessionTest, ANewInputARecallOrAPresetEndsTheExportAndSaysSo)
     bar.SetPaneText(kSlot, "x");
     session.RecallSettings();
     EXPECT_EQ(PaneText(), "x");
+}
+
+TEST_F(ExportSessionTest, AFinishedOrStoppedExportHoldsNoBlocksPastItsFilesEnd)
+{
+    // tiq and MAT files have their blocks reserved ahead of the writes; the
+    // end of the export, whole or cut short, gives back what was not used.
+    const auto allocated = [](const std::string& name) {
+        struct stat st {};
+        EXPECT_EQ(::stat(name.c_str(), &st), 0);
+        return std::pair<int64_t, int64_t>{static_cast<int64_t>(st.st_blocks) * 512, st.st_size};
+    };
+    for (const char* out : {"r.tiq", "r.mat"}) {
+        for (bool whole : {true, false}) {
+            FakeDataMgr data(450000, 390625.0);
+            SetName(dir.File(out));
+            Start();
+            if (whole) {
+                ASSERT_EQ(lvtest::Raised([&] { RunToIdle(); }).first, "(none)");
+            } else {
+                while (data.Reads().size() < 4)
+                    ASSERT_TRUE(session.Execute());
+                session.ResetForNewFile();
+                EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+            }
+            const auto [blocks, size] = allocated(dir.File(out));
+            EXPECT_GT(size, whole ? 8 * 450000 : 8 * 100000) << out << " " << whole;
+            EXPECT_LE(blocks, (size + 4095) / 4096 * 4096 + 4096) << out << " " << whole;
+        }
+    }
 }
 
 TEST_F(ExportSessionTest, AReadThatReturnsNothingEndsTheExportWithAnError)

@@ -64,6 +64,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace
 {
@@ -200,6 +201,7 @@ void ShotWindow(std::uint64_t handle, const std::string& stage)
 std::string SlotText(int slot);
 int SlotProgress(int slot);
 void RaisePlotFrames();
+void ShotOfPlots(const std::string& stage, std::function<void()> then);
 std::string ReadingPane();
 
 // Runs `act`, then waits (at most `timeoutMs`) until `done` holds: then
@@ -540,8 +542,7 @@ void CarrierSearch()
             }
         }
         RaisePlotFrames();
-        Shot("carrier-search");
-        CarrierResults();
+        ShotOfPlots("carrier-search", [] { CarrierResults(); });
     });
 }
 
@@ -674,9 +675,10 @@ void Zoom()
                 },
                 [] {
                     ThenPainted([] {
-                        Shot("zoomed");
-                        plat::probe::ClickTool(gMainWndw->Handle(), "Zoom In");
-                        Stop();
+                        ShotOfPlots("zoomed", [] {
+                            plat::probe::ClickTool(gMainWndw->Handle(), "Zoom In");
+                            Stop();
+                        });
                     });
                 });
         });
@@ -742,24 +744,47 @@ void Pause()
             return Clock::now() - last->second > std::chrono::milliseconds(500);
         },
         [] {
-            Shot("paused");
-            LogOverviewInk();
-            LogSpectrogramColour();
-            Zoom();
+            ShotOfPlots("paused", [] {
+                LogOverviewInk();
+                LogSpectrogramColour();
+                Zoom();
+            });
         });
 }
 
 // The plot frames are windows of their own beside the main window: after a
 // dialog has closed over them, a bare X server (no window manager) leaves
 // the main window above them, and the user clicks on them to bring them up.
-void RaisePlotFrames()
+std::vector<plat::Window*> PlotFrames()
 {
+    std::vector<plat::Window*> frames;
     auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
     auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
     if (plots && plots->GetPlotMgr() && plots->GetPlotMgr()->GetFrame())
-        plots->GetPlotMgr()->GetFrame()->RequestBringToTop();
+        frames.push_back(plots->GetPlotMgr()->GetFrame());
     if (spgm && spgm->GetSpgmMgr() && spgm->GetSpgmMgr()->GetFrame())
-        spgm->GetSpgmMgr()->GetFrame()->RequestBringToTop();
+        frames.push_back(spgm->GetSpgmMgr()->GetFrame());
+    return frames;
+}
+
+void RaisePlotFrames()
+{
+    for (plat::Window* frame : PlotFrames())
+        frame->RequestBringToTop();
+}
+
+// A screenshot of the plots. The frames' threads were asked to raise them,
+// but the main window's raise, asked by the last dialog to close, can land
+// after theirs: the frames are brought up once more on the spot, and the
+// shot waits for the X server's exposures to be repainted.
+void ShotOfPlots(const std::string& stage, std::function<void()> then)
+{
+    for (plat::Window* frame : PlotFrames())
+        plat::probe::Raise(frame->Handle());
+    plat::probe::After(150, [stage, then = std::move(then)] {
+        Shot(stage);
+        then();
+    });
 }
 
 void Play()
@@ -784,8 +809,7 @@ void Play()
             return pos >= 15;
         },
         [] {
-            Shot("playing");
-            Pause();
+            ShotOfPlots("playing", [] { Pause(); });
         });
 }
 
