@@ -172,8 +172,6 @@ void CKFileStream::GiveBackReserved()
     if (!mayHoldReserved_)
         return;
     mayHoldReserved_ = false;
-    longRuns_ = false;
-    reserveStep_ = 0;
     std::fflush(file_);
     // A truncation to the size the file has frees every block past it.
     struct stat st {};

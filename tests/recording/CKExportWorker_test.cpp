@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -38,23 +39,38 @@ private:
     std::vector<std::string> entries_;
 };
 
+// A first job held running until its gate opens.
+class HeldJob {
+public:
+    // Starts on `worker` a job that does `then` once the gate opens, and
+    // returns once that job runs.
+    void StartOn(CKExportWorker& worker, std::function<void()> then)
+    {
+        worker.Start([this, then = std::move(then)] {
+            started_.set_value();
+            released_.wait();
+            then();
+        });
+        started_.get_future().wait();
+    }
+    void Open() { release_.set_value(); }
+
+private:
+    std::promise<void> started_, release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
 TEST(ExportWorker, AJobWaitsBehindTheOneRunningAndTheyRunInOrder)
 {
     CKExportWorker worker;
     Log log;
-    std::promise<void> started, release;
-    std::shared_future<void> released = release.get_future().share();
-    worker.Start([&] {
-        started.set_value();
-        released.wait();
-        log.Add("first");
-    });
-    started.get_future().wait();
+    HeldJob held;
+    held.StartOn(worker, [&] { log.Add("first"); });
     // The first job is held: a second Start that waited for it would never
     // return.
     worker.Start([&] { log.Add("second"); });
     EXPECT_TRUE(log.Entries().empty());
-    release.set_value();
+    held.Open();
     // The third waits until the second has left its place behind the first.
     worker.Start([&] { log.Add("third"); });
     worker.Finish();
@@ -72,16 +88,10 @@ TEST(ExportWorker, AFailedJobStopsTheOneBehindItAndItsErrorIsRaisedOnce)
     for (const bool byStart : {true, false}) {
         CKExportWorker worker;
         Log log;
-        std::promise<void> started, release;
-        std::shared_future<void> released = release.get_future().share();
-        worker.Start([&] {
-            started.set_value();
-            released.wait();
-            throw new CKError("Error writing to tiq file.", "Append");
-        });
-        started.get_future().wait();
+        HeldJob held;
+        held.StartOn(worker, [] { throw new CKError("Error writing to tiq file.", "Append"); });
         worker.Start([&] { log.Add("behind the failed one"); });
-        release.set_value();
+        held.Open();
         if (byStart) {
             // This Start waits until the job behind the failed one has left
             // its place (not run), then finds the error: it starts nothing.
@@ -102,24 +112,18 @@ TEST(ExportWorker, ACancelDropsTheJobWaitingAndTheErrorOfTheOneRunning)
 {
     CKExportWorker worker;
     Log log;
-    std::promise<void> started, release;
-    std::shared_future<void> released = release.get_future().share();
-    worker.Start([&] {
-        started.set_value();
-        released.wait();
-        throw new CKError("Error writing to tiq file.");
-    });
-    started.get_future().wait();
+    HeldJob held;
+    held.StartOn(worker, [] { throw new CKError("Error writing to tiq file."); });
     // The running job ends only once the waiting one is dropped: its
     // function goes, and with it what it holds.
     struct OpensTheGate {
-        explicit OpensTheGate(std::promise<void>* g) : gate(g) {}
-        ~OpensTheGate() { gate->set_value(); }
+        explicit OpensTheGate(HeldJob* h) : held(h) {}
+        ~OpensTheGate() { held->Open(); }
         OpensTheGate(const OpensTheGate&) = delete;
         OpensTheGate& operator=(const OpensTheGate&) = delete;
-        std::promise<void>* gate;
+        HeldJob* held;
     };
-    auto opener = std::make_shared<OpensTheGate>(&release);
+    auto opener = std::make_shared<OpensTheGate>(&held);
     worker.Start([&log, opener] { log.Add("waiting"); });
     opener.reset();
     worker.Cancel();

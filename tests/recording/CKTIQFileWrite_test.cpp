@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,17 @@ std::vector<std::string> HeaderLines(const std::string& bytes)
         start = crlf + 2;
     }
     return lines;
+}
+
+// `count` points from point `skip` on, read back by the tiq reader.
+std::unique_ptr<CKTIQFile> ReadPoints(const std::string& name, int64_t skip, int32_t count)
+{
+    auto back = std::make_unique<CKTIQFile>();
+    back->partialRead = back->skipByPoints = back->readByPoints = 1;
+    back->skipPoints = skip;
+    back->readPoints = count;
+    back->ReadFromFile(name.c_str());
+    return back;
 }
 
 int64_t DataOffset(const std::string& bytes)
@@ -178,22 +190,19 @@ TEST(CKTIQFileWriteTest, AppendWritesSamplesThenRaisesTheCount)
     EXPECT_EQ(bytes.size(), static_cast<std::size_t>(offset) + 1500 * 8);
 
     // A skip of 100 points reads the pair 800 bytes after the offset.
-    CKTIQFile back;
-    back.partialRead = 1;
-    back.skipByPoints = 1;
-    back.skipPoints = 100;
-    back.readByPoints = 1;
-    back.readPoints = 1;
-    back.ReadFromFile(name.c_str());
     int32_t stored[2];
     std::memcpy(stored, bytes.data() + offset + 800, 8);
-    EXPECT_EQ(back.data[0].re, static_cast<float>(stored[0]));
-    EXPECT_EQ(back.data[0].re, 100.0f);
-    back.skipPoints = 1000 + 499;
-    back.ReadFromFile(name.c_str());
-    EXPECT_EQ(back.data[0].re, -998.0f);
-    EXPECT_EQ(back.data[0].im, 998.0f);
-    EXPECT_EQ(back.endOfFile, 1);
+    {
+        const auto back = ReadPoints(name, 100, 1);
+        EXPECT_EQ(back->data[0].re, static_cast<float>(stored[0]));
+        EXPECT_EQ(back->data[0].re, 100.0f);
+    }
+    {
+        const auto back = ReadPoints(name, 1000 + 499, 1);
+        EXPECT_EQ(back->data[0].re, -998.0f);
+        EXPECT_EQ(back->data[0].im, 998.0f);
+        EXPECT_EQ(back->endOfFile, 1);
+    }
 
     // Bytes beyond the counted samples (an append that failed part way) are
     // overwritten by the next append, so the count stays true.
@@ -203,13 +212,11 @@ TEST(CKTIQFileWriteTest, AppendWritesSamplesThenRaisesTheCount)
     third.AppendToFile(name.c_str());
     bytes = lvtest::ReadWholeFile(name);
     EXPECT_EQ(HeaderLines(bytes)[5], "<NumberSamples>0000001502</NumberSamples>");
-    back.skipPoints = 1500;
-    back.readPoints = 2;
-    back.ReadFromFile(name.c_str());
-    ASSERT_EQ(back.numPoints, 2);
-    EXPECT_EQ(back.data[1].re, 3.0f);
-    EXPECT_EQ(back.data[1].im, -3.0f);
-    EXPECT_EQ(back.endOfFile, 1);
+    const auto back = ReadPoints(name, 1500, 2);
+    ASSERT_EQ(back->numPoints, 2);
+    EXPECT_EQ(back->data[1].re, 3.0f);
+    EXPECT_EQ(back->data[1].im, -3.0f);
+    EXPECT_EQ(back->endOfFile, 1);
 }
 
 TEST(CKTIQFileWriteTest, AnAppenderWritesWhatAppendsOfTheSameBlocksWrite)
@@ -244,15 +251,11 @@ TEST(CKTIQFileWriteTest, AnAppenderWritesWhatAppendsOfTheSameBlocksWrite)
     EXPECT_EQ(HeaderLines(bytes)[5], "<NumberSamples>0000002005</NumberSamples>");
     // The last sample: 4 x 0.5 and its negative, stored as 8 and -8 at the
     // scaling 0.25.
-    CKTIQFile back;
-    back.partialRead = back.skipByPoints = back.readByPoints = 1;
-    back.skipPoints = 2004;
-    back.readPoints = 1;
-    back.ReadFromFile(kept.c_str());
-    ASSERT_EQ(back.numPoints, 1);
-    EXPECT_EQ(back.data[0].re, 2.0f);
-    EXPECT_EQ(back.data[0].im, -2.0f);
-    EXPECT_EQ(back.endOfFile, 1);
+    const auto back = ReadPoints(kept, 2004, 1);
+    ASSERT_EQ(back->numPoints, 1);
+    EXPECT_EQ(back->data[0].re, 2.0f);
+    EXPECT_EQ(back->data[0].im, -2.0f);
+    EXPECT_EQ(back->endOfFile, 1);
 }
 
 TEST(CKTIQFileWriteTest, QuotientsBeyondInt32Saturate)
