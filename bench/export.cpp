@@ -11,10 +11,13 @@
 // or more; both timings end when the files are written to the page cache,
 // each starts after a sync); `out_vs_cp`, the same per byte written (tiq and
 // MAT write twice the input's bytes); `floor_vs_cp`, the same for writing
-// the output's bytes alone from one buffer in the cache, in writes of 1 MiB
-// (the most any export of that output could reach: tiq and MAT, writing twice
-// the input's bytes, cannot reach 0.5 where writing into the page cache is
-// what `cp` spends its time on); `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
+// the output's bytes alone from one buffer in the cache, in blocks and
+// through the stream the tiq and MAT exports use (the most an export of
+// that size could reach with nothing to read or convert: tiq and MAT,
+// writing twice the input's bytes, cannot reach 0.5 where writing into the
+// page cache is what `cp` spends its time on); `vs_floor`, the export's
+// rate over that one (how much of the export's time is anything but its
+// writes); `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
 // the largest resident size sampled every 2 ms during the export less the
 // resident size of the idle program just before it (the goal: within 64 MiB,
 // the export's memory does not grow with the recording).
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 
 #include "framework/CKUIThread.h"
+#include "recording/CKFileStream.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -112,22 +116,24 @@ public:
     }
 
     // Seconds of writing `bytes` bytes into a new file in the folder from one
-    // buffer (the file removed).
+    // buffer, 800,000 bytes (a tiq export's block) at a time, through the
+    // stream the tiq and MAT exports write with; the file removed.
     double WriteSeconds(int64_t bytes)
     {
         Sync();
-        static std::vector<char> buffer(std::size_t{1} << 20, 1);
+        static std::vector<char> buffer(800000, 1);
         const std::string name = Path("floor.bin");
         const auto start = std::chrono::steady_clock::now();
-        std::FILE* f = std::fopen(name.c_str(), "wb");
-        if (!f)
+        CKFileStream f;
+        if (!f.Open(name.c_str(), "wb"))
             std::abort();
+        f.StreamLongRuns(CKFileStream::kExportReserveStep);
         for (int64_t done = 0; done < bytes; done += static_cast<int64_t>(buffer.size())) {
             const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(bytes - done, buffer.size()));
-            if (std::fwrite(buffer.data(), 1, n, f) != n)
+            if (!f.Write(buffer.data(), n))
                 std::abort();
         }
-        if (std::fclose(f) != 0)
+        if (!f.Close())
             std::abort();
         const double seconds = Seconds(start);
         std::filesystem::remove(name);
@@ -251,6 +257,7 @@ void BM_Export(benchmark::State& state, const char* outputName)
     // The same per byte written: tiq and MAT write twice the input's bytes.
     state.counters["out_vs_cp"] = static_cast<double>(outputBytes) / bytes * cpSeconds / exportSeconds;
     state.counters["floor_vs_cp"] = cpSeconds / floorSeconds;
+    state.counters["vs_floor"] = floorSeconds / exportSeconds;
     state.counters["rss_over_idle_MiB"] = static_cast<double>(overIdle) / (1 << 20);
 }
 
