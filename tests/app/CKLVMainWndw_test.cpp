@@ -252,10 +252,12 @@ TEST(CKLVMainWndwCommands, EveryMenuAndToolbarCommandSendsItsMessages)
                 EXPECT_EQ(CKAppState::GetFileName(), SettingsFilesLock::StartupFile());
                 SettingsFilesLock::RemoveFiles();
             }
-            if (front == ID_FILE_RECALL_STARTUP_SETTINGS)
+            if (front == ID_FILE_RECALL_STARTUP_SETTINGS) {
                 EXPECT_EQ(CountBoxes(rig.prompter, kStartupMissing), 1);
-            if (front == ID_FILE_PRESET)
+            }
+            if (front == ID_FILE_PRESET) {
                 EXPECT_EQ(CountBoxes(rig.prompter, kFactoryMissing), 1);
+            }
             if (front == ID_HELP_HELP) {
                 auto calls = rig.prompter.Calls();
                 ASSERT_EQ(calls.size(), 1u);
@@ -270,8 +272,9 @@ TEST(CKLVMainWndwCommands, EveryMenuAndToolbarCommandSendsItsMessages)
                 EXPECT_EQ(rig.sleeps->Pauses(), pauses);
             }
             if (front != ID_APP_EXIT && front != ID_FILE_RECALL_STARTUP_SETTINGS && front != ID_FILE_PRESET &&
-                front != ID_HELP_HELP)
+                front != ID_HELP_HELP) {
                 EXPECT_EQ(rig.prompter.CallCount(), 0u) << "no error was reported";
+            }
         }
     }
     // Every command of the menu and the toolbar is in the table.

@@ -322,8 +322,9 @@ TEST(SearchOnQt, StartRightAfterApplyRunsWithTheAppliedSettings)
         ui->Thread().Call([&] { state = dlg->GetCheck(res::IDC_SS_GSM); });
         return state == 1;
     };
-    if (!gsmChecked())
+    if (!gsmChecked()) {
         ASSERT_TRUE(plat::probe::Click(ss, res::IDC_SS_GSM));
+    }
     ASSERT_TRUE(plat::Gui::PumpUntil(gsmChecked));
 
     plat::Event gate;

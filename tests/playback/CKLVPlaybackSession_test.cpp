@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <sstream>
+#include <utility>
 
 namespace {
 
@@ -206,11 +207,13 @@ protected:
     void SetUp() override
     {
         pbtest::PlaybackFixture::SetUp();
-        CKMainWndwLink::Install({nullptr, [this](int id) {
-                                     std::lock_guard<std::mutex> hold(lock);
-                                     commands.push_back(id);
-                                     return true;
-                                 }});
+        CKMainWndwLink::Link link;
+        link.postCommand = [this](int id) {
+            std::lock_guard<std::mutex> hold(lock);
+            commands.push_back(id);
+            return true;
+        };
+        CKMainWndwLink::Install(std::move(link));
     }
     void TearDown() override
     {

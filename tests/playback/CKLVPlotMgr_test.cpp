@@ -37,6 +37,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -221,7 +222,9 @@ TEST_F(PlotMgrTest, TheArrangementsShareTheChildAreaAsThePartSays)
 
 TEST_F(PlotMgrTest, TheFrameKeepsWithinThePlotAreaItOverlaps)
 {
-    CKMainWndwLink::Install({nullptr, nullptr, [] { return CKRect{0, 100, 1000, 600}; }});
+    CKMainWndwLink::Link link;
+    link.plotArea = [] { return CKRect{0, 100, 1000, 600}; };
+    CKMainWndwLink::Install(std::move(link));
     // Too tall and above the area: cut to 500 high, moved down to its top.
     PostRect({10, 50, 500, 800});
     SyncWith(thread);

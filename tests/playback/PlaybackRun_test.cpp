@@ -22,6 +22,7 @@
 #include "resources/LVResourceIds.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -57,12 +58,14 @@ protected:
         pbtest::PlaybackFixture::SetUp();
         ASSERT_TRUE(bar.Create(nullptr));
         plots.statusBar = &bar;
-        CKMainWndwLink::Install({[this] { return windowPaused.load(); },
-                                 [this](int id) {
-                                     std::lock_guard<std::mutex> hold(lock);
-                                     commands.push_back(id);
-                                     return true;
-                                 }});
+        CKMainWndwLink::Link link;
+        link.isPlaybackPaused = [this] { return windowPaused.load(); };
+        link.postCommand = [this](int id) {
+            std::lock_guard<std::mutex> hold(lock);
+            commands.push_back(id);
+            return true;
+        };
+        CKMainWndwLink::Install(std::move(link));
     }
     void TearDown() override
     {

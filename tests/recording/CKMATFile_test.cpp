@@ -212,7 +212,7 @@ TEST(CKMATFileTest, StoredPartsWrittenBehindFillTheMatrixAsAddToFileDoes)
     }
     CKMATPartsWriter writer(kept);
     std::vector<float> real(50000), imag(50000);
-    for (const auto [from, n] : {std::pair{30000, 50000}, {80000, 20000}}) {
+    for (const auto& [from, n] : {std::pair{30000, 50000}, {80000, 20000}}) {
         adder.Set(n, all.data() + from, 1e6, 0.0);
         adder.AddToFile(added.c_str());
         for (CKMATFile* mat : {&eachStore, &keptStore})

@@ -301,8 +301,9 @@ TEST_P(ExportMatrixTest, EveryOutputReadsBackAsTheInputWithinHalfAQuantum)
             EXPECT_EQ(c[5], "imag_zero=1");
             EXPECT_EQ(c[6], "390625");
         }
-        if (kind == "vsa")
+        if (kind == "vsa") {
             EXPECT_NEAR(std::stod(c[5]), kRate, kRate * 1e-6);
+        }
         if (kind == "tab") {
             EXPECT_LT(std::stod(c[5]), 1e-9) << "the time column runs on across the blocks";
             EXPECT_EQ(std::stod(c[6]), 0.0);

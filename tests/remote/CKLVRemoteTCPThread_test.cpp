@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -107,7 +108,9 @@ TEST_F(ServerTest, APlaybackAClientStartsGetsTheMainWindowsStatusBarFirst)
 {
     // A stand-in status bar: only passed on, never used.
     alignas(8) static char bar[8];
-    CKMainWndwLink::Install({{}, {}, {}, [] { return reinterpret_cast<CKStatusBar*>(bar); }});
+    CKMainWndwLink::Link link;
+    link.statusBar = [] { return reinterpret_cast<CKStatusBar*>(bar); };
+    CKMainWndwLink::Install(std::move(link));
     Client c;
     Greeted(c);
     c.Send("Playback:Play;Playback:TimeOverview:Play;Playback:Stop;");

@@ -158,8 +158,9 @@ void RemoteTest::TearDown()
     gRemoteClientConnected = false;
     CKError::ReleaseErrorLog();
     plat::NamedMutex::SetDirectory("");
-    if (!previousFolder.empty())
+    if (!previousFolder.empty()) {
         EXPECT_EQ(::chdir(previousFolder.c_str()), 0);
+    }
 }
 
 std::string RemoteTest::ErrorLog() const

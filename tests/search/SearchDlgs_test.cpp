@@ -583,8 +583,9 @@ TEST_F(SearchDlgTest, PruningSendsWhatEachChoiceOfInputMeans)
         // Shown again, the radio shows the session's choice.
         Show(dlg);
         EXPECT_EQ(Check(dlg, c.radio), 1);
-        if (c.radio == IDC_PRUNE_FROM_FILE)
+        if (c.radio == IDC_PRUNE_FROM_FILE) {
             EXPECT_EQ(Text(dlg, IDC_PRUNE_FILE_NAME), c.pulse ? pulsrch : carsrch);
+        }
     }
     // Carrier pruning after the search: the next Start runs the carrier search.
     Show(host->carrierPruning);
