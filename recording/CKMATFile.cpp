@@ -4,6 +4,7 @@
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
 #include "recording/CKSampleBuffer.h"
+#include "recording/CKSampleConvert.h"
 #include "recording/InputFileType.h"
 
 #include <algorithm>
@@ -347,20 +348,11 @@ CKMATFile::Placement CKMATFile::StoreParts(float* real, float* imag)
     CKTraced("CKMATFile::StoreParts", [&] {
         const int64_t n = data ? std::max(numPoints, 0) : 0;
         CheckRoom(n);
-        // One pass over the samples: they are read once, for both parts.
-        const CKComplex* __restrict in = data;
-        float* __restrict re = real;
-        float* __restrict im = imag;
-        for (int64_t i = 0; i < n; ++i) {
-            re[i] = in[i].re;
-            im[i] = in[i].im;
-        }
-        if constexpr (std::endian::native == std::endian::big) {
-            for (int64_t i = 0; i < n; ++i) {
-                PutLE(reinterpret_cast<unsigned char*>(real + i), real[i]);
-                PutLE(reinterpret_cast<unsigned char*>(imag + i), imag[i]);
-            }
-        }
+        // The parts go to the thread that writes them, so a block's worth is
+        // written past the cache.
+        const std::size_t points = static_cast<std::size_t>(n);
+        CKSampleConvert::SplitParts(reinterpret_cast<const float*>(data), points, real, imag,
+                                    CKSampleConvert::StreamsBlock(points * sizeof(CKComplex)));
         at = {iDataPos, qDataPos, n};
         iDataPos += 4 * n;
         qDataPos += 4 * n;

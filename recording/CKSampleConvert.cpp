@@ -263,6 +263,9 @@ LV_AVX2 void ByteLoopsAvx2(const float* pairs, std::size_t n, float factor, uint
     ByteLoops(pairs + 2 * k, n - k, factor, stored + k);
 }
 
+// Stream: the integers written past the cache, from a 32-byte boundary of
+// stored (see kStreamBytes).
+template <bool Stream>
 LV_AVX2 void Int32LoopsAvx2(const float* values, std::size_t n, double scaling, int32_t* stored)
 {
     // As Int32Loops: the product with the reciprocal, or the quotient where
@@ -304,8 +307,13 @@ LV_AVX2 void Int32LoopsAvx2(const float* values, std::size_t n, double scaling, 
         __m256i out = _mm256_cvttps_epi32(r);
         out = _mm256_xor_si256(out, _mm256_castps_si256(_mm256_cmp_ps(r, two31, _CMP_GE_OQ)));
         out = _mm256_and_si256(out, _mm256_castps_si256(_mm256_cmp_ps(q, q, _CMP_ORD_Q)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored + i), out);
+        if constexpr (Stream)
+            _mm256_stream_si256(reinterpret_cast<__m256i*>(stored + i), out);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(stored + i), out);
     }
+    if constexpr (Stream)
+        _mm_sfence();
     Int32Loops(values + i, n - i, scaling, stored + i);
 }
 
@@ -379,12 +387,21 @@ void BytePieces(const float* pairs, std::size_t n, float factor, uint8_t* stored
     ByteLoops(pairs, n, factor, stored);
 }
 
-void Int32Pieces(const float* values, std::size_t n, double scaling, int32_t* stored)
+void Int32Pieces(const float* values, std::size_t n, double scaling, int32_t* stored, bool stream)
 {
 #if LV_CONVERT_AVX2
-    if (HasAvx2())
-        return Int32LoopsAvx2(values, n, scaling, stored);
+    if (HasAvx2()) {
+        if (!stream)
+            return Int32LoopsAvx2<false>(values, n, scaling, stored);
+        const std::size_t head =
+            std::min(n, ((32 - (reinterpret_cast<std::uintptr_t>(stored) & 31)) & 31) / sizeof(int32_t));
+        Int32LoopsAvx2<false>(values, head, scaling, stored);
+        return Int32LoopsAvx2<true>(values + head, n - head, scaling, stored + head);
+    }
 #endif
+    // The baseline loops go through the cache: they are bound by their
+    // arithmetic, not by the stores.
+    (void)stream;
     Int32Loops(values, n, scaling, stored);
 }
 
@@ -507,10 +524,46 @@ bool AllowWideVectors(bool allowed)
 #endif
 }
 
-void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored)
+void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored, bool stream)
 {
-    Int32Pieces(values, n, scaling, stored);
+    Int32Pieces(values, n, scaling, stored, stream);
     ToLittleEndian(stored, n);
+}
+
+void SplitParts(const float* pairs, std::size_t n, float* real, float* imag, bool stream)
+{
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // Past the cache from where both parts reach a 16-byte boundary together.
+    const std::uintptr_t r = reinterpret_cast<std::uintptr_t>(real);
+    if (stream && ((r - reinterpret_cast<std::uintptr_t>(imag)) & 15) == 0) {
+        const std::size_t head = std::min(n, ((16 - (r & 15)) & 15) / sizeof(float));
+        for (; k < head; ++k) {
+            real[k] = pairs[2 * k];
+            imag[k] = pairs[2 * k + 1];
+        }
+        for (; k + 4 <= n; k += 4) {
+            const __m128 a = _mm_loadu_ps(pairs + 2 * k);
+            const __m128 b = _mm_loadu_ps(pairs + 2 * k + 4);
+            _mm_stream_ps(real + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_stream_ps(imag + k, _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+        _mm_sfence();
+    }
+#else
+    (void)stream;
+#endif
+    // One pass, the samples read once for both parts; the compiler runs it
+    // in vector registers.
+    const float* __restrict in = pairs;
+    float* __restrict re = real;
+    float* __restrict im = imag;
+    for (; k < n; ++k) {
+        re[k] = in[2 * k];
+        im[k] = in[2 * k + 1];
+    }
+    ToLittleEndian(real, n);
+    ToLittleEndian(imag, n);
 }
 
 void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values, bool stream)

@@ -22,12 +22,14 @@ void StoreInt16(const float* values, std::size_t n, float factor, int16_t* store
 void StoreInt16Pair(const float* pairs, std::size_t n, float factor, int16_t* iStored, int16_t* qStored);
 
 // Blocks of samples of this size and more are written past the cache by the
-// loads below when the reader asks for it. The readers fill blocks for other
-// threads (the data manager reads for the export, the search, playback):
-// written through the cache, each line of a block that big would first be
-// taken from the core that read the block before in the same buffer, and
-// then taken back by the reader; written past the cache it is written once
-// and read once. Small blocks (a playback spectrum's) stay in the cache.
+// loads below when the reader asks for it, and by the stores that take a
+// `stream` argument. The readers fill blocks for other threads (the data
+// manager reads for the export, the search, playback), and the export stores
+// blocks for the thread behind it that writes them to the file: written
+// through the cache, each line of a block that big would first be taken
+// from the core that read the block before in the same buffer, and then
+// taken back by the reader; written past the cache it is written once and
+// read once. Small blocks (a playback spectrum's) stay in the cache.
 constexpr std::size_t kStreamBytes = std::size_t{256} << 10;
 inline bool StreamsBlock(std::size_t bytes) { return bytes >= kStreamBytes; }
 
@@ -54,8 +56,14 @@ bool Int16FactorKeepsFinite(float factor);
 
 // stored[i] = values[i] / scaling (in double precision, rounded to a float),
 // rounded half away from zero; quotients beyond the int32 range saturate to
-// it, and one that is not a number is stored as 0.
-void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored);
+// it, and one that is not a number is stored as 0. `stream`: see
+// kStreamBytes (the integers are the same; the baseline loops ignore it).
+void StoreInt32(const float* values, std::size_t n, double scaling, int32_t* stored, bool stream = false);
+
+// The parts of n complex samples (pairs of floats) apart, as little-endian
+// floats: real[k] = pairs[2k], imag[k] = pairs[2k + 1]. `stream`: see
+// kStreamBytes (taken where real and imag lie alike against 16 bytes).
+void SplitParts(const float* pairs, std::size_t n, float* real, float* imag, bool stream = false);
 
 // values[i] = (float)stored[i] * scaling in double precision, rounded to a
 // float. stored is brought to the host's order in place.

@@ -436,9 +436,13 @@ void CKTIQFile::StoreSamples(int32_t* stored) const
 {
     CKTraced("CKTIQFile::StoreSamples", [&] {
         CheckScaling();
-        if (data && numPoints > 0)
-            CKSampleConvert::StoreInt32(reinterpret_cast<const float*>(data), 2 * static_cast<std::size_t>(numPoints),
-                                        static_cast<double>(scaling), stored);
+        // The integers go to the thread that writes them, so a block's worth
+        // is written past the cache.
+        if (data && numPoints > 0) {
+            const std::size_t values = 2 * static_cast<std::size_t>(numPoints);
+            CKSampleConvert::StoreInt32(reinterpret_cast<const float*>(data), values, static_cast<double>(scaling),
+                                        stored, CKSampleConvert::StreamsBlock(values * sizeof(int32_t)));
+        }
     });
 }
 

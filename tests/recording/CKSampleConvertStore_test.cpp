@@ -4,7 +4,8 @@
 // quotient rounded to a float, then half away from zero and saturated, for
 // int32. Every value of a kind the recordings meet is taken, and the ones
 // that decide a rounding, in every length up to a few vectors and from
-// misaligned places (the vector loops leave tails to the baseline loops).
+// misaligned places (the vector loops leave tails to the baseline loops),
+// written through the cache and past it; and a MAT file's parts apart.
 
 #include "recording/CKSampleConvert.h"
 
@@ -188,14 +189,17 @@ TEST_P(CKSampleConvertTest, Int32IsTheFloatQuotientRoundedHalfAwayFromZero)
                     values.push_back(k % 2 ? v : -v);
                 }
             }
-        std::vector<int32_t> stored(values.size());
-        CKSampleConvert::StoreInt32(values.data(), values.size(), scaling, stored.data());
-        int wrong = 0;
-        for (std::size_t i = 0; i < values.size() && wrong < 5; ++i)
-            if (stored[i] != Int32Of(values[i], scaling)) {
-                ++wrong;
-                ADD_FAILURE() << values[i] << " / " << scaling << " gave " << stored[i];
-            }
+        // Through the cache and past it: the same integers.
+        for (bool stream : {false, true}) {
+            std::vector<int32_t> stored(values.size());
+            CKSampleConvert::StoreInt32(values.data(), values.size(), scaling, stored.data(), stream);
+            int wrong = 0;
+            for (std::size_t i = 0; i < values.size() && wrong < 5; ++i)
+                if (stored[i] != Int32Of(values[i], scaling)) {
+                    ++wrong;
+                    ADD_FAILURE() << values[i] << " / " << scaling << " gave " << stored[i] << " stream " << stream;
+                }
+        }
     }
 }
 
@@ -292,8 +296,13 @@ TEST_P(CKSampleConvertTest, EveryLengthAndPlaceStoresItsOwnValuesOnly)
                 // Guards of a value no conversion gives.
                 std::vector<int16_t> i16(n + to + 2 * kGuard, -32768), q16 = i16;
                 std::vector<int16_t> both16(2 * n + to + 2 * kGuard, -32768);
-                std::vector<int32_t> i32(2 * n + to + 2 * kGuard, 12345);
+                std::vector<int32_t> i32(2 * n + to + 2 * kGuard, 12345), streamed32 = i32;
                 std::vector<uint8_t> bytes(n + to + 2 * kGuard, 77);
+                // The parts apart, past the cache: at the same place against
+                // the vectors, and the imaginary part one float further on,
+                // where the two never reach a boundary together.
+                std::vector<float> re(n + to + 2 * kGuard, -7.0f), im(n + to + 1 + 2 * kGuard, -7.0f);
+                std::vector<float> im1 = im;
                 int16_t* iOut = i16.data() + kGuard + to;
                 int16_t* qOut = q16.data() + kGuard + to;
                 int16_t* bothOut = both16.data() + kGuard + to;
@@ -303,6 +312,12 @@ TEST_P(CKSampleConvertTest, EveryLengthAndPlaceStoresItsOwnValuesOnly)
                 CKSampleConvert::StoreInt16(values, 2 * n, factor, bothOut);
                 CKSampleConvert::StoreInt32(values, 2 * n, scaling, out32);
                 CKSampleConvert::StoreRealPartsAsBytes(values, n, factor, outBytes);
+                CKSampleConvert::StoreInt32(values, 2 * n, scaling, streamed32.data() + kGuard + to, true);
+                float* reOut = re.data() + kGuard + to;
+                CKSampleConvert::SplitParts(values, n, reOut, im.data() + kGuard + to, true);
+                std::vector<float> reAgain = re;
+                CKSampleConvert::SplitParts(values, n, reAgain.data() + kGuard + to, im1.data() + kGuard + to + 1,
+                                            true);
                 for (std::size_t k = 0; k < n; ++k) {
                     ASSERT_EQ(iOut[k], Int16Of(values[2 * k], factor)) << "I " << k;
                     ASSERT_EQ(qOut[k], Int16Of(values[2 * k + 1], factor)) << "Q " << k;
@@ -311,6 +326,15 @@ TEST_P(CKSampleConvertTest, EveryLengthAndPlaceStoresItsOwnValuesOnly)
                 for (std::size_t k = 0; k < 2 * n; ++k) {
                     ASSERT_EQ(bothOut[k], Int16Of(values[k], factor)) << "int16 " << k;
                     ASSERT_EQ(out32[k], Int32Of(values[k], scaling)) << "int32 " << k;
+                    ASSERT_EQ(streamed32[kGuard + to + k], Int32Of(values[k], scaling)) << "streamed int32 " << k;
+                }
+                // The parts bit for bit: a NaN's payload and -0 too.
+                const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+                for (std::size_t k = 0; k < n; ++k) {
+                    ASSERT_EQ(bits(reOut[k]), bits(values[2 * k])) << "real " << k;
+                    ASSERT_EQ(bits(im[kGuard + to + k]), bits(values[2 * k + 1])) << "imag " << k;
+                    ASSERT_EQ(bits(reAgain[kGuard + to + k]), bits(values[2 * k])) << "real, apart " << k;
+                    ASSERT_EQ(bits(im1[kGuard + to + 1 + k]), bits(values[2 * k + 1])) << "imag, apart " << k;
                 }
                 const auto untouched = [](const auto& buffer, std::size_t start, std::size_t used, auto guard) {
                     for (std::size_t k = 0; k < buffer.size(); ++k)
@@ -322,6 +346,11 @@ TEST_P(CKSampleConvertTest, EveryLengthAndPlaceStoresItsOwnValuesOnly)
                 EXPECT_TRUE(untouched(q16, kGuard + to, n, int16_t{-32768}));
                 EXPECT_TRUE(untouched(both16, kGuard + to, 2 * n, int16_t{-32768}));
                 EXPECT_TRUE(untouched(i32, kGuard + to, 2 * n, int32_t{12345}));
+                EXPECT_TRUE(untouched(streamed32, kGuard + to, 2 * n, int32_t{12345}));
+                EXPECT_TRUE(untouched(re, kGuard + to, n, -7.0f));
+                EXPECT_TRUE(untouched(im, kGuard + to, n, -7.0f));
+                EXPECT_TRUE(untouched(reAgain, kGuard + to, n, -7.0f));
+                EXPECT_TRUE(untouched(im1, kGuard + to + 1, n, -7.0f));
                 EXPECT_TRUE(untouched(bytes, kGuard + to, n, uint8_t{77}));
             }
 }
