@@ -11,13 +11,12 @@
 // or more; both timings end when the files are written to the page cache,
 // each starts after a sync); `out_vs_cp`, the same per byte written (tiq and
 // MAT write twice the input's bytes); `floor_vs_cp`, the same for writing
-// the output's bytes alone from one buffer in the cache, in blocks and
-// through the stream the tiq and MAT exports use (the most an export of
-// that size could reach with nothing to read or convert: tiq and MAT,
-// writing twice the input's bytes, cannot reach 0.5 where writing into the
-// page cache is what `cp` spends its time on); `vs_floor`, the export's
-// rate over that one (how much of the export's time is anything but its
-// writes); `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
+// the output's bytes alone from one buffer in the cache, in writes of the
+// size and through the stream the tiq exports use (about the most an export
+// of that size could reach with nothing to read or convert; tiq and MAT
+// write twice the input's bytes, so theirs lies near 0.5 wherever writing
+// into the page cache is what `cp` spends its time on); `vs_floor`, the
+// export's rate over that one; `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
 // the largest resident size sampled every 2 ms during the export less the
 // resident size of the idle program just before it (the goal: within 64 MiB,
 // the export's memory does not grow with the recording).
@@ -116,12 +115,13 @@ public:
     }
 
     // Seconds of writing `bytes` bytes into a new file in the folder from one
-    // buffer, 800,000 bytes (a tiq export's block) at a time, through the
-    // stream the tiq and MAT exports write with; the file removed.
+    // buffer, 1,600,000 bytes (the two blocks a tiq export appends at a time)
+    // at a time, through the stream the tiq and MAT exports write with; the
+    // file removed.
     double WriteSeconds(int64_t bytes)
     {
         Sync();
-        static std::vector<char> buffer(800000, 1);
+        static std::vector<char> buffer(1600000, 1);
         const std::string name = Path("floor.bin");
         const auto start = std::chrono::steady_clock::now();
         CKFileStream f;

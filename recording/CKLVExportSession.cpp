@@ -304,6 +304,7 @@ void CKLVExportSession::CancelWrites()
     // Closed without a word: the export's end says what happened.
     tiqAppender.reset();
     matWriter.reset();
+    held = {};
 }
 
 void CKLVExportSession::FreeSamples()
@@ -563,6 +564,7 @@ void CKLVExportSession::StepFinishing()
 {
     // Done only once the last block is in the files, and an append that
     // failed ends the export with its error.
+    WriteHeldBlocks();
     for (CKExportWorker& w : writeBehind)
         w.Finish();
     if (tiqAppender) {
@@ -615,12 +617,12 @@ int16_t* CKLVExportSession::TurnBuffer(bool first, int64_t points)
     // (the append of the block before those has ended: it was waited for when
     // the last append started). Kept from block to block.
     if (!partsBuffer) {
-        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(4 * kTurns * sizeof(int16_t) * kBlockSize)));
+        partsBuffer.reset(static_cast<int16_t*>(vlAlignedAlloc(kTurns * sizeof(int16_t) * kTurnInt16s)));
         if (!partsBuffer)
             throw new CKError(ErrorCode::AllocatingMemory);
     }
     partsTurn = first ? 0 : (partsTurn + 1) % kTurns;
-    return partsBuffer.get() + 4 * partsTurn * kBlockSize;
+    return partsBuffer.get() + partsTurn * kTurnInt16s;
 }
 
 void CKLVExportSession::WriteKIQ(bool first)
@@ -676,15 +678,12 @@ void CKLVExportSession::WriteTIQ(bool first)
         writer.WriteToFile(fileName.c_str());
         return;
     }
-    auto* stored = reinterpret_cast<int32_t*>(TurnBuffer(false, writer.numPoints));
-    writer.StoreSamples(stored);
-    // The file stays open from block to block: opening it and reading its
-    // first lines for every block cost the thread behind a good part of its
-    // time.
-    if (!tiqAppender)
-        tiqAppender = std::make_unique<CKTIQAppender>(fileName);
-    writeBehind[0].Start(
-        [appender = tiqAppender.get(), stored, n = writer.numPoints] { appender->Append(stored, n); });
+    // Two blocks are stored in a turn and appended in one job.
+    int16_t* turn = HoldingTurn(writer.numPoints);
+    writer.StoreSamples(reinterpret_cast<int32_t*>(turn) + 2 * held.points);
+    held.points += writer.numPoints;
+    if (held.points != kBlockSize)
+        WriteHeldBlocks();
 }
 
 void CKLVExportSession::WriteMAT(bool first)
@@ -698,15 +697,61 @@ void CKLVExportSession::WriteMAT(bool first)
             matFile->CreateFile(fileName.c_str());
         return;
     }
-    // The parts are put in a turn of their own and written behind the export,
-    // the real part's run first, each into its place in the matrix.
-    float* real = reinterpret_cast<float*>(TurnBuffer(false, matFile->numPoints));
-    float* imag = real + kBlockSize;
-    const CKMATFile::Placement at = matFile->StoreParts(real, imag);
-    // The file stays open from block to block, as a tiq file does.
+    // The parts of two blocks are put in a turn of their own and written
+    // behind the export in one job, the real part's run first, each into its
+    // place in the matrix. StoreParts moves the places on by the points it
+    // stores, so the second block's parts lie right after the first's in the
+    // file as in the turn.
+    int16_t* turn = HoldingTurn(matFile->numPoints);
+    float* real = reinterpret_cast<float*>(turn);
+    const CKMATFile::Placement at =
+        matFile->StoreParts(real + held.points, real + 2 * kBlockSize + held.points);
+    if (held.points == 0) {
+        held.iPos = at.iPos;
+        held.qPos = at.qPos;
+    }
+    held.points += at.points;
+    if (held.points != kBlockSize)
+        WriteHeldBlocks();
+}
+
+int16_t* CKLVExportSession::HoldingTurn(int64_t points)
+{
+    // Two blocks a job: each run of the file then grows 1.6 MB (tiq) or
+    // 800 KB (each MAT part) at a time, and the thread behind the export is
+    // handed half as many jobs. Both cost less for the same bytes: the
+    // exports ran about a tenth faster.
+    if (held.points == 0) {
+        held.turn = TurnBuffer(false, points);
+        return held.turn;
+    }
+    if (points <= 0 || points > kBlockSize || held.points + points > 2 * kBlockSize)
+        throw new CKError("Invalid number of input points.");
+    return held.turn;
+}
+
+void CKLVExportSession::WriteHeldBlocks()
+{
+    if (held.points <= 0)
+        return;
+    const HeldBlocks blocks = std::exchange(held, HeldBlocks{});
+    // The files stay open from block to block: opening a tiq file and
+    // reading its first lines for every block cost the thread behind a good
+    // part of its time.
+    if (format == ExportFormat::TIQ) {
+        if (!tiqAppender)
+            tiqAppender = std::make_unique<CKTIQAppender>(fileName);
+        writeBehind[0].Start([appender = tiqAppender.get(), stored = reinterpret_cast<int32_t*>(blocks.turn),
+                              n = blocks.points] { appender->Append(stored, n); });
+        return;
+    }
     if (!matWriter)
         matWriter = std::make_unique<CKMATPartsWriter>(fileName);
-    writeBehind[0].Start([writer = matWriter.get(), real, imag, at] { writer->Write(real, imag, at); });
+    float* real = reinterpret_cast<float*>(blocks.turn);
+    writeBehind[0].Start([writer = matWriter.get(), real, imag = real + 2 * kBlockSize,
+                          at = CKMATFile::Placement{blocks.iPos, blocks.qPos, blocks.points}] {
+        writer->Write(real, imag, at);
+    });
 }
 
 void CKLVExportSession::WriteWARP(bool first)

@@ -170,6 +170,11 @@ private:
     void WriteKIQ(bool first);
     void WriteTIQ(bool first);
     void WriteMAT(bool first);
+    // The turn a tiq or MAT block is stored into: a new one, or the one
+    // holding the block before, which this block joins.
+    int16_t* HoldingTurn(int64_t points);
+    // Starts the write of the blocks held, if any.
+    void WriteHeldBlocks();
     void WriteWARP(bool first);
     void WriteAgilentBin(bool first);
     void WriteText(bool first);
@@ -196,11 +201,12 @@ private:
     std::string fileName;
     std::unique_ptr<CKMATFile> matFile;
     // The stored integers or bytes of a block, in three turns: the kiq pair's
-    // runs, the tiq or bin file's integers, the WARP file's bytes or the MAT
-    // file's real and imaginary parts, each of up to 8 bytes a point. 12 x
-    // kBlockSize 16-bit integers (2.4 MB) once a block is written in one of
-    // those formats.
+    // runs, the bin file's integers, the WARP file's bytes (each of up to 8
+    // bytes a point), or the tiq file's integers or the MAT file's real and
+    // imaginary parts of two blocks. 24 x kBlockSize 16-bit integers (4.8 MB)
+    // once a block is written in one of those formats.
     static constexpr int kTurns = 3;
+    static constexpr int64_t kTurnInt16s = 8 * kBlockSize;
     struct AlignedFree {
         void operator()(int16_t* p) const;
     };
@@ -211,6 +217,15 @@ private:
     std::unique_ptr<CKTIQAppender> tiqAppender;
     // The same for a MAT file.
     std::unique_ptr<CKMATPartsWriter> matWriter;
+    // A tiq or MAT block stored in a turn and not written yet: the next
+    // block is stored after it in the same turn and both go in one job (the
+    // end of the export writes one left alone). None while points is 0.
+    struct HeldBlocks {
+        int16_t* turn = nullptr;
+        int64_t iPos = 0; // MAT: where the parts go in the file
+        int64_t qPos = 0;
+        int64_t points = 0;
+    } held;
     // The appends behind the export, one for each file of a pair. They end
     // (their appends done) before the buffer they write from goes.
     CKExportWorker writeBehind[2];

@@ -602,6 +602,49 @@ TEST_F(ExportSessionTest, AnExportInBlocksWritesWhatOneWriteOfAllItsPointsWould)
     }
 }
 
+TEST_F(ExportSessionTest, AnExportStoppedAfterABlockStillWaitingForItsPartnerWritesIt)
+{
+    // tiq and MAT exports store two blocks before they write them: the second
+    // block waits in its turn for the third. A stop right after the second
+    // block still puts it in the file.
+    constexpr int n = 300000, kept = 200000;
+    FakeDataMgr data(n, 390625.0, InputFileType::TIQ);
+    data.info.scaleFactor = 1.0f / 32767.0f / 65536.0f;
+    data.signal = [](int64_t k) { return CKComplex{static_cast<float>(k % 977) / 977.0f, -1.0f}; };
+    for (const char* out : {"stopped.mat", "stopped.tiq"}) {
+        SCOPED_TRACE(out);
+        SetName(dir.File(out));
+        Start();
+        int blocksWritten = 0;
+        ASSERT_EQ(lvtest::Raised([&] {
+                      while (blocksWritten < 2 && session.Execute())
+                          blocksWritten += Status() == 0x03000003;
+                  }).first,
+                  "(none)");
+        session.RequestStop();
+        ASSERT_EQ(lvtest::Raised([&] { RunToIdle(); }).first, "(none)");
+    }
+
+    // The matrix of all the points, with those never read left at zero.
+    std::vector<CKComplex> expected(n, CKComplex{0.0f, 0.0f});
+    for (int k = 0; k < kept; ++k)
+        expected[k] = data.signal(k);
+    CKMATFile mat;
+    mat.Set(n, expected.data(), data.info.sampleRate, 0.0);
+    mat.SetTotalNumPoints(n);
+    mat.CreateFile(dir.File("expected.mat").c_str());
+    EXPECT_EQ(lvtest::ReadWholeFile(dir.File("stopped.mat")), lvtest::ReadWholeFile(dir.File("expected.mat")));
+    // The tiq file ends with the points written.
+    CKTIQFile tiq;
+    tiq.Set(kept, expected.data(), data.info.sampleRate, 0.0);
+    tiq.scaling = data.info.scaleFactor;
+    ASSERT_EQ(lvtest::Raised([&] { tiq.WriteToFile(dir.File("expected.tiq").c_str()); }).first, "(none)");
+    const auto samples = [](const std::string& file) { return file.substr(file.find("</DataFile>") + 11); };
+    EXPECT_EQ(samples(lvtest::ReadWholeFile(dir.File("stopped.tiq"))),
+              samples(lvtest::ReadWholeFile(dir.File("expected.tiq"))));
+    EXPECT_EQ(ReadTIQ(dir.File("stopped.tiq"))->numPoints, kept);
+}
+
 TEST_F(ExportSessionTest, ANewInputARecallOrAPresetEndsTheExportAndSaysSo)
 {
     const std::function<void()> interruptions[] = {
