@@ -719,8 +719,8 @@ int16_t* CKLVExportSession::HoldingTurn(int64_t points)
 {
     // Two blocks a job: each run of the file then grows 1.6 MB (tiq) or
     // 800 KB (each MAT part) at a time, and the thread behind the export is
-    // handed half as many jobs. Both cost less for the same bytes: the
-    // exports ran about a tenth faster.
+    // handed half as many jobs. Both cost less for the same bytes: tiq
+    // exports ran about a tenth faster, MAT exports about a sixth.
     if (held.points == 0) {
         held.turn = TurnBuffer(false, points);
         return held.turn;

@@ -32,6 +32,14 @@ bool IsAligned16(const void* p)
     return (reinterpret_cast<std::uintptr_t>(p) & 15) == 0;
 }
 
+// How many elements of `size` bytes from `p` come before its next boundary
+// of `boundary` bytes (a power of two), at most n.
+std::size_t ElementsToBoundary(const void* p, std::size_t boundary, std::size_t size, std::size_t n)
+{
+    const std::size_t before = (boundary - (reinterpret_cast<std::uintptr_t>(p) & (boundary - 1))) & (boundary - 1);
+    return std::min(n, before / size);
+}
+
 // The conversions' loops are written once and compiled twice: for the
 // baseline instruction set and, where the processor has it, for AVX2, whose
 // vectors are twice as wide (the loops are bound by arithmetic, not memory).
@@ -393,8 +401,7 @@ void Int32Pieces(const float* values, std::size_t n, double scaling, int32_t* st
     if (HasAvx2()) {
         if (!stream)
             return Int32LoopsAvx2<false>(values, n, scaling, stored);
-        const std::size_t head =
-            std::min(n, ((32 - (reinterpret_cast<std::uintptr_t>(stored) & 31)) & 31) / sizeof(int32_t));
+        const std::size_t head = ElementsToBoundary(stored, 32, sizeof(int32_t), n);
         Int32LoopsAvx2<false>(values, head, scaling, stored);
         return Int32LoopsAvx2<true>(values + head, n - head, scaling, stored + head);
     }
@@ -403,6 +410,17 @@ void Int32Pieces(const float* values, std::size_t n, double scaling, int32_t* st
     // arithmetic, not by the stores.
     (void)stream;
     Int32Loops(values, n, scaling, stored);
+}
+
+// One pass over the points from..to, the samples read once for both parts;
+// the compiler runs it in vector registers.
+void SplitLoop(const float* __restrict pairs, std::size_t from, std::size_t to, float* __restrict real,
+               float* __restrict imag)
+{
+    for (std::size_t k = from; k < to; ++k) {
+        real[k] = pairs[2 * k];
+        imag[k] = pairs[2 * k + 1];
+    }
 }
 
 } // namespace
@@ -535,13 +553,9 @@ void SplitParts(const float* pairs, std::size_t n, float* real, float* imag, boo
     std::size_t k = 0;
 #if defined(__SSE2__)
     // Past the cache from where both parts reach a 16-byte boundary together.
-    const std::uintptr_t r = reinterpret_cast<std::uintptr_t>(real);
-    if (stream && ((r - reinterpret_cast<std::uintptr_t>(imag)) & 15) == 0) {
-        const std::size_t head = std::min(n, ((16 - (r & 15)) & 15) / sizeof(float));
-        for (; k < head; ++k) {
-            real[k] = pairs[2 * k];
-            imag[k] = pairs[2 * k + 1];
-        }
+    if (stream && ((reinterpret_cast<std::uintptr_t>(real) - reinterpret_cast<std::uintptr_t>(imag)) & 15) == 0) {
+        k = ElementsToBoundary(real, 16, sizeof(float), n);
+        SplitLoop(pairs, 0, k, real, imag);
         for (; k + 4 <= n; k += 4) {
             const __m128 a = _mm_loadu_ps(pairs + 2 * k);
             const __m128 b = _mm_loadu_ps(pairs + 2 * k + 4);
@@ -553,15 +567,7 @@ void SplitParts(const float* pairs, std::size_t n, float* real, float* imag, boo
 #else
     (void)stream;
 #endif
-    // One pass, the samples read once for both parts; the compiler runs it
-    // in vector registers.
-    const float* __restrict in = pairs;
-    float* __restrict re = real;
-    float* __restrict im = imag;
-    for (; k < n; ++k) {
-        re[k] = in[2 * k];
-        im[k] = in[2 * k + 1];
-    }
+    SplitLoop(pairs, k, n, real, imag);
     ToLittleEndian(real, n);
     ToLittleEndian(imag, n);
 }
