@@ -138,9 +138,10 @@ void CKLVPulseSearchResultDlg::ResetResult(int type)
         SetItemText(IDC_RESULT_COUNT, " ");
         ResetContent(IDC_RESULT_LIST);
         SetScrollPosition();
+        // The file is emptied by the one who writes it (the search session
+        // at its start): a reset served late, after the search has appended
+        // its first pulses, must not take them away.
         kindShown = 0;
-        if (const CKPulseSearchResultFile* file = FileOf(type))
-            file->Reset();
     });
 }
 
@@ -283,7 +284,9 @@ void CKLVPulseSearchResultDlg::SaveResultToFile(int type, const char* fileName)
             throw new CKError("Null pointer to file name.");
         const CKPulseSearchResultFile* file = FileOf(type);
         if (!file || file->GetNumItems() == 0)
-            return;
+            // Said, so that a remote client does not take an old file for
+            // the results it asked to save.
+            throw new CKError(kNoResultsText);
         if (NameHas(fileName, ".pulsrch"))
             file->WriteToTextFile(fileName);
         else if (NameHas(fileName, ".binpulsrch"))

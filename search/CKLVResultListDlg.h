@@ -25,6 +25,7 @@ public:
     static constexpr int kScrollMaximum = 1000;
     static constexpr const char* kNoneFound = "None found";
     static constexpr const char* kInProgress = "Search in progress ...";
+    static constexpr const char* kNoResultsText = "There are no search results.";
     // Shown when Sort, Undo or Read meets a search that writes the results.
     static constexpr const char* kBusyText =
         "A search is writing these results now.\nTry again when it has finished.";

@@ -350,7 +350,7 @@ void CKLVSearchResultDlg::ViewResult(int index)
     } else {
         const int count = kindShown == SearchResultWaveform ? waveformList->GetCount() : standardList->GetCount();
         if (count == 0)
-            throw new CKError("There are no search results.");
+            throw new CKError(kNoResultsText);
         if (index < 0 || index >= count)
             throw new CKError("Null pointer to search result item.");
         start = kindShown == SearchResultWaveform ? waveformList->GetItem(index)->correlationTime
@@ -465,7 +465,9 @@ void CKLVSearchResultDlg::SaveResultToFile(int type, const char* fileName)
         if (IsCarrierKind(type)) {
             const CKCarrierSearchResultFile* file = CarrierFile(type);
             if (!file || file->GetNumItems() == 0)
-                return;
+                // Said, so that a remote client does not take an old file
+                // for the results it asked to save.
+                throw new CKError(kNoResultsText);
             if (NameHas(fileName, ".carsrch"))
                 file->WriteToTextFile(fileName);
             else if (NameHas(fileName, ".bincarsrch"))
@@ -477,9 +479,12 @@ void CKLVSearchResultDlg::SaveResultToFile(int type, const char* fileName)
             return;
         }
         if (type == SearchResultWaveform) {
-            if (waveformList && waveformList->GetCount() > 0)
-                waveformList->WriteToFile(fileName);
-        } else if (standardList && standardList->GetCount() > 0) {
+            if (!waveformList || waveformList->GetCount() == 0)
+                throw new CKError(kNoResultsText);
+            waveformList->WriteToFile(fileName);
+        } else {
+            if (!standardList || standardList->GetCount() == 0)
+                throw new CKError(kNoResultsText);
             standardList->WriteToFile(fileName);
         }
     });

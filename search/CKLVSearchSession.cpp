@@ -238,6 +238,11 @@ void CKLVSearchSession::StepStart()
                (!carrierPruningOn && !pulsePruningOn)) {
         throw new CKError(kNoSearchTypeText);
     }
+    // The kinds of this search lose their last results before anything of
+    // its set-up is checked. A dialog sorting one of the files keeps this
+    // step where it is; the thread serves its queue between tries.
+    if (!ResetOwnResults())
+        return;
     settingsChanged = false;
     stopRequested = false;
     if (statusBar) {
@@ -250,6 +255,41 @@ void CKLVSearchSession::StepStart()
         SetStatus(kStatusReadWaveform);
     else
         SetStatus(kStatusResultWindows);
+}
+
+bool CKLVSearchSession::ResetOwnResults()
+{
+    const std::pair<bool, int> kinds[] = {
+        {carrierOn, SearchResultCarrier},               {waveformOn, SearchResultWaveform},
+        {standardOn, SearchResultStandard},             {pulseOn, SearchResultPulse},
+        {carrierPruningOn, SearchResultCarrierPruning}, {pulsePruningOn, SearchResultPulsePruning},
+    };
+    for (const auto& [on, type] : kinds)
+        if (on && !ClaimFile(type))
+            return false;
+    const std::string folder = CKWorkingFolder::Get();
+    if (carrierOn) {
+        carrierResultFile->SetFileName(CKLVDataMgr::MakeCarrierSearchTempFileName());
+        carrierResultFile->Reset();
+    }
+    if (pulseOn) {
+        pulseResultFile->SetFileName(CKPulseSearchResultFile::MakeDefaultFileName(folder));
+        pulseResultFile->Reset();
+    }
+    if (carrierPruningOn) {
+        CKCarrierSearchResultFile output;
+        output.SetFileName(CKLVDataMgr::MakePruningTempFileName());
+        output.Reset();
+    }
+    if (pulsePruningOn) {
+        CKPulseSearchResultFile output;
+        output.SetFileName(CKPulseSearchResultFile::MakePruningDefaultFileName(folder));
+        output.Reset();
+    }
+    for (const auto& [on, type] : kinds)
+        if (on)
+            PostResult(MsgSearchResultReset, type, 0);
+    return true;
 }
 
 // ---- set-up ----
@@ -375,12 +415,7 @@ void CKLVSearchSession::ReleaseFiles()
 
 void CKLVSearchSession::StepCarrierSetup()
 {
-    // The results dialog may be sorting the last search's file: this step
-    // waits for it, serving the queue between tries.
-    if (!ClaimFile(SearchResultCarrier))
-        return;
-    carrierResultFile->SetFileName(CKLVDataMgr::MakeCarrierSearchTempFileName());
-    carrierResultFile->Reset();
+    // The start step holds the carrier file and has emptied it.
     const double fs = fileInfo->sampleRate;
     if (carrierAutoRBW)
         carrierRBW = fs / 100.0;
@@ -478,10 +513,7 @@ void CKLVSearchSession::StepStandardSetup()
 
 void CKLVSearchSession::StepPulseSetup()
 {
-    if (!ClaimFile(SearchResultPulse))
-        return;
-    pulseResultFile->SetFileName(CKPulseSearchResultFile::MakeDefaultFileName(CKWorkingFolder::Get()));
-    pulseResultFile->Reset();
+    // The start step holds the pulse file and has emptied it.
     if (!pulseRunner->search)
         pulseRunner->search = new CKPulseSearch;
     CKPulseSearch& search = *pulseRunner->search;
@@ -513,18 +545,20 @@ void CKLVSearchSession::StepResultWindows()
         {standardOn, SearchResultStandard},         {pulseOn, SearchResultPulse},
         {carrierPruningOn, SearchResultCarrierPruning}, {pulsePruningOn, SearchResultPulsePruning},
     };
-    for (const auto& [on, type] : kinds) {
-        if (!on)
-            continue;
-        PostResult(MsgSearchResultReset, type, 0);
-        PostResult(MsgSearchResultShowWindow, type, 1);
-    }
+    // Each of these kinds was reset at the start, before its set-up was
+    // checked; nothing reached the result thread since.
+    for (const auto& [on, type] : kinds)
+        if (on)
+            PostResult(MsgSearchResultShowWindow, type, 1);
     SetStatus(carrierPruningOn || pulsePruningOn ? kStatusPruningSetup : kStatusReadBlock);
 }
 
 void CKLVSearchSession::StepPruningSetup()
 {
-    // The pruning's output, and the search results it will read.
+    // The pruning's output, and the search results it will read. The start
+    // step holds the outputs already, and the search results when this
+    // search makes them; a pruning that reads the results of an earlier
+    // search claims them here.
     if (carrierPruningOn && (!ClaimFile(SearchResultCarrierPruning) ||
                              (carrierPruningInputType == PruningInputCurrentSearch && !ClaimFile(SearchResultCarrier))))
         return;

@@ -28,12 +28,21 @@
 // minimum block. The automatic time range is the whole recording, [0, N)
 // samples; times given by the user are converted to samples by rounding.
 //
+// Results of a start: before any of its set-up is checked, the start step
+// takes away every result of the kinds this search would produce, so a search
+// that fails leaves none to be shown or saved as its own. It claims each
+// kind's working file (carrier, pulse, and each pruning's output) in
+// CKSearchWorkingFiles, empties it on this thread, and posts
+// MsgSearchResultReset for every enabled kind (the result thread empties the
+// waveform and standard lists, which it holds, in queue order before any new
+// list reaches it); the result-windows step then only shows the windows. The
+// result thread never empties a working file: a reset it serves late, after
+// this session has appended records, only clears what the dialog shows.
+//
 // Working result files and the result dialogs (Sort, Undo, Read): the
-// session claims a carrier or pulse kind (and each pruning's output) in
-// CKSearchWorkingFiles from the set-up step that resets or reads its file
-// until it posts that kind's final message, so a dialog that asks
-// CKSearchWorkingFiles::Use before rewriting the file is refused while a
-// search writes it. When a pruning of the search's own results follows a
+// session holds its claim of a kind until it posts that kind's final
+// message, so a dialog that asks CKSearchWorkingFiles::Use before rewriting
+// the file is refused while a search writes it. When a pruning of the search's own results follows a
 // carrier or pulse search, the search's final message goes out after the
 // pruning has read its results, so the result thread's sort on that message
 // never rewrites the file under the pruning. See CKSearchWorkingFiles.h.
@@ -294,6 +303,10 @@ private:
     void ShowAdvice(const char* text, const char* method);
 
     void StepStart();
+    // Claims and empties the working files of the enabled kinds and has the
+    // result thread reset every enabled kind; false (nothing emptied, nothing
+    // posted) while a dialog still rewrites one of those files.
+    bool ResetOwnResults();
     void StepReadWaveform();
     void StepRange();
     void StepCarrierSetup();

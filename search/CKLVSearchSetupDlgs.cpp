@@ -328,6 +328,12 @@ void CKLVStandardSearchDlg::OnLTEParamsButton()
             return;
         lteBandwidthType = dlg.bandwidthType;
         lteCyclicPrefixType = dlg.cyclicPrefixType;
+        // The choice is the session's from here, whether or not LTE is
+        // ticked at Apply: the next showing reads it back from there.
+        if (Session()) {
+            Set(P::LTEBandwidthType, lteBandwidthType);
+            Set(P::LTECyclicPrefixType, lteCyclicPrefixType);
+        }
     });
 }
 

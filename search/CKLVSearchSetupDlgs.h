@@ -7,9 +7,10 @@
 //
 // The LTE parameters belong to the search session (its copy is what an LTE
 // search builds its reference from): the Standard Search dialog reads them
-// with its other values, lets "LTE Parameters" change its own copy, and on
-// Apply with LTE checked sends them through the session's queue, where
-// CKLTEInfo's checks refuse a bad type. No dialog writes CKLTEInfo.
+// with its other values; "Accept" in "LTE Parameters" sends the two chosen
+// types to the session at once, and Apply with LTE checked sends all three
+// again, through the session's queue, where CKLTEInfo's checks refuse a bad
+// type. No dialog writes CKLTEInfo.
 
 #include "search/CKLVSearchDlg.h"
 
@@ -93,7 +94,7 @@ public:
     CKLVLTEParamsDlg* GetLTEParamsDlg() const { return lteDlg.load(); }
 
     // The dialog's copy of the LTE parameters: read from the session when
-    // shown, changed by "LTE Parameters", sent by Apply.
+    // shown, changed (and sent) by "LTE Parameters", sent by Apply.
     int lteBandwidthType = 3;
     int lteCyclicPrefixType = 1;
     int lteModulationType = 2;

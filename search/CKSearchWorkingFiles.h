@@ -7,20 +7,21 @@
 // 3) travel as lists and have no file here.
 //
 // The rule, for every thread:
-// - The search session claims a kind from the set-up step that creates or
-//   starts reading its file (carrier or pulse set-up, pruning set-up for the
-//   pruning's output and, with input type 1, the search results it prunes)
-//   until it has finished with it: it releases the kind just before it posts
+// - The search session claims every kind its search will write (the carrier
+//   or pulse results, each enabled pruning's output) in its start step, empties
+//   those files there, before any of its set-up is checked, and holds them
+//   until it has finished with them: it releases a kind just before it posts
 //   the kind's final MsgSearchResultSortResult / MsgSearchResultShowResult, or
 //   when the search ends any other way (stop, error, new file, recall). While
-//   a kind is claimed, IsBusy is true for it.
+//   a kind is claimed, IsBusy is true for it. No one else empties these files:
+//   the result dialogs' reset clears only what they show.
 // - A result dialog wraps each operation that rewrites a kind's file (Sort,
 //   Undo, reading a result file back into the working file) in a Use. A Use
 //   is refused while the kind is busy: the dialog then tells the user that a
 //   search is writing those results and does nothing. Reading pages of a file
 //   (to show it) needs no Use: the session appends records before it raises
 //   the count, so a reader always sees whole records.
-// - While a Use lasts, the session's claim of that kind waits: its set-up step
+// - While a Use lasts, the session's claim of that kind waits: its start step
 //   stays where it is (serving its queue between tries) until the Use ends, so
 //   a file is never reset or appended to under a running sort.
 //

@@ -60,11 +60,18 @@ std::vector<PulseSearchResult> ThreePulses()
 
 TEST_F(PulseResultDlgTest, DuringASearchTheCountRunsAndThePulsesComeAtTheEnd)
 {
+    // The search has emptied the file and appended a pulse already when the
+    // reset is served: the reset clears the page and the count, never the
+    // pulses that the session writes.
     lvtest::WritePulseResults(SearchResultPulse, ThreePulses());
-    Put(MsgSearchResultReset, SearchResultPulse);
-    EXPECT_TRUE(lvtest::ReadPulseResults(SearchResultPulse).empty()) << "the reset empties the pulse file";
-    Put(MsgSearchResultShowWindow, SearchResultPulse, 1);
+    Put(MsgSearchResultShowResult, SearchResultPulse);
+    EXPECT_EQ(Count(PulseDlg()), "3");
     lvtest::WritePulseResults(SearchResultPulse, {Pulse(-10.5f, -13.25f, 1e-3, 2e-6, 1e-7, 2e-7, 1e-3)});
+    Put(MsgSearchResultReset, SearchResultPulse);
+    EXPECT_EQ(lvtest::ReadPulseResults(SearchResultPulse).size(), 1u) << "the reset leaves the file to its writer";
+    EXPECT_EQ(Count(PulseDlg()), " ");
+    EXPECT_TRUE(Lines(PulseDlg()).empty());
+    Put(MsgSearchResultShowWindow, SearchResultPulse, 1);
     results->SetParam(1, SearchResultParamNumResults, SearchResultPulse);
     EXPECT_EQ(Count(PulseDlg()), "1");
     EXPECT_TRUE(Lines(PulseDlg()).empty()) << "the list stays empty while the count runs";
@@ -195,10 +202,11 @@ TEST_F(PulseResultDlgTest, SavingOffersTextAndBinaryUnderTheSameNameForBothKinds
     Put(MsgSearchResultSaveResult, SearchResultPulsePruning,
         reinterpret_cast<intptr_t>(new std::string(dir.File("pulses.dat"))));
     Put(MsgSearchResultSaveResult, SearchResultPulse,
-        reinterpret_cast<intptr_t>(new std::string(dir.File("none.pulsrch")))); // no pulses: nothing
-    EXPECT_EQ(Reported(), std::vector<std::string>{
+        reinterpret_cast<intptr_t>(new std::string(dir.File("none.pulsrch")))); // no pulses: said, nothing written
+    EXPECT_EQ(Reported(), (std::vector<std::string>{
                               "Pulse search results are saved only to a \".pulsrch\" or \".binpulsrch\" file:\n \"" +
-                              dir.File("pulses.dat") + "\"."});
+                                  dir.File("pulses.dat") + "\".",
+                              "There are no search results."}));
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.pulsrch")));
 }
 

@@ -129,14 +129,17 @@ TEST_F(SearchResultDlgTest, SaveMessagesFreeTheirNameAndReportWhatTheyCannotSave
     save(SearchResultCarrier, &unknown);
     save(SearchResultCarrier, nullptr);
     save(12, &text);
-    save(SearchResultCarrierPruning, &binary); // no pruning results: nothing
+    const std::string pruned = dir.File("pruned.bincarsrch");
+    save(SearchResultCarrierPruning, &pruned); // no pruning results: said, nothing written
     EXPECT_EQ(lvtest::ReadWholeFile(text).rfind("carsrch v2\n", 0), 0u);
     EXPECT_EQ(lvtest::ReadWholeFile(binary), lvtest::CarrierBinary(2, Numbered(3)));
     EXPECT_FALSE(std::filesystem::exists(unknown));
+    EXPECT_FALSE(std::filesystem::exists(pruned));
     EXPECT_EQ(Reported(), (std::vector<std::string>{
                               "Carrier search results are saved only to a \".carsrch\" or \".bincarsrch\" file:\n \"" +
                                   unknown + "\".",
-                              "Null pointer to file name.", "Unknown search result type."}));
+                              "Null pointer to file name.", "Unknown search result type.",
+                              "There are no search results."}));
 }
 
 // ---- the page ----

@@ -229,7 +229,7 @@ TEST_F(SearchSessionTest, APruningOfTheSearchResultsReadsThemBeforeTheyAreSorted
     const std::vector<std::string> got = results.Take();
     ASSERT_GE(got.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 4),
-              (std::vector<std::string>{"23 1", "24 1 1", "23 5", "24 5 1"}));
+              (std::vector<std::string>{"23 1", "23 5", "24 1 1", "24 5 1"}));
     EXPECT_EQ(std::vector<std::string>(got.end() - 2, got.end()), (std::vector<std::string>{"26 1", "25 5"}));
     EXPECT_NE(Compact(trace).find("03000008]x" + std::to_string(data.Reads().size()) + " 03000009 04000000 05000000"), std::string::npos) << Compact(trace);
     CKCarrierSearchResultFile pruned;
@@ -250,7 +250,8 @@ TEST_F(SearchSessionTest, ASearchWaitsForADialogThatUsesItsFile)
         ASSERT_TRUE(sort.Granted());
         for (int i = 0; i < 4; ++i)
             s.Execute();
-        EXPECT_EQ(s.GetStatus(), Session::kStatusPulseSetup) << "the set-up waits for the sort";
+        EXPECT_EQ(s.GetStatus(), Session::kStatusStart) << "the start waits for the sort";
+        EXPECT_TRUE(results.Take().empty()) << "nothing reset while the sort runs";
     }
     RunSteps(s);
     EXPECT_EQ(results.Take().back(), "25 4");
@@ -540,7 +541,7 @@ TEST_F(SearchSessionTest, StopDeliversTheFinalResultsAndSkipsThePruning)
     const std::vector<uint32_t> trace = RunSteps(s);
     EXPECT_EQ(Compact(trace), "03000007 03000008 04000000 05000000") << "the block's results go out first";
     EXPECT_EQ(data.Reads().size(), 1u);
-    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 4", "24 4 1", "23 6", "24 6 1", "NumResults 4 = 1",
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 4", "23 6", "24 4 1", "24 6 1", "NumResults 4 = 1",
                                                         "25 4"}))
         << "no pulse pruning result";
 
@@ -698,7 +699,7 @@ TEST_F(SearchSessionTest, AWaveformTooLargeForMemoryEndsTheSearchQuietly)
     ASSERT_EQ(prompter.CallCount(), 1u);
     EXPECT_EQ(prompter.Calls()[0].box.text, "Error allocating memory while reading the waveform file.\nThis is "
                                             "probably due to the waveform file being too large.");
-    EXPECT_TRUE(results.Take().empty());
+    EXPECT_EQ(results.Take(), std::vector<std::string>{"23 2"}) << "the last waveform results are gone all the same";
 }
 
 } // namespace

@@ -439,14 +439,29 @@ TEST_F(SearchDlgTest, StandardNeedsACandidateTypeAndHandsItsLTEParametersToTheSe
     OnDlg([] {});
     EXPECT_EQ(dlg->lteBandwidthType, 6);
     EXPECT_EQ(dlg->lteCyclicPrefixType, 2);
-    EXPECT_TRUE(session.Take().empty()) << "Accept sends nothing";
-    // Cancel changes nothing.
+    // Accept stores the choice in the session, LTE ticked or not.
+    EXPECT_EQ(session.Take(), (Sets{I(P::LTEBandwidthType, 6), I(P::LTECyclicPrefixType, 2)}));
+    EXPECT_EQ(GetInt(P::LTEBandwidthType), 6);
+    EXPECT_EQ(GetInt(P::LTECyclicPrefixType), 2);
+    // Cancel changes nothing and sends nothing.
     lte = openLte();
     Select(lte, IDC_LTE_BANDWIDTH, 0);
     ASSERT_TRUE(lte->SimulateClick(IDC_LTE_CANCEL));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return dlg->GetLTEParamsDlg() == nullptr; }));
     OnDlg([] {});
     EXPECT_EQ(dlg->lteBandwidthType, 6);
+    EXPECT_TRUE(session.Take().empty());
+    // The next showing reads the accepted choice back, and the dialog opens
+    // on it.
+    Show(dlg);
+    EXPECT_EQ(dlg->lteBandwidthType, 6);
+    EXPECT_EQ(dlg->lteCyclicPrefixType, 2);
+    lte = openLte();
+    EXPECT_EQ(Sel(lte, IDC_LTE_BANDWIDTH), 5);
+    EXPECT_EQ(Sel(lte, IDC_LTE_CYCLIC_PREFIX), 1);
+    ASSERT_TRUE(lte->SimulateClick(IDC_LTE_CANCEL));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return dlg->GetLTEParamsDlg() == nullptr; }));
+    OnDlg([] {});
 
     // GSM and LTE: the bits, then the LTE parameters to the session, never
     // to the process-wide block a running search may be reading.
