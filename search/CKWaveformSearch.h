@@ -71,5 +71,9 @@ public:
 
 private:
     void Run();
+    // The waveform as SetWaveform gave it (the resampled form is made from
+    // it); taken from `waveform` at the first Search when that was filled
+    // directly.
+    CKCArrayTD* original_ = nullptr;
     bool Stop(int stage);
 };
