@@ -197,9 +197,9 @@ void CKLTEBandlimitFilter::ForRate(int type, double rate, std::vector<float>& ta
         // rate at the latest, or the filter's mirror image would fill the
         // top of the band again.
         const double p = f3 / rate;
-        const double stop = f40 / rate < 0.5 ? f40 / rate : 0.5;
-        if (stop - p < 0.02)
+        if (0.5 - p < 0.02)
             return;
+        const double stop = f40 / rate < 0.5 ? f40 / rate : 0.5;
         // Kaiser's estimates for 44 dB (4 dB to spare) over the transition.
         const double attenuation = 44.0;
         const double beta = 0.5842 * std::pow(attenuation - 21.0, 0.4) + 0.07886 * (attenuation - 21.0);

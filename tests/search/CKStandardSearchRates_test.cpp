@@ -81,10 +81,6 @@ TEST_F(StandardSearchRatesTest, FindsEveryGsmNormalBurstAtEveryRate)
             const double t = stream.tscStarts[static_cast<size_t>(b)] - t0;
             const double best = BestNear(results, t, 1.0 / c.blockRate + 1e-9);
             EXPECT_GE(best, 90.0) << "burst " << b << " (training sequence " << b % 8 << ")";
-            if (getenv("DEBUGGSM") && best < 90.0)
-                for (const auto& r : results)
-                    if (std::fabs(r.correlationTime - t) < 20e-6)
-                        printf("  burst %d t=%.3f us: result at %.3f us conf %.2f\n", b, t * 1e6, r.correlationTime * 1e6, r.confidence);
         }
     }
     EXPECT_TRUE(Reported().empty());
