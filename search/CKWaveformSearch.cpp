@@ -61,8 +61,15 @@ CKWaveformSearch::~CKWaveformSearch()
 void CKWaveformSearch::SetWaveform(const CKCArrayTD* reference)
 {
     try {
-        CopyBlock(reference, original_);
         CopyBlock(reference, waveform);
+        try {
+            CopyBlock(reference, original_);
+        } catch (CKError*) {
+            // Without its own copy, the next Search takes one from `waveform`.
+            delete original_;
+            original_ = nullptr;
+            throw;
+        }
     } catch (CKError* e) {
         e->AddFunctionName("CKWaveformSearch::SetWaveform");
         throw;
