@@ -9,6 +9,7 @@
 #include "vector/vlReduce.h"
 #include "vector/vlTransform.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -319,33 +320,78 @@ void CKCorrelate::FindLocalMaxs(float threshold)
             return;
         if (refLen < 1)
             throw new CKError("Invalid value for local max minimum spacing.");
-        // Every window ends before the last lag (and so inside the array,
-        // however long the reference is).
-        auto clip = [this](int start, int width) {
-            return start + width >= numLags ? numLags - start - 1 : width;
-        };
-        int b = 0;
-        int w = clip(0, refLen);
-        while (w > 0) {
-            float value = 0.0f;
-            const int p = ArgMax(magnitudes, b, w, &value);
-            if (value >= threshold) {
-                int s = p - refLen / 2;
-                if (s < 0)
-                    s = 0;
-                const int v = clip(s, refLen);
-                if (v > 0) {
-                    float centred = 0.0f;
-                    const int q = ArgMax(magnitudes, s, v, &centred);
-                    if (centred >= threshold) {
-                        maxima->Add(q, coefficients[q]);
-                        b = q;
-                    }
-                }
+        // The last lag is never reported (it may be the rising flank of a
+        // match that the next block holds whole).
+        const int lastCandidate = numLags - 2;
+        if (lastCandidate < 0)
+            return;
+        const int half = refLen / 2;
+        const float* m = magnitudes;
+
+        // Candidates: every lag at or above the threshold that is the first
+        // largest value within half a reference on either side. Whether a lag
+        // is a candidate does not depend on the threshold, so a lower one only
+        // adds candidates. The window maximum slides in one pass: `window`
+        // holds, in lag order, the lags that can still become the maximum
+        // (their values never increase from front to back, equal values in
+        // order, so the front is the first largest).
+        const int windowRoom = (refLen < numLags ? refLen : numLags) + 2;
+        int* window = windowLags_.Room(static_cast<std::size_t>(windowRoom));
+        int front = 0, size = 0; // a ring of windowRoom lags
+        auto at = [&](int k) -> int& { return window[(front + k) % windowRoom]; };
+        // Candidates are more than `half` lags apart.
+        const int candidateRoom = (lastCandidate + 1) / (half + 1) + 1;
+        int* lags = candidateLags_.Room(static_cast<std::size_t>(candidateRoom));
+        int candidates = 0;
+        int pushed = -1; // last lag taken into the window
+        for (int i = 0; i <= lastCandidate; ++i) {
+            const int right = i + half < numLags - 1 ? i + half : numLags - 1;
+            while (pushed < right) {
+                ++pushed;
+                while (size > 0 && m[at(size - 1)] < m[pushed])
+                    --size;
+                at(size) = pushed;
+                ++size;
             }
-            b += refLen;
-            if (b + w >= numLags)
-                w = numLags - b - 1;
+            while (at(0) < i - half) {
+                front = (front + 1) % windowRoom;
+                --size;
+            }
+            if (at(0) == i && m[i] >= threshold)
+                lags[candidates++] = i;
+        }
+        if (candidates == 0)
+            return;
+
+        // Matches: candidates taken from the largest down (the earlier of two
+        // equal ones first), each unless a match already taken lies within
+        // one reference of it. A candidate's fate is settled by larger ones
+        // alone, all of which pass any threshold it passes: lowering the
+        // threshold never drops a match. Candidates are more than half a
+        // reference apart, so only the next one or two on each side can be
+        // that close.
+        int* order = candidateOrder_.Room(static_cast<std::size_t>(candidates));
+        int* taken = candidateTaken_.Room(static_cast<std::size_t>(candidates));
+        for (int k = 0; k < candidates; ++k) {
+            order[k] = k;
+            taken[k] = 0;
+        }
+        std::sort(order, order + candidates, [&](int a, int b) {
+            const float va = m[lags[a]], vb = m[lags[b]];
+            return va > vb || (va == vb && a < b);
+        });
+        for (int k = 0; k < candidates; ++k) {
+            const int c = order[k];
+            bool near = false;
+            for (int j = c - 1; j >= 0 && lags[c] - lags[j] < refLen && !near; --j)
+                near = taken[j] != 0;
+            for (int j = c + 1; j < candidates && lags[j] - lags[c] < refLen && !near; ++j)
+                near = taken[j] != 0;
+            taken[c] = near ? 0 : 1;
+        }
+        for (int k = 0; k < candidates; ++k) {
+            if (taken[k])
+                maxima->Add(lags[k], coefficients[lags[k]]);
         }
     } catch (CKError* e) {
         e->AddFunctionName("CKCorrelate::FindLocalMaxs");

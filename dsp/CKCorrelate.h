@@ -24,6 +24,7 @@
 #include "dsp/CKBlockFFT.h"
 #include "dsp/CKFFT.h"
 #include "signal/CKComplex.h"
+#include "signal/CKSignalBuffer.h"
 
 // A growable list of (lag, value) pairs in insertion order.
 class CKIntCpxList {
@@ -78,12 +79,12 @@ public:
 
     CKComplex GetPeakValue() const { return peakValue; }
 
-    // Refills `maxima` with the local maxima at or above the threshold, about
-    // one reference length apart: windows of refLen lags from lag 0; when a
-    // window's largest magnitude reaches the threshold, the largest in a
-    // window of refLen lags centred on it is taken (when it reaches the
-    // threshold too) and the walk goes on from there. Every window stays
-    // inside the lags and ends one lag short of the last, which is therefore
+    // Refills `maxima`, in lag order, with the matches at or above the
+    // threshold: a match is a lag whose magnitude is the first largest within
+    // half a reference on either side and has no larger match within one
+    // reference (matches are taken from the largest down). Every lag is
+    // examined, and a lag's standing does not depend on the threshold, so a
+    // lower threshold reports every match a higher one does. The last lag is
     // never reported. "Invalid value for local max minimum spacing." for
     // refLen < 1.
     void FindLocalMaxs(float threshold);
@@ -127,5 +128,10 @@ private:
     CKBlockFFT blockFft_;  // keeps its plan between calls
     CKComplex* refSpectrum_ = nullptr; // conj(FFT(reference)) / N
     CKComplex* blockWork_ = nullptr;   // one block
+    // FindLocalMaxs' work: the sliding window and the candidates.
+    cksignal::ReusedBuffer<int> windowLags_;
+    cksignal::ReusedBuffer<int> candidateLags_;
+    cksignal::ReusedBuffer<int> candidateOrder_;
+    cksignal::ReusedBuffer<int> candidateTaken_;
 
 };

@@ -114,6 +114,18 @@ void CKResampleCZT::Resample(const float* x, int P, float* y)
     if (lastDoubled >= 1)
         CKArrayMath::ArrayScalarMult(w + 1, 2.0f, lastDoubled);
 
+    if (limitBand && outputRate < inputRate) {
+        // Terms from half the output rate up would fold into its band (a
+        // term exactly there cannot be told from its negative): a receiver
+        // at that rate would not have recorded them.
+        const double held = 0.5 * outputRate * (1.0 - 1e-9);
+        int kept = static_cast<int>(std::ceil(held / df));
+        if (kept < 1)
+            kept = 1;
+        if (kept < M)
+            CKArrayMath::ZeroFill(w + kept, M - kept);
+    }
+
     // The transform needs two time points; a single output takes the first.
     const int points = P > 1 ? P : 2;
     czt_->SetTimeParameters(points, -timeDelay, 1.0 / outputRate);

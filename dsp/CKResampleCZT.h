@@ -14,6 +14,11 @@
 // series delayed by d and sampled at fo: the first d seconds come from the
 // block's end. Complex blocks are resampled part by part.
 //
+// With `limitBand` set and an output rate below the input rate, the terms at
+// or above half the output rate are left out: the output then holds what a
+// receiver at the output rate would record of the block, instead of those
+// frequencies folded into its band.
+//
 // Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
 // allocation), each method naming itself on the call stack.
 
@@ -27,6 +32,7 @@ public:
     double inputRate = 0.0;           // Hz
     double outputRate = 0.0;          // Hz
     double timeDelay = 0.0;           // seconds, >= 0
+    bool limitBand = false;           // leave out what the output rate cannot hold
     float* realOutput = nullptr;      // owned, numOutputPoints: the real form's result
     CKComplex* complexOutput = nullptr; // owned, numOutputPoints: the complex form's result
 

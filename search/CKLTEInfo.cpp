@@ -4,6 +4,8 @@
 #include "search/CKSearchFilterTaps.h"
 #include "search/CKStandardReferences.h"
 
+#include <cmath>
+
 bool CKLTEInfo::groupHopping = false;
 bool CKLTEInfo::sequenceHopping = false;
 int32_t CKLTEInfo::cellId = 0;
@@ -111,6 +113,122 @@ void CKLTEBandlimitFilter::Apply(CKComplex* samples, int n, int type)
         ApplyRealFilter(taps, count, samples, n);
     } catch (CKError* e) {
         e->AddFunctionName("CKLTEBandlimitFilter::Apply");
+        throw;
+    }
+}
+
+// ------------------------------------------- band-limit filter at any rate
+
+namespace {
+constexpr double kTableRate = 30.72e6;
+
+// Modified Bessel function of the first kind, order 0 (power series).
+double BesselI0(double x)
+{
+    double sum = 1.0, term = 1.0;
+    const double q = x * x / 4.0;
+    for (int k = 1; k < 60; ++k) {
+        term *= q / (static_cast<double>(k) * k);
+        sum += term;
+        if (term < 1e-17 * sum)
+            break;
+    }
+    return sum;
+}
+
+// Zero-phase response of a symmetric filter at f (fraction of the rate).
+double Response(const std::vector<double>& h, double f)
+{
+    const int half = static_cast<int>(h.size()) / 2;
+    double a = h[static_cast<size_t>(half)];
+    for (int m = 1; m <= half; ++m)
+        a += 2.0 * h[static_cast<size_t>(half + m)] * std::cos(2.0 * M_PI * f * m);
+    return a;
+}
+
+// Kaiser-windowed sinc of `count` taps (odd), cutoff fc, window beta, scaled
+// to a DC gain of 1.
+std::vector<double> WindowedSinc(int count, double fc, double beta)
+{
+    std::vector<double> h(static_cast<size_t>(count));
+    const int half = count / 2;
+    const double i0Beta = BesselI0(beta);
+    double sum = 0.0;
+    for (int m = -half; m <= half; ++m) {
+        const double x = 2.0 * fc * m;
+        const double sinc = m == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+        const double r = static_cast<double>(m) / (half + 1);
+        const double w = BesselI0(beta * std::sqrt(1.0 - r * r)) / i0Beta;
+        h[static_cast<size_t>(m + half)] = sinc * w;
+        sum += sinc * w;
+    }
+    for (double& v : h)
+        v /= sum;
+    return h;
+}
+} // namespace
+
+void CKLTEBandlimitFilter::Edges(int type, double* f3, double* f40)
+{
+    // The tables' edges as fractions of 30.72 MHz.
+    static const double edges[6][2] = {{0.0333, 0.0455}, {0.0713, 0.0974}, {0.1188, 0.1623},
+                                       {0.2031, 0.2440}, {0.2842, 0.3418}, {0.3573, 0.4226}};
+    if (type < 1 || type > 6)
+        throw new CKError("Unknown bandwidth type.");
+    *f3 = edges[type - 1][0] * kTableRate;
+    *f40 = edges[type - 1][1] * kTableRate;
+}
+
+void CKLTEBandlimitFilter::ForRate(int type, double rate, std::vector<float>& taps)
+{
+    try {
+        taps.clear();
+        double f3 = 0.0, f40 = 0.0;
+        Edges(type, &f3, &f40);
+        if (!(rate > 0.0) || !std::isfinite(rate))
+            throw new CKError("Invalid input sample rate.");
+        if (std::fabs(rate - kTableRate) <= 1.0) {
+            int count = 0;
+            const float* table = Taps(type, &count);
+            taps.assign(table, table + count);
+            return;
+        }
+        // Edges as fractions of this rate; the stop band starts at half the
+        // rate at the latest, or the filter's mirror image would fill the
+        // top of the band again.
+        const double p = f3 / rate;
+        if (0.5 - p < 0.02)
+            return;
+        const double stop = f40 / rate < 0.5 ? f40 / rate : 0.5;
+        // Kaiser's estimates for 44 dB (4 dB to spare) over the transition.
+        const double attenuation = 44.0;
+        const double beta = 0.5842 * std::pow(attenuation - 21.0, 0.4) + 0.07886 * (attenuation - 21.0);
+        int count = static_cast<int>(std::ceil((attenuation - 7.95) / (2.285 * 2.0 * M_PI * (stop - p)))) + 1;
+        count |= 1;
+        for (int attempt = 0; attempt < 8; ++attempt, count = (count + count / 4) | 1) {
+            // The cutoff that puts the -3 dB point exactly on the edge.
+            double lo = p, hi = stop;
+            for (int i = 0; i < 50; ++i) {
+                const double mid = 0.5 * (lo + hi);
+                if (Response(WindowedSinc(count, mid, beta), p) < std::sqrt(0.5))
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+            const std::vector<double> h = WindowedSinc(count, 0.5 * (lo + hi), beta);
+            bool held = true;
+            const int points = 200;
+            for (int i = 0; i <= points && held; ++i) {
+                const double f = stop + (0.5 - stop) * i / points;
+                held = std::fabs(Response(h, f)) <= 0.01; // -40 dB
+            }
+            if (held || attempt == 7) {
+                taps.assign(h.begin(), h.end());
+                return;
+            }
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLTEBandlimitFilter::ForRate");
         throw;
     }
 }

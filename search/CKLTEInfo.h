@@ -19,6 +19,8 @@
 
 #include "signal/CKComplex.h"
 
+#include <vector>
+
 #include <cstdint>
 
 class CKLTEInfo {
@@ -60,9 +62,24 @@ public:
 // pointer to input data.", "Invalid number of input points" (n <= 0),
 // "Unknown bandwidth type." outside 1..6; the block must hold at least as
 // many samples as the filter has taps.
+//
+// The tables are designed for 30.72 MHz. Samples at another rate take the
+// filter of the same band in hertz designed for their rate (ForRate).
 class CKLTEBandlimitFilter {
 public:
     static void Apply(CKComplex* samples, int n, int bandwidthType);
     // The filter's taps and their count; null outside 1..6.
     static const float* Taps(int bandwidthType, int* count);
+
+    // The band-limit filter of the type for samples at `rate` Hz: the
+    // table within 1 Hz of 30.72 MHz; elsewhere a symmetric filter of unit
+    // DC gain designed for the rate (Kaiser-windowed sinc) that is 3 dB down
+    // at the table's -3 dB edge in hertz and at least 40 dB down from its
+    // -40 dB edge, or from half the rate when that comes first. No taps at
+    // all (nothing to filter) when the pass band reaches to within 2 % of the
+    // rate of half the rate. "Unknown bandwidth type." outside 1..6,
+    // "Invalid input sample rate." for a rate <= 0.
+    static void ForRate(int bandwidthType, double rate, std::vector<float>& taps);
+    // -3 dB and -40 dB edges of the type's filter, Hz.
+    static void Edges(int bandwidthType, double* f3, double* f40);
 };

@@ -13,6 +13,7 @@
 #include "signal/CKArrayMath.h"
 #include "signal/CKCArray.h"
 #include "signal/CKSignalAlloc.h"
+#include "signal/CKSignalBuffer.h"
 
 #include <climits>
 #include <cmath>
@@ -53,8 +54,8 @@ double TargetRate(uint8_t bit)
     }
 }
 
-// Filters the standard's block in place; the taps' count through `count`
-// when asked (null for an unknown LTE bandwidth type).
+// The receive filter of GSM, EDGE and 802.11a/g and its taps' count (LTE's
+// band limit is made for the block's rate).
 const float* ReceiveTaps(uint8_t bit, int* count)
 {
     switch (bit) {
@@ -62,11 +63,9 @@ const float* ReceiveTaps(uint8_t bit, int* count)
     case StandardEDGE:
         *count = searchtaps::kGsmReceiveCount;
         return searchtaps::kGsmReceive;
-    case Standard80211ag:
+    default:
         *count = searchtaps::kWlanReceiveCount;
         return searchtaps::kWlanReceive;
-    default:
-        return CKLTEBandlimitFilter::Taps(CKLTEInfo::bandwidthType, count);
     }
 }
 
@@ -79,11 +78,8 @@ void ApplyReceiveFilter(uint8_t bit, CKComplex* block, int n)
     case StandardEDGE:
         CKEDGEReceiveFilter::ApplyInPlace(block, n);
         break;
-    case Standard80211ag:
-        CKWLANaReceiveFilter::ApplyInPlace(block, n);
-        break;
     default:
-        CKLTEBandlimitFilter::Apply(block, n, CKLTEInfo::bandwidthType);
+        CKWLANaReceiveFilter::ApplyInPlace(block, n);
         break;
     }
 }
@@ -219,10 +215,51 @@ int CKStandardSearch::DecimationFactor(double rate, double targetRate)
 {
     if (!(targetRate > 0.0) || !(rate > 0.0))
         return 1;
-    const double ratio = rate / targetRate;
+    // A ratio that is an integer but for the rounding of the rates (56 MHz
+    // over a rate that 56 MHz / 18 rounds to gives 17.999999999999996) counts
+    // as that integer: the block then comes down to within a millionth of the
+    // target rather than a whole factor short of it.
+    const double ratio = rate / targetRate * (1.0 + kDecimationTolerance);
     if (!(ratio >= 2.0))
         return 1;
     return FindSmoothRate(ratio >= static_cast<double>(INT_MAX) ? INT_MAX : static_cast<int>(ratio));
+}
+
+CKComplex* CKStandardSearch::ResampleSegment(const CKComplex* samples, int n, double rate, double newRate,
+                                             int* count)
+{
+    // The resampler treats its block as one period of a periodic signal: a
+    // segment whose end does not run on into its start (a training sequence
+    // ends at another phase than it began) would ring across the whole
+    // result. The segment is therefore continued, over half its length again,
+    // by a smooth blend from its last sample back to its first, and only the
+    // segment's own span is kept.
+    const int extra = n / 2 > 16 ? n / 2 : 16;
+    const int padded = n + extra;
+    cksignal::WorkBuffer<CKComplex> work(padded);
+    CKComplex* w = work.get();
+    CKArrayMath::CopyArray(samples, n, w);
+    const CKComplex last = samples[n - 1], first = samples[0];
+    for (int j = 0; j < extra; ++j) {
+        const float blend = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (j + 1) / (extra + 1)));
+        w[n + j] = CKComplex(last.re + blend * (first.re - last.re), last.im + blend * (first.im - last.im));
+    }
+    CKResampleCZT resample;
+    // Brought down, the segment keeps only the band that the new rate holds,
+    // as a block recorded at that rate does.
+    resample.limitBand = true;
+    resample.SetInputParameters(rate, padded);
+    resample.SetOutputParameters(newRate, 0.0);
+    resample.ComputeInline(w);
+    // The segment's own length at the new rate, as the resampler counts it.
+    const double wanted = n / rate * newRate + 0.5;
+    int keep = wanted < 1.0 ? 1 : static_cast<int>(wanted);
+    if (keep > resample.numOutputPoints)
+        keep = resample.numOutputPoints;
+    CKComplex* out = AllocBuffer<CKComplex>(static_cast<std::size_t>(keep));
+    CKArrayMath::CopyArray(resample.complexOutput, keep, out);
+    *count = keep;
+    return out;
 }
 
 // ------------------------------------------------------------------ Search
@@ -385,10 +422,26 @@ void CKStandardSearch::SearchStandard(uint8_t bit, Block samples, int n, double 
         count = n;
     }
     // Too short a block to filter holds no reference either.
-    int taps = 0;
-    if (ReceiveTaps(bit, &taps) && count < taps)
-        return;
-    ApplyReceiveFilter(bit, block, count);
+    if (bit == StandardLTE) {
+        // The band limit is made for the block's rate: the tables' pass band,
+        // a fraction of 30.72 MHz, would shrink with the rate.
+        if (lteTapsType_ != CKLTEInfo::bandwidthType || std::fabs(lteTapsRate_ - blockRate) > 1.0) {
+            lteTapsType_ = 0;
+            CKLTEBandlimitFilter::ForRate(CKLTEInfo::bandwidthType, blockRate, lteTaps_);
+            lteTapsType_ = CKLTEInfo::bandwidthType;
+            lteTapsRate_ = blockRate;
+        }
+        const int taps = static_cast<int>(lteTaps_.size());
+        if (count < taps)
+            return;
+        if (taps > 0)
+            ApplyRealFilter(lteTaps_.data(), taps, block, count);
+    } else {
+        int taps = 0;
+        if (ReceiveTaps(bit, &taps) && count < taps)
+            return;
+        ApplyReceiveFilter(bit, block, count);
+    }
     const ReferenceSet& refs = References(bit, blockRate);
     for (const auto& ref : refs.items)
         Correlate(bit, *ref, block, count, blockRate, startTime);
@@ -458,14 +511,7 @@ void CKStandardSearch::MakeReferences(uint8_t bit, ReferenceSet& set)
     auto add = [&](const CKComplex* samples, int n, double refRate) {
         auto ref = std::make_unique<Reference>();
         if (std::fabs(refRate - set.rate) > 1.0) {
-            CKResampleCZT resample;
-            resample.SetInputParameters(refRate, n);
-            resample.SetOutputParameters(set.rate, 0.0);
-            resample.ComputeInline(samples);
-            ref->data = resample.complexOutput;
-            ref->numPoints = resample.numOutputPoints;
-            resample.complexOutput = nullptr;
-            resample.numOutputPoints = 0;
+            ref->data = ResampleSegment(samples, n, refRate, set.rate, &ref->numPoints);
             ref->sampleRate = set.rate;
         } else {
             ref->data = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));

@@ -8,10 +8,12 @@
 // 802.11a/g, LTE:
 //   - decimates the shifted block by the largest 2-3-5-7-smooth factor that
 //     keeps it at or above the standard's rate, and filters it with the
-//     standard's receive filter;
+//     standard's receive filter (LTE's band limit passes the same band in
+//     hertz at every rate);
 //   - correlates it with each of the standard's references, brought to the
-//     block's rate (the references are made and resampled once per rate and,
-//     for LTE, per parameter set, and kept);
+//     block's rate, and when that is lower, limited to the band it holds (the
+//     references are made and resampled once per rate and, for LTE, per
+//     parameter set, and kept);
 //   - normalises the correlation by the energies of the reference and of the
 //     block under the reference at the peak lag, and reports every local
 //     maximum at or above the confidence limit.
@@ -82,9 +84,20 @@ public:
     // "Unknown" for anything else (false); cut to the buffer's size.
     static bool GetStandardName(char* text, int size, int standard);
 
-    // The decimation factor and resulting rate that a standard's search uses
-    // for a block at `rate`.
+    // The decimation factor that a standard's search uses for a block at
+    // `rate`: the largest 2-3-5-7-smooth integer not above rate / targetRate,
+    // a ratio within kDecimationTolerance (relative) below an integer
+    // counting as that integer; 1 below 2.
+    static constexpr double kDecimationTolerance = 1e-6;
     static int DecimationFactor(double rate, double targetRate);
+
+    // A segment of n samples at `rate` (a reference cut out of a longer
+    // signal) at `newRate`: band-limited (Fourier) resampling of the segment
+    // continued smoothly past its end, so that its end and start do not meet
+    // in a step; when the new rate is lower, only the band it holds is kept.
+    // Returns a buffer of *count samples (the segment's span at the new rate)
+    // from the project's allocator, which the caller frees.
+    static CKComplex* ResampleSegment(const CKComplex* samples, int n, double rate, double newRate, int* count);
 
 private:
     struct Reference {
@@ -122,4 +135,9 @@ private:
     ReferenceSet lte_;
     CKComplex* work_ = nullptr; // the standard's block when not decimated
     int workSize_ = 0;
+    // The LTE band-limit filter for the last block rate and bandwidth type
+    // (no taps: nothing to filter at that rate).
+    std::vector<float> lteTaps_;
+    int lteTapsType_ = 0;
+    double lteTapsRate_ = 0.0;
 };

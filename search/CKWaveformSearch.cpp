@@ -3,7 +3,6 @@
 #include "dsp/CKCDecimate.h"
 #include "dsp/CKCIQDemod.h"
 #include "dsp/CKCorrelate.h"
-#include "dsp/CKResampleCZT.h"
 #include "framework/CKError.h"
 #include "search/CKStandardSearch.h"
 #include "signal/CKCArray.h"
@@ -50,6 +49,7 @@ void CopyBlock(const CKCArrayTD* from, CKCArrayTD*& to)
 
 CKWaveformSearch::~CKWaveformSearch()
 {
+    delete original_;
     delete waveform;
     delete input;
     delete iqDemod;
@@ -62,6 +62,14 @@ void CKWaveformSearch::SetWaveform(const CKCArrayTD* reference)
 {
     try {
         CopyBlock(reference, waveform);
+        try {
+            CopyBlock(reference, original_);
+        } catch (CKError*) {
+            // Without its own copy, the next Search takes one from `waveform`.
+            delete original_;
+            original_ = nullptr;
+            throw;
+        }
     } catch (CKError* e) {
         e->AddFunctionName("CKWaveformSearch::SetWaveform");
         throw;
@@ -169,7 +177,12 @@ void CKWaveformSearch::Run()
     }
     if (Stop(1))
         return;
-    const int d = CKStandardSearch::DecimationFactor(rate, waveform->sampleRate);
+    // The factor comes from the waveform's own rate, never from the rate it
+    // was resampled to for an earlier block: every block of a search is
+    // decimated alike and the waveform is resampled once.
+    if (!original_)
+        CopyBlock(waveform, original_);
+    const int d = CKStandardSearch::DecimationFactor(rate, original_->sampleRate);
     if (d != 1) {
         decimator->SetDecimationRate(d);
         decimator->Decimate(block, n, rate);
@@ -179,11 +192,18 @@ void CKWaveformSearch::Run()
     }
     if (std::fabs(rate - waveform->sampleRate) > 1.0) {
         // Kept in its new form: later blocks of this rate use it as it is.
-        CKResampleCZT resample;
-        resample.SetInputParameters(waveform->sampleRate, waveform->numPoints);
-        resample.SetOutputParameters(rate, 0.0);
-        resample.ComputeInline(waveform->data);
-        waveform->Set(resample.numOutputPoints, resample.complexOutput, rate, 0.0);
+        // Continued smoothly past its end and, brought down, limited to the
+        // band the block's rate holds.
+        int count = 0;
+        CKComplex* resampled =
+            CKStandardSearch::ResampleSegment(original_->data, original_->numPoints, original_->sampleRate, rate, &count);
+        try {
+            waveform->Set(count, resampled, rate, 0.0);
+        } catch (CKError*) {
+            cksignal::FreeBuffer(resampled);
+            throw;
+        }
+        cksignal::FreeBuffer(resampled);
     }
     if (Stop(2))
         return;

@@ -2,8 +2,10 @@
 // Finds a user-supplied reference waveform in one block of complex samples by
 // normalised cross-correlation: the block is shifted down by `shiftFreq`
 // (unless that lies within 1 Hz of 0), decimated by the largest
-// 2-3-5-7-smooth factor that keeps it at or above the waveform's rate, and the
-// waveform is resampled to the block's rate once and kept in that form.
+// 2-3-5-7-smooth factor that keeps it at or above the waveform's own rate
+// (one factor for every block of a search), and the waveform is resampled to
+// the block's rate once and kept in that form; brought down, it keeps only
+// the band the block's rate holds.
 //
 // Normalisation divides each correlation value by sqrt(E_w E_in), E_w the
 // waveform's energy and E_in the block's energy under the waveform:
@@ -71,5 +73,9 @@ public:
 
 private:
     void Run();
+    // The waveform as SetWaveform gave it (the resampled form is made from
+    // it); taken from `waveform` at the first Search when that was filled
+    // directly.
+    CKCArrayTD* original_ = nullptr;
     bool Stop(int stage);
 };

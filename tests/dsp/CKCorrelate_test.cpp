@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,18 +204,25 @@ TEST(CKCorrelateTest, LocalMaxima)
     k.FindLocalMaxs(1.5f);
     EXPECT_EQ(k.maxima->count, 0);
 
-    // Threshold 0: a maximum in every stretch, in order; each is the largest
-    // of a window centred half a reference length around a window's maximum,
-    // so that neighbours are at least half a reference length apart.
+    // Threshold 0: the three copies still, in order, and whatever else is
+    // reported is the largest within half a reference on either side and a
+    // whole reference from its neighbours.
     k.FindLocalMaxs(0.0f);
-    ASSERT_GE(k.maxima->count, k.numLags / 50 - 1);
+    ASSERT_GE(k.maxima->count, 3);
+    std::vector<int> found;
     for (int i = 0; i < k.maxima->count; ++i) {
         const int q = k.maxima->ints[i];
+        found.push_back(q);
         EXPECT_LT(q, k.numLags - 1) << "the last lag is never reported";
+        for (int j = q - 25; j <= q + 25; ++j)
+            if (j >= 0 && j < k.numLags)
+                EXPECT_LE(k.magnitudes[j], k.magnitudes[q]);
         if (i > 0) {
-            EXPECT_GE(q - k.maxima->ints[i - 1], 25);
+            EXPECT_GE(q - k.maxima->ints[i - 1], 50);
         }
     }
+    for (int lag : {100, 400, 601})
+        EXPECT_NE(std::find(found.begin(), found.end(), lag), found.end()) << lag;
 }
 
 TEST(CKCorrelateTest, LocalMaximaWithAReferenceLongerThanTheLags)
@@ -241,6 +252,186 @@ TEST(CKCorrelateTest, LocalMaximaWithAReferenceLongerThanTheLags)
     EXPECT_TRUE(Raises([&] { k.FindLocalMaxs(0.0f); }, 0,
                        "Invalid value for local max minimum spacing.",
                        Trail({"CKCorrelate::FindLocalMaxs"})));
+}
+
+// Synthetic correlation magnitudes: a floor with triangular peaks.
+struct Peak {
+    int lag;
+    float height;
+    int width; // lags from the top to the floor on each side
+};
+
+struct WalkCase {
+    const char* name;
+    int refLen;
+    int lags;
+    float floor;
+    std::vector<Peak> peaks;
+    // Lags that must be reported at each of these limits.
+    std::vector<std::pair<float, std::vector<int>>> expected;
+};
+
+std::vector<float> Profile(const WalkCase& c, unsigned seed)
+{
+    std::vector<float> m(static_cast<size_t>(c.lags), c.floor);
+    unsigned state = seed;
+    for (float& v : m) {
+        // A small fixed-seed ripple on the floor, so that the floor has
+        // local maxima of its own.
+        state = state * 1664525u + 1013904223u;
+        v += c.floor * 0.5f * static_cast<float>(state >> 8) / 16777216.0f;
+    }
+    for (const Peak& p : c.peaks) {
+        for (int k = -p.width; k <= p.width; ++k) {
+            const int i = p.lag + k;
+            if (i < 0 || i >= c.lags)
+                continue;
+            const float v = p.height * (1.0f - static_cast<float>(std::abs(k)) / static_cast<float>(p.width + 1));
+            if (v > m[static_cast<size_t>(i)])
+                m[static_cast<size_t>(i)] = v;
+        }
+    }
+    return m;
+}
+
+// A correlator whose last result is the given magnitudes (coefficients real).
+void Load(CKCorrelate& k, const std::vector<float>& m, int refLen)
+{
+    const int lags = static_cast<int>(m.size());
+    const std::vector<CKComplex> r(static_cast<size_t>(refLen), CKComplex(1.0f, 0.0f));
+    const std::vector<CKComplex> x(static_cast<size_t>(lags + refLen - 1), CKComplex(1.0f, 0.0f));
+    k.Compute(refLen, r.data(), x.data(), static_cast<int>(x.size()));
+    ASSERT_EQ(k.numLags, lags);
+    ASSERT_EQ(k.refLen, refLen);
+    for (int i = 0; i < lags; ++i) {
+        k.magnitudes[i] = m[static_cast<size_t>(i)];
+        k.coefficients[i] = CKComplex(m[static_cast<size_t>(i)], 0.0f);
+    }
+}
+
+std::vector<int> Walk(CKCorrelate& k, float limit)
+{
+    k.FindLocalMaxs(limit);
+    return std::vector<int>(k.maxima->ints, k.maxima->ints + k.maxima->count);
+}
+
+// The properties every walk keeps, whatever the magnitudes: each reported
+// lag reaches the limit and is the largest within half a reference on either
+// side; reported lags are a reference apart; every lag that reaches the limit
+// and is the largest within one reference on either side is reported; and a
+// lower limit reports every lag that a higher one does.
+void CheckWalk(CKCorrelate& k, const std::vector<float>& m, int refLen)
+{
+    const int lags = static_cast<int>(m.size());
+    const float limits[] = {0.95f, 0.9f, 0.8f, 0.5f, 0.3f, 0.2f, 0.1f, 0.0f};
+    std::vector<int> higher;
+    for (float limit : limits) {
+        SCOPED_TRACE(limit);
+        const std::vector<int> found = Walk(k, limit);
+        for (size_t i = 0; i < found.size(); ++i) {
+            const int q = found[i];
+            EXPECT_GE(m[static_cast<size_t>(q)], limit);
+            EXPECT_LT(q, lags - 1) << "the last lag is never reported";
+            for (int j = q - refLen / 2; j <= q + refLen / 2; ++j) {
+                if (j >= 0 && j < lags && j != q)
+                    EXPECT_LE(m[static_cast<size_t>(j)], m[static_cast<size_t>(q)]) << "lag " << q << " beside " << j;
+            }
+            if (i > 0)
+                EXPECT_GE(q - found[i - 1], refLen);
+        }
+        for (int j = 0; j < lags - 1; ++j) {
+            if (m[static_cast<size_t>(j)] < limit)
+                continue;
+            bool largest = true;
+            for (int i = j - refLen; i <= j + refLen && largest; ++i)
+                largest = i < 0 || i >= lags || i == j || m[static_cast<size_t>(i)] < m[static_cast<size_t>(j)];
+            if (largest)
+                EXPECT_NE(std::find(found.begin(), found.end(), j), found.end()) << "lag " << j << " was skipped";
+        }
+        for (int q : higher)
+            EXPECT_NE(std::find(found.begin(), found.end(), q), found.end())
+                << "lag " << q << " is reported at a higher limit but not at " << limit;
+        higher = found;
+    }
+}
+
+TEST(CKCorrelateTest, ALowerLimitReportsEveryMatchAHigherOneDoes)
+{
+    const std::vector<WalkCase> cases = {
+        // A weak maximum above a low limit, the best match 70 lags later.
+        {"weak maximum before the best", 100, 1000, 0.05f, {{50, 0.31f, 3}, {120, 1.0f, 3}},
+         {{0.9f, {120}}, {0.5f, {120}}, {0.2f, {120}}}},
+        // A burst with a neighbour 10 dB down, 0.6 of a reference away on
+        // either side.
+        {"neighbour 10 dB down before", 208, 3000, 0.05f, {{900, 0.316f, 8}, {1025, 0.946f, 8}},
+         {{0.8f, {1025}}, {0.3f, {1025}}}},
+        {"neighbour 10 dB down after", 208, 3000, 0.05f, {{1025, 0.946f, 8}, {1150, 0.316f, 8}},
+         {{0.8f, {1025}}, {0.3f, {1025}}}},
+        // Three maxima 0.8 of a reference apart: the middle one is within a
+        // reference of the first, the last is not.
+        {"chain", 100, 1000, 0.02f, {{200, 1.0f, 4}, {280, 0.95f, 4}, {360, 0.9f, 4}},
+         {{0.92f, {200}}, {0.5f, {200, 360}}}},
+        // Matches exactly one reference apart and a weak one in between.
+        {"a reference apart", 64, 800, 0.05f, {{100, 0.9f, 2}, {132, 0.4f, 2}, {164, 0.95f, 2}, {228, 0.92f, 2}},
+         {{0.9f, {100, 164, 228}}, {0.3f, {100, 164, 228}}}},
+        // Equal maxima within a reference: the earlier one stands.
+        {"equal maxima", 50, 500, 0.05f, {{100, 0.8f, 2}, {130, 0.8f, 2}, {300, 0.8f, 2}},
+         {{0.7f, {100, 300}}, {0.1f, {100, 300}}}},
+        // Matches at the first lag and next to the last.
+        {"ends", 40, 300, 0.05f, {{0, 0.9f, 3}, {298, 0.9f, 3}}, {{0.5f, {0}}}},
+        // A reference longer than all the lags.
+        {"long reference", 400, 120, 0.05f, {{30, 0.6f, 5}, {90, 0.9f, 5}}, {{0.5f, {90}}, {0.0f, {90}}}},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<float> m = Profile(c, 7u);
+        CKCorrelate k;
+        Load(k, m, c.refLen);
+        for (const auto& [limit, lags] : c.expected) {
+            SCOPED_TRACE(limit);
+            const std::vector<int> found = Walk(k, limit);
+            for (int lag : lags)
+                EXPECT_NE(std::find(found.begin(), found.end(), lag), found.end()) << "lag " << lag << " missing";
+            for (int lag : found) {
+                bool wanted = false;
+                for (const Peak& p : c.peaks)
+                    wanted = wanted || p.lag == lag;
+                if (limit >= 0.1f)
+                    EXPECT_TRUE(wanted) << "lag " << lag << " is not a planted maximum";
+            }
+        }
+        CheckWalk(k, m, c.refLen);
+    }
+}
+
+TEST(CKCorrelateTest, TheWalkHoldsOnRandomCorrelations)
+{
+    // Correlations of noise with planted copies of the reference at random
+    // levels and places (fixed seed), through the whole Compute path.
+    std::mt19937 gen(20261213u);
+    for (int trial = 0; trial < 12; ++trial) {
+        SCOPED_TRACE(trial);
+        const int refLen = 16 + static_cast<int>(gen() % 90);
+        const int n = 2000 + static_cast<int>(gen() % 2000);
+        const std::vector<CKComplex> r = dsptest::Noise(refLen, gen());
+        std::vector<CKComplex> x = dsptest::Noise(n, gen());
+        for (CKComplex& z : x)
+            z = CKComplex(z.re * 0.3f, z.im * 0.3f);
+        const int copies = 3 + static_cast<int>(gen() % 8);
+        for (int c = 0; c < copies; ++c) {
+            const int at = static_cast<int>(gen() % static_cast<unsigned>(n - refLen));
+            const float level = 0.2f + 0.8f * static_cast<float>(gen() % 1000) / 1000.0f;
+            for (int k = 0; k < refLen; ++k) {
+                x[static_cast<size_t>(at + k)].re += level * r[static_cast<size_t>(k)].re;
+                x[static_cast<size_t>(at + k)].im += level * r[static_cast<size_t>(k)].im;
+            }
+        }
+        CKCorrelate k;
+        k.Compute(n, x.data(), r.data(), refLen);
+        k.ApplyNormalization(k.magnitudes[k.peakIndex]);
+        const std::vector<float> m(k.magnitudes, k.magnitudes + k.numLags);
+        CheckWalk(k, m, refLen);
+    }
 }
 
 TEST(CKCorrelateTest, ComputeErrors)

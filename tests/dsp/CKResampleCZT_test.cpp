@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -162,6 +163,60 @@ TEST(CKResampleCZTTest, ToneAtHalfTheRateKeepsItsAmplitude)
     y = Resample(r, x, 128.0);
     for (int m = 0; m < 128; ++m)
         ASSERT_NEAR(y[m].re, std::cos(M_PI * m / 2.0), 1e-5) << m;
+}
+
+TEST(CKResampleCZTTest, ALimitedBandKeepsOnlyWhatTheLowerRateHolds)
+{
+    // Tones at 1 and 3.75 MHz (held at 10 MHz) and at 6.25 and -7.5 MHz
+    // (which 10 MHz cannot hold and would fold to -3.75 and 2.5 MHz), each
+    // a whole number of periods of the 8 us block at 20 MHz.
+    const int n = 160;
+    const double fs = 20e6, fo = 10e6;
+    const double held[] = {1e6, 3.75e6};
+    const double lost[] = {6.25e6, -7.5e6};
+    std::vector<CKComplex> x(n);
+    for (int k = 0; k < n; ++k) {
+        cd z = 0.0;
+        for (double f : held)
+            z += std::polar(1.0, 2.0 * M_PI * f * k / fs);
+        for (double f : lost)
+            z += std::polar(0.5, 2.0 * M_PI * f * k / fs);
+        x[static_cast<size_t>(k)] = CKComplex(static_cast<float>(z.real()), static_cast<float>(z.imag()));
+    }
+    for (bool limit : {false, true}) {
+        SCOPED_TRACE(limit);
+        CKResampleCZT r;
+        r.limitBand = limit;
+        r.SetInputParameters(fs, n);
+        r.SetOutputParameters(fo, 0.0);
+        r.ComputeInline(x.data());
+        ASSERT_EQ(r.numOutputPoints, 80);
+        double worst = 0.0;
+        for (int m = 0; m < 80; ++m) {
+            cd want = 0.0;
+            for (double f : held)
+                want += std::polar(1.0, 2.0 * M_PI * f * m / fo);
+            if (!limit)
+                for (double f : lost)
+                    want += std::polar(0.5, 2.0 * M_PI * f * m / fo); // folded into the band
+            worst = std::max(worst, std::abs(ToCd(r.complexOutput[m]) - want));
+        }
+        EXPECT_LT(worst, 1e-4);
+    }
+    // Brought up, nothing is left out.
+    CKResampleCZT up;
+    up.limitBand = true;
+    up.SetInputParameters(fo, 80);
+    up.SetOutputParameters(fs, 0.0);
+    std::vector<CKComplex> y(80);
+    for (int m = 0; m < 80; ++m) {
+        const cd z = std::polar(1.0, 2.0 * M_PI * 3.75e6 * m / fo);
+        y[static_cast<size_t>(m)] = CKComplex(static_cast<float>(z.real()), static_cast<float>(z.imag()));
+    }
+    up.ComputeInline(y.data());
+    ASSERT_EQ(up.numOutputPoints, 160);
+    for (int k = 0; k < 160; ++k)
+        EXPECT_LT(std::abs(ToCd(up.complexOutput[k]) - std::polar(1.0, 2.0 * M_PI * 3.75e6 * k / fs)), 1e-4);
 }
 
 TEST(CKResampleCZTTest, Setters)

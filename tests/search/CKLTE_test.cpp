@@ -10,6 +10,7 @@
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -155,6 +156,53 @@ TEST_F(LteTest, InfoChecksItsTypesInOrderAndDerivesTheRest)
     CKLTEInfo::Initialize();
     EXPECT_EQ(CKLTEInfo::numRBs, 25);
     EXPECT_EQ(CKLTEInfo::cpOther, 144);
+}
+
+TEST(LteBandlimit, PassesTheSameBandInHertzAtEveryRate)
+{
+    // The -3 dB and -40 dB edges of the six filters, MHz (0.0333 .. 0.4226
+    // of 30.72 MHz), at the LTE rates and two others; the response of the
+    // taps is measured here by their own sums.
+    const double f3[6] = {1.023, 2.190, 3.650, 6.239, 8.731, 10.976};
+    const double f40[6] = {1.398, 2.992, 4.986, 7.496, 10.500, 12.982};
+    auto response = [](const std::vector<float>& h, double f) {
+        const int half = static_cast<int>(h.size()) / 2;
+        double a = h[static_cast<size_t>(half)];
+        for (int m = 1; m <= half; ++m)
+            a += 2.0 * h[static_cast<size_t>(half + m)] * std::cos(2.0 * M_PI * f * m);
+        return a;
+    };
+    for (int type = 1; type <= 6; ++type) {
+        for (double rate : {1.92e6, 3.84e6, 7.68e6, 10e6, 15.36e6, 23.04e6, 30.72e6, 33.333333e6}) {
+            SCOPED_TRACE(std::to_string(type) + " at " + std::to_string(rate));
+            std::vector<float> h;
+            CKLTEBandlimitFilter::ForRate(type, rate, h);
+            const double p = f3[type - 1] * 1e6 / rate;
+            if (0.5 - p < 0.02) {
+                EXPECT_TRUE(h.empty()) << "the rate holds nothing beyond the pass band";
+                continue;
+            }
+            ASSERT_FALSE(h.empty());
+            ASSERT_EQ(h.size() % 2, 1u);
+            double sum = 0.0;
+            for (size_t i = 0; i < h.size(); ++i) {
+                sum += h[i];
+                EXPECT_EQ(h[i], h[h.size() - 1 - i]);
+            }
+            EXPECT_NEAR(sum, 1.0, 5e-4);
+            EXPECT_NEAR(20.0 * std::log10(std::fabs(response(h, p))), -3.0, 0.2) << "at the -3 dB edge";
+            for (double f = 0.0; f < 0.75 * p; f += 0.01 * p)
+                EXPECT_NEAR(response(h, f), 1.0, 0.02) << "pass band (0.17 dB) at " << f;
+            const double stop = std::min(0.5, f40[type - 1] * 1e6 / rate);
+            for (double f = stop; f <= 0.5; f += 0.002)
+                EXPECT_LT(std::fabs(response(h, f)), 0.0105) << "stop band at " << f;
+        }
+    }
+    std::vector<float> h;
+    EXPECT_TRUE(RaisesError([&] { CKLTEBandlimitFilter::ForRate(7, 1e6, h); }, "Unknown bandwidth type.",
+                            "CKLTEBandlimitFilter::ForRate"));
+    EXPECT_TRUE(RaisesError([&] { CKLTEBandlimitFilter::ForRate(1, 0.0, h); }, "Invalid input sample rate.",
+                            "CKLTEBandlimitFilter::ForRate"));
 }
 
 TEST(LtePN15, IsTheMaximalLengthSequence)

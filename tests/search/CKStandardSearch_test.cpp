@@ -135,6 +135,11 @@ TEST(StandardSearchRates, DecimateToJustAboveEachStandardsRate)
     EXPECT_EQ(CKStandardSearch::DecimationFactor(100e6, 30.72e6), 3);
     EXPECT_EQ(CKStandardSearch::DecimationFactor(10e6 * 11.9, 10e6), 10);
     EXPECT_EQ(CKStandardSearch::DecimationFactor(30.72e6, 0.0), 1); // LTE not set up
+    // Ratios a rounding short of an integer count as that integer.
+    EXPECT_EQ(CKStandardSearch::DecimationFactor(56e6, 56e6 / 18.0), 18); // 17.999999999999996
+    EXPECT_EQ(CKStandardSearch::DecimationFactor(13e6 / 6.0, 13e6 / 6.0 / 7.0), 7);
+    EXPECT_EQ(CKStandardSearch::DecimationFactor(2.0 * gsm, gsm), 2);
+    EXPECT_EQ(CKStandardSearch::DecimationFactor(2.0 * gsm * (1.0 - 1e-5), gsm), 1);
 }
 
 TEST_F(StandardSearchTest, NamesAndMinimumDurations)

@@ -1,5 +1,6 @@
 #include "common/ShellHarness.h"
 
+#include "dsp/CKCDecimate.h"
 #include "search/CKWaveformSearch.h"
 #include "signal/CKCArray.h"
 
@@ -188,6 +189,66 @@ TEST_F(WaveformSearchTest, DecimatesTheBlockAndResamplesTheWaveformOnce)
             ASSERT_EQ(results.size(), 1u);
             EXPECT_NEAR(results[0].correlationTime, plantedAt, 1.0 / rate);
             EXPECT_GT(results[0].confidence, 95.0f);
+        }
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(WaveformSearchTest, EveryBlockOfASearchIsDecimatedByOneFactor)
+{
+    // Rate pairs whose ratio, taken again from the rate the waveform was
+    // resampled to, falls a rounding short of the integer the first block
+    // used (56 MHz / (56 MHz / 18) = 17.999999999999996). The factor is the
+    // largest 2-3-5-7-smooth integer not above the block rate over the
+    // waveform's own rate, worked by hand.
+    struct Case {
+        double blockRate;
+        double waveformRate;
+        int decimation;
+        int blockPoints;
+    };
+    const Case cases[] = {
+        {56e6, 3e6, 18, 20000},                        // 18.67
+        {13e6 / 6.0, 300e3, 7, 8000},                  // 7.22
+        {61.44e6, 1625000.0 / 6.0, 225, 150000},       // 226.85
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blockRate);
+        const ToneWaveform tones = MakeTones(c.waveformRate, 17);
+        const int nw = 200;
+        const double duration = nw / c.waveformRate;
+        CKWaveformSearch s;
+        SetWaveform(s, tones.Sampled(nw, c.waveformRate), c.waveformRate);
+        s.confidenceLimit = 80.0f;
+        const double rate = c.blockRate / c.decimation;
+        const int resampled = static_cast<int>(std::lround(nw * rate / c.waveformRate));
+        const CKComplex* kept = nullptr;
+        for (int pass = 0; pass < 3; ++pass) {
+            SCOPED_TRACE(pass);
+            std::mt19937 gen(40 + pass);
+            std::vector<CKComplex> x = Gaussian(c.blockPoints, gen, 0.01);
+            const int first = c.blockPoints / 4 + 37 * pass;
+            const int count = static_cast<int>(duration * c.blockRate);
+            const std::vector<CKComplex> burst = tones.Sampled(count, c.blockRate);
+            for (int k = 0; k < count; ++k) {
+                x[static_cast<size_t>(first + k)].re += burst[static_cast<size_t>(k)].re;
+                x[static_cast<size_t>(first + k)].im += burst[static_cast<size_t>(k)].im;
+            }
+            const double start = 0.25 * pass;
+            SetBlock(s, x, c.blockRate, start);
+            s.Search();
+            ASSERT_NE(s.decimator, nullptr);
+            EXPECT_EQ(s.decimator->decimationRate, c.decimation);
+            EXPECT_NEAR(s.waveform->sampleRate, rate, 1.0);
+            EXPECT_EQ(s.waveform->numPoints, resampled);
+            if (pass > 0) {
+                EXPECT_EQ(s.waveform->data, kept); // resampled once
+            }
+            kept = s.waveform->data;
+            const auto results = Results(s);
+            ASSERT_EQ(results.size(), 1u);
+            EXPECT_NEAR(results[0].correlationTime, start + first / c.blockRate, 1.0 / rate);
+            EXPECT_GT(results[0].confidence, 90.0f); // within half a block sample of the copy
         }
     }
     EXPECT_TRUE(Reported().empty());
