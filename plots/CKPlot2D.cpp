@@ -1,4 +1,5 @@
 #include "plots/CKPlot2D.h"
+#include "plots/CKTextMetrics.h"
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <type_traits>
 
@@ -397,12 +399,104 @@ bool CKPlot2D::DataExtremes(bool ofY, double& min, double& max) const
     return any;
 }
 
+void CKPlot2D::EqualizeSpans()
+{
+    const double sx = xMax - xMin, sy = yMax - yMin;
+    if (!(sx > 0.0) || !(sy > 0.0) || std::fabs(sx - sy) <= 1e-12 * std::max(sx, sy))
+        return;
+    const bool widenX = sx < sy;
+    const double span = widenX ? sy : sx;
+    double& lo = widenX ? xMin : yMin;
+    double& hi = widenX ? xMax : yMax;
+    // On a multiple of the wider axis's grid step when one still covers the
+    // range, so that the labels stay as round as that axis's.
+    const double step = span / 10.0;
+    double newLo = (lo + hi) / 2.0 - span / 2.0;
+    const double snapped = std::round(newLo / step) * step;
+    if (snapped <= lo && snapped + span >= hi)
+        newLo = snapped;
+    lo = newLo;
+    hi = newLo + span;
+}
+
+namespace {
+// The largest square in `area`, centred in it.
+plat::Rect CentredSquare(const plat::Rect& area)
+{
+    const int side = std::max(std::min(area.Width(), area.Height()), 0);
+    const int left = area.left + (area.Width() - side) / 2;
+    const int top = area.top + (area.Height() - side) / 2;
+    return {left, top, left + side, top + side};
+}
+} // namespace
+
+void CKPlot2D::LayoutPlotArea()
+{
+    const CKTextMetrics text(labelFont);
+    const int cell = text.Height();
+    const plat::Rect& c = clientRect;
+    const int top = c.top + ((legendOn || notationOn) ? kMarginTopWithText : kMarginTop);
+    // Below the plot: the x labels 6 pixels down, the title under them.
+    xTitleGap = std::max(20, 6 + cell);
+    const int bottom = c.bottom - std::max(kMarginBottom, (xTitle.empty() ? 6 : xTitleGap) + cell + 1);
+    int left = kMarginLeft, right = kMarginRight;
+    // Each round widens a margin that a text overran; a wider margin leaves
+    // fewer or shorter labels, so this settles in a round or two. A window too
+    // narrow for its labels keeps a plot at least kMinPlot wide.
+    constexpr int kMinPlot = 20;
+    for (int round = 0; round < 8; ++round) {
+        const plat::Rect area{c.left + left, top, c.right - right, bottom};
+        plotRect = equalScales ? CentredSquare(area) : area;
+
+        int widest = 0;
+        for (const CKPlotLabel& label : YTickLabels(0))
+            widest = std::max(widest, text.Width(label.text));
+        yTitleGap = std::max(44, 3 + widest + kLabelGap);
+        int textLeft = plotRect.left - (yTitle.empty() ? 3 + widest : yTitleGap + cell);
+
+        // The x labels: as many as stand apart.
+        const int plotWidth = plotRect.right - plotRect.left;
+        int textRight = plotRect.right;
+        for (int step : {1, 2, 5, 10}) {
+            if (step < LabelStep(plotWidth, 100, 300, 500))
+                continue;
+            xLabelStep = step;
+            std::vector<std::pair<plat::Rect, std::string>> boxes;
+            for (const CKPlotLabel& label : XTickLabels())
+                boxes.push_back({text.Box(label.at, label.text, label.align), label.text});
+            std::sort(boxes.begin(), boxes.end(),
+                      [](const auto& a, const auto& b) { return a.first.left < b.first.left; });
+            bool apart = true;
+            for (std::size_t i = 1; i < boxes.size(); ++i) {
+                const plat::Rect &a = boxes[i - 1].first, &b = boxes[i].first;
+                // The middle "0" of a centred axis may fall on the label of
+                // the middle division: the same text in the same place.
+                const bool same = boxes[i - 1].second == boxes[i].second && std::abs(a.left - b.left) <= 1;
+                apart = apart && (same || a.right + kLabelGap <= b.left);
+            }
+            if (apart || step == 10) {
+                for (const auto& [box, label] : boxes) {
+                    textLeft = std::min(textLeft, box.left);
+                    textRight = std::max(textRight, box.right);
+                }
+                break;
+            }
+        }
+
+        const int growLeft = std::max(c.left + kEdgeGap - textLeft, 0);
+        const int growRight = std::max(textRight - (c.right - kEdgeGap), 0);
+        if (growLeft == 0 && growRight == 0)
+            break;
+        if (c.Width() - (left + growLeft) - (right + growRight) < kMinPlot)
+            break;
+        left += growLeft;
+        right += growRight;
+    }
+}
+
 void CKPlot2D::CalcPlotArea(DrawMode mode)
 {
     try {
-        const int top = (legendOn || notationOn) ? kMarginTopWithText : kMarginTop;
-        plotRect = {clientRect.left + kMarginLeft, clientRect.top + top,
-                    clientRect.right - kMarginRight, clientRect.bottom - kMarginBottom};
         const bool continuation = mode == DrawMode::Continue;
         fullRedraw = !continuation;
 
@@ -427,8 +521,8 @@ void CKPlot2D::CalcPlotArea(DrawMode mode)
 
         MakeDrawable(xMin, xMax);
         MakeDrawable(yMin, yMax);
-        xScale = (plotRect.right - plotRect.left) / (xMax - xMin);
-        yScale = (plotRect.bottom - plotRect.top) / (yMax - yMin);
+        if (equalScales)
+            EqualizeSpans();
 
         if (xAxisType == AxisRelativeFreq && !centerRelativeFreq)
             CKAxisScale::MakeAxisLabel(xAxisType, true, xMin - referenceFreq,
@@ -436,6 +530,11 @@ void CKPlot2D::CalcPlotArea(DrawMode mode)
         else
             CKAxisScale::MakeAxisLabel(xAxisType, xMin, xMax, xUnitFactor, xTitle);
         CKAxisScale::MakeAxisLabel(yAxisType, yMin, yMax, yUnitFactor, yTitle);
+
+        // The plot rectangle follows the texts around it.
+        LayoutPlotArea();
+        xScale = (plotRect.right - plotRect.left) / (xMax - xMin);
+        yScale = (plotRect.bottom - plotRect.top) / (yMax - yMin);
     } catch (CKError* e) {
         e->AddFunctionName("CKPlot2D::CalcPlotArea");
         throw;
@@ -457,7 +556,7 @@ std::vector<CKPlotLabel> CKPlot2D::XTickLabels() const
 {
     std::vector<CKPlotLabel> labels;
     const int w = plotRect.right - plotRect.left;
-    const int d = LabelStep(w, 100, 300, 500);
+    const int d = xLabelStep > 0 ? xLabelStep : LabelStep(w, 100, 300, 500);
     const double span = xMax - xMin;
     const bool relativeTime = xAxisType == AxisRelativeTime;
     const bool relativeFreq = xAxisType == AxisRelativeFreq;
@@ -497,6 +596,17 @@ std::vector<CKPlotLabel> CKPlot2D::YTickLabels(int fontAscent) const
                           plat::text::Right | plat::text::Baseline});
     }
     return labels;
+}
+
+CKPlotLabel CKPlot2D::XTitleLabel() const
+{
+    return {{(plotRect.left + plotRect.right) / 2, plotRect.bottom + xTitleGap}, xTitle, plat::text::Center};
+}
+
+CKPlotLabel CKPlot2D::YTitleLabel() const
+{
+    return {{plotRect.left - yTitleGap, (plotRect.top + plotRect.bottom) / 2}, yTitle,
+            plat::text::Center | plat::text::Bottom};
 }
 
 // ---------------------------------------------------------------------------
@@ -623,7 +733,8 @@ std::string CKPlot2D::FrameSignature() const
         for (int i = 0; i < 9; ++i)
             s << columns[i] << rows[i];
     }
-    s << XTickLabels() << YTickLabels(0) << xTitle << yTitle << labelFont << verticalFont;
+    s << XTickLabels() << YTickLabels(0) << std::vector<CKPlotLabel>{XTitleLabel(), YTitleLabel()} << labelFont
+      << verticalFont;
     s << legendOn << notationOn;
     if (legendOn) {
         s << numDatasets;
@@ -666,15 +777,16 @@ void CKPlot2D::DrawAxesLabels(plat::Painter& dc)
         dc.SetFont(labelFont);
         for (const CKPlotLabel& label : XTickLabels())
             dc.DrawTextAt(label.at, label.text, label.align);
-        if (!xTitle.empty())
-            dc.DrawTextAt({(plotRect.left + plotRect.right) / 2, plotRect.bottom + 20}, xTitle,
-                          plat::text::Center);
+        if (!xTitle.empty()) {
+            const CKPlotLabel title = XTitleLabel();
+            dc.DrawTextAt(title.at, title.text, title.align);
+        }
         for (const CKPlotLabel& label : YTickLabels(dc.FontAscent()))
             dc.DrawTextAt(label.at, label.text, label.align);
         if (!yTitle.empty()) {
+            const CKPlotLabel title = YTitleLabel();
             dc.SetFont(verticalFont);
-            dc.DrawTextAt({plotRect.left - 44, (plotRect.top + plotRect.bottom) / 2}, yTitle,
-                          plat::text::Center | plat::text::Bottom);
+            dc.DrawTextAt(title.at, title.text, title.align);
             dc.SetFont(labelFont);
         }
     } catch (CKError* e) {

@@ -51,7 +51,10 @@ public:
     };
 
     static constexpr int kMaxDatasets = 8;
-    // Margins of the plot rectangle inside the client rectangle.
+    // Margins of the plot rectangle inside the client rectangle, as long as
+    // the texts drawn fit them: the left and right margins widen to hold the
+    // widest y label with the y title beside it and the outer x labels, and
+    // the bottom one to hold the x labels with the title under them.
     static constexpr int kMarginLeft = 60;
     static constexpr int kMarginRight = 30;
     static constexpr int kMarginBottom = 35;
@@ -76,6 +79,11 @@ public:
     // they stand instead of the background alone (a navigator that shows its
     // axes before its first data).
     bool frameWithoutData = false;
+    // A constellation: one unit takes as many pixels on the x axis as on the
+    // y axis. The plot area is the largest square the margins leave, centred
+    // in it, and the axis of the smaller span widens about its middle to the
+    // other's span (the limits shown cover the limits asked for).
+    bool equalScales = false;
     int32_t numPoints[kMaxDatasets] = {};
     int32_t numDatasets = 1;                  // in use, 1..8
     int32_t symbolSize = 3;                   // arm of a plus sign, pixels
@@ -105,6 +113,14 @@ public:
     // its edges, so the data occupy columns left..right and rows top..bottom,
     // both ends included.
     plat::Rect plotRect;
+    // The rest of the layout, computed with the plot rectangle: x labels at
+    // every xLabelStep-th of the ten divisions (0: as the plot width alone
+    // gives, LabelStep), so that no two labels meet; the x title's top
+    // xTitleGap pixels below the plot; the y title's right side yTitleGap
+    // pixels left of it, clear of the widest y label.
+    int xLabelStep = 0;
+    int xTitleGap = 20;
+    int yTitleGap = 44;
     double dataYMin = 1e39, dataYMax = -1e39; // y extremes seen since the window reset them
     double savedYMin = 999.0, savedYMax = -999.0; // y limits kept while a zoom tool is active
     bool fullRedraw = true;                   // the next background covers the whole client area
@@ -169,7 +185,9 @@ public:
 
     // The steps of DrawAll. CalcPlotArea sets fullRedraw for a fresh drawing
     // and clears it for a continuation, which also keeps the limits (no
-    // autoscaling) while dataYMin / dataYMax still widen.
+    // autoscaling) while dataYMin / dataYMax still widen. It measures the
+    // labels it is about to draw in labelFont to lay out the margins, so the
+    // platform's fonts must exist.
     void CalcPlotArea(DrawMode mode = DrawMode::Fresh);
     void DrawBackground(plat::Painter& dc);
     void DrawGrid(plat::Painter& dc);
@@ -194,9 +212,17 @@ public:
     // half the font's ascent below the tick.
     std::vector<CKPlotLabel> XTickLabels() const;
     std::vector<CKPlotLabel> YTickLabels(int fontAscent) const;
+    // Where DrawAxesLabels puts the axis titles (an empty text when there is
+    // none); the y title is drawn in verticalFont, reading upward.
+    CKPlotLabel XTitleLabel() const;
+    CKPlotLabel YTitleLabel() const;
     // Labels every step-th of the ten divisions: 10 up to `a` pixels, 5 up to
     // `b`, 2 up to `c`, else 1 (x: 100/300/500, y: 80/130/230).
     static int LabelStep(int pixels, int a, int b, int c);
+    // The usual gap between the x labels and the room the layout keeps
+    // between a text and the window's edge, pixels.
+    static constexpr int kLabelGap = 5;
+    static constexpr int kEdgeGap = 2;
 
     // Data coordinates to device points: x limited to [xMin, xMax], shifted,
     // scaled by xScale and moved to the plot's left edge; y likewise upwards
@@ -234,6 +260,11 @@ private:
     bool DatasetHoldsData(int i) const;
     // Limits that cannot be drawn (equal, not finite) become a usable range.
     static void MakeDrawable(double& min, double& max);
+    // equalScales: the axis of the smaller span widens to the other's.
+    void EqualizeSpans();
+    // The plot rectangle and the places of the axis texts (see xLabelStep),
+    // for the limits and titles as they stand.
+    void LayoutPlotArea();
     template <typename X, typename Y>
     void MapBlock(const X* x, const Y* y, int n, plat::Point* out);
     void EnsureWork();

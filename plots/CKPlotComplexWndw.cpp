@@ -73,6 +73,8 @@ void CKPlotComplexWndw::PrepareDatasets(int count)
 {
     ClearLabels();
     legendOn = false;
+    // Imaginary against real is a constellation: a circle must stay round.
+    equalScales = viewType == PlotViewImagVsReal;
     SetNumDatasets(count);
     for (int i = 0; i < kMaxDatasets; ++i) {
         drawLines[i] = true;

@@ -64,7 +64,8 @@ protected:
     // The colour of the first data set in the current scheme.
     PlotColor FirstColor() const { return screenScheme ? PlotYellow : PlotBlue; }
     // `count` data sets with lines and without bars, the first in FirstColor
-    // and the second green; labels cleared and the legend off.
+    // and the second green; labels cleared and the legend off; equal scales
+    // on both axes in view 3 only.
     void PrepareDatasets(int count);
 
     // The playback session's requests.

@@ -3,6 +3,7 @@
 #include "plots/CKAxisScale.h"
 #include "plots/CKImageCommands.h"
 #include "plots/CKPlot2DWndw.h"
+#include "plots/CKTextMetrics.h"
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
@@ -151,9 +152,64 @@ void CKViewSpgmWndw::BuildColorBar()
 
 void CKViewSpgmWndw::Layout(int width, int height)
 {
-    const int L = kPictureLeft, T = kPictureTop;
-    picture_ = {L, T, L + std::max(width - L - 30, kMinPictureSize),
-                T + std::max(height - T - 50, kMinPictureSize)};
+    const int T = kPictureTop;
+    const int B = T + std::max(height - T - 50, kMinPictureSize);
+    picture_ = {kPictureLeft, T, kPictureLeft + std::max(width - kPictureLeft - 30, kMinPictureSize), B};
+    timeTitleAt_ = {116, 0};
+    freqLabelStep_ = 0;
+    try {
+        const CKTextMetrics text(font);
+        const int cell = text.Height();
+        // The time title: right of every line of the origin boxes and of the
+        // colour scale, and along the picture's middle as far as the window
+        // lets it.
+        int boxesRight = kColorScaleRect.right;
+        for (const CKPlotLabel& l : OriginBoxLabels(cell))
+            boxesRight = std::max(boxesRight, text.Box(l.at, l.text, l.align).right);
+        const std::vector<CKPlotLabel> time = TimeScaleLabels(text.Ascent());
+        const int titleLength = text.Width(time[0].text);
+        const int half = titleLength / 2 + kTextGap;
+        int y = (T + B) / 2;
+        if (2 * half <= height)
+            y = std::clamp(y, half, height - half);
+        timeTitleAt_ = {std::max(116, boxesRight + kTextGap), y};
+        // The picture's left edge: the widest time label beside the title.
+        int widest = 0;
+        for (std::size_t i = 1; i < time.size(); ++i)
+            widest = std::max(widest, text.Width(time[i].text));
+        const int L = std::max(kPictureLeft, timeTitleAt_.x + cell + kTextGap + widest + 3);
+        picture_.left = L;
+        picture_.right = L + std::max(width - L - 30, kMinPictureSize);
+        // The right edge: the last frequency label inside the window, and as
+        // many labels as stand apart.
+        for (int round = 0; round < 4; ++round) {
+            const int w = picture_.right - picture_.left + 1;
+            const int first = w <= 100 ? 10 : w <= 300 ? 5 : w <= 500 ? 2 : 1;
+            int textRight = picture_.right;
+            for (int step : {1, 2, 5, 10}) {
+                if (step < first)
+                    continue;
+                freqLabelStep_ = step;
+                const std::vector<CKPlotLabel> freq = FreqScaleLabels();
+                bool apart = true;
+                for (std::size_t i = 2; i < freq.size(); ++i)
+                    apart = apart && text.Box(freq[i - 1].at, freq[i - 1].text, freq[i - 1].align).right + kTextGap <=
+                                         text.Box(freq[i].at, freq[i].text, freq[i].align).left;
+                if (apart || step == 10) {
+                    const CKPlotLabel& last = freq.back();
+                    textRight = text.Box(last.at, last.text, last.align).right;
+                    break;
+                }
+            }
+            const int over = textRight - (width - kTextGap);
+            if (over <= 0 || picture_.right - over - picture_.left < kMinPictureSize)
+                break;
+            picture_.right -= over;
+        }
+    } catch (CKError* e) {
+        // Without its texts the scale keeps the usual places.
+        delete e;
+    }
     UpdateCursor();
 }
 
@@ -168,6 +224,8 @@ void CKViewSpgmWndw::RepaintWindow()
     if (!IsCreated())
         return;
     const plat::Rect client = GetClientRect();
+    // The texts follow the data: the layout is made for them.
+    Layout(client.Width(), client.Height());
     if (frames_.Width() != client.Width() || frames_.Height() != client.Height())
         frames_.Resize(std::max(client.Width(), 1), std::max(client.Height(), 1), plat::syscolour::Light3D);
     try {
@@ -263,64 +321,115 @@ void CKViewSpgmWndw::DrawMarkers(plat::Painter& dc)
     dc.SetEndPointDrawn(true);
 }
 
-void CKViewSpgmWndw::DrawFreqScale(plat::Painter& dc)
+std::vector<CKPlotLabel> CKViewSpgmWndw::FreqScaleLabels() const
 {
     const plat::Rect& p = picture_;
     double factor = 1.0;
     std::string title;
     CKAxisScale::MakeAxisLabel(AxisRelativeFreq, freqMin, freqMax, factor, title);
+    std::vector<CKPlotLabel> labels;
+    labels.push_back({{(p.left - 50 + p.right + 50) / 2, p.bottom + 20}, title, plat::text::Center});
+    const int w = p.right - p.left + 1;
+    const int d = freqLabelStep_ > 0 ? freqLabelStep_ : w <= 100 ? 10 : w <= 300 ? 5 : w <= 500 ? 2 : 1;
+    const int decimals = CalcNumDecimals(freqMin / factor, freqMax / factor, 10 / d + 1);
+    for (int k = 0; k <= 10; k += d) {
+        const int x = p.left + RoundToInt(k * (w - 1) / 10.0);
+        const double v = (freqMin + k * (freqMax - freqMin) / 10.0) / factor;
+        labels.push_back({{x, p.bottom + 3}, Fixed(v, decimals), plat::text::Center});
+    }
+    return labels;
+}
+
+void CKViewSpgmWndw::DrawFreqScale(plat::Painter& dc)
+{
+    const std::vector<CKPlotLabel> labels = FreqScaleLabels();
     dc.SetFont(font);
     dc.SetTextColour(kBlack);
     dc.SetTextBackground(std::nullopt);
-    dc.DrawTextAt({(p.left - 50 + p.right + 50) / 2, p.bottom + 20}, title, plat::text::Center);
-
-    const int w = p.right - p.left + 1;
-    const int d = w <= 100 ? 10 : w <= 300 ? 5 : w <= 500 ? 2 : 1;
-    const int decimals = CalcNumDecimals(freqMin / factor, freqMax / factor, 10 / d + 1);
     dc.SetPen(kBlack, 1);
-    for (int k = 0; k <= 10; k += d) {
-        const int x = p.left + RoundToInt(k * (w - 1) / 10.0);
-        dc.DrawLine({x, p.bottom}, {x, p.bottom + 3});
-        const double v = (freqMin + k * (freqMax - freqMin) / 10.0) / factor;
-        dc.DrawTextAt({x, p.bottom + 3}, Fixed(v, decimals), plat::text::Center);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const CKPlotLabel& l = labels[i];
+        if (i > 0)
+            dc.DrawLine({l.at.x, picture_.bottom}, {l.at.x, picture_.bottom + 3});
+        dc.DrawTextAt(l.at, l.text, l.align);
     }
+}
+
+std::vector<CKPlotLabel> CKViewSpgmWndw::TimeScaleLabels(int ascent) const
+{
+    const plat::Rect& p = picture_;
+    const double t0 = tdSpgm->firstRowTime, t1 = tdSpgm->lastRowTime;
+    const double spanT = HasComputedRows() ? t1 - t0 : 0.0;
+    double factor = 1.0;
+    std::string title;
+    CKAxisScale::MakeAxisLabel(AxisRelativeTime, 0.0, spanT, factor, title);
+    std::vector<CKPlotLabel> labels;
+    labels.push_back({{timeTitleAt_.x, timeTitleAt_.y > 0 ? timeTitleAt_.y : (p.top + p.bottom) / 2}, title,
+                      plat::text::Center});
+    const int h = p.bottom - p.top + 1;
+    const int d = h <= 80 ? 10 : h <= 130 ? 5 : h <= 230 ? 2 : 1;
+    const int decimals = std::min(CalcNumDecimals(0.0, spanT / factor, 10 / d + 1), 2);
+    for (int k = 0; k <= 10; k += d) {
+        const int y = p.top + RoundToInt((10 - k) * (h - 1) / 10.0);
+        const std::string label = Fixed(k * spanT / 10.0 / factor, decimals);
+        if (k == 0)
+            labels.push_back({{p.left - 3, y}, label, plat::text::Right | plat::text::Bottom});
+        else if (k == 10)
+            labels.push_back({{p.left - 3, y}, label, plat::text::Right});
+        else
+            labels.push_back({{p.left - 3, y + ascent / 2}, label, plat::text::Right | plat::text::Baseline});
+    }
+    return labels;
 }
 
 void CKViewSpgmWndw::DrawTimeScale(plat::Painter& dc)
 {
     // A failure here costs only the scale.
     try {
-        const plat::Rect& p = picture_;
-        const double t0 = tdSpgm->firstRowTime, t1 = tdSpgm->lastRowTime;
-        const double spanT = HasComputedRows() ? t1 - t0 : 0.0;
-        double factor = 1.0;
-        std::string title;
-        CKAxisScale::MakeAxisLabel(AxisRelativeTime, 0.0, spanT, factor, title);
+        dc.SetFont(font);
+        const std::vector<CKPlotLabel> labels = TimeScaleLabels(dc.FontAscent());
         dc.SetTextColour(kBlack);
         dc.SetTextBackground(std::nullopt);
         dc.SetFont(rotatedFont);
-        dc.DrawTextAt({116, (p.top + p.bottom) / 2}, title, plat::text::Center);
-
+        dc.DrawTextAt(labels[0].at, labels[0].text, labels[0].align);
         dc.SetFont(font);
-        const int h = p.bottom - p.top + 1;
-        const int d = h <= 80 ? 10 : h <= 130 ? 5 : h <= 230 ? 2 : 1;
-        const int decimals = std::min(CalcNumDecimals(0.0, spanT / factor, 10 / d + 1), 2);
-        const int ascent = dc.FontAscent();
         dc.SetPen(kBlack, 1);
-        for (int k = 0; k <= 10; k += d) {
-            const int y = p.top + RoundToInt((10 - k) * (h - 1) / 10.0);
+        const plat::Rect& p = picture_;
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            const CKPlotLabel& l = labels[i];
+            // The tick stands on the label's row: its anchor, or half the
+            // ascent above a label on its baseline.
+            const int y = (l.align & plat::text::Baseline) ? l.at.y - dc.FontAscent() / 2 : l.at.y;
             dc.DrawLine({p.left, y}, {p.left - 3, y});
-            const std::string label = Fixed(k * spanT / 10.0 / factor, decimals);
-            if (k == 0)
-                dc.DrawTextAt({p.left - 3, y}, label, plat::text::Right | plat::text::Bottom);
-            else if (k == 10)
-                dc.DrawTextAt({p.left - 3, y}, label, plat::text::Right);
-            else
-                dc.DrawTextAt({p.left - 3, y + ascent / 2}, label, plat::text::Right | plat::text::Baseline);
+            dc.DrawTextAt(l.at, l.text, l.align);
         }
     } catch (CKError* e) {
         delete e;
     }
+}
+
+std::vector<CKPlotLabel> CKViewSpgmWndw::OriginBoxLabels(int lineHeight) const
+{
+    std::vector<CKPlotLabel> labels;
+    const plat::Rect& tb = kTimeOriginRect;
+    const int cx = (tb.left + tb.right) / 2;
+    int y = tb.top + 2;
+    labels.push_back({{cx, y}, "Time Origin", plat::text::Center});
+    CKDateTime first = timeOrigin;
+    if (HasComputedRows())
+        first.AddSeconds(tdSpgm->firstRowTime);
+    first.Normalize();
+    if (!first.IsZero()) {
+        y += lineHeight;
+        labels.push_back({{cx, y}, first.date.Format(), plat::text::Center});
+    }
+    y += lineHeight;
+    labels.push_back({{cx, y}, first.time.Format(6), plat::text::Center});
+
+    const plat::Rect& fb = kFreqOriginRect;
+    labels.push_back({{cx, fb.top + 2}, "Freq Origin", plat::text::Center});
+    labels.push_back({{cx, fb.top + 2 + lineHeight}, FormatFrequency(freqOrigin), plat::text::Center});
+    return labels;
 }
 
 void CKViewSpgmWndw::DrawOriginBoxes(plat::Painter& dc)
@@ -328,26 +437,8 @@ void CKViewSpgmWndw::DrawOriginBoxes(plat::Painter& dc)
     dc.SetFont(font);
     dc.SetTextColour(kBlack);
     dc.SetTextBackground(std::nullopt);
-    const int line = dc.FontAscent() + dc.FontDescent();
-
-    const plat::Rect& tb = kTimeOriginRect;
-    const int cx = (tb.left + tb.right) / 2;
-    int y = tb.top + 2;
-    dc.DrawTextAt({cx, y}, "Time Origin", plat::text::Center);
-    CKDateTime first = timeOrigin;
-    if (HasComputedRows())
-        first.AddSeconds(tdSpgm->firstRowTime);
-    first.Normalize();
-    if (!first.IsZero()) {
-        y += line;
-        dc.DrawTextAt({cx, y}, first.date.Format(), plat::text::Center);
-    }
-    y += line;
-    dc.DrawTextAt({cx, y}, first.time.Format(6), plat::text::Center);
-
-    const plat::Rect& fb = kFreqOriginRect;
-    dc.DrawTextAt({cx, fb.top + 2}, "Freq Origin", plat::text::Center);
-    dc.DrawTextAt({cx, fb.top + 2 + line}, FormatFrequency(freqOrigin), plat::text::Center);
+    for (const CKPlotLabel& l : OriginBoxLabels(dc.FontAscent() + dc.FontDescent()))
+        dc.DrawTextAt(l.at, l.text, l.align);
 }
 
 // ---------------------------------------------------------------------------

@@ -13,11 +13,18 @@
 //   colour bar     85, 11 .. 110, 251 (scale region 30, 1 .. 111, 261)
 //   "Time Origin"  30, 271 .. 111, 331;  "Freq Origin" 30, 332 .. 111, 372
 //   frequency scale L - 50, B .. R + 50, B + 50;  time scale 116, T .. L, B
+// as long as the texts fit: the time title stands right of the origin boxes'
+// lines (a time of day with six decimals is wider than its box), L moves
+// right to keep the time labels clear of that title, R moves left to keep the
+// last frequency label inside the window, and the frequency labels thin out
+// rather than meet. The layout is made again at each repaint, as the texts
+// follow the data.
 //
 // Everything belongs to the owner thread (the view-spectrogram manager's);
 // the window draws into an off-screen picture and presents it. Handlers
 // report their own errors; the other operations pass them on with their name.
 
+#include "plots/CKPlot2D.h"
 #include "plots/CKPlotPicture.h"
 #include "plots/CKSpgmValueWndw.h"
 #include "plots/CKViewSpgm.h"
@@ -95,6 +102,15 @@ public:
     // The raster cell under a client point of the picture area.
     void CellAt(plat::Point at, int& column, int& row) const;
 
+    // The texts of the scales and boxes where the window draws them, in
+    // `font` (the time title, first of its scale, in `rotatedFont`): the
+    // frequency title and labels; the time title and labels (`ascent` of
+    // `font` places the labels on their baselines); the lines of the "Time
+    // Origin" and "Freq Origin" boxes, `lineHeight` apart.
+    std::vector<CKPlotLabel> FreqScaleLabels() const;
+    std::vector<CKPlotLabel> TimeScaleLabels(int ascent) const;
+    std::vector<CKPlotLabel> OriginBoxLabels(int lineHeight) const;
+
 protected:
     // After the base creation: the manager adds its menu items.
     virtual bool OnCreate() { return true; }
@@ -122,11 +138,15 @@ private:
     void DrawFreqScale(plat::Painter& dc);
     void DrawTimeScale(plat::Painter& dc);
     void DrawOriginBoxes(plat::Painter& dc);
+    // The layout is measured in `font`.
+    static constexpr int kTextGap = 4;
     void ShowValue(plat::Point at);
     bool InPicture(plat::Point at) const;
     void AdoptOrigins();
 
     plat::Rect picture_;       // L, T, R, B, all included
+    plat::Point timeTitleAt_{116, 0}; // the time title's anchor; y 0: the picture's middle
+    int freqLabelStep_ = 0;          // frequency labels at every n-th division; 0: by the width
     plat::Picture colorBar_;   // empty until built
     CKPlotPicture frames_;
 };

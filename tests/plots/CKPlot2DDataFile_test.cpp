@@ -55,6 +55,7 @@ class CKPlot2DDataFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        lvtest::EnsureFonts(); // the drawing's layout measures its labels
         plot.SetNumDatasets(2);
         plot.SetDatasetData(1, t.data(), re.data(), 3);
         plot.SetDatasetData(2, t.data(), im.data(), 3);

@@ -1,5 +1,6 @@
 #include "plots/CKPlot2D.h"
 
+#include "PlotsTestSupport.h"
 #include "common/ExpectError.h"
 #include "signal/CKSignalAlloc.h"
 
@@ -10,6 +11,13 @@
 #include <vector>
 
 namespace {
+
+// The engine measures its labels in the platform's fonts to lay out the
+// plot area.
+class CKPlot2DTest : public ::testing::Test {
+protected:
+    void SetUp() override { lvtest::EnsureFonts(); }
+};
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -30,7 +38,7 @@ std::vector<float> Ramp(int n, float first, float step)
     return v;
 }
 
-TEST(CKPlot2DTest, StartsAsAYellowOnBlackIQChart)
+TEST_F(CKPlot2DTest, StartsAsAYellowOnBlackIQChart)
 {
     CKPlot2D plot;
     EXPECT_TRUE(plot.gridOn);
@@ -56,7 +64,7 @@ TEST(CKPlot2DTest, StartsAsAYellowOnBlackIQChart)
     EXPECT_EQ(plot.verticalFont.escapement, 900);
 }
 
-TEST(CKPlot2DTest, DataSetArgumentsAreTestedInOrder)
+TEST_F(CKPlot2DTest, DataSetArgumentsAreTestedInOrder)
 {
     CKPlot2D plot;
     float x[2] = {0, 1}, y[2] = {0, 1};
@@ -92,7 +100,7 @@ TEST(CKPlot2DTest, DataSetArgumentsAreTestedInOrder)
                                         "Invalid number of data sets.", "CKPlot2D::SetNumDatasets"));
 }
 
-TEST(CKPlot2DTest, DataSetsAreCopiedInTheirKind)
+TEST_F(CKPlot2DTest, DataSetsAreCopiedInTheirKind)
 {
     CKPlot2D plot;
     plot.SetNumDatasets(2);
@@ -121,7 +129,7 @@ TEST(CKPlot2DTest, DataSetsAreCopiedInTheirKind)
     EXPECT_EQ(plot.yFloat[0][2], 7.0f);
 }
 
-TEST(CKPlot2DTest, AFailedCopyKeepsTheOldDataSet)
+TEST_F(CKPlot2DTest, AFailedCopyKeepsTheOldDataSet)
 {
     CKPlot2D plot;
     std::vector<float> x = Ramp(5, 0, 1);
@@ -141,7 +149,7 @@ TEST(CKPlot2DTest, AFailedCopyKeepsTheOldDataSet)
     }
 }
 
-TEST(CKPlot2DTest, LabelsAndClientRectangle)
+TEST_F(CKPlot2DTest, LabelsAndClientRectangle)
 {
     HookedPlot plot;
     plot.SetDatasetLabel(1, "a");
@@ -175,7 +183,7 @@ struct RoundCase {
     double wantMin, wantMax;
 };
 
-TEST(CKPlot2DTest, AutoscaledLimitsAreRoundedByAxisType)
+TEST_F(CKPlot2DTest, AutoscaledLimitsAreRoundedByAxisType)
 {
     const RoundCase cases[] = {
         // dB(m): fixed step 10 over a range above 45, else automatic.
@@ -216,7 +224,7 @@ TEST(CKPlot2DTest, AutoscaledLimitsAreRoundedByAxisType)
     }
 }
 
-TEST(CKPlot2DTest, AutomaticStepsSpanTenStepsAndCoverTheData)
+TEST_F(CKPlot2DTest, AutomaticStepsSpanTenStepsAndCoverTheData)
 {
     // Whatever the data, the rounded axis is ten steps of a 1-2-3-4-5-8
     // series and holds both extremes.
@@ -237,7 +245,7 @@ TEST(CKPlot2DTest, AutomaticStepsSpanTenStepsAndCoverTheData)
     }
 }
 
-TEST(CKPlot2DTest, EachStepOfTheSeriesAndTheFixedDecibelStep)
+TEST_F(CKPlot2DTest, EachStepOfTheSeriesAndTheFixedDecibelStep)
 {
     // The first step l of 1, 2, 3, 4, 5, 8 x 10^k whose ten steps cover the
     // span and, once placed, the data; worked by hand.
@@ -266,7 +274,7 @@ TEST(CKPlot2DTest, EachStepOfTheSeriesAndTheFixedDecibelStep)
     }
 }
 
-TEST(CKPlot2DTest, RoundingStaysBoundedForTinyRangesOfLargeValues)
+TEST_F(CKPlot2DTest, RoundingStaysBoundedForTinyRangesOfLargeValues)
 {
     // A constant far above the finest step would overflow a 32-bit quotient;
     // those steps are skipped instead.
@@ -286,7 +294,7 @@ TEST(CKPlot2DTest, RoundingStaysBoundedForTinyRangesOfLargeValues)
     EXPECT_EQ(min, 0.0);
 }
 
-TEST(CKPlot2DTest, PlotAreaLimitsAndScales)
+TEST_F(CKPlot2DTest, PlotAreaLimitsAndScales)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 600, 400});
@@ -327,7 +335,7 @@ TEST(CKPlot2DTest, PlotAreaLimitsAndScales)
     EXPECT_EQ(plot.dataYMax, 60.0);
 }
 
-TEST(CKPlot2DTest, OnlyTheCallerMakesADrawingAContinuation)
+TEST_F(CKPlot2DTest, OnlyTheCallerMakesADrawingAContinuation)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 300, 200});
@@ -364,7 +372,7 @@ TEST(CKPlot2DTest, OnlyTheCallerMakesADrawingAContinuation)
     EXPECT_GE(plot.xMax, 4.0) << "a fresh drawing autoscales again";
 }
 
-TEST(CKPlot2DTest, DegenerateLimitsStillGiveFiniteScales)
+TEST_F(CKPlot2DTest, DegenerateLimitsStillGiveFiniteScales)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 300, 200});
@@ -395,7 +403,7 @@ TEST(CKPlot2DTest, DegenerateLimitsStillGiveFiniteScales)
 // ---------------------------------------------------------------------------
 // Tick labels
 
-TEST(CKPlot2DTest, LabelCountsFollowThePlotSize)
+TEST_F(CKPlot2DTest, LabelCountsFollowThePlotSize)
 {
     const struct {
         int pixels, labels;
@@ -426,7 +434,7 @@ std::vector<std::string> Texts(const std::vector<CKPlotLabel>& labels)
     return out;
 }
 
-TEST(CKPlot2DTest, TickLabelPositionsAndTexts)
+TEST_F(CKPlot2DTest, TickLabelPositionsAndTexts)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 600, 400}); // plot 60..570 x 10..365
@@ -460,7 +468,7 @@ TEST(CKPlot2DTest, TickLabelPositionsAndTexts)
     }
 }
 
-TEST(CKPlot2DTest, RelativeAxesLabelOffsets)
+TEST_F(CKPlot2DTest, RelativeAxesLabelOffsets)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 390, 300}); // 300 pixels wide: labels at 0, 5 and 10
@@ -502,7 +510,7 @@ TEST(CKPlot2DTest, RelativeAxesLabelOffsets)
     EXPECT_EQ(labels[2].text, "-0.1");
 }
 
-TEST(CKPlot2DTest, LabelsNeverShowMinusZero)
+TEST_F(CKPlot2DTest, LabelsNeverShowMinusZero)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 600, 400});
@@ -518,7 +526,7 @@ TEST(CKPlot2DTest, LabelsNeverShowMinusZero)
 // ---------------------------------------------------------------------------
 // Projection
 
-TEST(CKPlot2DTest, ProjectionMapsLimitsToTheFrameAndClampsOutsiders)
+TEST_F(CKPlot2DTest, ProjectionMapsLimitsToTheFrameAndClampsOutsiders)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 190, 145}); // plot 60..160 x 10..110
@@ -561,7 +569,7 @@ TEST(CKPlot2DTest, ProjectionMapsLimitsToTheFrameAndClampsOutsiders)
                                     "Invalid number of input points.", method));
 }
 
-TEST(CKPlot2DTest, LongDataSetsAreProjectedWhole)
+TEST_F(CKPlot2DTest, LongDataSetsAreProjectedWhole)
 {
     CKPlot2D plot;
     plot.SetClientRect({0, 0, 1090, 145}); // 1000 pixels wide

@@ -251,6 +251,76 @@ TEST_F(ComplexWndwTest, FiveViewsOfAKnownBlockLandOnTheirComputedPixels)
     });
 }
 
+TEST_F(ComplexWndwTest, TheConstellationKeepsEqualScalesOnASquarePlot)
+{
+    // A ring of radius 0.1 (the rotor's samples), in the time window's "Q vs
+    // I" view and the spectrum's "Imaginary vs Real", in a wide and in a tall
+    // window, autoscaled and under limits of unequal spans (as a zoom's
+    // rubber band leaves them): the ring stays round.
+    auto block = Rotor(1000, 0.36);
+    CKCArrayFD ring;
+    ring.Set(block->numPoints, block->data, -500.0, 1.0);
+    const plat::Rect windows[] = {{10, 10, 610, 415}, {10, 10, 330, 640}};
+    const struct {
+        bool autoscale;
+        double x0, x1, y0, y1;
+    } limits[] = {{true, 0, 0, 0, 0}, {false, -0.2, 0.2, -0.12, 0.12}, {false, -0.15, 0.13, -0.3, 0.3}};
+    for (CKPlot2DWndw* w : {static_cast<CKPlot2DWndw*>(td.get()), static_cast<CKPlot2DWndw*>(fd.get())})
+        for (const plat::Rect& window : windows)
+            for (const auto& l : limits) {
+                OnOwner([&] {
+                    w->MoveWindow(window);
+                    w->autoscaleXOn = w->autoscaleYOn = l.autoscale;
+                    if (!l.autoscale) {
+                        w->SetXLimits(l.x0, l.x1);
+                        w->SetYLimits(l.y0, l.y1);
+                    }
+                    if (w == td.get()) {
+                        td->SetPlotType(PlotViewImagVsReal);
+                        td->SetData(block.get());
+                        td->DrawPlot();
+                    } else {
+                        fd->SetPlotType(PlotViewImagVsReal);
+                        fd->SetData(&ring);
+                        fd->DrawPlot();
+                    }
+                });
+                Settle();
+                const std::string what = std::string(w == td.get() ? "time" : "spectrum") + " window " +
+                                         std::to_string(window.Width()) + " x " + std::to_string(window.Height()) +
+                                         (l.autoscale ? " autoscaled" : " limits " + std::to_string(l.x0));
+                const plat::Rect r = w->plotRect;
+                EXPECT_EQ(r.Width(), r.Height()) << what;
+                EXPECT_NEAR(w->xScale / w->yScale, 1.0, 1e-9) << what;
+                // Every shown limit covers what was asked for.
+                if (!l.autoscale) {
+                    EXPECT_LE(w->xMin, l.x0 + 1e-12) << what;
+                    EXPECT_GE(w->xMax, l.x1 - 1e-12) << what;
+                    EXPECT_LE(w->yMin, l.y0 + 1e-12) << what;
+                    EXPECT_GE(w->yMax, l.y1 - 1e-12) << what;
+                }
+                // The ring's ink: as wide as it is high.
+                const auto p = Picture(*w);
+                int left = r.right, right = r.left, top = r.bottom, bottom = r.top;
+                for (int y = r.top + 1; y < r.bottom; ++y)
+                    for (int x = r.left + 1; x < r.right; ++x)
+                        if (p->PixelAt(x, y) == kYellow) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                            top = std::min(top, y);
+                            bottom = std::max(bottom, y);
+                        }
+                ASSERT_LT(left, right) << what;
+                EXPECT_GE(right - left, 20) << what;
+                EXPECT_LE(std::abs((right - left) - (bottom - top)), 1)
+                    << what << ": the ring is " << right - left << " wide and " << bottom - top << " high";
+                if (w == td.get() && l.autoscale && window.Width() == 600) {
+                    std::string why;
+                    EXPECT_TRUE(plat::SaveImageFile(*p, lvtest::PictureFolder() + "/constellation.png", &why)) << why;
+                }
+            }
+}
+
 TEST_F(ComplexWndwTest, TheSpectrumAtItsComputedPixelsWithTheMaxHoldAbove)
 {
     // 1001 bins from -500 Hz in 1 Hz steps: -30 dBm everywhere but 0 Hz at

@@ -8,6 +8,7 @@
 #include "common/ExpectError.h"
 #include "common/TempFolder.h"
 #include "plots/CKAxisScale.h"
+#include "plots/CKTextMetrics.h"
 #include "framework/CKError.h"
 #include "resources/LVResourceIds.h"
 
@@ -186,6 +187,17 @@ protected:
         return {p.left + static_cast<int>((column + 0.5) * w / TwoToneBurst::kFreqPoints),
                 p.bottom - static_cast<int>((row + 0.5) * h / TwoToneBurst::kTimePoints)};
     }
+    // The client point that the value read-out takes for a cell: the cell's
+    // column and row are the rounded fractions of the picture's width and
+    // height, so the point for cell k lies k / count of the way across (not
+    // at the centre of the cell's pixels, which the read-out may round to
+    // the next cell).
+    plat::Point ReadOutPoint(int column, int row)
+    {
+        const plat::Rect p = view->PictureArea();
+        return {p.left + static_cast<int>(std::lround(column * double(p.right - p.left) / TwoToneBurst::kFreqPoints)),
+                p.bottom - static_cast<int>(std::lround(row * double(p.bottom - p.top) / TwoToneBurst::kTimePoints))};
+    }
     std::shared_ptr<const plat::Picture> Shot()
     {
         std::shared_ptr<const plat::Picture> shot;
@@ -201,10 +213,13 @@ TEST_F(CKViewSpgmWndwTest, PictureShowsTheBurstWithScalesAndOrigins)
 {
     DrawBurst();
     const plat::Rect p = view->PictureArea();
-    EXPECT_EQ(p.left, 180);
+    // The picture starts at 180 unless the time labels beside the title need
+    // more room (the tests of the layout measure it).
+    EXPECT_GE(p.left, 180);
+    EXPECT_LE(p.left, 200);
     EXPECT_EQ(p.top, 10);
     const plat::Rect client = view->GetClientRect();
-    EXPECT_EQ(p.right, 180 + client.Width() - 180 - 30);
+    EXPECT_EQ(p.right, p.left + client.Width() - p.left - 30);
     EXPECT_EQ(p.bottom, 10 + client.Height() - 10 - 50);
     auto shot = Shot();
     ASSERT_TRUE(shot);
@@ -275,7 +290,7 @@ TEST_F(CKViewSpgmWndwTest, ValuePopUpReadsTheCellUnderTheMouse)
 {
     DrawBurst();
     // Silence before the burst: an exactly zero cell.
-    const plat::Point quiet = CellCentre(TwoToneBurst::kColumnA, 5);
+    const plat::Point quiet = ReadOutPoint(TwoToneBurst::kColumnA, 5);
     OnOwner([&] { view->SimulateMouse(Mouse(MouseEvent::Down, mouse::Left, quiet.x, quiet.y)); });
     Settle();
     std::vector<std::string> lines;
@@ -287,7 +302,7 @@ TEST_F(CKViewSpgmWndwTest, ValuePopUpReadsTheCellUnderTheMouse)
     EXPECT_TRUE(view->valueWindow->IsWindowVisible());
 
     // Inside the burst on the -20 kHz tone: amplitude 0.5, 20 log10(0.5) + 10.
-    const plat::Point hot = CellCentre(TwoToneBurst::kColumnA, 50);
+    const plat::Point hot = ReadOutPoint(TwoToneBurst::kColumnA, 50);
     OnOwner([&] { view->SimulateMouse(Mouse(MouseEvent::Move, 0, hot.x, hot.y)); });
     Settle();
     OnOwner([&] { lines = view->valueWindow->Lines(); });
@@ -365,6 +380,86 @@ TEST_F(CKViewSpgmWndwTest, ColourSwitchRecoloursWithoutComputing)
     // Types other than the two change nothing.
     OnOwner([&] { view->SetColorScale(ColorMapHot); });
     EXPECT_EQ(view->GetColorScale(), ColorMapGrayscale);
+}
+
+// Where a text lands, measured in its font: whether two cells meet, whether
+// one lies within another.
+bool Meet(const plat::Rect& a, const plat::Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+bool Within(const plat::Rect& inner, const plat::Rect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+TEST_F(CKViewSpgmWndwTest, TheTimeTitleNeverCoversTheOriginBoxesOrTheLabels)
+{
+    // The burst's samples at three rates, so the rows span microseconds,
+    // milliseconds or seconds; with and without a date in the time origin;
+    // in windows large and small.
+    const struct {
+        double rate;
+        bool dated;
+    } inputs[] = {{1e8, true}, {1e5, true}, {1e3, true}, {1e5, false}};
+    const plat::Rect windows[] = {{100, 100, 900, 800}, {0, 0, 520, 430}, {0, 0, 1400, 1000}, {0, 0, 300, 420}};
+    for (const auto& in : inputs)
+        for (const plat::Rect& window : windows) {
+            OnOwner([&] {
+                view->MoveWindow(window);
+                view->SetBitmapSize(TwoToneBurst::kFreqPoints, TwoToneBurst::kTimePoints);
+                view->timeRange = TwoToneBurst::kRange * TwoToneBurst::kRate / in.rate;
+                auto array = std::make_unique<CKCArrayTD>(TwoToneBurst::kN, burst.samples.data(), in.rate, 0.0);
+                array->freqOrigin = 2412.345678e6;
+                if (in.dated)
+                    array->timeOrigin.Set(28, 12, 2026, 23, 59, 59.987654);
+                view->SetInputData(array.get(), in.rate * 0.8);
+                view->ComputeSpgm();
+                view->PlotData();
+                view->RepaintWindow();
+            });
+            Settle();
+            std::vector<CKPlotLabel> freq, time, origins;
+            plat::Rect client, p;
+            OnOwner([&] {
+                CKTextMetrics m(view->font);
+                freq = view->FreqScaleLabels();
+                time = view->TimeScaleLabels(m.Ascent());
+                origins = view->OriginBoxLabels(m.Height());
+                client = view->GetClientRect();
+                p = view->PictureArea();
+            });
+            CKTextMetrics upright(view->font), upward(view->rotatedFont);
+            const std::string where = std::to_string(in.rate) + " Hz" + (in.dated ? " dated" : "") + " in " +
+                                      std::to_string(client.Width()) + " x " + std::to_string(client.Height());
+            ASSERT_GE(time.size(), 3u);
+            const plat::Rect title = upward.Box(time[0].at, time[0].text, time[0].align, true);
+            const plat::Rect inside{p.left, p.top, p.right + 1, p.bottom + 1};
+            EXPECT_TRUE(Within(title, client)) << where << ": \"" << time[0].text << "\" leaves the window";
+            for (const CKPlotLabel& o : origins)
+                EXPECT_FALSE(Meet(title, upright.Box(o.at, o.text, o.align)))
+                    << where << ": \"" << time[0].text << "\" on \"" << o.text << "\"";
+            for (std::size_t i = 1; i < time.size(); ++i) {
+                const plat::Rect box = upright.Box(time[i].at, time[i].text, time[i].align);
+                EXPECT_FALSE(Meet(title, box)) << where << ": the title on label " << time[i].text;
+                EXPECT_FALSE(Meet(inside, box)) << where << ": label " << time[i].text << " on the picture";
+                EXPECT_TRUE(Within(box, client)) << where << ": label " << time[i].text;
+            }
+            // The frequency labels: apart from each other and from their
+            // title, and inside the window.
+            const plat::Rect freqTitle = upright.Box(freq[0].at, freq[0].text, freq[0].align);
+            for (std::size_t i = 1; i < freq.size(); ++i) {
+                const plat::Rect box = upright.Box(freq[i].at, freq[i].text, freq[i].align);
+                EXPECT_TRUE(Within(box, client)) << where << ": label " << freq[i].text;
+                EXPECT_FALSE(Meet(box, freqTitle)) << where << ": label " << freq[i].text << " on the title";
+                if (i > 1)
+                    EXPECT_FALSE(Meet(box, upright.Box(freq[i - 1].at, freq[i - 1].text, freq[i - 1].align)))
+                        << where << ": label " << freq[i].text << " on " << freq[i - 1].text;
+            }
+            if (in.rate == 1e5 && in.dated && window.left == 100)
+                EXPECT_TRUE(Shot()->SavePng(lvtest::PictureFolder() + "/view_spectrogram_layout.png"));
+        }
 }
 
 TEST_F(CKViewSpgmWndwTest, CopyAndPrintTheImage)

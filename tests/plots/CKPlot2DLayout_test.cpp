@@ -1,0 +1,246 @@
+// Text that never lands on text: where a text lands is measured in its font
+// (and checked against the ink a drawing leaves), then the chart's tick
+// labels and titles are laid out for a table of zoomed limits and window
+// sizes and must all lie inside the window and apart from each other.
+#include "plots/CKPlot2D.h"
+#include "plots/CKTextMetrics.h"
+
+#include "PlotsTestSupport.h"
+#include "platform/ImageFile.h"
+#include "platform/Painter.h"
+#include "platform/Picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr plat::Rgb kWhite = 0xffffff;
+
+bool Intersect(const plat::Rect& a, const plat::Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const plat::Rect& inner, const plat::Rect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Show(const plat::Rect& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+// The smallest rectangle holding every pixel that is not white; empty when
+// there is none.
+plat::Rect Ink(const plat::Picture& p)
+{
+    plat::Rect r{p.Width(), p.Height(), 0, 0};
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x)
+            if (p.PixelAt(x, y) != kWhite) {
+                r.left = std::min(r.left, x);
+                r.top = std::min(r.top, y);
+                r.right = std::max(r.right, x + 1);
+                r.bottom = std::max(r.bottom, y + 1);
+            }
+    return r;
+}
+
+class CKPlot2DLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override { lvtest::EnsureFonts(); }
+};
+
+TEST_F(CKPlot2DLayoutTest, AMeasuredBoxHoldsAllTheInkOfItsText)
+{
+    // The measure the layout rests on, against what the painter leaves: each
+    // placement across and along, upright and turned upward.
+    const std::string texts[] = {"-16.9012", "Magnitude (dBm)", "Relative Time (usec)", "gjpqy|"};
+    const unsigned across[] = {plat::text::Left, plat::text::Center, plat::text::Right};
+    const unsigned along[] = {0u, plat::text::Bottom, plat::text::Baseline, plat::text::VCenter};
+    CKPlot2D plot;
+    for (bool upward : {false, true}) {
+        const plat::Font& font = upward ? plot.verticalFont : plot.labelFont;
+        CKTextMetrics metrics(font);
+        EXPECT_EQ(metrics.Height(), 14) << "the label font's cell";
+        for (const std::string& text : texts)
+            for (unsigned a : across)
+                for (unsigned b : along) {
+                    plat::Picture picture(300, 300, kWhite);
+                    {
+                        plat::Painter dc(picture);
+                        dc.SetFont(font);
+                        dc.SetTextColour(0x000000);
+                        dc.DrawTextAt({150, 150}, text, a | b);
+                    }
+                    const plat::Rect ink = Ink(picture);
+                    const plat::Rect box = metrics.Box({150, 150}, text, a | b, upward);
+                    ASSERT_FALSE(ink.IsEmpty()) << text;
+                    EXPECT_TRUE(Inside(ink, box)) << text << " flags " << (a | b) << (upward ? " upward" : "")
+                                                  << ": ink " << Show(ink) << " box " << Show(box);
+                }
+    }
+}
+
+// A chart as a zoom or a playback leaves it: limits given, no autoscaling.
+struct Limits {
+    const char* what;
+    AxisType xType;
+    double x0, x1;
+    AxisType yType;
+    double y0, y1;
+    double referenceFreq;
+    bool centred;
+};
+
+const Limits kLimits[] = {
+    // A zoom into a spectrum at 2.4 GHz: MHz labels with four decimals, and
+    // the y limits the zoom clamps to hundredths (+ 0.001).
+    {"zoomed spectrum", AxisFrequency, 2400.0123e6, 2400.5987e6, AxisMagnitudeDbm, -56.87, -16.899, 0.0, false},
+    {"zoomed spectrum in dB", AxisFrequency, 433.91234e6, 433.93321e6, AxisMagnitudeDb, -123.45, -0.449, 0.0, false},
+    {"relative to the reference", AxisRelativeFreq, 2.4e9 - 1234.5, 2.4e9 + 98765.4321, AxisMagnitudeDbm, -200.0,
+     60.0, 2.4e9, false},
+    {"centred relative frequency", AxisRelativeFreq, 0.0, 20.0123e6, AxisPhaseDeg, -179.99, 179.99, 0.0, true},
+    {"zoomed time block", AxisTime, 12.3456789, 12.3457123, AxisAmplitude, -0.000123, 0.0004567, 0.0, false},
+    {"relative time", AxisRelativeTime, 0.5, 1234.5678, AxisMagnitudeDbm, -113.33, -99.991, 0.0, false},
+    {"power histogram", AxisPowerDbm, -123.456, -12.3, AxisProbability, 0.0, 37.5, 0.0, false},
+    {"constellation", AxisI, -0.0123, 0.0456, AxisQ, -1234.5, 876.25, 0.0, false},
+};
+
+const plat::Point kSizes[] = {{600, 405}, {400, 250}, {900, 300}, {1200, 700}, {320, 200}, {760, 180}};
+
+void Apply(CKPlot2D& plot, const Limits& c, plat::Point size)
+{
+    plot.SetClientRect({0, 0, size.x, size.y});
+    plot.autoscaleXOn = plot.autoscaleYOn = false;
+    plot.xAxisType = c.xType;
+    plot.yAxisType = c.yType;
+    plot.xMin = c.x0;
+    plot.xMax = c.x1;
+    plot.yMin = c.y0;
+    plot.yMax = c.y1;
+    plot.referenceFreq = c.referenceFreq;
+    plot.centerRelativeFreq = c.centred;
+}
+
+// Every problem of the laid-out chart's texts, one line each.
+std::vector<std::string> TextProblems(const CKPlot2D& plot)
+{
+    std::vector<std::string> problems;
+    CKTextMetrics upright(plot.labelFont), upward(plot.verticalFont);
+    const plat::Rect& client = plot.clientRect;
+    const plat::Rect& r = plot.plotRect;
+    const plat::Rect plotInside{r.left + 1, r.top + 1, r.right, r.bottom};
+    auto boxes = [&](const std::vector<CKPlotLabel>& labels) {
+        std::vector<std::pair<std::string, plat::Rect>> out;
+        for (const CKPlotLabel& l : labels)
+            out.push_back({l.text, upright.Box(l.at, l.text, l.align)});
+        return out;
+    };
+    const auto xLabels = boxes(plot.XTickLabels());
+    const auto yLabels = boxes(plot.YTickLabels(upright.Ascent()));
+    const CKPlotLabel xt = plot.XTitleLabel(), yt = plot.YTitleLabel();
+    const plat::Rect xTitle = upright.Box(xt.at, xt.text, xt.align);
+    const plat::Rect yTitle = upward.Box(yt.at, yt.text, yt.align, true);
+
+    auto check = [&](const std::string& what, const plat::Rect& box) {
+        if (!Inside(box, client))
+            problems.push_back(what + " " + Show(box) + " leaves the window " + Show(client));
+        if (Intersect(box, plotInside))
+            problems.push_back(what + " " + Show(box) + " lies on the plot " + Show(r));
+    };
+    check("x title \"" + xt.text + "\"", xTitle);
+    check("y title \"" + yt.text + "\"", yTitle);
+    for (const auto& [text, box] : xLabels) {
+        check("x label \"" + text + "\"", box);
+        if (Intersect(box, xTitle))
+            problems.push_back("x label \"" + text + "\" " + Show(box) + " on the x title " + Show(xTitle));
+    }
+    for (const auto& [text, box] : yLabels) {
+        check("y label \"" + text + "\"", box);
+        if (Intersect(box, yTitle))
+            problems.push_back("y label \"" + text + "\" " + Show(box) + " on the y title " + Show(yTitle));
+    }
+    for (const auto* labels : {&xLabels, &yLabels})
+        for (std::size_t i = 0; i < labels->size(); ++i)
+            for (std::size_t j = i + 1; j < labels->size(); ++j)
+                // (The middle "0" of a centred axis may stand on the middle
+                // division's "0": one ink.)
+                if (Intersect((*labels)[i].second, (*labels)[j].second) &&
+                    !((*labels)[i].first == (*labels)[j].first &&
+                      std::abs((*labels)[i].second.left - (*labels)[j].second.left) <= 1))
+                    problems.push_back("label \"" + (*labels)[i].first + "\" on label \"" + (*labels)[j].first +
+                                       "\"");
+    if (Intersect(xTitle, yTitle))
+        problems.push_back("the titles on each other");
+    return problems;
+}
+
+TEST_F(CKPlot2DLayoutTest, NoLabelRunsIntoATitleOrOffTheWindowForAnyZoom)
+{
+    for (const Limits& c : kLimits)
+        for (plat::Point size : kSizes) {
+            CKPlot2D plot;
+            Apply(plot, c, size);
+            plot.CalcPlotArea();
+            ASSERT_FALSE(plot.xTitle.empty());
+            const std::vector<std::string> problems = TextProblems(plot);
+            for (const std::string& p : problems)
+                ADD_FAILURE() << c.what << " in " << size.x << " x " << size.y << ": " << p;
+            // What is left for the data is still most of the window.
+            EXPECT_GE(plot.plotRect.Width(), size.x / 2) << c.what << " " << size.x;
+            EXPECT_GE(plot.plotRect.Height(), size.y - 60) << c.what << " " << size.y;
+        }
+}
+
+TEST_F(CKPlot2DLayoutTest, TheLegendOrNotationRowAndMarginsOfShortLabelsStayAsTheyWere)
+{
+    // Labels that fit the usual margins keep them: 60 left, 30 right, 35
+    // below, 10 above (17 with a legend or notation).
+    CKPlot2D plot;
+    Apply(plot, {"short", AxisTime, 0.0, 0.06, AxisMagnitudeDbm, -20.0, 80.0, 0.0, false}, {600, 400});
+    plot.CalcPlotArea();
+    EXPECT_EQ(plot.plotRect, (plat::Rect{60, 10, 570, 365}));
+    plot.notationOn = true;
+    plot.CalcPlotArea();
+    EXPECT_EQ(plot.plotRect, (plat::Rect{60, 17, 570, 365}));
+    EXPECT_TRUE(TextProblems(plot).empty());
+}
+
+TEST_F(CKPlot2DLayoutTest, AZoomedSpectrumDrawsItsTextApart)
+{
+    // The picture a person looks at: the zoomed spectrum of the table in the
+    // time-domain window's usual size, with a trace.
+    CKPlot2D plot;
+    Apply(plot, kLimits[0], {600, 405});
+    std::vector<double> f(200);
+    std::vector<float> p(200);
+    for (int i = 0; i < 200; ++i) {
+        f[i] = 2400.0123e6 + i * (2400.5987e6 - 2400.0123e6) / 199.0;
+        p[i] = static_cast<float>(-50.0 + 30.0 * std::exp(-0.5 * ((i - 100) / 8.0) * ((i - 100) / 8.0)));
+    }
+    plot.SetDatasetData(1, f.data(), p.data(), 200);
+    plot.notationOn = true;
+    plot.SetTopRightNotation("Freq Origin = 2.400000000 GHz  Reference Freq = 2.400000000 GHz");
+    plat::Picture picture(600, 405, 0);
+    {
+        plat::Painter dc(picture);
+        plot.DrawAll(dc);
+        plot.PlotData(dc);
+    }
+    for (const std::string& problem : TextProblems(plot))
+        ADD_FAILURE() << problem;
+    std::string why;
+    EXPECT_TRUE(plat::SaveImageFile(picture, lvtest::PictureFolder() + "/zoomed_spectrum_layout.png", &why)) << why;
+}
+
+} // namespace
