@@ -351,6 +351,36 @@ TEST(CKLVMainWndwCommands, MissingSettingsFilesShowTheirBoxAndPostNothing)
     EXPECT_EQ(calls[1].box.text, kFactoryMissing);
 }
 
+// A desktop without a program for PDF files: the document is asked for and
+// does not open.
+class NoViewer : public plat::ScriptedPrompter {
+public:
+    bool OpenDocument(const std::string& path, const std::string& folder) override
+    {
+        plat::ScriptedPrompter::OpenDocument(path, folder);
+        return false;
+    }
+};
+
+TEST(CKLVMainWndwCommands, HelpWithoutAViewerNamesTheGuidesPath)
+{
+    Rig rig({});
+    NoViewer desktop;
+    plat::Prompter::Install(&desktop);
+    rig.Command(ID_HELP_HELP);
+    plat::Prompter::Install(&rig.prompter);
+    EXPECT_TRUE(rig.posts.Take().empty());
+    const auto calls = desktop.Calls();
+    ASSERT_EQ(calls.size(), 2u);
+    const std::string guide = plat::Sys::ProgramFolder() + "/920-LUMIVRA.pdf";
+    EXPECT_EQ(calls[0].kind, plat::ScriptedPrompter::Call::Document);
+    EXPECT_EQ(calls[0].document, guide);
+    EXPECT_EQ(calls[1].kind, plat::ScriptedPrompter::Call::Box);
+    EXPECT_EQ(calls[1].box.caption, "CKLVMainWndw");
+    EXPECT_EQ(calls[1].box.icon, plat::Icon::Warning);
+    EXPECT_NE(calls[1].box.text.find("\"" + guide + "\""), std::string::npos) << calls[1].box.text;
+}
+
 // ---- Arrange Plots ----
 
 TEST(CKLVMainWndwCommands, ArrangePlotsSizesTheFramesByWhatIsActive)
