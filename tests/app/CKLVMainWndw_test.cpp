@@ -352,12 +352,22 @@ TEST(CKLVMainWndwCommands, MissingSettingsFilesShowTheirBoxAndPostNothing)
 }
 
 // A desktop without a program for PDF files: the document is asked for and
-// does not open.
-class NoViewer : public plat::ScriptedPrompter {
+// does not open; the boxes shown are kept.
+class NoViewer : public plat::Prompter {
 public:
-    bool OpenDocument(const std::string& path, const std::string& folder) override
+    std::vector<std::string> documents;
+    std::vector<plat::MessageBoxRequest> boxes;
+
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
     {
-        plat::ScriptedPrompter::OpenDocument(path, folder);
+        boxes.push_back(request);
+        return plat::Answer::Ok;
+    }
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
+    bool OpenDocument(const std::string& path, const std::string&) override
+    {
+        documents.push_back(path);
         return false;
     }
 };
@@ -370,15 +380,12 @@ TEST(CKLVMainWndwCommands, HelpWithoutAViewerNamesTheGuidesPath)
     rig.Command(ID_HELP_HELP);
     plat::Prompter::Install(&rig.prompter);
     EXPECT_TRUE(rig.posts.Take().empty());
-    const auto calls = desktop.Calls();
-    ASSERT_EQ(calls.size(), 2u);
     const std::string guide = plat::Sys::ProgramFolder() + "/920-LUMIVRA.pdf";
-    EXPECT_EQ(calls[0].kind, plat::ScriptedPrompter::Call::Document);
-    EXPECT_EQ(calls[0].document, guide);
-    EXPECT_EQ(calls[1].kind, plat::ScriptedPrompter::Call::Box);
-    EXPECT_EQ(calls[1].box.caption, "CKLVMainWndw");
-    EXPECT_EQ(calls[1].box.icon, plat::Icon::Warning);
-    EXPECT_NE(calls[1].box.text.find("\"" + guide + "\""), std::string::npos) << calls[1].box.text;
+    EXPECT_EQ(desktop.documents, std::vector<std::string>{guide});
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].caption, "CKLVMainWndw");
+    EXPECT_EQ(desktop.boxes[0].icon, plat::Icon::Warning);
+    EXPECT_NE(desktop.boxes[0].text.find("\"" + guide + "\""), std::string::npos) << desktop.boxes[0].text;
 }
 
 // ---- Arrange Plots ----
