@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -88,7 +89,11 @@ CKUIThread* CKLVApp::MakeWorker(Worker worker, const std::string& commandLine)
 
 int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
 {
-    plat::Sys::SetArguments(argc, argv);
+    // The factory-settings run names no recording.
+    const bool factory = argc == 2 && argv && argv[1] && std::string(argv[1]) == kSaveFactorySettingsOption;
+    plat::Sys::SetArguments(factory ? 1 : argc, argv);
+    if (factory)
+        CKLVMainWndw::SaveFactorySettingsInstead();
     plat::QtBackend backend(argc, argv);
     plat::Gui::Install(&backend);
     plat::QtPrompter shown;
@@ -198,7 +203,7 @@ void CKLVApp::StartWorker(Worker worker)
     WorkerPointer(worker)->StartThread();
 }
 
-void CKLVApp::ShutDown()
+void CKLVApp::ShutDown(int exitCode)
 {
     // Once per main window: a second Exit or close changes nothing.
     if (gMainWndw && !gMainWndw->BeginShutDown())
@@ -209,7 +214,7 @@ void CKLVApp::ShutDown()
     }
     if (gMainWndw)
         gMainWndw->DestroyWindow();
-    plat::Gui::Quit(0);
+    plat::Gui::Quit(exitCode);
 }
 
 int CKLVApp::ExitInstance(int exitCode)

@@ -58,8 +58,13 @@ public:
     // runs and stay so while any runs: no worker sees one change. A worker
     // that cannot be made fails start-up before any worker runs.
     bool InitInstance();
-    // GUI thread, from the main window's Exit command and close box.
-    static void ShutDown();
+    // GUI thread, from the main window's Exit command and close box; the GUI
+    // loop ends with `exitCode`.
+    static void ShutDown(int exitCode = 0);
+    // The program's one option, alone on its command line: save the
+    // settings of a fresh start as the factory settings and end
+    // (CKLVMainWndw::SaveFactorySettingsInstead).
+    static constexpr const char* kSaveFactorySettingsOption = "--save-factory-settings";
     // GUI thread, after the loop (also after a failed start): clears the
     // remote-session flag, frees the error-log name, ends networking.
     // Returns `exitCode`.

@@ -27,6 +27,10 @@
 #include "search/CKSearchResultType.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 CKLVMainWndw* gMainWndw = nullptr;
@@ -110,6 +114,9 @@ bool PointStoreAt(const std::string& file)
     CKAppState::ScopedFile target(file);
     return CKAppState::FileExists();
 }
+
+// Set before start-up by the program's factory-settings run.
+std::atomic<bool> gSaveFactorySettings{false};
 
 constexpr int kPlaybackForward = 1;
 constexpr int kPlaybackReverse = 2;
@@ -378,7 +385,49 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
     if (startupRecallDone || !std::all_of(std::begin(ready), std::end(ready), [](bool r) { return r; }))
         return;
     startupRecallDone = true;
+    if (gSaveFactorySettings.load()) {
+        SaveFactorySettingsAndExit();
+        return;
+    }
     RecallStartupSettings(true);
+}
+
+void CKLVMainWndw::SaveFactorySettingsInstead()
+{
+    gSaveFactorySettings = true;
+}
+
+void CKLVMainWndw::SaveFactorySettingsAndExit()
+{
+    // Nobody is at the screen: a failure goes to the standard error and the
+    // exit code, never into a box that would wait for an answer.
+    int code = 1;
+    const std::string file = FileInProgramFolder(CKAppState::kFactorySettingsFileName);
+    const std::string part = file + ".part";
+    try {
+        CKAppState::SetFileName(part.c_str());
+        {
+            CKAppState::ScopedFile target(part);
+            CKAppState::ResetContents();
+        }
+        // The workers Preset reaches (not the remote manager).
+        for (CKUIThread* w : StartupSettingsReceivers(false)) {
+            if (!CKSettingsMessage::Post(w, MsgSaveSettings, part))
+                throw new CKError("A worker does not serve.");
+            w->WaitUntilServed();
+        }
+        // Whole or not at all: Preset never reads half a file.
+        std::error_code ec;
+        std::filesystem::rename(part, file, ec);
+        if (ec)
+            std::fprintf(stderr, "Cannot write \"%s\": %s\n", file.c_str(), ec.message().c_str());
+        else
+            code = 0;
+    } catch (CKError* e) {
+        std::fprintf(stderr, "Saving the factory settings failed: %s\n", e->GetMessage() ? e->GetMessage() : "");
+        delete e;
+    }
+    CKLVApp::ShutDown(code);
 }
 
 // ---- settings commands ----
@@ -530,7 +579,14 @@ void CKLVMainWndw::OnHelpHelp()
 {
     // The manual lies beside the program, whatever the current folder is.
     const std::string folder = plat::Sys::ProgramFolder();
-    plat::Prompter::Current().OpenDocument(folder + "/920-LUMIVRA.pdf", folder);
+    const std::string guide = folder + "/920-LUMIVRA.pdf";
+    if (plat::Prompter::Current().OpenDocument(guide, folder))
+        return;
+    // Without a viewer the desktop says nothing: the user learns where the
+    // guide is, to open it some other way.
+    ShowMissingFileBox(("Unable to open the user guide\n\"" + guide +
+                        "\".\nPlease open it with a program that shows PDF files.")
+                           .c_str());
 }
 
 void CKLVMainWndw::OnAppAbout()

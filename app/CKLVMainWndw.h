@@ -51,6 +51,12 @@ public:
     void OnThreadReady(CKUIThread* worker);
     bool IsStartupRecallDone() const { return startupRecallDone; }
 
+    // Before start-up: instead of the startup recall, the settings of this
+    // fresh start are saved as the factory settings beside the program (what
+    // File > Preset recalls), and the program ends, with code 0 once they are
+    // written. The build makes the file this way.
+    static void SaveFactorySettingsInstead();
+
     // Commands that other code runs directly. The settings commands and
     // Arrange Plots report their own errors.
     void DoMenuFileSaveStartupSettings();
@@ -91,6 +97,9 @@ private:
     // settings); `atStartup` marks the recall made by itself once all have
     // started (CKSettingsMessage::kRecallAtStartup).
     void RecallStartupSettings(bool atStartup);
+    // Every worker's settings into the factory file, waited for; then the
+    // program ends.
+    void SaveFactorySettingsAndExit();
     struct Command;
     static const Command* FindCommand(int id);
 

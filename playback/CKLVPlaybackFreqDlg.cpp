@@ -253,7 +253,9 @@ void CKLVPlaybackFreqDlg::RefreshSettings()
         record = req::GetFreqSettings();
         startFreq = record.startFreq;
         stopFreq = record.stopFreq;
-        span = record.span;
+        // The limits being played: a real-sample recording plays 0 to half
+        // its span, so the session's span is not their width.
+        span = stopFreq - startFreq;
         referenceFreq = record.referenceFreq;
         centerFreq = startFreq + span / 2;
         static const char* const rateUnits[4] = {"sps", "ksps", "Msps", "Gsps"};

@@ -77,8 +77,10 @@ void CKLVPlaybackSession::RunCheck(PlaybackCheck& check)
     case PlaybackCheck::OverviewSamples: check.result = CheckOverviewSamples(check.a, check.b); return;
     case PlaybackCheck::PlayDuration: check.result = CheckPlayDuration(check.a, check.b, check.c); return;
     case PlaybackCheck::FileFreqLimits:
-        check.a = fileSpan;
-        check.b = fileStartFreq + fileSpan / 2;
+        // What the automatic limits play (0 to half the span for real
+        // samples), as a width and its centre.
+        check.a = fileStopFreq - fileStartFreq;
+        check.b = fileStartFreq + check.a / 2;
         check.c = fileReferenceFreq;
         check.result = 0;
         return;

@@ -748,7 +748,8 @@ void CKLVPlotMgrWndw::RecallPlacement(CKPlot2DWndw& w, int plot)
 {
     bool active = false;
     CKAppState::GetValue(Key(plot, "plot active").c_str(), active);
-    w.plotActive = active;
+    // Published at once: playback feeds by what it last read.
+    SetActive(plot, active);
     w.ShowWindow(active);
     CKRect rect;
     if (active && CKAppState::GetValue(Key(plot, "plot rect").c_str(), rect) && IsUsableRect(rect))

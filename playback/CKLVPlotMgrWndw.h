@@ -193,7 +193,7 @@ private:
     // (the time overview has no automatic x axis).
     static void SavePlacement(const CKPlot2DWndw& w, int plot);
     static void SaveScales(const CKPlot2DWndw& w, int plot, bool hasXAuto);
-    static void RecallPlacement(CKPlot2DWndw& w, int plot);
+    void RecallPlacement(CKPlot2DWndw& w, int plot);
     static void RecallScales(CKPlot2DWndw& w, int plot, bool hasXAuto);
     static std::string Key(int plot, const char* item);
 

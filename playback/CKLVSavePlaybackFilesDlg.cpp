@@ -17,8 +17,6 @@ using namespace res;
 
 namespace {
 
-constexpr int kMaxFolderChars = 260;
-
 int Id(PlaybackParam p)
 {
     return static_cast<int>(p);
@@ -128,7 +126,7 @@ void CKLVSavePlaybackFilesDlg::OnApplyButton()
     try {
         const bool saveSpgm = GetCheck(IDC_SPF_SPGM) == 1;
         const bool savePers = GetCheck(IDC_SPF_PERS) == 1;
-        folder = GetItemText(IDC_SPF_DIRECTORY).substr(0, kMaxFolderChars);
+        folder = GetItemText(IDC_SPF_DIRECTORY);
         std::error_code ec;
         const bool isFolder = !folder.empty() && std::filesystem::is_directory(folder, ec);
         // Checked before anything is sent: the session would take a folder

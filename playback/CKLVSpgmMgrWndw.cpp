@@ -283,31 +283,30 @@ void CKLVSpgmMgrWndw::ShowPlot(int plot, bool show)
 void CKLVSpgmMgrWndw::CreatePlot(int plot)
 {
     CheckPlot(plot, "CreatePlot");
-    plat::Window* window = nullptr;
-    if (plot == PlotScrollingSpectrogram && spgm_) {
-        spgm_->active = true;
-        window = spgm_.get();
-    } else if (plot == PlotPersistenceSpectrum && pers_) {
-        pers_->active = true;
-        window = pers_.get();
-    }
-    if (!window)
+    if (!(plot == PlotScrollingSpectrogram ? static_cast<bool>(spgm_) : static_cast<bool>(pers_)))
         return;
-    window->ShowWindow(true);
-    PublishActive();
+    SetPlotActive(plot, true);
     RearrangePlots();
 }
 
 void CKLVSpgmMgrWndw::DestroyPlot(int plot)
 {
     CheckPlot(plot, "DestroyPlot");
+    SetPlotActive(plot, false);
+}
+
+void CKLVSpgmMgrWndw::SetPlotActive(int plot, bool active)
+{
+    plat::Window* window = nullptr;
     if (plot == PlotScrollingSpectrogram && spgm_) {
-        spgm_->active = false;
-        spgm_->ShowWindow(false);
+        spgm_->active = active;
+        window = spgm_.get();
     } else if (plot == PlotPersistenceSpectrum && pers_) {
-        pers_->active = false;
-        pers_->ShowWindow(false);
+        pers_->active = active;
+        window = pers_.get();
     }
+    if (window)
+        window->ShowWindow(active);
     PublishActive();
 }
 
@@ -572,9 +571,7 @@ void CKLVSpgmMgrWndw::RecallSettings()
         if (CKLVScrollingSpgmWndw* w = spgm_.get()) {
             bool active = false;
             if (CKAppState::GetValue(kKeySpgmActive, active)) {
-                w->active = active;
-                w->ShowWindow(active);
-                PublishActive();
+                SetPlotActive(PlotScrollingSpectrogram, active);
                 if (active && CKAppState::GetValue(kKeySpgmRect, rect))
                     w->MoveWindow(CKLVPlotFrame::ToRect(rect));
             }
@@ -604,8 +601,7 @@ void CKLVSpgmMgrWndw::RecallPersistenceSettings(CKLVPersSpecWndw& p)
     bool on = false;
     CKRect rect;
     if (CKAppState::GetValue(kKeyPersActive, on)) {
-        p.active = on;
-        p.ShowWindow(on);
+        SetPlotActive(PlotPersistenceSpectrum, on);
         if (on && CKAppState::GetValue(kKeyPersRect, rect))
             p.MoveWindow(CKLVPlotFrame::ToRect(rect));
     }

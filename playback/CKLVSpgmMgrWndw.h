@@ -119,6 +119,10 @@ private:
     void SendRefreshPointCounts();
     // Which of its plots are active, for the playback session's deliveries.
     void PublishActive() const;
+    // Every change of a window's active flag, by any path (Active Plots,
+    // recall, preset): the window shown or hidden with it, and the new set
+    // published at once, since playback feeds only what it last read.
+    void SetPlotActive(int plot, bool active);
     [[noreturn]] void Raise(const char* message, const char* method) const;
     // The "SpgmManager:PersSpec" keys.
     void RecallPersistenceSettings(CKLVPersSpecWndw& window);

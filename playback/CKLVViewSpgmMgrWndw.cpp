@@ -451,7 +451,6 @@ CKViewSpgmSettings CKLVViewSpgmMgrWndw::CurrentSettings() const
 
 void CKLVViewSpgmMgrWndw::HandleNewSettings(const CKViewSpgmSettings& s)
 {
-    settingsApplied = true;
     try {
         autoSpan = s.autoFreq;
         if (!s.autoFreq) {

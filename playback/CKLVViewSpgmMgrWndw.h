@@ -54,7 +54,6 @@ public:
     // The most samples one read takes: the data manager's chunk.
     static constexpr int64_t kMaxReadPoints = 33554432;
 
-    bool settingsApplied = false;   // a recall or an Accept has applied values
     bool centerOnFirstShow = true;
     double paddingTime = 0.0;       // seconds before the start time the picture begins
     double viewStartTime = 0.0;     // seconds from the start of the recording

@@ -41,9 +41,13 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 [[noreturn]] void RaiseWithPath(const char* pattern, const char* what, const char* path)
 {
-    char text[256];
-    std::snprintf(text, sizeof text, pattern, what, path ? path : "");
-    throw new CKError(text);
+    // As long as the path is: a cut path names no file.
+    const char* p = path ? path : "";
+    const int n = std::snprintf(nullptr, 0, pattern, what, p);
+    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
+    if (n > 0)
+        std::snprintf(text.data(), text.size() + 1, pattern, what, p);
+    throw new CKError(text.c_str());
 }
 
 // ------------------------------------------------------------------ writing

@@ -1,5 +1,8 @@
 #include "recording/CKLVDataMgrThread.h"
 
+#include "framework/CKError.h"
+#include "framework/CKThreadQueue.h"
+
 CKLVDataMgrThread::CKLVDataMgrThread(const char* inputFileName)
     : CKEngineThread("CKLVDataMgrThread", new CKLVDataMgr(inputFileName))
 {
@@ -9,4 +12,11 @@ bool CKLVDataMgrThread::IsFileSelected(CKUIThread* thread)
 {
     auto* dataThread = dynamic_cast<CKLVDataMgrThread*>(thread);
     return dataThread && dataThread->GetDataMgr() && dataThread->GetDataMgr()->IsFileSelected();
+}
+
+CKUIThread& CKLVDataMgrThread::Receiver()
+{
+    if (!gDataMgrThread)
+        throw new CKError(CKThreadQueue::kNotServingText);
+    return *gDataMgrThread;
 }

@@ -17,4 +17,8 @@ public:
     // Any thread: the input-file test on the data manager of `thread`, false
     // when it is not a data manager thread.
     static bool IsFileSelected(CKUIThread* thread);
+
+    // The program's data manager thread (gDataMgrThread), for requests to it:
+    // without one they fail as to a thread that does not serve.
+    static CKUIThread& Receiver();
 };

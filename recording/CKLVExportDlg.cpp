@@ -7,6 +7,8 @@
 #include "framework/CKUnitsButton.h"
 #include "platform/Prompter.h"
 #include "recording/CKLVExportSession.h"
+#include "recording/CKReported.h"
+#include "recording/InputFileType.h"
 #include "resources/LVDialogTemplates.h"
 #include "resources/LVResourceIds.h"
 
@@ -24,18 +26,6 @@ constexpr const char* kFilterExtensions[] = {"", "", ".kiq", ".tiq", ".mat", ".w
 int Param(ExportParam id)
 {
     return static_cast<int>(id);
-}
-
-// Runs a handler and reports what it raised, with the handler's name.
-template <class Fn>
-void Reported(const char* method, Fn fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        e->ReportAndDelete();
-    }
 }
 
 // The template rectangle of a control, for what is created in its place.
@@ -97,7 +87,9 @@ std::string CKLVExportDlg::WithFilterExtension(const std::string& name, int filt
     if (filterIndex < 1 || filterIndex > 7)
         return name;
     const std::string ext = kFilterExtensions[filterIndex];
-    if (ext.empty() || name.find(ext) != std::string::npos || name.find(Upper(ext)) != std::string::npos)
+    // The export session picks the format by the file name's own extension;
+    // a folder's name must not stand for it here either.
+    if (ext.empty() || CKRecordingName::LastComponentContains(name.c_str(), Upper(ext)))
         return name;
     return name + ext;
 }
@@ -108,7 +100,7 @@ void CKLVExportDlg::OnShowWindow(bool show)
     if (!show || !exporter)
         return;
     CenterWindow();
-    Reported("CKLVExportDlg::OnShowWindow", [&] {
+    CKReported("CKLVExportDlg::OnShowWindow", [&] {
         bool agilent = false;
         exporter->GetParam(agilent, Param(ExportParam::AgilentFormat), 0);
         SetCheck(IDC_EXPORT_AGILENT_FORMAT, agilent ? 1 : 0);
@@ -130,8 +122,8 @@ void CKLVExportDlg::OnShowWindow(bool show)
 
 bool CKLVExportDlg::MarkerTimes(double& start, double& stop) const
 {
-    // Until a spectrogram manager serves them the request fails, and the
-    // dialog offers the session's times instead.
+    // When the markers cannot be had the dialog offers the session's times
+    // instead; the user, who asked for the markers' span, is told why.
     CKUIThread* spectrogram = gSpgmMgrThread;
     if (!spectrogram)
         return false;
@@ -139,7 +131,8 @@ bool CKLVExportDlg::MarkerTimes(double& start, double& stop) const
         spectrogram->GetParam(start, CKBoundParamId::kSpgmMgrMarkerTime, 0);
         spectrogram->GetParam(stop, CKBoundParamId::kSpgmMgrMarkerTime, 1);
     } catch (CKError* e) {
-        delete e;
+        e->AddFunctionName("CKLVExportDlg::MarkerTimes");
+        e->ReportAndDelete();
         return false;
     }
     return std::isfinite(start) && std::isfinite(stop);
@@ -197,7 +190,7 @@ bool CKLVExportDlg::MayReplace(const std::vector<std::string>& files) const
 
 void CKLVExportDlg::OnBrowseButton()
 {
-    Reported("CKLVExportDlg::OnBrowseButton", [&] {
+    CKReported("CKLVExportDlg::OnBrowseButton", [&] {
         plat::FileDialogRequest request;
         request.save = true;
         request.filter = kFilter;
@@ -230,7 +223,7 @@ void CKLVExportDlg::OnExportButton()
     CKUIThread* exporter = gExportSessionThread;
     if (!exporter)
         return;
-    Reported("CKLVExportDlg::OnExportButton", [&] {
+    CKReported("CKLVExportDlg::OnExportButton", [&] {
         if (outputFileName.empty())
             throw new CKError(kNoOutputFile);
         exporter->SetParam(outputFileName.c_str(), Param(ExportParam::FileName), 0);

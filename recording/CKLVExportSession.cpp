@@ -12,6 +12,7 @@
 #include "recording/CKIQFile.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "recording/CKMATFile.h"
 #include "recording/CKSampleConvert.h"
 #include "recording/CKTIQFile.h"
@@ -41,13 +42,6 @@ constexpr double kWARPFullScale = static_cast<double>(0.254f);
 std::string Fixed(double value, int decimals)
 {
     return CKNumberText::FormatFixed(value, decimals);
-}
-
-CKUIThread& DataMgr()
-{
-    if (!gDataMgrThread)
-        throw new CKError(CKThreadQueue::kNotServingText);
-    return *gDataMgrThread;
 }
 
 // The writers take the block by borrowing the read request's samples for one
@@ -80,7 +74,7 @@ private:
 // The files of the current input, from the data manager's names.
 std::vector<std::string> InputFileNames(InputFileType type)
 {
-    CKUIThread& mgr = DataMgr();
+    CKUIThread& mgr = CKLVDataMgrThread::Receiver();
     bool separate = false;
     mgr.GetParam(separate, static_cast<int>(DataMgrParam::UseSeparateIQFiles), 0);
     std::vector<std::string> names;
@@ -393,7 +387,7 @@ void CKLVExportSession::StepStart()
 
 void CKLVExportSession::StepFileInfo()
 {
-    CKUIThread& mgr = DataMgr();
+    CKUIThread& mgr = CKLVDataMgrThread::Receiver();
     int type = 0;
     mgr.GetParam(type, static_cast<int>(DataMgrParam::InputFileType), 0);
     inputFileType = type;

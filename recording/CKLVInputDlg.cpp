@@ -10,7 +10,9 @@
 #include "recording/CKFileInfo.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "recording/CKLVTextFileDlg.h"
+#include "recording/CKReported.h"
 #include "recording/CKTIQFile.h"
 #include "recording/CKTxtIQInputFile.h"
 #include "recording/CKWARPFile.h"
@@ -26,14 +28,6 @@ using namespace res;
 constexpr const char* kNoFileSelected =
     "No input file selected.\nPlease select a file or use the \"Cancel\" button.";
 
-// The data manager thread; requests to a missing one fail as to a stopped one.
-CKUIThread& DataMgr()
-{
-    if (!gDataMgrThread)
-        throw new CKError(CKThreadQueue::kNotServingText);
-    return *gDataMgrThread;
-}
-
 int Param(DataMgrParam id)
 {
     return static_cast<int>(id);
@@ -42,32 +36,20 @@ int Param(DataMgrParam id)
 std::string GetText(DataMgrParam id)
 {
     std::string text;
-    DataMgr().GetParam(text, Param(id));
+    CKLVDataMgrThread::Receiver().GetParam(text, Param(id));
     return text;
 }
 
 bool GetBool(DataMgrParam id)
 {
     bool value = false;
-    DataMgr().GetParam(value, Param(id), 0);
+    CKLVDataMgrThread::Receiver().GetParam(value, Param(id), 0);
     return value;
 }
 
 bool IsWARPName(const std::string& name)
 {
     return CKWARPFile::IsHeaderFile(name.c_str()) || CKWARPFile::IsDataFile(name.c_str());
-}
-
-// Runs a handler and reports what it raised, with the handler's name.
-template <class Fn>
-void Reported(const char* method, Fn fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        e->ReportAndDelete();
-    }
 }
 
 } // namespace
@@ -94,7 +76,7 @@ void CKLVInputDlg::OnShowWindow(bool show)
     if (!show)
         return;
     CenterWindow();
-    Reported("CKLVInputDlg::OnShowWindow", [&] {
+    CKReported("CKLVInputDlg::OnShowWindow", [&] {
         SetCheck(IDC_INPUT_KEEP_SETTINGS, GetBool(DataMgrParam::KeepSettingOnNewFile) ? 1 : 0);
         SetCheck(IDC_INPUT_WARP_DC_OFFSET, GetBool(DataMgrParam::WARPNullDCOffset) ? 1 : 0);
         int option = IDC_INPUT_SAME_FOLDER;
@@ -120,7 +102,7 @@ void CKLVInputDlg::ClearFields(bool keepIQ)
 
 void CKLVInputDlg::SelectOption(int optionId)
 {
-    Reported("CKLVInputDlg::SelectOption", [&] {
+    CKReported("CKLVInputDlg::SelectOption", [&] {
         CheckRadioButton(IDC_INPUT_SEPARATE_FILES, IDC_INPUT_WARP_FILES, optionId);
         ClearFields(optionId == IDC_INPUT_SEPARATE_FILES);
         if (optionId == IDC_INPUT_SEPARATE_FILES) {
@@ -147,7 +129,7 @@ void CKLVInputDlg::SetFileParameters(const std::string& name)
 {
     if (name.empty())
         return;
-    Reported("CKLVInputDlg::SetFileParameters", [&] {
+    CKReported("CKLVInputDlg::SetFileParameters", [&] {
         SetSampleRateText(0.0, this);
         SetTimeText(0.0, this);
         SetItemText(IDC_INPUT_NUM_POINTS, "0");
@@ -211,7 +193,7 @@ std::optional<std::string> CKLVInputDlg::Browse(const char* filter, const std::s
 
 void CKLVInputDlg::OnBrowseFile()
 {
-    Reported("CKLVInputDlg::OnBrowseFile", [&] {
+    CKReported("CKLVInputDlg::OnBrowseFile", [&] {
         std::optional<std::string> chosen = Browse(kSingleFileFilter, fileName, nullptr, true);
         if (!chosen)
             return;
@@ -225,7 +207,7 @@ void CKLVInputDlg::OnBrowseFile()
 
 void CKLVInputDlg::OnBrowseIFile()
 {
-    Reported("CKLVInputDlg::OnBrowseIFile", [&] {
+    CKReported("CKLVInputDlg::OnBrowseIFile", [&] {
         std::optional<std::string> chosen = Browse(kKIQFilter, iFileName, nullptr, true);
         if (!chosen)
             return;
@@ -239,7 +221,7 @@ void CKLVInputDlg::OnBrowseIFile()
 
 void CKLVInputDlg::OnBrowseQFile()
 {
-    Reported("CKLVInputDlg::OnBrowseQFile", [&] {
+    CKReported("CKLVInputDlg::OnBrowseQFile", [&] {
         std::optional<std::string> chosen = Browse(kKIQFilter, qFileName, nullptr, true);
         if (!chosen)
             return;
@@ -253,7 +235,7 @@ void CKLVInputDlg::OnBrowseQFile()
 
 void CKLVInputDlg::OnBrowseWARPFile()
 {
-    Reported("CKLVInputDlg::OnBrowseWARPFile", [&] {
+    CKReported("CKLVInputDlg::OnBrowseWARPFile", [&] {
         std::optional<std::string> chosen = Browse(kWARPFilter, warpFileName, nullptr, true);
         if (!chosen)
             return;
@@ -267,7 +249,7 @@ void CKLVInputDlg::OnBrowseWARPFile()
 
 void CKLVInputDlg::OnBrowseQFolder()
 {
-    Reported("CKLVInputDlg::OnBrowseQFolder", [&] {
+    CKReported("CKLVInputDlg::OnBrowseQFolder", [&] {
         if (iFileName.empty()) {
             CKUserMessage("Please browse for the I file before selecting the Q folder.").Show();
             return;
@@ -294,8 +276,8 @@ void CKLVInputDlg::OnBrowseQFolder()
 bool CKLVInputDlg::AskTextFormat()
 {
     CKLVTextFileDlg dlg;
-    DataMgr().GetParam(dlg.sampleRate, Param(DataMgrParam::TextSampleRate), 0);
-    DataMgr().GetParam(dlg.dataFormat, Param(DataMgrParam::TextDataFormat), 0);
+    CKLVDataMgrThread::Receiver().GetParam(dlg.sampleRate, Param(DataMgrParam::TextSampleRate), 0);
+    CKLVDataMgrThread::Receiver().GetParam(dlg.dataFormat, Param(DataMgrParam::TextDataFormat), 0);
     textFileDlg = &dlg;
     int result;
     try {
@@ -307,14 +289,14 @@ bool CKLVInputDlg::AskTextFormat()
     textFileDlg = nullptr;
     if (result <= 0)
         return false;
-    DataMgr().SetParam(Param(DataMgrParam::TextSampleRate), 0, dlg.sampleRate);
-    DataMgr().SetParam(dlg.dataFormat, Param(DataMgrParam::TextDataFormat), 0);
+    CKLVDataMgrThread::Receiver().SetParam(Param(DataMgrParam::TextSampleRate), 0, dlg.sampleRate);
+    CKLVDataMgrThread::Receiver().SetParam(dlg.dataFormat, Param(DataMgrParam::TextDataFormat), 0);
     return true;
 }
 
 void CKLVInputDlg::ApplyChoice()
 {
-    CKUIThread& data = DataMgr();
+    CKUIThread& data = CKLVDataMgrThread::Receiver();
     data.SetParam(GetCheck(IDC_INPUT_KEEP_SETTINGS) == 1, Param(DataMgrParam::KeepSettingOnNewFile), 0);
     if (GetCheck(IDC_INPUT_SEPARATE_FILES) == 1) {
         if (iFileName.empty()) {
@@ -367,5 +349,5 @@ void CKLVInputDlg::ApplyChoice()
 
 void CKLVInputDlg::OnApplyButton()
 {
-    Reported("CKLVInputDlg::OnApplyButton", [&] { ApplyChoice(); });
+    CKReported("CKLVInputDlg::OnApplyButton", [&] { ApplyChoice(); });
 }

@@ -7,6 +7,7 @@
 #include "framework/CKUnitFormat.h"
 #include "platform/Prompter.h"
 #include "recording/CKFileInfo.h"
+#include "recording/CKReported.h"
 #include "resources/LVDialogTemplates.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKFileMarker.h"
@@ -23,17 +24,6 @@ CKUIThread& Playback()
     if (!gPlaybackSessionThread)
         throw new CKError(CKThreadQueue::kNotServingText);
     return *gPlaybackSessionThread;
-}
-
-template <class Fn>
-void Reported(const char* method, Fn fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        e->ReportAndDelete();
-    }
 }
 
 std::string Row(int number, const CKFileMarker& m)
@@ -83,7 +73,7 @@ void CKLVMarkerDlg::RefreshSettings()
     ResetContent(IDC_MARKER_LIST);
     SetItemText(IDC_MARKER_COUNT, "");
     markerList.reset();
-    Reported("CKLVMarkerDlg::RefreshSettings", [&] {
+    CKReported("CKLVMarkerDlg::RefreshSettings", [&] {
         CKFileMarkerList* list = nullptr;
         CKUIThread::GetParam(list);
         std::unique_ptr<CKFileMarkerList> owned(list);
@@ -135,7 +125,7 @@ void CKLVMarkerDlg::OnMenuCommand(int id)
 
 void CKLVMarkerDlg::OnMarkerCommand(int command)
 {
-    Reported("CKLVMarkerDlg::OnMarkerCommand", [&] {
+    CKReported("CKLVMarkerDlg::OnMarkerCommand", [&] {
         const int index = MarkerIndexOfRow(GetCurSel(IDC_MARKER_LIST));
         if (index < 0)
             return;
@@ -149,7 +139,7 @@ void CKLVMarkerDlg::OnMarkerCommand(int command)
 
 void CKLVMarkerDlg::OnApplyButton()
 {
-    Reported("CKLVMarkerDlg::OnApplyButton", [&] {
+    CKReported("CKLVMarkerDlg::OnApplyButton", [&] {
         if (markerList && (startMarker || stopMarker)) {
             CKFileInfo* raw = nullptr;
             CKUIThread::GetParam(raw);

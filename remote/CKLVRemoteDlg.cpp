@@ -4,6 +4,7 @@
 #include "framework/CKUIThread.h"
 #include "platform/Prompter.h"
 #include "platform/TcpSocket.h"
+#include "recording/CKReported.h"
 #include "remote/CKLVRemoteMgr.h"
 #include "resources/LVDialogTemplates.h"
 #include "resources/LVResourceIds.h"
@@ -14,17 +15,6 @@ using namespace res;
 
 constexpr int kAllow = static_cast<int>(RemoteMgrParam::AllowConnections);
 constexpr int kPort = static_cast<int>(RemoteMgrParam::TCPPortNumber);
-
-template <class Fn>
-void Reported(const char* method, Fn fn)
-{
-    try {
-        fn();
-    } catch (CKError* e) {
-        e->AddFunctionName(method);
-        e->ReportAndDelete();
-    }
-}
 
 } // namespace
 
@@ -64,7 +54,7 @@ void CKLVRemoteDlg::OnShowWindow(bool show)
 {
     if (!show || !gRemoteMgrThread)
         return;
-    Reported("CKLVRemoteDlg::OnShowWindow", [this] {
+    CKReported("CKLVRemoteDlg::OnShowWindow", [this] {
         CenterWindow();
         bool allow = false;
         gRemoteMgrThread->GetParam(allow, kAllow, 0);
@@ -83,7 +73,7 @@ void CKLVRemoteDlg::OnApplyButton()
 {
     if (!gRemoteMgrThread)
         return;
-    Reported("CKLVRemoteDlg::OnApplyButton", [this] {
+    CKReported("CKLVRemoteDlg::OnApplyButton", [this] {
         const std::optional<int> port = ParsePort(GetItemText(IDC_REMOTE_PORT).substr(0, 31));
         if (!port) {
             plat::MessageBoxRequest box;

@@ -70,7 +70,6 @@ CKLVSearchFileDlg::CKLVSearchFileDlg() : CKLVModelessDlg(ReadSearchFileTemplate(
 {
     Bind(IDC_SEARCH_FILE_BROWSE, plat::Notify::Clicked, [this] { OnBrowseButton(); });
     Bind(IDC_SEARCH_FILE_READ, plat::Notify::Clicked, [this] { OnReadButton(); });
-    Bind(IDC_SEARCH_FILE_PATH, plat::Notify::Changed, [this] { OnPathChanged(); });
 }
 
 CKLVSearchFileDlg::~CKLVSearchFileDlg() = default;
@@ -87,14 +86,6 @@ void CKLVSearchFileDlg::OnShowWindow(bool show)
         CenterWindow();
 }
 
-void CKLVSearchFileDlg::OnPathChanged()
-{
-    // The field holds a path of at most 259 characters.
-    const std::string text = GetItemText(IDC_SEARCH_FILE_PATH);
-    if (text.size() > kMaxPathLength)
-        SetItemText(IDC_SEARCH_FILE_PATH, text.substr(0, kMaxPathLength));
-}
-
 void CKLVSearchFileDlg::OnBrowseButton()
 {
     plat::FileDialogRequest request;
@@ -104,7 +95,7 @@ void CKLVSearchFileDlg::OnBrowseButton()
     request.pathMustExist = true;
     request.fileMustExist = true;
     if (std::optional<std::string> path = plat::Prompter::Current().FileDialog(request))
-        SetItemText(IDC_SEARCH_FILE_PATH, path->substr(0, kMaxPathLength));
+        SetItemText(IDC_SEARCH_FILE_PATH, *path);
 }
 
 CKLVSearchFileDlg::FileKind CKLVSearchFileDlg::FindKind(const char* path)

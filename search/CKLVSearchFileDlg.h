@@ -22,7 +22,6 @@ public:
         "Carrier Search Files|*.carsrch;*.bincarsrch|Standard Search Files|*.stdsrch|"
         "Waveform Search Files|*.wavsrch|Pulse Search Files|*.pulsrch;*.binpulsrch||";
     static constexpr const char* kNoKindText = "File is not of the correct format for any of the search types.";
-    static constexpr std::size_t kMaxPathLength = 259;
 
     // The kinds of result file, in the order they are tested.
     enum class FileKind { CarrierBinary, PulseBinary, CarrierText, Standard, Waveform, PulseText };
@@ -45,7 +44,4 @@ protected:
     bool OnInitDialog() override;
     void OnShowWindow(bool show) override;
     void OnOK() override { OnReadButton(); }
-
-private:
-    void OnPathChanged();
 };

@@ -492,7 +492,6 @@ const CKStandardSearch::ReferenceSet& CKStandardSearch::References(uint8_t bit, 
     if (!set.items.empty() && set.key == key && std::fabs(set.rate - rate) <= 1.0)
         return set;
     set.items.clear();
-    set.longest = 0;
     set.rate = rate;
     set.key = key;
     try {
@@ -520,8 +519,6 @@ void CKStandardSearch::MakeReferences(uint8_t bit, ReferenceSet& set)
             ref->sampleRate = refRate;
         }
         ref->energy = CKCorrelate::ComputeEnergy(ref->data, ref->numPoints);
-        if (ref->numPoints > set.longest)
-            set.longest = ref->numPoints;
         set.items.push_back(std::move(ref));
     };
     switch (bit) {

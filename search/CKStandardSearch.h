@@ -112,7 +112,6 @@ private:
         double rate = 0.0;
         std::vector<int32_t> key;
         std::vector<std::unique_ptr<Reference>> items;
-        int longest = 0;
     };
     using Block = const CKComplex*;
 

@@ -351,6 +351,43 @@ TEST(CKLVMainWndwCommands, MissingSettingsFilesShowTheirBoxAndPostNothing)
     EXPECT_EQ(calls[1].box.text, kFactoryMissing);
 }
 
+// A desktop without a program for PDF files: the document is asked for and
+// does not open; the boxes shown are kept.
+class NoViewer : public plat::Prompter {
+public:
+    std::vector<std::string> documents;
+    std::vector<plat::MessageBoxRequest> boxes;
+
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
+    {
+        boxes.push_back(request);
+        return plat::Answer::Ok;
+    }
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
+    bool OpenDocument(const std::string& path, const std::string&) override
+    {
+        documents.push_back(path);
+        return false;
+    }
+};
+
+TEST(CKLVMainWndwCommands, HelpWithoutAViewerNamesTheGuidesPath)
+{
+    Rig rig({});
+    NoViewer desktop;
+    plat::Prompter::Install(&desktop);
+    rig.Command(ID_HELP_HELP);
+    plat::Prompter::Install(&rig.prompter);
+    EXPECT_TRUE(rig.posts.Take().empty());
+    const std::string guide = plat::Sys::ProgramFolder() + "/920-LUMIVRA.pdf";
+    EXPECT_EQ(desktop.documents, std::vector<std::string>{guide});
+    ASSERT_EQ(desktop.boxes.size(), 1u);
+    EXPECT_EQ(desktop.boxes[0].caption, "CKLVMainWndw");
+    EXPECT_EQ(desktop.boxes[0].icon, plat::Icon::Warning);
+    EXPECT_NE(desktop.boxes[0].text.find("\"" + guide + "\""), std::string::npos) << desktop.boxes[0].text;
+}
+
 // ---- Arrange Plots ----
 
 TEST(CKLVMainWndwCommands, ArrangePlotsSizesTheFramesByWhatIsActive)

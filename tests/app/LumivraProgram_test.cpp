@@ -416,6 +416,20 @@ TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTim
         << "the Search Results dialog";
 }
 
+TEST(LumivraProgram, TheFactorySettingsBesideTheProgramAreAFreshStartsOwnSave)
+{
+    // Made with the program, for File > Preset: every worker that Preset
+    // reaches wrote its keys, with the values of a fresh start.
+    const std::string factory = std::string(LV_BINARY_DIR) + "/app/Lumivra Factory Settings.config";
+    ASSERT_TRUE(Exists(factory)) << "the build writes it beside the program";
+    const std::string text = lvtest::ReadWholeFile(factory);
+    for (const char* line : {"DataManager:Use separate IQ files = 0\n", "Playback:", "Search:",
+                             "SpgmManager:Spgm plot active = 1\n", "SpgmManager:PersSpec plot active = 1\n",
+                             "ViewSpgmManager:", "PlotManager:CurrTD plot active = 1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_FALSE(Exists(factory + ".part"));
+}
+
 TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)
 {
     // Every probe is driven by a LUMIVRA_ environment variable; the names

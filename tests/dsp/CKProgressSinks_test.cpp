@@ -61,7 +61,11 @@ TEST_F(CKPopupProgressSinkTest, APopUpPerComputationWhoseAbortReachesTheFlag)
     sink.ClearAbort();
     sink.SetProgressRange(2);
     CKProgressWnd* next = sink.GetPopup()->GetWindow();
-    ASSERT_NE(next, w);
+    // A fresh one, whatever memory it took: nothing of the aborted one's
+    // state, its own range.
+    EXPECT_FALSE(next->IsAborted());
+    EXPECT_EQ(next->GetMaxValue(), 2);
+    EXPECT_EQ(next->GetPercent(), 0);
     sink.SetProgress(2);
     EXPECT_EQ(next->GetPercent(), 100);
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return next->IsCreated(); }));

@@ -36,6 +36,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,11 @@ public:
     {
         std::lock_guard<std::mutex> hold(lock_);
         return delivered_[plot];
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        delivered_.clear();
     }
 
 protected:
@@ -617,6 +623,59 @@ TEST_F(PlotMgrPlaybackTest, APlayedRecordingReachesTheThreePlotsWithoutADeadlock
         EXPECT_DOUBLE_EQ(td->data->startTime, 598000 / 1e6) << "the last block";
         EXPECT_EQ(real.GetPlotMgr()->GetCurrFDPlot()->data->numPoints, 64);
     });
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(PlotMgrPlaybackTest, WhatARecallOrPresetMakesActiveIsWhatPlaybackFeeds)
+{
+    Open();
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("s.config");
+    lvtest::WriteWholeFile(file, "");
+    ASSERT_TRUE(CKSettingsMessage::Post(&real, MsgSaveSettings, file));
+    SyncWith(real);
+    const std::string saved = lvtest::ReadWholeFile(file);
+
+    // Each kind recalled on while it was off and off while it was on, by
+    // each path that reads a settings file.
+    const int plots[4] = {PlotCurrentTimeDomain, PlotCurrentSpectrum, PlotTDPowerHistogram, PlotFDPowerHistogram};
+    const char* const words[4] = {"CurrTD", "CurrFD", "CurrTDPwrHist", "CurrFDPwrHist"};
+    struct Case {
+        const char* how;
+        int32_t message;
+        intptr_t param2;
+        bool on[4];
+    };
+    const Case cases[] = {
+        {"recall", MsgRecallSettings, 0, {true, false, true, false}},
+        {"preset", MsgPreset, 0, {false, true, false, true}},
+        {"start-up recall", MsgRecallSettings, CKSettingsMessage::kRecallAtStartup, {true, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        std::string text = saved;
+        for (int i = 0; i < 4; ++i) {
+            real.PutMessage(c.on[i] ? MsgPlotDestroyPlot : MsgPlotCreatePlot, plots[i], 0);
+            text = std::regex_replace(text, std::regex(std::string(words[i]) + " plot active = [01]"),
+                                      std::string(words[i]) + " plot active = " + (c.on[i] ? "1" : "0"));
+        }
+        SyncWith(real);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(CKLVActivePlots::IsActive(plots[i]), !c.on[i]) << words[i];
+        lvtest::WriteWholeFile(file, text);
+        ASSERT_TRUE(CKSettingsMessage::Post(&real, c.message, file, c.param2));
+        SyncWith(real);
+        real.Clear();
+        Post(MsgSessionStart, 1);
+        ASSERT_TRUE(WaitForIdle());
+        SyncWith(real);
+        for (int i = 0; i < 4; ++i) {
+            bool exists = !c.on[i];
+            real.GetParam(exists, PlotMgrParamPlotExists, plots[i]);
+            EXPECT_EQ(exists, c.on[i]) << words[i] << " as Active Plots shows it";
+            EXPECT_EQ(real.Delivered(plots[i]), c.on[i] ? kBlocks : 0) << words[i];
+        }
+    }
     EXPECT_TRUE(Reported().empty());
 }
 

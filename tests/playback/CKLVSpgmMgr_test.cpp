@@ -28,6 +28,7 @@
 #include <atomic>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <thread>
 #include <mutex>
 #include <regex>
@@ -511,6 +512,37 @@ TEST_F(SpgmMgrTest, AZoomResumesPlaybackOnTheSpanAndTheMarkersOpenTheExport)
     EXPECT_TRUE(Reported().empty());
 }
 
+// The spectrogram manager's thread, counting the spectra it is handed per
+// plot before it serves them as the manager does.
+class CountingSpgmMgrThread : public CKLVSpgmMgrThread {
+public:
+    ~CountingSpgmMgrThread() override { StopThread(); }
+    int Delivered(int plot)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return delivered_[plot];
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        delivered_.clear();
+    }
+
+protected:
+    void OnMsgSetParam(CKGetSetData& r) override
+    {
+        if (r.paramType == SpgmMgrParamNewDataForward || r.paramType == SpgmMgrParamNewDataReverse) {
+            std::lock_guard<std::mutex> hold(lock_);
+            ++delivered_[r.index];
+        }
+        CKLVSpgmMgrThread::OnMsgSetParam(r);
+    }
+
+private:
+    std::mutex lock_;
+    std::map<int, int> delivered_;
+};
+
 // With the real playback session: every layout makes it refresh its point
 // counts, which come back as the spectrogram's size; and a whole run.
 class SpgmMgrPlaybackTest : public pbtest::PlaybackFixture {
@@ -539,7 +571,7 @@ protected:
     CKLVScrollingSpgmWndw& Window() { return *mgr.GetSpgmMgr()->GetScrollingSpgm(); }
 
     plat::TestBackend backend;
-    CKLVSpgmMgrThread mgr;
+    CountingSpgmMgrThread mgr;
 };
 
 TEST_F(SpgmMgrPlaybackTest, ALayoutRefreshesPlaybacksPointCounts)
@@ -623,6 +655,70 @@ TEST_F(SpgmMgrPlaybackTest, APlayedRecordingSavesStampedFilesIntoTheChosenFolder
     // stamp and rewrites that file, so there are fewer names than saves.
     EXPECT_GE(pers, 2);
     EXPECT_GE(scrl, 1);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SpgmMgrPlaybackTest, WhatARecallOrPresetMakesActiveIsWhatPlaybackFeeds)
+{
+    Post(MsgResetForNewFile, 0);
+    Set(PlaybackParam::AutoTimeIncrement, false);
+    SetDouble(PlaybackParam::TimeIncrement, 0.0005);
+    Set(PlaybackParam::AutoNumFreqPoints, false);
+    Set(PlaybackParam::NumFreqPoints, 64);
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("s.config");
+    lvtest::WriteWholeFile(file, "");
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgSaveSettings, file));
+    SyncWith(mgr);
+    const std::string saved = lvtest::ReadWholeFile(file);
+    ASSERT_NE(saved.find("SpgmManager:Spgm plot active = 1"), std::string::npos) << saved;
+    ASSERT_NE(saved.find("SpgmManager:PersSpec plot active = 1"), std::string::npos) << saved;
+
+    // Each kind recalled on while it was off and off while it was on, by
+    // each path that reads a settings file: Recall Settings, Preset and the
+    // recall at start-up. 1197 spectra per run (see the run above).
+    struct Case {
+        const char* how;
+        int32_t message;
+        intptr_t param2;
+        bool spgm, pers;
+    };
+    const Case cases[] = {
+        {"recall", MsgRecallSettings, 0, true, false},
+        {"preset", MsgPreset, 0, false, true},
+        {"start-up recall", MsgRecallSettings, CKSettingsMessage::kRecallAtStartup, true, true},
+        {"recall", MsgRecallSettings, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + (c.spgm ? " spectrogram on" : " spectrogram off") +
+                     (c.pers ? ", persistence on" : ", persistence off"));
+        // The other way first, as Active Plots sets it.
+        mgr.PutMessage(c.spgm ? MsgPlotDestroyPlot : MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
+        mgr.PutMessage(c.pers ? MsgPlotDestroyPlot : MsgPlotCreatePlot, PlotPersistenceSpectrum, 0);
+        SyncWith(mgr);
+        ASSERT_EQ(CKLVActivePlots::IsActive(PlotScrollingSpectrogram), !c.spgm);
+        ASSERT_EQ(CKLVActivePlots::IsActive(PlotPersistenceSpectrum), !c.pers);
+        std::string text = std::regex_replace(saved, std::regex("Spgm plot active = 1"),
+                                              std::string("Spgm plot active = ") + (c.spgm ? "1" : "0"));
+        text = std::regex_replace(text, std::regex("PersSpec plot active = 1"),
+                                  std::string("PersSpec plot active = ") + (c.pers ? "1" : "0"));
+        lvtest::WriteWholeFile(file, text);
+        ASSERT_TRUE(CKSettingsMessage::Post(&mgr, c.message, file, c.param2));
+        SyncWith(mgr);
+        bool exists = !c.spgm;
+        mgr.GetParam(exists, SpgmMgrParamPlotExists, PlotScrollingSpectrogram);
+        EXPECT_EQ(exists, c.spgm) << "as Active Plots shows it";
+        exists = !c.pers;
+        mgr.GetParam(exists, SpgmMgrParamPlotExists, PlotPersistenceSpectrum);
+        EXPECT_EQ(exists, c.pers) << "as Active Plots shows it";
+
+        mgr.Clear();
+        Post(MsgSessionStart, 1);
+        ASSERT_TRUE(WaitForIdle());
+        SyncWith(mgr);
+        EXPECT_EQ(mgr.Delivered(PlotScrollingSpectrogram), c.spgm ? 1197 : 0);
+        EXPECT_EQ(mgr.Delivered(PlotPersistenceSpectrum), c.pers ? 1197 : 0);
+    }
     EXPECT_TRUE(Reported().empty());
 }
 

@@ -18,6 +18,7 @@
 #include "plots/CKPlotType.h"
 #include "resources/LVPlaybackDlgTemplates.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -89,9 +90,9 @@ protected:
     }
 
     // The recording as a new input file, and the dialogs' owner.
-    void Open(bool withDisplays = true)
+    void Open(bool withDisplays = true, const CKFileInfo& info = pbtest::MakeInfo(kPoints, kRate, 100e6))
     {
-        data.info = pbtest::MakeInfo(kPoints, kRate, 100e6);
+        data.info = info;
         data.samplesHeld = kPoints;
         StartAll(withDisplays);
         Post(MsgResetForNewFile, 0);
@@ -253,6 +254,38 @@ TEST_F(PlaybackPagesTest, ARecalledPersistenceSurvivesAnApply)
     SheetButton(plat::IdOk);
     EXPECT_EQ(Record<FreqSettings>(PlaybackParam::FreqSettingsRecord).persistence, 3);
     EXPECT_FALSE(Visible(owner->sheet));
+}
+
+TEST_F(PlaybackPagesTest, ARealSampleRecordingShowsTheLimitsItPlaysWithoutABox)
+{
+    // As a WARP recording describes itself: real samples at 10 Msps, centre
+    // 0, span the sample rate. It plays 0 to 5 MHz.
+    CKFileInfo real = pbtest::MakeInfo(kPoints, kRate, 0.0, kRate);
+    real.isComplex = 0;
+    Open(true, real);
+    ShowSheet();
+    EXPECT_DOUBLE_EQ(std::stod(Text(Freq(), IDC_PBF_START)), 0.0);
+    EXPECT_EQ(Text(Freq(), IDC_PBF_STOP), "5.000000");
+    EXPECT_EQ(Text(Freq(), IDC_PBF_SPAN), "5.000000");
+    EXPECT_EQ(Text(Freq(), IDC_PBF_CENTER), "2.500000");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Beeps(), 0);
+
+    // Shown again, and the automatic limits chosen afresh: the same.
+    ShowSheet();
+    Click(Freq(), IDC_PBF_AUTO_LIMITS);
+    Click(Freq(), IDC_PBF_AUTO_LIMITS);
+    OnOwner([&] { EXPECT_EQ(Freq()->GetCheck(IDC_PBF_AUTO_LIMITS), 1); });
+    EXPECT_EQ(Text(Freq(), IDC_PBF_STOP), "5.000000");
+    EXPECT_EQ(Text(Freq(), IDC_PBF_CENTER), "2.500000");
+    SheetButton(plat::IdApply);
+    const FreqSettings f = Record<FreqSettings>(PlaybackParam::FreqSettingsRecord);
+    EXPECT_TRUE(f.autoFreqLimits);
+    EXPECT_DOUBLE_EQ(f.startFreq, 0.0);
+    EXPECT_DOUBLE_EQ(f.stopFreq, 5e6);
+    EXPECT_EQ(Text(Freq(), IDC_PBF_STOP), "5.000000");
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Beeps(), 0);
 }
 
 // ---- the Time page ----
@@ -547,6 +580,20 @@ TEST_F(PlaybackPagesTest, SavePlaybackFilesRaisesAShortIntervalAndChecksTheFolde
     Click(dlg, IDC_SPF_APPLY);
     EXPECT_EQ(Beeps(), 1);
     EXPECT_FALSE(Visible(dlg));
+
+    // A deep folder, 321 characters, is taken whole.
+    std::string deep = dir.path;
+    while (deep.size() < 321)
+        deep += "/" + std::string(std::min<std::size_t>(40, 321 - deep.size() - 1), 'd');
+    ASSERT_EQ(deep.size(), 321u);
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    OnOwner([&] { dlg->ShowWindow(true); });
+    Type(dlg, IDC_SPF_DIRECTORY, deep);
+    Click(dlg, IDC_SPF_APPLY);
+    EXPECT_EQ(Boxes().size(), 1u) << "no second box";
+    EXPECT_FALSE(Visible(dlg));
+    playback.GetParam(name, static_cast<int>(PlaybackParam::SaveDirectoryName));
+    EXPECT_EQ(name, deep);
 
     // Browse puts the chosen file's folder in the edit.
     OnOwner([&] { dlg->ShowWindow(true); });

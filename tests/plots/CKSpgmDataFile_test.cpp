@@ -230,6 +230,14 @@ TEST(CKSpgmDataFileTest, CraftedAndTruncatedHeadersAreRejectedBeforeAnyRow)
         },
         "Error creating scrolling spectrogram data file\n \"" + dir.File("no/such/folder.scrlspgm") +
             "\"."));
+    // A deep path is named whole.
+    const std::string deep = dir.File(std::string(150, 'd') + "/" + std::string(150, 'e') + "/none.persspec");
+    EXPECT_TRUE(lvtest::RaisesError(
+        [&] {
+            CKSpgmDataFile::ReadPersistence(deep.c_str(), [](const CKPersSpecFileHeader&) {},
+                                            [](int, const plat::Rgb*, int) {});
+        },
+        "Error opening persistence spectrum data file\n \"" + deep + "\"."));
 }
 
 TEST(CKSpgmDataFileTest, PeriodicNamesCarryTheTimeStamp)

@@ -1,7 +1,11 @@
 // Errors leave a reader's method with its name on the call stack, a failed
-// allocation of the library as the error with code 1.
+// allocation of the library as the error with code 1; a dialog's handler
+// reports its error and goes no further.
 
 #include "recording/CKErrorTrace.h"
+
+#include "common/ShellHarness.h"
+#include "recording/CKReported.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +42,23 @@ TEST(CKErrorTraceTest, ErrorsLeaveWithTheMethodsName)
         EXPECT_STREQ(error->GetCallStack(), c.callStack) << c.what;
     }
     EXPECT_EQ(CKTraced("CKTIQFile::ReadFromFile", [] { return 7; }), 7);
+}
+
+class CKReportedTest : public lvtest::ShellTest {};
+
+TEST_F(CKReportedTest, AHandlersErrorIsReportedOnceAndGoesNoFurther)
+{
+    int steps = 0;
+    CKReported("CKLVInputDlg::OnApplyButton", [&] {
+        ++steps;
+        throw new CKError("No input file selected.", "CKLVDataMgr::SetFileName");
+        ++steps;
+    });
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(Reported(), std::vector<std::string>{"No input file selected."});
+    CKReported("CKLVInputDlg::OnApplyButton", [&] { ++steps; });
+    EXPECT_EQ(steps, 2);
+    EXPECT_EQ(Reported().size(), 1u) << "nothing raised, nothing shown";
 }
 
 } // namespace

@@ -122,6 +122,34 @@ protected:
     CKLVExportDlg* dlg = nullptr;
 };
 
+TEST(ExportDlgNames, TheFilterAndTheSessionReadTheFileNamesOwnExtension)
+{
+    // A folder whose name carries an extension of its own: the chosen
+    // filter's extension still goes on, and the session writes the format
+    // the filter stands for.
+    struct Case {
+        const char* typed;
+        int filter;
+        const char* shown;
+        ExportFormat written;
+    };
+    const Case cases[] = {
+        {"my.kiq.d/rec", 2, "my.kiq.d/rec.kiq", ExportFormat::KIQ},
+        {"a.TIQ/rec", 3, "a.TIQ/rec.tiq", ExportFormat::TIQ},
+        {"x.mat.y/rec", 4, "x.mat.y/rec.mat", ExportFormat::MAT},
+        {"old.wdf/rec", 5, "old.wdf/rec.wdf", ExportFormat::WARP},
+        {"notes.txt/rec", 7, "notes.txt/rec.txt", ExportFormat::Text},
+        {"my.kiq.d/rec.KIQ", 2, "my.kiq.d/rec.KIQ", ExportFormat::KIQ},
+        {"my.tiq.d/rec.mat", 3, "my.tiq.d/rec.mat.tiq", ExportFormat::TIQ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::string shown = CKLVExportDlg::WithFilterExtension(c.typed, c.filter);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(CKLVExportSession::FormatOfName(shown), c.written);
+    }
+}
+
 TEST_F(ExportDlgTest, TheChosenFilterAppendsItsExtension)
 {
     struct Case {
@@ -221,11 +249,22 @@ TEST_F(ExportDlgTest, ShowingTheDialogShowsTheTimesInTheirUnits)
     EXPECT_EQ(Text(IDC_EXPORT_STOP_UNITS), "msec");
     EXPECT_EQ(Check(IDC_EXPORT_ALL_TIME), 0) << "the marker span is offered";
 
-    // A spectrogram manager that cannot give them: the session's times, quietly.
-    Show(true);
+    EXPECT_TRUE(Boxes().empty());
+
+    // A spectrogram manager that cannot give them: its error is reported,
+    // and the session's times are offered.
+    {
+        MarkerSpgm spgm(0.8, 0.3);
+        spgm.StopThread();
+        CKUIThread* before = gSpgmMgrThread;
+        gSpgmMgrThread = &spgm;
+        Show(true);
+        gSpgmMgrThread = before;
+    }
     EXPECT_EQ(Text(IDC_EXPORT_STOP_TIME), "2.500000000");
     EXPECT_EQ(Check(IDC_EXPORT_ALL_TIME), 1);
-    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Processing Error: " + std::string(CKThreadQueue::kNotServingText) +
+                                                "\n\nWould you like to write the error details to a file?"});
 }
 
 TEST_F(ExportDlgTest, ExportRefusesWhatIsMissingOrWrongAndStartsNothing)

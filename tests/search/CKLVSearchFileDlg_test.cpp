@@ -14,6 +14,8 @@
 #include "search/CKStandardSearchResultList.h"
 #include "search/CKWaveformSearchResultList.h"
 
+#include <filesystem>
+
 namespace {
 
 using lvtest::Served;
@@ -233,7 +235,7 @@ TEST_F(SearchFileDlgTest, ReadingIsRefusedWhileASearchWritesThatKind)
     EXPECT_EQ(Read(path), ShownCarrier());
 }
 
-TEST_F(SearchFileDlgTest, BrowseFillsThePathAndAnOverlongPathIsCut)
+TEST_F(SearchFileDlgTest, BrowseFillsThePathAndADeepPathIsTakenWhole)
 {
     prompter.PushPath(dir.File("chosen.stdsrch"));
     OnDlg([&] { host->dlg->ShowWindow(true); });
@@ -248,8 +250,20 @@ TEST_F(SearchFileDlgTest, BrowseFillsThePathAndAnOverlongPathIsCut)
     ASSERT_TRUE(host->dlg->SimulateClick(IDC_SEARCH_FILE_BROWSE));
     OnDlg([&] { EXPECT_EQ(host->dlg->GetItemText(IDC_SEARCH_FILE_PATH), dir.File("chosen.stdsrch")); });
 
-    ASSERT_TRUE(host->dlg->SimulateText(IDC_SEARCH_FILE_PATH, std::string(300, 'a')));
-    OnDlg([&] { EXPECT_EQ(host->dlg->GetItemText(IDC_SEARCH_FILE_PATH), std::string(259, 'a')); });
+    // A file whose path is longer than 259 characters, chosen and typed.
+    std::string deep = dir.path;
+    while (deep.size() < 300)
+        deep += "/" + std::string(40, 'd');
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    const std::string file = deep + "/found.binpulsrch";
+    lvtest::WriteFile(file, lvtest::PulseBinary({ThePulse()}));
+    prompter.PushPath(file);
+    ASSERT_TRUE(host->dlg->SimulateClick(IDC_SEARCH_FILE_BROWSE));
+    OnDlg([&] { EXPECT_EQ(host->dlg->GetItemText(IDC_SEARCH_FILE_PATH), file); });
+    lvtest::WritePulseResults(SearchResultPulse, {});
+    EXPECT_EQ(Read(file), ShownPulse());
+    EXPECT_EQ(lvtest::ReadPulseResults(SearchResultPulse).size(), 1u);
+    EXPECT_TRUE(Reported().empty());
 }
 
 // The dialog and the real result thread: a file read is shown.
