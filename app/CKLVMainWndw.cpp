@@ -2,6 +2,7 @@
 
 #include "app/CKLVAboutDlg.h"
 #include "app/CKLVApp.h"
+#include "app/CKLVUIMgr.h"
 #include "framework/CKAppState.h"
 #include "framework/CKDialogType.h"
 #include "framework/CKError.h"
@@ -87,6 +88,8 @@ void Broadcast(int32_t id, const std::string& file, bool withRemote, intptr_t pa
 void RecallThroughUIMgr(int32_t id, const std::string& file, bool withRemote, intptr_t param2 = 0)
 {
     if (CKSettingsMessage::Post(gUIMgrThread, id, file, param2))
+        return;
+    if (CKLVUIMgr::RefuseForeignSettingsFile(file))
         return;
     Broadcast(id, file, withRemote, param2);
 }

@@ -6,6 +6,7 @@
 #include "framework/CKSaveFileDialog.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
+#include "framework/CKUserMessage.h"
 #include "platform/Prompter.h"
 #include "platform/Window.h"
 #include "recording/CKLVExportDlg.h"
@@ -261,6 +262,33 @@ void CKLVUIMgr::DoRecallSettingsDialog()
     }
 }
 
+const std::vector<std::string>& CKLVUIMgr::SettingsKeyPrefixes()
+{
+    // Playback session, data manager, remote manager, search session,
+    // spectrogram manager, plot manager and view-spectrogram manager; the
+    // export session keeps none.
+    static const std::vector<std::string> prefixes = {"Playback:",   "DataManager:", "RemoteManager:",
+                                                      "Search:",     "SpgmManager:", "PlotManager:",
+                                                      "ViewSpgmManager:"};
+    return prefixes;
+}
+
+bool CKLVUIMgr::RefuseForeignSettingsFile(const std::string& fileName)
+{
+    try {
+        CKAppState::ScopedFile target(fileName);
+        if (CKAppState::HoldsKeyWithPrefix(SettingsKeyPrefixes()))
+            return false;
+        const std::string text =
+            "The file \"" + CKAppState::GetEffectiveFileName() + "\" holds no Lumivra settings. Nothing was recalled.";
+        CKUserMessage(text.c_str()).Show();
+        return true;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKLVUIMgr::RefuseForeignSettingsFile");
+        throw;
+    }
+}
+
 void CKLVUIMgr::Broadcast(int messageId, const std::string& fileName)
 {
     for (CKUIThread* w : {gPlaybackSessionThread, gDataMgrThread, gRemoteMgrThread, gSearchSessionThread,
@@ -300,6 +328,8 @@ void CKLVUIMgr::RecallDataMgrFirst(int messageId, const std::string& fileName, i
     try {
         if (messageId != MsgRecallSettings && messageId != MsgPreset)
             throw new CKError("Coding error: only a recall or a preset goes to the data manager first.");
+        if (RefuseForeignSettingsFile(fileName))
+            return;
         CKError* waitError = nullptr;
         if (CKSettingsMessage::Post(gDataMgrThread, messageId, fileName, param2)) {
             try {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CKGetSetData;
 class CKLVExportDlg;
@@ -86,6 +87,15 @@ public:
     // on the UI manager's thread, never the GUI thread. Another id is a coding
     // error.
     void RecallDataMgrFirst(int messageId, const std::string& fileName, intptr_t param2 = 0);
+
+    // The component prefixes of the keys that the settings threads keep.
+    static const std::vector<std::string>& SettingsKeyPrefixes();
+    // A file that holds no key of this program (a picture renamed ".config")
+    // would have every thread take each of its settings as missing, and a
+    // missing "plot active" turns that plot off. Such a file is refused with
+    // a message that names it, before any thread recalls from it: true when
+    // refused. A file that cannot be read raises the store's open error.
+    static bool RefuseForeignSettingsFile(const std::string& fileName);
 
     // `path` with ".config" appended unless it already ends in exactly that
     // (the comparison is case-sensitive).

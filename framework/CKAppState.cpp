@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <unistd.h>
 
 const char* const CKAppState::kSettingsFileName = "Lumivra settings.txt";
@@ -351,6 +352,53 @@ void CKAppState::SetValue(const char* key, const CKPoint& value)
 bool CKAppState::FindValueString(const char* key, std::string& rest)
 {
     return FindRest(key, rest, "CKAppState::FindValueString");
+}
+
+bool CKAppState::HoldsKeyWithPrefix(const std::vector<std::string>& prefixes)
+{
+    const char* method = "CKAppState::HoldsKeyWithPrefix";
+    std::lock_guard<std::mutex> lock(gStateLock);
+    std::string fileName;
+    if (!TargetFile(fileName))
+        Raise("Null pointer to input file name.", method);
+    FileCloser f;
+    f.file = std::fopen(fileName.c_str(), "r");
+    if (!f.file)
+        RaiseForFile("Error opening state file", fileName, method);
+    // Each line's first characters, judged when the line ends.
+    auto isSetting = [&prefixes](std::string_view line) {
+        for (const std::string& prefix : prefixes) {
+            if (prefix.empty() || line.substr(0, prefix.size()) != prefix)
+                continue;
+            const std::size_t equals = line.find('=', prefix.size());
+            if (equals == std::string_view::npos)
+                continue;
+            bool printable = true, blank = true;
+            for (char c : line.substr(prefix.size(), equals - prefix.size())) {
+                printable = printable && c >= 0x20 && c <= 0x7e;
+                blank = blank && c == ' ';
+            }
+            if (printable && !blank)
+                return true;
+        }
+        return false;
+    };
+    constexpr std::size_t kLineStart = 1023;
+    std::string head;
+    char block[16384];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, f.file)) > 0) {
+        for (std::size_t i = 0; i < got; ++i) {
+            if (block[i] == '\n') {
+                if (isSetting(head))
+                    return true;
+                head.clear();
+            } else if (head.size() < kLineStart) {
+                head += block[i];
+            }
+        }
+    }
+    return isSetting(head);
 }
 
 bool CKAppState::GetValue(const char* key, bool& value)

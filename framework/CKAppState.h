@@ -68,6 +68,7 @@
 #include "framework/CKGeometry.h"
 
 #include <string>
+#include <vector>
 
 class CKDateTime;
 
@@ -146,6 +147,15 @@ public:
     // the first matching line, from right after the key to and including its
     // line feed (" = 5025\n"). An empty key finds nothing.
     static bool FindValueString(const char* key, std::string& rest);
+
+    // True when some line of the file is a setting whose key is one of
+    // `prefixes` followed by an item name: the line starts with the prefix,
+    // and printable text that is not only blanks stands between it and the
+    // first '=' ("Playback:RBW = 1000" for "Playback:"). Only the first 1023
+    // characters of a line are looked at, so a file that is no settings file
+    // (a picture, a recording) is read once in small pieces. A file that
+    // cannot be opened raises "Error opening state file \"<path>\"".
+    static bool HoldsKeyWithPrefix(const std::vector<std::string>& prefixes);
 
     // Appends "key = valueText" with the value text as given (no quotes); for
     // value kinds built outside the framework, such as the date-time.

@@ -2,7 +2,9 @@
 
 #include "platform/Gui.h"
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 
 namespace plat {
 
@@ -25,6 +27,40 @@ std::string Trim(const std::string& s)
         return std::string();
     std::size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
+}
+
+// The patterns of a filter entry: separated by ';' (and blanks, which no
+// pattern can hold for Qt), each once.
+std::vector<std::string> SplitPatterns(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::string pattern;
+    for (char c : text + ';') {
+        if (c == ';' || c == ' ' || c == '\t') {
+            // "*.*" means every file where these filters come from; to Qt it
+            // means only names with a point.
+            if (pattern == "*.*")
+                pattern = "*";
+            if (!pattern.empty() && std::find(out.begin(), out.end(), pattern) == out.end())
+                out.push_back(pattern);
+            pattern.clear();
+        } else {
+            pattern += c;
+        }
+    }
+    return out;
+}
+
+// The description without the patterns it shows itself: a last parenthesised
+// group that holds a wildcard.
+std::string DescriptionLabel(const std::string& desc)
+{
+    if (desc.empty() || desc.back() != ')')
+        return desc;
+    const std::size_t open = desc.rfind('(');
+    if (open == std::string::npos || desc.find('*', open) == std::string::npos)
+        return desc;
+    return Trim(desc.substr(0, open));
 }
 
 } // namespace
@@ -73,20 +109,25 @@ std::string ConvertFilter(const std::string& filter)
     std::string out;
     for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
         std::string desc = Trim(parts[i]);
-        std::string patterns = parts[i + 1];
         if (desc.empty())
             break; // the "||" that ends the list
-        // Qt separates patterns with spaces, the filter form with ';'.
-        for (char& c : patterns)
-            if (c == ';')
-                c = ' ';
-        patterns = Trim(patterns);
+        // Qt takes the patterns from the description's last parentheses and
+        // splits them at blanks only, so a description that shows its own
+        // patterns ("IQ Files (*.kiq;*.tiq)", "(*.carsrch, *.bincarsrch)")
+        // would reach it as one pattern that matches nothing. The pattern
+        // part is what filters; the description shows exactly that.
+        std::string patterns;
+        for (const std::string& pattern : SplitPatterns(parts[i + 1])) {
+            if (!patterns.empty())
+                patterns += ' ';
+            patterns += pattern;
+        }
+        if (patterns.empty())
+            patterns = "*";
         if (!out.empty())
             out += ";;";
-        if (desc.find('(') != std::string::npos && desc.find(')') != std::string::npos)
-            out += desc;
-        else
-            out += desc + " (" + patterns + ")";
+        const std::string label = DescriptionLabel(desc);
+        out += (label.empty() ? "" : label + " ") + "(" + patterns + ")";
     }
     return out;
 }

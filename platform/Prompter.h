@@ -121,7 +121,11 @@ public:
     static void Install(Prompter* prompter);
 };
 
-// The filter turned into Qt's form: "Text Files (*.txt)" entries joined by ";;".
+// The filter turned into Qt's form: "Text Files (*.txt)" entries joined by
+// ";;". Each entry shows the patterns of its pattern part, separated by
+// blanks, in place of any the description shows itself ("IQ Files
+// (*.kiq;*.bin)|*.kiq;*.bin" becomes "IQ Files (*.kiq *.bin)"); "*.*" becomes
+// "*", every file.
 std::string ConvertFilter(const std::string& filter);
 
 // The answer a box gets when it is closed without a choice.

@@ -78,6 +78,8 @@ std::optional<FileChoice> QtPrompter::ChooseFile(const FileDialogRequest& reques
         QStringList filters =
             QString::fromStdString(ConvertFilter(request.filter)).split(";;", Qt::SkipEmptyParts);
         QFileDialog dialog(nullptr, QString(), QString::fromStdString(request.initialFolder));
+        // Qt's own dialog on every desktop: the one whose filtering is tested.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         dialog.setNameFilters(filters);
         if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
             dialog.selectNameFilter(filters[request.filterIndex - 1]);

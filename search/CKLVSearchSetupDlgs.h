@@ -120,7 +120,8 @@ private:
 class CKLVWaveformSearchDlg : public CKLVSearchDlg {
 public:
     static constexpr const char* kNoFile = "No waveform file selected. Please select a file.";
-    static constexpr const char* kFilter = "IQ Files (*.kiq;*.tiq)|*.kiq;*.tiq||";
+    // With "All Files", as the program's other Browse dialogs have.
+    static constexpr const char* kFilter = "IQ Files (*.kiq;*.tiq)|*.kiq;*.tiq|All Files (*.*)|*.*||";
 
     CKLVWaveformSearchDlg();
     ~CKLVWaveformSearchDlg() override;

@@ -6,6 +6,11 @@
 #include "framework/CKAppState.h"
 #include "framework/CKSettingsMessage.h"
 #include "platform/Event.h"
+#include "platform/ImageFile.h"
+#include "platform/Picture.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVPlotMgrWndw.h"
+#include "plots/CKPlotType.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
 #include "search/CKLVSearchFileDlg.h"
@@ -14,6 +19,7 @@
 #include "resources/LVResourceIds.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 
@@ -415,6 +421,118 @@ TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(lines, expected);
     }
+}
+
+// A picture renamed ".config" holds no key of this program. Read as settings,
+// every setting would be missing, and a plot whose "plot active" is missing
+// goes off. Every way a recall starts shows a message that names the file
+// instead, and no thread is told to recall from it, so the plots stay as
+// they were. A file with one key of the program among anything else is a
+// settings file with the other keys missing, and is recalled as before.
+TEST(CKLVUIMgrRecall, AFileWithoutAnyKeyOfTheProgramIsRefusedAndThePlotsStay)
+{
+    SettingsFilesLock files;
+    Rig rig({"", {"UIMgr", "PlotMgr"}, true});
+    CKLVPlotMgrThread plots;
+    gPlotMgrThread = &plots;
+    ASSERT_TRUE(plots.StartThread());
+    CKLVUIMgrThread ui;
+    gUIMgrThread = &ui;
+    ASSERT_TRUE(ui.StartThread());
+
+    lvtest::TempFolder dir;
+    const std::string picture = dir.File("Lumivra Settings.config");
+    ASSERT_TRUE(plat::SaveImageFile(plat::Picture(64, 48, plat::MakeRgb(20, 200, 40)), picture, plat::ImageFormat::Png));
+    ASSERT_EQ(lvtest::ReadWholeFile(picture).substr(1, 3), "PNG");
+    for (const std::string& f : {SettingsFilesLock::StartupFile(), SettingsFilesLock::FactoryFile()})
+        std::filesystem::copy_file(picture, f, std::filesystem::copy_options::overwrite_existing);
+
+    // Which plots of the "2D Plots" frame are there; the request is served
+    // behind everything put before it.
+    auto shownPlots = [&] {
+        std::vector<int> out;
+        for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum, PlotTDPowerHistogram,
+                         PlotFDPowerHistogram}) {
+            bool exists = false;
+            plots.GetParam(exists, PlotMgrParamPlotExists, plot);
+            if (exists)
+                out.push_back(plot);
+        }
+        return out;
+    };
+    auto serveAll = [&] {
+        ui.SetParam(0, 1, 0);
+        rig.SyncAll();
+        plat::Gui::ProcessPending();
+    };
+    auto recallsSent = [&] {
+        std::vector<Posted> out;
+        for (const Posted& p : rig.posts.Take())
+            if (p.to != "UIMgr" && (p.id == MsgRecallSettings || p.id == MsgPreset || p.id == MsgResetForNewFile))
+                out.push_back(p);
+        return out;
+    };
+    auto boxesSince = [&](std::size_t from) {
+        std::vector<std::string> out;
+        const auto calls = rig.prompter.Calls();
+        for (std::size_t i = from; i < calls.size(); ++i)
+            if (calls[i].kind == plat::ScriptedPrompter::Call::Box)
+                out.push_back(calls[i].box.caption + ": " + calls[i].box.text);
+        return out;
+    };
+    const std::vector<int> before = shownPlots();
+    ASSERT_EQ(before, (std::vector<int>{PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum}));
+
+    struct Case {
+        const char* name;
+        std::string file;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"Recall Settings...", picture,
+         [&] {
+             rig.prompter.PushPath(picture);
+             ASSERT_TRUE(ui.PutMessage(MsgShowDialog, static_cast<int>(DialogType::RecallSettings), 0));
+         }},
+        {"a remote System:Recall", picture,
+         [&] {
+             CKAppState::SetFileName(picture.c_str());
+             ASSERT_TRUE(CKSettingsMessage::Post(&ui, MsgRecallSettings, picture));
+         }},
+        {"Recall Startup Settings", SettingsFilesLock::StartupFile(),
+         [&] { rig.Command(res::ID_FILE_RECALL_STARTUP_SETTINGS); }},
+        {"the recall at start-up", SettingsFilesLock::StartupFile(),
+         [&] {
+             ASSERT_TRUE(CKSettingsMessage::Post(&ui, MsgRecallSettings, SettingsFilesLock::StartupFile(),
+                                                 CKSettingsMessage::kRecallAtStartup));
+         }},
+        {"Preset", SettingsFilesLock::FactoryFile(), [&] { rig.Command(res::ID_FILE_PRESET); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recallsSent();
+        const std::size_t calls = rig.prompter.CallCount();
+        c.start();
+        serveAll();
+        EXPECT_EQ(boxesSince(calls), std::vector<std::string>{"Information: The file \"" + c.file +
+                                                               "\" holds no Lumivra settings. Nothing was recalled."});
+        EXPECT_EQ(recallsSent(), std::vector<Posted>{});
+        EXPECT_EQ(shownPlots(), before);
+    }
+
+    // One key of the program behind the picture's bytes: recalled, and the
+    // plots whose keys are missing go off as they do for any settings file.
+    lvtest::WriteWholeFile(picture, lvtest::ReadWholeFile(picture) + "\nPlotManager:Input plot active = 1\n");
+    recallsSent();
+    const std::size_t calls = rig.prompter.CallCount();
+    ASSERT_TRUE(CKSettingsMessage::Post(&ui, MsgRecallSettings, picture));
+    serveAll();
+    EXPECT_EQ(boxesSince(calls), std::vector<std::string>{});
+    EXPECT_FALSE(recallsSent().empty());
+    EXPECT_EQ(shownPlots(), std::vector<int>{PlotTimeOverview});
+
+    ui.StopThread();
+    plots.StopThread();
 }
 
 } // namespace

@@ -293,6 +293,49 @@ TEST_F(CKAppStateTest, ResetContentsEmptiesAndNullNameKeepsTheFile)
     EXPECT_TRUE(CKAppState::FileExists());
 }
 
+TEST_F(CKAppStateTest, TellsAFileWithAKeyOfGivenPrefixesFromAnyOtherFile)
+{
+    // The start of a PNG file: signature, then the IHDR chunk of a 2x2 image.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0\xfd\xd4\x9a\x73", 33);
+    const std::string longLine(5000, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"a saved line", "Playback:RBW = 1000\n", true},
+        {"any prefix of the list, any item", "Other:x = 1\nSearch:Carrier:On = 1\n", true},
+        {"blanks before '=', no value", "Playback:Save persspec   =\n", true},
+        {"a line feed after a carriage return", "\r\nPlaybackX = 1\r\nPlayback:RBW = 1000\r\n", true},
+        {"the last line without its line feed", "junk\nPlayback:RBW = 1000", true},
+        {"behind a PNG and a NUL", png + std::string(1, '\0') + "\nPlayback:RBW = 1\n", true},
+        {"behind a line far longer than a line buffer", longLine + "\nPlayback:RBW = 1\n", true},
+        {"an empty file", "", false},
+        {"a PNG", png + std::string(3000, '\0') + "IEND\xae\x42\x60\x82", false},
+        {"a prefix with no item", "Playback: = 1\nPlayback:   = 2\n", false},
+        {"a prefix with no '='", "Playback:RBW 1000\n", false},
+        {"another component", "Playbacks:RBW = 1\nplayback:RBW = 1\nPlayback = 1\n", false},
+        {"not at the start of a line", " Playback:RBW = 1\nvalue Playback:RBW = 1\n", false},
+        {"a control character in the item", "Playback:R\x01W = 1\n", false},
+        // Where a reader in pieces of 1023 characters starts a new piece.
+        {"a prefix inside a long line, at a piece's start", std::string(1023, 'x') + "Playback:RBW = 1\n" +
+                                                                 std::string(2046, 'y') + "Search:On = 1\n",
+         false},
+    };
+    const std::vector<std::string> prefixes = {"Playback:", "Search:"};
+    for (const Case& c : cases) {
+        UseFileText(c.text);
+        EXPECT_EQ(CKAppState::HoldsKeyWithPrefix(prefixes), c.holds) << c.what;
+    }
+    EXPECT_FALSE(CKAppState::HoldsKeyWithPrefix({})) << "no prefixes";
+
+    const std::string missing = folder.File("missing.config");
+    CKAppState::SetFileName(missing.c_str());
+    EXPECT_TRUE(RaisesError([&] { CKAppState::HoldsKeyWithPrefix(prefixes); },
+                            "Error opening state file \"" + missing + "\"", "CKAppState::HoldsKeyWithPrefix"));
+}
+
 TEST(CKAppStateNamesTest, FilesInTheProgramFolder)
 {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -15,10 +15,22 @@ TEST(PrompterTest, FilterConversion)
     };
     const Case cases[] = {
         {"Text Files (*.txt)|*.txt||", "Text Files (*.txt)"},
+        // "*.*" is every file, also one without a point.
         {"Settings Files (*.config)|*.config|All Files (*.*)|*.*||",
-         "Settings Files (*.config);;All Files (*.*)"},
+         "Settings Files (*.config);;All Files (*)"},
         {"Images|*.bmp;*.png||", "Images (*.bmp *.png)"},
         {"Data (*.csv)|*.csv", "Data (*.csv)"},
+        // Patterns shown in the description reach Qt separated by blanks,
+        // the ones the pattern part holds.
+        {"IQ Files (*.kiq;*.tiq;*.bin)|*.kiq;*.tiq;*.bin|All Files (*.*)|*.*||",
+         "IQ Files (*.kiq *.tiq *.bin);;All Files (*)"},
+        {"Carrier Search Files (*.carsrch, *.bincarsrch)|*.carsrch;*.bincarsrch||",
+         "Carrier Search Files (*.carsrch *.bincarsrch)"},
+        {"Old (*.dat)|*.kiq; *.tiq ;;*.kiq||", "Old (*.kiq *.tiq)"},
+        // Parentheses without a wildcard belong to the description.
+        {"Text (tab separated)|*.txt||", "Text (tab separated) (*.txt)"},
+        {"(*.txt)|*.txt||", "(*.txt)"},
+        {"Anything||", "Anything (*)"},
         {"", ""},
         {"||", ""},
     };

@@ -225,7 +225,7 @@ TEST_F(QtBackendTest, FileDialogsKeepTheirFilterSuffixAndExistenceRules)
     // file that is replaced.
     EXPECT_EQ(saved, (plat::FileChoice{dir.File("old.config"), 1}));
     ASSERT_EQ(seen.size(), 4u);
-    EXPECT_EQ(seen[0], "open:All Files (*.*):" + dir.path);
+    EXPECT_EQ(seen[0], "open:All Files (*):" + dir.path);
     EXPECT_NE(seen[1].find("missing.config"), std::string::npos) << seen[1];
     EXPECT_EQ(seen[2], "save:Settings Files (*.config)");
     EXPECT_EQ(seen[3], "box:old.config already exists.\nDo you want to replace it?");

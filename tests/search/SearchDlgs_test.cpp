@@ -505,7 +505,8 @@ TEST_F(SearchDlgTest, WaveformNeedsAFileAndSetsTheDataManagersWaveform)
     Click(dlg, IDC_WS_BROWSE);
     const auto browse = prompter.Calls().back();
     EXPECT_EQ(browse.kind, plat::ScriptedPrompter::Call::OpenFile);
-    EXPECT_EQ(browse.file.filter, "IQ Files (*.kiq;*.tiq)|*.kiq;*.tiq||");
+    EXPECT_EQ(browse.file.filter, "IQ Files (*.kiq;*.tiq)|*.kiq;*.tiq|All Files (*.*)|*.*||");
+    EXPECT_EQ(browse.file.filterIndex, 1);
     EXPECT_TRUE(browse.file.fileMustExist);
     EXPECT_EQ(Text(dlg, IDC_WS_FILE_NAME), "/data/burst.tiq");
     Type(dlg, IDC_WS_FREQ_SHIFT, "-1.5k");
