@@ -214,8 +214,8 @@ bool CKLVRemoteTCPThread::Send(std::string_view text)
         case SocketStatus::Closed:
         case SocketStatus::NotConnected:
         case SocketStatus::Failed:
-            // A reply that cannot go out whole does not go out at all: the
-            // client would take what came for all of it.
+            // The connection ends rather than carry on after a reply cut
+            // short: the client would take what came of it for all of it.
             DropClient();
             if (acceptConnections)
                 acceptRequested = true;
