@@ -4,16 +4,31 @@
 #include "platform/Sys.h"
 #include "platform/Unhandled.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 std::atomic<bool> gRemoteClientConnected{false};
 
 namespace {
+// Guards the log's name and its file: records of two threads never mix, and
+// the size checked is the size written to.
 std::mutex gErrorLogLock;
 std::optional<std::string> gErrorLogFileName;
+// The log has reached its limit in this run: nothing more goes to it.
+bool gErrorLogFull = false;
+
+// The error log stops growing here: a client that sends nothing but
+// malformed commands must not fill the disk. The record that would pass the
+// limit is replaced by the notice below, and nothing more is written until
+// the next program start, which begins a new log when it finds the old one
+// full (EnableErrorLog).
+constexpr std::size_t kErrorLogLimitBytes = 10 * 1024 * 1024;
+constexpr std::string_view kErrorLogFullLine =
+    "The error log is full (10 MiB): nothing more is written to it until the program starts again.\n";
 
 const char* MessageForCode(int code)
 {
@@ -115,10 +130,114 @@ bool CKError::WriteToFile(const char* fileName, bool append) const
     return ok;
 }
 
+namespace {
+
+// The text as the error log writes it. Clients' bytes get into the log
+// through parse errors, which quote the command: printable ASCII stays as it
+// is, a backslash is doubled, a tab, carriage return or line feed becomes \t,
+// \r or \n (a line feed is kept where keepLineFeeds says so: the call
+// stack's names end with one), any other byte \xHH. The log is thus plain
+// text, and no record can pass itself off as several.
+std::string EscapeForErrorLog(std::string_view text, bool keepLineFeeds)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += keepLineFeeds ? "\n" : "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        }
+    }
+    return out;
+}
+
+// The log's record: the message on one line whatever it holds, the call
+// stack one name a line.
+std::string FormatErrorLogRecord(const CKError& error, const std::string& timeText)
+{
+    std::string record = "Time: " + EscapeForErrorLog(timeText, false) + "\n";
+    record += "Error: ";
+    record += error.message ? EscapeForErrorLog(*error.message, false) : std::string("None specified");
+    record += "\nCall Stack: ";
+    record += error.callStack ? EscapeForErrorLog(*error.callStack, true) : std::string("None specified");
+    record += "\n\n\n";
+    return record;
+}
+
+// A log is full when it ends with the notice, or has no room left for it.
+bool IsFullLog(const char* fileName)
+{
+    std::FILE* f = std::fopen(fileName, "rb");
+    if (!f)
+        return false;
+    const std::string_view notice = kErrorLogFullLine;
+    bool full = false;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long size = std::ftell(f);
+        if (size < 0 || static_cast<unsigned long>(size) + notice.size() > kErrorLogLimitBytes) {
+            full = true;
+        } else if (static_cast<unsigned long>(size) >= notice.size() &&
+                   std::fseek(f, size - static_cast<long>(notice.size()), SEEK_SET) == 0) {
+            std::string tail(notice.size(), '\0');
+            full = std::fread(tail.data(), 1, tail.size(), f) == tail.size() && tail == notice;
+        }
+    }
+    std::fclose(f);
+    return full;
+}
+
+// Appends the error's record to the log, within its limit.
+void AppendToErrorLog(const CKError& error)
+{
+    std::lock_guard<std::mutex> lock(gErrorLogLock);
+    if (!gErrorLogFileName || gErrorLogFull)
+        return;
+    std::FILE* f = std::fopen(gErrorLogFileName->c_str(), "ab");
+    if (!f)
+        return;
+    const std::string_view notice = kErrorLogFullLine;
+    const std::string record = FormatErrorLogRecord(error, LocalTimeText());
+    long size = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        size = std::ftell(f);
+    if (size < 0) {
+        // A log whose size cannot be told cannot be bounded either.
+        gErrorLogFull = true;
+    } else if (static_cast<std::size_t>(size) + record.size() + notice.size() > kErrorLogLimitBytes) {
+        if (static_cast<std::size_t>(size) + notice.size() <= kErrorLogLimitBytes)
+            std::fwrite(notice.data(), 1, notice.size(), f);
+        gErrorLogFull = true;
+    } else {
+        std::fwrite(record.data(), 1, record.size(), f);
+    }
+    std::fclose(f);
+}
+
+} // namespace
+
 bool CKError::EnableErrorLog()
 {
     std::lock_guard<std::mutex> lock(gErrorLogLock);
     gErrorLogFileName = "Lumivra error log.txt";
+    gErrorLogFull = false;
+    // A log that a run before filled makes way for a new one.
+    if (IsFullLog(gErrorLogFileName->c_str())) {
+        if (std::FILE* f = std::fopen(gErrorLogFileName->c_str(), "wb"))
+            std::fclose(f);
+    }
     return true;
 }
 
@@ -132,15 +251,14 @@ void CKError::ReleaseErrorLog()
 {
     std::lock_guard<std::mutex> lock(gErrorLogLock);
     gErrorLogFileName.reset();
+    gErrorLogFull = false;
 }
 
 void CKError::Report()
 {
     if (gRemoteClientConnected.load()) {
         // A remote client cannot answer a box: the record goes to the log.
-        std::string logName = GetErrorLogFileName();
-        if (!logName.empty())
-            WriteToFile(logName.c_str(), true);
+        AppendToErrorLog(*this);
         return;
     }
     plat::Prompter& prompter = plat::Prompter::Current();

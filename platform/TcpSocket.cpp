@@ -175,8 +175,11 @@ bool TcpSocket::SetNoDelay()
     return true;
 }
 
-SocketResult TcpSocket::Send(std::string_view data, int timeoutMs)
+SocketResult TcpSocket::Send(std::string_view data, int timeoutMs, std::size_t* sent)
 {
+    std::size_t ignored = 0;
+    std::size_t& count = sent ? *sent : ignored;
+    count = 0;
     if (fd_ < 0)
         return SocketResult::NotConnected;
     const auto deadline = Deadline(timeoutMs);
@@ -184,6 +187,7 @@ SocketResult TcpSocket::Send(std::string_view data, int timeoutMs)
         const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             data.remove_prefix(static_cast<std::size_t>(n));
+            count += static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -56,8 +56,10 @@ public:
 
     // Sends all of `data`, waiting at most `timeoutMs` for room. Done when
     // every byte went out; TimedOut leaves the rest unsent; Closed when the
-    // peer has gone (never a SIGPIPE).
-    SocketResult Send(std::string_view data, int timeoutMs);
+    // peer has gone (never a SIGPIPE). `sent`, when given, receives how many
+    // bytes went out, whatever the result, so a caller can go on with the
+    // rest.
+    SocketResult Send(std::string_view data, int timeoutMs, std::size_t* sent = nullptr);
 
     // Waits at most `timeoutMs` for bytes and appends those that have arrived,
     // at most `maxBytes`, to `out`. Done: at least one byte was appended.

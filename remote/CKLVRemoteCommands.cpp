@@ -8,8 +8,11 @@
 #include "playback/CKLVPlaybackSession.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
+#include "recording/CKTxtIQInputFile.h"
 #include "search/CKLVSearchSession.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -76,9 +79,19 @@ void WaitForRecall()
     }
 }
 
-bool EndsWith(const std::string& text, const std::string& end)
+// The name a command opens, exactly: a control character in it (a NUL above
+// all, after which the system would see a shorter name than the one checked)
+// refuses the command before anything looks at the name. The parser refuses
+// such names already; this holds for a command made any other way too.
+std::filesystem::path FileToOpen(const std::string& name)
 {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    if (name.empty() || control)
+        throw new CKError(CKLVRemoteCommands::kBadFileNameText);
+    return std::filesystem::path(name);
 }
 
 template <class Id>
@@ -93,9 +106,18 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
 {
     switch (command.action) {
     case RemoteAction::PlaybackFile: {
+        const std::string name = FileToOpen(command.fileName).string();
         CKUIThread& dataMgr = Receiver(gDataMgrThread);
+        // A text recording says nothing of its columns: it is read with the
+        // layout chosen in the Input dialog, which a client cannot choose.
+        if (CKTxtIQInputFile::IsTextFile(name.c_str())) {
+            int layout = 0;
+            dataMgr.GetParam(layout, IdOf(DataMgrParam::TextDataFormat), 0);
+            if (layout < 1 || layout > 4)
+                throw new CKError(kTextLayoutText);
+        }
         dataMgr.SetParam(false, IdOf(DataMgrParam::UseSeparateIQFiles), 0);
-        dataMgr.SetParam(command.fileName.c_str(), IdOf(DataMgrParam::InputFile), 0);
+        dataMgr.SetParam(name.c_str(), IdOf(DataMgrParam::InputFile), 0);
         return {};
     }
     case RemoteAction::PlaybackPlay:
@@ -131,21 +153,29 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
         playback.SetParam(IdOf(PlaybackParam::StopTime), 0, command.seconds);
         return {};
     }
-    case RemoteAction::SystemRecallFile:
-        CKAppState::SetFileName(command.fileName.c_str());
-        PostSettings(MsgRecallSettings, command.fileName);
+    case RemoteAction::SystemRecallFile: {
+        const std::string name = FileToOpen(command.fileName).string();
+        CKAppState::SetFileName(name.c_str());
+        PostSettings(MsgRecallSettings, name);
         WaitForRecall();
         return {};
-    case RemoteAction::SystemSaveFile:
-        if (!EndsWith(command.fileName, kSettingsExtension))
+    }
+    case RemoteAction::SystemSaveFile: {
+        // The check and the file emptied and written are one and the same
+        // name: no byte of it past the check is lost on the way to the
+        // system.
+        const std::filesystem::path file = FileToOpen(command.fileName);
+        if (file.extension() != kSettingsExtension)
             throw new CKError("Settings can only be saved to a file whose name ends in \".config\".");
-        CKAppState::SetFileName(command.fileName.c_str());
+        const std::string name = file.string();
+        CKAppState::SetFileName(name.c_str());
         {
-            CKAppState::ScopedFile target(command.fileName);
+            CKAppState::ScopedFile target(name);
             CKAppState::ResetContents();
         }
-        PostSettings(MsgSaveSettings, command.fileName);
+        PostSettings(MsgSaveSettings, name);
         return {};
+    }
     case RemoteAction::SearchStart:
         // As the menu's Search Start: nothing starts without an input.
         if (!CKLVDataMgrThread::IsFileSelected(gDataMgrThread))
@@ -161,15 +191,20 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
         return done ? "1\n" : "0\n";
     }
     case RemoteAction::SearchResultSaveFile: {
-        auto name = std::make_unique<std::string>(command.fileName);
+        // The result thread checks the extension of its kind.
+        auto name = std::make_unique<std::string>(FileToOpen(command.fileName).string());
         Post(gSearchResultThread,
              CKQueueMessage(MsgSearchResultSaveResult, command.resultType,
                             reinterpret_cast<intptr_t>(name.release()),
                             &CKQueueMessage::DeleteParam2<std::string>));
         return {};
     }
-    case RemoteAction::Error:
-        throw new CKError(command.error.c_str());
+    case RemoteAction::Error: {
+        // Whole, NUL bytes included: the log escapes what is not text.
+        CKError* error = new CKError(static_cast<const char*>(nullptr));
+        error->message = command.error;
+        throw error;
+    }
     default:
         return {};
     }

@@ -11,6 +11,13 @@
 // session the main window's status bar (when there is one), so that a run a
 // client starts shows its progress as one started from the menu does.
 //
+// Playback:File with a text or CSV recording asks the data manager for the
+// column layout first: without one chosen in the Input dialog, the recording
+// cannot be read, and the command fails with kTextLayoutText.
+//
+// Every file name is checked as it will be opened (FileToOpen): no control
+// character, and for System:Save file the ".config" extension.
+//
 // Remote:Close and Help concern the connection itself and are the server's.
 //
 // SearchResult commands post MsgSearchResultSaveResult with the result type
@@ -29,9 +36,16 @@ public:
     // The text to send back: "1\n" or "0\n" for Search:Done?, else empty.
     static std::string Execute(const CKRemoteCommand& command);
 
-    // Settings are saved by remote command only into files with this ending,
-    // so a client cannot have an arbitrary file emptied.
+    // Settings are saved by remote command only into files with this
+    // extension, so a client cannot have an arbitrary file emptied.
     static constexpr const char* kSettingsExtension = ".config";
+    // A file name that is empty or holds a control character.
+    static constexpr const char* kBadFileNameText = "A file name may not hold a control character.";
+    // Playback:File with a text or CSV recording while no column layout has
+    // been chosen.
+    static constexpr const char* kTextLayoutText =
+        "A text or CSV recording needs its column layout from File > Input File... before a remote client "
+        "can select it.";
     // "No input file selected." when a search is started without an input.
     static constexpr const char* kNoInputText = "No input file selected.";
 };

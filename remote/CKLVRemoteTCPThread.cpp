@@ -5,9 +5,13 @@
 #include "platform/Sys.h"
 #include "remote/CKLVRemoteCommands.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 
 std::atomic<int> gRequestTimeLimitMs{CKLVRemoteTCPThread::kDefaultRequestTimeLimitMs};
+std::atomic<int> gReplyTimeLimitMs{CKLVRemoteTCPThread::kDefaultReplyTimeLimitMs};
 
 void Report(CKError* error, const char* method)
 {
@@ -28,6 +32,11 @@ CKLVRemoteTCPThread::~CKLVRemoteTCPThread()
 void CKLVRemoteTCPThread::SetRequestTimeLimit(int ms)
 {
     gRequestTimeLimitMs = ms > 0 ? ms : kDefaultRequestTimeLimitMs;
+}
+
+void CKLVRemoteTCPThread::SetReplyTimeLimit(int ms)
+{
+    gReplyTimeLimitMs = ms > 0 ? ms : kDefaultReplyTimeLimitMs;
 }
 
 bool CKLVRemoteTCPThread::Start()
@@ -175,18 +184,55 @@ void CKLVRemoteTCPThread::DropClient()
     client->Close();
 }
 
-void CKLVRemoteTCPThread::Send(std::string_view text)
+bool CKLVRemoteTCPThread::Send(std::string_view text)
 {
-    // A peer that has gone shows itself at the next receive.
-    if (clientSocket)
-        clientSocket->Send(text);
+    using Clock = std::chrono::steady_clock;
+    const int limitMs = gReplyTimeLimitMs.load();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (clientSocket && !text.empty()) {
+        if (quitRequested)
+            return false; // ending: the connection goes with the thread
+        std::size_t sent = 0;
+        const SocketStatus status = clientSocket->Send(text, &sent);
+        text.remove_prefix(std::min(sent, text.size()));
+        switch (status) {
+        case SocketStatus::Done:
+            break;
+        case SocketStatus::TimedOut:
+            if (Clock::now() < deadline)
+                break;
+            {
+                // Told while the client still counts as connected, so that
+                // the record goes to the log and no box waits for someone.
+                char message[160];
+                std::snprintf(message, sizeof message,
+                              "The remote client did not take its reply within %g s: its connection is closed.",
+                              limitMs / 1000.0);
+                Report(new CKError(message), "CKLVRemoteTCPThread::Send");
+            }
+            [[fallthrough]];
+        case SocketStatus::Closed:
+        case SocketStatus::NotConnected:
+        case SocketStatus::Failed:
+            // The connection ends rather than carry on after a reply cut
+            // short: the client would take what came of it for all of it.
+            DropClient();
+            if (acceptConnections)
+                acceptRequested = true;
+            return false;
+        }
+    }
+    return clientSocket != nullptr;
 }
 
 void CKLVRemoteTCPThread::TakeReceived(std::string_view bytes)
 {
     commandBuffer.Append(bytes, [this](CKRemoteCommandBuffer::Piece piece, std::string_view text) {
         if (piece == CKRemoteCommandBuffer::Piece::Overflow) {
-            Report(new CKError(RemoteParseErrorText(text).c_str()), "CKLVRemoteTCPThread::HandleMessage");
+            // The whole text, NUL bytes and all: the log escapes them.
+            CKError* error = new CKError(static_cast<const char*>(nullptr));
+            error->message = RemoteParseErrorText(text);
+            Report(error, "CKLVRemoteTCPThread::HandleMessage");
             return true;
         }
         return HandleMessage(text);
@@ -206,15 +252,18 @@ bool CKLVRemoteTCPThread::HandleMessage(std::string_view text)
             if (acceptConnections)
                 acceptRequested = true;
             return false;
-        case RemoteAction::Help:
+        case RemoteAction::Help: {
+            // One reply, bound as one.
+            std::string help;
             for (const std::string& line : RemoteHelpLines())
-                Send(line);
-            return true;
+                help += line;
+            return Send(help);
+        }
         default: {
             CKRequestTimeLimit limit(gRequestTimeLimitMs.load());
             const std::string reply = CKLVRemoteCommands::Execute(command);
             if (!reply.empty())
-                Send(reply);
+                return Send(reply);
             return true;
         }
         }

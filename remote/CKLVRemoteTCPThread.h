@@ -12,6 +12,10 @@
 // the next pass starts at once. All waits are poll() waits with a bound, so an
 // idle server, with or without a client, sleeps in the kernel.
 //
+// A reply goes out whole: a client that reads slowly gets every byte, and
+// one that has not taken a reply within kDefaultReplyTimeLimitMs is dropped,
+// with a record in the error log.
+//
 // The protocol has no authentication: anyone who reaches the port drives the
 // program. It is meant for trusted networks.
 
@@ -41,6 +45,10 @@ public:
     static constexpr int kFailedReceivePauseMs = 50;
     // How long a command waits for another thread to serve its request.
     static constexpr int kDefaultRequestTimeLimitMs = 10000;
+    // How long a client may take to take a reply: one that has not taken it
+    // whole by then is dropped (the log says so), rather than the reply cut
+    // short without a sign or the server held up for good.
+    static constexpr int kDefaultReplyTimeLimitMs = 10000;
 
     CKLVRemoteTCPThread();
     // Asks the thread to quit and waits for it.
@@ -63,6 +71,9 @@ public:
     // How long each command's requests wait for their receivers (tests
     // shorten it). Any thread.
     static void SetRequestTimeLimit(int ms);
+    // How long a client may take to take a reply (tests shorten it; 0 or
+    // less: the default). Any thread.
+    static void SetReplyTimeLimit(int ms);
 
     // ---- steering, written by the remote manager ----
     // Keep a listening socket and serve clients.
@@ -88,7 +99,10 @@ private:
     void TakeReceived(std::string_view bytes);
     // Carries out one command; false when it closed the connection.
     bool HandleMessage(std::string_view command);
-    void Send(std::string_view text);
+    // Sends a reply whole, in slices that let a quit through; false when
+    // the client is gone (it left, or did not take the reply in time and
+    // was dropped).
+    bool Send(std::string_view text);
     void DropClient();
     void CloseListener();
     void Pause(int ms);

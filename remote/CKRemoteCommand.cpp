@@ -1,16 +1,12 @@
 #include "remote/CKRemoteCommand.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace {
 
 constexpr std::string_view kTerminators = ";\n";
-
-bool IsTerminator(char c)
-{
-    return c == ';' || c == '\n';
-}
 
 // Upper case of the ASCII letters only, whatever the process locale, so the
 // copy keeps the length and the positions of the text as received.
@@ -33,25 +29,6 @@ std::string WithoutCarriageReturns(std::string_view text)
     return out;
 }
 
-// The next field of `text` from `pos`: a leading run of delimiters is
-// skipped, the field runs to the next delimiter, and `pos` moves past that
-// delimiter (or to the end). Empty when nothing is left.
-std::string_view NextField(std::string_view text, std::size_t& pos, std::string_view delimiters)
-{
-    const std::size_t begin = text.find_first_not_of(delimiters, pos);
-    if (begin == std::string_view::npos) {
-        pos = text.size();
-        return {};
-    }
-    const std::size_t end = text.find_first_of(delimiters, begin);
-    if (end == std::string_view::npos) {
-        pos = text.size();
-        return text.substr(begin);
-    }
-    pos = end + 1;
-    return text.substr(begin, end - begin);
-}
-
 // Only the space character is trimmed: tabs count as text.
 std::string_view TrimTrailingSpaces(std::string_view field)
 {
@@ -70,28 +47,29 @@ bool IsBlank(char c)
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
 
-// A decimal number that fills the rest of the command (blanks around it and
-// its terminator allowed); false for anything else, so a malformed value
-// changes nothing.
+// A decimal number that fills the rest of the command (blanks around it
+// allowed); false for anything else, so a malformed value changes nothing.
 bool ReadSeconds(std::string_view rest, double& value)
 {
     std::size_t i = 0;
     while (i < rest.size() && IsBlank(rest[i]))
         ++i;
-    if (i < rest.size() && rest[i] == '+')
+    // One sign at most: from_chars reads a minus itself, so a plus before
+    // it ("+-1") must not be skipped into a negative number.
+    if (i < rest.size() && rest[i] == '+') {
         ++i;
+        if (i < rest.size() && (rest[i] == '+' || rest[i] == '-'))
+            return false;
+    }
     const char* first = rest.data() + i;
     const char* last = rest.data() + rest.size();
     double parsed = 0.0;
     const auto [end, ec] = std::from_chars(first, last, parsed, std::chars_format::general);
     if (ec != std::errc() || end == first || !std::isfinite(parsed))
         return false;
-    for (const char* p = end; p != last; ++p) {
-        if (IsTerminator(*p))
-            break;
+    for (const char* p = end; p != last; ++p)
         if (!IsBlank(*p))
             return false;
-    }
     value = parsed;
     return true;
 }
@@ -115,14 +93,37 @@ bool KindOf(std::string_view keyword, SearchResultType& type)
     return false;
 }
 
+// A byte that no file name may hold: it could end or bend the name the system
+// opens (a NUL ends it there), so that a check made on the name as sent
+// would not be a check of the file.
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+// A field and the delimiter that ended it ('\0': the end of the command).
+struct Field {
+    std::string_view text;
+    char delimiter = '\0';
+
+    bool Last() const { return delimiter == '\0'; }
+};
+
+// The grammar is strict where the protocol leaves room for a mistyped
+// command to do something: fields are separated by exactly one delimiter
+// (an empty field is a field, not a gap to skip), and a command's last
+// keyword is followed by its terminator and nothing else.
 struct Parser {
     std::string raw; // without carriage returns: file names come from here
     std::string up;  // its upper-cased copy: keywords and numbers
+    std::size_t end = 0; // where the command ends: its terminator, or the end of the text
     std::size_t pos = 0;
     CKRemoteCommand out;
 
     CKRemoteCommand Fail()
     {
+        out = CKRemoteCommand();
         out.action = RemoteAction::Error;
         out.error = "Error parsing remote command: \"" + up + "\"";
         return out;
@@ -134,12 +135,26 @@ struct Parser {
         return out;
     }
 
-    // The file name that follows: up to the terminator, leading spaces
-    // removed, trailing ones kept. An empty name is no name.
+    // The field from `pos` to the next of `delimiters` or to the end of the
+    // command; `pos` moves past its delimiter.
+    Field Next(std::string_view delimiters)
+    {
+        const std::string_view body = std::string_view(up).substr(0, end);
+        std::size_t stop = body.find_first_of(delimiters, pos);
+        if (stop == std::string_view::npos)
+            stop = end;
+        Field field{body.substr(pos, stop - pos), stop < end ? body[stop] : '\0'};
+        pos = stop < end ? stop + 1 : end;
+        return field;
+    }
+
+    // The file name that fills the rest of the command: leading spaces
+    // removed, trailing ones kept. No name, or one with a control character
+    // in it, is no command.
     CKRemoteCommand TakeFile(RemoteAction action)
     {
-        const std::string_view name = TrimLeadingSpaces(NextField(raw, pos, kTerminators));
-        if (name.empty())
+        const std::string_view name = TrimLeadingSpaces(std::string_view(raw).substr(pos, end - pos));
+        if (name.empty() || std::any_of(name.begin(), name.end(), IsControl))
             return Fail();
         out.fileName = std::string(name);
         return Take(action);
@@ -147,34 +162,38 @@ struct Parser {
 
     CKRemoteCommand TakeSeconds(RemoteAction action)
     {
-        if (!ReadSeconds(std::string_view(up).substr(pos), out.seconds))
+        if (!ReadSeconds(std::string_view(up).substr(pos, end - pos), out.seconds))
             return Fail();
         return Take(action);
     }
 
     CKRemoteCommand Playback()
     {
-        const std::string_view what = TrimTrailingSpaces(NextField(up, pos, ":;\n="));
-        if (what == "PLAY")
-            return Take(RemoteAction::PlaybackPlay);
-        if (what == "STOP")
-            return Take(RemoteAction::PlaybackStop);
-        if (what == "PAUSE")
-            return Take(RemoteAction::PlaybackPause);
-        if (what == "RESUME")
-            return Take(RemoteAction::PlaybackResume);
-        if (what == "DOUBLE")
-            return Take(RemoteAction::PlaybackDouble);
-        if (what == "HALF")
-            return Take(RemoteAction::PlaybackHalf);
-        if (what == "FILE")
+        const Field what = Next(":=");
+        const std::string_view keyword = TrimTrailingSpaces(what.text);
+        static constexpr struct {
+            std::string_view keyword;
+            RemoteAction action;
+        } kAlone[] = {
+            {"PLAY", RemoteAction::PlaybackPlay},     {"STOP", RemoteAction::PlaybackStop},
+            {"PAUSE", RemoteAction::PlaybackPause},   {"RESUME", RemoteAction::PlaybackResume},
+            {"DOUBLE", RemoteAction::PlaybackDouble}, {"HALF", RemoteAction::PlaybackHalf},
+        };
+        for (const auto& k : kAlone)
+            if (keyword == k.keyword)
+                return what.Last() ? Take(k.action) : Fail();
+        // The rest take a value after ":" or "=".
+        if (what.Last())
+            return Fail();
+        if (keyword == "FILE")
             return TakeFile(RemoteAction::PlaybackFile);
-        if (what == "START TIME")
+        if (keyword == "START TIME")
             return TakeSeconds(RemoteAction::PlaybackStartTime);
-        if (what == "STOP TIME")
+        if (keyword == "STOP TIME")
             return TakeSeconds(RemoteAction::PlaybackStopTime);
-        if (what == "TIMEOVERVIEW") {
-            if (TrimTrailingSpaces(NextField(up, pos, ";\n=")) == "PLAY")
+        if (keyword == "TIMEOVERVIEW" && what.delimiter == ':') {
+            const Field next = Next("=");
+            if (TrimTrailingSpaces(next.text) == "PLAY" && next.Last())
                 return Take(RemoteAction::PlaybackTimeOverviewPlay);
         }
         return Fail();
@@ -182,52 +201,63 @@ struct Parser {
 
     CKRemoteCommand System()
     {
-        const std::string_view what = TrimTrailingSpaces(NextField(up, pos, "="));
-        if (what == "RECALL FILE")
+        const Field what = Next("=");
+        if (what.Last())
+            return Fail();
+        const std::string_view keyword = TrimTrailingSpaces(what.text);
+        if (keyword == "RECALL FILE")
             return TakeFile(RemoteAction::SystemRecallFile);
-        if (what == "SAVE FILE")
+        if (keyword == "SAVE FILE")
             return TakeFile(RemoteAction::SystemSaveFile);
         return Fail();
     }
 
     CKRemoteCommand Search()
     {
-        const std::string_view what = NextField(up, pos, ":;\n");
-        if (what == "START")
+        const Field what = Next(":");
+        if (!what.Last())
+            return Fail();
+        if (what.text == "START")
             return Take(RemoteAction::SearchStart);
-        if (what == "STOP")
+        if (what.text == "STOP")
             return Take(RemoteAction::SearchStop);
-        if (what == "DONE?")
+        if (what.text == "DONE?")
             return Take(RemoteAction::SearchDone);
         return Fail();
     }
 
     CKRemoteCommand SearchResult()
     {
-        if (!KindOf(NextField(up, pos, ":"), out.resultType))
+        const Field kind = Next(":");
+        if (kind.Last() || !KindOf(kind.text, out.resultType))
             return Fail();
-        if (TrimTrailingSpaces(NextField(up, pos, "=")) != "SAVE FILE")
+        const Field what = Next("=");
+        if (what.Last() || TrimTrailingSpaces(what.text) != "SAVE FILE")
             return Fail();
         return TakeFile(RemoteAction::SearchResultSaveFile);
     }
 
     CKRemoteCommand Run()
     {
-        const std::size_t end = up.find_first_of(kTerminators);
+        end = std::min(up.find_first_of(kTerminators), up.size());
         if (TrimLeadingSpaces(std::string_view(up).substr(0, end)).empty())
             return Take(RemoteAction::None);
-        const std::string_view first = NextField(up, pos, ":;\n");
-        if (first == "REMOTE")
-            return NextField(up, pos, kTerminators) == "CLOSE" ? Take(RemoteAction::RemoteClose) : Fail();
-        if (first == "HELP")
-            return Take(RemoteAction::Help);
-        if (first == "PLAYBACK")
+        const Field first = Next(":");
+        if (first.text == "HELP") {
+            // Help alone, or followed by a colon and nothing else.
+            return first.Last() || pos == end ? Take(RemoteAction::Help) : Fail();
+        }
+        if (first.Last())
+            return Fail();
+        if (first.text == "REMOTE")
+            return Next("").text == "CLOSE" ? Take(RemoteAction::RemoteClose) : Fail();
+        if (first.text == "PLAYBACK")
             return Playback();
-        if (first == "SYSTEM")
+        if (first.text == "SYSTEM")
             return System();
-        if (first == "SEARCH")
+        if (first.text == "SEARCH")
             return Search();
-        if (first == "SEARCHRESULT")
+        if (first.text == "SEARCHRESULT")
             return SearchResult();
         return Fail();
     }

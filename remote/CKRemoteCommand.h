@@ -16,6 +16,13 @@
 //     SearchResult:<kind>:Save file = <file name>;
 //         (kind: Carrier, Waveform, Standard, Pulse, CarrierPruning, PulsePruning)
 //
+// Fields are separated by exactly one delimiter, and nothing but trailing
+// spaces (where the protocol trims them) may follow a command's last keyword:
+// "Playback::Play;", "Search:Start:junk;", ":Help;", "Help:anything;" and a
+// time of "+-1" are parse errors. A file name runs to the terminator; one that
+// holds a control character (a NUL above all, which would end the name that
+// is opened before the end that was checked) is a parse error too.
+//
 // Everything here is a pure function of its input: the text comes from the
 // network and may be anything.
 
@@ -52,7 +59,8 @@ enum class RemoteAction {
 
 struct CKRemoteCommand {
     RemoteAction action = RemoteAction::None;
-    // File commands: the name as sent, leading spaces removed.
+    // File commands: the name as sent, leading spaces removed; never empty,
+    // never with a control character.
     std::string fileName;
     // Start and stop time: seconds, finite.
     double seconds = 0.0;

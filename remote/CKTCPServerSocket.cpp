@@ -65,11 +65,13 @@ SocketStatus CKTCPServerSocket::Status(plat::SocketResult result)
     }
 }
 
-SocketStatus CKTCPServerSocket::Send(std::string_view text)
+SocketStatus CKTCPServerSocket::Send(std::string_view text, std::size_t* sent)
 {
+    if (sent)
+        *sent = 0;
     if (!socket.IsOpen())
         Raise("Invalid socket.", "CKTCPServerSocket::Send");
-    return Status(socket.Send(text, timeoutMs));
+    return Status(socket.Send(text, timeoutMs, sent));
 }
 
 SocketStatus CKTCPServerSocket::Receive(std::string& out)

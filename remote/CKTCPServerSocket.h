@@ -21,7 +21,8 @@ enum class SocketStatus : int {
 class CKTCPServerSocket {
 public:
     static constexpr int kDefaultTimeoutMs = 5000;
-    // How long Receive waits for bytes and Send for room on a client.
+    // How long Receive waits for bytes, and one Send for room, on a client
+    // (the server sends a reply in such slices, up to its own bound).
     static constexpr int kClientTimeoutMs = 100;
     // How long AcceptConnection waits for a client.
     static constexpr int kAcceptWaitMs = 100;
@@ -46,7 +47,9 @@ public:
     // `connected` is false afterwards in every case.
     void Close();
     // Sends the whole text within timeoutMs. "Invalid socket." when closed.
-    SocketStatus Send(std::string_view text);
+    // `sent`, when given, receives how many bytes went out (on TimedOut
+    // too: the caller may go on with the rest).
+    SocketStatus Send(std::string_view text, std::size_t* sent = nullptr);
     // Waits up to timeoutMs for bytes and appends at most kReceiveBytes of
     // them to `out`; bytes that came before the peer closed are handed out
     // before Closed is. "Invalid socket." when closed.

@@ -282,18 +282,20 @@ void CKLVPulseSearchResultDlg::SaveResultToFile(int type, const char* fileName)
             throw new CKError("Unknown search result type.");
         if (!fileName)
             throw new CKError("Null pointer to file name.");
+        // The dialog always gives a name that ends in a known extension; a
+        // name from a remote command that does not is refused before
+        // anything else, so it cannot pass for saved either.
+        const bool text = NameEndsWith(fileName, ".pulsrch");
+        if (!text && !NameEndsWith(fileName, ".binpulsrch"))
+            throw new CKError(UnknownExtensionText("Pulse", ".pulsrch", ".binpulsrch", fileName).c_str());
         const CKPulseSearchResultFile* file = FileOf(type);
         if (!file || file->GetNumItems() == 0)
             // Said, so that a remote client does not take an old file for
             // the results it asked to save.
             throw new CKError(kNoResultsText);
-        if (NameHas(fileName, ".pulsrch"))
+        if (text)
             file->WriteToTextFile(fileName);
-        else if (NameHas(fileName, ".binpulsrch"))
-            file->WriteToBinaryFile(fileName);
         else
-            // The dialog always gives a known extension; a name from a
-            // remote command that has none must not pass for saved.
-            throw new CKError(UnknownExtensionText("Pulse", ".pulsrch", ".binpulsrch", fileName).c_str());
+            file->WriteToBinaryFile(fileName);
     });
 }

@@ -246,7 +246,7 @@ std::optional<std::string> CKLVResultListDlg::ChooseSaveName(const std::string& 
     request.pathMustExist = true;
     return ChooseSaveFile(request, [&](const plat::FileChoice& choice) {
         for (const std::string& ext : extensions)
-            if (NameHas(choice.path, ext.c_str()))
+            if (NameEndsWith(choice.path, ext.c_str()))
                 return choice.path;
         // A name the results could not be told apart by: the filter says
         // which form was meant.
@@ -255,19 +255,25 @@ std::optional<std::string> CKLVResultListDlg::ChooseSaveName(const std::string& 
     });
 }
 
-bool CKLVResultListDlg::NameHas(const std::string& name, const char* ext)
+bool CKLVResultListDlg::NameEndsWith(const std::string& name, const char* ext)
 {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find(ext) != std::string::npos;
+    const std::string_view end(ext);
+    if (name.size() < end.size())
+        return false;
+    return std::equal(end.begin(), end.end(), name.end() - static_cast<std::ptrdiff_t>(end.size()),
+                      [](char e, char n) {
+                          return std::tolower(static_cast<unsigned char>(e)) ==
+                                 std::tolower(static_cast<unsigned char>(n));
+                      });
 }
 
 std::string CKLVResultListDlg::UnknownExtensionText(const char* kind, const char* text, const char* binary,
                                                     const std::string& name)
 {
-    return std::string(kind) + " search results are saved only to a \"" + text + "\" or \"" + binary +
-           "\" file:\n \"" + name + "\".";
+    std::string out = std::string(kind) + " search results are saved only to a \"" + text + "\"";
+    if (binary)
+        out += std::string(" or \"") + binary + "\"";
+    return out + " file:\n \"" + name + "\".";
 }
 
 std::string CKLVResultListDlg::InputBaseName()

@@ -91,15 +91,17 @@ protected:
     bool IsAscending() const;
 
     // The save dialog: `proposed` in a dialog with `filter` (its first
-    // entry selected, the path must exist). A name without one of
-    // `extensions` (compared in lower case, anywhere in the name) gets the
-    // extension of the filter in use. Nothing when cancelled.
+    // entry selected, the path must exist). A name that does not end in one
+    // of `extensions` (in any case) gets the extension of the filter in use.
+    // Nothing when cancelled.
     std::optional<std::string> ChooseSaveName(const std::string& proposed, const std::string& filter,
                                               const std::vector<std::string>& extensions);
-    // Whether `ext` stands anywhere in the name, in any case.
-    static bool NameHas(const std::string& name, const char* ext);
+    // Whether the name ends in `ext`, in any case. A name that only holds
+    // it ("x.carsrch.sh") does not: results are written only to files of
+    // their kind.
+    static bool NameEndsWith(const std::string& name, const char* ext);
     // "<Kind> search results are saved only to a "<text>" or "<binary>"
-    // file:\n "<name>"."
+    // file:\n "<name>"."; without `binary`, "... only to a "<text>" file...".
     static std::string UnknownExtensionText(const char* kind, const char* text, const char* binary,
                                             const std::string& name);
     // The input's base name from the data manager ("" without an input).

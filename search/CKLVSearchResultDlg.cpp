@@ -462,30 +462,36 @@ void CKLVSearchResultDlg::SaveResultToFile(int type, const char* fileName)
             throw new CKError("Unknown search result type.");
         if (!fileName)
             throw new CKError("Null pointer to file name.");
+        // The dialog always gives a name that ends in a known extension; a
+        // name from a remote command that does not is refused before
+        // anything else, so it cannot pass for saved either.
         if (IsCarrierKind(type)) {
+            const bool text = NameEndsWith(fileName, ".carsrch");
+            if (!text && !NameEndsWith(fileName, ".bincarsrch"))
+                throw new CKError(UnknownExtensionText("Carrier", ".carsrch", ".bincarsrch", fileName).c_str());
             const CKCarrierSearchResultFile* file = CarrierFile(type);
             if (!file || file->GetNumItems() == 0)
                 // Said, so that a remote client does not take an old file
                 // for the results it asked to save.
                 throw new CKError(kNoResultsText);
-            if (NameHas(fileName, ".carsrch"))
+            if (text)
                 file->WriteToTextFile(fileName);
-            else if (NameHas(fileName, ".bincarsrch"))
-                file->WriteToBinaryFile(fileName);
             else
-                // The dialog always gives a known extension; a name from a
-                // remote command that has none must not pass for saved.
-                throw new CKError(UnknownExtensionText("Carrier", ".carsrch", ".bincarsrch", fileName).c_str());
+                file->WriteToBinaryFile(fileName);
             return;
         }
         if (type == SearchResultWaveform) {
+            if (!NameEndsWith(fileName, ".wavsrch"))
+                throw new CKError(UnknownExtensionText("Waveform", ".wavsrch", nullptr, fileName).c_str());
             if (!waveformList || waveformList->GetCount() == 0)
                 throw new CKError(kNoResultsText);
             waveformList->WriteToFile(fileName);
-        } else {
-            if (!standardList || standardList->GetCount() == 0)
-                throw new CKError(kNoResultsText);
-            standardList->WriteToFile(fileName);
+            return;
         }
+        if (!NameEndsWith(fileName, ".stdsrch"))
+            throw new CKError(UnknownExtensionText("Standard", ".stdsrch", nullptr, fileName).c_str());
+        if (!standardList || standardList->GetCount() == 0)
+            throw new CKError(kNoResultsText);
+        standardList->WriteToFile(fileName);
     });
 }

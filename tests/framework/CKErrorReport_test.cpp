@@ -187,6 +187,103 @@ TEST_F(CKErrorReportTest, WithARemoteClientReportsGoToTheLogSilently)
     });
 }
 
+// What a client sends ends up in the log (a parse error quotes its command):
+// bytes outside printable ASCII are written escaped, so the log is plain
+// text and a record cannot pass itself off as several. The call stack keeps
+// the line feeds that end its names.
+TEST_F(CKErrorReportTest, TheErrorLogHoldsOnlyPrintableTextAndLineFeeds)
+{
+    InFolder(dir, [&] {
+        gRemoteClientConnected = true;
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        const std::string cases[][2] = {
+            {"plain text: A-Z a-z 0-9 ~!", "plain text: A-Z a-z 0-9 ~!"},
+            {std::string("nul\0here", 8), "nul\\x00here"},
+            {"tab\tcr\rlf\nend", "tab\\tcr\\rlf\\nend"},
+            {"\x1b[2J\x01\x7f", "\\x1B[2J\\x01\\x7F"},
+            {"caf\xc3\xa9 \xff", "caf\\xC3\\xA9 \\xFF"},
+            {"back\\slash \\x41", "back\\\\slash \\\\x41"},
+            {"Error: forged\n\nTime: 01-01-2000 00:00", "Error: forged\\n\\nTime: 01-01-2000 00:00"},
+        };
+        for (const auto& c : cases) {
+            CKError* e = new CKError(static_cast<const char*>(nullptr));
+            e->message = c[0];
+            e->AddFunctionName("A::B");
+            e->AddFunctionName("C\x01::D");
+            e->ReportAndDelete();
+        }
+        const std::string log = fwtest::ReadFile("Lumivra error log.txt");
+        std::string expected;
+        for (const auto& c : cases)
+            expected += "\nError: " + c[1] + "\nCall Stack: A::B\nC\\x01::D\n\n\n";
+        // Each record's time line, which starts a line (the forged one does not).
+        std::regex time("\nTime: [^\n]*");
+        EXPECT_EQ(std::regex_replace("\n" + log, time, ""), expected + "\n");
+        for (const char byte : log)
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7f)) << static_cast<int>(byte);
+    });
+}
+
+// A client that sends nothing but malformed commands would fill the disk:
+// the log stops at 10 MiB with one line that says so, and the next program
+// start begins a new one.
+TEST_F(CKErrorReportTest, TheErrorLogStopsAt10MiBAndTheNextStartBeginsANewOne)
+{
+    InFolder(dir, [&] {
+        const std::size_t limit = 10 * 1024 * 1024;
+        const std::string full =
+            "The error log is full (10 MiB): nothing more is written to it until the program starts again.\n";
+        // Left by earlier runs, 5,000 bytes short of the limit.
+        const std::string earlier(limit - 5000, 'x');
+        {
+            std::FILE* f = std::fopen("Lumivra error log.txt", "wb");
+            ASSERT_NE(f, nullptr);
+            ASSERT_EQ(std::fwrite(earlier.data(), 1, earlier.size(), f), earlier.size());
+            std::fclose(f);
+        }
+        gRemoteClientConnected = true;
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        // Records of 1,051 bytes: four fit.
+        for (int i = 0; i < 4; ++i)
+            (new CKError(std::string(1000, static_cast<char>('a' + i)).c_str(), "A::B"))->ReportAndDelete();
+        std::string log = fwtest::ReadFile("Lumivra error log.txt");
+        EXPECT_EQ(log.rfind(earlier, 0), 0u) << "appended to what was there";
+        EXPECT_NE(log.find("Error: " + std::string(1000, 'd') + "\n"), std::string::npos);
+        EXPECT_EQ(log.find(full), std::string::npos);
+        // Small ones fill the 796 bytes left.
+        for (int i = 0; i < 30; ++i)
+            (new CKError("one more", "A::B"))->ReportAndDelete();
+        log = fwtest::ReadFile("Lumivra error log.txt");
+        EXPECT_LE(log.size(), limit);
+        ASSERT_GE(log.size(), full.size());
+        EXPECT_EQ(log.substr(log.size() - full.size()), full);
+        EXPECT_EQ(log.find(full), log.size() - full.size()) << "said once";
+        EXPECT_NE(log.find("Error: one more\n"), std::string::npos);
+        EXPECT_GT(log.size() + 60, limit) << "full means no room for another record";
+
+        // Full to the last byte, the notice still fits.
+        CKError::ReleaseErrorLog();
+        const std::string brim(limit - full.size(), 'y');
+        {
+            std::FILE* f = std::fopen("Lumivra error log.txt", "wb");
+            ASSERT_EQ(std::fwrite(brim.data(), 1, brim.size(), f), brim.size());
+            std::fclose(f);
+        }
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        (new CKError("too much"))->ReportAndDelete();
+        EXPECT_EQ(fwtest::ReadFile("Lumivra error log.txt"), brim + full);
+
+        // The next start (a new log name): the full log makes way for a new one.
+        CKError::ReleaseErrorLog();
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        (new CKError("after the start", "E::F"))->ReportAndDelete();
+        log = fwtest::ReadFile("Lumivra error log.txt");
+        EXPECT_EQ(log.rfind("Time: ", 0), 0u) << log.substr(0, 100);
+        EXPECT_NE(log.find("Error: after the start\nCall Stack: E::F\n\n\n\n"), std::string::npos);
+        EXPECT_LT(log.size(), 200u);
+    });
+}
+
 TEST_F(CKErrorReportTest, WithARemoteClientBoxesThatAskNothingGoToTheLog)
 {
     InFolder(dir, [&] {

@@ -1,14 +1,27 @@
 // The remote command protocol: a client's bytes, cut into packets at places
 // the input chooses, framed into commands and parsed. No input may crash the
-// parser, lose or double a byte, or hand out a command beyond the cap.
+// parser, lose or double a byte, or hand out a command beyond the cap, and no
+// file name it accepts may hold a control character: a NUL would end the name
+// that is opened before the end that was checked.
 
 #include "FuzzSupport.h"
 
 #include "remote/CKRemoteCommand.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
+
+namespace {
+
+bool IsControl(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -38,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             case RemoteAction::SystemRecallFile:
             case RemoteAction::SystemSaveFile:
             case RemoteAction::SearchResultSaveFile:
-                LV_FUZZ_CHECK(!c.fileName.empty() && c.fileName.find_first_of(";\n\r") == std::string::npos);
+                LV_FUZZ_CHECK(!c.fileName.empty() && c.fileName.find_first_of(";") == std::string::npos);
+                LV_FUZZ_CHECK(std::none_of(c.fileName.begin(), c.fileName.end(), IsControl));
                 LV_FUZZ_CHECK(c.fileName[0] != ' ');
                 break;
             case RemoteAction::PlaybackStartTime:

@@ -47,6 +47,7 @@ protected:
         server.Quit();
         EXPECT_TRUE(server.WaitForExit(10000));
         CKLVRemoteTCPThread::SetRequestTimeLimit(0);
+        CKLVRemoteTCPThread::SetReplyTimeLimit(0);
         RemoteTest::TearDown();
     }
 
@@ -88,7 +89,8 @@ TEST_F(ServerTest, CommandsReachTheThreadsThatOwnTheWork)
            "SearchResult:CarrierPruning:Save file = D:\\r 1.carsrch;"
            "SearchResult:Pulse:Save file = p.pulsrch;");
     EXPECT_EQ(Settle(c), Lines{"stop 0 0"});
-    EXPECT_EQ(dataMgr.Take(), (Lines{"set 3 bool 0", "set 6 string C:\\Data\\My Rec.csv  "}));
+    // A text recording: the data manager has a column layout for it.
+    EXPECT_EQ(dataMgr.Take(), (Lines{"get 21", "set 3 bool 0", "set 6 string C:\\Data\\My Rec.csv  "}));
     EXPECT_EQ(playback.Take(), (Lines{"start 1 0", "nowait 19 float 2", "nowait 19 float 0.5",
                                       "set 35 bool 0", "set 36 double 2.5", "set 37 bool 0",
                                       "set 38 double 7", "pause 1 0", "pause 0 0", "stop 0 0",
@@ -269,6 +271,75 @@ TEST_F(ServerTest, AStuckReceiverCostsABoundedWaitNotTheServer)
     EXPECT_EQ(search.Take(), Lines{"get 2"});
 }
 
+// A reply goes out whole. A client that reads late, within the bound, gets
+// every byte of every reply; one that takes nothing is dropped once the
+// bound has passed, the log says so, and the next client is served.
+TEST_F(ServerTest, AReplyArrivesWholeOrTheClientThatDoesNotTakeItIsDropped)
+{
+    CKLVRemoteTCPThread::SetReplyTimeLimit(3000);
+    // More than the sockets' buffers between the two hold (some 4 MB on
+    // this system's loopback), so that the server has to wait for room.
+    const int count = 3000;
+    std::string commands;
+    for (int i = 0; i < count; ++i)
+        commands += "Help;";
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += HelpText();
+    {
+        Client late;
+        Greeted(late);
+        late.Send(commands);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const std::string got = late.Read(all.size(), 60000);
+        EXPECT_EQ(got.size(), all.size());
+        EXPECT_TRUE(got == all) << "no byte lost, none out of place";
+        EXPECT_EQ(ErrorLog(), "");
+    }
+
+    CKLVRemoteTCPThread::SetReplyTimeLimit(300);
+    Client stuck;
+    Greeted(stuck);
+    stuck.Send(commands);
+    EXPECT_TRUE(WaitForLog("Error: The remote client did not take its reply within 0.3 s: its connection is "
+                           "closed.\nCall Stack: CKLVRemoteTCPThread::Send\n",
+                           30000))
+        << ErrorLog();
+    EXPECT_TRUE(Boxes().empty()) << "told to the log while the client still counted as connected";
+    Client next;
+    Greeted(next);
+    Settle(next);
+    // The one dropped finds its connection closed (reset, as commands of
+    // its own were left unread, which may discard what it had not read).
+    std::string before;
+    EXPECT_TRUE(stuck.ReadUntilClosed(before, 30000));
+    EXPECT_LT(before.size(), all.size());
+}
+
+// A text recording is read with the column layout chosen in the Input
+// dialog; without one, a client's choice of it is refused with a word on
+// what it needs, and the input stays as it was.
+TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
+{
+    rtest::FakeWorker noLayout("FakeDataMgr");
+    noLayout.intAnswers[rtest::kTextDataFormatId] = 0;
+    ASSERT_TRUE(noLayout.StartThread());
+    gDataMgrThread = &noLayout;
+    Client c;
+    Greeted(c);
+    c.Send("Playback:File = /data/rec.csv;Playback:File = /data/Rec.TXT;Playback:File = /data/rec.bin;");
+    Settle(c);
+    EXPECT_EQ(noLayout.Take(), (Lines{"get 21", "get 21", "set 3 bool 0", "set 6 string /data/rec.bin"}));
+    const std::string log = ErrorLog();
+    const std::string refusal = "Error: A text or CSV recording needs its column layout from File > Input File... "
+                                "before a remote client can select it.\nCall Stack: CKLVRemoteTCPThread::HandleMessage\n";
+    EXPECT_NE(log.find(refusal), std::string::npos) << log;
+    EXPECT_NE(log.find(refusal, log.find(refusal) + 1), std::string::npos) << "each refused";
+    EXPECT_EQ(log.find("Programming error"), std::string::npos);
+    gDataMgrThread = &dataMgr;
+    noLayout.StopThread();
+}
+
 TEST_F(ServerTest, WarningBoxesOfReceiversGoToTheLogWhileAClientIsConnected)
 {
     dataMgr.onSet = [](CKGetSetData& r) {
@@ -298,11 +369,16 @@ TEST_F(ServerTest, SettingsFilesTravelWithTheirCommands)
     lvtest::WriteWholeFile(victim, "keep me\n");
     c.Send("System:Save file = " + saved + ";System:Save file = " + victim + ";System:Recall file = " +
            dir.File("other.config") + ";");
+    // A NUL would end the name that is opened before the ".config" that was
+    // checked: no name, no save.
+    c.Send("System:Save file = " + victim + std::string(1, '\0') + ".config;");
     Settle(c);
     EXPECT_EQ(uiMgr.Take(), (Lines{"save " + saved, "recall " + dir.File("other.config")}));
     EXPECT_EQ(lvtest::ReadWholeFile(saved), "") << "emptied before the threads append";
     EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n") << "only .config files are written";
     EXPECT_TRUE(WaitForLog("Error: Settings can only be saved to a file whose name ends in \".config\".\n"));
+    EXPECT_TRUE(WaitForLog("Error: Error parsing remote command: \"SYSTEM:SAVE FILE = "));
+    EXPECT_NE(ErrorLog().find("NOTES.TXT\\x00.CONFIG;\"\n"), std::string::npos) << ErrorLog();
     EXPECT_EQ(CKAppState::GetFileName(), dir.File("other.config"));
 }
 

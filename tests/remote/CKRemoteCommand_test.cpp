@@ -46,8 +46,7 @@ TEST(RemoteCommandParser, CommandsAndTheirValues)
         {"remote:close\r\n", A::RemoteClose, ""},
         {"Help;", A::Help, ""},
         {"help\n", A::Help, ""},
-        {"HELP:;", A::Help, ""},
-        {"Help:anything at all;", A::Help, ""},
+        {"HELP:;", A::Help, ""}, // Help followed by a colon, and nothing after it
         {"Playback:Play;", A::PlaybackPlay, ""},
         {"playback:play\r\n", A::PlaybackPlay, ""},
         {"Playback:Play ;", A::PlaybackPlay, ""}, // trailing spaces go after PLAYBACK
@@ -131,6 +130,31 @@ TEST(RemoteCommandParser, ParseErrorsNameTheUpperCasedCommand)
         {"Search:Done;", "SEARCH:DONE;"},
         {"Remote:Open;", "REMOTE:OPEN;"},
         {"Remote\r;", "REMOTE;"},
+        // Empty fields are not skipped over, and nothing may follow a
+        // command's last keyword.
+        {"Playback::Play;", "PLAYBACK::PLAY;"},
+        {":Help;", ":HELP;"},
+        {"Help:anything;", "HELP:ANYTHING;"},
+        {"Help::;", "HELP::;"},
+        {"Search:Start:junk;", "SEARCH:START:JUNK;"},
+        {"Search::Stop;", "SEARCH::STOP;"},
+        {"Search:Done?:;", "SEARCH:DONE?:;"},
+        {"Playback:Play:junk;", "PLAYBACK:PLAY:JUNK;"},
+        {"Playback:Stop = 1;", "PLAYBACK:STOP = 1;"},
+        {"Playback:Pause:\n", "PLAYBACK:PAUSE:\n"},
+        {"Playback:TimeOverview::Play;", "PLAYBACK:TIMEOVERVIEW::PLAY;"},
+        {"Playback:TimeOverview:Play = 1;", "PLAYBACK:TIMEOVERVIEW:PLAY = 1;"},
+        {"Playback::File = a.csv;", "PLAYBACK::FILE = A.CSV;"},
+        {"Remote:;Close;", "REMOTE:;CLOSE;"},
+        {"System:=Save file = a.config;", "SYSTEM:=SAVE FILE = A.CONFIG;"},
+        {"SearchResult::Carrier:Save file = a.carsrch;", "SEARCHRESULT::CARRIER:SAVE FILE = A.CARSRCH;"},
+        {"SearchResult:Carrier::Save file = a.carsrch;", "SEARCHRESULT:CARRIER::SAVE FILE = A.CARSRCH;"},
+        {"SearchResult:Carrier:=Save file = a.carsrch;", "SEARCHRESULT:CARRIER:=SAVE FILE = A.CARSRCH;"},
+        // One sign at most.
+        {"Playback:Start time = +-1;", "PLAYBACK:START TIME = +-1;"},
+        {"Playback:Stop time = -+1;", "PLAYBACK:STOP TIME = -+1;"},
+        {"Playback:Start time = ++1;", "PLAYBACK:START TIME = ++1;"},
+        {"Playback:Start time = + 1;", "PLAYBACK:START TIME = + 1;"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b[0]);
@@ -139,6 +163,40 @@ TEST(RemoteCommandParser, ParseErrorsNameTheUpperCasedCommand)
         EXPECT_EQ(c.error, std::string("Error parsing remote command: \"") + b[1] + "\"");
         EXPECT_EQ(RemoteParseErrorText(b[0]), c.error);
     }
+}
+
+// A file name is opened exactly as it was sent: a control character in it
+// (a NUL above all, which would end the name that is opened before the end
+// whose extension was checked) makes the command a parse error, whichever
+// command carries it and wherever in the name it stands.
+TEST(RemoteCommandParser, AFileNameWithAControlCharacterIsAParseError)
+{
+    const char* const commands[] = {"Playback:File = ", "System:Recall file = ", "System:Save file = ",
+                                    "SearchResult:Carrier:Save file = ", "SearchResult:PulsePruning:Save file = "};
+    const std::string names[][2] = {{"/home/user/notes.txt", ".config"}, {"", "a.carsrch"}, {"b.pulsrch", ""}};
+    std::vector<char> controls;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\n' && c != '\r') // the terminator, and what is removed anyway
+            controls.push_back(static_cast<char>(c));
+    controls.push_back('\x7f');
+    for (const char* command : commands) {
+        for (const auto& name : names) {
+            // The same command without the control character is taken.
+            const std::string plain = command + name[0] + name[1] + ";";
+            ASSERT_NE(ParseRemoteCommand(plain).action, A::Error) << plain;
+            for (const char c : controls) {
+                const std::string text = command + name[0] + std::string(1, c) + name[1] + ";";
+                SCOPED_TRACE(testing::Message() << text << " with byte " << static_cast<int>(c));
+                const CKRemoteCommand parsed = ParseRemoteCommand(text);
+                EXPECT_EQ(parsed.action, A::Error);
+                EXPECT_EQ(parsed.fileName, "");
+                EXPECT_EQ(parsed.error, RemoteParseErrorText(text));
+            }
+        }
+    }
+    // Bytes above ASCII are names in other scripts, not control characters.
+    EXPECT_EQ(ParseRemoteCommand("Playback:File = /data/\xc3\xa9t\xc3\xa9.csv;").fileName,
+              "/data/\xc3\xa9t\xc3\xa9.csv");
 }
 
 TEST(RemoteCommandParser, BytesOfAnyValueAreParsedSafely)

@@ -97,6 +97,11 @@ void FakeWorker::OnMsgGetParam(CKGetSetData& r)
     Write("get " + std::to_string(r.paramType));
     if (const int delay = getDelayMs.load(); delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    if (const auto answer = intAnswers.find(r.paramType); answer != intAnswers.end()) {
+        r.dataType = GetSetDataType::Int;
+        r.intValue = answer->second;
+        return;
+    }
     r.dataType = GetSetDataType::Bool;
     r.boolValue = done.load();
 }

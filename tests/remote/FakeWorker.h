@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ namespace rtest {
 //   "result <type> <file>"                   MsgSearchResultSaveResult
 //   "set <id> bool 1", "set <id> string x",  set requests (int, float, double alike;
 //   "set <id> pointer set"                   a pointer only as set or null)
-//   "get <id>"                               get requests (answered with `done`)
+//   "get <id>"                               get requests (answered with `done`,
+//                                            or an int of `intAnswers`)
 //   "nowait <id> float 2"                    no-wait sets
 //   "msg <id> <param1> <param2>"             any other message
 class FakeWorker : public CKUIThread {
@@ -34,8 +36,10 @@ public:
     // Returns once the messages put before it have been served.
     void Sync();
 
-    // The answer to get requests (bool).
+    // The answer to get requests (bool)...
     std::atomic<bool> done{true};
+    // ...but for the ids here, the int given (set before the thread starts).
+    std::map<int, int> intAnswers;
     // How long each get request takes to serve.
     std::atomic<int> getDelayMs{0};
     // Runs on this worker for each set request after it is written down; it

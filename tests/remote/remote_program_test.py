@@ -199,10 +199,10 @@ class RunningProgram(unittest.TestCase):
 
         # This one stays to the end: what the threads report on the way goes
         # to the error log, not into boxes nobody would close.
-        recording = os.path.join(self.folder, "tone rec.csv")
-        with open(recording, "w") as f:
-            for n in range(4096):
-                f.write("%d,%d\n" % (n % 7 - 3, n % 5 - 2))
+        # (A text recording needs its column layout from the Input dialog;
+        # a client picks a recording that says what it holds.)
+        write_agilent_bin(os.path.join(self.folder, "tone rec"), 1e6, 4096, 50e3)
+        recording = os.path.join(self.folder, "tone rec.bin")
         saved = os.path.join(self.folder, "from remote.config")
         c = self.program.connect(self.port)
         c.sendall(("Playback:File = %s;System:Save file = %s;" % (recording, saved)).encode())
@@ -395,8 +395,284 @@ class RunningProgram(unittest.TestCase):
         c.sendall(("Playback:File = %s.bin;System:Recall file = %s;Search:Start;" % (base, prepared)).encode())
         self.assert_search_finds_the_prepared_carrier(c, tone_dbm)
 
+
+def sync(c):
+    """Returns once the commands sent before have been carried out: the
+    server takes one command at a time, in order, and answers this one."""
+    c.sendall(b"Search:Done?;")
+    answer = recv_exactly(c, 2)
+    assert answer in (b"0\n", b"1\n"), answer
+
+
+def folder_files(folder):
+    return sorted(os.listdir(folder))
+
+
+LOG_NAME = "Lumivra error log.txt"
+LOG_LIMIT = 10 * 1024 * 1024
+LOG_FULL_LINE = ("The error log is full (10 MiB): nothing more is written to it until the program "
+                 "starts again.\n")
+
+
+class ClientHardening(unittest.TestCase):
+    """What a client can make the program do to its computer: which files it
+    writes, how far the error log grows, how a reply it does not take ends,
+    and which commands are no commands."""
+
+    def setUp(self):
+        self.clients = []
+        self.folder = tempfile.mkdtemp(prefix="lumivra-hardening-")
+        self.port = free_port()
+        self.program = Program(self.folder, self.port)
+
+    def tearDown(self):
+        code = self.program.quit()
+        for c in self.clients:
+            c.close()
+        output = read_file(self.program.log.name)
+        shutil.rmtree(self.folder, ignore_errors=True)
+        self.assertEqual(code, 0, "the program ends cleanly (its leak check included): " + output[-6000:])
+
+    def connect(self):
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        return c
+
+    def log_bytes(self):
+        try:
+            with open(os.path.join(self.folder, LOG_NAME), "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
+
+    def runs(self):
+        return watched_runs(read_file(self.program.watch_log))
+
+    def test_a_client_writes_only_files_with_the_extension_of_what_it_saves(self):
+        # Carrier results to save: the search finds the tone.
+        base, prepared, _ = RunningProgram.prepare_carrier_search(self)
+        notes = os.path.join(self.folder, "notes.txt")
+        with open(notes, "w") as f:
+            f.write("keep me\n")
+        c = self.connect()
+        c.sendall(("Playback:File = %s.bin;System:Recall file = %s;Search:Start;" % (base, prepared)).encode())
+        self.assertTrue(eventually(lambda: (c.sendall(b"Search:Done?;"), recv_exactly(c, 2))[1] == b"1\n",
+                                   timeout=300), self.program.error_log())
+        before = folder_files(self.folder)
+
+        # A name cut short by a NUL, or holding any other control character,
+        # is no name: the check would see one name and the system open
+        # another.
+        refused = [
+            b"System:Save file = " + notes.encode() + b"\0.config;",
+            b"System:Save file = " + notes.encode() + b"\x01.config;",
+            b"System:Save file = " + os.path.join(self.folder, "a\tb.config").encode() + b";",
+            b"SearchResult:Carrier:Save file = " + notes.encode() + b"\0.carsrch;",
+            b"Playback:File = " + notes.encode() + b"\0.bin;",
+            b"System:Recall file = " + notes.encode() + b"\0.config;",
+        ]
+        for command in refused:
+            c.sendall(command)
+        sync(c)
+        log = self.program.error_log()
+        self.assertEqual(log.count("Error: Error parsing remote command:"), len(refused), log)
+        self.assertIn(r'Error parsing remote command: "SYSTEM:SAVE FILE = ', log)
+        self.assertIn(r'NOTES.TXT\x00.CONFIG;"', log)
+
+        # Results only to a name that ends in their kind's extension.
+        names = {
+            "Carrier": "found.carsrch.sh",
+            "CarrierPruning": "pruned.bincarsrch.txt",
+            "Pulse": "pulses.pulsrch.sh",
+            "PulsePruning": "pulses pruned.binpulsrch.sh",
+            "Waveform": "waveform.sh",
+            "Standard": "standard.txt",
+        }
+        for kind, name in names.items():
+            c.sendall(("SearchResult:%s:Save file = %s;" % (kind, os.path.join(self.folder, name))).encode())
+        sync(c)
+        for text in ('Carrier search results are saved only to a ".carsrch" or ".bincarsrch" file',
+                     'Pulse search results are saved only to a ".pulsrch" or ".binpulsrch" file',
+                     'Waveform search results are saved only to a ".wavsrch" file',
+                     'Standard search results are saved only to a ".stdsrch" file'):
+            self.assertTrue(eventually(lambda: text in self.program.error_log(), timeout=60),
+                            text + "\n" + self.program.error_log())
+        self.assertTrue(eventually(lambda: self.program.error_log().count("search results are saved only to") == 6,
+                                   timeout=60), self.program.error_log())
+        # The good name is written, and nothing else was.
+        good = os.path.join(self.folder, "found.carsrch")
+        c.sendall(("SearchResult:Carrier:Save file = %s;" % good).encode())
+        self.assertTrue(eventually(lambda: read_file(good).startswith("carsrch v2\n"), timeout=60),
+                        self.program.error_log())
+        self.assertEqual(read_file(notes), "keep me\n")
+        self.assertEqual(set(folder_files(self.folder)), set(before) | {"found.carsrch", LOG_NAME})
+
+    def test_the_error_log_stops_at_10_MiB_and_holds_only_printable_text(self):
+        # A log left nearly full by earlier runs.
+        path = os.path.join(self.folder, LOG_NAME)
+        filler = b"x" * 99 + b"\n"
+        start = LOG_LIMIT - 64 * 1024
+        with open(path, "wb") as f:
+            f.write(filler * (start // len(filler)) + b"y" * (start % len(filler)))
+        self.assertEqual(os.path.getsize(path), start)
+        c = self.connect()
+
+        # Bytes of every value the client sends come out escaped.
+        c.sendall(b"Bad\x00\x01\x1b[31m\xe9\x7f\\x41\t;")
+        sync(c)
+        tail = self.log_bytes()[start:]
+        self.assertIn(b'Error: Error parsing remote command: "BAD\\x00\\x01\\x1B[31M\\xE9\\x7F\\\\X41\\t;"\n',
+                      tail)
+
+        # A stream of malformed commands fills it: it stops at 10 MiB, its
+        # last line saying so, and grows no more.
+        junk = bytes(range(1, 256)).replace(b";", b"").replace(b"\n", b"") * 12
+        for _ in range(3):
+            for _ in range(40):
+                c.sendall(junk[:3000] + b";")
+            sync(c)
+        log = self.log_bytes()
+        self.assertEqual(len(log), os.path.getsize(path))
+        self.assertLessEqual(len(log), LOG_LIMIT)
+        self.assertTrue(log.endswith(LOG_FULL_LINE.encode()), log[-300:])
+        self.assertEqual(log.count(LOG_FULL_LINE.encode()), 1)
+        written = log[start:]
+        self.assertTrue(all(32 <= b < 127 or b == 10 for b in written), "only printable text and line feeds")
+        for _ in range(20):
+            c.sendall(junk[:3000] + b";")
+        sync(c)
+        self.assertEqual(self.log_bytes(), log, "full: nothing more")
+
+        # The next program start begins a new log.
+        c.close()
+        self.clients.remove(c)
+        self.assertEqual(self.program.quit(), 0, read_file(self.program.log.name)[-6000:])
+        os.remove(self.program.quit_file)
+        self.program = Program(self.folder, self.port)
+        c = self.connect()
+        c.sendall(b"again;")
+        sync(c)
+        log = self.program.error_log()
+        self.assertTrue(log.startswith("Time: "), log[:200])
+        self.assertEqual(log.count("Error: "), 1, log[:2000])
+        self.assertIn('Error: Error parsing remote command: "AGAIN;"\n', log)
+
+    def test_a_reply_arrives_whole_or_the_client_that_does_not_take_it_is_dropped(self):
+        # A client that reads late, but within the bound, gets every byte.
+        c = socket.socket()
+        c.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        c.settimeout(30)
+        self.clients.append(c)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                c.connect(("127.0.0.1", self.port))
+                break
+            except OSError:
+                self.assertLess(time.monotonic(), deadline)
+                time.sleep(0.05)
+        self.assertEqual(recv_exactly(c, len(GREETING)), GREETING)
+        help_text = None
+        count = 2000
+        c.sendall(b"Help;" * count)
+        time.sleep(4)
+        got = recv_exactly(c, 1)
+        c.settimeout(15)
+        try:
+            while True:
+                chunk = c.recv(65536)
+                if not chunk:
+                    break
+                got += chunk
+                if help_text is None and got.count(b"Commands:\r\n") >= 2:
+                    help_text = got[:got.index(b"\r\nCommands are NOT", 2)]
+                if help_text and len(got) >= len(help_text) * count:
+                    break
+        except socket.timeout:
+            pass
+        self.assertIsNotNone(help_text)
+        self.assertEqual(len(got), len(help_text) * count, "no byte lost")
+        self.assertEqual(got, help_text * count)
+        self.assertNotIn("did not take", self.program.error_log())
+
+        # A client that takes nothing is dropped after the bound, and the
+        # log says so; the next client is served.
+        stuck = socket.socket()
+        stuck.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        self.clients.append(stuck)
+        c.close()
+        self.clients.remove(c)
+        stuck.connect(("127.0.0.1", self.port))
+        sent_at = time.monotonic()
+        stuck.sendall(b"Help;" * 3000)
+        self.assertTrue(eventually(lambda: "did not take" in self.program.error_log(), timeout=60),
+                        self.program.error_log())
+        self.assertGreater(time.monotonic() - sent_at, 9.0, "not before the bound")
+        self.assertIn("Error: The remote client did not take its reply within 10 s: its connection is closed.\n",
+                      self.program.error_log())
+        after = self.connect()
+        sync(after)
+        # The dropped client reads what was sent, then the end (a reset when
+        # commands of its own were left unread).
+        stuck.settimeout(30)
+        got = b""
+        try:
+            got = recv_to_end(stuck)
+        except ConnectionResetError:
+            pass
+        self.assertTrue(got == b"" or got.startswith(GREETING), got[:100])
+
+    def test_malformed_commands_are_parse_errors_and_do_nothing(self):
+        base = os.path.join(self.folder, "tone")
+        write_agilent_bin(base, 1e6, 200000, 50e3)
+        c = self.connect()
+        c.sendall(("Playback:File = %s.bin;" % base).encode())
+        sync(c)
+        bad = [b"Playback::Play;", b"Search:Start:junk;", b":Help;", b"Help:anything;",
+               b"Playback:Start time = +-1;"]
+        for command in bad:
+            c.sendall(command)
+        sync(c)
+        # Nothing was answered but the question.
+        c.settimeout(0.5)
+        try:
+            extra = c.recv(65536)
+        except socket.timeout:
+            extra = b""
+        c.settimeout(30)
+        self.assertEqual(extra, b"")
+        log = self.program.error_log()
+        for command in bad:
+            self.assertIn('Error: Error parsing remote command: "%s"\n' % command.decode().upper(), log)
+        self.assertNotIn("Invalid start time.", log)
+        self.assertEqual(log.count("Error: "), len(bad), log)
+        # Neither a playback nor a search ran: the playback slot of the
+        # status bar never showed a run.
+        time.sleep(1)
+        runs = self.runs()
+        self.assertEqual(len(runs), 1, runs)
+        self.assertEqual(runs[0][0], [], runs)
+        self.assertEqual(max(runs[0][1] + [0]), 0, runs)
+        c.sendall(b"Search:Done?;")
+        self.assertEqual(recv_exactly(c, 2), b"1\n")
+
+    def test_a_text_recording_from_a_client_needs_its_column_layout(self):
+        recording = os.path.join(self.folder, "tone rec.csv")
+        with open(recording, "w") as f:
+            for n in range(4096):
+                f.write("%d,%d\n" % (n % 7 - 3, n % 5 - 2))
+        c = self.connect()
+        c.sendall(("Playback:File = %s;" % recording).encode())
+        sync(c)
+        self.assertTrue(eventually(lambda: "column layout" in self.program.error_log()), self.program.error_log())
+        log = self.program.error_log()
+        self.assertIn("Error: A text or CSV recording needs its column layout from File > Input File...", log)
+        self.assertNotIn("Programming error", log)
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(RunningProgram)
+    suite = unittest.TestSuite([unittest.defaultTestLoader.loadTestsFromTestCase(RunningProgram),
+                                unittest.defaultTestLoader.loadTestsFromTestCase(ClientHardening)])
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -203,10 +203,17 @@ TEST_F(PulseResultDlgTest, SavingOffersTextAndBinaryUnderTheSameNameForBothKinds
         reinterpret_cast<intptr_t>(new std::string(dir.File("pulses.dat"))));
     Put(MsgSearchResultSaveResult, SearchResultPulse,
         reinterpret_cast<intptr_t>(new std::string(dir.File("none.pulsrch")))); // no pulses: said, nothing written
-    EXPECT_EQ(Reported(), (std::vector<std::string>{
-                              "Pulse search results are saved only to a \".pulsrch\" or \".binpulsrch\" file:\n \"" +
-                                  dir.File("pulses.dat") + "\".",
-                              "There are no search results."}));
+    // The extension ends the name, or it is no extension.
+    Put(MsgSearchResultSaveResult, SearchResultPulsePruning,
+        reinterpret_cast<intptr_t>(new std::string(dir.File("pulses.binpulsrch.sh"))));
+    Put(MsgSearchResultSaveResult, SearchResultPulse,
+        reinterpret_cast<intptr_t>(new std::string(dir.File("none.pulsrch.sh"))));
+    const std::string refusal = "Pulse search results are saved only to a \".pulsrch\" or \".binpulsrch\" file:\n \"";
+    EXPECT_EQ(Reported(), (std::vector<std::string>{refusal + dir.File("pulses.dat") + "\".",
+                                                    "There are no search results.",
+                                                    refusal + dir.File("pulses.binpulsrch.sh") + "\".",
+                                                    refusal + dir.File("none.pulsrch.sh") + "\"."}));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("pulses.binpulsrch.sh")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("none.pulsrch")));
 }
 

@@ -142,6 +142,46 @@ TEST_F(SearchResultDlgTest, SaveMessagesFreeTheirNameAndReportWhatTheyCannotSave
                               "There are no search results."}));
 }
 
+// A result is saved only to a name that ends in its kind's extension, in any
+// case: one that merely holds it ("x.carsrch.sh") is refused like one
+// without it, and so before anything is looked at, results or none.
+TEST_F(SearchResultDlgTest, ResultsAreSavedOnlyToANameThatEndsInTheirExtension)
+{
+    WriteCarrierResults(SearchResultCarrier, Numbered(3));
+    const std::string carrier = "Carrier search results are saved only to a \".carsrch\" or \".bincarsrch\" file:\n \"";
+    const std::string waveform = "Waveform search results are saved only to a \".wavsrch\" file:\n \"";
+    const std::string standard = "Standard search results are saved only to a \".stdsrch\" file:\n \"";
+    struct Case {
+        int type;
+        const char* name;
+        const std::string* refusal; // null: saved
+    };
+    const Case cases[] = {
+        {SearchResultCarrier, "a.carsrch.sh", &carrier},
+        {SearchResultCarrier, "b.bincarsrch.txt", &carrier},
+        {SearchResultCarrier, "c.carsrchx", &carrier},
+        {SearchResultCarrier, "d.CARSRCH.sh", &carrier},
+        {SearchResultCarrierPruning, "e.carsrch.sh", &carrier}, // no pruning results, refused all the same
+        {SearchResultWaveform, "f.txt", &waveform},
+        {SearchResultWaveform, "g.wavsrch.sh", &waveform},
+        {SearchResultWaveform, "h.stdsrch", &waveform},
+        {SearchResultStandard, "i", &standard},
+        {SearchResultStandard, "j.stdsrch.bak", &standard},
+        {SearchResultStandard, "k.wavsrch", &standard},
+        {SearchResultCarrier, "l.CarSrch", nullptr},
+        {SearchResultCarrier, "m.carsrch.bincarsrch", nullptr},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        Put(MsgSearchResultSaveResult, c.type, reinterpret_cast<intptr_t>(new std::string(dir.File(c.name))));
+        if (c.refusal)
+            expected.push_back(*c.refusal + dir.File(c.name) + "\".");
+    }
+    EXPECT_EQ(Reported(), expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir.File(c.name)), c.refusal == nullptr) << c.name;
+}
+
 // ---- the page ----
 
 TEST_F(SearchResultDlgTest, EachKindShowsItsLinesInItsFormat)

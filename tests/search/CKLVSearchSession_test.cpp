@@ -681,7 +681,11 @@ TEST_F(SearchSessionTest, RbwAdviceIsShownOrLoggedAndTheSearchGoesOn)
             EXPECT_EQ(prompter.Calls().back().box.caption, "Information");
         } else {
             EXPECT_EQ(prompter.CallCount(), before) << "no box while a client is connected";
-            EXPECT_NE(lvtest::ReadWholeFile(log).find("Error: " + advice), std::string::npos);
+            // The log writes a message on one line, its line feeds as "\n".
+            std::string logged;
+            for (const char c : advice)
+                logged += c == '\n' ? std::string("\\n") : std::string(1, c);
+            EXPECT_NE(lvtest::ReadWholeFile(log).find("Error: " + logged + "\nCall Stack: "), std::string::npos);
         }
     }
     CKError::ReleaseErrorLog();
