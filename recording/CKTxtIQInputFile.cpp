@@ -151,6 +151,16 @@ void CKTxtIQInputFile::AddFileOffset(int64_t position)
     });
 }
 
+CKTextLineBuffer& CKTxtIQInputFile::LineBuffer(int64_t fileBytes)
+{
+    constexpr std::size_t kMax = CKTextLineReader::kDefaultBufferBytes;
+    std::size_t bytes = 4096;
+    while (bytes < kMax && static_cast<int64_t>(bytes) <= fileBytes)
+        bytes *= 2;
+    lineBuffer_.Reserve(bytes);
+    return lineBuffer_;
+}
+
 bool CKTxtIQInputFile::ParseLine(std::string_view line, double& time, float& first, float& second) const
 {
     time = 0.0;
@@ -194,7 +204,8 @@ void CKTxtIQInputFile::ReadFileParams()
         int64_t count = 0;
         double first = 0.0, last = 0.0;
         int64_t afterLastData = 0;
-        CKTextLineReader reader(file, 0);
+        scannedBytes_ = fileSize;
+        CKTextLineReader reader(file, 0, LineBuffer(fileSize));
         std::string_view line;
         double time;
         float a, b;
@@ -292,7 +303,7 @@ void CKTxtIQInputFile::ReadData()
         int64_t position = offsets[static_cast<std::size_t>(block)];
         if (!file.Seek(position))
             throw new CKError("Error while seeking to the beginning of data in the file.");
-        CKTextLineReader reader(file, position);
+        CKTextLineReader reader(file, position, LineBuffer(scannedBytes_ - position));
         std::string_view line;
         double time;
         float a, b;
