@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -87,6 +88,16 @@ bool ScanNumber(const char*& p, const char* end, T& value)
         return false;
     value = parsed;
     p = next;
+    return true;
+}
+
+// The line reader reads in large pieces into its own buffer, so the stream's
+// buffer would only be one more copy (and one more allocation per pass).
+bool OpenUnbuffered(CKFileStream& file, const std::string& name)
+{
+    if (!file.Open(name.c_str(), "rb"))
+        return false;
+    std::setvbuf(file.Get(), nullptr, _IONBF, 0);
     return true;
 }
 
@@ -191,7 +202,7 @@ void CKTxtIQInputFile::ReadFileParams()
             throw new CKError("Programming error: Data format be set before calling GetFileInfo().");
         infoRead = 0;
         CKFileStream file;
-        if (!file.Open(fileName.c_str(), "rb"))
+        if (!OpenUnbuffered(file, fileName))
             throw new CKError("Error opening input file.");
         int64_t fileSize = 0;
         if (!file.Size(fileSize) || !file.Seek(0))
@@ -276,7 +287,7 @@ void CKTxtIQInputFile::ReadData()
         if (!infoRead)
             ReadFileParams();
         CKFileStream file;
-        if (!file.Open(fileName.c_str(), "rb"))
+        if (!OpenUnbuffered(file, fileName))
             throw new CKError("Error opening input file.");
         CKReadProgress progress(statusBar);
         progress.Start();
