@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "platform/Gui.h"
+#include "platform/UiThread.h"
 
 #include <atomic>
 #include <chrono>
@@ -124,15 +125,25 @@ void CKThreadQueue::AppendLocked(const CKQueueMessage& message, bool signal)
     writeIndex = (writeIndex + 1) % capacity;
     ++count;
     if (signal)
-        messageEvent->Set();
+        SignalLocked();
+}
+
+void CKThreadQueue::SignalLocked()
+{
+    messageEvent->Set();
+    // Under the lock: the owner cannot have ended and gone in between.
+    if (wakeTarget)
+        wakeTarget->Wake();
 }
 
 // Moves the owner's waiting messages into the ring as room frees up.
 void CKThreadQueue::RefillLocked()
 {
+    // Only the owner takes messages out, so it is awake: no wake needed.
     while (count < capacity && !overflow.empty()) {
-        AppendLocked(overflow.front());
+        AppendLocked(overflow.front(), false);
         overflow.pop_front();
+        messageEvent->Set();
     }
     if (count == 0 && messageEvent)
         messageEvent->Reset();
@@ -178,7 +189,7 @@ bool CKThreadQueue::PutMessagesNoWait(const CKQueueMessage* batch, int n)
         else
             AppendLocked(batch[i], false);
     }
-    messageEvent->Set();
+    SignalLocked();
     return true;
 }
 
@@ -221,10 +232,12 @@ bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)
         message.Dispose("CKThreadQueue::PutMessage");
         return false;
     }
-    if (count == capacity)
+    if (count == capacity) {
         overflow.push_back(message); // kept in order behind the ring
-    else
+        SignalLocked();
+    } else {
         AppendLocked(message);
+    }
     return true;
 }
 
@@ -324,6 +337,12 @@ bool CKThreadQueue::AnyMessageIf(bool (*match)(const CKQueueMessage& message)) c
         if (match(m))
             return true;
     return false;
+}
+
+void CKThreadQueue::SetWakeTarget(plat::UiThread* loop)
+{
+    std::lock_guard<std::mutex> hold(lock);
+    wakeTarget = loop;
 }
 
 void CKThreadQueue::SetOwnerThread(std::thread::id newOwner)

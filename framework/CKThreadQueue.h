@@ -13,6 +13,10 @@
 
 #include "platform/Event.h"
 
+namespace plat {
+class UiThread;
+}
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -165,6 +169,10 @@ public:
     // `match` runs as for RemoveMessagesIf.
     bool AnyMessageIf(bool (*match)(const CKQueueMessage& message)) const;
 
+    // The loop that takes messages out, woken by every message put (the
+    // owner sleeps while its queue is empty). Null for none.
+    void SetWakeTarget(plat::UiThread* loop);
+
     // The thread that takes messages out.
     void SetOwnerThread(std::thread::id owner);
     bool IsOwnerThread() const;
@@ -175,6 +183,7 @@ public:
     bool IsClosed() const;
 
     // Waits at most `ms` for the message event; true when messages wait.
+    // (Workers do not poll with it: their loop sleeps until a put wakes it.)
     bool WaitForMessage(int ms) const;
     // The message event; null until Initialize.
     const plat::Event* MessageEvent() const;
@@ -195,6 +204,8 @@ private:
     // has put all it puts.
     void AppendLocked(const CKQueueMessage& message, bool signal = true);
     bool Put(const CKQueueMessage& message, bool mayWait);
+    // Sets the message event and wakes the owner's loop.
+    void SignalLocked();
 
     int readIndex = 0;
     int writeIndex = 0;
@@ -209,5 +220,6 @@ private:
     std::deque<CKQueueMessage> overflow;
     bool closed = false;
     std::thread::id owner;
+    plat::UiThread* wakeTarget = nullptr;
     std::condition_variable roomFreed;
 };

@@ -145,6 +145,7 @@ bool CKUIThread::StartThread()
         Close();
         return false;
     }
+    SetWakeTarget(&thread_);
     plat::UiThread::Hooks hooks;
     hooks.initInstance = [this] {
         SetOwnerThread(std::this_thread::get_id());
@@ -211,7 +212,7 @@ void CKUIThread::HandleMessage(int32_t id, Handler handler)
     handlers_[id] = std::move(handler);
 }
 
-void CKUIThread::HandleQueueIdle(std::function<void()> handler)
+void CKUIThread::HandleQueueIdle(std::function<int()> handler)
 {
     onQueueIdle_ = std::move(handler);
 }
@@ -224,19 +225,41 @@ bool CKUIThread::IdleStep()
         PostReadyNotice();
         readyPosted_ = true;
     }
+    // True while there may be more to do; false lets the loop sleep until a
+    // put wakes it (or the quiet-queue handler's timer, or a window event).
+    bool more = false;
     try {
         CKQueueMessage message;
-        if (WaitForMessage(1) && RetrieveMessage(&message))
+        if (RetrieveMessage(&message)) {
+            more = true;
             Dispatch(message);
-        else if (onQueueIdle_)
-            onQueueIdle_();
+        } else if (onQueueIdle_) {
+            const int againMs = onQueueIdle_();
+            if (againMs == 0)
+                more = true;
+            else if (againMs > 0)
+                WakeIdleAfter(againMs);
+        }
     } catch (...) {
         CKError* error = ErrorFromException(std::current_exception());
         if (className_)
             error->AddFunctionName(TrailName("OnIdle").c_str());
         error->ReportAndDelete();
     }
-    return true;
+    return more;
+}
+
+void CKUIThread::WakeIdleAfter(int ms)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point due = Clock::now() + std::chrono::milliseconds(ms);
+    // One timer at a time: an earlier one still to come wakes the thread in
+    // time, and the handler then asks again.
+    if (idleWakeDue_ > Clock::now() && idleWakeDue_ <= due)
+        return;
+    // An empty event: serving it ends the sleep, and the idle step follows.
+    if (thread_.PostAfter(ms, [] {}))
+        idleWakeDue_ = due;
 }
 
 void CKUIThread::Dispatch(const CKQueueMessage& message)

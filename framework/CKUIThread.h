@@ -3,6 +3,8 @@
 // windows it owns) that is also a CKThreadQueue. The loop's idle step serves
 // the queue, one message per call, so the worker's windows stay responsive
 // between messages. At its first idle step the worker posts its ready notice.
+// A worker with nothing queued sleeps: every put wakes it, so an idle program
+// costs no processor time.
 //
 // A worker supplies:
 // - InitInstance (creates what it owns; false ends the thread) and
@@ -23,6 +25,7 @@
 #include "platform/UiThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -131,12 +134,14 @@ protected:
     // Registers the handler of one message id (not MsgQuit or the get/set ids,
     // which the base serves). Call from the constructor.
     void HandleMessage(int32_t id, Handler handler);
-    // Registers what runs on the thread when a millisecond has passed without
-    // a message: work that waits for a quiet queue (a display's deferred
-    // drawing). Its errors are reported as a message's are. Call from the
+    // Registers what runs on the thread each time it finds its queue empty:
+    // work that waits for a quiet queue (a display's deferred drawing). It
+    // returns when it wants to run again though no message comes: after that
+    // many milliseconds, or never (a negative number); the thread sleeps
+    // meanwhile. Its errors are reported as a message's are. Call from the
     // constructor. (A handler, not a virtual: the loop calls it while a
     // derived destructor may be under way.)
-    void HandleQueueIdle(std::function<void()> handler);
+    void HandleQueueIdle(std::function<int()> handler);
 
     // "<class>::<method>" for error trails.
     std::string TrailName(const char* method) const;
@@ -147,12 +152,16 @@ private:
     void ServeRequest(const CKQueueMessage& message);
     void ServeNoWait(const CKQueueMessage& message);
     void PostReadyNotice();
+    // Has the loop run its idle step again in `ms` milliseconds.
+    void WakeIdleAfter(int ms);
 
     const char* className_;
     std::atomic<bool> started_{false};
     std::atomic<bool> readyPosted_{false};
     std::map<int32_t, Handler> handlers_;
-    std::function<void()> onQueueIdle_;
+    std::function<int()> onQueueIdle_;
+    // When the quiet-queue handler's wake-up timer is due; the epoch for none.
+    std::chrono::steady_clock::time_point idleWakeDue_{};
     plat::UiThread thread_;
 };
 

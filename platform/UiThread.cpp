@@ -115,6 +115,15 @@ void UiThread::PostQuit(int exitCode)
     wake_.notify_all();
 }
 
+void UiThread::Wake()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        woken_ = true;
+    }
+    wake_.notify_all();
+}
+
 bool UiThread::IsCurrent() const
 {
     return id_.load() == std::this_thread::get_id();
@@ -159,15 +168,15 @@ void UiThread::Guard(const std::function<void()>& fn)
     }
 }
 
-// Serves one waiting event; with `wait`, sleeps until there is one or a quit.
-// False when the loop is asked to quit.
-bool UiThread::ServeOneEvent(bool wait)
+// Serves one waiting event; with `wait`, sleeps until there is one or a quit
+// (or, with `wakeable`, a Wake). False when the loop is asked to quit.
+bool UiThread::ServeOneEvent(bool wait, bool wakeable)
 {
     std::function<void()> event;
     {
         std::unique_lock<std::mutex> hold(lock_);
         TakeDueTimersLocked();
-        while (wait && !quit_ && events_.empty()) {
+        while (wait && !quit_ && events_.empty() && !(wakeable && woken_)) {
             if (timers_.empty())
                 wake_.wait(hold);
             else
@@ -228,6 +237,10 @@ void UiThread::Main()
                     break;
                 TakeDueTimersLocked();
                 hadEvent = !events_.empty();
+                // The idle step about to run sees whatever woke the thread;
+                // a Wake from here on ends the sleep after it.
+                if (!hadEvent)
+                    woken_ = false;
             }
             if (hadEvent) {
                 if (!ServeOneEvent(false))
@@ -238,7 +251,7 @@ void UiThread::Main()
             bool more = false;
             if (hooks_.onIdle)
                 Guard([this, &more, &idleCount] { more = hooks_.onIdle(idleCount++); });
-            if (!more && !ServeOneEvent(true))
+            if (!more && !ServeOneEvent(true, true))
                 break;
         }
     }

@@ -29,6 +29,8 @@ public:
         // before its loop.
         std::function<bool()> initInstance;
         // One idle step; true asks for another one before the thread sleeps.
+        // Once it returns false the thread sleeps until an event, a due timer,
+        // a quit or a Wake.
         std::function<bool(long idleCount)> onIdle;
         // Runs on the thread after the loop (also after a failed start).
         std::function<void()> exitInstance;
@@ -59,6 +61,10 @@ public:
     // Any thread: the loop ends after the current event or idle step; events
     // still waiting are dropped.
     void PostQuit(int exitCode = 0);
+    // Any thread: the loop runs its idle step again, now if it sleeps, else
+    // after the current step (a wake is never lost between an idle step that
+    // found nothing to do and the sleep after it). Modal loops sleep on.
+    void Wake();
 
     // On the thread itself: serves events (no idle steps) until `done` holds or
     // the thread is asked to quit. False when it ended by a quit.
@@ -82,7 +88,8 @@ public:
 private:
     struct Channel;
     void Main();
-    bool ServeOneEvent(bool wait);
+    // With `wakeable`, a Wake ends the wait too.
+    bool ServeOneEvent(bool wait, bool wakeable = false);
     void Guard(const std::function<void()>& fn);
     void CloseChannel();
     // Moves the timers that are due to the events (lock_ held).
@@ -101,6 +108,7 @@ private:
     std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> timers_;
     bool open_ = false;
     bool quit_ = false;
+    bool woken_ = false; // a Wake since the last idle step began
 };
 
 } // namespace plat

@@ -5,8 +5,10 @@ CKLVPlotMgrThread::CKLVPlotMgrThread() : CKLVDisplayMgrThread("CKLVPlotMgrThread
     ServeFrameMessages();
     // What waited for a quiet queue is drawn.
     HandleQueueIdle([this] {
+        int againMs = -1;
         if (CKLVPlotMgrWndw* mgr = GetPlotMgr())
-            WithTrail("OnQueueIdle", [&] { mgr->DrawDue(); });
+            WithTrail("OnQueueIdle", [&] { againMs = mgr->DrawDue(); });
+        return againMs;
     });
 }
 

@@ -15,6 +15,7 @@
 #include "signal/CKCArrayFD.h"
 #include "signal/CKDateTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -521,13 +522,6 @@ void CKLVPlotMgrWndw::DrawPlot(int plot)
     DrawNow(plot);
 }
 
-void CKLVPlotMgrWndw::DrawDue()
-{
-    for (int plot = kFirstPlot; plot <= kLastPlot; ++plot)
-        if (slots_[plot].dirty && IsActive(plot) && !DrawnRecently(plot))
-            DrawNow(plot);
-}
-
 namespace {
 
 double SteadySeconds()
@@ -536,6 +530,25 @@ double SteadySeconds()
 }
 
 } // namespace
+
+int CKLVPlotMgrWndw::DrawDue()
+{
+    double nextDue = -1.0; // seconds from now
+    for (int plot = kFirstPlot; plot <= kLastPlot; ++plot) {
+        if (!slots_[plot].dirty || !IsActive(plot))
+            continue;
+        if (!DrawnRecently(plot)) {
+            DrawNow(plot);
+            continue;
+        }
+        const double wait = slots_[plot].lastDraw + kMinDrawInterval - SteadySeconds();
+        if (nextDue < 0.0 || wait < nextDue)
+            nextDue = wait;
+    }
+    if (nextDue < 0.0)
+        return -1;
+    return std::max(1, static_cast<int>(std::ceil(nextDue * 1000.0)));
+}
 
 bool CKLVPlotMgrWndw::DrawnRecently(int plot) const
 {

@@ -98,8 +98,10 @@ public:
     // never starved); what is left undrawn is drawn by DrawDue.
     void DrawPlot(int plot);
     // The thread's queue is quiet: every active plot with undrawn data whose
-    // last drawing is kMinDrawInterval old draws.
-    void DrawDue();
+    // last drawing is kMinDrawInterval old draws. Returns in how many
+    // milliseconds the next undrawn plot falls due (at least 1), or -1 when
+    // none waits.
+    int DrawDue();
     // The shortest time between two drawings of one plot: a picture at most
     // 50 times a second, however fast the blocks come.
     static constexpr double kMinDrawInterval = 0.02;

@@ -1,12 +1,39 @@
 #include "recording/CKTextLineReader.h"
 
+#include "signal/CKSignalAlloc.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-CKTextLineReader::CKTextLineReader(CKFileStream& file, int64_t position, std::size_t bufferBytes)
-    : file_(file), buffer_(std::max<std::size_t>(bufferBytes, 64)), position_(position)
+CKTextLineBuffer::~CKTextLineBuffer()
 {
+    cksignal::FreeBuffer(data_);
+}
+
+void CKTextLineBuffer::Reserve(std::size_t bytes, std::size_t keep)
+{
+    if (bytes <= size_)
+        return;
+    char* grown = cksignal::AllocBuffer<char>(bytes);
+    if (keep > 0)
+        std::memcpy(grown, data_, std::min(keep, size_));
+    cksignal::FreeBuffer(data_);
+    data_ = grown;
+    size_ = bytes;
+}
+
+CKTextLineReader::CKTextLineReader(CKFileStream& file, int64_t position, std::size_t bufferBytes)
+    : file_(file), buffer_(own_), position_(position)
+{
+    own_.Reserve(std::max<std::size_t>(bufferBytes, 64));
+    long_.reserve(kMaxLineChars);
+}
+
+CKTextLineReader::CKTextLineReader(CKFileStream& file, int64_t position, CKTextLineBuffer& buffer)
+    : file_(file), buffer_(buffer), position_(position)
+{
+    buffer_.Reserve(64);
     long_.reserve(kMaxLineChars);
 }
 
@@ -15,8 +42,8 @@ bool CKTextLineReader::Refill()
     if (eof_)
         return false;
     begin_ = 0;
-    end_ = file_.ReadSome(buffer_.data(), buffer_.size());
-    if (end_ < buffer_.size()) {
+    end_ = file_.ReadSome(buffer_.Data(), buffer_.Size());
+    if (end_ < buffer_.Size()) {
         eof_ = true;
         if (file_.Get() && std::ferror(file_.Get()))
             failed_ = true;
@@ -38,7 +65,7 @@ bool CKTextLineReader::Next(std::string_view& line)
             line = std::string_view(long_.data(), long_.size());
             return true;
         }
-        const char* start = buffer_.data() + begin_;
+        const char* start = buffer_.Data() + begin_;
         std::size_t available = end_ - begin_;
         const char* newline = static_cast<const char*>(std::memchr(start, '\n', available));
         std::size_t length = newline ? static_cast<std::size_t>(newline - start) : available;
@@ -68,14 +95,13 @@ void CKTextLineReader::FillAtLeast(std::size_t bytes)
 {
     if (eof_ || end_ - begin_ >= bytes)
         return;
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    std::memmove(buffer_.Data(), buffer_.Data() + begin_, end_ - begin_);
     end_ -= begin_;
     begin_ = 0;
-    if (buffer_.size() < bytes)
-        buffer_.resize(bytes);
+    buffer_.Reserve(bytes, end_);
     while (end_ < bytes && !eof_) {
-        const std::size_t wanted = buffer_.size() - end_;
-        const std::size_t got = file_.ReadSome(buffer_.data() + end_, wanted);
+        const std::size_t wanted = buffer_.Size() - end_;
+        const std::size_t got = file_.ReadSome(buffer_.Data() + end_, wanted);
         end_ += got;
         if (got < wanted) {
             eof_ = true;
@@ -91,7 +117,7 @@ bool CKTextLineReader::NextPiece(std::string_view& piece, char breakBefore)
     FillAtLeast(kMaxLineChars + 1);
     if (begin_ == end_)
         return false;
-    const char* start = buffer_.data() + begin_;
+    const char* start = buffer_.Data() + begin_;
     const std::size_t look = std::min(end_ - begin_, kMaxLineChars + 1);
     std::size_t length = 0;
     bool lineEnd = false;

@@ -10,6 +10,12 @@
 // than its buffer, and no piece of a long line is ever taken for a line of
 // its own. NextPiece instead hands lines out in pieces, for headers whose
 // values may stand anywhere in a line. Use one or the other on a reader.
+//
+// The buffer is raw memory: only the bytes read from the file are ever looked
+// at, so it is neither cleared nor needs to be. An owner that scans again and
+// again (the text recording reader, once per scan and read) keeps one
+// CKTextLineBuffer and hands it to each line reader, so a pass costs no fresh
+// memory.
 
 #include "recording/CKFileStream.h"
 
@@ -17,12 +23,35 @@
 #include <string_view>
 #include <vector>
 
+class CKTextLineBuffer {
+public:
+    CKTextLineBuffer() = default;
+    ~CKTextLineBuffer();
+    CKTextLineBuffer(const CKTextLineBuffer&) = delete;
+    CKTextLineBuffer& operator=(const CKTextLineBuffer&) = delete;
+
+    // Room for at least `bytes`; the first `keep` bytes stay when it grows.
+    // Raises CKError code 1 when the memory cannot be had.
+    void Reserve(std::size_t bytes, std::size_t keep = 0);
+    char* Data() const { return data_; }
+    std::size_t Size() const { return size_; }
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 class CKTextLineReader {
 public:
     static constexpr std::size_t kMaxLineChars = 1023;
+    static constexpr std::size_t kDefaultBufferBytes = 1 << 20;
 
-    // Reads from the stream's current position, which is `position`.
-    CKTextLineReader(CKFileStream& file, int64_t position, std::size_t bufferBytes = 1 << 20);
+    // Reads from the stream's current position, which is `position`, through
+    // a buffer of its own.
+    CKTextLineReader(CKFileStream& file, int64_t position, std::size_t bufferBytes = kDefaultBufferBytes);
+    // The same through the caller's buffer, at the size the caller gave it
+    // (at least 64 bytes); it must outlive the reader.
+    CKTextLineReader(CKFileStream& file, int64_t position, CKTextLineBuffer& buffer);
 
     // The next line, valid until the next call; false at the end of the file
     // (or on a read error, see Failed) with nothing left.
@@ -47,7 +76,8 @@ private:
     void FillAtLeast(std::size_t bytes);
 
     CKFileStream& file_;
-    std::vector<char> buffer_;
+    CKTextLineBuffer own_;
+    CKTextLineBuffer& buffer_;
     std::size_t begin_ = 0; // first unread byte in buffer_
     std::size_t end_ = 0;   // one past the last valid byte
     bool eof_ = false;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -90,6 +91,16 @@ bool ScanNumber(const char*& p, const char* end, T& value)
     return true;
 }
 
+// The line reader reads in large pieces into its own buffer, so the stream's
+// buffer would only be one more copy (and one more allocation per pass).
+bool OpenUnbuffered(CKFileStream& file, const std::string& name)
+{
+    if (!file.Open(name.c_str(), "rb"))
+        return false;
+    std::setvbuf(file.Get(), nullptr, _IONBF, 0);
+    return true;
+}
+
 CKDateTime TimeOfDay(double seconds)
 {
     CKDateTime origin;
@@ -151,6 +162,16 @@ void CKTxtIQInputFile::AddFileOffset(int64_t position)
     });
 }
 
+CKTextLineBuffer& CKTxtIQInputFile::LineBuffer(int64_t fileBytes)
+{
+    constexpr std::size_t kMax = CKTextLineReader::kDefaultBufferBytes;
+    std::size_t bytes = 4096;
+    while (bytes < kMax && static_cast<int64_t>(bytes) <= fileBytes)
+        bytes *= 2;
+    lineBuffer_.Reserve(bytes);
+    return lineBuffer_;
+}
+
 bool CKTxtIQInputFile::ParseLine(std::string_view line, double& time, float& first, float& second) const
 {
     time = 0.0;
@@ -181,7 +202,7 @@ void CKTxtIQInputFile::ReadFileParams()
             throw new CKError("Programming error: Data format be set before calling GetFileInfo().");
         infoRead = 0;
         CKFileStream file;
-        if (!file.Open(fileName.c_str(), "rb"))
+        if (!OpenUnbuffered(file, fileName))
             throw new CKError("Error opening input file.");
         int64_t fileSize = 0;
         if (!file.Size(fileSize) || !file.Seek(0))
@@ -194,7 +215,8 @@ void CKTxtIQInputFile::ReadFileParams()
         int64_t count = 0;
         double first = 0.0, last = 0.0;
         int64_t afterLastData = 0;
-        CKTextLineReader reader(file, 0);
+        scannedBytes_ = fileSize;
+        CKTextLineReader reader(file, 0, LineBuffer(fileSize));
         std::string_view line;
         double time;
         float a, b;
@@ -265,7 +287,7 @@ void CKTxtIQInputFile::ReadData()
         if (!infoRead)
             ReadFileParams();
         CKFileStream file;
-        if (!file.Open(fileName.c_str(), "rb"))
+        if (!OpenUnbuffered(file, fileName))
             throw new CKError("Error opening input file.");
         CKReadProgress progress(statusBar);
         progress.Start();
@@ -292,7 +314,7 @@ void CKTxtIQInputFile::ReadData()
         int64_t position = offsets[static_cast<std::size_t>(block)];
         if (!file.Seek(position))
             throw new CKError("Error while seeking to the beginning of data in the file.");
-        CKTextLineReader reader(file, position);
+        CKTextLineReader reader(file, position, LineBuffer(scannedBytes_ - position));
         std::string_view line;
         double time;
         float a, b;

@@ -22,6 +22,7 @@
 
 #include "recording/CKFileInfo.h"
 #include "recording/CKPartialRead.h"
+#include "recording/CKTextLineReader.h"
 #include "signal/CKCArray.h"
 
 #include <cstdint>
@@ -94,4 +95,14 @@ public:
 private:
     bool HasTimeColumn() const { return dataFormat == 2 || dataFormat == 4; }
     bool HasQColumn() const { return dataFormat == 3 || dataFormat == 4; }
+
+    // The line buffer for a file of `fileBytes`: as long as the file (a
+    // power of two, from 4 KiB) up to CKTextLineReader::kDefaultBufferBytes.
+    // It only grows, so a reader of one file allocates it once.
+    CKTextLineBuffer& LineBuffer(int64_t fileBytes);
+
+    // The lines of every scan and read pass through this one buffer: a fresh
+    // megabyte per pass cost more than parsing a small file.
+    CKTextLineBuffer lineBuffer_;
+    int64_t scannedBytes_ = 0; // the file's size at the last scan
 };

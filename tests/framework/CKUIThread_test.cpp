@@ -130,8 +130,8 @@ TEST_F(CKUIThreadTest, FailuresAreReportedWithTheIdleTrailAndTheWorkerGoesOn)
 
 TEST_F(CKUIThreadTest, TheQuietQueueHandlerRunsOnTheWorkerAndItsErrorsAreReported)
 {
-    // With nothing queued the handler runs, on the worker, again and again;
-    // its error is reported as a message's is, and the worker goes on.
+    // Each time the queue is found empty the handler runs, on the worker; its
+    // error is reported as a message's is, and the worker goes on.
     TestWorker w;
     std::atomic<int> quiet{0};
     std::atomic<bool> onWorker{true};
@@ -150,6 +150,45 @@ TEST_F(CKUIThreadTest, TheQuietQueueHandlerRunsOnTheWorkerAndItsErrorsAreReporte
     auto calls = prompter.Calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls[0].box.text.rfind("Quiet failure.", 0), 0u) << calls[0].box.text;
+}
+
+TEST_F(CKUIThreadTest, AnIdleWorkerSleepsUntilAMessageOrItsQuietHandlerWantsIt)
+{
+    // Nothing queued: the worker neither polls its queue nor runs its quiet
+    // handler again (it did once a millisecond); a message from another
+    // thread wakes it at once, however long it slept.
+    TestWorker w;
+    std::atomic<int> quiet{0};
+    std::atomic<int> served{0};
+    w.OnQuiet([&] { ++quiet; });
+    w.On(MsgPreset, [&](intptr_t, intptr_t) { ++served; });
+    ASSERT_TRUE(w.StartThread());
+    w.Sync();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int settled = quiet.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(quiet.load(), settled);
+    for (int i = 1; i <= 50; ++i) {
+        std::thread sender([&] { w.PutMessage(MsgPreset); });
+        sender.join();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (served.load() < i && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_EQ(served.load(), i);
+    }
+
+    // A handler that wants to run again in 20 ms runs again with no message
+    // coming, and not once a millisecond.
+    TestWorker timed;
+    std::atomic<int> runs{0};
+    timed.OnQuiet([&] { ++runs; }, 20);
+    ASSERT_TRUE(timed.StartThread());
+    timed.Sync();
+    const int start = runs.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const int ran = runs.load() - start;
+    EXPECT_GE(ran, 2);
+    EXPECT_LE(ran, 300 / 20 + 2);
 }
 
 TEST_F(CKUIThreadTest, RequestsToAWorkerThatIsNotServingFailAtOnce)

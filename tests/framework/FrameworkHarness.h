@@ -50,7 +50,15 @@ public:
     // Serves `id` by recording it (and running `also`, when given).
     void Record(int32_t id, std::function<void(intptr_t, intptr_t)> also = nullptr);
     void On(int32_t id, Handler handler) { HandleMessage(id, std::move(handler)); }
-    void OnQuiet(std::function<void()> handler) { HandleQueueIdle(std::move(handler)); }
+    // Runs each time the queue is found empty; `againMs` as HandleQueueIdle's
+    // handler returns it.
+    void OnQuiet(std::function<void()> handler, int againMs = -1)
+    {
+        HandleQueueIdle([handler = std::move(handler), againMs] {
+            handler();
+            return againMs;
+        });
+    }
     std::vector<Served> ServedMessages();
     // Returns once every message put before it has been served: a set request
     // (parameter -1) travels behind them.

@@ -1,5 +1,5 @@
 // One text or CSV recording, scanned and read in each of the four column
-// layouts, whole and from a later point.
+// layouts, whole and from a later point, by one reader.
 
 #include "FuzzSupport.h"
 
@@ -11,8 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     const std::string file = lvfuzz::WriteScratchFile("input.csv", data, size);
 
+    // One reader for all four, as the data manager keeps one: a new layout
+    // and the name set again make it scan afresh.
+    CKTxtIQInputFile reader;
     for (int layout = 1; layout <= 4; ++layout) {
-        CKTxtIQInputFile reader;
+        reader.partialRead = 0;
         reader.SetDataFormat(layout);
         reader.SetFileSampleRate(1000.0);
         reader.SetFileName(file.c_str());

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -146,6 +148,93 @@ TEST(UiThreadTest, EscapingErrorsGoToTheHandlerAndTheLoopGoesOn)
         EXPECT_EQ(lastResort.load(), 1);
     }
     plat::SetUnhandledHandler(nullptr);
+}
+
+TEST(UiThreadTest, AWakeRunsTheIdleStepOfASleepingLoopAndIsNeverLost)
+{
+    // The idle step finds "work" only when the test has put some; it says it
+    // is done, so the loop sleeps, and only a Wake may run it again. A Wake
+    // that comes while the step runs (after it looked) must not be lost.
+    std::mutex lock;
+    int work = 0;
+    int idleSteps = 0;
+    int served = 0;
+    plat::Event servedAll;
+    constexpr int kRounds = 200;
+    plat::UiThread t;
+    plat::UiThread::Hooks hooks;
+    hooks.onIdle = [&](long) {
+        std::lock_guard<std::mutex> hold(lock);
+        ++idleSteps;
+        if (work > 0) {
+            --work;
+            if (++served == kRounds)
+                servedAll.Set();
+            return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(t.Start(hooks));
+    for (int i = 0; i < kRounds; ++i) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            ++work;
+        }
+        t.Wake();
+        if (i % 10 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(servedAll.WaitFor(20000));
+
+    // With nothing to do it sleeps: no idle step in a quiet stretch.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    int before;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        before = idleSteps;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(idleSteps, before);
+    }
+
+    // A modal loop sleeps on through a Wake (it serves events only).
+    plat::Event inModal;
+    std::atomic<bool> done{false};
+    t.Post([&] {
+        inModal.Set();
+        t.RunModalLoop([&] { return done.load(); });
+    });
+    inModal.Wait();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ++work;
+        before = idleSteps;
+    }
+    t.Wake();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(idleSteps, before);
+    }
+    t.Post([&] { done = true; });
+    // Back in the main loop, the wake that came meanwhile is served.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (work == 0 || std::chrono::steady_clock::now() > deadline)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(work, 0);
+    }
+    t.PostQuit();
+    t.Join();
 }
 
 TEST(UiThreadTest, ModalLoopServesEventsUntilDone)

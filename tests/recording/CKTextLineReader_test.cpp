@@ -119,4 +119,42 @@ TEST(CKTextLineReaderTest, PiecesEndAtLineEndsBeforeATagOrAtTheLimit)
     }
 }
 
+TEST(CKTextLineReaderTest, ABufferKeptAcrossReadersShowsNothingOfAnEarlierFile)
+{
+    // The buffer is never cleared: what an earlier, longer file left in it
+    // must not come out as lines of a shorter one, whose last line has no end.
+    lvtest::TempFolder folder;
+    std::string longText;
+    for (int i = 0; i < 3000; ++i)
+        longText += "1.5,2.5\n";
+    const std::string longName = folder.File("long.txt");
+    const std::string shortName = folder.File("short.txt");
+    lvtest::WriteWholeFile(longName, longText);
+    lvtest::WriteWholeFile(shortName, "7\n8");
+
+    CKTextLineBuffer buffer;
+    for (std::size_t bytes : {64, 4096}) {
+        buffer.Reserve(bytes);
+        std::vector<std::string> lines;
+        for (const std::string* name : {&longName, &shortName, &longName}) {
+            CKFileStream file;
+            ASSERT_TRUE(file.Open(name->c_str(), "rb"));
+            CKTextLineReader reader(file, 0, buffer);
+            lines.clear();
+            std::string_view line;
+            while (reader.Next(line))
+                lines.emplace_back(line);
+            EXPECT_FALSE(reader.Failed());
+            if (name == &shortName) {
+                EXPECT_EQ(lines, (std::vector<std::string>{"7", "8"})) << bytes;
+                EXPECT_EQ(reader.Position(), 3);
+            } else {
+                ASSERT_EQ(lines.size(), 3000u) << bytes;
+                EXPECT_EQ(lines.back(), "1.5,2.5");
+                EXPECT_EQ(reader.Position(), static_cast<int64_t>(longText.size()));
+            }
+        }
+    }
+}
+
 } // namespace
