@@ -177,11 +177,24 @@ void CKLVDataMgr::SetUseSeparateIQFiles(bool separate)
 void CKLVDataMgr::ShowInputName()
 {
     CKStatusBar* bar = statusBar.load();
-    if (!bar || !fileSelected.load())
-        return;
-    // A pair is named by its I file; the single name may be an older one.
-    const std::string name = useSeparateIQFiles ? GetIFileName() : GetInputFileName();
-    bar->SetPaneText(StatusBarSlot::Reading, name.c_str());
+    if (bar && !shownInputName.empty())
+        bar->SetPaneText(StatusBarSlot::Reading, shownInputName.c_str());
+}
+
+void CKLVDataMgr::InputWasRead(const std::string& iName, const std::string& qName, const std::string& name,
+                               bool separate)
+{
+    {
+        // Only the current input: the waveform file is read the same way.
+        std::lock_guard<std::mutex> hold(namesLock);
+        const bool current = separate == useSeparateIQFiles.load() &&
+                             (separate ? iName == iFileName && qName == qFileName : name == fileName);
+        if (!current)
+            return;
+    }
+    // A pair is named by its I file.
+    shownInputName = separate ? iName : name;
+    ShowInputName();
 }
 
 void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
@@ -206,7 +219,6 @@ void CKLVDataMgr::SetQFileName(const char* name, bool keepSettings)
         if (!name)
             throw new CKError("Attempt to set Q file name to a Null string.");
         StoreName(qFileName, name);
-        ShowInputName();
         BroadcastResetForNewFile(keepSettings);
     });
 }
@@ -219,7 +231,6 @@ void CKLVDataMgr::SetFileName(const char* name, bool keepSettings)
         StoreName(fileName, name);
         if (CKTxtIQInputFile::IsTextFile(name))
             textReader.SetFileName(name);
-        ShowInputName();
         BroadcastResetForNewFile(keepSettings);
     });
 }
@@ -309,7 +320,6 @@ CKFileInfo* CKLVDataMgr::GetFileInfo(const std::string& iName, const std::string
     return CKTraced("CKLVDataMgr::GetFileInfo", [&] {
         const Source source = ChooseReader(iName, qName, name, separate);
         std::unique_ptr<CKFileInfo> info(cksignal::NewObject<CKFileInfo>());
-        ShowInputName();
         if (source.type != InputFileType::Text)
             textReader.DeleteData();
         switch (source.type) {
@@ -338,6 +348,7 @@ CKFileInfo* CKLVDataMgr::GetFileInfo(const std::string& iName, const std::string
             throw new CKError(kUnsupported);
         }
         ApplyOrigins(*info);
+        InputWasRead(iName, qName, name, separate);
         return info.release();
     });
 }
@@ -508,7 +519,11 @@ KIQHeaderStatus CKLVDataMgr::TestReadFile()
         DataReadRequest request;
         request.ReadPointsFrom(0, kTestReadPoints);
         const bool separate = useSeparateIQFiles;
-        return ReadFileData(GetIFileName(), GetQFileName(), GetInputFileName(), separate, &request);
+        const std::string iName = GetIFileName(), qName = GetQFileName(), name = GetInputFileName();
+        const KIQHeaderStatus status = ReadFileData(iName, qName, name, separate, &request);
+        if (status != KIQHeaderStatus::NoRateNoSpan)
+            InputWasRead(iName, qName, name, separate);
+        return status;
     });
 }
 

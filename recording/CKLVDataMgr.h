@@ -203,7 +203,11 @@ private:
                         bool separate) const;
     void StoreName(std::string& field, const char* name);
     void UpdateFileSelected();
+    // The status bar's first pane names the input in use: the one whose file
+    // information or trial read last succeeded. A name that is set but cannot
+    // be read (a failed Playback:File or Input Apply) never replaces it.
     void ShowInputName();
+    void InputWasRead(const std::string& iName, const std::string& qName, const std::string& name, bool separate);
     void ApplyOrigins(CKFileInfo& info) const;
     KIQHeaderStatus ReadKIQPair(const Source& source, DataReadRequest& request);
     void SetStatusBar(CKStatusBar* bar);
@@ -216,6 +220,7 @@ private:
     double userFreqOrigin = 0.0;
     CKDateTime userTimeOrigin;
     std::atomic<CKStatusBar*> statusBar{nullptr};
+    std::string shownInputName; // data manager thread only
 
     // Written on the data manager thread under namesLock; other threads read
     // copies under it.

@@ -516,17 +516,66 @@ TEST_F(DataMgrTest, RequestsThatCannotBeServedRaiseInTheRequester)
 
 // ---- the status bar ----
 
-TEST_F(DataMgrTest, TheFirstPaneShowsTheInputsName)
+// The first pane names the input whose file information was last read
+// (by the playback session's reset, as after Playback:File, or by the trial
+// read of the Input dialog's Apply); a name that cannot be read never shows
+// there, so the pane keeps the input still in use.
+TEST_F(DataMgrTest, TheFirstPaneShowsTheInputInUseNotOneThatFailedToRead)
 {
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string dm = Fixture("dm/");
+    const std::string tiq = Fixture("instrument.tiq");
+    const std::string warp = Fixture("warp_bytes.wdf");
+    const std::string pairI = dm + "left/Tone 1 I.kiq";
     CKStatusBar bar;
     bar.Create(nullptr);
-    rig->SelectFile("/d/first.tiq");
+    auto pane = [&bar] { return bar.GetPanes()->Text(0); };
+
+    // Read before there is a bar: shown as soon as the bar is handed over.
+    rig->SelectFile(tiq);
+    ASSERT_TRUE(rig->FileInfo());
     rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
-    EXPECT_EQ(bar.GetPanes()->Text(0), "/d/first.tiq") << "shown as soon as the bar is there";
-    rig->SelectFile("/d/second.wdf");
-    EXPECT_EQ(bar.GetPanes()->Text(0), "/d/second.wdf");
-    rig->SelectPair("/d/p_I.kiq", "/d/p_Q.kiq");
-    EXPECT_EQ(bar.GetPanes()->Text(0), "/d/p_I.kiq");
+    EXPECT_EQ(pane(), tiq);
+
+    enum class ReadBy { FileInfo, TrialRead };
+    struct Step {
+        const char* what;
+        std::function<void(DataMgrRig&)> select;
+        ReadBy readBy;
+        bool readable;
+        std::string shown; // the pane after the set and after the read
+    };
+    const std::string missing = dir.File("gone.tiq");
+    const std::vector<Step> steps = {
+        {"a missing file, read by the reset", [&](DataMgrRig& r) { r.SelectFile(missing); }, ReadBy::FileInfo, false,
+         tiq},
+        {"a readable file, tried by Apply", [&](DataMgrRig& r) { r.SelectFile(warp); }, ReadBy::TrialRead, true, warp},
+        {"an unsupported name, tried by Apply", [](DataMgrRig& r) { r.SelectFile("/d/notes.dat"); },
+         ReadBy::TrialRead, false, warp},
+        {"a missing file, tried by Apply", [&](DataMgrRig& r) { r.SelectFile(missing); }, ReadBy::TrialRead, false,
+         warp},
+        {"a pair, named by its I file", [&](DataMgrRig& r) { r.SelectPair(pairI, dm + "right/Tone 1 Q.kiq"); },
+         ReadBy::FileInfo, true, pairI},
+        {"a pair whose files are missing",
+         [&](DataMgrRig& r) { r.SelectPair(dir.File("x I.kiq"), dir.File("x Q.kiq")); }, ReadBy::FileInfo, false,
+         pairI},
+        {"the single file again", [&](DataMgrRig& r) { r.SelectFile(tiq); }, ReadBy::FileInfo, true, tiq},
+    };
+    std::string shownBefore = pane();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.select(*rig);
+        EXPECT_EQ(pane(), shownBefore) << "not shown before it is read";
+        const std::string raised = Raised([&] {
+                                       if (step.readBy == ReadBy::FileInfo)
+                                           rig->FileInfo();
+                                       else
+                                           rig->GetInt(DataMgrParam::TestReadFile);
+                                   }).first;
+        EXPECT_EQ(raised == "(none)", step.readable) << raised;
+        EXPECT_EQ(pane(), step.shown);
+        shownBefore = step.shown;
+    }
 }
 
 // ---- one request at a time ----
