@@ -161,12 +161,12 @@ TEST(CKTIQFileReadTest, OneReaderReadsChunkAfterChunk)
     struct Chunk {
         int skip;
         int count;
-        int allocations; // sample buffers and raw pieces
+        int allocations; // sample buffers, raw pieces and the header scan's line buffer
     };
     const Chunk chunks[] = {
-        {0, 40000, 2},     // less than half the whole file: a buffer of its own
-        {40000, 40000, 1}, // only the raw piece
-        {70000, kPoints - 70000, 1},
+        {0, 40000, 3},     // less than half the whole file: a buffer of its own
+        {40000, 40000, 2}, // only the raw piece
+        {70000, kPoints - 70000, 2},
     };
     tiq.partialRead = 1;
     tiq.skipByPoints = 1;
