@@ -233,7 +233,8 @@ bool CKLVMainWndw::CreateFrame()
                                  return area;
                              },
                              [this] { return statusBar.get(); },
-                             [this] { DoPlaybackPause(); }});
+                             [this] { DoPlaybackPause(); },
+                             this});
     return OnCreate();
 }
 
@@ -378,6 +379,10 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
     if (startupRecallDone || !std::all_of(std::begin(ready), std::end(ready), [](bool r) { return r; }))
         return;
     startupRecallDone = true;
+    // The two frames share the whole plot area from the start, as Arrange
+    // Plots lays them; a startup file that places them puts them back where
+    // they were saved.
+    SizePlotWindows();
     RecallStartupSettings(true);
 }
 

@@ -90,8 +90,14 @@ Rect FrameWindow::GetCentralRect() const
 {
     {
         std::lock_guard<std::mutex> hold(centralLock_);
-        if (centralReported_)
-            return central_;
+        if (centralReported_) {
+            // The bars keep their heights when the frame is moved or sized:
+            // the area follows the client area at once, before the view
+            // reports where it really is.
+            const Rect client = GetClientScreenRect();
+            return {client.left + centralInsets_.left, client.top + centralInsets_.top,
+                    client.right - centralInsets_.right, client.bottom - centralInsets_.bottom};
+        }
     }
     Rect r = GetClientScreenRect();
     // Written by the owner only; a reader on another thread may see the
@@ -127,7 +133,8 @@ void FrameWindow::DispatchEvent(const ViewEvent& e)
     }
     if (e.type == ViewEvent::Geometry && !e.centralRect.IsEmpty()) {
         std::lock_guard<std::mutex> hold(centralLock_);
-        central_ = e.centralRect;
+        centralInsets_ = {e.centralRect.left - e.clientRect.left, e.centralRect.top - e.clientRect.top,
+                          e.clientRect.right - e.centralRect.right, e.clientRect.bottom - e.centralRect.bottom};
         centralReported_ = true;
     }
     Window::DispatchEvent(e);

@@ -62,7 +62,10 @@ bool IsUsablePersLevels(int levels)
 CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
     : CKLVFrameMgrWndw(kClass, Plot3DFrame, PlotScrollingSpectrogram, PlotPersistenceSpectrum)
 {
-    if (!CreateFrame("3D Plots", kFrameRect, [this] { RearrangePlots(); }))
+    // Its windows are laid out when the frame is placed or a layout is
+    // chosen; a size the user drags is left to the user (each layout resizes
+    // the spectrogram's picture through the playback session).
+    if (!CreateFrame("3D Plots", kFrameRect, [this] { RearrangePlots(); }, false))
         Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
     spgm_ = std::make_unique<CKLVScrollingSpgmWndw>();
     if (!spgm_->Create(kPlotRect, GetFrame())) {
@@ -208,7 +211,7 @@ void CKLVSpgmMgrWndw::SetParam(CKGetSetData* record)
 
 void CKLVSpgmMgrWndw::GetParam(CKGetSetData* record)
 {
-    if (GetFrameParam(record, "GetParam") && record->paramType != SpgmMgrParamPlotExists)
+    if (GetFrameParam(record, "GetParam"))
         return;
     Traced("GetParam", [&] {
         CKGetSetData& r = *record;
@@ -237,7 +240,7 @@ void CKLVSpgmMgrWndw::GetParam(CKGetSetData* record)
 
 void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
 {
-    CKLVFrameMgrWndw::SetNewData(record);
+    CheckNewData(record);
     Traced("SetNewData", [&] {
         if (record.index == PlotPersistenceSpectrum) {
             CKLVPersSpecWndw* p = pers_.get();
@@ -429,7 +432,9 @@ void CKLVSpgmMgrWndw::RearrangePlots()
         }
         if (!frame || windows.empty())
             return;
-        const std::vector<plat::Rect> places = LayOut(frame->GetChildAreaRect(), GetArrangement(), minimum);
+        const plat::Rect area = frame->GetChildAreaRect();
+        LaidOut(area);
+        const std::vector<plat::Rect> places = LayOut(area, GetArrangement(), minimum);
         for (std::size_t i = 0; i < windows.size(); ++i)
             windows[i]->MoveWindow(places[i]);
     });

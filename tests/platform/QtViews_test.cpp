@@ -242,6 +242,19 @@ TEST_F(QtViewsTest, StatusBarProgressStaysInItsPaneAndFollowsWorkers)
         return frame.GetCentralRect() ==
                plat::Rect{at.x(), at.y(), at.x() + central->width(), at.y() + central->height()};
     }));
+    // A move and size by the owner takes the area along at once, before the
+    // view has reported anything: the bars keep their heights (a plot frame
+    // lays its plots out over the new area right away).
+    const plat::Rect areaBefore = frame.GetCentralRect();
+    const plat::Rect clientBefore = frame.GetClientScreenRect();
+    frame.MoveWindow({80, 60, 780, 460});
+    const plat::Rect client = frame.GetClientScreenRect();
+    const plat::Rect area = frame.GetCentralRect();
+    EXPECT_NE(client.Width(), clientBefore.Width());
+    EXPECT_EQ(area.left - client.left, areaBefore.left - clientBefore.left);
+    EXPECT_EQ(area.top - client.top, areaBefore.top - clientBefore.top);
+    EXPECT_EQ(client.right - area.right, clientBefore.right - areaBefore.right);
+    EXPECT_EQ(client.bottom - area.bottom, clientBefore.bottom - areaBefore.bottom);
 }
 
 // A frame whose owner keeps a mode that two toolbar buttons show pressed, as
@@ -486,6 +499,43 @@ TEST_F(QtViewsTest, ADialogOwnedByAWindowStaysAboveIt)
     worker.Call([&] { dlg.reset(); });
     owner.DestroyWindow();
     plat::Gui::ProcessPending();
+}
+
+// A frame of another thread's (a plot frame beside the main window) owned by
+// a window stays above it and is minimised with it, also when the frame's
+// view comes before its owner's.
+TEST_F(QtViewsTest, AFrameOwnedByAnotherThreadsWindowStaysAboveItWhicheverViewComesFirst)
+{
+    for (const bool ownerFirst : {true, false}) {
+        plat::FrameWindow owner(plat::Owner::GuiThread());
+        auto makeOwner = [&] {
+            ASSERT_TRUE(owner.Create("Owner", plat::Rect{0, 0, 600, 400}, plat::wstyle::Visible));
+            ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(owner.Handle()) != nullptr; }));
+        };
+        if (ownerFirst)
+            makeOwner();
+        std::unique_ptr<plat::FrameWindow> frame;
+        ASSERT_TRUE(worker.Call([&] {
+            frame = std::make_unique<plat::FrameWindow>();
+            frame->Create("Plots", plat::Rect{10, 10, 310, 210}, plat::wstyle::ChildArea, &owner);
+        }));
+        const std::uint64_t h = frame->Handle();
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(h) != nullptr; }));
+        if (!ownerFirst) {
+            QWindow* early = plat::QtViewWidget(h)->windowHandle();
+            EXPECT_TRUE(!early || !early->transientParent()) << "nothing owns it yet";
+            makeOwner();
+        }
+        ASSERT_TRUE(worker.Call([&] { frame->ShowWindow(true); }));
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(h)->isVisible(); }));
+        ASSERT_NE(plat::QtViewWidget(h)->windowHandle(), nullptr);
+        EXPECT_EQ(plat::QtViewWidget(h)->windowHandle()->transientParent(),
+                  plat::QtViewWidget(owner.Handle())->windowHandle())
+            << (ownerFirst ? "owner first" : "frame first");
+        worker.Call([&] { frame.reset(); });
+        owner.DestroyWindow();
+        plat::Gui::ProcessPending();
+    }
 }
 
 } // namespace
