@@ -90,14 +90,8 @@ Rect FrameWindow::GetCentralRect() const
 {
     {
         std::lock_guard<std::mutex> hold(centralLock_);
-        if (centralReported_) {
-            // The bars keep their heights when the frame is moved or sized:
-            // the area follows the client area at once, before the view
-            // reports where it really is.
-            const Rect client = GetClientScreenRect();
-            return {client.left + centralInsets_.left, client.top + centralInsets_.top,
-                    client.right - centralInsets_.right, client.bottom - centralInsets_.bottom};
-        }
+        if (centralReported_)
+            return central_;
     }
     Rect r = GetClientScreenRect();
     // Written by the owner only; a reader on another thread may see the
@@ -133,8 +127,7 @@ void FrameWindow::DispatchEvent(const ViewEvent& e)
     }
     if (e.type == ViewEvent::Geometry && !e.centralRect.IsEmpty()) {
         std::lock_guard<std::mutex> hold(centralLock_);
-        centralInsets_ = {e.centralRect.left - e.clientRect.left, e.centralRect.top - e.clientRect.top,
-                          e.clientRect.right - e.centralRect.right, e.clientRect.bottom - e.centralRect.bottom};
+        central_ = e.centralRect;
         centralReported_ = true;
     }
     Window::DispatchEvent(e);

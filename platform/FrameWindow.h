@@ -38,7 +38,7 @@ public:
 
     // Any thread: the client area between the toolbar and the status bar, in
     // screen pixels. Until the view reports the bars' real heights, nominal
-    // ones are taken; after a move or size, the heights last reported.
+    // ones are taken.
     Rect GetCentralRect() const;
     // The area child windows are placed in: (0, 0, width, height) of the
     // central area.
@@ -58,9 +58,7 @@ private:
     std::shared_ptr<StatusPanes> statusPanes_;
     mutable std::mutex centralLock_;
     bool centralReported_ = false;
-    // How far the central area lies inside the client area on each side
-    // (left, top, right, bottom), as the view last reported it.
-    Rect centralInsets_;
+    Rect central_;
 };
 
 } // namespace plat

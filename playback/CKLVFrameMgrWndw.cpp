@@ -14,8 +14,7 @@ CKLVFrameMgrWndw::CKLVFrameMgrWndw(const char* name, int frame, int first, int l
 
 CKLVFrameMgrWndw::~CKLVFrameMgrWndw() = default;
 
-bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange,
-                                   bool followSize)
+bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange)
 {
     frame = std::make_unique<CKLVPlotFrame>([this, rearrange](int n) {
         try {
@@ -31,8 +30,6 @@ bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::f
         return false;
     }
     frameRect = rect;
-    if (!followSize)
-        return true;
     // The plots follow the frame's size, by the user's hand or the
     // program's, once the platform reports it.
     frame->onResized = [this, rearrange = std::move(rearrange)] {

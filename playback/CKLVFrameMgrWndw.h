@@ -57,10 +57,11 @@ protected:
     // Makes the frame window, hidden, at `rect` (screen pixels) on the
     // calling (the manager's) thread, owned by the main window. Its menu's
     // arrangements are set here and then `rearrange` lays the plots out;
-    // with `followSize`, `rearrange` runs too whenever the frame's child area
-    // has changed size since the last layout (see LaidOut). False when it
-    // cannot be made.
-    bool CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange, bool followSize);
+    // `rearrange` runs too whenever the platform reports that the frame's
+    // child area has changed size since the last layout (see LaidOut): the
+    // plots follow a frame that the program moved (Arrange Plots) or the
+    // user dragged. False when it cannot be made.
+    bool CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange);
     // The manager has laid its plots out over `area` (the child area).
     void LaidOut(const plat::Rect& area) { laidOutArea = area; }
 

@@ -95,7 +95,7 @@ CKLVPlotMgrWndw::CKLVPlotMgrWndw()
     : CKLVFrameMgrWndw(kClass, Plot2DFrame, PlotTimeOverview, PlotFDPowerHistogram)
 {
     try {
-        if (!CreateFrame("2D Plots", kFrameRect, [this] { RearrangePlots(); }, true))
+        if (!CreateFrame("2D Plots", kFrameRect, [this] { RearrangePlots(); }))
             throw new CKError("Error creating the plot windows.");
         input_ = std::make_unique<CKPlotCTDWndw>(true);
         currTD_ = std::make_unique<CKPlotCTDWndw>(false);

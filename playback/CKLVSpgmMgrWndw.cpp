@@ -62,10 +62,7 @@ bool IsUsablePersLevels(int levels)
 CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
     : CKLVFrameMgrWndw(kClass, Plot3DFrame, PlotScrollingSpectrogram, PlotPersistenceSpectrum)
 {
-    // Its windows are laid out when the frame is placed or a layout is
-    // chosen; a size the user drags is left to the user (each layout resizes
-    // the spectrogram's picture through the playback session).
-    if (!CreateFrame("3D Plots", kFrameRect, [this] { RearrangePlots(); }, false))
+    if (!CreateFrame("3D Plots", kFrameRect, [this] { RearrangePlots(); }))
         Raise("Error creating the spectrogram windows.", "CKLVSpgmMgrWndw");
     spgm_ = std::make_unique<CKLVScrollingSpgmWndw>();
     if (!spgm_->Create(kPlotRect, GetFrame())) {

@@ -276,8 +276,10 @@ void CKScrollingSpgmWndw::SetSize(int newRows, int newPoints)
         }
         currentRow = forward ? n : newRows - n - 1;
         rowTimes.top = currentRow;
-        // The time scale reads from the bottom row, as each new row has it.
-        timeOrigin = rowTimes.data[0];
+        // The time scale reads from the bottom row, as each new row has it
+        // (a reverse picture may have none there yet).
+        if (IsValidTime(rowTimes.data[0]))
+            timeOrigin = rowTimes.data[0];
     }
     UpdateCursor();
     Invalidate();

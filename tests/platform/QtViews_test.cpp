@@ -242,19 +242,6 @@ TEST_F(QtViewsTest, StatusBarProgressStaysInItsPaneAndFollowsWorkers)
         return frame.GetCentralRect() ==
                plat::Rect{at.x(), at.y(), at.x() + central->width(), at.y() + central->height()};
     }));
-    // A move and size by the owner takes the area along at once, before the
-    // view has reported anything: the bars keep their heights (a plot frame
-    // lays its plots out over the new area right away).
-    const plat::Rect areaBefore = frame.GetCentralRect();
-    const plat::Rect clientBefore = frame.GetClientScreenRect();
-    frame.MoveWindow({80, 60, 780, 460});
-    const plat::Rect client = frame.GetClientScreenRect();
-    const plat::Rect area = frame.GetCentralRect();
-    EXPECT_NE(client.Width(), clientBefore.Width());
-    EXPECT_EQ(area.left - client.left, areaBefore.left - clientBefore.left);
-    EXPECT_EQ(area.top - client.top, areaBefore.top - clientBefore.top);
-    EXPECT_EQ(client.right - area.right, clientBefore.right - areaBefore.right);
-    EXPECT_EQ(client.bottom - area.bottom, clientBefore.bottom - areaBefore.bottom);
 }
 
 // A frame whose owner keeps a mode that two toolbar buttons show pressed, as
