@@ -126,6 +126,16 @@ bool ClientOnScreen(std::uint64_t handle, Rect& rect)
     return true;
 }
 
+bool WindowOnScreen(std::uint64_t handle, Rect& rect)
+{
+    QWidget* top = QtViewWidget(handle);
+    if (!top || !top->isVisible() || !top->isWindow())
+        return false;
+    const QRect r = top->frameGeometry();
+    rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return true;
+}
+
 namespace {
 
 // The two X libraries of XTest, loaded once when first needed; the program

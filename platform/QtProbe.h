@@ -44,6 +44,9 @@ Picture GrabScreen();
 // Where the client area of window `handle` (a plot inside a frame too) is
 // on the screen, in screen pixels; false when its view is not visible.
 bool ClientOnScreen(std::uint64_t handle, Rect& rect);
+// Where top-level window `handle` is on the screen with the window system's
+// frame around it; false when it is not visible or not a top-level window.
+bool WindowOnScreen(std::uint64_t handle, Rect& rect);
 // Clicks the left mouse button at (x, y) on the screen through the X
 // server (XTest), as a user's hand does: the window manager sees the click
 // and acts on it (raising the window under it). False off X11 or without

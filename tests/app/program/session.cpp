@@ -341,9 +341,11 @@ std::shared_ptr<const plat::Picture> PresentedBy(const SeenPlot& plot)
 // and just after the screenshot, so a plot that is drawing counts too) that
 // the screen shows where the plot's client area is; -1 when the plot is not
 // on the screen or too little of it holds still to judge.
+// Pixels under `open` (a window the user left open over the plots) are not
+// counted.
 double ShareInSight(const SeenPlot& plot, const plat::Picture& screen,
                     const std::shared_ptr<const plat::Picture>& before,
-                    const std::shared_ptr<const plat::Picture>& after)
+                    const std::shared_ptr<const plat::Picture>& after, const plat::Rect& open)
 {
     plat::Rect r;
     if (!plot.window || !before || !after || !plat::probe::ClientOnScreen(plot.window->Handle(), r))
@@ -355,6 +357,8 @@ double ShareInSight(const SeenPlot& plot, const plat::Picture& screen,
         for (int x = 0; x < w; ++x) {
             const int sx = r.left + x, sy = r.top + y;
             if (sx < 0 || sy < 0 || sx >= screen.Width() || sy >= screen.Height())
+                continue;
+            if (sx >= open.left && sx < open.right && sy >= open.top && sy < open.bottom)
                 continue;
             const uint32_t drawn = before->PixelAt(x, y) & 0xffffff;
             if ((after->PixelAt(x, y) & 0xffffff) != drawn)
@@ -403,10 +407,15 @@ void CheckPlotsVisible(const std::string& when, std::function<void()> next)
         for (const SeenPlot& plot : plots)
             before.push_back(PresentedBy(plot));
         const plat::Picture screen = plat::probe::GrabScreen();
+        // The search results stay open while the user looks at them: they
+        // may cover the plots, nothing else may.
+        plat::Rect open;
+        if (CKLVSearchResultDlg* results = ResultDialog(); !results || !plat::probe::WindowOnScreen(results->Handle(), open))
+            open = plat::Rect{};
         std::string line;
         bool all = plots.size() == 5;
         for (std::size_t i = 0; i < plots.size(); ++i) {
-            const double share = ShareInSight(plots[i], screen, before[i], PresentedBy(plots[i]));
+            const double share = ShareInSight(plots[i], screen, before[i], PresentedBy(plots[i]), open);
             char text[64];
             std::snprintf(text, sizeof text, " %s=%.3f", plots[i].name, share);
             line += text;
