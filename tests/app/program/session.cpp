@@ -212,7 +212,7 @@ void ShotWindow(std::uint64_t handle, const std::string& stage)
 std::string SlotText(int slot);
 int SlotProgress(int slot);
 void ShotOfPlots(const std::string& stage, std::function<void()> then);
-void CheckPlotsVisible(const std::string& when, std::function<void()> next);
+void CheckPlotsVisible(const std::string& when, std::function<void()> next, int looksLeft = 3);
 void CloseThenCheck(std::uint64_t window, const std::string& when, std::function<void()> next);
 void ClickTool(int command);
 void StandardResults();
@@ -399,9 +399,11 @@ void LogFrames()
 // Once the windows have painted: whether the screen shows every plot (at
 // least 90 % of its steady pixels as the plot drew them). The verdict is
 // logged, with a screenshot when it fails; the session goes on either way.
-void CheckPlotsVisible(const std::string& when, std::function<void()> next)
+// A playing plot may be caught between two of its pictures: it is looked at
+// again a few times before it counts as hidden (a covered plot stays so).
+void CheckPlotsVisible(const std::string& when, std::function<void()> next, int looksLeft)
 {
-    ThenPainted([when, next = std::move(next)] {
+    ThenPainted([when, next = std::move(next), looksLeft] {
         const std::vector<SeenPlot> plots = PlotsToSee();
         std::vector<std::shared_ptr<const plat::Picture>> before;
         for (const SeenPlot& plot : plots)
@@ -420,6 +422,10 @@ void CheckPlotsVisible(const std::string& when, std::function<void()> next)
             std::snprintf(text, sizeof text, " %s=%.3f", plots[i].name, share);
             line += text;
             all = all && share >= 0.9;
+        }
+        if (!all && looksLeft > 1) {
+            plat::probe::After(300, [when, next, looksLeft] { CheckPlotsVisible(when, next, looksLeft - 1); });
+            return;
         }
         Log().Write((all ? "visible " : "FAILED visible ") + when + ":" + line);
         if (!all)
