@@ -243,7 +243,8 @@ bool CKLVMainWndw::CreateFrame()
                                  return area;
                              },
                              [this] { return statusBar.get(); },
-                             [this] { DoPlaybackPause(); }});
+                             [this] { DoPlaybackPause(); },
+                             this});
     return OnCreate();
 }
 
@@ -392,6 +393,10 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
         SaveFactorySettingsAndExit();
         return;
     }
+    // The two frames share the whole plot area from the start, as Arrange
+    // Plots lays them; a startup file that places them puts them back where
+    // they were saved.
+    SizePlotWindows();
     RecallStartupSettings(true);
 }
 

@@ -19,7 +19,7 @@ std::shared_ptr<const CKMainWndwLink::Link> Current()
 void CKMainWndwLink::Install(Link link)
 {
     auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea || link.statusBar ||
-                      link.togglePause)
+                      link.togglePause || link.window)
                          ? std::make_shared<const Link>(std::move(link))
                          : nullptr;
     std::lock_guard<std::mutex> hold(gLinkLock);
@@ -60,4 +60,10 @@ CKStatusBar* CKMainWndwLink::StatusBar()
 {
     auto link = Current();
     return link && link->statusBar ? link->statusBar() : nullptr;
+}
+
+plat::Window* CKMainWndwLink::MainWindow()
+{
+    auto link = Current();
+    return link ? link->window : nullptr;
 }

@@ -14,6 +14,9 @@
 #include <functional>
 
 class CKStatusBar;
+namespace plat {
+class Window;
+}
 
 namespace CKMainWndwLink {
 
@@ -29,6 +32,9 @@ struct Link {
     // it toggles the paused flag together with the message that asks the
     // playback thread for it.
     std::function<void()> togglePause;
+    // The main window itself: the workers' windows that stand beside it
+    // (the plot frames) are made owned by it, so it never covers them.
+    plat::Window* window = nullptr;
 };
 
 // An empty link removes the one installed.
@@ -41,5 +47,7 @@ bool TogglePlaybackPause();
 bool GetPlotArea(CKRect& area);
 // The main window's status bar; null without a link or before it exists.
 CKStatusBar* StatusBar();
+// The main window, to own a worker's window; null without a link.
+plat::Window* MainWindow();
 
 } // namespace CKMainWndwLink

@@ -23,6 +23,8 @@
 
 #include <sstream>
 
+#include <dlfcn.h>
+
 namespace plat::probe {
 
 namespace {
@@ -104,6 +106,101 @@ bool SaveScreen(const std::string& pngPath)
 {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen && screen->grabWindow(0).toImage().save(QString::fromStdString(pngPath), "PNG");
+}
+
+Picture GrabScreen()
+{
+    Picture picture;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        picture.Native() = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    return picture;
+}
+
+bool ClientOnScreen(std::uint64_t handle, Rect& rect)
+{
+    QWidget* surface = QtSurfaceWidget(handle);
+    if (!surface || !surface->isVisible())
+        return false;
+    const QPoint at = surface->mapToGlobal(QPoint(0, 0));
+    rect = {at.x(), at.y(), at.x() + surface->width(), at.y() + surface->height()};
+    return true;
+}
+
+bool WindowOnScreen(std::uint64_t handle, Rect& rect)
+{
+    QWidget* top = QtViewWidget(handle);
+    if (!top || !top->isVisible() || !top->isWindow())
+        return false;
+    const QRect r = top->frameGeometry();
+    rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return true;
+}
+
+namespace {
+
+// The two X libraries of XTest, loaded once when first needed; the program
+// itself never needs them.
+struct XTestCalls {
+    void* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(void*) = nullptr;
+    int (*sync)(void*, int) = nullptr;
+    int (*fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+
+    XTestCalls()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!x11 || !xtst)
+            return;
+        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(x11, "XSync"));
+        fakeMotion = reinterpret_cast<decltype(fakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
+        fakeButton = reinterpret_cast<decltype(fakeButton)>(dlsym(xtst, "XTestFakeButtonEvent"));
+    }
+    bool Usable() const { return openDisplay && closeDisplay && sync && fakeMotion && fakeButton; }
+};
+
+} // namespace
+
+bool ClickOnScreen(int x, int y)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    static const XTestCalls calls;
+    if (!calls.Usable())
+        return false;
+    // A connection of its own: the server takes the events as input from
+    // the keyboard and mouse, whoever sends them.
+    void* display = calls.openDisplay(nullptr);
+    if (!display)
+        return false;
+    calls.fakeMotion(display, -1, x, y, 0);
+    calls.fakeButton(display, 1, 1, 0);
+    calls.fakeButton(display, 1, 0, 0);
+    calls.sync(display, 0);
+    calls.closeDisplay(display);
+    return true;
+}
+
+bool ClickToolOnScreen(std::uint64_t handle, const std::string& toolTip)
+{
+    auto* frame = qobject_cast<QMainWindow*>(QtViewWidget(handle));
+    if (!frame)
+        return false;
+    for (QToolBar* bar : frame->findChildren<QToolBar*>()) {
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator() || a->toolTip().toStdString() != toolTip)
+                continue;
+            QWidget* button = bar->widgetForAction(a);
+            if (!button || !button->isVisible())
+                return false;
+            const QPoint centre = button->mapToGlobal(button->rect().center());
+            return ClickOnScreen(centre.x(), centre.y());
+        }
+    }
+    return false;
 }
 
 bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath)

@@ -4,6 +4,7 @@
 // real widgets behind a window's view show. GUI thread only. Nothing in the
 // program itself calls it; the test build of the program and the tests do.
 
+#include "platform/Geometry.h"
 #include "platform/Picture.h"
 
 #include <cstdint>
@@ -37,6 +38,23 @@ bool Raise(std::uint64_t handle);
 
 // Writes the whole screen as a PNG; false when it cannot.
 bool SaveScreen(const std::string& pngPath);
+// The whole screen as the X server shows it now (which window covers
+// which); an empty picture when it cannot be read.
+Picture GrabScreen();
+// Where the client area of window `handle` (a plot inside a frame too) is
+// on the screen, in screen pixels; false when its view is not visible.
+bool ClientOnScreen(std::uint64_t handle, Rect& rect);
+// Where top-level window `handle` is on the screen with the window system's
+// frame around it; false when it is not visible or not a top-level window.
+bool WindowOnScreen(std::uint64_t handle, Rect& rect);
+// Clicks the left mouse button at (x, y) on the screen through the X
+// server (XTest), as a user's hand does: the window manager sees the click
+// and acts on it (raising the window under it). False off X11 or without
+// the XTest library (libXtst.so.6).
+bool ClickOnScreen(int x, int y);
+// The same on the toolbar button of frame window `handle` whose tool tip is
+// `toolTip`; false when there is none or it cannot be clicked.
+bool ClickToolOnScreen(std::uint64_t handle, const std::string& toolTip);
 // Writes the part of the screen that the frame of `handle` covers, with
 // `margin` pixels around it, after repainting it; false when it cannot.
 bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath);

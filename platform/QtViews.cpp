@@ -1167,6 +1167,30 @@ struct QtView::Parts final : TopEvents {
         ev.id = id;
         DeliverToOwner(link, std::move(ev));
     }
+
+    // A top-level window with an owner (a dialog, a plot frame, a window of
+    // its own beside the main window) stays above the owner and is minimised
+    // with it: the window system learns the owner (WM_TRANSIENT_FOR on X11).
+    // So the owner coming to the front, by a click on it or by a request of
+    // another thread, never covers it. The owner's view may be made after
+    // this one's first snapshot; the owner is then taken at a later one.
+    std::uint64_t ownerHandle = 0;
+    bool ownerTaken = false;
+    void TakeOwner()
+    {
+        if (ownerTaken || !ownerHandle || !top)
+            return;
+        auto owner = Views().find(ownerHandle);
+        if (owner == Views().end() || !owner->second->parts_->top)
+            return;
+        QWidget* ownerTop = owner->second->parts_->top->window();
+        ownerTop->winId();
+        top->winId();
+        if (!ownerTop->windowHandle() || !top->windowHandle())
+            return;
+        top->windowHandle()->setTransientParent(ownerTop->windowHandle());
+        ownerTaken = true;
+    }
 };
 
 QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : parts_(std::make_unique<Parts>())
@@ -1185,8 +1209,11 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
             parentView = it->second;
     }
 
+    // A window with an owner is a dialog to the window system whatever it
+    // holds: only those are kept above their owner (Qt makes an X11 window
+    // transient for its owner only then).
     Qt::WindowFlags flags;
-    if (first.kind == WindowKind::Frame || first.kind == WindowKind::Plain)
+    if ((first.kind == WindowKind::Frame || first.kind == WindowKind::Plain) && !first.parent)
         flags = Qt::Window;
     else
         flags = Qt::Dialog;
@@ -1257,18 +1284,6 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
         p.dialog = new QtTopDialog(&p, flags);
         p.dialog->setSizeGripEnabled(false);
         p.top = p.dialog;
-        // A dialog owned by a window stays above it, as owned windows do
-        // (the main window coming to the front must not cover the dialog
-        // that another thread shows at the same time): the window system
-        // learns the owner.
-        auto owner = first.parent ? Views().find(first.parent) : Views().end();
-        if (owner != Views().end() && owner->second->parts_->top) {
-            QWidget* ownerTop = owner->second->parts_->top->window();
-            ownerTop->winId();
-            p.dialog->winId();
-            if (ownerTop->windowHandle() && p.dialog->windowHandle())
-                p.dialog->windowHandle()->setTransientParent(ownerTop->windowHandle());
-        }
         if (first.kind == WindowKind::Sheet) {
             auto* layout = new QVBoxLayout(p.dialog);
             p.tabs = new QTabWidget(p.dialog);
@@ -1312,6 +1327,9 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
     }
     p.top->setFont(MakeQFont(Font{first.fontFace.empty() ? "MS Shell Dlg" : first.fontFace,
                                   first.pointSize}));
+    if (!p.sub && !p.overlay && first.parent)
+        p.ownerHandle = first.parent;
+    p.TakeOwner();
     Views()[handle] = this;
 }
 
@@ -1378,6 +1396,7 @@ void QtView::Apply(const WindowSnapshot& s)
     if (!p.top)
         return;
     p.applying = true;
+    p.TakeOwner();
     QWidget* top = p.top.data();
     if (top->windowTitle() != QString::fromStdString(s.title))
         top->setWindowTitle(QString::fromStdString(s.title));

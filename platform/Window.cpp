@@ -1055,13 +1055,36 @@ void Window::DispatchEvent(const ViewEvent& e)
     case ViewEvent::Geometry: {
         if (e.geometrySerial != geometrySerial_.load())
             return;
+        Rect oldWindow, oldClient;
+        {
+            std::lock_guard<std::mutex> hold(geometryLock_);
+            oldWindow = windowRect_;
+            oldClient = clientScreen_;
+        }
+        const bool thicknessLearnt = e.windowRect.left - e.clientRect.left == oldWindow.left - oldClient.left &&
+                                     e.windowRect.top - e.clientRect.top == oldWindow.top - oldClient.top &&
+                                     e.windowRect.right - e.clientRect.right == oldWindow.right - oldClient.right &&
+                                     e.windowRect.bottom - e.clientRect.bottom == oldWindow.bottom - oldClient.bottom;
+        if (!thicknessLearnt && !maximized_ && e.windowRect.left == oldWindow.left && e.windowRect.top == oldWindow.top &&
+            e.clientRect.Width() == oldClient.Width() && e.clientRect.Height() == oldClient.Height()) {
+            // The view placed the window where it was asked and gave the
+            // client area the size asked, but the window system's frame is
+            // not as thick as the model guessed: the window keeps the outer
+            // rectangle it was given, its client area yields to the frame.
+            // (Taking the frame's size as the window's would grow it by the
+            // frame's thickness with each placement.)
+            SetGeometry(e.windowRect, e.clientRect);
+            MoveTo(AdjustPlacement(oldWindow));
+            return;
+        }
         const Rect allowed = AdjustPlacement(e.windowRect);
         if (allowed != e.windowRect) {
-            // The view moves back to where the window may be.
+            // The view moves back to where the window may be, with the
+            // frame's thickness as the view reports it.
+            SetGeometry(e.windowRect, e.clientRect);
             MoveTo(allowed);
             return;
         }
-        Rect oldClient = GetClientScreenRect();
         SetGeometry(e.windowRect, e.clientRect);
         if (e.clientRect.Width() != oldClient.Width() || e.clientRect.Height() != oldClient.Height())
             OnSize(e.clientRect.Width(), e.clientRect.Height());

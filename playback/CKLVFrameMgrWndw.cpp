@@ -16,7 +16,7 @@ CKLVFrameMgrWndw::~CKLVFrameMgrWndw() = default;
 
 bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange)
 {
-    frame = std::make_unique<CKLVPlotFrame>([this, rearrange = std::move(rearrange)](int n) {
+    frame = std::make_unique<CKLVPlotFrame>([this, rearrange](int n) {
         try {
             SetPlotArrangement(n);
             if (rearrange)
@@ -30,6 +30,17 @@ bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::f
         return false;
     }
     frameRect = rect;
+    // The plots follow the frame's size, by the user's hand or the
+    // program's, once the platform reports it.
+    frame->onResized = [this, rearrange = std::move(rearrange)] {
+        if (!rearrange || !frame || frame->GetChildAreaRect() == laidOutArea)
+            return;
+        try {
+            rearrange();
+        } catch (CKError* e) {
+            e->ReportAndDelete();
+        }
+    };
     return true;
 }
 
@@ -46,38 +57,11 @@ void CKLVFrameMgrWndw::CheckPlot(int plot, const char* method) const
         throw new CKError("Unknown plot type.", (std::string(className) + "::" + method).c_str());
 }
 
-void CKLVFrameMgrWndw::CreatePlot(int plot)
-{
-    CheckPlot(plot, "CreatePlot");
-}
-
-void CKLVFrameMgrWndw::DestroyPlot(int plot)
-{
-    CheckPlot(plot, "DestroyPlot");
-}
-
-void CKLVFrameMgrWndw::ResetPlot(int plot)
-{
-    CheckPlot(plot, "ResetPlot");
-}
-
-void CKLVFrameMgrWndw::SetNewData(const CKGetSetData& record)
+void CKLVFrameMgrWndw::CheckNewData(const CKGetSetData& record) const
 {
     if (!record.pointerValue)
         throw new CKError("Null pointer to input data.", (std::string(className) + "::SetNewData").c_str());
     CheckPlot(record.index, "SetNewData");
-}
-
-void CKLVFrameMgrWndw::SetParam(CKGetSetData* record)
-{
-    if (!SetFrameParam(record, "SetParam"))
-        RaiseUnknown("SetParam");
-}
-
-void CKLVFrameMgrWndw::GetParam(CKGetSetData* record)
-{
-    if (!GetFrameParam(record, "GetParam"))
-        RaiseUnknown("GetParam");
 }
 
 bool CKLVFrameMgrWndw::SetFrameParam(CKGetSetData* record, const char* method)
@@ -95,12 +79,6 @@ bool CKLVFrameMgrWndw::GetFrameParam(CKGetSetData* record, const char* method)
 {
     if (!record)
         throw new CKError("Null pointer to input data.", (std::string(className) + "::" + method).c_str());
-    if (record->paramType == FrameMgrParamPlotExists) {
-        // No plot window exists yet, whichever plot is asked for.
-        record->dataType = GetSetDataType::Bool;
-        record->boolValue = false;
-        return true;
-    }
     if (record->paramType == FrameMgrParamArrangement) {
         record->dataType = GetSetDataType::Int;
         record->intValue = arrangement;
@@ -116,11 +94,15 @@ void CKLVFrameMgrWndw::RaiseUnknown(const char* method) const
 
 void CKLVFrameMgrWndw::ShowPlot(int plot, bool show)
 {
-    if (plot == framePlot || (plot == PlotAll && show)) {
-        frameShown = show;
-        if (frame)
-            frame->ShowWindow(show);
-    }
+    if (plot != framePlot && !(plot == PlotAll && show))
+        return;
+    frameShown = show;
+    if (!frame)
+        return;
+    frame->ShowWindow(show);
+    // Whatever the user clicked on since, the plots come back into sight.
+    if (show)
+        frame->BringToTop();
 }
 
 void CKLVFrameMgrWndw::SetWindowPosition(const CKRect& rect)

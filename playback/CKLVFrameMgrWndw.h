@@ -1,13 +1,12 @@
 #pragma once
 // What the plot manager and the spectrogram manager share: the frame window
 // that holds their plots ("2D Plots", "3D Plots"; the manager makes it with
-// CreateFrame), with its arrangement, visibility and position. Each manager
-// answers the arrangement and plot-exists requests through this base and
-// raises "Unknown parameter type.", under its own class name, for every other
-// request. A manager whose plot windows have not joined it yet takes the
-// playback session's data and display settings with no plot to give them to.
+// CreateFrame), with its arrangement, visibility and position, and the
+// checks both make of the PlotTypes and records they are sent. Everything
+// about the plots themselves is each manager's own.
 
 #include "framework/CKGeometry.h"
+#include "platform/Geometry.h"
 
 #include <functional>
 #include <memory>
@@ -28,26 +27,14 @@ public:
     CKLVFrameMgrWndw& operator=(const CKLVFrameMgrWndw&) = delete;
 
     // The manager's thread.
-    void SetParam(CKGetSetData* record);
-    void GetParam(CKGetSetData* record);
-    // MsgPlotShowPlot: the frame (the manager's frame PlotType) or every plot
-    // (PlotAll).
+    // MsgPlotShowPlot for the frame (the manager's frame PlotType) or for
+    // every plot (PlotAll): shown, a frame also comes to the front with its
+    // plots, above the main window and whatever covers it (Show Plots,
+    // Arrange Plots); hidden.
     void ShowPlot(int plot, bool show);
-    // MsgSetWindowPosition: the frame's rectangle in screen coordinates.
+    // MsgSetWindowPosition: the frame's rectangle in screen coordinates. The
+    // plots are laid out again once the frame has its new size.
     void SetWindowPosition(const CKRect& rect);
-    // The plot messages; with no plot window they only check the PlotType
-    // ("Unknown plot type." for one the manager does not own).
-    void CreatePlot(int plot);
-    void DestroyPlot(int plot);
-    void DrawPlot(int) {}
-    void ResetPlot(int plot);
-    void RearrangePlots() {}
-    // MsgResetForNewFile: no plot holds data yet.
-    void ResetForNewFile(bool) {}
-    // The plot windows' keys come with them.
-    void SaveSettings() {}
-    void RecallSettings() {}
-    void Preset() {}
 
     // Arrangement 1 (stacked), 2 (cascade) or 3 (side by side); another
     // raises "Unknown plot arrangement." and changes nothing. The plots are
@@ -68,20 +55,25 @@ protected:
     ~CKLVFrameMgrWndw();
 
     // Makes the frame window, hidden, at `rect` (screen pixels) on the
-    // calling (the manager's) thread. Its menu's arrangements are set here
-    // and then `rearrange` lays the plots out. False when it cannot be made.
+    // calling (the manager's) thread, owned by the main window. Its menu's
+    // arrangements are set here and then `rearrange` lays the plots out;
+    // `rearrange` runs too whenever the platform reports that the frame's
+    // child area has changed size since the last layout (see LaidOut): the
+    // plots follow a frame that the program moved (Arrange Plots) or the
+    // user dragged. False when it cannot be made.
     bool CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange);
+    // The manager has laid its plots out over `area` (the child area).
+    void LaidOut(const plat::Rect& area) { laidOutArea = area; }
 
-    // The frame's own requests: true when `record` was one of them. A null
-    // record raises "Null pointer to input data.".
+    // The arrangement request: true when `record` was one. A null record
+    // raises "Null pointer to input data.".
     bool SetFrameParam(CKGetSetData* record, const char* method);
     bool GetFrameParam(CKGetSetData* record, const char* method);
     // Raises "Unknown parameter type." with "<class>::<method>".
     [[noreturn]] void RaiseUnknown(const char* method) const;
     // New data for a plot: "Null pointer to input data." without an array,
-    // "Unknown plot type." for another manager's plot; with no plot window
-    // to take it, the data is dropped.
-    void SetNewData(const CKGetSetData& record);
+    // "Unknown plot type." for another manager's plot.
+    void CheckNewData(const CKGetSetData& record) const;
     // "Unknown plot type." (with "<class>::<method>") unless the manager owns `plot`.
     void CheckPlot(int plot, const char* method) const;
 
@@ -93,5 +85,6 @@ private:
     int arrangement = 1;
     bool frameShown = false;
     CKRect frameRect;
+    plat::Rect laidOutArea;
     std::unique_ptr<CKLVPlotFrame> frame;
 };

@@ -13,7 +13,9 @@ CKLVPlotFrame::CKLVPlotFrame(ArrangeHandler onArrange) : onArrange_(std::move(on
 bool CKLVPlotFrame::Create(const std::string& title, const CKRect& rect)
 {
     const std::uint32_t style = plat::wstyle::ChildArea | plat::wstyle::Resizable | plat::wstyle::MinMaxBoxes;
-    if (!FrameWindow::Create(title, ToRect(rect), style))
+    // Owned by the main window: a click on it, or a dialog that brings it
+    // to the front as it closes, never covers the plots.
+    if (!FrameWindow::Create(title, ToRect(rect), style, CKMainWndwLink::MainWindow()))
         return false;
     SetIcon(std::make_shared<const plat::Picture>(res::DrawProductIcon(32)));
     using plat::MenuItem;

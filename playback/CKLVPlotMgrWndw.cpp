@@ -129,11 +129,6 @@ CKLVPlotMgrWndw::CKLVPlotMgrWndw()
             w->xLimitsEditable = true;
             w->onDeactivated = [this] { PublishActive(); };
         }
-        // The tiles follow the frame's size once the platform reports it.
-        GetFrame()->onResized = [this] {
-            if (GetFrame()->GetChildAreaRect() != laidOutArea_)
-                RearrangePlots();
-        };
         currTD_->xAxisType = AxisRelativeTime;
         currFD_->xAxisType = AxisRelativeFreq;
         RearrangePlots();
@@ -418,6 +413,32 @@ std::vector<plat::Window*> CKLVPlotMgrWndw::ActivePlotsInOrder() const
     return plots;
 }
 
+std::vector<plat::Rect> CKLVPlotMgrWndw::TileStacked(const plat::Rect& area, int n)
+{
+    // One column while each plot gets the height its axis titles need;
+    // else as many columns as that takes, while they are wide enough for a
+    // plot, filled top to bottom and then left to right.
+    const int most = std::max(1, std::min(n, area.Width() / kMinPlotWidth));
+    int columns = 1;
+    auto rowsOf = [n](int c) { return (n + c - 1) / c; };
+    while (columns < most && area.Height() / rowsOf(columns) < kMinPlotHeight)
+        ++columns;
+    if (columns == 1 && area.Height() / n >= kMinPlotHeight)
+        return plat::TileStacked(area, n);
+    const int rows = rowsOf(columns);
+    // A frame too small for that cuts the last rows off, rather than
+    // squeezing every plot below its titles.
+    const int h = std::max(area.Height() / rows, kMinPlotHeight);
+    const int w = area.Width() / columns;
+    std::vector<plat::Rect> places;
+    for (int i = 0; i < n; ++i) {
+        const int left = area.left + (i / rows) * w;
+        const int top = area.top + (i % rows) * h;
+        places.push_back({left, top, left + w, top + h});
+    }
+    return places;
+}
+
 void CKLVPlotMgrWndw::RearrangePlots()
 {
     const int arrangement = GetArrangement();
@@ -427,9 +448,9 @@ void CKLVPlotMgrWndw::RearrangePlots()
     if (plots.empty() || !GetFrame())
         return;
     const plat::Rect area = GetFrame()->GetChildAreaRect();
-    laidOutArea_ = area;
+    LaidOut(area);
     const int n = static_cast<int>(plots.size());
-    const std::vector<plat::Rect> places = arrangement == 1   ? plat::TileStacked(area, n)
+    const std::vector<plat::Rect> places = arrangement == 1   ? TileStacked(area, n)
                                            : arrangement == 3 ? plat::TileSideBySide(area, n)
                                                               : plat::Cascade(area, n, 50);
     for (std::size_t i = 0; i < plots.size(); ++i)

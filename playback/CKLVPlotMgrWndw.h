@@ -112,13 +112,21 @@ public:
     void SetWindowPosition(const CKRect& rect);
     // Lays the active plots out over the frame's child area in the order
     // overview, current time domain, (time-domain histogram), current
-    // spectrum, (spectrum histogram): stacked with (height / n) each, side by
+    // spectrum, (spectrum histogram): stacked (see TileStacked), side by
     // side with (width / n) each, or cascaded (the first to 50n pixels short
     // of the right and bottom edges, each next one 50 pixels right and
     // down); what the division leaves stays uncovered. Nothing moves without
     // an active plot. The layout is made again whenever the frame's child
     // area changes size (the platform reports sizes after a move).
     void RearrangePlots();
+    // Stacked: (height / n) each, full width, while that is at least
+    // kMinPlotHeight, the height below which a plot's axis titles no longer
+    // fit; else in the fewest columns (each at least kMinPlotWidth wide)
+    // that give every plot that height, filled top to bottom and then left
+    // to right.
+    static std::vector<plat::Rect> TileStacked(const plat::Rect& area, int n);
+    static constexpr int kMinPlotHeight = 200;
+    static constexpr int kMinPlotWidth = 200;
     // Whether plot `plot` (2 to 6) is active; PlotAny: whether any is. Other
     // types raise "Unknown plot type.".
     bool GetPlotExist(int plot) const;
@@ -205,6 +213,4 @@ private:
     std::unique_ptr<CKPlotTDPwrHistWndw> tdHist_;
     std::unique_ptr<CKPlotFDPwrHistWndw> fdHist_;
     Slot slots_[kLastPlot + 1];
-    // The child area of the last layout.
-    plat::Rect laidOutArea_;
 };

@@ -208,7 +208,7 @@ void CKLVSpgmMgrWndw::SetParam(CKGetSetData* record)
 
 void CKLVSpgmMgrWndw::GetParam(CKGetSetData* record)
 {
-    if (GetFrameParam(record, "GetParam") && record->paramType != SpgmMgrParamPlotExists)
+    if (GetFrameParam(record, "GetParam"))
         return;
     Traced("GetParam", [&] {
         CKGetSetData& r = *record;
@@ -237,7 +237,7 @@ void CKLVSpgmMgrWndw::GetParam(CKGetSetData* record)
 
 void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
 {
-    CKLVFrameMgrWndw::SetNewData(record);
+    CheckNewData(record);
     Traced("SetNewData", [&] {
         if (record.index == PlotPersistenceSpectrum) {
             CKLVPersSpecWndw* p = pers_.get();
@@ -428,7 +428,9 @@ void CKLVSpgmMgrWndw::RearrangePlots()
         }
         if (!frame || windows.empty())
             return;
-        const std::vector<plat::Rect> places = LayOut(frame->GetChildAreaRect(), GetArrangement(), minimum);
+        const plat::Rect area = frame->GetChildAreaRect();
+        LaidOut(area);
+        const std::vector<plat::Rect> places = LayOut(area, GetArrangement(), minimum);
         for (std::size_t i = 0; i < windows.size(); ++i)
             windows[i]->MoveWindow(places[i]);
     });

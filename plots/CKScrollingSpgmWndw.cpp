@@ -14,10 +14,12 @@
 #include "resources/LVResourceIds.h"
 #include "signal/CKCArrayFD.h"
 #include "signal/CKNumeric.h"
+#include "signal/CKSignalBuffer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -228,6 +230,31 @@ void CKScrollingSpgmWndw::SetSize(int newRows, int newPoints)
 {
     if (newPoints <= 0 || (newPoints == points && newRows == rows))
         return;
+    // The rows held so far, newest first, stay in the new picture (as many
+    // as it has rows, each stretched to the new width): a window that is
+    // resized or tiled shows them at once, not a blank picture until new
+    // spectra come.
+    const int oldPoints = points;
+    const int oldRows = rows;
+    std::vector<int> kept;
+    if (raster.pixels && oldPoints > 0 && rowTimes.numPoints == oldRows) {
+        // Forward rows grow upwards (the newest below currentRow), reverse
+        // rows downwards (the newest above it).
+        for (int i = 0; i < oldRows && static_cast<int>(kept.size()) < newRows; ++i) {
+            const int row = forward ? currentRow - 1 - i : currentRow + 1 + i;
+            if (row < 0 || row >= oldRows || !IsValidTime(rowTimes.data[row]))
+                break;
+            kept.push_back(row);
+        }
+    }
+    const int n = static_cast<int>(kept.size());
+    cksignal::WorkBuffer<plat::Rgb> oldPixels(n * oldPoints);
+    cksignal::WorkBuffer<double> oldTimes(n);
+    for (int k = 0; k < n; ++k) {
+        const plat::Rgb* from = raster.GetRowPointer(kept[k]);
+        std::copy(from, from + oldPoints, oldPixels.get() + static_cast<std::size_t>(k) * oldPoints);
+        oldTimes.get()[k] = rowTimes.data[kept[k]];
+    }
     // The raster first: a size it refuses changes nothing here.
     SetBitmapSize(newPoints, newRows);
     if (rowTimes.numPoints != newRows) {
@@ -236,6 +263,24 @@ void CKScrollingSpgmWndw::SetSize(int newRows, int newPoints)
     }
     currentRow = 0;
     ClearRowTimes();
+    if (n > 0) {
+        cksignal::WorkBuffer<plat::Rgb> row(newPoints);
+        for (int k = 0; k < n; ++k) {
+            const plat::Rgb* from = oldPixels.get() + static_cast<std::size_t>(k) * oldPoints;
+            for (int x = 0; x < newPoints; ++x)
+                row.get()[x] = from[static_cast<int>((x + 0.5) * oldPoints / newPoints)];
+            // Newest at the growing end, as it was.
+            const int at = forward ? n - 1 - k : newRows - n + k;
+            raster.SetRow(at, row.get(), newPoints);
+            rowTimes.data[at] = oldTimes.get()[k];
+        }
+        currentRow = forward ? n : newRows - n - 1;
+        rowTimes.top = currentRow;
+        // The time scale reads from the bottom row, as each new row has it
+        // (a reverse picture may have none there yet).
+        if (IsValidTime(rowTimes.data[0]))
+            timeOrigin = rowTimes.data[0];
+    }
     UpdateCursor();
     Invalidate();
 }

@@ -42,7 +42,8 @@ void CKTdInputDlg::RaiseHolder()
     // The frame that holds the plot comes to the front, so the overview
     // shows.
     plat::Window* top = parent_;
-    while (top && top->GetParent())
+    // Up to the frame; the main window that owns the frame is not ours.
+    while (top && top->GetParent() && top->GetParent()->GetOwner().IsCurrent())
         top = top->GetParent();
     if (top && top->GetOwner().IsCurrent())
         top->BringToTop();

@@ -41,6 +41,13 @@ std::vector<Posted> StartupBroadcast(int32_t id, const std::string& file, bool w
     return out;
 }
 
+// The start layout of a program with no plot active yet: the frames stay
+// hidden (the fakes answer that no 3-D plot exists).
+std::vector<Posted> StartLayoutWithoutPlots()
+{
+    return {GetReq("SpgmMgr", 4, 11), Msg("PlotMgr", MsgPlotShowPlot, 1, 0), Msg("SpgmMgr", MsgPlotShowPlot, 7, 0)};
+}
+
 std::vector<Posted> HandOver()
 {
     return {SetReq("DataMgr", 1, 0, "p:statusbar"), SetReq("Playback", 2, 0, "p:statusbar")};
@@ -583,14 +590,18 @@ TEST(CKLVMainWndwReady, StartupRecallRunsOnceAfterTheNinthNoticeInAnyOrder)
             EXPECT_TRUE(rig.main->IsStartupRecallDone());
             EXPECT_EQ(CountBoxes(rig.prompter, kStartupMissing), 1);
             // The data manager and the export thread got the status bar at
-            // their notices (twice: each reported twice here), and nothing
-            // else was sent.
+            // their notices (twice: each reported twice here), the start
+            // layout ran once, and nothing else was sent.
             auto posts = rig.posts.Take();
             const std::vector<Posted> handOvers = {SetReq("DataMgr", 1, 0, "p:statusbar"),
                                                    SetReq("Export", 2, 0, "p:statusbar")};
-            ASSERT_EQ(posts.size(), 4u);
+            const std::vector<Posted> layout = StartLayoutWithoutPlots();
+            ASSERT_EQ(posts.size(), 2 * handOvers.size() + layout.size());
             for (const Posted& p : posts)
-                EXPECT_EQ(std::count(handOvers.begin(), handOvers.end(), p), 1) << p;
+                EXPECT_EQ(std::count(handOvers.begin(), handOvers.end(), p) +
+                              std::count(layout.begin(), layout.end(), p),
+                          1)
+                    << p;
             for (CKUIThread* w : {static_cast<CKUIThread*>(rig.Fake("RemoteMgr")), Worker(rig, "UIMgr")})
                 rig.main->OnThreadReady(w);
             EXPECT_EQ(CountBoxes(rig.prompter, kStartupMissing), 1) << "once per process";
@@ -606,6 +617,7 @@ TEST(CKLVMainWndwReady, WithAStartupFileTheRecallIsBroadcast)
     for (const std::string& name : AwaitedNames())
         rig.main->OnThreadReady(Worker(rig, name));
     auto expected = Concat({{SetReq("DataMgr", 1, 0, "p:statusbar"), SetReq("Export", 2, 0, "p:statusbar")},
+                            StartLayoutWithoutPlots(),
                             {SettingsMsg("UIMgr", MsgRecallSettings, SettingsFilesLock::StartupFile(),
                                          CKSettingsMessage::kRecallAtStartup)}});
     EXPECT_EQ(rig.posts.Take(), expected) << "marked as the recall at start-up";

@@ -120,11 +120,12 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
     const plat::Picture shot = plat::probe::LoadPng(png);
     ASSERT_FALSE(shot.IsNull());
     EXPECT_EQ(shot.Width(), 1280);
-    // Maximised: the white plot area reaches far across the screen, right of
-    // and below the "2D Plots" and "3D Plots" frames, which stand side by
-    // side, the first at the left with its plots' black pictures.
-    EXPECT_EQ(shot.PixelAt(1270, 300) & 0xffffff, 0xffffffu);
-    EXPECT_EQ(shot.PixelAt(640, 900) & 0xffffff, 0xffffffu);
+    // Maximised, with the "2D Plots" and "3D Plots" frames side by side over
+    // the whole white plot area, the first at the left with its plots' black
+    // pictures: none of the plot area's white shows at its far right or
+    // near its bottom.
+    EXPECT_NE(shot.PixelAt(1270, 300) & 0xffffff, 0xffffffu);
+    EXPECT_NE(shot.PixelAt(640, 900) & 0xffffff, 0xffffffu);
     EXPECT_EQ(shot.PixelAt(260, 260) & 0xffffff, 0u);
     std::set<plat::Rgb> colours;
     for (int y = 0; y < 60; ++y)

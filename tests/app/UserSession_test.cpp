@@ -108,10 +108,11 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     const std::string output = shots + "/program.log";
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a session that hangs between stages
-    // (each stage has its own bound).
+    // (each stage has its own bound). A window manager stacks the windows
+    // as on a user's desktop: a click on the main window raises it.
     const int code = Shell("LUMIVRA_SESSION='" + shots + "' LUMIVRA_SESSION_RECORDING='" + kDemo +
                            "' LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                           "xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+                           "xvfb-run -a --window-manager -s '-screen 0 1280x1024x24' '" +
                            kBuild + "/app/lumivra_probed' >'" + output + "' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(output);
     const std::string logText = lvtest::ReadWholeFile(shots + "/session.log");
@@ -136,17 +137,41 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     std::vector<std::string> stages;
     for (const std::string& ok : All(log, "ok"))
         stages.push_back(ok.substr(0, ok.find(' ')));
-    std::vector<std::string> expected{"start", "input-dialog", "input-browse", "open", "play",
-                                      "pause", "zoom-tool",    "zoom",         "stop"};
+    std::vector<std::string> expected{"start", "input-dialog", "input-browse", "open", "active-plots",
+                                      "active-plots-apply", "play", "pause", "zoom-tool", "zoom", "stop"};
     if (noSheet)
         expected.push_back("control-sheet-absent");
     else
         expected.insert(expected.end(), {"control-sheet", "control-sheet-rbw", "control-sheet-close"});
-    expected.insert(expected.end(), {"carrier-search", "carrier-results", "view-spectrogram", "standard-search-setup",
-                                     "standard-search-gsm", "standard-search",
-                                     "standard-results", "export-dialog", "export-browse", "export", "save-settings",
-                                     "carrier-search-setup", "carrier-search-apply", "recall-settings", "help"});
+    expected.insert(expected.end(), {"carrier-search", "carrier-results", "view-spectrogram",
+                                     "view-spectrogram-closed", "carrier-results-closed", "standard-search-setup",
+                                     "standard-search-gsm", "standard-search", "standard-results",
+                                     "standard-results-closed", "export-dialog", "export-browse", "export",
+                                     "save-settings", "carrier-search-setup", "carrier-search-apply",
+                                     "recall-settings", "help"});
     EXPECT_EQ(stages, expected) << logText;
+
+    // The plots stayed in sight after each click on the main window's
+    // toolbar and after each dialog or window closed (a failure is a
+    // "FAILED visible" line above, with a "hidden-" screenshot).
+    std::vector<std::string> seen;
+    for (const std::string& v : All(log, "visible"))
+        seen.push_back(v.substr(0, v.find(':')));
+    std::vector<std::string> whens{"input-dialog-closed", "active-plots-closed", "play-clicked", "pause-clicked"};
+    if (!noSheet)
+        whens.push_back("control-sheet-closed");
+    whens.insert(whens.end(), {"view-spectrogram-closed", "carrier-results-closed", "standard-search-setup-closed",
+                               "standard-results-closed", "export-closed", "carrier-search-setup-closed"});
+    EXPECT_EQ(seen, whens) << logText;
+    // With the histograms on, the five 2-D plots stay high enough for their
+    // axis titles (two columns in the frame rather than five slivers).
+    const std::vector<std::string> heights = All(log, "plot-heights:");
+    ASSERT_EQ(heights.size(), 1u) << logText;
+    std::istringstream heightsIn(heights[0]);
+    int plots = 0;
+    for (int h = 0; heightsIn >> h; ++plots)
+        EXPECT_GE(h, 200) << heights[0];
+    EXPECT_EQ(plots, 5) << heights[0];
 
     // The carrier search found the two steady tones, -450 kHz and +450 kHz.
     int tones = 0;

@@ -488,4 +488,41 @@ TEST_F(QtViewsTest, ADialogOwnedByAWindowStaysAboveIt)
     plat::Gui::ProcessPending();
 }
 
+// A frame of another thread's (a plot frame beside the main window) owned by
+// a window stays above it and is minimised with it, also when the frame's
+// view comes before its owner's.
+TEST_F(QtViewsTest, AFrameOwnedByAnotherThreadsWindowStaysAboveItWhicheverViewComesFirst)
+{
+    for (const bool ownerFirst : {true, false}) {
+        plat::FrameWindow owner(plat::Owner::GuiThread());
+        auto makeOwner = [&] {
+            ASSERT_TRUE(owner.Create("Owner", plat::Rect{0, 0, 600, 400}, plat::wstyle::Visible));
+            ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(owner.Handle()) != nullptr; }));
+        };
+        if (ownerFirst)
+            makeOwner();
+        std::unique_ptr<plat::FrameWindow> frame;
+        ASSERT_TRUE(worker.Call([&] {
+            frame = std::make_unique<plat::FrameWindow>();
+            frame->Create("Plots", plat::Rect{10, 10, 310, 210}, plat::wstyle::ChildArea, &owner);
+        }));
+        const std::uint64_t h = frame->Handle();
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(h) != nullptr; }));
+        if (!ownerFirst) {
+            QWindow* early = plat::QtViewWidget(h)->windowHandle();
+            EXPECT_TRUE(!early || !early->transientParent()) << "nothing owns it yet";
+            makeOwner();
+        }
+        ASSERT_TRUE(worker.Call([&] { frame->ShowWindow(true); }));
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::QtViewWidget(h)->isVisible(); }));
+        ASSERT_NE(plat::QtViewWidget(h)->windowHandle(), nullptr);
+        EXPECT_EQ(plat::QtViewWidget(h)->windowHandle()->transientParent(),
+                  plat::QtViewWidget(owner.Handle())->windowHandle())
+            << (ownerFirst ? "owner first" : "frame first");
+        worker.Call([&] { frame.reset(); });
+        owner.DestroyWindow();
+        plat::Gui::ProcessPending();
+    }
+}
+
 } // namespace

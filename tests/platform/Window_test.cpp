@@ -536,6 +536,60 @@ TEST_F(WindowTest, FrameWindowDeliversEnabledMenuAndToolbarCommandsAndPlotInput)
     EXPECT_EQ(shown->statusPanes, frame.GetStatusPanes());
 }
 
+// A frame whose view reports where the window system put it.
+class PlacedFrame : public Frame {
+public:
+    bool Report(const plat::Rect& window, const plat::Rect& client)
+    {
+        plat::ViewEvent e;
+        e.type = plat::ViewEvent::Geometry;
+        e.geometrySerial = BuildSnapshot().geometrySerial;
+        e.windowRect = window;
+        e.clientRect = client;
+        return PostEvent(std::move(e));
+    }
+};
+
+// The window system's frame is only known once a window is shown; the
+// program's placements (start layout, Arrange) must keep the outer
+// rectangle they chose and shrink the client area to fit the frame,
+// however often the window is placed. A user's resize is taken as it is.
+TEST_F(WindowTest, AWindowKeepsTheRectangleItWasGivenWhateverFrameTheWindowSystemAdds)
+{
+    PlacedFrame frame; // owned by the GUI thread
+    ASSERT_TRUE(frame.Create("2D Plots", {100, 100, 500, 400}, plat::wstyle::Resizable));
+    frame.ShowWindow(true);
+    plat::Gui::ProcessPending();
+    auto place = [&](const plat::Rect& window, const plat::Rect& client) {
+        ASSERT_TRUE(frame.Report(window, client));
+        plat::Gui::ProcessPending();
+    };
+    // The view gave the client area the 400x300 asked, a 1-pixel border and
+    // an 18-pixel title bar around it: the window is 2 and 20 pixels too big.
+    place({100, 100, 502, 420}, {101, 118, 501, 418});
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{100, 100, 500, 400}));
+    EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{101, 118, 499, 398}));
+    ASSERT_FALSE(frame.sizes.empty());
+    EXPECT_EQ(frame.sizes.back(), (std::make_pair(398, 280)));
+    // The view follows; its report is then taken as it is, and nothing moves.
+    const std::uint32_t serial = frame.BuildSnapshot().geometrySerial;
+    place({100, 100, 500, 400}, {101, 118, 499, 398});
+    EXPECT_EQ(frame.BuildSnapshot().geometrySerial, serial);
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{100, 100, 500, 400}));
+    // Placed again and again, as the layout does, it keeps its size.
+    for (int i = 0; i < 3; ++i) {
+        frame.MoveWindow({0, 50, 300, 250});
+        place({0, 50, 300, 250}, {1, 68, 299, 248});
+    }
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{0, 50, 300, 250}));
+    EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{1, 68, 299, 248}));
+    // The user drags the frame's corner: the window is as big as it shows.
+    place({0, 50, 402, 370}, {1, 68, 401, 368});
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{0, 50, 402, 370}));
+    EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{1, 68, 401, 368}));
+    EXPECT_EQ(frame.sizes.back(), (std::make_pair(400, 300)));
+}
+
 TEST(WindowGeometryTest, DialogUnitConversionRounds)
 {
     const plat::BaseUnits u{7, 15};

@@ -226,6 +226,60 @@ TEST_F(PlotMgrTest, TheArrangementsShareTheChildAreaAsThePartSays)
     EXPECT_TRUE(Reported().empty());
 }
 
+// Show Plots and Arrange Plots bring the frame to the front, whatever the
+// user clicked on since; hiding it raises nothing.
+TEST_F(PlotMgrTest, ShowingTheFrameOrAllPlotsBringsTheFrameToTheFront)
+{
+    auto raises = [&] {
+        std::uint32_t n = 0;
+        OnMgr(thread, [&] { n = mgr->GetFrame()->BuildSnapshot().raiseSerial; });
+        return n;
+    };
+    std::uint32_t before = raises();
+    thread.PutMessage(MsgPlotShowPlot, PlotAll, 1);
+    SyncWith(thread);
+    EXPECT_EQ(raises(), before + 1) << "Show Plots";
+    thread.PutMessage(MsgPlotShowPlot, Plot2DFrame, 0);
+    SyncWith(thread);
+    EXPECT_EQ(raises(), before + 1) << "hidden";
+    EXPECT_FALSE(mgr->IsFrameShown());
+    thread.PutMessage(MsgPlotShowPlot, Plot2DFrame, 1);
+    SyncWith(thread);
+    EXPECT_EQ(raises(), before + 2) << "Arrange Plots";
+    EXPECT_TRUE(mgr->IsFrameShown());
+    EXPECT_TRUE(Reported().empty());
+}
+
+// Stacked plots never get lower than their axis titles need: with the two
+// histograms on, five plots go into two columns, and a frame made larger
+// stacks them in one again.
+TEST_F(PlotMgrTest, StackedPlotsTooLowForTheirTitlesGoIntoColumns)
+{
+    thread.PutMessage(MsgPlotCreatePlot, PlotTDPowerHistogram, 0);
+    thread.PutMessage(MsgPlotCreatePlot, PlotFDPowerHistogram, 0);
+    SizeChildArea(480, 601);
+    // 601 / 5 = 120 is too low; two columns of three rows: 200 high, 240
+    // wide, top to bottom and then left to right in the layout order.
+    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 240, 200}));
+    EXPECT_EQ(RectOf(PlotCurrentTimeDomain), (plat::Rect{0, 200, 240, 400}));
+    EXPECT_EQ(RectOf(PlotTDPowerHistogram), (plat::Rect{0, 400, 240, 600}));
+    EXPECT_EQ(RectOf(PlotCurrentSpectrum), (plat::Rect{240, 0, 480, 200}));
+    EXPECT_EQ(RectOf(PlotFDPowerHistogram), (plat::Rect{240, 200, 480, 400}));
+    // Taller: one column again, 1000 / 5 = 200 each.
+    SizeChildArea(480, 1000);
+    for (int i = 0; i < 5; ++i) {
+        const int plot = std::vector<int>{PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram,
+                                          PlotCurrentSpectrum, PlotFDPowerHistogram}[i];
+        EXPECT_EQ(RectOf(plot), (plat::Rect{0, 200 * i, 480, 200 * i + 200})) << plot;
+    }
+    // Too narrow for two columns: stacked at the titles' height, the last
+    // one cut off by the frame rather than squeezed.
+    SizeChildArea(300, 601);
+    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 300, 200}));
+    EXPECT_EQ(RectOf(PlotFDPowerHistogram), (plat::Rect{0, 800, 300, 1000}));
+    EXPECT_TRUE(Reported().empty());
+}
+
 TEST_F(PlotMgrTest, TheFrameKeepsWithinThePlotAreaItOverlaps)
 {
     CKMainWndwLink::Link link;
@@ -282,7 +336,9 @@ TEST_F(PlotMgrTest, PlotMessagesAndTheirErrors)
     EXPECT_TRUE(Exists(PlotCurrentTimeDomain));
     EXPECT_EQ(RectOf(PlotTimeOverview).top, before.top);
     EXPECT_EQ(RectOf(PlotCurrentTimeDomain).top, RectOf(PlotTimeOverview).bottom) << "laid out again";
-    // A histogram takes its place between the time domain and the spectrum.
+    // A histogram takes its place between the time domain and the spectrum
+    // (in a frame where four plots stacked keep their titles).
+    SizeChildArea(480, 800);
     thread.PutMessage(MsgPlotCreatePlot, PlotTDPowerHistogram, 0);
     SyncWith(thread);
     EXPECT_TRUE(Exists(PlotTDPowerHistogram));

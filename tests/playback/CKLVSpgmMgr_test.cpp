@@ -164,9 +164,10 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     EXPECT_FALSE(Window().IsWindowVisible());
     EXPECT_FALSE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     auto t = Spectrum(80, 1.0);
+    const int row = Window().currentRow;
     NewData(*t);
     SyncWith(mgr);
-    EXPECT_EQ(Window().currentRow, 0);
+    EXPECT_EQ(Window().currentRow, row);
     mgr.PutMessage(MsgPlotCreatePlot, PlotScrollingSpectrogram, 0);
     SyncWith(mgr);
     EXPECT_TRUE(Window().active);
@@ -186,7 +187,8 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     mgr.StopThread();
     EXPECT_FALSE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
-    EXPECT_TRUE(Reported().empty());
+    for (const std::string& r : Reported())
+        ADD_FAILURE() << r;
 }
 
 // Playback's feed queues spectra in batches: the manager takes in every one

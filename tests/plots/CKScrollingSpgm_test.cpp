@@ -227,6 +227,69 @@ TEST_F(CKScrollingSpgmWndwTest, AChirpDrawsOneDiagonalLineAndScrollsPastTheTop)
     EXPECT_TRUE(picture->SavePng(lvtest::PictureFolder() + "/scrolling_spectrogram_chirp.png"));
 }
 
+// A window resized or tiled gets a picture of a new size: it shows at once
+// the newest rows it held, each stretched to the new width, with their
+// times, and the next spectrum goes on from them.
+TEST_F(CKScrollingSpgmWndwTest, ANewPictureSizeKeepsTheNewestRows)
+{
+    Feed(500); // rows hold spectra 100..499, spectrum j peaking at column j
+    OnOwner([&] {
+        spgm->SetSize(200, 501);
+        EXPECT_EQ(spgm->currentRow, 200);
+        for (int r = 0; r < 200; r += 33) {
+            EXPECT_EQ(PeakColumn(*spgm, r), 300 + r) << r;
+            EXPECT_DOUBLE_EQ(spgm->rowTimes.GetValue(r), 0.001 * (300 + r)) << r;
+        }
+        EXPECT_DOUBLE_EQ(spgm->timeOrigin, 0.3);
+        // Twice as wide: each column twice.
+        spgm->SetSize(200, 1002);
+        for (int r = 0; r < 200; r += 33) {
+            const uint32_t* row = spgm->raster.GetRowPointer(r);
+            std::vector<int> peaks;
+            for (int x = 0; x < spgm->points; ++x)
+                if (row[x] == spgm->colorMap.colors[255])
+                    peaks.push_back(x);
+            EXPECT_EQ(peaks, (std::vector<int>{2 * (300 + r), 2 * (300 + r) + 1})) << r;
+        }
+        // Fewer rows than it holds, the next spectrum on top of the newest.
+        spgm->SetSize(50, 501);
+        EXPECT_EQ(PeakColumn(*spgm, 0), 450);
+        EXPECT_EQ(PeakColumn(*spgm, 49), 499);
+        auto next = Line(501, 7, 0.5);
+        spgm->AddASpectrum(next.get());
+        EXPECT_EQ(PeakColumn(*spgm, 49), 7);
+        EXPECT_EQ(PeakColumn(*spgm, 48), 499);
+    });
+    // Painted from those rows, not blank.
+    const auto picture = Painted();
+    const plat::Rect p = spgm->PictureRect();
+    uint32_t top = 0;
+    OnOwner([&] { top = spgm->colorMap.colors[255]; });
+    int lit = 0;
+    for (int y = p.top; y < p.bottom; ++y)
+        for (int x = p.left; x < p.right; ++x)
+            lit += (picture->PixelAt(x, y) & 0xffffff) == (top & 0xffffff);
+    EXPECT_GT(lit, 40);
+    // Played in reverse, the newest row is the lowest of those kept, and
+    // the next one goes below it.
+    OnOwner([&] {
+        spgm->ResetPlot();
+        spgm->forward = false;
+        for (int i = 0; i < 30; ++i) {
+            auto s = Line(501, i, 0.01 * i);
+            spgm->AddASpectrum(s.get());
+        }
+        spgm->SetSize(100, 501);
+        EXPECT_EQ(spgm->currentRow, 69);
+        EXPECT_EQ(PeakColumn(*spgm, 70), 29) << "the newest";
+        EXPECT_EQ(PeakColumn(*spgm, 99), 0) << "the oldest";
+        EXPECT_DOUBLE_EQ(spgm->rowTimes.GetValue(70), 0.29);
+        auto s = Line(501, 40, 0.4);
+        spgm->AddASpectrum(s.get());
+        EXPECT_EQ(PeakColumn(*spgm, 69), 40);
+    });
+}
+
 TEST_F(CKScrollingSpgmWndwTest, AMarkerOnARowWithoutASpectrumIsRefused)
 {
     const plat::Rect p = spgm->PictureRect();

@@ -9,7 +9,13 @@
 //
 // File dialogs are answered with the names above; every message box is
 // written to the log ("box: <caption>: <text>") and closed, and every stage
-// waits a bounded time for what the user would wait to see. The log,
+// waits a bounded time for what the user would wait to see. Play and Pause
+// are clicked on the main window's toolbar through the X server, as a hand
+// does, so the window manager sees the clicks; nothing here raises a window.
+// After those clicks and after each dialog has closed, the screen must still
+// show the plots: "visible <when>: <plot>=<share> ..." (or "FAILED visible
+// <when>: ..."), the share of each plot's steady pixels that the screen
+// shows as the plot drew them. The log,
 // "<folder>/session.log", has a line per stage ("ok <stage> <ms>" or
 // "FAILED <stage>: <why>"), what the stages read ("carrier: ", "row: ",
 // "help: ", "moving: <ms from Play to a moving progress bar>") and "done"
@@ -22,6 +28,9 @@
 #include "platform/Prompter.h"
 #include "platform/QtProbe.h"
 #include "platform/StatusPanes.h"
+#include "playback/CKLVActivePlots.h"
+#include "playback/CKLVDataViewDlg.h"
+#include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
@@ -29,6 +38,7 @@
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
+#include "plots/CKPlotType.h"
 #include "plots/CKZoomSettings.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVExportDlg.h"
@@ -61,6 +71,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -200,8 +211,13 @@ void ShotWindow(std::uint64_t handle, const std::string& stage)
 
 std::string SlotText(int slot);
 int SlotProgress(int slot);
-void RaisePlotFrames();
 void ShotOfPlots(const std::string& stage, std::function<void()> then);
+void CheckPlotsVisible(const std::string& when, std::function<void()> next, int looksLeft = 3);
+void CloseThenCheck(std::uint64_t window, const std::string& when, std::function<void()> next);
+void ClickTool(int command);
+void StandardResults();
+bool Checked(plat::Window* dlg, int id);
+void ActivePlots();
 std::string ReadingPane();
 
 // Runs `act`, then waits (at most `timeoutMs`) until `done` holds: then
@@ -284,6 +300,161 @@ bool Shown(Dialog* dlg)
     return dlg && plat::probe::IsVisible(dlg->Handle());
 }
 
+// ------------------------------------------------------------ the plots in sight
+
+// The plots a user must still see: the time-domain plots, the spectrum, the
+// spectrogram and the persistence spectrum, with the thread that owns each.
+struct SeenPlot {
+    const char* name;
+    CKUIThread* owner;
+    plat::Window* window;
+};
+
+std::vector<SeenPlot> PlotsToSee()
+{
+    std::vector<SeenPlot> seen;
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    if (plots && plots->GetPlotMgr()) {
+        CKLVPlotMgrWndw* mgr = plots->GetPlotMgr();
+        seen.push_back({"overview", gPlotMgrThread, mgr->GetInputPlot()});
+        seen.push_back({"time", gPlotMgrThread, mgr->GetCurrTDPlot()});
+        seen.push_back({"spectrum", gPlotMgrThread, mgr->GetCurrFDPlot()});
+    }
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    if (spgm && spgm->GetSpgmMgr()) {
+        seen.push_back({"spectrogram", gSpgmMgrThread, spgm->GetSpgmMgr()->GetScrollingSpgm()});
+        seen.push_back({"persistence", gSpgmMgrThread, spgm->GetSpgmMgr()->GetPersistenceSpectrum()});
+    }
+    return seen;
+}
+
+// The picture a plot last presented, taken on its owner's thread.
+std::shared_ptr<const plat::Picture> PresentedBy(const SeenPlot& plot)
+{
+    std::shared_ptr<const plat::Picture> picture;
+    if (plot.window)
+        plot.owner->Thread().Call([&] { picture = plot.window->Presented(); });
+    return picture;
+}
+
+// The share of a plot's steady pixels (the same in its pictures just before
+// and just after the screenshot, so a plot that is drawing counts too) that
+// the screen shows where the plot's client area is; -1 when the plot is not
+// on the screen or too little of it holds still to judge.
+// Pixels under `open` (a window the user left open over the plots) are not
+// counted.
+double ShareInSight(const SeenPlot& plot, const plat::Picture& screen,
+                    const std::shared_ptr<const plat::Picture>& before,
+                    const std::shared_ptr<const plat::Picture>& after, const plat::Rect& open)
+{
+    plat::Rect r;
+    if (!plot.window || !before || !after || !plat::probe::ClientOnScreen(plot.window->Handle(), r))
+        return -1.0;
+    const int w = std::min({r.Width(), before->Width(), after->Width()});
+    const int h = std::min({r.Height(), before->Height(), after->Height()});
+    long steady = 0, shown = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int sx = r.left + x, sy = r.top + y;
+            if (sx < 0 || sy < 0 || sx >= screen.Width() || sy >= screen.Height())
+                continue;
+            if (sx >= open.left && sx < open.right && sy >= open.top && sy < open.bottom)
+                continue;
+            const uint32_t drawn = before->PixelAt(x, y) & 0xffffff;
+            if ((after->PixelAt(x, y) & 0xffffff) != drawn)
+                continue;
+            ++steady;
+            shown += (screen.PixelAt(sx, sy) & 0xffffff) == drawn;
+        }
+    }
+    if (w <= 0 || h <= 0 || steady < static_cast<long>(w) * h / 10)
+        return -1.0;
+    return static_cast<double>(shown) / static_cast<double>(steady);
+}
+
+// Where each frame's central area is, as its model and as the screen have
+// it ("frames: <model> <screen>" for the 2-D and the 3-D frame).
+void LogFrames()
+{
+    std::string line = "frames:";
+    auto add = [&line](plat::FrameWindow* frame) {
+        if (!frame)
+            return;
+        const plat::Rect m = frame->GetCentralRect();
+        plat::Rect q;
+        plat::probe::ClientOnScreen(frame->Handle(), q);
+        line += " (" + std::to_string(m.left) + "," + std::to_string(m.top) + "," + std::to_string(m.right) + "," +
+                std::to_string(m.bottom) + ")/(" + std::to_string(q.left) + "," + std::to_string(q.top) + "," +
+                std::to_string(q.right) + "," + std::to_string(q.bottom) + ")";
+    };
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    if (plots && plots->GetPlotMgr())
+        add(plots->GetPlotMgr()->GetFrame());
+    if (spgm && spgm->GetSpgmMgr())
+        add(spgm->GetSpgmMgr()->GetFrame());
+    Log().Write(line);
+}
+
+// Once the windows have painted: whether the screen shows every plot (at
+// least 90 % of its steady pixels as the plot drew them). The verdict is
+// logged, with a screenshot when it fails; the session goes on either way.
+// A playing plot may be caught between two of its pictures: it is looked at
+// again a few times before it counts as hidden (a covered plot stays so).
+void CheckPlotsVisible(const std::string& when, std::function<void()> next, int looksLeft)
+{
+    ThenPainted([when, next = std::move(next), looksLeft] {
+        const std::vector<SeenPlot> plots = PlotsToSee();
+        std::vector<std::shared_ptr<const plat::Picture>> before;
+        for (const SeenPlot& plot : plots)
+            before.push_back(PresentedBy(plot));
+        const plat::Picture screen = plat::probe::GrabScreen();
+        // The search results stay open while the user looks at them: they
+        // may cover the plots, nothing else may.
+        plat::Rect open;
+        if (CKLVSearchResultDlg* results = ResultDialog(); !results || !plat::probe::WindowOnScreen(results->Handle(), open))
+            open = plat::Rect{};
+        std::string line;
+        bool all = plots.size() == 5;
+        for (std::size_t i = 0; i < plots.size(); ++i) {
+            const double share = ShareInSight(plots[i], screen, before[i], PresentedBy(plots[i]), open);
+            char text[64];
+            std::snprintf(text, sizeof text, " %s=%.3f", plots[i].name, share);
+            line += text;
+            all = all && share >= 0.9;
+        }
+        if (!all && looksLeft > 1) {
+            plat::probe::After(300, [when, next, looksLeft] { CheckPlotsVisible(when, next, looksLeft - 1); });
+            return;
+        }
+        Log().Write((all ? "visible " : "FAILED visible ") + when + ":" + line);
+        if (!all)
+            LogFrames();
+        if (!all)
+            Shot("hidden-" + when);
+        next();
+    });
+}
+
+// The user closes window `window` with its close box; then the plots must
+// be in sight.
+void CloseThenCheck(std::uint64_t window, const std::string& when, std::function<void()> next)
+{
+    Stage(
+        when, 10000, [window] { plat::probe::Close(window); },
+        [window] { return !plat::probe::IsVisible(window); },
+        [when, next = std::move(next)] { CheckPlotsVisible(when, next); });
+}
+
+// A click on the main window's toolbar button of `command`, through the X
+// server.
+void ClickTool(int command)
+{
+    const std::optional<std::string> tip = CKLVMainWndw::ToolTipText(command);
+    if (!tip || !plat::probe::ClickToolOnScreen(gMainWndw->Handle(), *tip))
+        Log().Write("FAILED click: the toolbar button \"" + tip.value_or("?") + "\" could not be clicked");
+}
+
 // ------------------------------------------------------------ the stages
 
 void Finish()
@@ -347,6 +518,7 @@ void SaveAndRecallSettings()
                 [] { return Ui() && Shown(Ui()->carrierSearchDlg); },
                 [] {
                     ApplyAndClose(Ui()->carrierSearchDlg->Handle(), res::IDC_CS_APPLY, "carrier-search-apply", [] {
+                        CheckPlotsVisible("carrier-search-setup-closed", [] {
                         Stage(
                             "recall-settings", 60000,
                             [] {
@@ -358,6 +530,7 @@ void SaveAndRecallSettings()
                                 gMainWndw->SimulateCommand(res::ID_FILE_SAVE_SETTINGS);
                             },
                             [] { return SettingsWritten(File("session2.config")); }, &OpenHelp);
+                        });
                     });
                 });
         });
@@ -386,7 +559,7 @@ void Export()
                                    exporter->GetSession()->GetStatus() == CKLVExportSession::kStatusIdle &&
                                    SlotText(3) == " " && Exists(File("span.mat"));
                         },
-                        &SaveAndRecallSettings);
+                        [] { CheckPlotsVisible("export-closed", &SaveAndRecallSettings); });
                 });
         });
 }
@@ -417,7 +590,7 @@ constexpr std::pair<int, bool> kGsmAlone[] = {
     {res::IDC_SS_GSM, true}, {res::IDC_SS_EDGE, false}, {res::IDC_SS_80211AG, false}, {res::IDC_SS_LTE, false}};
 
 // Whether check box `id` of `dlg` is checked, asked on the dialog's thread.
-bool Checked(CKLVStandardSearchDlg* dlg, int id)
+bool Checked(plat::Window* dlg, int id)
 {
     int state = 0;
     gUIMgrThread->Thread().Call([&] { state = dlg->GetCheck(id); });
@@ -458,6 +631,14 @@ void StandardSearch()
 void StandardSearchRun()
 {
     RunSearch("standard-search", [] {
+        // The set-up dialog closed with its Apply.
+        CheckPlotsVisible("standard-search-setup-closed", [] { StandardResults(); });
+    });
+}
+
+void StandardResults()
+{
+    {
         Stage(
             "standard-results", 20000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_SHOW_RESULTS); },
             [] {
@@ -471,13 +652,13 @@ void StandardSearchRun()
                 LogResultRows("standard row");
                 Log().Write("standard-count: " +
                             plat::probe::ControlText(ResultDialog()->Handle(), res::IDC_RESULT_COUNT));
-                gSearchResultThread->Thread().Call([] { ResultDialog()->BringToTop(); });
                 ThenPainted([] {
                     ShotWindow(ResultDialog()->Handle(), "standard-results");
-                    Export();
+                    // The user closes the results and goes on to export.
+                    CloseThenCheck(ResultDialog()->Handle(), "standard-results-closed", &Export);
                 });
             });
-    });
+    }
 }
 
 bool ViewShown()
@@ -506,20 +687,21 @@ void CarrierResults()
         },
         [] {
             LogResultRows("carrier row");
-            gSearchResultThread->Thread().Call([] { ResultDialog()->BringToTop(); });
             ThenPainted([] {
                 ShotWindow(ResultDialog()->Handle(), "carrier-results");
                 Stage(
                     "view-spectrogram", 30000,
                     [] { plat::probe::SelectRow(ResultDialog()->Handle(), res::IDC_RESULT_LIST, 1); }, &ViewShown,
                     [] {
-                        // Above the plot frames, as the user's click on it
-                        // brings it.
-                        auto* view = dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
-                        view->GetViewSpgmMgr()->RequestBringToTop();
                         plat::probe::After(1500, [] {
                             Shot("view-spectrogram");
-                            StandardSearch();
+                            // The user closes the view spectrogram and the
+                            // results before the next search.
+                            auto* view = dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
+                            CloseThenCheck(view->GetViewSpgmMgr()->Handle(), "view-spectrogram-closed", [] {
+                                CloseThenCheck(ResultDialog()->Handle(), "carrier-results-closed",
+                                               &StandardSearch);
+                            });
                         });
                     });
             });
@@ -541,7 +723,6 @@ void CarrierSearch()
                 Log().Write(line.str());
             }
         }
-        RaisePlotFrames();
         ShotOfPlots("carrier-search", [] { CarrierResults(); });
     });
 }
@@ -578,7 +759,8 @@ void ControlSheet()
                     [sheet] {
                         Stage(
                             "control-sheet-close", 20000, [sheet] { sheet->SimulateButton(plat::IdCancel); },
-                            [sheet] { return !plat::probe::IsVisible(sheet->Handle()); }, &CarrierSearch);
+                            [sheet] { return !plat::probe::IsVisible(sheet->Handle()); },
+                            [] { CheckPlotsVisible("control-sheet-closed", &CarrierSearch); });
                     });
             });
         });
@@ -735,7 +917,7 @@ void Pause()
 {
     auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
     Stage(
-        "pause", 20000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_PAUSE); },
+        "pause", 20000, [] { ClickTool(res::ID_PLAYBACK_PAUSE); },
         [last] {
             // Paused: the bar has held still for half a second.
             const int pos = SlotProgress(2);
@@ -744,43 +926,19 @@ void Pause()
             return Clock::now() - last->second > std::chrono::milliseconds(500);
         },
         [] {
-            ShotOfPlots("paused", [] {
-                LogOverviewInk();
-                LogSpectrogramColour();
-                Zoom();
+            CheckPlotsVisible("pause-clicked", [] {
+                ShotOfPlots("paused", [] {
+                    LogOverviewInk();
+                    LogSpectrogramColour();
+                    Zoom();
+                });
             });
         });
 }
 
-// The plot frames are windows of their own beside the main window: after a
-// dialog has closed over them, a bare X server (no window manager) leaves
-// the main window above them, and the user clicks on them to bring them up.
-std::vector<plat::Window*> PlotFrames()
-{
-    std::vector<plat::Window*> frames;
-    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
-    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
-    if (plots && plots->GetPlotMgr() && plots->GetPlotMgr()->GetFrame())
-        frames.push_back(plots->GetPlotMgr()->GetFrame());
-    if (spgm && spgm->GetSpgmMgr() && spgm->GetSpgmMgr()->GetFrame())
-        frames.push_back(spgm->GetSpgmMgr()->GetFrame());
-    return frames;
-}
-
-void RaisePlotFrames()
-{
-    for (plat::Window* frame : PlotFrames())
-        frame->RequestBringToTop();
-}
-
-// A screenshot of the plots. The frames' threads were asked to raise them,
-// but the main window's raise, asked by the last dialog to close, can land
-// after theirs: the frames are brought up once more on the spot, and the
-// shot waits for the X server's exposures to be repainted.
+// A screenshot of the plots, once the X server's exposures are repainted.
 void ShotOfPlots(const std::string& stage, std::function<void()> then)
 {
-    for (plat::Window* frame : PlotFrames())
-        plat::probe::Raise(frame->Handle());
     plat::probe::After(150, [stage, then = std::move(then)] {
         Shot(stage);
         then();
@@ -789,14 +947,13 @@ void ShotOfPlots(const std::string& stage, std::function<void()> then)
 
 void Play()
 {
-    RaisePlotFrames();
     const auto start = std::make_shared<Clock::time_point>(Clock::now());
     auto moving = std::make_shared<bool>(false);
     Stage(
         "play", 60000,
         [start] {
             *start = Clock::now();
-            gMainWndw->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD);
+            ClickTool(res::ID_PLAYBACK_PLAY_FORWARD);
         },
         [start, moving] {
             const int pos = SlotProgress(2);
@@ -809,7 +966,63 @@ void Play()
             return pos >= 15;
         },
         [] {
-            ShotOfPlots("playing", [] { Pause(); });
+            CheckPlotsVisible("play-clicked", [] { ShotOfPlots("playing", [] { Pause(); }); });
+        });
+}
+
+// The 2-D plots' heights, read on their thread ("plot-heights: <overview>
+// <time> <time histogram> <spectrum> <spectrum histogram>").
+void LogPlotHeights()
+{
+    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    if (!plots || !plots->GetPlotMgr())
+        return;
+    std::string line = "plot-heights:";
+    gPlotMgrThread->Thread().Call([&] {
+        for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram, PlotCurrentSpectrum,
+                         PlotFDPowerHistogram})
+            line += " " + std::to_string(plots->GetPlotMgr()->GetPlot(plot)->GetWindowRect().Height());
+    });
+    Log().Write(line);
+}
+
+// Playback > Active Plots...: both power histograms ticked as the user
+// clicks them, Apply; the "2D Plots" frame then holds five plots.
+void ActivePlots()
+{
+    Stage(
+        "active-plots", 20000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_ACTIVE_PLOTS); },
+        [] {
+            // Shown, with the boxes read back from the managers.
+            return Ui() && Shown(Ui()->dataViewDlg) && Checked(Ui()->dataViewDlg, res::IDC_AP_CURRENT_FD);
+        },
+        [] {
+            CKLVDataViewDlg* dlg = Ui()->dataViewDlg;
+            for (int id : {res::IDC_AP_TD_HISTOGRAM, res::IDC_AP_FD_HISTOGRAM})
+                if (!Checked(dlg, id))
+                    plat::probe::Click(dlg->Handle(), id);
+            Stage(
+                "active-plots-apply", 20000,
+                [dlg] {
+                    // Apply once the clicks are in; the dialog then closes.
+                    plat::probe::PollUntil(
+                        10,
+                        [dlg] {
+                            return Checked(dlg, res::IDC_AP_TD_HISTOGRAM) && Checked(dlg, res::IDC_AP_FD_HISTOGRAM);
+                        },
+                        [dlg] { plat::probe::Click(dlg->Handle(), res::IDC_AP_APPLY); });
+                },
+                [dlg] {
+                    return !plat::probe::IsVisible(dlg->Handle()) &&
+                           CKLVActivePlots::IsActive(PlotTDPowerHistogram) &&
+                           CKLVActivePlots::IsActive(PlotFDPowerHistogram);
+                },
+                [] {
+                    CheckPlotsVisible("active-plots-closed", [] {
+                        LogPlotHeights();
+                        Play();
+                    });
+                });
         });
 }
 
@@ -836,7 +1049,7 @@ void Open()
                                 return !plat::probe::IsVisible(h) &&
                                        ReadingPane().find("lumivra-demo") != std::string::npos;
                             },
-                            &Play);
+                            [] { CheckPlotsVisible("input-dialog-closed", &ActivePlots); });
                     });
                 });
         });
