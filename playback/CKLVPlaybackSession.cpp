@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using lvplayback::SetOn;
 
@@ -448,14 +449,24 @@ void CKLVPlaybackSession::SetReplayTime(double t, bool spanEarlier)
 
 void CKLVPlaybackSession::RefreshPointCounts()
 {
-    CKTraced("CKLVPlaybackSession::RefreshPointCounts", [&] {
-        UpdateAutoPoints();
-        spectrum.SetStartStop(numFreqPoints, startFreq, stopFreq, freqOrigin, referenceFreq);
-        SetOn(gSpgmMgrThread, numFreqPoints, SpgmMgrParamHorizNumPoints, PlotScrollingSpectrogram);
-        SetOn(gSpgmMgrThread, numTimePoints, SpgmMgrParamVertNumPoints, PlotScrollingSpectrogram);
-        SetOn(gSpgmMgrThread, numFreqPoints, SpgmMgrParamHorizNumPoints, PlotPersistenceSpectrum);
-        SetOn(gSpgmMgrThread, numPowerPoints, SpgmMgrParamVertNumPoints, PlotPersistenceSpectrum);
-    });
+    try {
+        CKTraced("CKLVPlaybackSession::RefreshPointCounts", [&] {
+            UpdateAutoPoints();
+            spectrum.SetStartStop(numFreqPoints, startFreq, stopFreq, freqOrigin, referenceFreq);
+            SetOn(gSpgmMgrThread, numFreqPoints, SpgmMgrParamHorizNumPoints, PlotScrollingSpectrogram);
+            SetOn(gSpgmMgrThread, numTimePoints, SpgmMgrParamVertNumPoints, PlotScrollingSpectrogram);
+            SetOn(gSpgmMgrThread, numFreqPoints, SpgmMgrParamHorizNumPoints, PlotPersistenceSpectrum);
+            SetOn(gSpgmMgrThread, numPowerPoints, SpgmMgrParamVertNumPoints, PlotPersistenceSpectrum);
+        });
+    } catch (CKError* e) {
+        // A display re-laid while the program shuts down asks for this after
+        // the data manager or a display has stopped serving: the next run
+        // sizes the pictures anyway, and a box here would hold up the exit.
+        const char* text = e->GetMessage();
+        if (!text || std::strcmp(text, CKThreadQueue::kNotServingText) != 0)
+            throw;
+        delete e;
+    }
 }
 
 // ---- requests ----
