@@ -62,6 +62,16 @@ struct FileCloser {
     }
 };
 
+// Opens the store's file; the caller holds gStateLock.
+void OpenTarget(FileCloser& f, std::string& fileName, const char* mode, const char* method)
+{
+    if (!TargetFile(fileName))
+        Raise("Null pointer to input file name.", method);
+    f.file = std::fopen(fileName.c_str(), mode);
+    if (!f.file)
+        RaiseForFile("Error opening state file", fileName, method);
+}
+
 // Reads one whole line of any length, line feed included. False at the end of
 // the file with nothing read.
 bool ReadLine(std::FILE* file, std::string& line)
@@ -99,12 +109,8 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
 
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
-    if (!TargetFile(fileName))
-        Raise("Null pointer to input file name.", method);
     FileCloser f;
-    f.file = std::fopen(fileName.c_str(), "a");
-    if (!f.file)
-        RaiseForFile("Error opening state file", fileName, method);
+    OpenTarget(f, fileName, "a", method);
     bool written = std::fwrite(line.data(), 1, line.size(), f.file) == line.size();
     written = (std::fclose(f.file) == 0) && written;
     f.file = nullptr;
@@ -122,12 +128,8 @@ bool FindRest(const char* key, std::string& rest, const char* method)
 
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
-    if (!TargetFile(fileName))
-        Raise("Null pointer to input file name.", method);
     FileCloser f;
-    f.file = std::fopen(fileName.c_str(), "r");
-    if (!f.file)
-        RaiseForFile("Error opening state file", fileName, method);
+    OpenTarget(f, fileName, "r", method);
     std::string line;
     while (ReadLine(f.file, line)) {
         if (LineMatchesKey(line, key, keyLength)) {
@@ -359,12 +361,8 @@ bool CKAppState::HoldsKeyWithPrefix(const std::vector<std::string>& prefixes)
     const char* method = "CKAppState::HoldsKeyWithPrefix";
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
-    if (!TargetFile(fileName))
-        Raise("Null pointer to input file name.", method);
     FileCloser f;
-    f.file = std::fopen(fileName.c_str(), "r");
-    if (!f.file)
-        RaiseForFile("Error opening state file", fileName, method);
+    OpenTarget(f, fileName, "r", method);
     // Each line's first characters, judged when the line ends.
     auto isSetting = [&prefixes](std::string_view line) {
         for (const std::string& prefix : prefixes) {
