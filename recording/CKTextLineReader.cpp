@@ -27,14 +27,12 @@ CKTextLineReader::CKTextLineReader(CKFileStream& file, int64_t position, std::si
     : file_(file), buffer_(own_), position_(position)
 {
     own_.Reserve(std::max<std::size_t>(bufferBytes, 64));
-    long_.reserve(kMaxLineChars);
 }
 
 CKTextLineReader::CKTextLineReader(CKFileStream& file, int64_t position, CKTextLineBuffer& buffer)
     : file_(file), buffer_(buffer), position_(position)
 {
     buffer_.Reserve(64);
-    long_.reserve(kMaxLineChars);
 }
 
 bool CKTextLineReader::Refill()

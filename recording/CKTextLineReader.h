@@ -83,5 +83,5 @@ private:
     bool eof_ = false;
     bool failed_ = false;
     int64_t position_;
-    std::vector<char> long_; // a line that runs across a refill
+    std::vector<char> long_; // a line that runs across a refill; most lines never do, so it grows only then
 };

@@ -2,6 +2,8 @@
 
 #include "framework/CKError.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -39,10 +41,23 @@ const fs::path& Folder()
 std::string WriteScratchFile(const std::string& name, const uint8_t* data, std::size_t size)
 {
     const std::string file = (Folder() / name).string();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
+    // Plain descriptors: a stream's buffer would be fresh memory for every
+    // input, which a sanitized run pays for in page faults.
+    bool written = false;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        written = ::close(fd) == 0 && done == size;
+    }
+    if (!written) {
         std::fprintf(stderr, "cannot write the scratch file %s\n", file.c_str());
         std::abort();
     }

@@ -11,9 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     const std::string file = lvfuzz::WriteScratchFile("input.csv", data, size);
 
-    // One reader for all four, as the data manager keeps one: a new layout
-    // and the name set again make it scan afresh.
-    CKTxtIQInputFile reader;
+    // One reader for all four and for every input, as the data manager keeps
+    // one across files: a new layout and the name set again make it scan
+    // afresh, so nothing of the last input may decide this one.
+    static CKTxtIQInputFile reader;
     for (int layout = 1; layout <= 4; ++layout) {
         reader.partialRead = 0;
         reader.SetDataFormat(layout);
