@@ -1,6 +1,6 @@
 // The user guide (docs/user-guide.md) against the program: every command of
-// the main menu, the toolbar, the plot frame's menu and each plot's context
-// menu is named in the guide as the program shows it; every chapter shows a
+// the main menu, the toolbar, the plot frame's menu, each plot's context menu
+// and the Markers dialog's menu is named in the guide as the program shows it; every chapter shows a
 // picture; every picture the guide names is in docs/images/guide/ and
 // embedded in the PDF that Help opens.
 
@@ -13,6 +13,7 @@
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
 #include "plots/CKPlotPwrHistWndw.h"
+#include "recording/CKLVMarkerDlg.h"
 #include "resources/LVMenus.h"
 #include "resources/LVResourceIds.h"
 
@@ -192,11 +193,11 @@ TEST(UserGuide, NamesEveryCommandOfTheMainMenuAndTheToolbarAsTheProgramShowsIt)
     EXPECT_EQ(Unnamed(buttons, guide), std::vector<std::string>{}) << "not in the guide:" << Joined(Unnamed(buttons, guide));
 }
 
-// The plots' context menus are built as their windows are made: made here on
-// a worker thread, as the plot managers make them.
+// The plots' context menus (and the Markers dialog's) are built as their
+// windows are made: made here on a worker thread, as their owners make them.
 class UserGuidePlotMenus : public lvtest::PlotWindowFixture {};
 
-TEST_F(UserGuidePlotMenus, NamesEveryCommandOfThePlotFramesAndThePlotsContextMenus)
+TEST_F(UserGuidePlotMenus, NamesEveryCommandOfThePlotFramesThePlotsAndTheMarkersDialog)
 {
     const std::string guide = ReadAll(kGuide);
     ASSERT_FALSE(guide.empty()) << kGuide;
@@ -237,6 +238,12 @@ TEST_F(UserGuidePlotMenus, NamesEveryCommandOfThePlotFramesAndThePlotsContextMen
         ASSERT_TRUE(view.CreateWindow(nullptr));
         CollectCommands(view.contextMenu, "view spectrogram: ", commands);
         view.DestroyWindows();
+
+        // The menu a marker's line opens in the Markers dialog.
+        CKLVMarkerDlg markers;
+        ASSERT_TRUE(markers.Create(nullptr));
+        CollectCommands(markers.GetPopupMenu(), "Markers dialog: ", commands);
+        markers.DestroyWindow();
     });
     plat::Gui::ProcessPending();
     ASSERT_GT(commands.size(), 60u) << "every plot's menu as its window builds it";
