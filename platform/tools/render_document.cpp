@@ -2,15 +2,14 @@
 // writer, so the user guide needs no tool chain beyond the one that builds
 // the program.
 //
-// The pages are A4 with 2 cm margins and a page number at the foot. A
-// contents list with page numbers follows the document's first heading (the
-// title): one line per second-level heading; each of those headings starts a
-// page. Pictures the document names
-// (`![text](images/x.png)`) are read relative to the document's folder and
-// scaled down to the text width (and the page height), never up. A picture
-// that cannot be read is named in a warning and in the text instead; the
-// document is still written, so a guide whose screenshots are not there yet
-// still builds.
+// The pages are A4 with 2 cm margins and a page number at the foot. Each
+// second-level heading (a chapter) starts a page; a contents list with one
+// line and page number per chapter stands before the first. Pictures the
+// document names (`![text](images/x.png)`) are read relative to the
+// document's folder and scaled down to the text width (and most of the page
+// height), never up. A picture that cannot be read is named in a warning and
+// in the text instead; the document is still written, so a guide whose
+// screenshots are not there yet still builds.
 //
 // Usage: render_document <in.md> <out.pdf> <title>
 #include <QDir>
@@ -53,8 +52,11 @@ std::vector<Picture> FindPictures(const QTextDocument& doc)
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
+            // Neighbouring pictures of one name share a fragment, one
+            // character each.
             if (fragment.isValid() && fragment.charFormat().isImageFormat())
-                found.push_back({fragment.position(), fragment.charFormat().toImageFormat().name()});
+                for (int i = 0; i < fragment.length(); ++i)
+                    found.push_back({fragment.position() + i, fragment.charFormat().toImageFormat().name()});
         }
     }
     return found;
