@@ -396,6 +396,38 @@ TEST(CarrierSearch, SkippingQuietChunksChangesNothing)
     }
 }
 
+// The spectrum's ascending order joins the negative frequencies to the bins
+// from zero up in the middle of a chunk of the chunk maxima. A tone on a bin
+// gives the same spectrum whichever bin it is on, only shifted: tones on the
+// bins either side of that join and on zero itself must give the same
+// bandwidth and power, at their own frequencies (1 MHz, 10 kHz: bins
+// 976.5625 Hz apart, zero at position 511).
+TEST(CarrierSearch, TonesOnTheBinsAroundZeroGiveTheSameCarrier)
+{
+    const double df = 976.5625;
+    const double toneDbm = -20.0;
+    std::vector<CarrierSearchResult> found;
+    for (int bin = -3; bin <= 3; ++bin) {
+        SCOPED_TRACE(bin);
+        Samples x(60000);
+        AddTone(x, AmplitudeForDbm(toneDbm), bin * df, kRate);
+        CKCarrierSearch s;
+        Band(s, static_cast<float>(toneDbm - 25.0));
+        const std::vector<CarrierSearchResult> one = SearchAll(s, x, 10e3);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_NEAR(one[0].frequency, bin * df, 1e-3);
+        EXPECT_NEAR(one[0].bandwidth, s.resolutionBW, df);
+        // The half-power region of the window holds about 76 % of a tone's
+        // power.
+        EXPECT_NEAR(one[0].power, toneDbm - 1.0, 0.3);
+        found.push_back(one[0]);
+    }
+    for (const CarrierSearchResult& r : found) {
+        EXPECT_NEAR(r.bandwidth, found[0].bandwidth, 1e-3);
+        EXPECT_NEAR(r.power, found[0].power, 1e-3);
+    }
+}
+
 // The running sum that the carriers share takes the middle spectra a few at
 // a time; taking each one at once must give the very same carriers, wherever
 // carriers start and end against those batches, across block boundaries, the
