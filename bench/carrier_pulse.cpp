@@ -16,13 +16,17 @@
 //
 // CarrierStream/seconds:60: the carrier search over a minute of a 4 MS/s
 // recording with carriers that come and go (CarrierStream.h), block by block
-// as the search session feeds it, in rounds interleaved with FFTW doing the
-// same windowed, zero-padded transforms and squared magnitudes over the same
-// blocks (FftwCarrier's loop): the two take turns, the order swapped every
-// round, so that each ratio compares them under the same load of a shared
-// machine. "vs_fftw_min" and "vs_fftw_median" are the FFTW time over the
-// carrier search's time per round (1 would be as fast as the transforms
-// alone); "s_per_min" the carrier search's seconds per minute of recording.
+// as the search session feeds it, beside FFTW doing the same windowed,
+// zero-padded transforms and squared magnitudes over the same blocks
+// (FftwCarrier's loop) and beside the search's own transforms and squared
+// magnitudes alone (TransformsOnly's loop). The three take turns in rounds,
+// each round starting with the next one, so that each ratio compares them
+// under the same load of a shared machine. "vs_fftw_min", "vs_fftw_median"
+// and "vs_fftw_max": the FFTW time over the carrier search's time per round
+// (1 would be as fast as FFTW's transforms alone); "transforms_vs_fftw_median":
+// the same for the search's transforms alone, as far as the search could get
+// with no other work at all; "s_per_min": the carrier search's seconds per
+// minute of recording (median).
 // LV_BENCH_ROUNDS sets the number of rounds (5).
 //
 // Pulse/<pulses>: a block of 1,048,576 samples of noise with 0, 1000 or
@@ -280,6 +284,23 @@ void CarrierStream(benchmark::State& state)
         s.ProcessFinalResults();
         found += s.results->GetCount();
     };
+    // The search's own windowed transforms and squared magnitudes alone
+    // (TransformsOnly's loop): what the search cannot go below at this
+    // instruction-set level.
+    CKWindowedSpectrum ws;
+    ws.Setup(g, WindowShape::Gaussian346, m);
+    std::vector<float> power(static_cast<size_t>(m));
+    const auto transformsRound = [&] {
+        CarrierStream::Blocks(total, overlap, minimum, read, [&](int64_t first, int count) {
+            stream.Read(first, count, block.data());
+            const int positions = (count - g) / hop + 1;
+            for (int i = 0; i < positions; ++i) {
+                ws.Transform(block.data() + static_cast<size_t>(i) * static_cast<size_t>(hop));
+                CKWindowedSpectrum::PowerAscending(ws.Bins(), m, power.data());
+                benchmark::DoNotOptimize(power.data());
+            }
+        });
+    };
     const auto fftwRound = [&] {
         CarrierStream::Blocks(total, overlap, minimum, read, [&](int64_t first, int count) {
             stream.Read(first, count, block.data());
@@ -294,20 +315,27 @@ void CarrierStream(benchmark::State& state)
 
     std::vector<double> carrierTimes;
     std::vector<double> ratios;
+    std::vector<double> transformRatios;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
-            double tc = 0.0;
-            double tf = 0.0;
-            if (r % 2 == 0) {
-                tc = timed(carrierRound);
-                tf = timed(fftwRound);
-            } else {
-                tf = timed(fftwRound);
-                tc = timed(carrierRound);
+            // The three take turns, each round starting with the next one.
+            double t[3] = {};
+            for (int j = 0; j < 3; ++j) {
+                const int which = (r + j) % 3;
+                t[which] = which == 0   ? timed(carrierRound)
+                           : which == 1 ? timed(fftwRound)
+                                        : timed(transformsRound);
             }
+            const double tc = t[0];
+            const double tf = t[1];
+            const double tt = t[2];
             carrierTimes.push_back(tc);
             ratios.push_back(tf / tc);
-            std::fprintf(stderr, "round %d: carrier %.2f s, fftw %.2f s, vs_fftw %.3f\n", r + 1, tc, tf, tf / tc);
+            transformRatios.push_back(tf / tt);
+            std::fprintf(stderr,
+                         "round %d: carrier %.2f s, fftw %.2f s, transforms alone %.2f s; vs_fftw %.3f, "
+                         "transforms_vs_fftw %.3f\n",
+                         r + 1, tc, tf, tt, tf / tc, tf / tt);
         }
         double sum = 0.0;
         for (double t : carrierTimes)
@@ -322,6 +350,7 @@ void CarrierStream(benchmark::State& state)
     state.counters["vs_fftw_min"] = *std::min_element(ratios.begin(), ratios.end());
     state.counters["vs_fftw_median"] = median(ratios);
     state.counters["vs_fftw_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["transforms_vs_fftw_median"] = median(transformRatios);
     state.counters["s_per_min"] = median(carrierTimes) * 60.0 / static_cast<double>(state.range(0));
     state.counters["rounds"] = rounds;
     state.counters["carriers"] = found;
