@@ -14,6 +14,21 @@
 // out of place, the padding written once): the transforms alone, without the
 // averaging, smoothing and tracking. "Msamples/s" counts input samples.
 //
+// CarrierStream/seconds:60: the carrier search over a minute of a 4 MS/s
+// recording with carriers that come and go (CarrierStream.h), block by block
+// as the search session feeds it, beside FFTW doing the same windowed,
+// zero-padded transforms and squared magnitudes over the same blocks
+// (FftwCarrier's loop) and beside the search's own transforms and squared
+// magnitudes alone (TransformsOnly's loop). The three take turns in rounds,
+// each round starting with the next one, so that each ratio compares them
+// under the same load of a shared machine. "vs_fftw_min", "vs_fftw_median"
+// and "vs_fftw_max": the FFTW time over the carrier search's time per round
+// (1 would be as fast as FFTW's transforms alone); "transforms_vs_fftw_median":
+// the same for the search's transforms alone, as far as the search could get
+// with no other work at all; "s_per_min": the carrier search's seconds per
+// minute of recording (median).
+// LV_BENCH_ROUNDS sets the number of rounds (5).
+//
 // Pulse/<pulses>: a block of 1,048,576 samples of noise with 0, 1000 or
 // 10,000 rectangular pulses; Threshold: a plain loop of |x|^2 against the
 // threshold, counting the samples above it, over the same block.
@@ -23,13 +38,18 @@
 #include <fftw3.h>
 
 #include "BenchSignals.h"
+#include "CarrierStream.h"
 #include "dsp/CKDSPWindow.h"
 #include "search/CKCarrierSearch.h"
 #include "search/CKPulseSearch.h"
 #include "search/CKWindowedSpectrum.h"
 #include "vector/vlCore.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <complex>
 #include <cstring>
 #include <vector>
@@ -165,6 +185,178 @@ void TransformsOnly(benchmark::State& state)
     SetSamplesCounter(state, geo.read);
 }
 
+// FFTW's windowed transforms and squared magnitudes for a window of g
+// samples zero-padded to m, positions hop apart: FftwCarrier's loop, made
+// once for a stream of blocks.
+class FftwTransforms {
+public:
+    FftwTransforms(int g, int m, int hop) : g_(g), m_(m), hop_(hop), power_(static_cast<size_t>(m))
+    {
+        CKDSPWindow window;
+        window.SetShape(WindowShape::Gaussian346);
+        window.SetNumPoints(g);
+        window.Make();
+        w_.assign(window.values, window.values + g);
+        for (float& v : w_)
+            v *= 1.0f / static_cast<float>(g);
+        in_ = fftwf_alloc_complex(static_cast<size_t>(m));
+        out_ = fftwf_alloc_complex(static_cast<size_t>(m));
+        plan_ = fftwf_plan_dft_1d(m, in_, out_, FFTW_FORWARD, FFTW_MEASURE);
+        std::memset(in_, 0, sizeof(fftwf_complex) * static_cast<size_t>(m));
+    }
+    ~FftwTransforms()
+    {
+        fftwf_destroy_plan(plan_);
+        fftwf_free(in_);
+        fftwf_free(out_);
+    }
+    FftwTransforms(const FftwTransforms&) = delete;
+    FftwTransforms& operator=(const FftwTransforms&) = delete;
+
+    void Block(const CKComplex* x, int n)
+    {
+        const int positions = (n - g_) / hop_ + 1;
+        for (int i = 0; i < positions; ++i) {
+            const CKComplex* seg = x + static_cast<size_t>(i) * static_cast<size_t>(hop_);
+            for (int k = 0; k < g_; ++k) {
+                in_[k][0] = seg[k].re * w_[static_cast<size_t>(k)];
+                in_[k][1] = seg[k].im * w_[static_cast<size_t>(k)];
+            }
+            fftwf_execute(plan_);
+            for (int k = 0; k < m_; ++k)
+                power_[static_cast<size_t>(k)] = out_[k][0] * out_[k][0] + out_[k][1] * out_[k][1];
+            benchmark::DoNotOptimize(power_.data());
+        }
+    }
+
+private:
+    int g_, m_, hop_;
+    std::vector<float> w_;
+    std::vector<float> power_;
+    fftwf_complex* in_ = nullptr;
+    fftwf_complex* out_ = nullptr;
+    fftwf_plan plan_ = nullptr;
+};
+
+void CarrierStream(benchmark::State& state)
+{
+    using benchsignals::CarrierStream;
+    using Clock = std::chrono::steady_clock;
+    const double fs = CarrierStream::kRate;
+    const int64_t total = static_cast<int64_t>(state.range(0) * fs);
+    const char* roundsText = std::getenv("LV_BENCH_ROUNDS");
+    const int rounds = std::max(roundsText ? std::atoi(roundsText) : 5, 1);
+    static const CarrierStream stream;
+
+    // The session's default carrier search: RBW fs/100, -40 dBm, the band
+    // of the recording.
+    const double rbw = fs / 100.0;
+    CKCarrierSearch s;
+    s.minFrequency = -0.49 * fs;
+    s.maxFrequency = 0.49 * fs;
+    s.thresholdLevel = -40.0f;
+    int overlap = 0;
+    int minimum = 0;
+    int read = 0;
+    s.CalcInputNumPoints(fs, rbw, &overlap, &minimum, &read);
+    const int g = minimum;
+    const int hop = static_cast<int>(CKDSPWindow::CalcResTW(fs, g, WindowShape::Gaussian346) * 0.5 * fs + 0.5);
+    int m = 1;
+    while (m < 3 * g)
+        m *= 2;
+    FftwTransforms fftw(g, m, hop);
+    std::vector<CKComplex> block(static_cast<size_t>(read));
+
+    int found = 0;
+    const auto carrierRound = [&] {
+        s.FreeWorkBuffers();
+        found = 0;
+        CarrierStream::Blocks(total, overlap, minimum, read, [&](int64_t first, int count) {
+            stream.Read(first, count, block.data());
+            s.input = block.data();
+            s.numInputPoints = count;
+            s.sampleRate = fs;
+            s.inputStartTime = static_cast<double>(first) / fs;
+            s.resolutionBW = rbw;
+            s.Search();
+            found += s.results->GetCount();
+        });
+        s.ProcessFinalResults();
+        found += s.results->GetCount();
+    };
+    // The search's own windowed transforms and squared magnitudes alone
+    // (TransformsOnly's loop): what the search cannot go below at this
+    // instruction-set level.
+    CKWindowedSpectrum ws;
+    ws.Setup(g, WindowShape::Gaussian346, m);
+    std::vector<float> power(static_cast<size_t>(m));
+    const auto transformsRound = [&] {
+        CarrierStream::Blocks(total, overlap, minimum, read, [&](int64_t first, int count) {
+            stream.Read(first, count, block.data());
+            const int positions = (count - g) / hop + 1;
+            for (int i = 0; i < positions; ++i) {
+                ws.Transform(block.data() + static_cast<size_t>(i) * static_cast<size_t>(hop));
+                CKWindowedSpectrum::PowerAscending(ws.Bins(), m, power.data());
+                benchmark::DoNotOptimize(power.data());
+            }
+        });
+    };
+    const auto fftwRound = [&] {
+        CarrierStream::Blocks(total, overlap, minimum, read, [&](int64_t first, int count) {
+            stream.Read(first, count, block.data());
+            fftw.Block(block.data(), count);
+        });
+    };
+    const auto timed = [](auto&& work) {
+        const auto t0 = Clock::now();
+        work();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+
+    std::vector<double> carrierTimes;
+    std::vector<double> ratios;
+    std::vector<double> transformRatios;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            // The three take turns, each round starting with the next one.
+            double t[3] = {};
+            for (int j = 0; j < 3; ++j) {
+                const int which = (r + j) % 3;
+                t[which] = which == 0   ? timed(carrierRound)
+                           : which == 1 ? timed(fftwRound)
+                                        : timed(transformsRound);
+            }
+            const double tc = t[0];
+            const double tf = t[1];
+            const double tt = t[2];
+            carrierTimes.push_back(tc);
+            ratios.push_back(tf / tc);
+            transformRatios.push_back(tf / tt);
+            std::fprintf(stderr,
+                         "round %d: carrier %.2f s, fftw %.2f s, transforms alone %.2f s; vs_fftw %.3f, "
+                         "transforms_vs_fftw %.3f\n",
+                         r + 1, tc, tf, tt, tf / tc, tf / tt);
+        }
+        double sum = 0.0;
+        for (double t : carrierTimes)
+            sum += t;
+        state.SetIterationTime(sum);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t h = v.size() / 2;
+        return v.size() % 2 ? v[h] : 0.5 * (v[h - 1] + v[h]);
+    };
+    state.counters["vs_fftw_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["vs_fftw_median"] = median(ratios);
+    state.counters["vs_fftw_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["transforms_vs_fftw_median"] = median(transformRatios);
+    state.counters["s_per_min"] = median(carrierTimes) * 60.0 / static_cast<double>(state.range(0));
+    state.counters["rounds"] = rounds;
+    state.counters["carriers"] = found;
+    state.counters["level"] = gLevel;
+}
+
 constexpr int kPulseBlock = 1048576;
 
 // Noise at -70 dBm with `count` pulses of 100 samples at -10 dBm, evenly spaced.
@@ -220,6 +412,7 @@ void Threshold(benchmark::State& state)
 
 BENCHMARK(Carrier)->ArgsProduct({{100, 1000}, {0, 5}})->ArgNames({"fs/RBW", "tones"})->Unit(benchmark::kMillisecond);
 BENCHMARK(FftwCarrier)->Arg(100)->Arg(1000)->ArgName("fs/RBW")->Unit(benchmark::kMillisecond);
+BENCHMARK(CarrierStream)->Arg(60)->ArgName("seconds")->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(Pulse)->Arg(0)->Arg(1000)->Arg(10000)->ArgName("pulses")->Unit(benchmark::kMillisecond);
 BENCHMARK(Threshold)->Arg(0)->Arg(1000)->Arg(10000)->ArgName("pulses")->Unit(benchmark::kMillisecond);
 BENCHMARK(TransformsOnly)->Arg(100)->Arg(1000)->ArgName("fs/RBW")->Unit(benchmark::kMillisecond);

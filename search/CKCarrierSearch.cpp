@@ -3,6 +3,7 @@
 #include "dsp/CKFFT.h"
 #include "framework/CKError.h"
 #include "recording/CKErrorTrace.h"
+#include "search/CKSquaredMagnitude.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKNumeric.h"
 #include "signal/CKSignalAlloc.h"
@@ -16,6 +17,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using cksignal::AllocBuffer;
 using cksignal::Building;
 using cksignal::FreeBuffer;
@@ -23,6 +28,7 @@ using cksignal::NewObject;
 
 namespace cksearch {
 thread_local bool gCarrierSearchEveryBin = false;
+thread_local bool gCarrierSearchSumEachSpectrum = false;
 }
 
 namespace {
@@ -34,6 +40,22 @@ float LargestPower(const float* __restrict p, int n)
     int32_t largest = 0;
     for (int k = 0; k < n; ++k) {
         const int32_t bits = std::bit_cast<int32_t>(p[k]);
+        largest = bits > largest ? bits : largest;
+    }
+    return std::bit_cast<float>(largest);
+}
+
+// out[k] = |x[k]|^2 for kChunk samples (CKSquaredMagnitude's arithmetic),
+// and the largest of them as LargestPower finds it: one pass with a count the
+// compiler knows, so it turns the whole chunk into vector code.
+float ChunkPowers(const CKComplex* __restrict x, float* __restrict out)
+{
+    constexpr int kCount = 32;
+    int32_t largest = 0;
+    for (int k = 0; k < kCount; ++k) {
+        const float v = (x[k].re * x[k].re + x[k].im * x[k].im) * 1.0f;
+        out[k] = v;
+        const int32_t bits = std::bit_cast<int32_t>(v);
         largest = bits > largest ? bits : largest;
     }
     return std::bit_cast<float>(largest);
@@ -54,6 +76,44 @@ void SevenSum(float* const* slots, int from, int n, float* out)
     float* __restrict sum = out + from;
     for (int k = 0; k < n; ++k)
         sum[k] = s0[k] + s1[k] + s2[k] + s3[k] + s4[k] + s5[k] + s6[k];
+}
+
+// The first k in [from, last] with sum[k] >= t (above: true) or with
+// !(sum[k] >= t) (above: false), else last + 1: FindRuns' two scans, four
+// sums to a comparison.
+template <bool above>
+int FirstWhere(const float* sum, int from, int last, float t)
+{
+    int k = from;
+#if defined(__SSE2__)
+    const __m128 tv = _mm_set1_ps(t);
+    for (; k + 3 <= last; k += 4) {
+        const __m128 v = _mm_loadu_ps(sum + k);
+        const int mask = _mm_movemask_ps(above ? _mm_cmpge_ps(v, tv) : _mm_cmpnge_ps(v, tv));
+        if (mask != 0)
+            return k + std::countr_zero(static_cast<unsigned>(mask));
+    }
+#endif
+    for (; k <= last; ++k)
+        if ((sum[k] >= t) == above)
+            return k;
+    return last + 1;
+}
+
+// out[k] = (the sum of the seven slots' values at from + k) * scale, for n
+// values: SevenSum and the scaling in one pass, with the same roundings.
+void SevenMean(float* const* slots, int from, int n, float scale, float* out)
+{
+    const float* __restrict s0 = slots[0] + from;
+    const float* __restrict s1 = slots[1] + from;
+    const float* __restrict s2 = slots[2] + from;
+    const float* __restrict s3 = slots[3] + from;
+    const float* __restrict s4 = slots[4] + from;
+    const float* __restrict s5 = slots[5] + from;
+    const float* __restrict s6 = slots[6] + from;
+    float* __restrict mean = out;
+    for (int k = 0; k < n; ++k)
+        mean[k] = (s0[k] + s1[k] + s2[k] + s3[k] + s4[k] + s5[k] + s6[k]) * scale;
 }
 
 const char kNoInput[] = "NULL pointer to input data.";
@@ -88,6 +148,8 @@ CKCarrierSearch::~CKCarrierSearch()
 
 void CKCarrierSearch::FreeRing()
 {
+    // Spectra waiting for the running sum live in the ring.
+    FlushShared();
     for (int s = 0; s < kRingSlots; ++s) {
         FreeBuffer(ring_[s]);
         FreeBuffer(chunkMax_[s]);
@@ -107,6 +169,7 @@ void CKCarrierSearch::FreeShared()
     sharedPoints_ = 0;
     sharedSpectra_ = 0;
     sharedZero_ = true;
+    pendingCount_ = 0;
 }
 
 void CKCarrierSearch::EnsureShared(int n)
@@ -126,28 +189,72 @@ void CKCarrierSearch::EnsureShared(int n)
 
 // The spectrum joins the running sum while carriers run that hold it; with
 // none running the sum starts again from zero, and every kRebase spectra the
-// carriers' starting points move down with it so that the sums stay short.
+// carriers' starting points move down with it so that the sums stay short. A
+// middle spectrum of the ring waits there to be added with the next ones.
 void CKCarrierSearch::AddToShared(const float* middle, int n)
 {
     const int running = runningCarriers->GetCount();
     if (running == 0) {
+        // A carrier's end brought the sum up to date; what waits now belongs
+        // to no carrier.
+        pendingCount_ = 0;
         if (!sharedZero_)
             std::memset(shared_, 0, sizeof(double) * static_cast<std::size_t>(n));
         sharedZero_ = true;
         sharedSpectra_ = 0;
         return;
     }
-    double* __restrict sum = shared_;
-    for (int k = 0; k < n; ++k)
-        sum[k] += middle[k];
+    // Only the ring's middle slot stays put for the next pushes; a spectrum
+    // handed in from elsewhere is added at once.
+    const bool inRing = middle == ring_[kMiddleSlot] && n == ringPoints_;
+    if (!inRing)
+        FlushShared();
+    pending_[pendingCount_++] = middle;
+    if (!inRing || pendingCount_ == kPending || cksearch::gCarrierSearchSumEachSpectrum)
+        FlushShared();
     sharedZero_ = false;
     if (++sharedSpectra_ < kRebase)
         return;
+    FlushShared();
     for (int r = 0; r < running; ++r)
         runningCarriers->GetItem(r)->RebaseShared(shared_);
     std::memset(shared_, 0, sizeof(double) * static_cast<std::size_t>(n));
     sharedZero_ = true;
     sharedSpectra_ = 0;
+}
+
+// Adds the waiting spectra to the running sum, oldest first, each addition
+// rounded to double as on its own: one pass over the sum for all of them.
+void CKCarrierSearch::FlushShared()
+{
+    const int count = pendingCount_;
+    pendingCount_ = 0;
+    if (count == 0 || !shared_)
+        return;
+    const int n = sharedPoints_;
+    double* __restrict sum = shared_;
+    const float* __restrict a = pending_[0];
+    const float* __restrict b = pending_[count > 1 ? 1 : 0];
+    const float* __restrict c = pending_[count > 2 ? 2 : 0];
+    const float* __restrict d = pending_[count > 3 ? 3 : 0];
+    switch (count) {
+    case 1:
+        for (int k = 0; k < n; ++k)
+            sum[k] = sum[k] + a[k];
+        break;
+    case 2:
+        for (int k = 0; k < n; ++k)
+            sum[k] = (sum[k] + a[k]) + b[k];
+        break;
+    case 3:
+        for (int k = 0; k < n; ++k)
+            sum[k] = ((sum[k] + a[k]) + b[k]) + c[k];
+        break;
+    default:
+        for (int k = 0; k < n; ++k)
+            sum[k] = (((sum[k] + a[k]) + b[k]) + c[k]) + d[k];
+        break;
+    }
 }
 
 void CKCarrierSearch::FreeWork()
@@ -341,7 +448,8 @@ void CKCarrierSearch::Execute()
 }
 
 // The newest power spectrum goes into the oldest slot's array, which becomes
-// slot 6, with the largest value of each of its chunks.
+// slot 6, with the largest value of each of its chunks. Chunk by chunk, so
+// that each chunk's maximum is taken while its powers are still at hand.
 void CKCarrierSearch::PushSpectrum(int m)
 {
     float* spectrum = ring_[0];
@@ -350,10 +458,29 @@ void CKCarrierSearch::PushSpectrum(int m)
     std::memmove(chunkMax_, chunkMax_ + 1, sizeof(chunkMax_[0]) * (kRingSlots - 1));
     ring_[kRingSlots - 1] = spectrum;
     chunkMax_[kRingSlots - 1] = maxima;
-    CKWindowedSpectrum::PowerAscending(spectrum_.Bins(), m, spectrum);
+    // Ascending order (CKWindowedSpectrum::PowerAscending): positions below
+    // h - 1 hold the bins h + 1 .. m - 1, the others the bins 0 .. h.
+    const CKComplex* bins = spectrum_.Bins();
+    const int h = m / 2;
+    static_assert(kChunk == 32, "ChunkPowers covers 32 bins");
     for (int c = 0; c < chunks_; ++c) {
         const int from = c * kChunk;
-        maxima[c] = LargestPower(spectrum + from, std::min(kChunk, m - from));
+        const int len = std::min(kChunk, m - from);
+        const int negative = std::clamp(h - 1 - from, 0, len);
+        float* out = spectrum + from;
+        if (negative == kChunk) {
+            maxima[c] = ChunkPowers(bins + h + 1 + from, out);
+        } else if (negative == 0 && len == kChunk) {
+            maxima[c] = ChunkPowers(bins + from - (h - 1), out);
+        } else {
+            // The chunk where the negative frequencies end, or a spectrum
+            // shorter than a chunk.
+            if (negative > 0)
+                CKSquaredMagnitude(bins + h + 1 + from, negative, 1.0f, out);
+            if (len > negative)
+                CKSquaredMagnitude(bins + from + negative - (h - 1), len - negative, 1.0f, out + negative);
+            maxima[c] = LargestPower(out, len);
+        }
     }
 }
 
@@ -379,16 +506,25 @@ void CKCarrierSearch::SearchAveragedSpectrum(int m, double time)
     auto flush = [&] {
         if (r0 < 0)
             return;
-        const int a0 = std::max(r0 - d, 0);
+        // The averages of the bins r0 - d .. r1 + d go straight into the
+        // smoothing's first level, zeros beyond both ends of the spectrum
+        // (as BoxSum would copy them there).
+        const int first = r0 - d;
+        const int a0 = std::max(first, 0);
         const int a1 = std::min(r1 + d, m - 1);
         const int span = a1 - a0 + 1;
+        const int zerosBefore = a0 - first;
+        const int zerosAfter = (r1 + d) - a1;
+        float* level = boxA_;
+        if (zerosBefore > 0)
+            std::memset(level, 0, sizeof(float) * static_cast<std::size_t>(zerosBefore));
         // Slots not filled since the ring was made are zero and still count
         // among the seven.
-        SevenSum(ring_, a0, span, average_);
-        float* avg = average_ + a0;
-        for (int k = 0; k < span; ++k)
-            avg[k] *= seventh;
-        FindRuns(average_, m, r0, r1, firstBinFrequency, binWidth, time);
+        SevenMean(ring_, a0, span, seventh, level + zerosBefore);
+        if (zerosAfter > 0)
+            std::memset(level + zerosBefore + span, 0, sizeof(float) * static_cast<std::size_t>(zerosAfter));
+        SmoothLevel(r1 - r0 + 1, smoothed_ + r0);
+        ScanRuns(r0, r1, firstBinFrequency, binWidth, time);
     };
     const int firstChunk = std::max(lo - d, 0) / kChunk;
     const int lastChunk = std::min(hi + d, m - 1) / kChunk;
@@ -455,9 +591,8 @@ void CKCarrierSearch::BoxSum(const float* power, int n, int r0, int r1, float* o
     const int w = std::max(smoothingWidth, 1);
     const int d = w / 2;
     const int len = r1 - r0 + 1;
-    int levelLen = len + w - 1;
+    const int levelLen = len + w - 1;
     float* level = boxA_;
-    float* next = boxB_;
     // The bins r0 - d .. r1 + d, zeros beyond both ends of the spectrum.
     const int first = r0 - d;
     const int zerosBefore = std::max(-first, 0);
@@ -469,8 +604,17 @@ void CKCarrierSearch::BoxSum(const float* power, int n, int r0, int r1, float* o
     const int zerosAfter = levelLen - zerosBefore - (to - from + 1);
     if (zerosAfter > 0)
         std::memset(level + levelLen - zerosAfter, 0, sizeof(float) * static_cast<std::size_t>(zerosAfter));
+    SmoothLevel(len, out + r0);
+}
 
-    float* sum = out + r0;
+// The sums of w neighbours from the len + w - 1 values in the first level
+// (boxA_): sum[k] for k = 0 .. len - 1 adds the values k .. k + w - 1.
+void CKCarrierSearch::SmoothLevel(int len, float* sum)
+{
+    const int w = std::max(smoothingWidth, 1);
+    int levelLen = len + w - 1;
+    float* level = boxA_;
+    float* next = boxB_;
     bool started = false;
     int offset = 0;
     for (int step = 1; step <= w; step <<= 1) {
@@ -520,21 +664,25 @@ float CKCarrierSearch::SumThreshold()
 
 void CKCarrierSearch::FindRuns(const float* power, int n, int r0, int r1, double f0, double df, double time)
 {
-    float* sum = smoothed_;
-    BoxSum(power, n, r0, r1, sum);
+    BoxSum(power, n, r0, r1, smoothed_);
+    ScanRuns(r0, r1, f0, df, time);
+}
+
+// The runs of the sums in smoothed_ over the bins r0 .. r1.
+void CKCarrierSearch::ScanRuns(int r0, int r1, double f0, double df, double time)
+{
+    const float* sum = smoothed_;
     const float threshold = SumThreshold();
     // A run still above at the end of the range closes on the bin after it,
     // which lies below the threshold, or at the band's last bin.
     const int close = r1 < upperSearchBin ? r1 + 1 : r1;
     int k = r0;
     while (k <= r1) {
-        while (k <= r1 && !(sum[k] >= threshold))
-            ++k;
+        k = FirstWhere<true>(sum, k, r1, threshold);
         if (k > r1)
             break;
         const double low = f0 + k * df;
-        while (k <= r1 && sum[k] >= threshold)
-            ++k;
+        k = FirstWhere<false>(sum, k, r1, threshold);
         const double high = f0 + std::min(k, close) * df;
         spectrumRuns.push_back(Run{low, high, time});
     }
@@ -592,7 +740,10 @@ void CKCarrierSearch::UpdateResultsFromSpectrum(const float* middle, int n, doub
             runningCarriers->RemoveItem(r);
         }
 
-        // The runs that joined none start carriers of their own.
+        // The runs that joined none start carriers of their own, from the
+        // running sum as it stands before this spectrum.
+        if (!spectrumRuns.empty())
+            FlushShared();
         for (const Run& run : spectrumRuns) {
             Building<CKCarrierSearchIntermediateResult> fresh(NewObject<CKCarrierSearchIntermediateResult>());
             fresh->StartShared(n, run.low, run.high, run.time, shared_, f0, df);
@@ -606,6 +757,7 @@ void CKCarrierSearch::UpdateResultsFromSpectrum(const float* middle, int n, doub
 
 void CKCarrierSearch::Finish(CKCarrierSearchIntermediateResult* carrier)
 {
+    FlushShared();
     carrier->ResolveShared(sharedPoints_, shared_);
     carrier->RefineFrequencies();
     carrier->ComputePower(resolutionBW);

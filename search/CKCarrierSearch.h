@@ -140,11 +140,14 @@ private:
     void SearchAveragedSpectrum(int m, double time);
     void FindRuns(const float* power, int n, int r0, int r1, double f0, double df, double time);
     void BoxSum(const float* power, int n, int r0, int r1, float* out);
+    void SmoothLevel(int len, float* sum);
+    void ScanRuns(int r0, int r1, double f0, double df, double time);
     float SumThreshold();
     void Finish(CKCarrierSearchIntermediateResult* carrier);
     void EnsureShared(int n);
     void FreeShared();
     void AddToShared(const float* middle, int n);
+    void FlushShared();
     void DropSingleSpectrumResults();
     float BlockNoiseFloor(double fmin, double fmax);
 
@@ -161,6 +164,16 @@ private:
     int sharedPoints_ = 0;
     int sharedSpectra_ = 0;
     bool sharedZero_ = true;
+    // Middle spectra that belong to the running sum but are not in it yet,
+    // oldest first: they are still in the ring (a middle spectrum stays there
+    // for kMiddleSlot more pushes), and adding up to kPending of them in one
+    // pass over the sum reads and writes the sum once instead of once each.
+    // Every bin gets the same additions in the same order, so the sum holds
+    // exactly the values it would have had; FlushShared brings it up to date
+    // before anything reads it.
+    static constexpr int kPending = kMiddleSlot + 1;
+    const float* pending_[kPending] = {};
+    int pendingCount_ = 0;
     int pushed_ = 0;
     // Work arrays of workPoints_ (+ smoothing width) values.
     float* average_ = nullptr;
@@ -177,8 +190,11 @@ private:
     CKNoiseFloor floor_;
 };
 
-// Test seam: while true, this thread's carrier searches average and smooth
-// every bin of the band instead of only where the chunk bounds allow a run.
+// Test seams: while true, this thread's carrier searches average and smooth
+// every bin of the band instead of only where the chunk bounds allow a run
+// (EveryBin), and add each middle spectrum to the carriers' running sum at
+// once instead of a few at a time (SumEachSpectrum).
 namespace cksearch {
 extern thread_local bool gCarrierSearchEveryBin;
+extern thread_local bool gCarrierSearchSumEachSpectrum;
 }

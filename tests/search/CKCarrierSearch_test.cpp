@@ -396,6 +396,90 @@ TEST(CarrierSearch, SkippingQuietChunksChangesNothing)
     }
 }
 
+// The spectrum's ascending order joins the negative frequencies to the bins
+// from zero up in the middle of a chunk of the chunk maxima. A tone on a bin
+// gives the same spectrum whichever bin it is on, only shifted: tones on the
+// bins either side of that join and on zero itself must give the same
+// bandwidth and power, at their own frequencies (1 MHz, 10 kHz: bins
+// 976.5625 Hz apart, zero at position 511).
+TEST(CarrierSearch, TonesOnTheBinsAroundZeroGiveTheSameCarrier)
+{
+    const double df = 976.5625;
+    const double toneDbm = -20.0;
+    std::vector<CarrierSearchResult> found;
+    for (int bin = -3; bin <= 3; ++bin) {
+        SCOPED_TRACE(bin);
+        Samples x(60000);
+        AddTone(x, AmplitudeForDbm(toneDbm), bin * df, kRate);
+        CKCarrierSearch s;
+        Band(s, static_cast<float>(toneDbm - 25.0));
+        const std::vector<CarrierSearchResult> one = SearchAll(s, x, 10e3);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_NEAR(one[0].frequency, bin * df, 1e-3);
+        EXPECT_NEAR(one[0].bandwidth, s.resolutionBW, df);
+        // The half-power region of the window holds about 76 % of a tone's
+        // power.
+        EXPECT_NEAR(one[0].power, toneDbm - 1.0, 0.3);
+        found.push_back(one[0]);
+    }
+    for (const CarrierSearchResult& r : found) {
+        EXPECT_NEAR(r.bandwidth, found[0].bandwidth, 1e-3);
+        EXPECT_NEAR(r.power, found[0].power, 1e-3);
+    }
+}
+
+// The running sum that the carriers share takes the middle spectra a few at
+// a time; taking each one at once must give the very same carriers, wherever
+// carriers start and end against those batches, across block boundaries, the
+// sum's restart every 4096 spectra and its restart when no carrier runs.
+TEST(CarrierSearch, SummingSpectraInBatchesChangesNothing)
+{
+    // 1 MHz and 20 kHz: hop 11, so 4096 spectra are about 45,000 samples;
+    // the runner cuts the recording into four blocks.
+    const int n = 400000;
+    const int quietFrom = 230000;
+    const int quietTo = 260000;
+    Samples x = Noise(n, 1e-8, 23);
+    // Steady but for a pause in which nothing runs at all.
+    AddTone(x, AmplitudeForDbm(-25.0), 150e3, kRate, 0, quietFrom);
+    AddTone(x, AmplitudeForDbm(-25.0), 150e3, kRate, quietTo, n);
+    // Carriers that start and end at every phase of the batches.
+    for (int i = 0; i < 12; ++i) {
+        const int on = 5000 + 3001 * i + 7 * i * i;
+        const int off = std::min(on + 20000 + 11003 * i, quietFrom);
+        AddTone(x, AmplitudeForDbm(-30.0 - i), -350e3 + 40e3 * i, kRate, on, off);
+        AddTone(x, AmplitudeForDbm(-32.0), -340e3 + 40e3 * i, kRate, quietTo + 1009 * i, quietTo + 30000 + 977 * i);
+    }
+    // A band of noise whose runs split and join: several runs of one
+    // spectrum add to one carrier.
+    const Samples band = BandNoise(1 << 17, kRate, 300e3, 380e3, 24);
+    for (size_t i = 0; i < band.size(); ++i) {
+        x[i + 90000].re += 0.02f * band[i].re;
+        x[i + 90000].im += 0.02f * band[i].im;
+    }
+    std::vector<CarrierSearchResult> found[2];
+    for (const bool each : {false, true}) {
+        cksearch::gCarrierSearchSumEachSpectrum = each;
+        CKLVCarrierSearch runner;
+        runner.SetRBW(20e3);
+        Band(*runner.search, -45.0f);
+        int blocks = 0;
+        found[each] = RunRecording(runner, x, kRate, &blocks);
+        EXPECT_EQ(blocks, 4);
+    }
+    cksearch::gCarrierSearchSumEachSpectrum = false;
+    EXPECT_GT(found[0].size(), 24u);
+    ASSERT_EQ(found[0].size(), found[1].size());
+    for (size_t i = 0; i < found[0].size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(found[0][i].frequency, found[1][i].frequency);
+        EXPECT_EQ(found[0][i].bandwidth, found[1][i].bandwidth);
+        EXPECT_EQ(found[0][i].startTime, found[1][i].startTime);
+        EXPECT_EQ(found[0][i].duration, found[1][i].duration);
+        EXPECT_EQ(found[0][i].power, found[1][i].power);
+    }
+}
+
 TEST(CarrierSearch, AToneAcrossABlockBoundaryIsOneCarrier)
 {
     CKLVCarrierSearch runner;
