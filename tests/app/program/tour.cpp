@@ -12,9 +12,11 @@
 // (the recording, a file that is not one, the exported waveform); the one it
 // shows is the program's own. Message boxes are written to the log and
 // closed, but for the error box the tour shows. "<folder>/tour.log" has a
-// line per picture ("shot <name>") or failure ("FAILED <what>: <why>"; the
-// tour goes on with the next window), every box ("box: <caption>: <text>")
-// and "done" at the end.
+// line per picture ("shot <name>", after "where <name>: <left> <top> <right>
+// <bottom>" for a window's) or failure ("FAILED <what>: <why>"; the tour goes
+// on with the next window), every box ("box: <caption>: <text>"), each
+// dialog opened a second time ("retry <name>: ..."), the rows each results
+// dialog listed ("<name> rows: <n>") and "done" at the end.
 //
 // LUMIVRA_TOUR_QUICK=1 searches only the first 0.2 s of the recording, for
 // the test that keeps the tour working; the guide's pictures search it all.
@@ -194,7 +196,7 @@ bool SamePicture(const plat::Picture& a, const plat::Picture& b)
 // Lets the windows paint before a picture: `ms`, then until the screen holds
 // still (a window the program moves once it is shown, or the window manager
 // places, has settled), at most 3 s more.
-void Painted(Next next, int ms = 600)
+void Painted(Next next, int ms = 300)
 {
     plat::probe::After(ms, [next] {
         auto last = std::make_shared<plat::Picture>(plat::probe::GrabScreen());
@@ -298,9 +300,12 @@ int SlotProgress(int slot)
     return panes ? panes->Progress(CKStatusBar::ProgressPane(slot)).position : -1;
 }
 
+// On the screen and laid out (a window is mapped before it takes its size).
 bool Shown(const plat::Window* window)
 {
-    return window && plat::probe::IsExposed(window->Handle());
+    plat::Rect r;
+    return window && plat::probe::IsExposed(window->Handle()) && plat::probe::WindowOnScreen(window->Handle(), r) &&
+           r.Width() > 40 && r.Height() > 40;
 }
 
 // Whether check box `id` of `dlg` is checked, asked on the dialog's thread.
@@ -361,12 +366,49 @@ void PickMenuItem(const std::string& text, Next then, Next orElse)
         DismissModal("menu", orElse);
         return;
     }
-    Await("menu item " + text, 5000, [] { return !plat::probe::ModalExposed(); }, then, orElse);
+    // The item may open a modal window of its own: the menu's going is
+    // what tells that it was picked.
+    Await("menu item " + text, 5000, [] { return !plat::probe::IsPopupOpen(); }, then, orElse);
 }
 
 // ------------------------------------------------------------ the steps
 
 using Step = std::function<void(Next)>;
+
+// Menu command `command`, then `then` once its dialog is on the screen and
+// laid out. A dialog that centres itself as it is shown may stay measured
+// as a dot by the toolkit although the screen shows it whole (its pixels
+// then cannot be told from the screen's); the user closes it and opens it
+// again, once, which the log tells ("retry <name>: ...").
+void OpenDialog(const std::string& name, int command, std::function<plat::Window*()> dialog,
+                std::function<void(plat::Window*)> then, Next orElse, bool again = true)
+{
+    gMainWndw->SimulateCommand(command);
+    const auto start = Clock::now();
+    plat::probe::PollUntil(
+        20,
+        [dialog, start] { return Shown(dialog()) || Clock::now() - start > std::chrono::milliseconds(5000); },
+        [name, command, dialog, then, orElse, again] {
+            plat::Window* dlg = dialog();
+            if (Shown(dlg)) {
+                then(dlg);
+                return;
+            }
+            plat::Rect r;
+            if (!again || !dlg || !plat::probe::WindowOnScreen(dlg->Handle(), r)) {
+                Await(name, 5000, [dialog] { return Shown(dialog()); }, [dialog, then] { then(dialog()); }, orElse);
+                return;
+            }
+            Log("retry " + name + ": its window measured " + std::to_string(r.Width()) + "x" +
+                std::to_string(r.Height()));
+            const std::uint64_t h = dlg->Handle();
+            plat::probe::Close(h);
+            Await(
+                name + "-reopen", 5000, [h] { return !plat::probe::IsVisible(h); },
+                [name, command, dialog, then, orElse] { OpenDialog(name, command, dialog, then, orElse, false); },
+                orElse);
+        });
+}
 
 // A modeless dialog opened with menu command `command`: once it is on the
 // screen, `fill` (optional) runs, then its picture is saved as `name` and it
@@ -374,11 +416,10 @@ using Step = std::function<void(Next)>;
 void DialogShot(const std::string& name, int command, std::function<plat::Window*()> dialog, Next next,
                 std::function<void(std::uint64_t)> fill = nullptr)
 {
-    gMainWndw->SimulateCommand(command);
-    Await(
-        name, 10000, [dialog] { return Shown(dialog()); },
-        [name, dialog, next, fill] {
-            const std::uint64_t h = dialog()->Handle();
+    OpenDialog(
+        name, command, dialog,
+        [name, next, fill](plat::Window* dlg) {
+            const std::uint64_t h = dlg->Handle();
             if (fill)
                 fill(h);
             Painted([name, h, next] {
@@ -394,10 +435,9 @@ void DialogShot(const std::string& name, int command, std::function<plat::Window
 // shows that dialog and applies it.
 void OpenRecording(Next next)
 {
-    gMainWndw->SimulateCommand(res::ID_FILE_INPUT_FILE);
-    Await(
-        "input", 10000, [] { return Ui() && Shown(Ui()->inputDlg); },
-        [next] {
+    OpenDialog(
+        "input", res::ID_FILE_INPUT_FILE, [] { return Ui() ? Ui()->inputDlg : nullptr; },
+        [next](plat::Window*) {
             const std::uint64_t h = Ui()->inputDlg->Handle();
             Prompter().PushPath(gRecording);
             plat::probe::Click(h, res::IDC_INPUT_BROWSE_FILE);
@@ -432,10 +472,9 @@ void ErrorBox(Next next)
 {
     const std::string notRecording = File("notes.kiq");
     std::ofstream(notRecording, std::ios::binary) << "These are notes, not a recording.\n";
-    gMainWndw->SimulateCommand(res::ID_FILE_INPUT_FILE);
-    Await(
-        "error-input", 10000, [] { return Ui() && Shown(Ui()->inputDlg); },
-        [next, notRecording] {
+    OpenDialog(
+        "error-input", res::ID_FILE_INPUT_FILE, [] { return Ui() ? Ui()->inputDlg : nullptr; },
+        [next, notRecording](plat::Window*) {
             const std::uint64_t h = Ui()->inputDlg->Handle();
             Prompter().PushPath(notRecording);
             Prompter().ShowBoxes(true);
@@ -462,21 +501,25 @@ void ErrorBox(Next next)
 // and Apply.
 void ActivePlots(Next next)
 {
-    gMainWndw->SimulateCommand(res::ID_PLAYBACK_ACTIVE_PLOTS);
-    Await(
-        "active-plots", 10000,
-        [] { return Ui() && Shown(Ui()->dataViewDlg) && Checked(Ui()->dataViewDlg, res::IDC_AP_CURRENT_FD); },
-        [next] {
+    OpenDialog(
+        "active-plots", res::ID_PLAYBACK_ACTIVE_PLOTS, [] { return Ui() ? Ui()->dataViewDlg : nullptr; },
+        [next](plat::Window*) {
             CKLVDataViewDlg* dlg = Ui()->dataViewDlg;
-            for (int id : {res::IDC_AP_TD_HISTOGRAM, res::IDC_AP_FD_HISTOGRAM})
-                if (!Checked(dlg, id))
-                    plat::probe::Click(dlg->Handle(), id);
-            Painted([dlg, next] {
-                ShotWindow(dlg->Handle(), "active-plots");
-                plat::probe::Click(dlg->Handle(), res::IDC_AP_APPLY);
-                Await("active-plots-apply", 10000, [dlg] { return !plat::probe::IsVisible(dlg->Handle()); }, next,
-                      next);
-            });
+            // Once the boxes are read back from the managers.
+            Await(
+                "active-plots-read", 10000, [dlg] { return Checked(dlg, res::IDC_AP_CURRENT_FD); },
+                [dlg, next] {
+                    for (int id : {res::IDC_AP_TD_HISTOGRAM, res::IDC_AP_FD_HISTOGRAM})
+                        if (!Checked(dlg, id))
+                            plat::probe::Click(dlg->Handle(), id);
+                    Painted([dlg, next] {
+                        ShotWindow(dlg->Handle(), "active-plots");
+                        plat::probe::Click(dlg->Handle(), res::IDC_AP_APPLY);
+                        Await("active-plots-apply", 10000, [dlg] { return !plat::probe::IsVisible(dlg->Handle()); },
+                              next, next);
+                    });
+                },
+                next);
         },
         next);
 }
@@ -488,12 +531,13 @@ void ClickTool(int command)
         Log("FAILED click: the toolbar button \"" + tip.value_or("?") + "\" could not be clicked");
 }
 
-// Play on the toolbar until a third of the recording has played, then Pause.
+// Play on the toolbar until a third of the recording has played (a sixth in
+// the quick tour), then Pause.
 void PlayThenPause(Next next)
 {
     ClickTool(res::ID_PLAYBACK_PLAY_FORWARD);
     Await(
-        "play", 60000, [] { return SlotProgress(2) >= 35; },
+        "play", 60000, [] { return SlotProgress(2) >= (gQuick ? 15 : 35); },
         [next] {
             ClickTool(res::ID_PLAYBACK_PAUSE);
             auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
@@ -691,10 +735,9 @@ void Stop(Next next)
 // then Cancel.
 void PlaybackControl(Next next)
 {
-    gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL);
-    Await(
-        "playback-control", 10000, [] { return Ui() && Shown(Ui()->playbackPages); },
-        [next] {
+    OpenDialog(
+        "playback-control", res::ID_PLAYBACK_CONTROL, [] { return Ui() ? Ui()->playbackPages : nullptr; },
+        [next](plat::Window*) {
             CKLVPlaybackPages* sheet = Ui()->playbackPages;
             auto page = std::make_shared<std::function<void(int)>>();
             *page = [sheet, next, page](int index) {
@@ -728,10 +771,9 @@ void PlaybackControl(Next next)
 // Export.
 void ExportDialog(Next next)
 {
-    gMainWndw->SimulateCommand(res::ID_FILE_EXPORT_IQ_DATA);
-    Await(
-        "export", 10000, [] { return Ui() && Shown(Ui()->exportDlg); },
-        [next] {
+    OpenDialog(
+        "export", res::ID_FILE_EXPORT_IQ_DATA, [] { return Ui() ? Ui()->exportDlg : nullptr; },
+        [next](plat::Window*) {
             const std::uint64_t h = Ui()->exportDlg->Handle();
             plat::probe::TypeText(h, res::IDC_EXPORT_START_TIME, "725u");
             plat::probe::TypeText(h, res::IDC_EXPORT_STOP_TIME, "1302u");
@@ -781,11 +823,9 @@ void RunSearch(const std::string& name, Next next)
 void SetupShot(const std::string& name, int command, std::function<plat::Window*()> dialog, int applyId,
                std::function<void(plat::Window*)> fill, Next next)
 {
-    gMainWndw->SimulateCommand(command);
-    Await(
-        name, 10000, [dialog] { return Shown(dialog()); },
-        [name, dialog, applyId, fill, next] {
-            plat::Window* dlg = dialog();
+    OpenDialog(
+        name, command, dialog,
+        [name, applyId, fill, next](plat::Window* dlg) {
             if (fill)
                 fill(dlg);
             Painted([name, dlg, applyId, next] {
@@ -914,7 +954,7 @@ void ViewSpectrogram(std::uint64_t results, Next next)
                         },
                         close);
                 },
-                2000);
+                gQuick ? 500 : 2000);
         },
         next);
 }
@@ -966,10 +1006,9 @@ constexpr std::pair<int, bool> kGsmAlone[] = {
 
 void StandardSearch(Next next)
 {
-    gMainWndw->SimulateCommand(res::ID_SEARCH_STANDARD_SEARCH);
-    Await(
-        "standard-setup", 10000, [] { return Ui() && Shown(Ui()->standardSearchDlg); },
-        [next] {
+    OpenDialog(
+        "standard-setup", res::ID_SEARCH_STANDARD_SEARCH, [] { return Ui() ? Ui()->standardSearchDlg : nullptr; },
+        [next](plat::Window*) {
             CKLVStandardSearchDlg* dlg = Ui()->standardSearchDlg;
             for (const auto& [id, on] : kGsmAlone)
                 if (Checked(dlg, id) != on)
