@@ -265,6 +265,18 @@ bool IsPopupOpen()
     return QApplication::activePopupWidget() != nullptr;
 }
 
+bool ModalOnScreen(Rect& frame, Rect& client)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return false;
+    const QRect f = modal->frameGeometry();
+    const QRect c = modal->geometry();
+    frame = {f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
+    client = {c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};
+    return true;
+}
+
 bool CloseModal()
 {
     QWidget* modal = TopModal();

@@ -68,6 +68,10 @@ bool ModalExposed();
 bool SaveModal(int margin, const std::string& pngPath, std::uint64_t around = 0);
 // Whether a pop-up menu is open.
 bool IsPopupOpen();
+// Where the modal window on top is on the screen with the window system's
+// frame around it (`frame`) and without (`client`); false when there is
+// none. The two are the same until the toolkit has learnt the frame.
+bool ModalOnScreen(Rect& frame, Rect& client);
 // Closes the open pop-up menu, else the modal window on top, as its close
 // box does (a dialog is rejected); false when there is none.
 bool CloseModal();

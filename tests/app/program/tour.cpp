@@ -170,7 +170,10 @@ void Await(const std::string& what, int timeoutMs, std::function<bool()> ready, 
 {
     const auto start = Clock::now();
     plat::probe::PollUntil(
-        20, [ready, start, timeoutMs] { return ready() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
+        20,
+        [ready, start, timeoutMs] {
+            return ready() || Clock::now() - start > std::chrono::milliseconds(timeoutMs);
+        },
         [what, ready, then, orElse] {
             if (ready()) {
                 then();
@@ -223,18 +226,36 @@ void ShotScreen(const std::string& name)
     Logged(plat::probe::SaveScreen(File(name + ".png")), name);
 }
 
+// The margin around a window's picture. Until the toolkit has learnt the
+// window manager's frame it takes the frame for the client area: a wider
+// margin keeps the title bar in the picture then.
+int Margin(const plat::Rect& frame, const plat::Rect& client)
+{
+    return frame.top < client.top ? 12 : 34;
+}
+
 void ShotWindow(std::uint64_t handle, const std::string& name)
 {
-    plat::Rect r;
-    if (plat::probe::WindowOnScreen(handle, r))
-        Log("where " + name + ": " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
-            std::to_string(r.right) + " " + std::to_string(r.bottom));
-    Logged(plat::probe::SaveWindow(handle, 12, File(name + ".png")), name);
+    plat::Rect frame, client;
+    if (!plat::probe::WindowOnScreen(handle, frame)) {
+        Log("FAILED shot " + name + ": the window is not on the screen");
+        return;
+    }
+    // A property sheet shows its pages, not a client area of its own.
+    if (!plat::probe::ClientOnScreen(handle, client))
+        client = {frame.left, frame.bottom, frame.right, frame.bottom};
+    Log("where " + name + ": " + std::to_string(frame.left) + " " + std::to_string(frame.top) + " " +
+        std::to_string(frame.right) + " " + std::to_string(frame.bottom));
+    Logged(plat::probe::SaveWindow(handle, Margin(frame, client), File(name + ".png")), name);
 }
 
 void ShotModal(const std::string& name, std::uint64_t around = 0)
 {
-    Logged(plat::probe::SaveModal(12, File(name + ".png"), around), name);
+    plat::Rect frame, client;
+    const int margin = plat::probe::IsPopupOpen() || !plat::probe::ModalOnScreen(frame, client)
+                           ? 12
+                           : Margin(frame, client);
+    Logged(plat::probe::SaveModal(margin, File(name + ".png"), around), name);
 }
 
 // Closes the menu or modal window on top as the user does: Escape for a
@@ -308,6 +329,12 @@ bool Shown(const plat::Window* window)
            r.Width() > 40 && r.Height() > 40;
 }
 
+// The modal window on top, or a pop-up menu, is on the screen.
+bool ModalShown()
+{
+    return plat::probe::ModalExposed();
+}
+
 // Whether check box `id` of `dlg` is checked, asked on the dialog's thread.
 bool Checked(plat::Window* dlg, int id)
 {
@@ -354,7 +381,7 @@ void RightClick(const std::string& what, std::uint64_t handle, double fx, double
         return;
     }
     plat::probe::ClickOnScreen(x, y, 3);
-    Await(what, 5000, [] { return plat::probe::ModalExposed(); }, [then] { Painted(then, 300); }, orElse);
+    Await(what, 5000, &ModalShown, [then] { Painted(then, 300); }, orElse);
 }
 
 // A menu item picked from the open pop-up menu with a click through the X
@@ -485,7 +512,7 @@ void ErrorBox(Next next)
                 Await("error-input-closed", 5000, [h] { return !plat::probe::IsVisible(h); }, next, next);
             };
             Await(
-                "error-box", 20000, [] { return plat::probe::ModalExposed(); },
+                "error-box", 20000, &ModalShown,
                 [after] {
                     Painted([after] {
                         ShotModal("error-box");
@@ -624,7 +651,7 @@ void HistogramOptions(Next next)
                 "Exclude...",
                 [next] {
                     Await(
-                        "histogram-options", 10000, [] { return plat::probe::ModalExposed(); },
+                        "histogram-options", 10000, &ModalShown,
                         [next] {
                             Painted([next] {
                                 ShotModal("histogram-options");
@@ -702,7 +729,7 @@ void SpectrogramFrame(Next next)
                                                     [=] {
                                                         Await(
                                                             "persistence-marker", 10000,
-                                                            [] { return plat::probe::ModalExposed(); },
+                                                            &ModalShown,
                                                             [=] {
                                                                 Painted([=] {
                                                                     ShotModal("persistence-marker");
@@ -826,14 +853,18 @@ void SetupShot(const std::string& name, int command, std::function<plat::Window*
     OpenDialog(
         name, command, dialog,
         [name, applyId, fill, next](plat::Window* dlg) {
-            if (fill)
-                fill(dlg);
-            Painted([name, dlg, applyId, next] {
-                ShotWindow(dlg->Handle(), name);
-                plat::probe::Click(dlg->Handle(), applyId);
-                plat::probe::Close(dlg->Handle());
-                const std::uint64_t h = dlg->Handle();
-                Await(name + "-closed", 10000, [h] { return !plat::probe::IsVisible(h); }, next, next);
+            // The user sees the dialog (filled from the session's
+            // settings) before typing into it.
+            Painted([name, dlg, applyId, fill, next] {
+                if (fill)
+                    fill(dlg);
+                Painted([name, dlg, applyId, next] {
+                    ShotWindow(dlg->Handle(), name);
+                    plat::probe::Click(dlg->Handle(), applyId);
+                    plat::probe::Close(dlg->Handle());
+                    const std::uint64_t h = dlg->Handle();
+                    Await(name + "-closed", 10000, [h] { return !plat::probe::IsVisible(h); }, next, next);
+                });
             });
         },
         next);
@@ -941,7 +972,7 @@ void ViewSpectrogram(std::uint64_t results, Next next)
                                 [close] {
                                     Await(
                                         "view-spectrogram-settings", 10000,
-                                        [] { return plat::probe::ModalExposed(); },
+                                        &ModalShown,
                                         [close] {
                                             Painted([close] {
                                                 ShotModal("view-spectrogram-settings");
@@ -963,7 +994,8 @@ void CarrierSearch(Next next)
 {
     SetupShot(
         "carrier-setup", res::ID_SEARCH_CARRIER_SEARCH, [] { return Ui() ? Ui()->carrierSearchDlg : nullptr; },
-        res::IDC_CS_APPLY, [](plat::Window* dlg) { Span(dlg, res::IDC_CS_AUTO_TIME, res::IDC_CS_START, res::IDC_CS_STOP); },
+        res::IDC_CS_APPLY,
+        [](plat::Window* dlg) { Span(dlg, res::IDC_CS_AUTO_TIME, res::IDC_CS_START, res::IDC_CS_STOP); },
         [next] {
             DialogShot(
                 "carrier-pruning", res::ID_SEARCH_CARRIER_SEARCH_PRUNING,
@@ -1026,7 +1058,7 @@ void StandardSearch(Next next)
                 // "LTE Parameters...": its modal dialog, closed with Escape.
                 plat::probe::Click(dlg->Handle(), res::IDC_SS_LTE_PARAMS);
                 Await(
-                    "lte-parameters", 10000, [] { return plat::probe::ModalExposed(); },
+                    "lte-parameters", 10000, &ModalShown,
                     [run] {
                         Painted([run] {
                             ShotModal("lte-parameters");
@@ -1064,7 +1096,7 @@ void SettingsSave(Next next)
 {
     gMainWndw->SimulateCommand(res::ID_FILE_SAVE_SETTINGS);
     Await(
-        "settings-save", 10000, [] { return plat::probe::ModalExposed(); },
+        "settings-save", 10000, &ModalShown,
         [next] {
             Painted([next] {
                 ShotModal("settings-save");
