@@ -113,7 +113,7 @@ TEST(GuideTour, PicturesEveryWindowAndDialogUnderAWindowManager)
         EXPECT_EQ(printed.find(report), std::string::npos) << printed;
 
     // Every step went as a user's would, and the tour reached its end.
-    std::vector<std::string> shotLines, boxes, rows;
+    std::vector<std::string> shotLines, boxes, rows, wheres;
     int done = 0;
     std::istringstream in(log);
     for (std::string line; std::getline(in, line);) {
@@ -122,6 +122,8 @@ TEST(GuideTour, PicturesEveryWindowAndDialogUnderAWindowManager)
             shotLines.push_back(line.substr(5));
         else if (line.rfind("box: ", 0) == 0)
             boxes.push_back(line.substr(5));
+        else if (line.rfind("where ", 0) == 0)
+            wheres.push_back(line.substr(6));
         else if (line.find("-results rows: ") != std::string::npos)
             rows.push_back(line);
         done += line == "done";
@@ -138,6 +140,17 @@ TEST(GuideTour, PicturesEveryWindowAndDialogUnderAWindowManager)
     ASSERT_EQ(rows.size(), 4u) << log;
     for (const std::string& line : rows)
         EXPECT_GE(std::stoi(line.substr(line.rfind(' ') + 1)), 1) << line;
+
+    // Every window pictured lies on the screen whole, its title bar too.
+    EXPECT_GE(wheres.size(), 20u) << log;
+    for (const std::string& where : wheres) {
+        std::istringstream at(where.substr(where.find(':') + 1));
+        int left = -1, top = -1, right = 0, bottom = 0;
+        at >> left >> top >> right >> bottom;
+        EXPECT_TRUE(left >= 0 && top >= 0 && right <= kScreenWidth && bottom <= kScreenHeight && left < right &&
+                    top < bottom)
+            << where;
+    }
 
     std::vector<std::string> names;
     for (const Shot& shot : kShots) {

@@ -185,12 +185,14 @@ void Await(const std::string& what, int timeoutMs, std::function<bool()> ready, 
         });
 }
 
+// Whether two pictures of the screen agree, on every other row and column
+// (a window that moves or repaints changes more than that grid misses).
 bool SamePicture(const plat::Picture& a, const plat::Picture& b)
 {
     if (a.Width() != b.Width() || a.Height() != b.Height() || a.IsNull())
         return false;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
+    for (int y = 0; y < a.Height(); y += 2)
+        for (int x = 0; x < a.Width(); x += 2)
             if (a.PixelAt(x, y) != b.PixelAt(x, y))
                 return false;
     return true;
@@ -201,7 +203,7 @@ bool SamePicture(const plat::Picture& a, const plat::Picture& b)
 // places, has settled), at most 3 s more.
 void Painted(Next next, int ms = 300)
 {
-    plat::probe::After(ms, [next] {
+    plat::probe::After(gQuick ? ms / 2 : ms, [next] {
         auto last = std::make_shared<plat::Picture>(plat::probe::GrabScreen());
         const auto start = Clock::now();
         plat::probe::PollUntil(
