@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -146,6 +147,8 @@ struct XTestCalls {
     int (*sync)(void*, int) = nullptr;
     int (*fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
+    unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
 
     XTestCalls()
     {
@@ -158,27 +161,48 @@ struct XTestCalls {
         sync = reinterpret_cast<decltype(sync)>(dlsym(x11, "XSync"));
         fakeMotion = reinterpret_cast<decltype(fakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
         fakeButton = reinterpret_cast<decltype(fakeButton)>(dlsym(xtst, "XTestFakeButtonEvent"));
+        fakeKey = reinterpret_cast<decltype(fakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
+        keysymToKeycode = reinterpret_cast<decltype(keysymToKeycode)>(dlsym(x11, "XKeysymToKeycode"));
     }
-    bool Usable() const { return openDisplay && closeDisplay && sync && fakeMotion && fakeButton; }
+    bool Usable() const
+    {
+        return openDisplay && closeDisplay && sync && fakeMotion && fakeButton && fakeKey && keysymToKeycode;
+    }
 };
+
+// The XTest calls on X11; null elsewhere or without the libraries.
+const XTestCalls* XTest()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    static const XTestCalls calls;
+    return calls.Usable() ? &calls : nullptr;
+}
+
+// The pop-up menu open now, else the modal window on top.
+QWidget* TopModal()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::activeModalWidget();
+}
 
 } // namespace
 
-bool ClickOnScreen(int x, int y)
+bool ClickOnScreen(int x, int y, int button)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+    const XTestCalls* xtest = XTest();
+    if (!xtest || button < 1 || button > 3)
         return false;
-    static const XTestCalls calls;
-    if (!calls.Usable())
-        return false;
+    const XTestCalls& calls = *xtest;
     // A connection of its own: the server takes the events as input from
     // the keyboard and mouse, whoever sends them.
     void* display = calls.openDisplay(nullptr);
     if (!display)
         return false;
     calls.fakeMotion(display, -1, x, y, 0);
-    calls.fakeButton(display, 1, 1, 0);
-    calls.fakeButton(display, 1, 0, 0);
+    calls.fakeButton(display, static_cast<unsigned>(button), 1, 0);
+    calls.fakeButton(display, static_cast<unsigned>(button), 0, 0);
     calls.sync(display, 0);
     calls.closeDisplay(display);
     return true;
@@ -214,6 +238,88 @@ bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath)
     QImage shot = screen->grabWindow(0).toImage();
     QRect frame = top->frameGeometry().adjusted(-margin, -margin, margin, margin);
     return shot.copy(frame.intersected(shot.rect())).save(QString::fromStdString(pngPath), "PNG");
+}
+
+bool ModalExposed()
+{
+    return Exposed(TopModal());
+}
+
+bool SaveModal(int margin, const std::string& pngPath, std::uint64_t around)
+{
+    QWidget* modal = TopModal();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!modal || !screen)
+        return false;
+    QRect area = modal->frameGeometry();
+    if (QWidget* view = around ? QtViewWidget(around) : nullptr)
+        area = area.united(view->window()->frameGeometry());
+    QApplication::sync();
+    QImage shot = screen->grabWindow(0).toImage();
+    area.adjust(-margin, -margin, margin, margin);
+    return shot.copy(area.intersected(shot.rect())).save(QString::fromStdString(pngPath), "PNG");
+}
+
+bool IsPopupOpen()
+{
+    return QApplication::activePopupWidget() != nullptr;
+}
+
+bool ModalOnScreen(Rect& frame, Rect& client)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return false;
+    const QRect f = modal->frameGeometry();
+    const QRect c = modal->geometry();
+    frame = {f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
+    client = {c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};
+    return true;
+}
+
+bool CloseModal()
+{
+    QWidget* modal = TopModal();
+    if (!modal)
+        return false;
+    modal->close();
+    return true;
+}
+
+bool PressEscapeOnScreen()
+{
+    const XTestCalls* xtest = XTest();
+    if (!xtest)
+        return false;
+    void* display = xtest->openDisplay(nullptr);
+    if (!display)
+        return false;
+    constexpr unsigned long kEscape = 0xff1b; // XK_Escape
+    const unsigned code = xtest->keysymToKeycode(display, kEscape);
+    if (code != 0) {
+        xtest->fakeKey(display, code, 1, 0);
+        xtest->fakeKey(display, code, 0, 0);
+    }
+    xtest->sync(display, 0);
+    xtest->closeDisplay(display);
+    return code != 0;
+}
+
+bool ClickMenuItemOnScreen(const std::string& text)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isEnabled() || a->text().remove(QLatin1Char('&')).toStdString() != text)
+            continue;
+        const QRect r = menu->actionGeometry(a);
+        if (r.isEmpty())
+            return false;
+        const QPoint centre = menu->mapToGlobal(r.center());
+        return ClickOnScreen(centre.x(), centre.y());
+    }
+    return false;
 }
 
 std::string ControlText(std::uint64_t handle, int id)

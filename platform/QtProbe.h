@@ -47,17 +47,43 @@ bool ClientOnScreen(std::uint64_t handle, Rect& rect);
 // Where top-level window `handle` is on the screen with the window system's
 // frame around it; false when it is not visible or not a top-level window.
 bool WindowOnScreen(std::uint64_t handle, Rect& rect);
-// Clicks the left mouse button at (x, y) on the screen through the X
-// server (XTest), as a user's hand does: the window manager sees the click
-// and acts on it (raising the window under it). False off X11 or without
+// Clicks mouse button `button` (1 left, 2 middle, 3 right) at (x, y) on
+// the screen through the X server (XTest), as a user's hand does: the
+// window manager sees the click and acts on it (raising the window under
+// it). False off X11 or without
 // the XTest library (libXtst.so.6).
-bool ClickOnScreen(int x, int y);
+bool ClickOnScreen(int x, int y, int button = 1);
 // The same on the toolbar button of frame window `handle` whose tool tip is
 // `toolTip`; false when there is none or it cannot be clicked.
 bool ClickToolOnScreen(std::uint64_t handle, const std::string& toolTip);
 // Writes the part of the screen that the frame of `handle` covers, with
 // `margin` pixels around it, after repainting it; false when it cannot.
 bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath);
+// The pop-up menu open now, else the modal dialog or message box on top:
+// whether there is one and it is drawn on the screen.
+bool ModalExposed();
+// Writes the part of the screen that the open pop-up menu (else the modal
+// window on top) covers, with the frame of window `around` too when it is
+// not 0, and `margin` pixels around; false when there is none.
+bool SaveModal(int margin, const std::string& pngPath, std::uint64_t around = 0);
+// Whether a pop-up menu is open.
+bool IsPopupOpen();
+// Where the modal window on top is on the screen with the window system's
+// frame around it (`frame`) and without (`client`); false when there is
+// none. The two are the same until the toolkit has learnt the frame.
+bool ModalOnScreen(Rect& frame, Rect& client);
+// Closes the open pop-up menu, else the modal window on top, as its close
+// box does (a dialog is rejected); false when there is none.
+bool CloseModal();
+// Presses and releases Escape through the X server (XTest), as the user's
+// hand does: it goes to the window with the keyboard focus (an open pop-up
+// menu takes it). False off X11 or without the XTest library.
+bool PressEscapeOnScreen();
+// Clicks the item `text` (as the menu shows it, without its mnemonic '&')
+// of the pop-up menu open now through the X server; false when there is no
+// such menu or item.
+bool ClickMenuItemOnScreen(const std::string& text);
+
 // The text that control `id` of the view of `handle` shows (a label, an
 // edit, a button); empty when there is none.
 std::string ControlText(std::uint64_t handle, int id);

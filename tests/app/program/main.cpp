@@ -51,7 +51,11 @@
 //                           and the program goes on.
 //   LUMIVRA_SESSION         a folder: a user's whole session on the recording
 //                           LUMIVRA_SESSION_RECORDING (see session.cpp).
+//   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
+//                           opened as a user does, with the recording
+//                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
 #include "session.h"
+#include "tour.h"
 
 #include "app/CKLVApp.h"
 #include "app/CKLVMainWndw.h"
@@ -376,6 +380,10 @@ void ArmProbes()
     if (const char* folder = std::getenv("LUMIVRA_SESSION")) {
         const char* recording = std::getenv("LUMIVRA_SESSION_RECORDING");
         ArmSession(folder, recording ? recording : "");
+    }
+    if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
+        const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
+        ArmTour(folder, recording ? recording : "");
     }
     if (const char* log = std::getenv("LUMIVRA_WATCH_PLAYBACK"))
         WatchEveryPlayback(log);
