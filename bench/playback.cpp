@@ -30,8 +30,11 @@
 //   spectrum; or both (B2 proper). BM_PlaybackRunWithScrollingSpectrogram
 //   is the spectrogram run with the persistence spectrum closed, as its
 //   close box does: the scrolling spectrogram's share. Same counters, and with the plots the drawing time of a plot,
-//   `draw_median_ms` and `draw_p99_ms`, over `draws` drawings; the goal is
-//   vs_B0 of at least 0.5.
+//   `draw_median_ms` and `draw_p99_ms`, over `draws` drawings. Each
+//   iteration is a round of B0 and then the run, so `vs_B0_min` and
+//   `vs_B0_median` give the spread of the rounds' own ratios. The goal for
+//   B2 is vs_B0 of at least 0.65 on two cores (taskset -c 0,1) with every
+//   block delivered.
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
 //   thread, idle and while it plays; counters `median_us`, `p99_us`.
 
@@ -317,24 +320,36 @@ void PlaybackRun(benchmark::State& state, int displays)
     B0 b0(bench.Session());
     int64_t blocks = 0;
     double seconds = 0.0, cpu = 0.0, b0Seconds = 0.0, b0Cpu = 0.0;
+    std::vector<double> rounds; // each round's own vs_B0
+    bool shortRound = false;    // a round delivered other than every block
     for (auto _ : state) {
         state.PauseTiming();
         const auto start = Clock::now();
         const double cpuStart = CpuSeconds();
         for (int64_t k = 0; k < kExpectedBlocks; ++k)
             b0.Execute();
-        b0Seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double b0Round = std::chrono::duration<double>(Clock::now() - start).count();
+        b0Seconds += b0Round;
         b0Cpu += CpuSeconds() - cpuStart;
         state.ResumeTiming();
         const double runCpu = CpuSeconds();
-        seconds += bench.Run();
+        const double runSeconds = bench.Run();
+        seconds += runSeconds;
         cpu += CpuSeconds() - runCpu;
         blocks += bench.Session().blockCount;
+        shortRound = shortRound || bench.Session().blockCount != kExpectedBlocks;
+        rounds.push_back((static_cast<double>(bench.Session().blockCount) / runSeconds) /
+                         (static_cast<double>(kExpectedBlocks) / b0Round));
     }
+    std::sort(rounds.begin(), rounds.end());
     state.SetItemsProcessed(blocks);
     const double b0Count = static_cast<double>(state.iterations() * kExpectedBlocks);
     state.counters["vs_B0"] = (static_cast<double>(blocks) / seconds) / (b0Count / b0Seconds);
     state.counters["vs_B0_cpu"] = (static_cast<double>(blocks) / cpu) / (b0Count / b0Cpu);
+    if (!rounds.empty()) {
+        state.counters["vs_B0_min"] = rounds.front();
+        state.counters["vs_B0_median"] = rounds[rounds.size() / 2];
+    }
     state.counters["realtime"] =
         static_cast<double>(state.iterations()) * static_cast<double>(kPoints - 1) / kRate / seconds;
     state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);
@@ -351,7 +366,7 @@ void PlaybackRun(benchmark::State& state, int displays)
             state.counters["draw_p99_ms"] = 1e3 * drawTimes[drawTimes.size() * 99 / 100];
         }
     }
-    if (bench.Session().blockCount != kExpectedBlocks)
+    if (shortRound)
         state.SkipWithError("blocks delivered differ from the range and increment");
 }
 
@@ -387,7 +402,7 @@ void BM_PlaybackRunWithDisplays(benchmark::State& state)
     PlaybackRun(state, kPlots | kSpectrogram);
     TheBench().StopDisplays();
 }
-BENCHMARK(BM_PlaybackRunWithDisplays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PlaybackRunWithDisplays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Round trips of waiting requests, alternately a get of the status and a set
 // of the jump time; `playing` keeps a repeating run going meanwhile.
