@@ -12,10 +12,34 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // dBm of a point that holds nothing, as the displays that draw levels have it.
 constexpr float kNoValueDbm = -200.0f;
+
+} // namespace
+
+CKLVFedSpectrum::~CKLVFedSpectrum()
+{
+    cksignal::FreeBuffer(levels_);
+}
+
+void CKLVFedSpectrum::MakeLevels()
+{
+    hasLevels_ = false;
+    if (numPoints <= 0 || !data)
+        return;
+    const auto n = static_cast<std::size_t>(numPoints);
+    if (cksignal::BufferCapacity(levels_) < n) {
+        cksignal::FreeBuffer(levels_);
+        levels_ = nullptr;
+        levels_ = cksignal::AllocBuffer<float>(n);
+    }
+    CKArrayMath::LogMagdBm(data, numPoints, levels_, kNoValueDbm);
+    hasLevels_ = true;
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // record.intValue of a hand-off that carries its spectrum's levels.
 constexpr int32_t kWithLevels = 0x4C564C56;
@@ -59,20 +83,17 @@ constexpr GetSetDataType TypeOf(const CKCSpectrumArray*)
     return GetSetDataType::SpectrumArray;
 }
 
-// The levels of a copy that one of `count` targets asks for: made once for
-// all of them (spectra only).
-template <class Target>
-bool AnyWantsLevels(const Target* targets, int count)
-{
-    for (int t = 0; t < count; ++t)
-        if (targets[t].levels)
-            return true;
-    return false;
-}
-
+// A copy's levels, made once for all the targets that ask for them, or
+// none (blocks have none).
 void PrepareLevels(CKCArrayTD&, bool) {}
 
-void PrepareLevels(CKLVFedSpectrum& spectrum, bool wanted);
+void PrepareLevels(CKLVFedSpectrum& spectrum, bool wanted)
+{
+    if (wanted)
+        spectrum.MakeLevels();
+    else
+        spectrum.DropLevels();
+}
 
 // The hand-off of an array too big to copy: a waiting request, as any
 // sender's. Its receivers work out what they need themselves.
@@ -90,38 +111,6 @@ void SendWaiting(CKUIThread* to, const Array& array, int paramType, int plot)
     record->WaitForDone();
     if (record->error)
         throw record->error->Clone();
-}
-
-} // namespace
-
-CKLVFedSpectrum::~CKLVFedSpectrum()
-{
-    cksignal::FreeBuffer(levels_);
-}
-
-void CKLVFedSpectrum::MakeLevels()
-{
-    hasLevels_ = false;
-    if (numPoints <= 0 || !data)
-        return;
-    const auto n = static_cast<std::size_t>(numPoints);
-    if (cksignal::BufferCapacity(levels_) < n) {
-        cksignal::FreeBuffer(levels_);
-        levels_ = nullptr;
-        levels_ = cksignal::AllocBuffer<float>(n);
-    }
-    CKArrayMath::LogMagdBm(data, numPoints, levels_, kNoValueDbm);
-    hasLevels_ = true;
-}
-
-namespace {
-
-void PrepareLevels(CKLVFedSpectrum& spectrum, bool wanted)
-{
-    if (wanted)
-        spectrum.MakeLevels();
-    else
-        spectrum.DropLevels();
 }
 
 } // namespace
@@ -296,10 +285,8 @@ void CKLVDisplayFeed<Array>::SendClaimed(CKUIThread* to, const Target* targets, 
     // Claim made the entry free and gave it its array.
     if (count <= 0 || entry.inFlight || !entry.array)
         return;
-    // The levels are the copy's before anyone sees it, and stay as they are
-    // until every display has done with it.
-    PrepareLevels(*entry.array, AnyWantsLevels(targets, count));
     int used = 0;
+    bool levels = false;
     for (int t = 0; t < count; ++t) {
         CKUIThread* receiver = targets[t].to ? targets[t].to : to;
         if (!receiver)
@@ -312,10 +299,14 @@ void CKLVDisplayFeed<Array>::SendClaimed(CKUIThread* to, const Target* targets, 
         record.intValue = targets[t].levels && std::is_same_v<Array, CKCSpectrumArray> ? kWithLevels : 0;
         record.pointerValue = static_cast<Array*>(entry.array.get());
         entry.to[used] = receiver;
+        levels = levels || targets[t].levels;
         ++used;
     }
     if (used == 0)
         return;
+    // The levels are the copy's before anyone sees it, and stay as they are
+    // until every display it goes to has done with it.
+    PrepareLevels(*entry.array, levels);
     next_ = (next_ + 1) % length_;
     entry.inFlight = true;
     entry.used = used;
