@@ -30,8 +30,17 @@
 //   spectrum; or both (B2 proper). BM_PlaybackRunWithScrollingSpectrogram
 //   is the spectrogram run with the persistence spectrum closed, as its
 //   close box does: the scrolling spectrogram's share. Same counters, and with the plots the drawing time of a plot,
-//   `draw_median_ms` and `draw_p99_ms`, over `draws` drawings; the goal is
-//   vs_B0 of at least 0.5.
+//   `draw_median_ms` and `draw_p99_ms`, over `draws` drawings. Each
+//   iteration is a round of B0 and then the run, so `vs_B0_min` and
+//   `vs_B0_median` give the spread of the rounds' own ratios.
+//   `vs_B0_busiest` is the ratio over the CPU time of the run's busiest
+//   thread (the playback thread) instead of the wall clock, and
+//   `others_vs_busiest` the other threads' CPU time over it: on a machine
+//   whose other work takes the two cores' time, the wall-clock ratio falls
+//   towards vs_B0_cpu; with two free cores it approaches vs_B0_busiest as
+//   long as the others fit on the second core (others_vs_busiest <= 1). The goal for
+//   B2 is vs_B0 of at least 0.65 on two cores (taskset -c 0,1) with every
+//   block delivered.
 // - BM_RequestRoundTrip: waiting get and set requests to the playback
 //   thread, idle and while it plays; counters `median_us`, `p99_us`.
 
@@ -58,6 +67,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -282,6 +292,39 @@ double CpuSeconds()
     return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
+// Seconds on a processor of each thread of this process so far, by thread
+// id (Linux: /proc/self/task/<id>/schedstat, in nanoseconds); empty
+// elsewhere.
+std::map<std::string, double> ThreadCpuSeconds()
+{
+    std::map<std::string, double> out;
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r");
+        if (!f)
+            continue;
+        unsigned long long ns = 0;
+        if (std::fscanf(f, "%llu", &ns) == 1)
+            out[task.path().filename().string()] = static_cast<double>(ns) * 1e-9;
+        std::fclose(f);
+    }
+    return out;
+}
+
+// The busiest thread's seconds between two readings, and all threads'.
+std::pair<double, double> BusiestAndAll(const std::map<std::string, double>& before,
+                                        const std::map<std::string, double>& after)
+{
+    double busiest = 0.0, all = 0.0;
+    for (const auto& [id, seconds] : after) {
+        const auto was = before.find(id);
+        const double used = seconds - (was == before.end() ? 0.0 : was->second);
+        busiest = std::max(busiest, used);
+        all += used;
+    }
+    return {busiest, all};
+}
+
 void BM_SpectrumExecute(benchmark::State& state)
 {
     Bench& bench = TheBench();
@@ -317,24 +360,48 @@ void PlaybackRun(benchmark::State& state, int displays)
     B0 b0(bench.Session());
     int64_t blocks = 0;
     double seconds = 0.0, cpu = 0.0, b0Seconds = 0.0, b0Cpu = 0.0;
+    std::vector<double> rounds; // each round's own vs_B0
+    bool shortRound = false;    // a round delivered other than every block
+    double busiestCpu = 0.0, othersCpu = 0.0; // the runs' busiest thread, the rest
     for (auto _ : state) {
         state.PauseTiming();
         const auto start = Clock::now();
         const double cpuStart = CpuSeconds();
         for (int64_t k = 0; k < kExpectedBlocks; ++k)
             b0.Execute();
-        b0Seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        const double b0Round = std::chrono::duration<double>(Clock::now() - start).count();
+        b0Seconds += b0Round;
         b0Cpu += CpuSeconds() - cpuStart;
         state.ResumeTiming();
         const double runCpu = CpuSeconds();
-        seconds += bench.Run();
+        const auto threadsBefore = ThreadCpuSeconds();
+        const double runSeconds = bench.Run();
+        seconds += runSeconds;
         cpu += CpuSeconds() - runCpu;
+        const auto [busiest, all] = BusiestAndAll(threadsBefore, ThreadCpuSeconds());
+        busiestCpu += busiest;
+        othersCpu += all - busiest;
         blocks += bench.Session().blockCount;
+        shortRound = shortRound || bench.Session().blockCount != kExpectedBlocks;
+        rounds.push_back((static_cast<double>(bench.Session().blockCount) / runSeconds) /
+                         (static_cast<double>(kExpectedBlocks) / b0Round));
     }
+    std::sort(rounds.begin(), rounds.end());
     state.SetItemsProcessed(blocks);
     const double b0Count = static_cast<double>(state.iterations() * kExpectedBlocks);
     state.counters["vs_B0"] = (static_cast<double>(blocks) / seconds) / (b0Count / b0Seconds);
     state.counters["vs_B0_cpu"] = (static_cast<double>(blocks) / cpu) / (b0Count / b0Cpu);
+    if (busiestCpu > 0.0) {
+        // What the ratio would be had the busiest thread (the playback
+        // thread) a processor to itself: the bound two free cores give when
+        // the other threads fit on the second (others_vs_busiest <= 1).
+        state.counters["vs_B0_busiest"] = (static_cast<double>(blocks) / busiestCpu) / (b0Count / b0Cpu);
+        state.counters["others_vs_busiest"] = othersCpu / busiestCpu;
+    }
+    if (!rounds.empty()) {
+        state.counters["vs_B0_min"] = rounds.front();
+        state.counters["vs_B0_median"] = rounds[rounds.size() / 2];
+    }
     state.counters["realtime"] =
         static_cast<double>(state.iterations()) * static_cast<double>(kPoints - 1) / kRate / seconds;
     state.counters["blocks"] = static_cast<double>(bench.Session().blockCount);
@@ -351,7 +418,7 @@ void PlaybackRun(benchmark::State& state, int displays)
             state.counters["draw_p99_ms"] = 1e3 * drawTimes[drawTimes.size() * 99 / 100];
         }
     }
-    if (bench.Session().blockCount != kExpectedBlocks)
+    if (shortRound)
         state.SkipWithError("blocks delivered differ from the range and increment");
 }
 
@@ -387,7 +454,7 @@ void BM_PlaybackRunWithDisplays(benchmark::State& state)
     PlaybackRun(state, kPlots | kSpectrogram);
     TheBench().StopDisplays();
 }
-BENCHMARK(BM_PlaybackRunWithDisplays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PlaybackRunWithDisplays)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Round trips of waiting requests, alternately a get of the status and a set
 // of the jump time; `playing` keeps a repeating run going meanwhile.

@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKUIThread.h"
+#include "signal/CKArrayMath.h"
 #include "signal/CKCArray.h"
 #include "signal/CKCArrayFD.h"
 #include "signal/CKSignalAlloc.h"
@@ -11,7 +12,37 @@
 
 namespace {
 
+// dBm of a point that holds nothing, as the displays that draw levels have it.
+constexpr float kNoValueDbm = -200.0f;
+
+} // namespace
+
+CKLVFedSpectrum::~CKLVFedSpectrum()
+{
+    cksignal::FreeBuffer(levels_);
+}
+
+void CKLVFedSpectrum::MakeLevels()
+{
+    hasLevels_ = false;
+    if (numPoints <= 0 || !data)
+        return;
+    const auto n = static_cast<std::size_t>(numPoints);
+    if (cksignal::BufferCapacity(levels_) < n) {
+        cksignal::FreeBuffer(levels_);
+        levels_ = nullptr;
+        levels_ = cksignal::AllocBuffer<float>(n);
+    }
+    CKArrayMath::LogMagdBm(data, numPoints, levels_, kNoValueDbm);
+    hasLevels_ = true;
+}
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
+
+// record.intValue of a hand-off that carries its spectrum's levels.
+constexpr int32_t kWithLevels = 0x4C564C56;
 
 // A hand-off dropped unserved (its receiver stopped serving, or withdrew it
 // at a reset): the copy is free again, and that is no error for playback.
@@ -52,8 +83,20 @@ constexpr GetSetDataType TypeOf(const CKCSpectrumArray*)
     return GetSetDataType::SpectrumArray;
 }
 
+// A copy's levels, made once for all the targets that ask for them, or
+// none (blocks have none).
+void PrepareLevels(CKCArrayTD&, bool) {}
+
+void PrepareLevels(CKLVFedSpectrum& spectrum, bool wanted)
+{
+    if (wanted)
+        spectrum.MakeLevels();
+    else
+        spectrum.DropLevels();
+}
+
 // The hand-off of an array too big to copy: a waiting request, as any
-// sender's.
+// sender's. Its receivers work out what they need themselves.
 template <class Array>
 void SendWaiting(CKUIThread* to, const Array& array, int paramType, int plot)
 {
@@ -75,6 +118,14 @@ void SendWaiting(CKUIThread* to, const Array& array, int paramType, int plot)
 bool lvplayback::IsFeedMessage(const CKQueueMessage& message)
 {
     return message.id == MsgSetParam && message.dispose == &DropFed;
+}
+
+const float* lvplayback::FedLevels(const CKGetSetData& record)
+{
+    if (record.intValue != kWithLevels || record.dataType != GetSetDataType::SpectrumArray || !record.pointerValue)
+        return nullptr;
+    const auto* spectrum = static_cast<const CKLVFedSpectrum*>(static_cast<CKCSpectrumArray*>(record.pointerValue));
+    return spectrum->Levels();
 }
 
 template <class Array>
@@ -198,12 +249,16 @@ template <class Array>
 void CKLVDisplayFeed<Array>::Send(CKUIThread* to, const Array& array, const Target* targets, int count)
 {
     count = std::min(count, kMaxTargets);
-    if (!to || count <= 0)
+    bool any = false;
+    for (int t = 0; t < count; ++t)
+        any = any || targets[t].to || to;
+    if (!any)
         return;
     if (!Fits(array)) {
         Flush(); // what was handed out before goes first
         for (int t = 0; t < count; ++t)
-            SendWaiting(to, array, targets[t].paramType, targets[t].plot);
+            if (CKUIThread* receiver = targets[t].to ? targets[t].to : to)
+                SendWaiting(receiver, array, targets[t].paramType, targets[t].plot);
         return;
     }
     CopyInto(*Claim(array.numPoints), array);
@@ -218,7 +273,7 @@ Array* CKLVDisplayFeed<Array>::Claim(int64_t points)
     while (!Reclaim(entry, 100)) {
     }
     if (!entry.array)
-        entry.array.reset(cksignal::NewObject<Array>());
+        entry.array.reset(cksignal::NewObject<Stored>());
     return entry.array.get();
 }
 
@@ -228,20 +283,33 @@ void CKLVDisplayFeed<Array>::SendClaimed(CKUIThread* to, const Target* targets, 
     count = std::min(count, kMaxTargets);
     Entry& entry = entries_[next_];
     // Claim made the entry free and gave it its array.
-    if (!to || count <= 0 || entry.inFlight || !entry.array)
+    if (count <= 0 || entry.inFlight || !entry.array)
         return;
-    next_ = (next_ + 1) % length_;
-    entry.inFlight = true;
-    entry.used = count;
-    entry.to = to;
+    int used = 0;
+    bool levels = false;
     for (int t = 0; t < count; ++t) {
-        CKGetSetData& record = entry.records[t];
+        CKUIThread* receiver = targets[t].to ? targets[t].to : to;
+        if (!receiver)
+            continue;
+        CKGetSetData& record = entry.records[used];
         record.doneEvent.Reset();
-        record.dataType = TypeOf(entry.array.get());
+        record.dataType = TypeOf(static_cast<Array*>(entry.array.get()));
         record.paramType = targets[t].paramType;
         record.index = targets[t].plot;
-        record.pointerValue = entry.array.get();
+        record.intValue = targets[t].levels && std::is_same_v<Array, CKCSpectrumArray> ? kWithLevels : 0;
+        record.pointerValue = static_cast<Array*>(entry.array.get());
+        entry.to[used] = receiver;
+        levels = levels || targets[t].levels;
+        ++used;
     }
+    if (used == 0)
+        return;
+    // The levels are the copy's before anyone sees it, and stay as they are
+    // until every display it goes to has done with it.
+    PrepareLevels(*entry.array, levels);
+    next_ = (next_ + 1) % length_;
+    entry.inFlight = true;
+    entry.used = used;
     const auto now = Clock::now();
     if (held_++ == 0)
         heldSince_ = now;
@@ -256,26 +324,46 @@ void CKLVDisplayFeed<Array>::Flush()
     // lock of its queue and one wake-up for the lot. No wait for room in the
     // receiver's queue: the ring bounds what waits there. A refused put
     // completes the records at once.
-    CKQueueMessage batch[kEntries / 2 * kMaxTargets];
-    int n = 0;
-    CKUIThread* to = nullptr;
-    bool refused = false;
-    auto put = [&] {
-        if (n > 0 && !to->PutMessagesNoWait(batch, n))
-            refused = true;
-        n = 0;
-    };
-    while (held_ > 0) {
-        Entry& entry = entries_[(next_ - held_ + length_) % length_];
-        --held_;
-        if (entry.to != to || n + entry.used > kEntries / 2 * kMaxTargets) {
-            put();
-            to = entry.to;
+    if (held_ == 0)
+        return;
+    const int first = (next_ - held_ + length_) % length_;
+    const int held = held_;
+    held_ = 0;
+    // The receivers in the order the held copies name them first.
+    CKUIThread* receivers[kMaxTargets] = {};
+    int receiverCount = 0;
+    for (int i = 0; i < held; ++i) {
+        const Entry& entry = entries_[(first + i) % length_];
+        for (int r = 0; r < entry.used; ++r) {
+            CKUIThread* receiver = entry.to[r];
+            if (std::find(receivers, receivers + receiverCount, receiver) == receivers + receiverCount &&
+                receiverCount < kMaxTargets)
+                receivers[receiverCount++] = receiver;
         }
-        for (int t = 0; t < entry.used; ++t)
-            batch[n++] = CKQueueMessage(MsgSetParam, reinterpret_cast<intptr_t>(&entry.records[t]), 0, &DropFed);
     }
-    put();
+    constexpr int kBatch = kEntries / 2 * 2;
+    CKQueueMessage batch[kBatch];
+    bool refused = false;
+    for (int k = 0; k < receiverCount; ++k) {
+        CKUIThread* receiver = receivers[k];
+        int n = 0;
+        auto put = [&] {
+            if (n > 0 && !receiver->PutMessagesNoWait(batch, n))
+                refused = true;
+            n = 0;
+        };
+        for (int i = 0; i < held; ++i) {
+            Entry& entry = entries_[(first + i) % length_];
+            for (int r = 0; r < entry.used; ++r) {
+                if (entry.to[r] != receiver)
+                    continue;
+                if (n == kBatch)
+                    put();
+                batch[n++] = CKQueueMessage(MsgSetParam, reinterpret_cast<intptr_t>(&entry.records[r]), 0, &DropFed);
+            }
+        }
+        put();
+    }
     if (refused)
         throw new CKError(CKThreadQueue::kNotServingText, "CKLVDisplayFeed::Flush");
 }

@@ -3,13 +3,20 @@
 // without waiting for the manager to serve each one.
 //
 // A feed is a ring of reusable copies, made once. Each copy travels as the
-// manager's ordinary new-data set request (MsgSetParam, the plot's parameter
-// id and PlotType, the copy in the record), put into the manager's queue
-// without waiting for room there. The manager serves it in queue order, as a
-// request of any sender, and completes it; the copy is then free again. So a
-// display still takes in every block in order, and the session's resets and
-// settings, which travel through the same queue, fall between the blocks
-// exactly where the session sent them.
+// managers' ordinary new-data set request (MsgSetParam, the plot's parameter
+// id and PlotType, the copy in the record), put into each manager's queue
+// without waiting for room there. One copy serves every display that takes
+// it, on one manager's thread or on several: each display has its own
+// request, and nobody writes the copy until all of them are done. A manager
+// serves its requests in queue order, as a request of any sender, and
+// completes them; the copy is then free again. So a display still takes in
+// every block in order, and the session's resets and settings, which travel
+// through the same queue, fall between the blocks exactly where the session
+// sent them.
+//
+// A spectrum's copy can carry its levels (dBm of each point), worked out
+// once by the sender for the displays that draw levels (the scrolling
+// spectrogram and the persistence spectrum) rather than by each of them.
 //
 // Copies are held back and put into the queue a few at a time (Flush), so
 // that a display that has caught up wakes once for several blocks rather
@@ -32,18 +39,50 @@
 
 #include "framework/CKGetSetData.h"
 #include "framework/CKThreadQueue.h"
+#include "signal/CKCArrayFD.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 class CKUIThread;
+
+// A spectrum as a feed hands it out: the copy, and for the displays that
+// asked for them (Target::levels) its levels, dBm of each point with a floor
+// of -200 (CKArrayMath::LogMagdBm), in `levels`. Neither changes until every
+// display it went to has done with it.
+class CKLVFedSpectrum : public CKCSpectrumArray {
+public:
+    CKLVFedSpectrum() = default;
+    ~CKLVFedSpectrum() override;
+    CKLVFedSpectrum(const CKLVFedSpectrum&) = delete;
+    CKLVFedSpectrum& operator=(const CKLVFedSpectrum&) = delete;
+
+    // numPoints values while the copy carries its levels, else null.
+    const float* Levels() const { return hasLevels_ ? levels_ : nullptr; }
+
+    // The feed's, before it hands the copy out: works the levels out for the
+    // current samples (room for them is kept from copy to copy; code 1 when
+    // memory is short), or marks the copy as carrying none.
+    void MakeLevels();
+    void DropLevels() { hasLevels_ = false; }
+
+private:
+    float* levels_ = nullptr;
+    bool hasLevels_ = false;
+};
 
 namespace lvplayback {
 
 // Whether a queued message is a hand-off of a display feed.
 bool IsFeedMessage(const CKQueueMessage& message);
+
+// The levels that came with a spectrum's hand-off (numPoints values, see
+// CKLVFedSpectrum), or null: a request from anyone but a feed, or to a
+// display that did not ask for them, carries none.
+const float* FedLevels(const CKGetSetData& record);
 
 } // namespace lvplayback
 
@@ -62,15 +101,21 @@ public:
     // at kMinEntries (64 Ki samples) goes as a waiting request, without a
     // copy.
     static constexpr std::size_t kBudgetBytes = std::size_t{32} << 20;
-    // Targets of one hand-off: one copy, one request per plot.
-    static constexpr int kMaxTargets = 2;
+    // Targets of one hand-off: one copy, one request per plot (two plots of
+    // each of two managers).
+    static constexpr int kMaxTargets = 4;
     // How long a copy is held back at most: blocks that take long to compute
     // still reach the displays at a steady pace.
     static constexpr int kHoldMs = 20;
 
+    // A display that takes a hand-off. `to` is its manager's thread; null
+    // stands for the receiver the hand-off names. `levels`: a spectrum's
+    // levels go with it (spectra only).
     struct Target {
         int paramType = 0;
         int plot = 0;
+        CKUIThread* to = nullptr;
+        bool levels = false;
     };
 
     // The ring with its records; its arrays get their buffers when first
@@ -101,11 +146,12 @@ public:
     // `ms`; raises as WaitForRoom.
     bool WaitForAll(int ms);
 
-    // Hands `array` to `to` for each of the `count` targets (none: nothing is
-    // sent): a copy, held back until the batch is full or Flush. Waits only
-    // for a free copy (see WaitForRoom, which a caller that must not wait
-    // asks first). Raises "The receiving thread is not serving its message
-    // queue." when `to` refuses, and a receiver's error as WaitForRoom.
+    // Hands `array` to each of the `count` targets, at its own receiver or
+    // else at `to` (none with a receiver: nothing is sent): one copy for
+    // them all, held back until the batch is full or Flush. Waits only for a
+    // free copy (see WaitForRoom, which a caller that must not wait asks
+    // first). Raises "The receiving thread is not serving its message
+    // queue." when a receiver refuses, and a receiver's error as WaitForRoom.
     void Send(CKUIThread* to, const Array& array, const Target* targets, int count);
     // The copy the next Send fills, for a sender that fills it itself
     // instead of filling an array of its own that Send then copies: a block
@@ -117,8 +163,8 @@ public:
     // Send does. A claim that is not handed out leaves the copy free: the
     // next Claim or Send takes it again.
     Array* Claim(int64_t points);
-    // Hands the claimed copy to `to` for each of the `count` targets, as Send
-    // hands out its copy (none: the copy stays free).
+    // Hands the claimed copy to the `count` targets, as Send hands out its
+    // copy (none with a receiver: the copy stays free).
     void SendClaimed(CKUIThread* to, const Target* targets, int count);
     // Puts the held copies into their receivers' queues, in order; raises
     // as Send.
@@ -128,10 +174,12 @@ public:
     void Discard();
 
 private:
+    // Spectra travel as CKLVFedSpectrum, which can carry their levels.
+    using Stored = std::conditional_t<std::is_same_v<Array, CKCSpectrumArray>, CKLVFedSpectrum, Array>;
     struct Entry {
-        std::unique_ptr<Array> array;
+        std::unique_ptr<Stored> array;
         CKGetSetData records[kMaxTargets];
-        CKUIThread* to = nullptr;
+        CKUIThread* to[kMaxTargets] = {};
         int used = 0;
         bool inFlight = false; // held or queued until its requests are done
     };

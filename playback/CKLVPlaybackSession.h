@@ -489,10 +489,10 @@ private:
     void RunSpectrum();
     void RunRows();
     bool RunEndOfStep();
-    // Hands the block (the spectrum) to the active plots that take it.
+    // Hands the block (the spectrum) to the active plots that take it: the
+    // spectrum to the plots and the spectrogram frame's windows at once.
     void ShowBlock();
     void ShowSpectrum();
-    void ShowRows();
     // Whether each display feed has a free copy (all copies served, with
     // `all`), after a short wait; when not, the step is tried again after
     // the thread has served its queue.
@@ -530,9 +530,9 @@ private:
     CKLVDisplayFeed<CKCArrayTD>::Target blockTargets[CKLVDisplayFeed<CKCArrayTD>::kMaxTargets];
     int blockTargetCount = 0;
     CKLVSpectrum spectrum;
-    // The hand-offs to the displays: blocks and spectra to the plot manager,
-    // spectra to the spectrogram manager. Made with the first run.
+    // The hand-offs to the displays: blocks to the plot manager, spectra
+    // (one copy each) to the plot manager and the spectrogram manager. Made
+    // with the first run.
     std::unique_ptr<CKLVDisplayFeed<CKCArrayTD>> blockFeed;
     std::unique_ptr<CKLVDisplayFeed<CKCSpectrumArray>> spectrumFeed;
-    std::unique_ptr<CKLVDisplayFeed<CKCSpectrumArray>> rowFeed;
 };

@@ -127,8 +127,6 @@ void CKLVPlaybackSession::Setup()
             blockFeed.reset(cksignal::NewObject<CKLVDisplayFeed<CKCArrayTD>>());
         if (!spectrumFeed)
             spectrumFeed.reset(cksignal::NewObject<CKLVDisplayFeed<CKCSpectrumArray>>());
-        if (!rowFeed)
-            rowFeed.reset(cksignal::NewObject<CKLVDisplayFeed<CKCSpectrumArray>>());
         SetOn(gDataMgrThread, autoFreqLimits, static_cast<int>(DataMgrParam::UseFileFreqOrigin), 0);
         spectrum.rebuildTransform = true;
         SetOn(gSpgmMgrThread, autoReferenceFreq, SpgmMgrParamCenterRelativeFreq, 0);
@@ -393,8 +391,8 @@ void CKLVPlaybackSession::RunSpectrum()
 void CKLVPlaybackSession::RunRows()
 {
     if (!timeOverviewMode) {
+        // The rows went out with the spectrum (ShowSpectrum).
         const CKCSpectrumArray* out = spectrum.output;
-        ShowRows();
         const double t = out->blockCenterTime;
         // A saved picture holds the rows handed out before it.
         if ((saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval) ||
@@ -422,23 +420,23 @@ void CKLVPlaybackSession::ShowBlock()
 
 void CKLVPlaybackSession::ShowSpectrum()
 {
+    // One copy for the plots and the spectrogram frame alike; the two plots
+    // that draw levels get them with it, worked out once for both.
     using Target = CKLVDisplayFeed<CKCSpectrumArray>::Target;
     Target to[CKLVDisplayFeed<CKCSpectrumArray>::kMaxTargets];
-    const int n = ActiveTargets({Target{PlotMgrParamNewData, PlotCurrentSpectrum},
-                                 Target{PlotMgrParamNewData, PlotFDPowerHistogram}},
-                                to);
-    spectrumFeed->Send(gPlotMgrThread, *spectrum.output, to, n);
-}
-
-void CKLVPlaybackSession::ShowRows()
-{
-    using Target = CKLVDisplayFeed<CKCSpectrumArray>::Target;
-    Target to[CKLVDisplayFeed<CKCSpectrumArray>::kMaxTargets];
+    CKUIThread* plots = gPlotMgrThread;
+    CKUIThread* frame = gSpgmMgrThread;
     const int rows = direction == 1 ? SpgmMgrParamNewDataForward : SpgmMgrParamNewDataReverse;
-    const int n = ActiveTargets({Target{rows, PlotScrollingSpectrogram},
-                                 Target{SpgmMgrParamNewDataForward, PlotPersistenceSpectrum}},
-                                to);
-    rowFeed->Send(gSpgmMgrThread, *spectrum.output, to, n);
+    int n = 0;
+    if (plots)
+        n = ActiveTargets({Target{PlotMgrParamNewData, PlotCurrentSpectrum, plots},
+                           Target{PlotMgrParamNewData, PlotFDPowerHistogram, plots}},
+                          to);
+    if (frame)
+        n += ActiveTargets({Target{rows, PlotScrollingSpectrogram, frame, true},
+                            Target{SpgmMgrParamNewDataForward, PlotPersistenceSpectrum, frame, true}},
+                           to + n);
+    spectrumFeed->Send(nullptr, *spectrum.output, to, n);
 }
 
 void CKLVPlaybackSession::FlushDisplays()
@@ -447,8 +445,6 @@ void CKLVPlaybackSession::FlushDisplays()
         blockFeed->Flush();
     if (spectrumFeed)
         spectrumFeed->Flush();
-    if (rowFeed)
-        rowFeed->Flush();
 }
 
 void CKLVPlaybackSession::DiscardDisplays()
@@ -457,8 +453,6 @@ void CKLVPlaybackSession::DiscardDisplays()
         blockFeed->Discard();
     if (spectrumFeed)
         spectrumFeed->Discard();
-    if (rowFeed)
-        rowFeed->Discard();
 }
 
 bool CKLVPlaybackSession::DisplaysHaveRoom(bool all)
@@ -466,7 +460,7 @@ bool CKLVPlaybackSession::DisplaysHaveRoom(bool all)
     auto room = [all](auto& feed) {
         return !feed || (all ? feed->WaitForAll(kDisplayWaitMs) : feed->WaitForRoom(kDisplayWaitMs));
     };
-    return room(blockFeed) && room(spectrumFeed) && room(rowFeed);
+    return room(blockFeed) && room(spectrumFeed);
 }
 
 bool CKLVPlaybackSession::RunEndOfStep()

@@ -7,6 +7,7 @@
 #include "platform/Arrange.h"
 #include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVActivePlots.h"
+#include "playback/CKLVDisplayFeed.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
@@ -249,7 +250,7 @@ void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
                 p->SetSize(p->raster.rows, spectrum->numPoints);
                 p->ResetPlot();
             }
-            p->SetData(spectrum);
+            p->SetData(spectrum, lvplayback::FedLevels(record));
             return;
         }
         CKLVScrollingSpgmWndw* w = spgm_.get();
@@ -260,7 +261,7 @@ void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
         w->forward = forward;
         if (spectrum->numPoints != w->points && w->rows > 0)
             w->SetSize(w->rows, spectrum->numPoints);
-        w->AddASpectrum(spectrum);
+        w->AddASpectrum(spectrum, lvplayback::FedLevels(record));
     });
 }
 

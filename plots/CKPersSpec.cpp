@@ -72,7 +72,7 @@ void CKPersSpec::ResetLevelsSeen()
     highestSeen = kNoHighest;
 }
 
-void CKPersSpec::AddASpectrum(const CKCSpectrumArray* spectrum)
+void CKPersSpec::AddASpectrum(const CKCSpectrumArray* spectrum, const float* dbm)
 {
     try {
         if (!spectrum)
@@ -85,16 +85,20 @@ void CKPersSpec::AddASpectrum(const CKCSpectrumArray* spectrum)
         if (n != raster.points)
             throw new CKError("The number of spectrum points does not match the bitmap width.");
         CopySpectrum(*spectrum, latestSpectrum);
-        if (!levels_ || cksignal::BufferCapacity(levels_) < static_cast<std::size_t>(n)) {
-            cksignal::FreeBuffer(levels_);
-            levels_ = nullptr;
-            levels_ = cksignal::AllocBuffer<float>(static_cast<std::size_t>(n));
+        const float* levels = dbm;
+        if (!levels) {
+            if (!levels_ || cksignal::BufferCapacity(levels_) < static_cast<std::size_t>(n)) {
+                cksignal::FreeBuffer(levels_);
+                levels_ = nullptr;
+                levels_ = cksignal::AllocBuffer<float>(static_cast<std::size_t>(n));
+            }
+            CKArrayMath::LogMagdBm(latestSpectrum->data, n, levels_, kNoValueDbm);
+            levels = levels_;
         }
-        CKArrayMath::LogMagdBm(latestSpectrum->data, n, levels_, kNoValueDbm);
-        const auto [lo, hi] = std::minmax_element(levels_, levels_ + n);
+        const auto [lo, hi] = std::minmax_element(levels, levels + n);
         lowestSeen = std::min(lowestSeen, static_cast<double>(*lo));
         highestSeen = std::max(highestSeen, static_cast<double>(*hi));
-        raster.AddTrace(levels_, n, scaleMax, scaleMin, &colorMap);
+        raster.AddTrace(levels, n, scaleMax, scaleMin, &colorMap);
     } catch (CKError* e) {
         e->AddFunctionName("CKPersSpec::AddASpectrum");
         throw;

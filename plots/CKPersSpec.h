@@ -58,7 +58,11 @@ public:
     // "The number of spectrum points does not match the bitmap width.".
     // The picture is made when it is wanted (RefreshPicture, RasterPicture), not
     // for every spectrum: it is then what it would be had each spectrum made it.
-    void AddASpectrum(const CKCSpectrumArray* spectrum);
+    // `dbm`, when given, is the spectrum's levels already worked out
+    // (numPoints values, CKArrayMath::LogMagdBm with floor -200), as playback
+    // hands them to every display that draws levels: the trace is then the
+    // same without computing them again.
+    void AddASpectrum(const CKCSpectrumArray* spectrum, const float* dbm = nullptr);
 
     // Brings the raster's picture up to date with the spectra added; every
     // reader of the picture calls it first. Errors of the raster pass on.

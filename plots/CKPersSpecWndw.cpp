@@ -165,14 +165,14 @@ void CKPersSpecWndw::OnClose()
 // ---------------------------------------------------------------------------
 // Data
 
-void CKPersSpecWndw::SetData(const CKCSpectrumArray* spectrum)
+void CKPersSpecWndw::SetData(const CKCSpectrumArray* spectrum, const float* dbm)
 {
     Traced("CKPersSpecWndw::SetData", [&] {
         if (holdRecalled_)
             return;
         showingRecalledData = false;
         hasData = true;
-        AddASpectrum(spectrum);
+        AddASpectrum(spectrum, dbm);
         CKDateTime at = spectrum->timeOrigin;
         at.AddSeconds(spectrum->blockCenterTime);
         at.Normalize();

@@ -112,8 +112,10 @@ public:
     // One live spectrum: counted, and the origins and frequencies taken from
     // it. While a recalled file is shown after playback was stopped for it,
     // live spectra are dropped until the next ResetPlot (a new run), so
-    // they cannot paint over the recalled picture. Errors are passed on.
-    void SetData(const CKCSpectrumArray* spectrum);
+    // they cannot paint over the recalled picture. `dbm`, when given, is the
+    // spectrum's levels already worked out (see CKPersSpec::AddASpectrum).
+    // Errors are passed on.
+    void SetData(const CKCSpectrumArray* spectrum, const float* dbm = nullptr);
     // Empties the picture and the counts (the latest trace stays) and forgets
     // the extremes seen; live spectra are taken again.
     void ResetPlot();

@@ -44,7 +44,7 @@ void CKScrollingSpgm::SetBitmapSize(int newPoints, int newRows)
     });
 }
 
-void CKScrollingSpgm::ComputeLevels(const CKCSpectrumArray* spectrum)
+const float* CKScrollingSpgm::ComputeLevels(const CKCSpectrumArray* spectrum, const float* dbm)
 {
     if (!spectrum)
         throw new CKError("Null pointer to spectrum.");
@@ -54,40 +54,45 @@ void CKScrollingSpgm::ComputeLevels(const CKCSpectrumArray* spectrum)
         throw new CKError("Invalid number of spectrum points.");
     if (spectrum->numPoints != points || !levels)
         throw new CKError("The number of spectrum points does not match the width.");
+    if (dbm)
+        return dbm;
     CKArrayMath::LogMagdBm(spectrum->data, points, levels, kNoValueDbm);
+    return levels;
 }
 
-void CKScrollingSpgm::WriteRow(float upper, float lower)
+void CKScrollingSpgm::WriteRow(const float* rowLevels, float upper, float lower)
 {
-    raster.SetRow(currentRow, levels, points, upper, lower, &colorMap);
+    raster.SetRow(currentRow, rowLevels, points, upper, lower, &colorMap);
 }
 
-void CKScrollingSpgm::AddASpectrumForward(const CKCSpectrumArray* spectrum, float upper, float lower)
+void CKScrollingSpgm::AddASpectrumForward(const CKCSpectrumArray* spectrum, float upper, float lower,
+                                          const float* dbm)
 {
     Traced("CKScrollingSpgm::AddASpectrumForward", [&] {
-        ComputeLevels(spectrum);
+        const float* rowLevels = ComputeLevels(spectrum, dbm);
         if (currentRow < 0)
             currentRow = 0;
         if (currentRow >= rows) {
             raster.ScrollDown();
             currentRow = rows - 1;
         }
-        WriteRow(upper, lower);
+        WriteRow(rowLevels, upper, lower);
         ++currentRow;
     });
 }
 
-void CKScrollingSpgm::AddASpectrumReverse(const CKCSpectrumArray* spectrum, float upper, float lower)
+void CKScrollingSpgm::AddASpectrumReverse(const CKCSpectrumArray* spectrum, float upper, float lower,
+                                          const float* dbm)
 {
     Traced("CKScrollingSpgm::AddASpectrumReverse", [&] {
-        ComputeLevels(spectrum);
+        const float* rowLevels = ComputeLevels(spectrum, dbm);
         if (currentRow >= rows)
             currentRow = rows - 1;
         if (currentRow < 0) {
             raster.ScrollUp();
             currentRow = 0;
         }
-        WriteRow(upper, lower);
+        WriteRow(rowLevels, upper, lower);
         --currentRow;
     });
 }

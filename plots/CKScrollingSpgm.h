@@ -50,14 +50,20 @@ public:
     // coloured between lower and upper (the scale's minimum and maximum).
     // "Null pointer to spectrum.", "Null pointer to spectrum data.", "Invalid
     // number of spectrum points.", "The number of spectrum points does not
-    // match the width.".
-    void AddASpectrumForward(const CKCSpectrumArray* spectrum, float upper, float lower);
-    void AddASpectrumReverse(const CKCSpectrumArray* spectrum, float upper, float lower);
+    // match the width.". `dbm`, when given, is that power already worked out
+    // (numPoints values, CKArrayMath::LogMagdBm with floor -200), as playback
+    // hands it to every display that draws levels: the row is then the same
+    // without computing it again.
+    void AddASpectrumForward(const CKCSpectrumArray* spectrum, float upper, float lower,
+                             const float* dbm = nullptr);
+    void AddASpectrumReverse(const CKCSpectrumArray* spectrum, float upper, float lower,
+                             const float* dbm = nullptr);
 
 private:
-    // Checks the spectrum and fills `levels` with its power.
-    void ComputeLevels(const CKCSpectrumArray* spectrum);
-    void WriteRow(float upper, float lower);
+    // Checks the spectrum; its power, `dbm` when given, else worked out into
+    // `levels`.
+    const float* ComputeLevels(const CKCSpectrumArray* spectrum, const float* dbm);
+    void WriteRow(const float* rowLevels, float upper, float lower);
 
     float* levels = nullptr; // points values
 };

@@ -183,7 +183,7 @@ int CKScrollingSpgmWndw::ValidRowCount() const
     return n;
 }
 
-void CKScrollingSpgmWndw::AddASpectrum(const CKCSpectrumArray* spectrum)
+void CKScrollingSpgmWndw::AddASpectrum(const CKCSpectrumArray* spectrum, const float* dbm)
 {
     Traced("CKScrollingSpgmWndw::AddASpectrum", [&] {
         if (holdRecalled_)
@@ -191,10 +191,10 @@ void CKScrollingSpgmWndw::AddASpectrum(const CKCSpectrumArray* spectrum)
         showingRecalledData = false;
         hasData = true;
         if (forward) {
-            AddASpectrumForward(spectrum, scaleMax, scaleMin);
+            AddASpectrumForward(spectrum, scaleMax, scaleMin, dbm);
             rowTimes.AddValueForward(spectrum->blockCenterTime);
         } else {
-            AddASpectrumReverse(spectrum, scaleMax, scaleMin);
+            AddASpectrumReverse(spectrum, scaleMax, scaleMin, dbm);
             rowTimes.AddValueReverse(spectrum->blockCenterTime);
         }
         halfBlockDuration = spectrum->blockHalfDuration;

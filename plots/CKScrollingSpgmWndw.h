@@ -121,9 +121,10 @@ public:
     // width, height). Nothing for a null pointer.
     void GetMinWindowSize(plat::Rect* out) const;
 
-    // One new row from a spectrum, in the direction `forward` says. Errors
-    // are passed on ("CKScrollingSpgmWndw::AddASpectrum").
-    void AddASpectrum(const CKCSpectrumArray* spectrum);
+    // One new row from a spectrum, in the direction `forward` says; `dbm`,
+    // when given, its power already worked out (see AddASpectrumForward).
+    // Errors are passed on ("CKScrollingSpgmWndw::AddASpectrum").
+    void AddASpectrum(const CKCSpectrumArray* spectrum, const float* dbm = nullptr);
     // A recalled picture is shown: live spectra are dropped until the next
     // ResetPlot (a new run), so they cannot paint over it.
     bool HoldsRecalledPicture() const { return holdRecalled_; }

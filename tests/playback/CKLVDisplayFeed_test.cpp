@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,6 +46,9 @@ public:
         int plot;
         float first;
         int points;
+        const void* array = nullptr;      // the copy it was handed
+        std::vector<float> levels = {};   // what came with a spectrum, if anything
+        bool hasLevels = false;
     };
     std::vector<Got> Received()
     {
@@ -63,10 +67,15 @@ protected:
         std::lock_guard<std::mutex> hold(lock_);
         if (r.dataType == GetSetDataType::TimeArray) {
             const auto* a = static_cast<const CKCArrayTD*>(r.pointerValue);
-            got_.push_back({r.paramType, r.index, a->data[0].re, a->numPoints});
+            got_.push_back({r.paramType, r.index, a->data[0].re, a->numPoints, a});
         } else {
             const auto* a = static_cast<const CKCSpectrumArray*>(r.pointerValue);
-            got_.push_back({r.paramType, r.index, a->data[0].re, a->numPoints});
+            Got g{r.paramType, r.index, a->data[0].re, a->numPoints, a};
+            if (const float* levels = lvplayback::FedLevels(r)) {
+                g.hasLevels = true;
+                g.levels.assign(levels, levels + a->numPoints);
+            }
+            got_.push_back(std::move(g));
         }
     }
 
@@ -427,6 +436,99 @@ TEST(DisplayFeedTest, ABlockTooBigForItsShareTravelsAsAWaitingRequest)
     const auto got = display.Received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].points, big);
+}
+
+// One copy serves displays on two threads: each gets its own requests in
+// order, both read the same copy, and the sender does not write that copy
+// again while either display still has it.
+TEST(DisplayFeedTest, OneCopyServesDisplaysOnTwoThreadsAndWaitsForBoth)
+{
+    Receiver plots;
+    Receiver frame;
+    ASSERT_TRUE(plots.StartThread());
+    ASSERT_TRUE(frame.StartThread());
+    frame.gate.Reset(); // busy in its first handler
+    TDFeed feed;
+    const TDFeed::Target targets[] = {{kData, 3, &plots}, {kData, 4, &frame}, {kData, 5, &frame}};
+    const int ring = TDFeed::RingLength(16);
+    for (int i = 0; i < ring; ++i) {
+        ASSERT_TRUE(feed.WaitForRoom(0)) << i;
+        feed.Send(nullptr, Block(static_cast<float>(i)), targets, 3);
+    }
+    feed.Flush();
+    // The plots take every copy; the frame holds the first.
+    ASSERT_TRUE(Receives(plots, static_cast<std::size_t>(ring)));
+    EXPECT_FALSE(feed.WaitForRoom(30)) << "a copy was freed while a display still had it";
+    EXPECT_TRUE(frame.Received().empty());
+    frame.gate.Set();
+    ASSERT_TRUE(feed.WaitForAll(10000));
+
+    const auto p = plots.Received();
+    const auto f = frame.Received();
+    ASSERT_EQ(p.size(), static_cast<std::size_t>(ring));
+    ASSERT_EQ(f.size(), static_cast<std::size_t>(2 * ring));
+    for (int i = 0; i < ring; ++i) {
+        const auto& a = p[static_cast<std::size_t>(i)];
+        const auto& b = f[static_cast<std::size_t>(2 * i)];
+        const auto& c = f[static_cast<std::size_t>(2 * i + 1)];
+        ASSERT_EQ(a.plot, 3) << i;
+        ASSERT_EQ(b.plot, 4) << i;
+        ASSERT_EQ(c.plot, 5) << i;
+        ASSERT_EQ(a.first, static_cast<float>(i)) << i;
+        ASSERT_EQ(b.first, static_cast<float>(i)) << i;
+        ASSERT_EQ(c.first, static_cast<float>(i)) << i;
+        // One copy for all three.
+        ASSERT_EQ(a.array, b.array) << i;
+        ASSERT_EQ(b.array, c.array) << i;
+    }
+    // A target with no receiver of its own goes to the one the hand-off
+    // names; with neither, nothing goes.
+    const TDFeed::Target unnamed[] = {{kData, 7}};
+    feed.Send(nullptr, Block(1.0f), unnamed, 1);
+    feed.Send(&plots, Block(2.0f), unnamed, 1);
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    ASSERT_EQ(plots.Received().size(), static_cast<std::size_t>(ring + 1));
+    EXPECT_EQ(plots.Received().back().first, 2.0f);
+}
+
+// A spectrum's levels go with it to the displays that ask for them: dBm of
+// each point's peak voltage over 50 ohms, 20 log10 |v| + 10 (1 V: 10 dBm),
+// kept above -200 dBm by adding that floor's voltage, 10^(-210/20) V, first
+// (so 0 V reads -200 and 1e-12 V -199.7296); the other displays, and
+// requests from anyone but a feed, get none.
+TEST(DisplayFeedTest, ASpectrumsLevelsGoOnlyToTheDisplaysThatAskForThem)
+{
+    Receiver display;
+    ASSERT_TRUE(display.StartThread());
+    SpectrumFeed feed;
+    const std::vector<CKComplex> bins = {CKComplex(1.0f, 0.0f), CKComplex(0.1f, 0.0f), CKComplex(3.0f, 4.0f),
+                                         CKComplex(0.0f, -0.01f), CKComplex(0.0f, 0.0f), CKComplex(1e-12f, 0.0f)};
+    const std::vector<float> dbm = {10.0f, -10.0f, 23.9794f, -30.0f, -200.0f, -199.7296f};
+    CKCSpectrumArray spectrum;
+    spectrum.Set(static_cast<int>(bins.size()), bins.data(), 100.0, 10.0);
+    const SpectrumFeed::Target targets[] = {{2, 9}, {3, 10, nullptr, true}, {4, 11, nullptr, true}};
+    feed.Send(&display, spectrum, targets, 3);
+    // The next hand-off reuses no copy that is still out, and one without
+    // any display asking carries no levels.
+    spectrum.data[0] = CKComplex(10.0f, 0.0f);
+    feed.Send(&display, spectrum, targets, 1);
+    ASSERT_TRUE(feed.WaitForAll(10000));
+    // Anyone else's request: a plain spectrum, no levels.
+    display.SetParam(&spectrum, 5, 12);
+
+    const auto got = display.Received();
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_FALSE(got[0].hasLevels);
+    for (std::size_t k : {std::size_t{1}, std::size_t{2}}) {
+        ASSERT_TRUE(got[k].hasLevels) << k;
+        ASSERT_EQ(got[k].levels.size(), dbm.size());
+        for (std::size_t i = 0; i < dbm.size(); ++i)
+            EXPECT_NEAR(got[k].levels[i], dbm[i], 1e-3) << k << " " << i;
+    }
+    EXPECT_EQ(got[3].first, 10.0f);
+    EXPECT_FALSE(got[3].hasLevels);
+    EXPECT_EQ(got[4].plot, 12);
+    EXPECT_FALSE(got[4].hasLevels);
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrThread.h"
 #include "playback/CKLVSpgmMgrWndw.h"
+#include "plots/CKPersSpec.h"
+#include "plots/CKScrollingSpgm.h"
 #include "plots/CKPlotType.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKCArrayFD.h"
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <map>
@@ -238,6 +241,101 @@ TEST_F(SpgmMgrTest, ABatchOfSpectraIsRedrawnOnceWithEverySpectrumInIt)
     EXPECT_NEAR(Window().rowTimes.GetValue(kSpectra), 0.01 * kSpectra, 1e-9);
     EXPECT_EQ(redraws.load(), 2) << "one redraw for the batch, not one per spectrum";
     EXPECT_TRUE(plat::Gui::PumpUntil([&] { return paints() > before; })) << "the batch's picture is shown";
+    EXPECT_TRUE(Reported().empty());
+}
+
+// Playback hands the spectrogram and the persistence spectrum one copy of
+// each spectrum with its levels worked out once: their pictures are, pixel
+// for pixel, those the two models draw from the spectra alone.
+TEST_F(SpgmMgrTest, SpectraHandedOutWithTheirLevelsDrawWhatTheSpectraAloneDraw)
+{
+    constexpr int kPoints = 64;
+    CKLVSpgmMgrWndw& m = *mgr.GetSpgmMgr();
+    CKLVPersSpecWndw& p = *m.GetPersistenceSpectrum();
+    // Powers from far below the scales to above them, exact zeros among them,
+    // changing from spectrum to spectrum.
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<std::unique_ptr<CKCSpectrumArray>> spectra;
+    for (int k = 0; k < 60; ++k) {
+        std::vector<CKComplex> bins(kPoints);
+        for (CKComplex& b : bins) {
+            const uint32_t r = next();
+            const float amplitude = r % 9 == 0 ? 0.0f : std::pow(10.0f, static_cast<float>(r % 1000) / 200.0f - 4.5f);
+            b = CKComplex(amplitude * 0.6f, (r & 1) ? amplitude * 0.8f : -amplitude * 0.8f);
+        }
+        auto s = std::make_unique<CKCSpectrumArray>();
+        s->Set(kPoints, bins.data(), 1000.0, 10.0);
+        s->stopFreq = 1000.0 + 10.0 * (kPoints - 1);
+        s->blockCenterTime = 0.01 * k;
+        spectra.push_back(std::move(s));
+    }
+
+    using Feed = CKLVDisplayFeed<CKCSpectrumArray>;
+    Feed feed;
+    for (int k = 0; k < 60; ++k) {
+        // Forward, then a stretch in reverse.
+        const int rows = k < 45 ? SpgmMgrParamNewDataForward : SpgmMgrParamNewDataReverse;
+        const Feed::Target both[] = {{rows, PlotScrollingSpectrogram, &mgr, true},
+                                     {SpgmMgrParamNewDataForward, PlotPersistenceSpectrum, &mgr, true}};
+        while (!feed.WaitForRoom(50)) {
+        }
+        feed.Send(nullptr, *spectra[static_cast<std::size_t>(k)], both, 2);
+    }
+    ASSERT_TRUE(feed.WaitForAll(30000));
+    SyncWith(mgr);
+
+    CKScrollingSpgm rows;
+    rows.SetBitmapSize(kPoints, Window().rows);
+    CKPersSpec trace;
+    trace.raster.SetSize(kPoints, p.raster.rows);
+    trace.raster.SetPersistenceType(p.raster.persistenceType);
+    trace.raster.overlay = p.raster.overlay;
+    trace.scaleMin = p.scaleMin;
+    trace.scaleMax = p.scaleMax;
+    for (int k = 0; k < 60; ++k) {
+        const CKCSpectrumArray* s = spectra[static_cast<std::size_t>(k)].get();
+        if (k < 45)
+            rows.AddASpectrumForward(s, Window().scaleMax, Window().scaleMin);
+        else
+            rows.AddASpectrumReverse(s, Window().scaleMax, Window().scaleMin);
+        trace.AddASpectrum(s);
+        // The window takes the first spectrum's span after counting it, and
+        // a new span starts the counts afresh.
+        if (k == 0)
+            trace.Reset();
+    }
+
+    ASSERT_EQ(Window().points, kPoints);
+    EXPECT_EQ(Window().currentRow, rows.currentRow);
+    int lit = 0;
+    for (int r = 0; r < rows.rows; ++r) {
+        const plat::Rgb* want = rows.raster.GetRowPointer(r);
+        const plat::Rgb* got = Window().raster.GetRowPointer(r);
+        for (int i = 0; i < kPoints; ++i) {
+            ASSERT_EQ(got[i], want[i]) << "row " << r << ", column " << i;
+            lit += want[i] != rows.colorMap.colors[0] ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 45 * kPoints / 4) << "the rows show levels across the scale";
+
+    ASSERT_EQ(p.raster.points, kPoints);
+    const std::size_t pixels = static_cast<std::size_t>(kPoints) * p.raster.rows;
+    const plat::Rgb* want = trace.RasterPicture();
+    const plat::Rgb* got = nullptr;
+    ASSERT_TRUE(mgr.Thread().Call([&] { got = p.RasterPicture(); }));
+    int counted = 0;
+    for (std::size_t i = 0; i < pixels; ++i) {
+        ASSERT_EQ(got[i], want[i]) << "pixel " << i;
+        ASSERT_EQ(p.raster.hitCounts[i], trace.raster.hitCounts[i]) << "pixel " << i;
+        counted += trace.raster.hitCounts[i] > 0 ? 1 : 0;
+    }
+    EXPECT_GT(counted, kPoints) << "the traces cover the scale";
+    EXPECT_EQ(p.lowestSeen, trace.lowestSeen);
+    EXPECT_EQ(p.highestSeen, trace.highestSeen);
     EXPECT_TRUE(Reported().empty());
 }
 
