@@ -410,7 +410,8 @@ private:
         }
     }
 
-    // Every thread still answers a request.
+    // Every thread still answers a request; what the input asked of them
+    // is done by then.
     void CheckAnswers()
     {
         std::string stuck;
@@ -428,6 +429,9 @@ private:
                             stuck += std::string(who) + ": " + message + " ";
                     }
                 };
+                // The UI manager first: a save it passes on is then queued at
+                // the settings threads, and written once they have answered.
+                ask("UI manager", [] { gUIMgrThread->WaitUntilServed(); });
                 ask("data manager", [] {
                     bool separate = false;
                     gDataMgrThread->GetParam(separate, static_cast<int>(DataMgrParam::UseSeparateIQFiles), 0);
@@ -444,7 +448,6 @@ private:
                     int count = 0;
                     gSearchResultThread->GetParam(count, SearchResultParamNumResults, SearchResultCarrier);
                 });
-                ask("UI manager", [] { gUIMgrThread->WaitUntilServed(); });
             },
             kCommandLimitMs + kAnswerLimitMs, "the requests after the input");
         if (!stuck.empty())
