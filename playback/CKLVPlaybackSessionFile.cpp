@@ -245,22 +245,32 @@ void CKLVPlaybackSession::ApplyFreqLimits()
 int CKLVPlaybackSession::CheckFreqLimits(double& s, double& centre, double& reference, int absFreq,
                                          bool autoReference, bool showBox)
 {
-    const double lo = freqOrigin - usableBandwidth / 2;
-    const double hi = freqOrigin + usableBandwidth / 2;
     int result = 0;
-    if (s > usableBandwidth || !std::isfinite(s)) {
-        s = usableBandwidth;
-        result = 9;
-    } else if (s < 2.0) {
-        s = 2.0;
-        result = 9;
-    }
-    if (centre + s / 2 > hi) {
-        centre = hi - s / 2;
-        result = 8;
-    } else if (centre - s / 2 < lo || !std::isfinite(centre)) {
-        centre = lo + s / 2;
-        result = 7;
+    // Before any recording there is no band to test the limits against: they
+    // stay as they are (as recalled, say) until a recording's settings test
+    // them. Clamped into a band of 0 Hz they would collapse, and the
+    // narrowest span would then push them out of it again, so that every
+    // save and recall moved them.
+    if (usableBandwidth > 0.0) {
+        const double lo = freqOrigin - usableBandwidth / 2;
+        const double hi = freqOrigin + usableBandwidth / 2;
+        // The narrowest span is 2 Hz, or the whole band when that is
+        // narrower: limits once tested pass the test again unchanged.
+        const double narrowest = std::min(2.0, usableBandwidth);
+        if (s > usableBandwidth || !std::isfinite(s)) {
+            s = usableBandwidth;
+            result = 9;
+        } else if (s < narrowest) {
+            s = narrowest;
+            result = 9;
+        }
+        if (centre + s / 2 > hi) {
+            centre = hi - s / 2;
+            result = 8;
+        } else if (centre - s / 2 < lo || !std::isfinite(centre)) {
+            centre = lo + s / 2;
+            result = 7;
+        }
     }
     if (autoReference && absFreq != 1)
         reference = centre;

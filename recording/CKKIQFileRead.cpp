@@ -31,6 +31,16 @@ void EmptyList(CKKIQMarkerList& list)
 // between the read and its conversion.
 constexpr std::size_t kReadPieceSamples = std::size_t{1} << 18;
 
+// A marker's date and time is a time origin only when it is a moment of the
+// calendar: a file's bytes may say day 0 of the year or hour 25, which would
+// be carried on with every block and shown as a date. Such a marker leaves
+// the origin unknown, as a header without usable markers does.
+bool IsMoment(const CKDateTime& t)
+{
+    return t.date.IsValid() && t.time.hour >= 0 && t.time.hour <= 23 && t.time.minute >= 0 && t.time.minute <= 59 &&
+           t.time.seconds >= 0.0 && t.time.seconds < 60.0;
+}
+
 } // namespace
 
 CKKIQFile::~CKKIQFile()
@@ -88,7 +98,8 @@ void CKKIQFile::GetFileInfo(const char* fileName, CKFileInfo* info)
                 throw new CKError("Error reading markers from kiq file.");
             CKKIQMarker marker;
             marker.Set(record);
-            timeOrigin = marker.GetDateTime();
+            if (const CKDateTime moment = marker.GetDateTime(); IsMoment(moment))
+                timeOrigin = moment;
         }
         int64_t points = PointsInFile(file, header.headerLength);
 

@@ -55,14 +55,16 @@ void StartPlayback(int kind)
     Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, kind, 0));
 }
 
-// A recall is over once the user-interface manager has passed it to the
-// settings threads, the data manager has selected the recalled input and told
-// the sessions of it, and each of them has served both. The command behind it
-// has to find it over: a Search:Start sent right behind it would otherwise
-// reach the search session first and be ended by the recall and its new-input
-// reset. The remote manager is not waited for: its recall only decides about
+// A settings broadcast is over once the user-interface manager has passed it
+// to the settings threads (for a recall: the data manager first, which selects
+// the recalled input and tells the sessions of it) and each of them has served
+// it. The command behind it has to find it over: a Search:Start sent right
+// behind a recall would otherwise reach the search session first and be ended
+// by the recall and its new-input reset, and a recall of the file a save has
+// just emptied would find it without the lines the threads had yet to append.
+// The remote manager is not waited for: its settings only decide about
 // connections, and it owns the thread that runs this.
-void WaitForRecall()
+void WaitForSettingsThreads(const char* trail)
 {
     try {
         Receiver(gUIMgrThread).WaitUntilServed();
@@ -73,8 +75,8 @@ void WaitForRecall()
             if (worker)
                 worker->WaitUntilServed();
     } catch (CKError* e) {
-        // The recall itself goes on; only the wait for it was cut short.
-        e->AddFunctionName("CKLVRemoteCommands::WaitForRecall");
+        // The broadcast itself goes on; only the wait for it was cut short.
+        e->AddFunctionName(trail);
         throw;
     }
 }
@@ -157,7 +159,7 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
         const std::string name = FileToOpen(command.fileName).string();
         CKAppState::SetFileName(name.c_str());
         PostSettings(MsgRecallSettings, name);
-        WaitForRecall();
+        WaitForSettingsThreads("CKLVRemoteCommands::WaitForRecall");
         return {};
     }
     case RemoteAction::SystemSaveFile: {
@@ -174,6 +176,7 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
             CKAppState::ResetContents();
         }
         PostSettings(MsgSaveSettings, name);
+        WaitForSettingsThreads("CKLVRemoteCommands::WaitForSave");
         return {};
     }
     case RemoteAction::SearchStart:

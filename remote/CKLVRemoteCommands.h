@@ -15,6 +15,10 @@
 // column layout first: without one chosen in the Input dialog, the recording
 // cannot be read, and the command fails with kTextLayoutText.
 //
+// System:Recall file and System:Save file return once every settings thread
+// has served the broadcast, so that the next command finds the settings
+// recalled or the file written.
+//
 // Every file name is checked as it will be opened (FileToOpen): no control
 // character, and for System:Save file the ".config" extension.
 //

@@ -81,12 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                 LV_FUZZ_CHECK(Close(block.data[k].re, single.data[k]));
         }
 
-        // The time origin is the one the I file's information gives.
+        // The time origin is the one the I file's information gives: none,
+        // or a moment of the calendar.
         CKDateTime origin;
         CKFileInfo info;
         if (lvfuzz::Attempt([&] { origin = pair.FileTimeOrigin(iName); }) &&
-            lvfuzz::Attempt([&] { CKKIQFile::GetFileInfo(iName.c_str(), &info); }))
+            lvfuzz::Attempt([&] { CKKIQFile::GetFileInfo(iName.c_str(), &info); })) {
             LV_FUZZ_CHECK(origin.Format() == info.timeOrigin.Format());
+            LV_FUZZ_CHECK(origin.IsZero() || (origin.date.IsValid() && origin.time.hour >= 0 &&
+                                              origin.time.hour <= 23 && origin.time.minute >= 0 &&
+                                              origin.time.minute <= 59 && origin.time.seconds >= 0.0 &&
+                                              origin.time.seconds < 60.0));
+        }
     }
     // A new input closes the pair; the next read opens both again.
     pair.Close();

@@ -26,12 +26,9 @@ std::string ReadWhole(const std::string& name)
     return text.str();
 }
 
-// With `roundTrip` false only the recall and a save are run: the playback
-// session does not recall every value it saves as it was (its start
-// frequency saved as 0 comes back as -2), which is reported, not yet mended.
 template <typename Engine>
 void RecallSaveRecall(Engine& engine, const std::string& file, const std::string& once,
-                      const std::string& twice, bool roundTrip = true)
+                      const std::string& twice)
 {
     {
         CKAppState::ScopedFile target(file);
@@ -44,8 +41,6 @@ void RecallSaveRecall(Engine& engine, const std::string& file, const std::string
         if (!lvfuzz::Attempt([&] { engine.SaveSettings(); }))
             return;
     }
-    if (!roundTrip)
-        return;
     {
         CKAppState::ScopedFile source(once);
         LV_FUZZ_CHECK(lvfuzz::Attempt([&] { engine.RecallSettings(); }));
@@ -72,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     }
     {
         CKLVPlaybackSession playback;
-        RecallSaveRecall(playback, file, once, twice, false);
+        RecallSaveRecall(playback, file, once, twice);
     }
     {
         CKLVSearchSession search;

@@ -413,6 +413,40 @@ TEST_F(FileSettingsTest, FrequencyLimitsAndZoom)
     EXPECT_DOUBLE_EQ(s.stopFreq, 100.5e6);
 }
 
+// A recording whose whole band is narrower than the narrowest span (2 Hz):
+// limits that passed the check pass it again unchanged, whatever they were.
+TEST_F(FileSettingsTest, ABandNarrowerThanTheNarrowestSpanKeepsWhatItGave)
+{
+    // 1,000 samples at 1 Hz around 1 kHz: the band is 999.5 Hz to 1000.5 Hz.
+    data.info = MakeInfo(1000, 1.0, 1000.0, 1.0);
+    StartAll(false);
+    CKLVPlaybackSession s;
+    s.ResetForNewFile(false);
+    ASSERT_EQ(s.usableBandwidth, 1.0);
+
+    struct NarrowCase {
+        double span, centre;
+        int result;
+        double spanAfter, centreAfter;
+    };
+    const NarrowCase cases[] = {
+        {0.5, 1000.0, 9, 1.0, 1000.0},    // too narrow: the whole band
+        {0.0, 1000.2, 8, 1.0, 1000.0},    // too narrow and past the top
+        {5.0, 1000.0, 9, 1.0, 1000.0},    // too wide: the whole band
+        {1.0, 1000.0, 0, 1.0, 1000.0},    // the whole band already
+    };
+    for (const NarrowCase& c : cases) {
+        double span = c.span, centre = c.centre, reference = 0.0;
+        EXPECT_EQ(s.CheckFreqLimits(span, centre, reference, 1, false, false), c.result) << c.span << " " << c.centre;
+        EXPECT_DOUBLE_EQ(span, c.spanAfter) << c.span << " " << c.centre;
+        EXPECT_DOUBLE_EQ(centre, c.centreAfter) << c.span << " " << c.centre;
+        // Checked again: nothing to change.
+        EXPECT_EQ(s.CheckFreqLimits(span, centre, reference, 1, false, false), 0) << c.span << " " << c.centre;
+        EXPECT_DOUBLE_EQ(span, c.spanAfter);
+        EXPECT_DOUBLE_EQ(centre, c.centreAfter);
+    }
+}
+
 // ---- settings files ----
 
 class PlaybackSettingsTest : public lvtest::ShellTest {
@@ -475,6 +509,55 @@ TEST_F(PlaybackSettingsTest, SaveWritesTheKeysInOrderAndRecallReadsThemBack)
     EXPECT_EQ(r.saveDirectoryName, "/data/spectrograms");
     EXPECT_TRUE(CKDateTime::IsEqual(r.timeOrigin, s.timeOrigin, 1e-6));
     EXPECT_TRUE(r.settingsChanged) << "a new number of frequency points restarts";
+}
+
+// Frequency limits saved before any recording was opened (the startup
+// settings of a program started without one, for instance) come back from a
+// recall as they were saved, and saving them again writes the same file.
+TEST_F(PlaybackSettingsTest, FrequencyLimitsSurviveSaveAndRecallBeforeAnyRecording)
+{
+    struct LimitCase {
+        double start, stop, reference;
+        bool autoReference;
+    };
+    const LimitCase cases[] = {
+        {0.0, 0.0, 0.0, false},
+        {-75e6, 75e6, 0.0, false},        // the session's defaults
+        {99e6, 101e6, 100e6, false},
+        {2.4e9, 2.5e9, 2.45e9, true},     // the reference follows the centre
+        {-2.0, 0.0, -1.0, false},
+    };
+    const std::string once = dir.File("once.config");
+    const std::string twice = dir.File("twice.config");
+    for (const LimitCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + std::to_string(c.stop));
+        CKLVPlaybackSession saved;
+        saved.autoFreqLimits = false;
+        saved.startFreq = c.start;
+        saved.stopFreq = c.stop;
+        saved.referenceFreq = c.reference;
+        saved.autoReferenceFreq = c.autoReference;
+        saved.absoluteFreq = 0;
+        {
+            CKAppState::ScopedFile target(once);
+            CKAppState::ResetContents();
+            saved.SaveSettings();
+        }
+        CKLVPlaybackSession recalled;
+        {
+            CKAppState::ScopedFile source(once);
+            recalled.RecallSettings();
+        }
+        EXPECT_EQ(recalled.startFreq, c.start);
+        EXPECT_EQ(recalled.stopFreq, c.stop);
+        EXPECT_EQ(recalled.referenceFreq, c.reference);
+        {
+            CKAppState::ScopedFile target(twice);
+            CKAppState::ResetContents();
+            recalled.SaveSettings();
+        }
+        EXPECT_TRUE(lvtest::ReadWholeFile(twice) == lvtest::ReadWholeFile(once)) << "saved again differently";
+    }
 }
 
 TEST_F(PlaybackSettingsTest, RecallTakesWhatItFindsAsItIs)

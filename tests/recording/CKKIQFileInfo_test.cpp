@@ -1,6 +1,7 @@
 // File information and markers of kiq files made by the fixture script.
 
 #include "recording/CKKIQFile.h"
+#include "recording/CKKIQPairReader.h"
 
 #include "RecordingFixtures.h"
 #include "common/ExpectError.h"
@@ -99,6 +100,77 @@ TEST(CKKIQFileInfoTest, TimeOriginFromTheFirstUsableMarker)
     EXPECT_EQ(info.markerCount, 1);
     EXPECT_TRUE(info.timeOrigin.IsZero());
     EXPECT_TRUE(InfoOf("complete.kiq").timeOrigin.IsZero());
+}
+
+// The first marker's moment is the time origin only when it is a moment of
+// the calendar; fields out of range (a file's bytes may say anything) leave
+// the origin unknown, as a header without usable markers does. The pair
+// reader gives the same origin.
+TEST(CKKIQFileInfoTest, AMarkerMomentOutsideTheCalendarLeavesTheTimeOriginUnknown)
+{
+    struct MomentCase {
+        const char* what;
+        int16_t yearSince2000, dayOfYear, hour, minute, second, millisecond, microsecond, nanosecond;
+        // The origin kept (day, month, year, seconds), or 0 for none.
+        int day, month, year;
+        double seconds;
+    };
+    const MomentCase cases[] = {
+        {"5 March 2011, 09:04:07.2501255", 11, 64, 9, 4, 7, 250, 125, 500, 5, 3, 2011, 7.2501255},
+        {"the last instant of a leap year", 24, 366, 23, 59, 59, 999, 999, 999, 31, 12, 2024, 59.999999999},
+        {"day 0 of the year", 20, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0.0},
+        {"a negative day of the year", 20, -5, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0.0},
+        {"year 0", -2000, 10, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0.0},
+        {"hour 24", 20, 10, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0.0},
+        {"a negative hour", 20, 10, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0.0},
+        {"minute 60", 20, 10, 12, 60, 0, 0, 0, 0, 0, 0, 0, 0.0},
+        {"second 60", 20, 10, 12, 0, 60, 0, 0, 0, 0, 0, 0, 0.0},
+        {"a second past 60 by its milliseconds", 20, 10, 12, 0, 59, 1000, 0, 0, 0, 0, 0, 0.0},
+        {"a negative time of the minute", 20, 10, 12, 0, 0, -1, 0, 0, 0, 0, 0, 0.0},
+    };
+    lvtest::TempFolder dir;
+    const std::string name = dir.File("moment_I.kiq");
+    for (const MomentCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float samples[4] = {0.1f, 0.2f, 0.3f, 0.4f};
+        {
+            CKKIQFile writer;
+            writer.Set(4, samples, 1e6, 0.0);
+            writer.WriteToFile(name.c_str());
+        }
+        std::string bytes = lvtest::ReadWholeFile(name);
+        ASSERT_GT(bytes.size(), static_cast<std::size_t>(CKKIQFile::kMarkerAreaStart + 26));
+        const std::string count = "Marker Cnt = 0001";
+        bytes.replace(CKKIQFile::kFieldMarkerCount, count.size(), count);
+        const int16_t fields[] = {0, 0, 0, 0, 0, c.yearSince2000, c.dayOfYear, c.hour, c.minute, c.second,
+                                  c.millisecond, c.microsecond, c.nanosecond};
+        for (std::size_t k = 0; k < 13; ++k) {
+            const auto v = static_cast<uint16_t>(fields[k]);
+            bytes[CKKIQFile::kMarkerAreaStart + 2 * k] = static_cast<char>(v & 0xff);
+            bytes[CKKIQFile::kMarkerAreaStart + 2 * k + 1] = static_cast<char>(v >> 8);
+        }
+        lvtest::WriteWholeFile(name, bytes);
+
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(name.c_str(), &info);
+        EXPECT_EQ(info.markerCount, 1);
+        CKKIQPairReader pair;
+        const CKDateTime fromPair = pair.FileTimeOrigin(name);
+        if (c.year != 0) {
+            EXPECT_EQ(info.timeOrigin.date.day, c.day);
+            EXPECT_EQ(info.timeOrigin.date.month, c.month);
+            EXPECT_EQ(info.timeOrigin.date.year, c.year);
+            EXPECT_EQ(info.timeOrigin.time.hour, c.hour);
+            EXPECT_EQ(info.timeOrigin.time.minute, c.minute);
+            EXPECT_NEAR(info.timeOrigin.time.seconds, c.seconds, 1e-9);
+        } else {
+            EXPECT_TRUE(info.timeOrigin.IsZero()) << info.timeOrigin.Format();
+            EXPECT_EQ(info.timeOrigin.time.hour, 0);
+            EXPECT_EQ(info.timeOrigin.time.minute, 0);
+            EXPECT_EQ(info.timeOrigin.time.seconds, 0.0);
+        }
+        EXPECT_EQ(fromPair.Format(), info.timeOrigin.Format());
+    }
 }
 
 TEST(CKKIQFileInfoTest, AboveTwoGigabytes)

@@ -10,6 +10,7 @@
 #include "remote/CKLVRemoteTCPThread.h"
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 #include <utility>
 
@@ -380,6 +381,43 @@ TEST_F(ServerTest, SettingsFilesTravelWithTheirCommands)
     EXPECT_TRUE(WaitForLog("Error: Error parsing remote command: \"SYSTEM:SAVE FILE = "));
     EXPECT_NE(ErrorLog().find("NOTES.TXT\\x00.CONFIG;\"\n"), std::string::npos) << ErrorLog();
     EXPECT_EQ(CKAppState::GetFileName(), dir.File("other.config"));
+}
+
+TEST_F(ServerTest, ACommandRightBehindASaveFindsTheSettingsWritten)
+{
+    // As in the program: the user-interface manager passes the save on to
+    // the settings threads, which append their lines when they serve it; the
+    // playback stand-in here takes its time. A recall of the same file, or a
+    // client reading it, right behind the save must find every line there.
+    const std::string file = dir.File("saved.config");
+    rtest::FakeWorker slowPlayback("FakePlayback");
+    slowPlayback.echo = [](const std::string& line) {
+        if (line.rfind("save ", 0) != 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::ofstream(line.substr(5), std::ios::app) << "Playback:RBW = 1000\n";
+    };
+    ASSERT_TRUE(slowPlayback.StartThread());
+    rtest::FakeWorker passOn("FakeUIMgr");
+    passOn.echo = [](const std::string& line) {
+        if (line.rfind("save ", 0) == 0)
+            CKSettingsMessage::Post(gPlaybackSessionThread, MsgSaveSettings, line.substr(5));
+    };
+    ASSERT_TRUE(passOn.StartThread());
+    gPlaybackSessionThread = &slowPlayback;
+    gUIMgrThread = &passOn;
+
+    Client c;
+    Greeted(c);
+    c.Send("System:Save file = " + file + ";");
+    Settle(c);
+    EXPECT_EQ(lvtest::ReadWholeFile(file), "Playback:RBW = 1000\n");
+    EXPECT_EQ(ErrorLog(), "");
+
+    gUIMgrThread = &uiMgr;
+    gPlaybackSessionThread = &playback;
+    passOn.StopThread();
+    slowPlayback.StopThread();
 }
 
 TEST_F(ServerTest, ASearchStartsOnlyWithAnInputSelected)
