@@ -386,10 +386,11 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
         }
     }
 
-    if (startupRecallDone || !std::all_of(std::begin(ready), std::end(ready), [](bool r) { return r; }))
+    if (startupRecallBegun || !std::all_of(std::begin(ready), std::end(ready), [](bool r) { return r; }))
         return;
-    startupRecallDone = true;
+    startupRecallBegun = true;
     if (gSaveFactorySettings.load()) {
+        startupRecallDone = true;
         SaveFactorySettingsAndExit();
         return;
     }
@@ -397,6 +398,10 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
     // Plots lays them; a startup file that places them puts them back where
     // they were saved.
     SizePlotWindows();
+    // Not before: the layout waits for the spectrogram manager while serving
+    // requests, and what runs then must not take the recall, or its box, for
+    // shown.
+    startupRecallDone = true;
     RecallStartupSettings(true);
 }
 

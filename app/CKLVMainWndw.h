@@ -49,6 +49,8 @@ public:
     // thread get the status bar; once the nine awaited workers have reported, the startup settings
     // are recalled, once. The remote manager's notice changes nothing.
     void OnThreadReady(CKUIThread* worker);
+    // True from the moment the startup recall runs: its broadcast is sent,
+    // or its missing-file box is being shown.
     bool IsStartupRecallDone() const { return startupRecallDone; }
 
     // Before start-up: instead of the startup recall, the settings of this
@@ -146,6 +148,9 @@ private:
     // Ready flags of the nine awaited workers, in the order of
     // the worker pointers they match.
     bool ready[9] = {};
+    // Begun guards against a second recall; done is set as the recall itself
+    // runs (its missing-file box included), after the start layout.
+    bool startupRecallBegun = false;
     bool startupRecallDone = false;
     bool shutDownBegun = false;
     CKLVAboutDlg* aboutDlg = nullptr;

@@ -624,6 +624,34 @@ TEST(CKLVMainWndwReady, WithAStartupFileTheRecallIsBroadcast)
     EXPECT_EQ(rig.prompter.CallCount(), 0u);
 }
 
+TEST(CKLVMainWndwReady, TheRecallCountsAsDoneOnlyOnceItHasRun)
+{
+    // The start layout asks the spectrogram manager whether a plot exists,
+    // and the GUI thread serves requests while it waits for the answer. What
+    // such a request sees must not claim a startup recall whose box has not
+    // come yet: a remote client let in at that moment would send the box to
+    // the error log.
+    SettingsFilesLock files;
+    Rig rig({});
+    std::vector<std::string> names = AwaitedNames();
+    names.erase(std::find(names.begin(), names.end(), "UIMgr"));
+    for (const std::string& name : names)
+        rig.main->OnThreadReady(Worker(rig, name));
+    plat::Gui::ProcessPending();
+    ASSERT_FALSE(rig.main->IsStartupRecallDone());
+
+    std::optional<std::pair<bool, int>> seen;
+    ASSERT_TRUE(plat::Gui::Post([&] {
+        seen.emplace(rig.main->IsStartupRecallDone(), CountBoxes(rig.prompter, kStartupMissing));
+    }));
+    rig.main->OnThreadReady(Worker(rig, "UIMgr"));
+    ASSERT_TRUE(seen.has_value()) << "served while the layout waited";
+    EXPECT_EQ(seen->second, 0) << "the box comes with the recall";
+    EXPECT_FALSE(seen->first) << "not done before its box";
+    EXPECT_TRUE(rig.main->IsStartupRecallDone());
+    EXPECT_EQ(CountBoxes(rig.prompter, kStartupMissing), 1);
+}
+
 TEST(CKLVMainWndwReady, AFailedExportHandOverIsReportedAndTheRecallStillRuns)
 {
     SettingsFilesLock files;
