@@ -676,7 +676,15 @@ void CKLVSearchSession::ReadAhead()
             return;
     }
     const CKExportReadAhead::Block block{next, static_cast<int32_t>(count)};
-    readAhead->Want(&block, 1);
+    try {
+        readAhead->Want(&block, 1);
+    } catch (CKError* e) {
+        // A data manager that does not take the read now: this block is
+        // searched all the same, and the read step asks again itself (and
+        // reports what then fails).
+        delete e;
+        readAhead->Cancel();
+    }
 }
 
 void CKLVSearchSession::StepSearchBlock(uint32_t step)

@@ -329,6 +329,30 @@ TEST_F(SearchSessionTest, TheNextBlockIsReadWhileTheCurrentOneIsSearched)
     EXPECT_TRUE(Reported().empty());
 }
 
+TEST_F(SearchSessionTest, ADataManagerThatStopsServingEndsTheSearchAtTheNextReadAfterTheBlockIsSearched)
+{
+    // The data manager quits after the first block has been read: the read
+    // ahead is refused, the block is searched and its match delivered, and
+    // the next read ends the search with the data manager's refusal.
+    constexpr int64_t n = 500500 + 300;
+    WaveformCase c = PlantReference(n, {100000, 500250});
+    FakeDataMgr data(c.recording, 1e6);
+    data.waveform = c.reference;
+    data.waveformRate = 1e6;
+    Session s;
+    Set(s, P::WaveformOn, true);
+    s.Start();
+    while (s.GetStatus() != Session::kStatusWaveformBlock)
+        ASSERT_TRUE(s.Execute());
+    data.StopThread();
+    std::string error;
+    const std::vector<uint32_t> trace = RunSteps(s, &error);
+    EXPECT_EQ(Compact(trace), "03000004 03000007 03000008 [03000002 05000000]");
+    EXPECT_EQ(error, CKThreadQueue::kNotServingText);
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 2", "24 2 1", "NewResults 2 + 1"}));
+    EXPECT_TRUE(s.IsDone());
+}
+
 TEST_F(SearchSessionTest, ResultsReachTheResultThreadInOrderWithoutTheSessionWaitingForIt)
 {
     // The result thread is held for the whole search: the session runs to
