@@ -157,8 +157,10 @@ private:
 // are, where they are, until SetReferences or Clear is called again.
 //
 // Errors are heap CKErrors with the texts of CKCorrelate::Compute, and
-// "CKCorrelateBank::<method>" on the call stack; a failed Compute leaves no
-// lags in any of its correlators.
+// "CKCorrelateBank::<method>" on the call stack. A failure of the shared
+// transforms leaves no lags in any of the correlators; where each reference
+// goes its own way, the correlator that failed has none and those before it
+// keep theirs.
 class CKCorrelateBank {
 public:
     CKCorrelateBank() = default;
