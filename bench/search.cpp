@@ -11,6 +11,19 @@
 // long as the reference but at least 2^20 samples, single normalisation.
 // "Msamples/s" counts input samples per second.
 //
+// GsmMinute: one minute of a GSM-like recording at 4 MS/s (a burst every
+// 577 microseconds, each with one of the eight training sequences in noise)
+// through the GSM search block by block, as the search session cuts it
+// (reads of 101 x 384 points overlapping by 384), next to an FFTW
+// overlap-save that correlates each block with the same eight 384-sample
+// training sequences (FftwOverlapSave: each reference transformed and the
+// block transformed again for each of them, the coefficients only). The two
+// take turns over the whole minute in each of kGsmRounds rounds; the counters
+// give seconds per minute of recording (the least and the median of the
+// rounds) and the ratio FFTW time / search time (>= 1: the search is as fast
+// as the bare correlation), least and median. It runs once, not repeated by
+// the library; it takes a few minutes.
+//
 // Correlate/<reference>/<block> is the correlation alone (CKCorrelate::Compute
 // over every lag at which the reference lies inside the block: coefficients,
 // magnitudes and peak), Fftw/<reference>/<block> the FFTW overlap-save of the
@@ -23,6 +36,7 @@
 
 #include "BenchSignals.h"
 #include "FftwOverlapSave.h"
+#include "GsmSignals.h"
 #include "dsp/CKCorrelate.h"
 #include "search/CKLTEInfo.h"
 #include "search/CKStandardSearch.h"
@@ -30,6 +44,11 @@
 #include "signal/CKCArray.h"
 #include "vector/vlCore.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -133,8 +152,93 @@ void CorrelationShapes(benchmark::internal::Benchmark* b)
         {1000000, 4000000});
 }
 
+constexpr double kGsmRate = 4e6;
+constexpr int kGsmRounds = 5;
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+}
+
+void GsmMinute(benchmark::State& state)
+{
+    const std::vector<std::vector<CKComplex>> refs = benchsignals::GsmTrainingSequencesAt(kGsmRate);
+    const int refLen = static_cast<int>(refs[0].size());
+    // The session's blocks: n = 9.6e-5 s at the rate, reads of 101 n from n
+    // before the first point not read.
+    const int overlap = static_cast<int>(std::lround(9.6e-5 * kGsmRate));
+    const int read = 101 * overlap;
+    const std::vector<CKComplex> second = benchsignals::GsmSecond(kGsmRate, read);
+    const int64_t total = static_cast<int64_t>(60.0 * kGsmRate);
+    const int64_t period = static_cast<int64_t>(kGsmRate);
+
+    CKStandardSearch search;
+    search.standards = StandardGSM;
+    search.confidenceLimit = 90.0f;
+    FftwOverlapSave ols(refLen);
+    std::vector<CF32> dst(static_cast<std::size_t>(read));
+
+    auto eachBlock = [&](const std::function<void(const CKComplex*, int, double)>& body) {
+        int64_t current = 0;
+        while (current < total) {
+            const int64_t start = std::max<int64_t>(current - overlap, 0);
+            const int count = static_cast<int>(std::min<int64_t>(read, total - start));
+            if (count < overlap)
+                break;
+            body(second.data() + start % period, count, static_cast<double>(start) / kGsmRate);
+            current = start + count;
+        }
+    };
+    int64_t found = 0;
+    auto runSearch = [&] {
+        eachBlock([&](const CKComplex* x, int n, double t0) {
+            const CKCArrayTD block(n, x, kGsmRate, t0);
+            search.SetInput(&block);
+            search.Search();
+            found += search.results ? search.results->GetCount() : 0;
+        });
+    };
+    auto runFftw = [&] {
+        eachBlock([&](const CKComplex* x, int n, double) {
+            const int lags = n - refLen + 1;
+            for (const auto& r : refs)
+                ols.Run(reinterpret_cast<const CF32*>(r.data()), reinterpret_cast<const CF32*>(x), n, dst.data(),
+                        lags);
+            benchmark::DoNotOptimize(dst.data());
+        });
+    };
+    auto seconds = [](const std::function<void()>& f) {
+        const auto t0 = std::chrono::steady_clock::now();
+        f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    runSearch(); // the references and plans are made once, as in a search
+    for (auto _ : state) {
+        std::vector<double> ours, fftw, ratio;
+        for (int round = 0; round < kGsmRounds; ++round) {
+            found = 0;
+            ours.push_back(seconds(runSearch));
+            fftw.push_back(seconds(runFftw));
+            ratio.push_back(fftw.back() / ours.back());
+            std::printf("GsmMinute round %d: search %.2f s, FFTW %.2f s per minute of 4 MS/s, ratio %.2f\n", round + 1,
+                        ours.back(), fftw.back(), ratio.back());
+        }
+        state.counters["search_s_per_min_min"] = *std::min_element(ours.begin(), ours.end());
+        state.counters["search_s_per_min_median"] = Median(ours);
+        state.counters["fftw_s_per_min_min"] = *std::min_element(fftw.begin(), fftw.end());
+        state.counters["fftw_s_per_min_median"] = Median(fftw);
+        state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
+        state.counters["ratio_median"] = Median(ratio);
+        state.counters["results_per_min"] = static_cast<double>(found);
+        state.counters["level"] = gLevel;
+    }
+}
+
 } // namespace
 
+BENCHMARK(GsmMinute)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Standard)
     ->ArgsProduct({{1, 2, 4, 8, 15}, {1, 9}})
     ->ArgNames({"bits", "carriers"})

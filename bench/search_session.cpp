@@ -17,7 +17,14 @@
 //   Standard: all four standards at 100 MHz (reads of 101 x 9,600 points),
 //            one carrier;
 //   Waveform: a 16,760-sample reference at the recording's rate: 1001 of
-//            them, 16,776,760 points, the most one read may take.
+//            them, 16,776,760 points, the most one read may take;
+//   GsmMinute: one minute of a GSM-like recording at 4 MS/s (a training
+//            sequence every 577 microseconds, the eight in turn) searched
+//            for GSM: 6,250 reads of 38,784 points, where the read of the
+//            next block and the hand-off of each block's results to the
+//            result thread matter most.
+// Counter search_s is the whole search's time, all steps from the start to
+// idle (for GsmMinute: seconds per minute of 4 MS/s recording).
 // Counters: worst_step_ms (any step), worst_search_ms (the step that searches
 // a block), worst_read_ms (the read step, the stand-in's filling included),
 // steps, peak_MB (the process's peak resident memory during the search, its
@@ -26,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "GsmSignals.h"
 #include "framework/CKGetSetData.h"
 #include "framework/CKUIThread.h"
 #include "recording/CKFileInfo.h"
@@ -34,6 +42,7 @@
 #include "search/CKLVSearchResultThread.h"
 #include "search/CKLVSearchSession.h"
 #include "search/CKStandardSearch.h"
+#include "search/CKStandardType.h"
 #include "vector/vlCore.h"
 
 #include <algorithm>
@@ -164,6 +173,7 @@ void RunSearch(benchmark::State& state, int64_t n, double rate, const std::funct
         ResetPeak();
         double worst = 0.0, worstSearch = 0.0, worstRead = 0.0;
         int steps = 0;
+        const auto start = std::chrono::steady_clock::now();
         session.Start();
         while (true) {
             const uint32_t step = session.GetStatus();
@@ -179,6 +189,8 @@ void RunSearch(benchmark::State& state, int64_t n, double rate, const std::funct
             if (!more)
                 break;
         }
+        state.counters["search_s"] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.counters["worst_step_ms"] = worst;
         state.counters["worst_search_ms"] = worstSearch;
         state.counters["worst_read_ms"] = worstRead;
@@ -250,9 +262,21 @@ void Waveform(benchmark::State& state)
               [](CKLVSearchSession& s) { SetBool(s, SearchParam::WaveformOn, true); });
 }
 
+void GsmMinute(benchmark::State& state)
+{
+    constexpr double rate = 4e6;
+    auto second = std::make_shared<const std::vector<CKComplex>>(benchsignals::GsmSecond(rate, 0));
+    auto signal = [second](int64_t i) { return (*second)[static_cast<std::size_t>(i % 4000000)]; };
+    RunSearch(state, static_cast<int64_t>(60 * rate), rate, signal, 0, [](CKLVSearchSession& s) {
+        SetBool(s, SearchParam::StandardOn, true);
+        Set(s, SearchParam::StandardType, [](CKGetSetData& r) { r.intValue = StandardGSM; });
+    });
+}
+
 BENCHMARK(Carrier)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Pulse)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Standard)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(Waveform)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(GsmMinute)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 using cksignal::AllocBuffer;
 using cksignal::FreeBuffer;
@@ -133,6 +134,25 @@ void CKCorrelate::FindPeak()
     float largest = 0.0f;
     peakIndex = ArgMax(magnitudes, 0, numLags, &largest);
     peakValue = coefficients[peakIndex];
+}
+
+void CKCorrelate::StartLags(int lags, int R)
+{
+    // The arrays of an earlier call are kept when they are large enough:
+    // a search correlates block after block of the same size, and fresh
+    // memory costs more than the correlation's own work.
+    state = 1;
+    numLags = 0;
+    peakIndex = 0;
+    peakValue = CKComplex();
+    if (lags > lagCapacity_) {
+        ReleaseArrays();
+        coefficients = AllocBuffer<CKComplex>(static_cast<std::size_t>(lags));
+        magnitudes = AllocBuffer<float>(static_cast<std::size_t>(lags));
+        lagCapacity_ = lags;
+    }
+    numLags = lags;
+    refLen = R;
 }
 
 bool CKCorrelate::UseOverlapSave(int R, int X, int lags)
@@ -266,21 +286,8 @@ void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComple
         if (lags < 1 || lags > X - R + 1)
             throw new CKError("Invalid number of correlation points to compute.");
 
-        // The arrays of an earlier call are kept when they are large enough:
-        // a search correlates block after block of the same size, and fresh
-        // memory costs more than the correlation's own work.
-        numLags = 0;
-        peakIndex = 0;
-        peakValue = CKComplex();
         try {
-            if (lags > lagCapacity_) {
-                ReleaseArrays();
-                coefficients = AllocBuffer<CKComplex>(static_cast<std::size_t>(lags));
-                magnitudes = AllocBuffer<float>(static_cast<std::size_t>(lags));
-                lagCapacity_ = lags;
-            }
-            numLags = lags;
-            refLen = R;
+            StartLags(lags, R);
             if (UseOverlapSave(R, X, lags)) {
                 OverlapSave(r, R, x, lags);
             } else {
@@ -335,30 +342,65 @@ void CKCorrelate::FindLocalMaxs(float threshold)
         // holds, in lag order, the lags that can still become the maximum
         // (their values never increase from front to back, equal values in
         // order, so the front is the first largest).
-        const int windowRoom = (refLen < numLags ? refLen : numLags) + 2;
-        int* window = windowLags_.Room(static_cast<std::size_t>(windowRoom));
-        int front = 0, size = 0; // a ring of windowRoom lags
-        auto at = [&](int k) -> int& { return window[(front + k) % windowRoom]; };
         // Candidates are more than `half` lags apart.
         const int candidateRoom = (lastCandidate + 1) / (half + 1) + 1;
         int* lags = candidateLags_.Room(static_cast<std::size_t>(candidateRoom));
         int candidates = 0;
-        int pushed = -1; // last lag taken into the window
-        for (int i = 0; i <= lastCandidate; ++i) {
+        // A lag below the threshold is never a candidate. When few lags reach
+        // it (a search's limit lies far above the noise), each of them is
+        // compared with its window directly; when that grows to more work
+        // than sliding the window over every lag, or meets a magnitude that
+        // is not a number (where only the slide's own comparisons say what it
+        // finds), the window slides instead. Both find the same candidates.
+        const long long budget = 4LL * numLags;
+        long long work = 0;
+        bool direct = true;
+        for (int i = 0; i <= lastCandidate && direct; ++i) {
+            if (!(m[i] >= threshold))
+                continue;
+            const int left = i - half > 0 ? i - half : 0;
             const int right = i + half < numLags - 1 ? i + half : numLags - 1;
-            while (pushed < right) {
-                ++pushed;
-                while (size > 0 && m[at(size - 1)] < m[pushed])
-                    --size;
-                at(size) = pushed;
-                ++size;
+            work += right - left + 1;
+            if (work > budget) {
+                direct = false;
+                break;
             }
-            while (at(0) < i - half) {
-                front = (front + 1) % windowRoom;
-                --size;
+            bool first = true;
+            for (int j = left; j <= right; ++j) {
+                const float v = m[j];
+                if (v != v) {
+                    direct = false;
+                    break;
+                }
+                if (j < i ? !(v < m[i]) : (j > i && v > m[i]))
+                    first = false;
             }
-            if (at(0) == i && m[i] >= threshold)
+            if (direct && first)
                 lags[candidates++] = i;
+        }
+        if (!direct) {
+            candidates = 0;
+            const int windowRoom = (refLen < numLags ? refLen : numLags) + 2;
+            int* window = windowLags_.Room(static_cast<std::size_t>(windowRoom));
+            int front = 0, size = 0; // a ring of windowRoom lags
+            auto at = [&](int k) -> int& { return window[(front + k) % windowRoom]; };
+            int pushed = -1; // last lag taken into the window
+            for (int i = 0; i <= lastCandidate; ++i) {
+                const int right = i + half < numLags - 1 ? i + half : numLags - 1;
+                while (pushed < right) {
+                    ++pushed;
+                    while (size > 0 && m[at(size - 1)] < m[pushed])
+                        --size;
+                    at(size) = pushed;
+                    ++size;
+                }
+                while (at(0) < i - half) {
+                    front = (front + 1) % windowRoom;
+                    --size;
+                }
+                if (at(0) == i && m[i] >= threshold)
+                    lags[candidates++] = i;
+            }
         }
         if (candidates == 0)
             return;
@@ -453,4 +495,144 @@ float CKCorrelate::ComputeEnergy(const CKComplex* x, int n)
     if (vlAutoCorrelate_CF32(AsCF32(x), n, &lag0, 1) != VL_OK)
         throw new CKError("Error computing auto correlation.");
     return lag0.re;
+}
+
+// ---------------------------------------------------------- CKCorrelateBank
+
+CKCorrelateBank::~CKCorrelateBank()
+{
+    FreeBuffer(spectra_);
+    FreeBuffer(blockSpectrum_);
+    FreeBuffer(product_);
+}
+
+void CKCorrelateBank::Clear()
+{
+    references_.clear();
+    length_ = 0;
+    spectraOrder_ = 0;
+}
+
+void CKCorrelateBank::SetReferences(int count, const CKComplex* const* references, int length)
+{
+    try {
+        Clear();
+        if (!references)
+            throw new CKError("Null pointer to input array.");
+        if (count < 1 || length < 1)
+            throw new CKError("Invalid number of input points for an array.");
+        for (int k = 0; k < count; ++k)
+            if (!references[k])
+                throw new CKError("Null pointer to input array.");
+        references_.assign(references, references + count);
+        largest_.assign(static_cast<std::size_t>(count), 0.0f);
+        length_ = length;
+    } catch (CKError* e) {
+        Clear();
+        e->AddFunctionName("CKCorrelateBank::SetReferences");
+        throw;
+    } catch (const std::bad_alloc&) {
+        Clear();
+        throw new CKError(ErrorCode::AllocatingMemory, "CKCorrelateBank::SetReferences");
+    }
+}
+
+void CKCorrelateBank::Compute(const CKComplex* x, int X, CKCorrelate* const* out)
+{
+    const int lags = X > length_ ? X - length_ + 1 : length_ - X + 1;
+    Compute(x, X, lags, out);
+}
+
+void CKCorrelateBank::Compute(const CKComplex* x, int X, int lags, CKCorrelate* const* out)
+{
+    const int count = Count();
+    const int R = length_;
+    try {
+        if (!out || count == 0)
+            throw new CKError("Null pointer to input array.");
+        for (int k = 0; k < count; ++k)
+            if (!out[k])
+                throw new CKError("Null pointer to input array.");
+        // Where a correlator would not take the transforms (or the block is
+        // the shorter input), each reference goes its own way.
+        if (!x || X <= R || lags < 1 || lags > X - R + 1 || !CKCorrelate::UseOverlapSave(R, X, lags)) {
+            for (int k = 0; k < count; ++k)
+                out[k]->Compute(R, references_[static_cast<std::size_t>(k)], x, X, lags);
+            return;
+        }
+        try {
+            // The same blocks, transform length and arithmetic as
+            // CKCorrelate::OverlapSave, so the same values bit for bit.
+            const int order = CKCorrelate::OverlapSaveOrder(R, lags);
+            const int N = 1 << order;
+            const int step = N - R + 1;
+            fft_.Prepare(order);
+            if (spectraOrder_ != order) {
+                spectraOrder_ = 0;
+                cksignal::MakeRoom(spectra_, static_cast<std::size_t>(N) * static_cast<std::size_t>(count));
+                const float scale = 1.0f / static_cast<float>(N);
+                for (int k = 0; k < count; ++k) {
+                    CKComplex* h = spectra_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(N);
+                    CKArrayMath::CopyArray(references_[static_cast<std::size_t>(k)], R, h);
+                    CKArrayMath::ZeroFill(h + R, N - R);
+                    fft_.Forward(h, h);
+                    for (int i = 0; i < N; ++i) {
+                        h[i].re *= scale;
+                        h[i].im *= -scale;
+                    }
+                }
+                spectraOrder_ = order;
+            }
+            cksignal::MakeRoom(blockSpectrum_, static_cast<std::size_t>(N));
+            cksignal::MakeRoom(product_, static_cast<std::size_t>(N));
+            for (int k = 0; k < count; ++k)
+                out[k]->StartLags(lags, R);
+            CKComplex* w = blockSpectrum_;
+            CKComplex* t = product_;
+            const long long available = static_cast<long long>(lags) + R - 1;
+            for (int start = 0; start < lags; start += step) {
+                const long long left = available - start;
+                if (left >= N) {
+                    fft_.Forward(x + start, w);
+                } else {
+                    const int take = static_cast<int>(left);
+                    CKArrayMath::CopyArray(x + start, take, w);
+                    CKArrayMath::ZeroFill(w + take, N - take);
+                    fft_.Forward(w, w);
+                }
+                const int n = lags - start < step ? lags - start : step;
+                for (int k = 0; k < count; ++k) {
+                    CKCorrelate& o = *out[k];
+                    CKArrayMath::CopyArray(w, N, t);
+                    CKArrayMath::ArrayMult(spectra_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(N), N, t);
+                    CKComplex* c = o.coefficients + start;
+                    if (static_cast<long long>(start) + N <= o.lagCapacity_) {
+                        fft_.Inverse(t, c);
+                    } else {
+                        fft_.Inverse(t, t);
+                        CKArrayMath::CopyArray(t, n, c);
+                    }
+                    if (vlMagnitude_CF32(AsCF32(c), o.magnitudes + start, n) != VL_OK)
+                        throw new CKError(kVectorError);
+                    float value = 0.0f;
+                    const int at = ArgMax(o.magnitudes, start, n, &value);
+                    float& largest = largest_[static_cast<std::size_t>(k)];
+                    if (start == 0 || value > largest) {
+                        largest = value;
+                        o.peakIndex = at;
+                    }
+                }
+            }
+            for (int k = 0; k < count; ++k)
+                out[k]->peakValue = out[k]->coefficients[out[k]->peakIndex];
+        } catch (CKError*) {
+            spectraOrder_ = 0;
+            for (int k = 0; k < count; ++k)
+                out[k]->ReleaseArrays();
+            throw;
+        }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCorrelateBank::Compute");
+        throw;
+    }
 }

@@ -26,6 +26,8 @@
 #include "signal/CKComplex.h"
 #include "signal/CKSignalBuffer.h"
 
+#include <vector>
+
 // A growable list of (lag, value) pairs in insertion order.
 class CKIntCpxList {
 public:
@@ -48,6 +50,8 @@ public:
 private:
     int capacity_ = 0;
 };
+
+class CKCorrelateBank;
 
 class CKCorrelate {
 public:
@@ -107,8 +111,12 @@ public:
     static float ComputeEnergy(const CKComplex* x, int n);
 
 private:
+    friend class CKCorrelateBank;
+
     void ReleaseArrays();
     void FindPeak();
+    // Room for `lags` lags of an R-sample reference, the peak cleared.
+    void StartLags(int lags, int R);
 
     // References of kOverlapSaveMinRef to kOverlapSaveMaxRef - 1 samples
     // with at least 32 lags a sample, and longer ones wherever the vector
@@ -134,4 +142,56 @@ private:
     cksignal::ReusedBuffer<int> candidateOrder_;
     cksignal::ReusedBuffer<int> candidateTaken_;
 
+};
+
+// Several references of one length correlated with one block at a time: for
+// each reference the same lags, magnitudes and peak, bit for bit, as
+// CKCorrelate::Compute gives for that reference and block, but where that
+// goes through overlap-save, each block transform serves every reference and
+// each reference is transformed once per transform length and kept until the
+// references are set again. A search that correlates every block with a set
+// of training sequences so transforms each block once instead of once per
+// sequence.
+//
+// The bank keeps pointers to the references, not copies: they stay as they
+// are, where they are, until SetReferences or Clear is called again.
+//
+// Errors are heap CKErrors with the texts of CKCorrelate::Compute, and
+// "CKCorrelateBank::<method>" on the call stack. A failure of the shared
+// transforms leaves no lags in any of the correlators; where each reference
+// goes its own way, the correlator that failed has none and those before it
+// keep theirs.
+class CKCorrelateBank {
+public:
+    CKCorrelateBank() = default;
+    ~CKCorrelateBank();
+    CKCorrelateBank(const CKCorrelateBank&) = delete;
+    CKCorrelateBank& operator=(const CKCorrelateBank&) = delete;
+
+    // `count` references of `length` samples each. "Null pointer to input
+    // array." for a null list or reference, "Invalid number of input points
+    // for an array." for a count or length below 1.
+    void SetReferences(int count, const CKComplex* const* references, int length);
+    void Clear();
+    int Count() const { return static_cast<int>(references_.size()); }
+    int Length() const { return length_; }
+
+    // Reference k with the block x (X samples) over lags 0..lags-1 into
+    // out[k], as out[k]->Compute(length, reference k, x, X, lags) would.
+    // `out` holds Count() distinct correlators.
+    void Compute(const CKComplex* x, int X, int lags, CKCorrelate* const* out);
+    // Every lag at which the references lie wholly inside the block.
+    void Compute(const CKComplex* x, int X, CKCorrelate* const* out);
+
+private:
+    std::vector<const CKComplex*> references_;
+    int length_ = 0;
+    CKBlockFFT fft_;
+    // conj(FFT(reference k)) / N at spectra_ + k N, for N = 2^spectraOrder_
+    // (0: none made yet).
+    CKComplex* spectra_ = nullptr;
+    int spectraOrder_ = 0;
+    CKComplex* blockSpectrum_ = nullptr; // FFT of one block
+    CKComplex* product_ = nullptr;       // its product with one reference
+    std::vector<float> largest_;         // each reference's peak so far
 };

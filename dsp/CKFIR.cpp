@@ -4,6 +4,8 @@
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
 #include "signal/CKSignalBuffer.h"
+#include "vector/transform/vlCorrelate.h"
+#include "vector/vlCore.h"
 #include "vector/vlReduce.h"
 #include "vector/vlTransform.h"
 
@@ -103,6 +105,58 @@ void Correlate(const CF32* h, int taps, const CF32* g, int length, CF32* dst, in
 {
     CheckStatus(vlCrossCorrelate_CF32(h, taps, g, length, dst, lags, 0));
 }
+
+// The vector library's direct correlation of real taps (as complex taps with
+// zero imaginary parts) with complex samples, out[i] = sum_k h[k] x[i + k],
+// value for value, at half its work: at the SIMD levels that library sums
+// every lag but the last of an odd count in single precision, each part
+// lane by lane as acc + x h over k in order, and the taps' zero imaginary
+// parts add only signed zeros to those sums; the last lag of an odd count it
+// sums in double. The same sums are made here without the zero products.
+// Only the levels with that kernel take this path (true).
+bool RealTapsCorrelate(const float* h, int taps, const CKComplex* x, CKComplex* out, int count)
+{
+    if (vlActiveCpuVariant < VL_CPU_SSE || count < 1)
+        return false;
+    // Where the library would go through transforms instead (its rule, in
+    // its precision), so does the caller.
+    const float ratio = static_cast<float>(count) * static_cast<float>(taps) / static_cast<float>(count + taps - 1);
+    if (ratio >= static_cast<float>(VL_XCORR_FFT_RATIO))
+        return false;
+    const float* xs = &x[0].re;
+    float* os = &out[0].re;
+    const int even = count - count % 2;
+    constexpr int kBlock = 16; // lags a block, 32 parts
+    int i = 0;
+    for (; i + kBlock <= even; i += kBlock) {
+        float acc[2 * kBlock] = {};
+        for (int k = 0; k < taps; ++k) {
+            const float t = h[k];
+            const float* row = xs + 2 * static_cast<std::ptrdiff_t>(i + k);
+            for (int j = 0; j < 2 * kBlock; ++j)
+                acc[j] = acc[j] + row[j] * t;
+        }
+        for (int j = 0; j < 2 * kBlock; ++j)
+            os[2 * static_cast<std::ptrdiff_t>(i) + j] = acc[j];
+    }
+    for (; i < even; ++i) {
+        float re = 0.0f, im = 0.0f;
+        for (int k = 0; k < taps; ++k) {
+            re = re + x[i + k].re * h[k];
+            im = im + x[i + k].im * h[k];
+        }
+        out[i] = CKComplex(re, im);
+    }
+    if (even < count) {
+        double re = 0.0, im = 0.0;
+        for (int k = 0; k < taps; ++k) {
+            re += static_cast<double>(h[k]) * x[even + k].re;
+            im += static_cast<double>(h[k]) * x[even + k].im;
+        }
+        out[even] = CKComplex(static_cast<float>(re), static_cast<float>(im));
+    }
+    return true;
+}
 } // namespace
 
 // ------------------------------------------------------------------ CKCFIR
@@ -163,6 +217,8 @@ void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) c
         const int phaseTaps = (numTaps + d - 1) / d;
         WorkBuffer<CF32> h(phaseTaps);
         if (d == 1) {
+            if (realTaps_ && RealTapsCorrelate(taps, numTaps, x, y + half, count))
+                return;
             for (int t = 0; t < numTaps; ++t)
                 h.get()[t] = CF32{taps[t], 0.0f};
             Correlate(h.get(), numTaps, reinterpret_cast<const CF32*>(x), count + numTaps - 1, out,
@@ -220,6 +276,28 @@ void CKCFIR::ApplyInPlace(CKComplex* data, int n)
         CKArrayMath::CopyArray(work.get(), n, data);
     } catch (CKError* e) {
         e->AddFunctionName("CKCFIR::ApplyInPlace");
+        throw;
+    }
+}
+
+void CKCFIR::ApplyTo(const CKComplex* data, int n, CKComplex* out)
+{
+    try {
+        CheckApply(data, n, 1);
+        if (!out)
+            throw new CKError("Null pointer to output data.");
+        if (out == data)
+            throw new CKError("The output array is the input array.");
+        realTaps_ = true;
+        try {
+            ApplyFIRFilterWithDecimation(data, n, 1, out);
+        } catch (CKError*) {
+            realTaps_ = false;
+            throw;
+        }
+        realTaps_ = false;
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCFIR::ApplyTo");
         throw;
     }
 }

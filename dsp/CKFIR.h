@@ -48,6 +48,14 @@ public:
 
     // Same-length filtering; the result replaces data.
     void ApplyInPlace(CKComplex* data, int n);
+    // Same-length filtering of data into out, another array of n samples:
+    // the values ApplyInPlace leaves, without its work buffer (a caller that
+    // filters block after block keeps its own), and at the vector library's
+    // SIMD levels with the taps' sums taken as real (half the work of the
+    // complex sums, the same values but for the sign of an exact zero).
+    // "Null pointer to output data." and "The output array is the input
+    // array." after the checks of every Apply.
+    void ApplyTo(const CKComplex* data, int n, CKComplex* out);
 
     // Decimating filtering into `output` (n / d samples). data may be this
     // filter's own output. A failure releases `output`.
@@ -65,6 +73,8 @@ private:
     void DoLeadingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
     void DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
     void DoTrailingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
+
+    bool realTaps_ = false; // ApplyTo's same-length sums of real taps
 };
 
 class CKFIR {

@@ -96,6 +96,17 @@ void CKLVSearchResultThread::OnMsgSetParam(CKGetSetData& record)
     });
 }
 
+void CKLVSearchResultThread::OnMsgSetParamNoWait(CKGetSetData& record)
+{
+    // No one waits for the answer: an error is this thread's to report.
+    WithTrail("OnMsgSetParamNoWait", [&] {
+        if (ForPulseDialog(record.index))
+            pulseDlg->SetParam(&record);
+        else
+            resultDlg->SetParam(&record);
+    });
+}
+
 void CKLVSearchResultThread::OnMsgSearchResultReset(intptr_t type)
 {
     WithTrail("OnMsgSearchResultReset", [&] {

@@ -10,7 +10,10 @@
 // it), MsgSearchResultShowResult (25), MsgSearchResultSortResult (26,
 // nothing for the pulse types), MsgSearchResultSaveResult (27, parameter 2 a
 // heap std::string with the file name, which the thread deletes). Get and
-// set requests: SearchResultParam. It keeps no settings.
+// set requests: SearchResultParam. The search session's sets come without
+// waiting (MsgSetParamNoWait, served as the waiting ones are); a list of new
+// results they carry is a copy that the record owns and frees. It keeps no
+// settings.
 
 #include "framework/CKUIThread.h"
 
@@ -36,6 +39,7 @@ protected:
     void ExitInstance() override;
     void OnMsgGetParam(CKGetSetData& record) override;
     void OnMsgSetParam(CKGetSetData& record) override;
+    void OnMsgSetParamNoWait(CKGetSetData& record) override;
 
 private:
     void OnMsgSearchResultReset(intptr_t type);

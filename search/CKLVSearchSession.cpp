@@ -3,12 +3,14 @@
 
 #include "dsp/CKProgressSink.h"
 #include "framework/CKError.h"
+#include "framework/CKGetSetData.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
 #include "framework/CKUnitFormat.h"
 #include "framework/CKUserMessage.h"
 #include "framework/CKWorkingFolder.h"
 #include "recording/CKErrorTrace.h"
+#include "recording/CKExportReadAhead.h"
 #include "recording/CKFileInfo.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/DataReadRequest.h"
@@ -23,6 +25,9 @@
 #include "search/CKPulseSearchResultFile.h"
 #include "search/CKSearchResultType.h"
 #include "search/CKSearchWorkingFiles.h"
+#include "search/CKStandardSearchResultList.h"
+#include "search/CKWaveformSearchResultList.h"
+#include "signal/CKSignalAlloc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +78,7 @@ CKLVSearchSession::CKLVSearchSession()
     : carrierPruning(std::make_unique<CKLVCarrierSearchPruning>()),
       pulsePruning(std::make_unique<CKLVPulseSearchPruning>()), stopSink(std::make_unique<StopSink>(stopProbe))
 {
+    readAhead = std::make_unique<CKExportReadAhead>();
 }
 
 CKLVSearchSession::~CKLVSearchSession()
@@ -87,6 +93,11 @@ void CKLVSearchSession::SetStatus(uint32_t newStatus)
     // the working files back.
     if (MajorState(static_cast<int32_t>(newStatus)) == StatusIdle)
         ReleaseFiles();
+    // A block read ahead serves only the read step of the same run: a
+    // restart, an error, a stop, a new input and the end drop it (waiting
+    // for a read under way) and free its samples.
+    if (readAhead && (newStatus < kStatusReadBlock || newStatus > kStatusEndTest))
+        readAhead->FreeSamples();
 }
 
 void CKLVSearchSession::EndNow()
@@ -222,6 +233,7 @@ void CKLVSearchSession::StepStart()
     ReleaseFiles();
     carrierFinalAfterPruning = pulseFinalAfterPruning = false;
     finalDelivered = false;
+    resultsHandedOff = false;
     Setup();
     if (carrierOn) {
         waveformOn = standardOn = pulseOn = false;
@@ -528,14 +540,53 @@ void CKLVSearchSession::StepPulseSetup()
 
 void CKLVSearchSession::PostResult(int32_t message, int type, intptr_t param2)
 {
+    // Never waits, even for room in a queue full of this search's sets: the
+    // messages and the sets keep their order behind the ring.
     if (gSearchResultThread)
-        gSearchResultThread->PutMessage(message, type, param2);
+        gSearchResultThread->PutMessageNoWait(CKQueueMessage(message, type, param2));
 }
 
 void CKLVSearchSession::SetResultCount(int type, int count)
 {
-    if (gSearchResultThread)
-        gSearchResultThread->SetParam(count, SearchResultParamNumResults, type);
+    auto record = std::make_unique<CKGetSetData>();
+    record->paramType = SearchResultParamNumResults;
+    record->index = type;
+    record->dataType = GetSetDataType::Int;
+    record->intValue = count;
+    SetResultNoWait(std::move(record));
+}
+
+void CKLVSearchSession::SetResultNoWait(std::unique_ptr<CKGetSetData> record)
+{
+    CKUIThread* receiver = gSearchResultThread;
+    if (!receiver)
+        return;
+    // From here the record is the result thread's; a refused put (a thread
+    // that no longer serves) frees it with what it carries.
+    receiver->PutMessageNoWait(CKQueueMessage(MsgSetParamNoWait, reinterpret_cast<intptr_t>(record.release()), 0,
+                                              &CKGetSetData::DisposeNoWait));
+}
+
+template <class List>
+void CKLVSearchSession::HandOffResults(const List* list, int type)
+{
+    if (!gSearchResultThread || !list)
+        return;
+    // The first list of a run goes even when it is empty: it tells the
+    // result dialog that a search runs. Later empty ones would change
+    // nothing there.
+    if (list->GetCount() == 0 && resultsHandedOff)
+        return;
+    // A copy of its own: the search refills its list with the next block
+    // while the result thread may not have served this one yet.
+    std::unique_ptr<List> copy(cksignal::NewObject<List>());
+    copy->AddList(list);
+    auto record = std::make_unique<CKGetSetData>();
+    record->paramType = SearchResultParamNewResults;
+    record->index = type;
+    record->GiveOwned(copy.release(), GetSetDataType::Pointer);
+    SetResultNoWait(std::move(record));
+    resultsHandedOff = true;
 }
 
 void CKLVSearchSession::StepResultWindows()
@@ -585,9 +636,14 @@ void CKLVSearchSession::StepReadBlock()
             return;
         }
     }
+    if (readAhead->Holds(readStart, static_cast<int32_t>(count))) {
+        readAhead->Take(readStart, static_cast<int32_t>(count), blockRequest);
+    } else {
+        readAhead->Cancel();
+        blockRequest->ReadPointsFrom(readStart, static_cast<int32_t>(count));
+        CKUIThread::SetParam(blockRequest.get(), static_cast<int>(DataMgrParam::ReadData));
+    }
     DataReadRequest& r = *blockRequest;
-    r.ReadPointsFrom(readStart, static_cast<int32_t>(count));
-    CKUIThread::SetParam(&r, static_cast<int>(DataMgrParam::ReadData));
     const int received = r.data->numPoints;
     if (received <= 0 || readStart + received <= currentSample) {
         // The file holds fewer points than its information says: nothing
@@ -604,23 +660,54 @@ void CKLVSearchSession::StepReadBlock()
                                                            : kStatusPulseBlock);
 }
 
+void CKLVSearchSession::ReadAhead()
+{
+    // The end test's and the read step's own arithmetic for the block after
+    // this one: nothing when they would end the search there.
+    if (stopRequested || currentSample >= stopSample)
+        return;
+    const int64_t next = std::max<int64_t>(currentSample - overlap, 0);
+    if (!pulseOn && stopSample - next < minBlockLength)
+        return;
+    int64_t count = readLength;
+    if (next + readLength >= stopSample) {
+        count = stopSample - next;
+        if (count <= 0 || (count < minBlockLength && !pulseOn))
+            return;
+    }
+    const CKExportReadAhead::Block block{next, static_cast<int32_t>(count)};
+    try {
+        readAhead->Want(&block, 1);
+    } catch (CKError* e) {
+        // A data manager that does not take the read now: this block is
+        // searched all the same, and the read step asks again itself (and
+        // reports what then fails).
+        delete e;
+        readAhead->Cancel();
+    }
+}
+
 void CKLVSearchSession::StepSearchBlock(uint32_t step)
 {
     const CKCArrayTD* block = blockRequest->data.get();
     stopSink->ClearAbort();
     if (step == kStatusCarrierBlock && carrierOn) {
         carrierRunner->SetInput(block);
+        ReadAhead();
         carrierRunner->Execute();
     } else if (step == kStatusWaveformBlock && waveformOn) {
         waveformSearch->progress = stopSink.get();
         waveformSearch->SetInput(block);
+        ReadAhead();
         waveformSearch->Execute();
     } else if (step == kStatusStandardBlock && standardOn) {
         standardSearch->progress = stopSink.get();
         standardSearch->SetInput(block);
+        ReadAhead();
         standardSearch->Execute();
     } else if (step == kStatusPulseBlock && pulseOn) {
         pulseRunner->SetInput(block);
+        ReadAhead();
         pulseRunner->Execute();
     } else {
         SetStatus(kStatusEndTest);
@@ -655,16 +742,18 @@ void CKLVSearchSession::StepProgress()
         statusBar->SetProgress(kSlot, static_cast<int>(static_cast<__int128>(done) * 100 / span));
     }
     if (carrierOn) {
-        if (gSearchResultThread)
-            gSearchResultThread->SetParam(static_cast<int>(SearchResultParamSearchRBW), 0, carrierRunner->rbw);
+        auto record = std::make_unique<CKGetSetData>();
+        record->paramType = SearchResultParamSearchRBW;
+        record->index = 0;
+        record->dataType = GetSetDataType::Double;
+        record->doubleValue = carrierRunner->rbw;
+        SetResultNoWait(std::move(record));
         AppendCarrierResults();
     }
-    if (waveformOn && gSearchResultThread)
-        gSearchResultThread->SetParam(static_cast<void*>(waveformSearch->results), SearchResultParamNewResults,
-                                      SearchResultWaveform);
-    if (standardOn && gSearchResultThread)
-        gSearchResultThread->SetParam(static_cast<void*>(standardSearch->results), SearchResultParamNewResults,
-                                      SearchResultStandard);
+    if (waveformOn)
+        HandOffResults(waveformSearch->results, SearchResultWaveform);
+    if (standardOn)
+        HandOffResults(standardSearch->results, SearchResultStandard);
     if (pulseOn)
         AppendPulseResults();
     SetStatus(kStatusEndTest);

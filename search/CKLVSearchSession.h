@@ -14,13 +14,23 @@
 // result file. A changed search setting restarts a running search from its
 // start step; pruning settings are read when the pruning runs.
 //
-// A search reads the recording block by block from the data manager (blocking
-// requests), hands each block to the enabled kind (the carrier and pulse
-// runners, the standard and waveform adapters), and passes what each block
-// found on: carrier and pulse records into the working result files, waveform
-// and standard lists to the search result thread. Its progress shows in slot
-// 3 of the main window's status bar, taken at each start. At the end it has
-// the result thread sort or show the results and runs the pruning.
+// A search reads the recording block by block from the data manager, hands
+// each block to the enabled kind (the carrier and pulse runners, the standard
+// and waveform adapters), and passes what each block found on: carrier and
+// pulse records into the working result files, waveform and standard lists to
+// the search result thread. Its progress shows in slot 3 of the main window's
+// status bar, taken at each start. At the end it has the result thread sort
+// or show the results and runs the pruning.
+//
+// While a block is searched, the data manager already reads the next one
+// (CKExportReadAhead, as the export reads ahead): the read step asks for the
+// same blocks in the same order as without it, and takes the block read
+// ahead when it is the one it wants. What a block found goes to the result
+// thread without waiting for it to be served (copies of the waveform and
+// standard lists, the counts and the RBW, MsgSetParamNoWait): the result
+// thread serves its queue in order, so the lists reach it after the reset
+// posted at the start and before the final sort, and whatever is asked of it
+// later (a save of the results) finds them all.
 //
 // Blocks: each read starts `overlap` points before the first point not yet
 // read. The pulse search goes on while points remain; the other kinds go on
@@ -78,6 +88,7 @@ class CKLVStandardSearch;
 class CKLVWaveformSearch;
 class CKPulseSearchResultFile;
 class CKStatusBar;
+class CKExportReadAhead;
 class DataReadRequest;
 
 // Parameter ids of the session's get and set requests (the index is not
@@ -334,6 +345,17 @@ private:
     // no such thread).
     void PostResult(int32_t message, int type, intptr_t param2);
     void SetResultCount(int type, int count);
+    // A set of the result thread that this thread does not wait for: it
+    // goes into the thread's queue behind everything posted before it, so
+    // the result thread serves the session's sets and messages in the order
+    // they were made. Nothing when there is no result thread.
+    void SetResultNoWait(std::unique_ptr<CKGetSetData> record);
+    // A copy of a block's waveform or standard results for the result thread.
+    template <class List>
+    void HandOffResults(const List* list, int type);
+    // Asks the data manager for the block the next read step will read, so
+    // that it is read while this block is searched.
+    void ReadAhead();
     void DeliverDeferredFinals();
     void AppendCarrierResults();
     void AppendPulseResults();
@@ -393,6 +415,14 @@ private:
     CKStatusBar* statusBar = nullptr; // not owned
     std::unique_ptr<CKFileInfo> fileInfo;
     std::unique_ptr<DataReadRequest> blockRequest;
+    // The next block, read while the current one is searched; the read step
+    // takes it (the two requests change places) when it is the block it
+    // would read, and reads itself otherwise. Whatever ends the running
+    // steps drops it.
+    std::unique_ptr<CKExportReadAhead> readAhead;
+    // A waveform or standard search has handed the result thread a block's
+    // results in this run (later empty lists are not sent).
+    bool resultsHandedOff = false;
     std::unique_ptr<DataReadRequest> waveformRequest;
     std::unique_ptr<CKLVCarrierSearch> carrierRunner;
     std::unique_ptr<CKLVWaveformSearch> waveformSearch;

@@ -11,6 +11,7 @@
 #include "framework/CKError.h"
 #include "signal/CKSignalAlloc.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -134,8 +135,12 @@ protected:
         if (items_.size() + n > static_cast<std::size_t>(std::numeric_limits<int32_t>::max()))
             throw new CKError(ErrorCode::AllocatingMemory);
         // Room first: after it, other's records (even this list's own) stay
-        // where they are while they are copied.
-        items_.reserve(items_.size() + n);
+        // where they are while they are copied. The room grows by half again
+        // at least: a list that takes a search's results block by block
+        // would otherwise be moved whole at every block.
+        const std::size_t wanted = items_.size() + n;
+        if (wanted > items_.capacity())
+            items_.reserve(std::max(wanted, items_.capacity() + items_.capacity() / 2));
         for (std::size_t i = 0; i < n; ++i)
             items_.push_back(other->items_[i]);
     }

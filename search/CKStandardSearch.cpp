@@ -69,21 +69,6 @@ const float* ReceiveTaps(uint8_t bit, int* count)
     }
 }
 
-void ApplyReceiveFilter(uint8_t bit, CKComplex* block, int n)
-{
-    switch (bit) {
-    case StandardGSM:
-        CKGSMReceiveFilter::ApplyInPlace(block, n);
-        break;
-    case StandardEDGE:
-        CKEDGEReceiveFilter::ApplyInPlace(block, n);
-        break;
-    default:
-        CKWLANaReceiveFilter::ApplyInPlace(block, n);
-        break;
-    }
-}
-
 // How long the standard's reference lasts, s (0 when not known).
 double ReferenceDuration(uint8_t bit)
 {
@@ -400,78 +385,113 @@ void CKStandardSearch::SearchStandard(uint8_t bit, Block samples, int n, double 
         return;
     if (!LongEnoughToDecimate(n, d))
         return;
-    CKComplex* block = nullptr;
-    int count = 0;
+    const CKComplex* source = samples;
+    int count = n;
     double blockRate = rate;
     if (d != 1) {
         decimator->SetDecimationRate(d);
         decimator->Decimate(samples, n, rate);
-        block = decimator->data;
+        source = decimator->data;
         count = decimator->numPoints;
         blockRate = decimator->sampleRate;
-    } else {
-        // The filter works in place: the shifted block stays for the others.
-        if (workSize_ < n) {
-            CKComplex* fresh = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
-            FreeBuffer(work_);
-            work_ = fresh;
-            workSize_ = n;
-        }
-        CKArrayMath::CopyArray(samples, n, work_);
-        block = work_;
-        count = n;
     }
     // Too short a block to filter holds no reference either.
+    if (!Filter(bit, source, count, blockRate))
+        return;
+    CorrelateAll(bit, References(bit, blockRate), work_, count, blockRate, startTime);
+}
+
+bool CKStandardSearch::Filter(uint8_t bit, const CKComplex* source, int n, double rate)
+{
+    // Filtered into a buffer of the search's own: the shifted or decimated
+    // block stays as it is for the standards after this one.
+    if (workSize_ < n) {
+        CKComplex* fresh = AllocBuffer<CKComplex>(static_cast<std::size_t>(n));
+        FreeBuffer(work_);
+        work_ = fresh;
+        workSize_ = n;
+    }
     if (bit == StandardLTE) {
         // The band limit is made for the block's rate: the tables' pass band,
         // a fraction of 30.72 MHz, would shrink with the rate.
-        if (lteTapsType_ != CKLTEInfo::bandwidthType || std::fabs(lteTapsRate_ - blockRate) > 1.0) {
+        if (lteTapsType_ != CKLTEInfo::bandwidthType || std::fabs(lteTapsRate_ - rate) > 1.0) {
             lteTapsType_ = 0;
-            CKLTEBandlimitFilter::ForRate(CKLTEInfo::bandwidthType, blockRate, lteTaps_);
+            CKLTEBandlimitFilter::ForRate(CKLTEInfo::bandwidthType, rate, lteTaps_);
+            if (!lteTaps_.empty())
+                lteFilter_.SetTaps(lteTaps_.data(), static_cast<int>(lteTaps_.size()));
             lteTapsType_ = CKLTEInfo::bandwidthType;
-            lteTapsRate_ = blockRate;
+            lteTapsRate_ = rate;
         }
         const int taps = static_cast<int>(lteTaps_.size());
-        if (count < taps)
-            return;
+        if (n < taps)
+            return false;
         if (taps > 0)
-            ApplyRealFilter(lteTaps_.data(), taps, block, count);
-    } else {
-        int taps = 0;
-        if (ReceiveTaps(bit, &taps) && count < taps)
-            return;
-        ApplyReceiveFilter(bit, block, count);
+            lteFilter_.ApplyTo(source, n, work_);
+        else
+            CKArrayMath::CopyArray(source, n, work_);
+        return true;
     }
-    const ReferenceSet& refs = References(bit, blockRate);
-    for (const auto& ref : refs.items)
-        Correlate(bit, *ref, block, count, blockRate, startTime);
+    int taps = 0;
+    const float* table = ReceiveTaps(bit, &taps);
+    if (table && n < taps)
+        return false;
+    CKCFIR& filter = bit == Standard80211ag ? wlanFilter_ : gsmFilter_;
+    if (filter.numTaps != taps)
+        filter.SetTaps(table, taps);
+    try {
+        filter.ApplyTo(source, n, work_);
+    } catch (CKError* e) {
+        e->AddFunctionName(bit == StandardGSM    ? "CKGSMReceiveFilter::ApplyInPlace"
+                           : bit == StandardEDGE ? "CKEDGEReceiveFilter::ApplyInPlace"
+                                                 : "CKWLANaReceiveFilter::ApplyInPlace");
+        throw;
+    }
+    return true;
 }
 
-void CKStandardSearch::Correlate(uint8_t bit, const Reference& ref, const CKComplex* block, int n,
-                                 double rate, double startTime)
+void CKStandardSearch::CorrelateAll(uint8_t bit, ReferenceSet& refs, const CKComplex* block, int n, double rate,
+                                    double startTime)
 {
-    // A reference longer than the block has no lag at which it lies inside.
-    if (ref.numPoints > n || ref.numPoints < 1)
+    if (refs.bank.Count() > 0) {
+        // One length for all: a reference longer than the block has no lag
+        // at which it lies inside.
+        const int length = refs.bank.Length();
+        if (length > n)
+            return;
+        refs.bank.Compute(block, n, refs.outputs.data());
+        for (std::size_t k = 0; k < refs.items.size(); ++k)
+            TakeResults(bit, *refs.items[k], *refs.correlators[k], block, rate, startTime);
         return;
-    correlator->Compute(ref.numPoints, ref.data, block, n);
-    const int peak = correlator->peakIndex;
+    }
+    for (const auto& ref : refs.items) {
+        if (ref->numPoints > n || ref->numPoints < 1)
+            continue;
+        correlator->Compute(ref->numPoints, ref->data, block, n);
+        TakeResults(bit, *ref, *correlator, block, rate, startTime);
+    }
+}
+
+void CKStandardSearch::TakeResults(uint8_t bit, const Reference& ref, CKCorrelate& c, const CKComplex* block,
+                                   double rate, double startTime)
+{
+    const int peak = c.peakIndex;
     const double energyIn = CKCorrelate::ComputeEnergy(block + peak, ref.numPoints);
     const double product = energyIn * static_cast<double>(ref.energy);
     // Silence under the reference matches nothing.
     if (!(product > 0.0) || !std::isfinite(product))
         return;
-    correlator->ScaleCoefficients(static_cast<float>(1.0 / std::sqrt(product)));
-    const CKComplex p = correlator->GetPeakValue();
+    c.ScaleCoefficients(static_cast<float>(1.0 / std::sqrt(product)));
+    const CKComplex p = c.GetPeakValue();
     if (100.0 * std::hypot(p.re, p.im) < confidenceLimit)
         return;
-    correlator->FindLocalMaxs(confidenceLimit / 100.0f);
-    const CKIntCpxList* maxima = correlator->maxima;
+    c.FindLocalMaxs(confidenceLimit / 100.0f);
+    const CKIntCpxList* maxima = c.maxima;
     for (int i = 0; i < maxima->count; ++i) {
         int lag = 0;
-        CKComplex c;
-        maxima->GetIntCpx(i, &lag, &c);
+        CKComplex v;
+        maxima->GetIntCpx(i, &lag, &v);
         StandardSearchResult r;
-        const double confidence = 100.0 * std::hypot(c.re, c.im);
+        const double confidence = 100.0 * std::hypot(v.re, v.im);
         r.confidence = static_cast<float>(confidence > 100.0 ? 100.0 : confidence);
         r.carrierFrequency = currentCarrier;
         r.correlationTime = lag / rate + startTime;
@@ -482,7 +502,7 @@ void CKStandardSearch::Correlate(uint8_t bit, const Reference& ref, const CKComp
 
 // ------------------------------------------------------------- references
 
-const CKStandardSearch::ReferenceSet& CKStandardSearch::References(uint8_t bit, double rate)
+CKStandardSearch::ReferenceSet& CKStandardSearch::References(uint8_t bit, double rate)
 {
     ReferenceSet& set = bit == StandardGSM     ? gsm_
                         : bit == StandardEDGE  ? edge_
@@ -491,12 +511,30 @@ const CKStandardSearch::ReferenceSet& CKStandardSearch::References(uint8_t bit, 
     const std::vector<int32_t> key = bit == StandardLTE ? LteKey() : std::vector<int32_t>();
     if (!set.items.empty() && set.key == key && std::fabs(set.rate - rate) <= 1.0)
         return set;
+    set.bank.Clear();
+    set.outputs.clear();
     set.items.clear();
     set.rate = rate;
     set.key = key;
     try {
         MakeReferences(bit, set);
+        // References of one length share each block's transforms.
+        bool oneLength = !set.items.empty();
+        for (const auto& ref : set.items)
+            oneLength = oneLength && ref->numPoints == set.items.front()->numPoints && ref->numPoints > 0;
+        if (oneLength) {
+            while (set.correlators.size() < set.items.size())
+                set.correlators.push_back(std::make_unique<CKCorrelate>());
+            std::vector<const CKComplex*> data;
+            for (std::size_t k = 0; k < set.items.size(); ++k) {
+                data.push_back(set.items[k]->data);
+                set.outputs.push_back(set.correlators[k].get());
+            }
+            set.bank.SetReferences(static_cast<int>(data.size()), data.data(), set.items.front()->numPoints);
+        }
     } catch (CKError*) {
+        set.bank.Clear();
+        set.outputs.clear();
         set.items.clear();
         throw;
     }

@@ -13,7 +13,9 @@
 //   - correlates it with each of the standard's references, brought to the
 //     block's rate, and when that is lower, limited to the band it holds (the
 //     references are made and resampled once per rate and, for LTE, per
-//     parameter set, and kept);
+//     parameter set, and kept; references of one length, as the eight
+//     training sequences are, share the transforms of each block and are
+//     themselves transformed once, CKCorrelateBank);
 //   - normalises the correlation by the energies of the reference and of the
 //     block under the reference at the peak lag, and reports every local
 //     maximum at or above the confidence limit.
@@ -32,6 +34,8 @@
 // step each, reset at the end). An abort requested through it stops after the
 // current standard, keeping the results found so far, and sets `aborted`.
 
+#include "dsp/CKCorrelate.h"
+#include "dsp/CKFIR.h"
 #include "dsp/CKProgressSink.h"
 #include "search/CKStandardSearchResultList.h"
 #include "search/CKStandardType.h"
@@ -44,7 +48,6 @@
 class CKCArrayTD;
 class CKCDecimate;
 class CKCIQDemod;
-class CKCorrelate;
 
 // Every StandardType bit.
 inline constexpr int kAllStandards = StandardGSM | StandardEDGE | Standard80211ag | StandardLTE;
@@ -108,10 +111,15 @@ private:
         ~Reference();
     };
     // A standard's references at one block rate (and LTE parameter set).
+    // References of one length are correlated together through `bank`, each
+    // into its own correlator.
     struct ReferenceSet {
         double rate = 0.0;
         std::vector<int32_t> key;
         std::vector<std::unique_ptr<Reference>> items;
+        CKCorrelateBank bank; // empty unless every item has one length
+        std::vector<std::unique_ptr<CKCorrelate>> correlators; // one per item, with the bank
+        std::vector<CKCorrelate*> outputs;                     // the same, for the bank
     };
     using Block = const CKComplex*;
 
@@ -122,18 +130,29 @@ private:
     // Decimation, filter, references and correlation of one standard.
     void SearchStandard(uint8_t bit, Block samples, int n, double rate, double startTime);
     // The standard's references at the rate, made or taken from the cache.
-    const ReferenceSet& References(uint8_t bit, double rate);
+    ReferenceSet& References(uint8_t bit, double rate);
     void MakeReferences(uint8_t bit, ReferenceSet& set);
-    void Correlate(uint8_t bit, const Reference& ref, const CKComplex* block, int n, double rate,
-                   double startTime);
+    // Every reference of the set with the block, then each one's results.
+    void CorrelateAll(uint8_t bit, ReferenceSet& refs, const CKComplex* block, int n, double rate,
+                      double startTime);
+    // The normalisation and results of one reference's correlation.
+    void TakeResults(uint8_t bit, const Reference& ref, CKCorrelate& c, const CKComplex* block, double rate,
+                     double startTime);
+    // The block filtered with the standard's receive filter (or band limit)
+    // into work_; false when the block is too short for it.
+    bool Filter(uint8_t bit, const CKComplex* source, int n, double rate);
     void Release();
 
     ReferenceSet gsm_;
     ReferenceSet edge_;
     ReferenceSet wlan_;
     ReferenceSet lte_;
-    CKComplex* work_ = nullptr; // the standard's block when not decimated
+    CKComplex* work_ = nullptr; // the standard's block, filtered
     int workSize_ = 0;
+    // The receive filters, their taps set once: GSM and EDGE share theirs.
+    CKCFIR gsmFilter_;
+    CKCFIR wlanFilter_;
+    CKCFIR lteFilter_; // lteTaps_, when there are any
     // The LTE band-limit filter for the last block rate and bandwidth type
     // (no taps: nothing to filter at that rate).
     std::vector<float> lteTaps_;

@@ -61,6 +61,10 @@ CKWaveformSearch::~CKWaveformSearch()
 void CKWaveformSearch::SetWaveform(const CKCArrayTD* reference)
 {
     try {
+        // The bank's transforms are of the samples being replaced.
+        bank_.Clear();
+        bankData_ = nullptr;
+        bankPoints_ = 0;
         CopyBlock(reference, waveform);
         try {
             CopyBlock(reference, original_);
@@ -197,6 +201,9 @@ void CKWaveformSearch::Run()
         int count = 0;
         CKComplex* resampled =
             CKStandardSearch::ResampleSegment(original_->data, original_->numPoints, original_->sampleRate, rate, &count);
+        bank_.Clear();
+        bankData_ = nullptr;
+        bankPoints_ = 0;
         try {
             waveform->Set(count, resampled, rate, 0.0);
         } catch (CKError*) {
@@ -212,7 +219,14 @@ void CKWaveformSearch::Run()
     // A waveform longer than the block has no lag at which it lies inside.
     if (nw > n)
         return;
-    correlator->Compute(nw, waveform->data, block, n);
+    if (bank_.Count() == 0 || bankData_ != waveform->data || bankPoints_ != nw) {
+        bank_.Clear();
+        bankData_ = nullptr;
+        bank_.SetReferences(1, &waveform->data, nw);
+        bankData_ = waveform->data;
+        bankPoints_ = nw;
+    }
+    bank_.Compute(block, n, &correlator);
     const int lags = correlator->numLags;
     const double energyW = ExactEnergy(waveform->data, nw);
     if (Stop(3))

@@ -31,6 +31,7 @@
 // normalisation); an abort requested through it stops after the current
 // stage with no results and sets `aborted`.
 
+#include "dsp/CKCorrelate.h"
 #include "dsp/CKProgressSink.h"
 #include "search/CKWaveformSearchResultList.h"
 #include "signal/CKComplex.h"
@@ -38,7 +39,6 @@
 class CKCArrayTD;
 class CKCDecimate;
 class CKCIQDemod;
-class CKCorrelate;
 
 class CKWaveformSearch {
 public:
@@ -78,4 +78,10 @@ private:
     // directly.
     CKCArrayTD* original_ = nullptr;
     bool Stop(int stage);
+    // The waveform's transforms, made once per waveform (and transform
+    // length) rather than once per block; set again whenever SetWaveform or
+    // a resampling replaces the waveform's samples.
+    CKCorrelateBank bank_;
+    const CKComplex* bankData_ = nullptr; // the samples the bank was set to
+    int bankPoints_ = 0;
 };

@@ -17,6 +17,7 @@
 #include "framework/CKGetSetData.h"
 #include "app/CKLVUIMgr.h"
 #include "app/CKLVUIMgrThread.h"
+#include "search/CKLVSearchSession.h"
 #include "search/CKLVSearchSessionThread.h"
 #include "search/CKLVSearchSetupDlgs.h"
 #include "search/CKSearchResultType.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -68,6 +70,8 @@ protected:
         else if (record.paramType == SearchResultParamSearchRBW)
             rbw_ = record.doubleValue;
     }
+    // The session's sets come without waiting.
+    void OnMsgSetParamNoWait(CKGetSetData& record) override { OnMsgSetParam(record); }
     void OnMsgGetParam(CKGetSetData& record) override
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -193,10 +197,13 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
         return d;
     };
 
-    // The result thread is held: the search waits there after its first
-    // block, with that block's progress shown.
+    // The data manager is held once the search has begun searching its
+    // first block (the session hands its results on without waiting, but it
+    // needs the data manager for the next block): the search waits at the
+    // read of its second or third block, with the progress of the blocks
+    // before it shown.
     plat::Event gate, second;
-    // Whatever happens, the result thread is let go before it is joined.
+    // Whatever happens, the data manager is let go before it is joined.
     struct Open {
         plat::Event& a;
         plat::Event& b;
@@ -206,12 +213,25 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
             b.Set();
         }
     } open{gate, second};
-    results->Thread().Post([&] { gate.Wait(); });
+    CKLVSearchSession* session = search->GetSession();
+    ASSERT_NE(session, nullptr);
+    // Polls between the data manager's requests; holds it once the first
+    // block's search has begun.
+    std::function<void(plat::Event&)> holdData = [&](plat::Event& until) {
+        const uint32_t now = session->GetStatus();
+        if (now >= CKLVSearchSession::kStatusPulseBlock && now <= CKLVSearchSession::kStatusEndTest)
+            until.Wait();
+        else
+            data->Thread().PostAfter(1, [&holdData, &until] { holdData(until); });
+    };
+    data->Thread().Post([&] { holdData(gate); });
     ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_START)));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        return panes->Text(textPane) == "Search progress" && panes->Progress(barPane).position == 33;
+        const int at = panes->Progress(barPane).position;
+        return panes->Text(textPane) == "Search progress" && (at == 33 || at == 66) &&
+               session->GetStatus() == CKLVSearchSession::kStatusReadBlock;
     })) << panes->Text(textPane) << " " << panes->Progress(barPane).position;
-    EXPECT_FALSE(search->GetSession()->IsDone());
+    EXPECT_FALSE(session->IsDone());
     // The real bar paints the caption and a third of the progress bar.
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
         const plat::Picture bar = plat::probe::GrabStatusBar(frame);
@@ -229,18 +249,22 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return panes->Text(textPane) == " "; }));
     EXPECT_EQ(panes->Progress(barPane).position, 0);
 
-    // Search Stop: the held search ends after its block, with its results
-    // shown, and reads no more.
-    results->Thread().Post([&] { second.Wait(); });
+    // Search Stop: the held search ends with the block it waits for, unsearched,
+    // and with the results of the blocks before it shown.
+    data->Thread().Post([&] { holdData(second); });
     ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_START)));
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return panes->Progress(barPane).position == 33; }));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        const int at = panes->Progress(barPane).position;
+        return (at == 33 || at == 66) && session->GetStatus() == CKLVSearchSession::kStatusReadBlock;
+    }));
     ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_STOP)));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return search->IsMessageInQueue(MsgSessionStop, false); }) ||
                 done());
     second.Set();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return results->GetKept(SearchResultPulse).finished && done(); }));
     EXPECT_EQ(results->GetKept(SearchResultPulse).resets, 2);
-    EXPECT_EQ(results->GetKept(SearchResultPulse).numResults, 1) << "the first block only";
+    const int searched = results->GetKept(SearchResultPulse).numResults;
+    EXPECT_TRUE(searched == 1 || searched == 2) << searched << ": the blocks before the stop only";
     EXPECT_TRUE(prompter.Calls().empty()) << prompter.Calls().front().box.text;
 
     results->StopThread();

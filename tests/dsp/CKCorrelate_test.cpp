@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -563,6 +565,230 @@ TEST(CKCorrelateTest, MidLengthReferencesOverManyLagsMatchTheDirectSums)
             }
             EXPECT_EQ(k.peakIndex, best);
             EXPECT_EQ(k.peakValue.re, k.coefficients[best].re);
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// What a correlator holds after a correlation, compared bit for bit.
+void ExpectSameBits(const CKCorrelate& got, const CKCorrelate& want)
+{
+    ASSERT_EQ(got.numLags, want.numLags);
+    EXPECT_EQ(got.refLen, want.refLen);
+    EXPECT_EQ(got.state, 1);
+    EXPECT_EQ(got.peakIndex, want.peakIndex);
+    EXPECT_EQ(std::memcmp(&got.peakValue, &want.peakValue, sizeof(CKComplex)), 0);
+    EXPECT_EQ(std::memcmp(got.coefficients, want.coefficients, sizeof(CKComplex) * static_cast<size_t>(want.numLags)),
+              0);
+    EXPECT_EQ(std::memcmp(got.magnitudes, want.magnitudes, sizeof(float) * static_cast<size_t>(want.numLags)), 0);
+}
+
+TEST(CKCorrelateBankTest, EachReferenceGetsExactlyWhatItsOwnCorrelationGives)
+{
+    // Eight references of one length over blocks of the searches' shapes:
+    // GSM's training sequences at 4 MS/s in a session block (and the last,
+    // shorter block), at the GSM rate after decimation, LTE's reference,
+    // a mid-length reference over many lags, and shapes where a correlator
+    // sums directly (short references, few lags, equal lengths). The bank's
+    // values must be those of CKCorrelate::Compute bit for bit, whether that
+    // correlator is new or has longer arrays from an earlier correlation
+    // (which changes where its transforms write), and stay so when the bank
+    // reuses its reference transforms for the next block, including after a
+    // block of another length.
+    struct Case {
+        int refLen, blockLen, lags; // lags 0: every lag
+    };
+    const Case cases[] = {{384, 38784, 0}, {384, 21000, 0},  {208, 10971, 0}, {2192, 153600, 0},
+                          {100, 6000, 0},  {100, 6000, 3000}, {20, 2000, 0},   {300, 1200, 0},
+                          {50, 50, 0},     {64, 5000, 17}};
+    constexpr int kRefs = 8;
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.refLen << " in " << c.blockLen
+                                              << ", lags " << c.lags);
+            std::vector<std::vector<CKComplex>> refs;
+            std::vector<const CKComplex*> pointers;
+            for (int k = 0; k < kRefs; ++k) {
+                refs.push_back(dsptest::Noise(c.refLen, 100u + static_cast<unsigned>(k)));
+                pointers.push_back(refs.back().data());
+            }
+            CKCorrelateBank bank;
+            bank.SetReferences(kRefs, pointers.data(), c.refLen);
+            EXPECT_EQ(bank.Count(), kRefs);
+            EXPECT_EQ(bank.Length(), c.refLen);
+            CKCorrelate outs[kRefs];
+            CKCorrelate* out[kRefs];
+            for (int k = 0; k < kRefs; ++k)
+                out[k] = &outs[k];
+            // A correlator with arrays far longer than these lags.
+            CKCorrelate used;
+            {
+                const std::vector<CKComplex> big = dsptest::Noise(4 * c.blockLen + 4 * c.refLen, 7u);
+                used.Compute(c.refLen, pointers[0], big.data(), static_cast<int>(big.size()));
+            }
+            // Blocks in turn: the first, a shorter one, the first again.
+            const int shorter = c.refLen + (c.blockLen - c.refLen) / 2;
+            for (int blockLen : {c.blockLen, shorter, c.blockLen}) {
+                const std::vector<CKComplex> x = dsptest::Noise(blockLen, 200u + static_cast<unsigned>(blockLen));
+                const int lags = c.lags && blockLen == c.blockLen ? c.lags : 0;
+                if (lags)
+                    bank.Compute(x.data(), blockLen, lags, out);
+                else
+                    bank.Compute(x.data(), blockLen, out);
+                for (int k = 0; k < kRefs; ++k) {
+                    SCOPED_TRACE(::testing::Message() << "block of " << blockLen << ", reference " << k);
+                    CKCorrelate fresh;
+                    if (lags) {
+                        fresh.Compute(c.refLen, pointers[static_cast<size_t>(k)], x.data(), blockLen, lags);
+                        used.Compute(c.refLen, pointers[static_cast<size_t>(k)], x.data(), blockLen, lags);
+                    } else {
+                        fresh.Compute(c.refLen, pointers[static_cast<size_t>(k)], x.data(), blockLen);
+                        used.Compute(c.refLen, pointers[static_cast<size_t>(k)], x.data(), blockLen);
+                    }
+                    ExpectSameBits(outs[k], fresh);
+                    ExpectSameBits(outs[k], used);
+                }
+            }
+        }
+    }
+}
+
+TEST(CKCorrelateBankTest, TheResultsServeTheNormalisationAndTheMaximaAsACorrelatorsOwn)
+{
+    // Two training-sequence-like references planted in a quiet block: each
+    // reference's own correlator finds its own places, normalised to one.
+    const std::vector<CKComplex> a = dsptest::Noise(384, 31u);
+    const std::vector<CKComplex> b = dsptest::Noise(384, 32u);
+    std::vector<CKComplex> x(40000);
+    for (int at : {1000, 20000})
+        std::copy(a.begin(), a.end(), x.begin() + at);
+    std::copy(b.begin(), b.end(), x.begin() + 30000);
+    const CKComplex* refs[] = {a.data(), b.data()};
+    CKCorrelateBank bank;
+    bank.SetReferences(2, refs, 384);
+    CKCorrelate ka, kb;
+    CKCorrelate* out[] = {&ka, &kb};
+    bank.Compute(x.data(), static_cast<int>(x.size()), out);
+    ASSERT_EQ(ka.numLags, 40000 - 384 + 1);
+    ka.ApplyNormalization(static_cast<float>(Energy(a)));
+    kb.ApplyNormalization(static_cast<float>(Energy(b)));
+    ka.FindLocalMaxs(0.9f);
+    kb.FindLocalMaxs(0.9f);
+    ASSERT_EQ(ka.maxima->count, 2);
+    EXPECT_EQ(ka.maxima->ints[0], 1000);
+    EXPECT_EQ(ka.maxima->ints[1], 20000);
+    EXPECT_NEAR(ka.magnitudes[1000], 1.0f, 1e-4f);
+    ASSERT_EQ(kb.maxima->count, 1);
+    EXPECT_EQ(kb.maxima->ints[0], 30000);
+    EXPECT_NEAR(kb.magnitudes[30000], 1.0f, 1e-4f);
+}
+
+TEST(CKCorrelateBankTest, Errors)
+{
+    const std::vector<CKComplex> r = dsptest::Noise(40, 1u);
+    const std::vector<CKComplex> x = dsptest::Noise(4000, 2u);
+    const CKComplex* good[] = {r.data(), r.data()};
+    const CKComplex* holed[] = {r.data(), nullptr};
+    CKCorrelateBank bank;
+    const std::string set = Trail({"CKCorrelateBank::SetReferences"});
+    EXPECT_TRUE(Raises([&] { bank.SetReferences(2, nullptr, 40); }, 0, "Null pointer to input array.", set));
+    EXPECT_TRUE(Raises([&] { bank.SetReferences(2, holed, 40); }, 0, "Null pointer to input array.", set));
+    EXPECT_TRUE(
+        Raises([&] { bank.SetReferences(0, good, 40); }, 0, "Invalid number of input points for an array.", set));
+    EXPECT_TRUE(
+        Raises([&] { bank.SetReferences(2, good, 0); }, 0, "Invalid number of input points for an array.", set));
+    EXPECT_EQ(bank.Count(), 0) << "a refused set leaves no references";
+
+    CKCorrelate k1, k2;
+    CKCorrelate* out[] = {&k1, &k2};
+    const std::string compute = Trail({"CKCorrelateBank::Compute"});
+    EXPECT_TRUE(Raises([&] { bank.Compute(x.data(), 4000, out); }, 0, "Null pointer to input array.", compute))
+        << "no references";
+    bank.SetReferences(2, good, 40);
+    EXPECT_TRUE(Raises([&] { bank.Compute(x.data(), 4000, nullptr); }, 0, "Null pointer to input array.", compute));
+    CKCorrelate* holedOut[] = {&k1, nullptr};
+    EXPECT_TRUE(Raises([&] { bank.Compute(x.data(), 4000, holedOut); }, 0, "Null pointer to input array.", compute));
+    // The correlators' own checks, with both names on the call stack.
+    const std::string both = Trail({"CKCorrelate::Compute", "CKCorrelateBank::Compute"});
+    EXPECT_TRUE(Raises([&] { bank.Compute(nullptr, 4000, out); }, 0, "Null pointer to input array.", both));
+    EXPECT_TRUE(Raises([&] { bank.Compute(x.data(), 4000, 3962, out); }, 0,
+                       "Invalid number of correlation points to compute.", both));
+    bank.Compute(x.data(), 4000, 3961, out);
+    EXPECT_EQ(k1.numLags, 3961);
+    EXPECT_EQ(k2.numLags, 3961);
+}
+
+} // namespace
+
+namespace {
+
+// The maxima by their definition: the lags below the last at or above the
+// limit that are the first largest within half a reference on either side,
+// taken from the largest down (the earlier of equal ones first) unless a lag
+// taken already lies within one reference.
+std::vector<int> MaximaByDefinition(const std::vector<float>& m, int refLen, float limit)
+{
+    const int lags = static_cast<int>(m.size());
+    const int half = refLen / 2;
+    std::vector<int> candidates;
+    for (int i = 0; i + 1 < lags; ++i) {
+        if (!(m[static_cast<size_t>(i)] >= limit))
+            continue;
+        bool first = true;
+        for (int j = std::max(0, i - half); j <= std::min(lags - 1, i + half); ++j)
+            if (j != i && (j < i ? m[static_cast<size_t>(j)] >= m[static_cast<size_t>(i)]
+                                 : m[static_cast<size_t>(j)] > m[static_cast<size_t>(i)]))
+                first = false;
+        if (first)
+            candidates.push_back(i);
+    }
+    std::vector<int> order = candidates;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return m[static_cast<size_t>(a)] > m[static_cast<size_t>(b)]; });
+    std::vector<int> taken;
+    for (int c : order) {
+        bool near = false;
+        for (int t : taken)
+            near = near || std::abs(t - c) < refLen;
+        if (!near)
+            taken.push_back(c);
+    }
+    std::sort(taken.begin(), taken.end());
+    return taken;
+}
+
+TEST(CKCorrelateTest, MaximaAreThoseOfTheDefinitionAtEveryLimit)
+{
+    // Profiles of many equal values (magnitudes in steps of 1/64) and a few
+    // peaks, at limits from where nearly every lag reaches them to where a
+    // handful does: every way the lags are examined gives the maxima of the
+    // definition.
+    std::mt19937 gen(20261214u);
+    for (int trial = 0; trial < 20; ++trial) {
+        SCOPED_TRACE(trial);
+        const int refLen = 4 + static_cast<int>(gen() % 300);
+        const int lags = refLen + 50 + static_cast<int>(gen() % 20000);
+        std::vector<float> m(static_cast<size_t>(lags));
+        for (float& v : m)
+            v = static_cast<float>(gen() % 20) / 64.0f;
+        const int peaks = 1 + static_cast<int>(gen() % 12);
+        for (int p = 0; p < peaks; ++p) {
+            const int at = static_cast<int>(gen() % static_cast<unsigned>(lags));
+            const int width = 1 + static_cast<int>(gen() % 8);
+            const float height = static_cast<float>(40 + gen() % 24) / 64.0f;
+            for (int k = -width; k <= width; ++k)
+                if (at + k >= 0 && at + k < lags)
+                    m[static_cast<size_t>(at + k)] = std::max(m[static_cast<size_t>(at + k)], height - 0.03125f * std::abs(k));
+        }
+        CKCorrelate k;
+        Load(k, m, refLen);
+        for (float limit : {0.0f, 0.1f, 0.25f, 0.3f, 0.6f, 0.7f, 0.9f, 2.0f}) {
+            SCOPED_TRACE(limit);
+            EXPECT_EQ(Walk(k, limit), MaximaByDefinition(m, refLen, limit));
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -315,6 +316,64 @@ TEST(CKFIRTest, FailedCallsKeepTapsAndReleaseTheDecimatedOutput)
                        Trail({"CKCFIR::ApplyInPlace"})));
     cksignal::gFailAllocationAfter = 0;
     EXPECT_EQ(std::memcmp(x.data(), before.data(), sizeof(CKComplex) * x.size()), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CKFIRTest, ApplyToLeavesWhatApplyInPlaceDoesAtEveryLevel)
+{
+    // The search's receive filters (83 and 53 taps) and others over blocks of
+    // odd and even lengths, and a filter long enough for the vector library
+    // to go through transforms: the output of ApplyTo is that of ApplyInPlace
+    // value for value (an exact zero may differ in sign only, and none occurs
+    // in noise), and the input stays as it was.
+    struct Case {
+        int taps, n;
+    };
+    const Case cases[] = {{83, 38784}, {83, 38785}, {53, 6001}, {83, 83}, {84, 200}, {7, 33}, {1, 10}, {600, 20000}};
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.taps << " taps, " << c.n << " samples");
+            std::vector<float> h(static_cast<size_t>(c.taps));
+            for (int k = 0; k < c.taps; ++k)
+                h[static_cast<size_t>(k)] = std::sin(0.37f * static_cast<float>(k + 1)) / static_cast<float>(c.taps);
+            const std::vector<CKComplex> x = dsptest::Noise(c.n, 99u);
+            CKCFIR f;
+            f.SetTaps(h.data(), c.taps);
+            std::vector<CKComplex> inPlace = x;
+            f.ApplyInPlace(inPlace.data(), c.n);
+            std::vector<CKComplex> out(static_cast<size_t>(c.n), CKComplex(7.0f, 7.0f));
+            const std::vector<CKComplex> before = x;
+            f.ApplyTo(x.data(), c.n, out.data());
+            EXPECT_EQ(std::memcmp(out.data(), inPlace.data(), sizeof(CKComplex) * static_cast<size_t>(c.n)), 0);
+            EXPECT_EQ(std::memcmp(x.data(), before.data(), sizeof(CKComplex) * static_cast<size_t>(c.n)), 0);
+            // The filter is as it was for the next call of either kind.
+            std::vector<CKComplex> again = x;
+            f.ApplyInPlace(again.data(), c.n);
+            EXPECT_EQ(std::memcmp(again.data(), inPlace.data(), sizeof(CKComplex) * static_cast<size_t>(c.n)), 0);
+        }
+    }
+}
+
+TEST(CKFIRTest, ApplyToRefusesAMissingOrSharedOutput)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(100, 5u);
+    const float h[] = {0.25f, 0.5f, 0.25f};
+    CKCFIR f;
+    f.SetTaps(h, 3);
+    std::vector<CKComplex> data = x;
+    const std::string trail = Trail({"CKCFIR::ApplyTo"});
+    EXPECT_TRUE(Raises([&] { f.ApplyTo(data.data(), 100, nullptr); }, 0, "Null pointer to output data.", trail));
+    EXPECT_TRUE(
+        Raises([&] { f.ApplyTo(data.data(), 100, data.data()); }, 0, "The output array is the input array.", trail));
+    std::vector<CKComplex> out(100);
+    EXPECT_TRUE(Raises([&] { f.ApplyTo(nullptr, 100, out.data()); }, 0, "Null pointer to input data.", trail));
+    EXPECT_TRUE(Raises([&] { f.ApplyTo(data.data(), 2, out.data()); }, 0,
+                       "Too few input points for the filter length.", trail));
+    EXPECT_EQ(std::memcmp(data.data(), x.data(), sizeof(CKComplex) * 100), 0);
 }
 
 } // namespace

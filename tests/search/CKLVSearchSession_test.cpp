@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <cmath>
 #include <random>
 #include <string>
@@ -300,6 +303,93 @@ TEST_F(SearchSessionTest, WaveformSearchReadsOneMoreBlockWhileTheOverlapMakesItL
     EXPECT_TRUE(Reported().empty());
 }
 
+TEST_F(SearchSessionTest, TheNextBlockIsReadWhileTheCurrentOneIsSearched)
+{
+    // Once a block's search step has begun, the data manager is asked for
+    // the next block without waiting for the next read step; that step then
+    // takes it, so every block is still read exactly once, in order, and no
+    // block past the last is read.
+    constexpr int64_t n = 3 * 1048576 + 1000;
+    FakeDataMgr data(PulseRecording(n, 2500000, 100), 1e6);
+    Session s;
+    OnlyPulse(s);
+    s.Start();
+    while (s.GetStatus() != Session::kStatusPulseBlock)
+        ASSERT_TRUE(s.Execute());
+    ASSERT_EQ(data.Reads().size(), 1u);
+    ASSERT_TRUE(s.Execute()); // the search of the first block
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (data.Reads().size() < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(data.Reads(), (Reads{{0, 1048576}, {1048576, 1048576}}))
+        << "the second block is read before its read step";
+    RunSteps(s);
+    EXPECT_EQ(data.Reads(), ExpectedReads(n, 1048576, 0, 1048576, true));
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 4", "24 4 1", "NumResults 4 = 1", "25 4"}));
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SearchSessionTest, ADataManagerThatStopsServingEndsTheSearchAtTheNextReadAfterTheBlockIsSearched)
+{
+    // The data manager quits after the first block has been read: the read
+    // ahead is refused, the block is searched and its match delivered, and
+    // the next read ends the search with the data manager's refusal.
+    constexpr int64_t n = 500500 + 300;
+    WaveformCase c = PlantReference(n, {100000, 500250});
+    FakeDataMgr data(c.recording, 1e6);
+    data.waveform = c.reference;
+    data.waveformRate = 1e6;
+    Session s;
+    Set(s, P::WaveformOn, true);
+    s.Start();
+    while (s.GetStatus() != Session::kStatusWaveformBlock)
+        ASSERT_TRUE(s.Execute());
+    data.StopThread();
+    std::string error;
+    const std::vector<uint32_t> trace = RunSteps(s, &error);
+    EXPECT_EQ(Compact(trace), "03000004 03000007 03000008 [03000002 05000000]");
+    EXPECT_EQ(error, CKThreadQueue::kNotServingText);
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 2", "24 2 1", "NewResults 2 + 1"}));
+    EXPECT_TRUE(s.IsDone());
+}
+
+TEST_F(SearchSessionTest, ResultsReachTheResultThreadInOrderWithoutTheSessionWaitingForIt)
+{
+    // The result thread is held for the whole search: the session runs to
+    // its end all the same, and once the thread serves again it finds the
+    // reset, the window, each block's list and the final sort in that order,
+    // with every match.
+    constexpr int64_t n = 500500 + 300;
+    WaveformCase c = PlantReference(n, {100000, 500250});
+    FakeDataMgr data(c.recording, 1e6);
+    data.waveform = c.reference;
+    data.waveformRate = 1e6;
+    Session s;
+    Set(s, P::WaveformOn, true);
+    results.Hold();
+    s.Start();
+    auto run = std::async(std::launch::async, [&] { return RunSteps(s); });
+    const bool finished = run.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    EXPECT_TRUE(finished) << "the session waited for the held result thread";
+    EXPECT_TRUE(s.IsDone());
+    results.Release();
+    run.wait();
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 2", "24 2 1", "NewResults 2 + 1", "NewResults 2 + 1",
+                                                        "26 2"}));
+    const std::vector<WaveformSearchResult> found = results.WaveformResults();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[0].correlationTime, 0.1, 1e-6);
+    EXPECT_NEAR(found[1].correlationTime, 0.50025, 1e-6);
+
+    // A block without matches sends nothing after the first block.
+    WaveformCase quiet = PlantReference(n, {100000});
+    data.recording = quiet.recording;
+    s.Start();
+    RunSteps(s);
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 2", "24 2 1", "NewResults 2 + 1", "26 2"}));
+    EXPECT_TRUE(Reported().empty());
+}
+
 TEST_F(SearchSessionTest, StandardSearchFindsEveryBurstOfARecordingLongerThanOneRead)
 {
     LV_REQUIRE_SEARCH_FIXTURES();
@@ -540,7 +630,9 @@ TEST_F(SearchSessionTest, StopDeliversTheFinalResultsAndSkipsThePruning)
     s.RequestStop();
     const std::vector<uint32_t> trace = RunSteps(s);
     EXPECT_EQ(Compact(trace), "03000007 03000008 04000000 05000000") << "the block's results go out first";
-    EXPECT_EQ(data.Reads().size(), 1u);
+    // The block after it was read ahead while it was searched; the stop
+    // drops it.
+    EXPECT_EQ(data.Reads(), (Reads{{0, 1048576}, {1048576, 1048576}}));
     EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 4", "23 6", "24 4 1", "24 6 1", "NumResults 4 = 1",
                                                         "25 4"}))
         << "no pulse pruning result";
@@ -555,7 +647,7 @@ TEST_F(SearchSessionTest, StopDeliversTheFinalResultsAndSkipsThePruning)
     EXPECT_EQ(t.GetStatus(), Session::kStatusRange) << "the early stop was dropped";
     t.RequestStop();
     EXPECT_EQ(Compact(RunSteps(t)), "02000002 02000006 02000007 [03000002 03000008] 04000000 05000000");
-    EXPECT_EQ(data.Reads().size(), 1u);
+    EXPECT_EQ(data.Reads().size(), 2u) << "no read after the stop";
 }
 
 TEST_F(SearchSessionTest, AStopBeforeThePruningSkipsItAndDeliversTheFinalMessageOnce)
@@ -620,7 +712,10 @@ TEST_F(SearchSessionTest, AChangedSettingStartsTheSearchAgain)
     ASSERT_TRUE(s.Execute());
     EXPECT_EQ(s.GetStatus(), Session::kStatusStart);
     RunSteps(s);
-    EXPECT_EQ(data.Reads(), (Reads{{0, 1048576}, {0, 1048576}, {1048576, 1048576}, {2097152, 902848}}));
+    // The second block, read ahead while the first was searched, is dropped
+    // by the restart, which reads from the start again.
+    EXPECT_EQ(data.Reads(),
+              (Reads{{0, 1048576}, {1048576, 1048576}, {0, 1048576}, {1048576, 1048576}, {2097152, 902848}}));
     const std::vector<std::string> got = results.Take();
     EXPECT_EQ(std::count(got.begin(), got.end(), "23 4"), 2);
     EXPECT_EQ(std::count(got.begin(), got.end(), "24 4 1"), 2);

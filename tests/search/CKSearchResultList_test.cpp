@@ -172,6 +172,22 @@ TEST(SearchResultListTest, ItemsAreCopiesAndListsAppendInOrder)
     }
     ASSERT_EQ(pulses.GetCount(), 10000);
     EXPECT_EQ(pulses.GetItem(9999)->startTime, 9999.0);
+
+    // A list that takes a search's results block by block is not moved
+    // whole at every block (which made taking n records cost n squared).
+    CKStandardSearchResultList blocks, all;
+    blocks.AddItem(Std(0, 1, 0, 1));
+    blocks.AddItem(Std(0, 2, 0, 1));
+    int moves = 0;
+    const StandardSearchResult* at = nullptr;
+    for (int i = 0; i < 5000; ++i) {
+        all.AddList(&blocks);
+        moves += all.GetItems() != at ? 1 : 0;
+        at = all.GetItems();
+    }
+    ASSERT_EQ(all.GetCount(), 10000);
+    EXPECT_EQ(all.GetItem(9999)->correlationTime, 2.0);
+    EXPECT_LE(moves, 40);
 }
 
 TEST(SearchResultListTest, InactiveCarriersAreDroppedInOrder)

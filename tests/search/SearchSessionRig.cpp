@@ -91,6 +91,7 @@ FakeResultThread::FakeResultThread() : CKUIThread("FakeResultThread"), previous_
     for (int32_t id : {MsgSearchResultReset, MsgSearchResultShowWindow, MsgSearchResultShowResult,
                        MsgSearchResultSortResult}) {
         HandleMessage(id, [this, id](intptr_t type, intptr_t p2) {
+            WaitWhileHeld();
             Note(std::to_string(id) + " " + std::to_string(type) +
                  (id == MsgSearchResultShowWindow ? " " + std::to_string(p2) : ""));
         });
@@ -133,8 +134,35 @@ std::vector<StandardSearchResult> FakeResultThread::StandardResults() const
     return standard_;
 }
 
+void FakeResultThread::Hold()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    held_ = true;
+}
+
+void FakeResultThread::Release()
+{
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        held_ = false;
+    }
+    released_.notify_all();
+}
+
+void FakeResultThread::WaitWhileHeld()
+{
+    std::unique_lock<std::mutex> hold(lock_);
+    released_.wait(hold, [this] { return !held_; });
+}
+
+void FakeResultThread::OnMsgSetParamNoWait(CKGetSetData& record)
+{
+    OnMsgSetParam(record);
+}
+
 void FakeResultThread::OnMsgSetParam(CKGetSetData& record)
 {
+    WaitWhileHeld();
     switch (record.paramType) {
     case SearchResultParamNewResults: {
         int count = 0;

@@ -9,7 +9,9 @@
 // - FakeResultThread records what reaches the result thread, in the order it
 //   was served: "23 1" (reset of type 1), "24 1 1", "25 4", "26 1",
 //   "NumResults 1 = 5", "RBW = 1000", "NewResults 2 + 3" (a list of three
-//   records). It keeps copies of the waveform and standard results.
+//   records), whether the set waited for it or not. It keeps copies of the
+//   waveform and standard results. It can be held, so that what the session
+//   sends it waits in its queue.
 
 #include "framework/CKUIThread.h"
 #include "recording/CKFileInfo.h"
@@ -17,6 +19,7 @@
 #include "search/CKSearchResults.h"
 #include "signal/CKComplex.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -66,17 +69,27 @@ public:
     std::vector<WaveformSearchResult> WaveformResults() const;
     std::vector<StandardSearchResult> StandardResults() const;
 
+    // While held, the thread's handlers wait for Release (the session's sets
+    // that do not wait pile up in its queue meanwhile).
+    void Hold();
+    void Release();
+
 protected:
     void OnMsgSetParam(CKGetSetData& record) override;
+    // The session's sets that do not wait: logged as the waiting ones.
+    void OnMsgSetParamNoWait(CKGetSetData& record) override;
 
 private:
     void Note(const std::string& line);
+    void WaitWhileHeld();
 
     mutable std::mutex lock_;
     std::vector<std::string> log_;
     std::vector<WaveformSearchResult> waveform_;
     std::vector<StandardSearchResult> standard_;
     CKUIThread* previous_;
+    std::condition_variable released_;
+    bool held_ = false;
 };
 
 // Runs Execute on the test thread until the session is idle (at most
