@@ -13,9 +13,12 @@
 #include "search/CKSearchResults.h"
 #include "vector/vlSort.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 template <typename Record>
@@ -155,12 +158,86 @@ void CKSortRecordsByKey(std::vector<Record, Alloc>& records, int key, bool ascen
 // The exchange sort by time of the per-block lists: for each position the
 // record with the smallest time of those after it is swapped in. Ascending;
 // records with equal times may change their order.
+//
+// Stored result files hold the order this sort leaves records with equal
+// times in, so it is kept exactly, but not its cost: done pairwise it takes
+// n^2/2 comparisons, minutes for the 10^5 bursts a minute of GSM gives. At
+// position i the pairwise pass swaps in, one after another, each later record
+// that is earlier than the record it holds by then: a chain of ever earlier
+// records, whose members each move to the next one's place. A tree of the
+// least time in each span finds each member in log n steps, so the cost
+// follows the chains, which are short when the lists come in nearly in order.
+// A time that compares with nothing (NaN) neither moves in nor, held, lets
+// anything in, as in the pairwise pass.
 template <typename Record, typename Alloc, typename TimeOf>
 void CKExchangeSort(std::vector<Record, Alloc>& records, TimeOf timeOf)
 {
+    using Time = std::decay_t<decltype(timeOf(records[0]))>;
     const std::size_t n = records.size();
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        for (std::size_t k = i + 1; k < n; ++k)
-            if (timeOf(records[i]) > timeOf(records[k]))
-                std::swap(records[i], records[k]);
+    if (n < 2)
+        return;
+    // Leaves past the records and NaN times hold a time nothing is later than.
+    const Time never = std::numeric_limits<Time>::has_infinity ? std::numeric_limits<Time>::infinity()
+                                                                : std::numeric_limits<Time>::max();
+    const auto leafTime = [&](std::size_t at) {
+        const Time t = timeOf(records[at]);
+        return t == t ? t : never;
+    };
+    std::size_t leaves = 1;
+    while (leaves < n)
+        leaves *= 2;
+    std::vector<Time> least(2 * leaves, never);
+    for (std::size_t at = 0; at < n; ++at)
+        least[leaves + at] = leafTime(at);
+    for (std::size_t node = leaves - 1; node > 0; --node)
+        least[node] = std::min(least[2 * node], least[2 * node + 1]);
+    const auto update = [&](std::size_t at) {
+        std::size_t node = leaves + at;
+        least[node] = leafTime(at);
+        for (node /= 2; node > 0; node /= 2)
+            least[node] = std::min(least[2 * node], least[2 * node + 1]);
+    };
+    // The first position at or after `from` whose time is earlier than
+    // `held`, or n.
+    const auto firstEarlier = [&](std::size_t from, Time held) {
+        if (from >= n)
+            return n;
+        std::size_t node = leaves + from;
+        if (least[node] < held)
+            return from;
+        // Up until a right sibling holds an earlier time, then down to it.
+        while (true) {
+            if (node == 1)
+                return n;
+            if (node % 2 == 0 && least[node + 1] < held) {
+                node += 1;
+                break;
+            }
+            node /= 2;
+        }
+        while (node < leaves)
+            node = least[2 * node] < held ? 2 * node : 2 * node + 1;
+        return node - leaves < n ? node - leaves : n;
+    };
+
+    std::vector<std::size_t> chain;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        Time held = timeOf(records[i]);
+        if (!(held == held))
+            continue;
+        chain.clear();
+        for (std::size_t k = firstEarlier(i + 1, held); k < n; k = firstEarlier(k + 1, held)) {
+            chain.push_back(k);
+            held = timeOf(records[k]);
+        }
+        if (chain.empty())
+            continue;
+        Record carried = std::move(records[i]);
+        for (std::size_t k : chain)
+            std::swap(carried, records[k]);
+        records[i] = std::move(carried);
+        update(i);
+        for (std::size_t k : chain)
+            update(k);
+    }
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -240,6 +241,66 @@ TEST(SearchResultListTest, SortByTimeOrdersAscending)
     one.AddItem(Wave(1, 9, 1));
     one.SortByTime();
     EXPECT_EQ(Times(one), (std::vector<double>{9}));
+}
+
+// Result files keep the order the pairwise exchange sort leaves records with
+// equal times in, so the sort must leave exactly that order: here the pairwise
+// pass as its definition states it, against the sort, on lists with ties,
+// NaNs and infinities, in order, reversed, in blocks and at random.
+TEST(SearchResultListTest, SortByTimeLeavesTiesWhereThePairwiseExchangeLeavesThem)
+{
+    const auto pairwise = [](std::vector<WaveformSearchResult> records) {
+        for (std::size_t i = 0; i + 1 < records.size(); ++i)
+            for (std::size_t k = i + 1; k < records.size(); ++k)
+                if (records[i].correlationTime > records[k].correlationTime)
+                    std::swap(records[i], records[k]);
+        return records;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    std::mt19937 random(11);
+    std::vector<std::vector<double>> shapes = {
+        {}, {2}, {2, 1}, {1, 1, 1}, {3, 1, 2, 1, 3, 1}, {5, 4, 3, 2, 1, 0},
+        {nan, 1, 0}, {1, nan, 0, nan, -1}, {inf, -inf, 0, inf, -inf, nan, 0},
+    };
+    for (int size : {2, 3, 7, 16, 33, 200, 1000}) {
+        for (int distinct : {1, 3, 50}) {
+            std::uniform_int_distribution<int> value(0, distinct - 1);
+            std::vector<double> times(size);
+            for (double& t : times)
+                t = value(random);
+            shapes.push_back(times);
+            std::sort(times.begin(), times.end());
+            shapes.push_back(times);
+            std::reverse(times.begin(), times.end());
+            shapes.push_back(times);
+        }
+        // Blocks in order, each listing its results reference by reference,
+        // as a search hands them over.
+        std::vector<double> blocks;
+        for (int block = 0; blocks.size() < static_cast<std::size_t>(size); ++block)
+            for (int reference = 0; reference < 4; ++reference)
+                for (int at = reference; at < 8 && blocks.size() < static_cast<std::size_t>(size); at += 2)
+                    blocks.push_back(block * 10 + at % 5);
+        shapes.push_back(blocks);
+    }
+    for (std::size_t s = 0; s < shapes.size(); ++s) {
+        std::vector<WaveformSearchResult> records;
+        for (std::size_t i = 0; i < shapes[s].size(); ++i)
+            records.push_back(Wave(static_cast<double>(i), shapes[s][i], 0)); // the shift names the record
+        CKWaveformSearchResultList list;
+        for (const auto& r : records)
+            list.AddItem(r);
+        list.SortByTime();
+        const auto expected = pairwise(records);
+        ASSERT_EQ(list.GetCount(), static_cast<int>(expected.size()));
+        std::vector<double> got, want;
+        for (int i = 0; i < list.GetCount(); ++i) {
+            got.push_back(list.GetItem(i)->shiftFrequency);
+            want.push_back(expected[static_cast<std::size_t>(i)].shiftFrequency);
+        }
+        EXPECT_EQ(got, want) << "shape " << s << " of " << shapes[s].size() << " records";
+    }
 }
 
 TEST(SearchResultListTest, KeySortsOrderByEveryKey)
