@@ -238,10 +238,17 @@ void CKPulseSearch::Close(int end, int fallFrom, bool addBlock)
     // first sample.
     if (rawStart >= 0 && end < a + 1)
         throw new CKError("Stop index must greater than start index.");
-    const int last = std::min(end, n - 1);
-    if (addBlock)
-        energy_ += SumOfSquares(p, a, last);
-    peak_ = std::max(peak_, CKArrayMath::FindMax(p + a, last - a + 1));
+    // The pulse's samples in this block: from its first up to the one before
+    // `end`. The closing sample is below the end level and no part of the
+    // pulse; counted in, it would lift the average of a short pulse above its
+    // peak. A pulse carried over that ends on the block's first sample has
+    // none here.
+    const int last = std::min(end, n) - 1;
+    if (last >= a) {
+        if (addBlock)
+            energy_ += SumOfSquares(p, a, last);
+        peak_ = std::max(peak_, CKArrayMath::FindMax(p + a, last - a + 1));
+    }
     const int64_t width = std::max<int64_t>(RoundToInt64((endTime - pulseStart_) * fs), 1);
     const double average = std::sqrt(energy_ / static_cast<double>(width));
 

@@ -183,6 +183,86 @@ TEST(PulseSearch, APulseAcrossBlocksIsReportedOnce)
     EXPECT_NEAR(r.averagePower, 10.0 * std::log10(rms) + 30.0, 1e-4);
 }
 
+// The average is the root mean square of p over the pulse's own samples:
+// from the one that opened it up to the last one before the sample that
+// closed it. It can never exceed the peak; a flat pulse averages exactly its
+// peak. The closing samples here are not zero, so counting one of them in
+// would show. Threshold 7 dBm: opens above 5.01 mW, closes below 2.51 mW.
+TEST(PulseSearch, AverageIsTheRootMeanSquareOfThePulsesOwnSamples)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> milliwatts;
+        int split;            // first sample of the second block, 0 for one block
+        int width;            // samples
+        double averageDbm;    // sqrt(mean(p^2)) of the pulse's samples, numpy
+    };
+    const Case cases[] = {
+        {"flat, closed just under the end level", {2, 10, 10, 10, 10, 2.5, 2.5}, 0, 4, 10.0},
+        {"one sample", {2, 10, 2.5, 2}, 0, 1, 10.0},
+        // p = 6, 8, 10, 8, 6 mW
+        {"shaped", {2, 6, 8, 10, 8, 6, 2.4, 2}, 0, 5, 8.89075625191822},
+        {"flat, closed by the next block's first sample", {2, 10, 10, 10, 2.5, 2}, 4, 3, 10.0},
+        // p = 6, 10, 10, 7, 6, 6 mW
+        {"shaped, across two blocks", {2, 6, 10, 10, 7, 6, 6, 2.4, 2}, 4, 6, 8.87258482864275},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> watts;
+        for (const double mw : c.milliwatts)
+            watts.push_back(mw * 1e-3);
+        const Samples x = FromPower(watts);
+        CKPulseSearch s;
+        s.threshold = 7.0f;
+        s.sampleRate = kRate;
+        std::vector<PulseSearchResult> found;
+        const int n = static_cast<int>(x.size());
+        const std::vector<std::pair<int, int>> blocks =
+            c.split > 0 ? std::vector<std::pair<int, int>>{{0, c.split}, {c.split, n}}
+                        : std::vector<std::pair<int, int>>{{0, n}};
+        for (const auto& [from, to] : blocks) {
+            s.input = x.data() + from;
+            s.numInputPoints = to - from;
+            s.inputStartTime = from / kRate;
+            s.Search();
+            for (const PulseSearchResult& r : Results(s))
+                found.push_back(r);
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_NEAR(found[0].startTime, 1 / kRate, 1e-15);
+        EXPECT_NEAR(found[0].width, c.width / kRate, 1e-15);
+        EXPECT_NEAR(found[0].peakPower, 10.0, 1e-4);
+        EXPECT_NEAR(found[0].averagePower, c.averageDbm, 1e-4);
+    }
+}
+
+// Noise crossing a threshold just above its mean power makes many short
+// pulses, the kind where one sample too many in the average shows most.
+TEST(PulseSearch, NoPulseOfNoiseAveragesAboveItsPeak)
+{
+    const int n = 50000;
+    // Mean power 0 dBm (1 mW); the pulses open above 2 mW.
+    const Samples x = Noise(2 * n, 0.1, 7);
+    CKPulseSearch s;
+    s.threshold = 3.0f;
+    int pulses = 0;
+    for (int b = 0; b < 2; ++b) {
+        s.input = x.data() + b * n;
+        s.numInputPoints = n;
+        s.sampleRate = kRate;
+        s.inputStartTime = b * n / kRate;
+        s.Search();
+        for (const PulseSearchResult& r : Results(s)) {
+            ++pulses;
+            ASSERT_LE(r.averagePower, r.peakPower) << "pulse at " << r.startTime * kRate;
+        }
+    }
+    s.ProcessFinalResults();
+    for (const PulseSearchResult& r : Results(s))
+        EXPECT_LE(r.averagePower, r.peakPower);
+    EXPECT_GT(pulses, 1000);
+}
+
 TEST(PulseSearch, APulseCarriedOverMayEndOnTheFirstSampleOfTheNextBlock)
 {
     CKPulseSearch s;
