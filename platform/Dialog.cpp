@@ -1,10 +1,36 @@
 #include "platform/Dialog.h"
 
+#include "platform/FrameWindow.h"
 #include "platform/Gui.h"
 
 #include <algorithm>
 
 namespace plat {
+
+namespace {
+
+// Where a child window's pixels start on the screen: its parent's client
+// area, or a frame's child area below the frame's bars.
+Point ChildOrigin(const Window& child)
+{
+    const Window* parent = child.GetParent();
+    // A child shares its parent's owner, who alone may read its state.
+    if (!parent || !child.GetOwner().IsCurrent() || !(child.BuildSnapshot().style & wstyle::Child))
+        return {0, 0};
+    const auto* frame = dynamic_cast<const FrameWindow*>(parent);
+    const Rect area = frame ? frame->GetCentralRect() : parent->GetClientScreenRect();
+    const Point further = ChildOrigin(*parent);
+    return {area.left + further.x, area.top + further.y};
+}
+
+Rect Shifted(const Rect& r, Point by) { return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
+
+// A dialog over a child window (a plot in the plot area) is placed on the
+// screen, not in the child's parent's pixels.
+Rect ScreenWindowRect(const Window& w) { return Shifted(w.GetWindowRect(), ChildOrigin(w)); }
+Rect ScreenClientRect(const Window& w) { return Shifted(w.GetClientScreenRect(), ChildOrigin(w)); }
+
+} // namespace
 
 // ---- Dialog ----
 
@@ -20,11 +46,11 @@ Rect Dialog::PlaceWindow(Window* parent) const
     int height = DluToPixelsY(tpl_.cy, units);
     int left, top;
     if (tpl_.style & wstyle::Centered) {
-        Rect area = parent ? parent->GetWindowRect() : Gui::ScreenArea();
+        Rect area = parent ? ScreenWindowRect(*parent) : Gui::ScreenArea();
         left = area.left + (area.Width() - width) / 2;
         top = area.top + (area.Height() - height) / 2;
     } else {
-        Rect base = parent ? parent->GetClientScreenRect() : Gui::ScreenArea();
+        Rect base = parent ? ScreenClientRect(*parent) : Gui::ScreenArea();
         left = base.left + DluToPixelsX(tpl_.x, units);
         top = base.top + DluToPixelsY(tpl_.y, units);
     }
@@ -176,7 +202,7 @@ bool PropertySheet::Create(Window* parent)
     }
     int width = pageWidth + 2 * kMargin + 4;
     int height = pageHeight + kTabHeader + kMargin + kButtonRow;
-    Rect area = parent ? parent->GetWindowRect() : Gui::ScreenArea();
+    Rect area = parent ? ScreenWindowRect(*parent) : Gui::ScreenArea();
     int left = area.left + (area.Width() - width) / 2;
     int top = area.top + (area.Height() - height) / 2;
     if (!CreateCore(GetWindowText(), Rect{left, top, left + width, top + height}, sheetStyle_,

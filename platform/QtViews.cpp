@@ -329,6 +329,9 @@ public:
         update();
     }
     void SetFramed(bool framed) { framed_ = framed; }
+    // On a dialog's surface Escape is the dialog's, not the picture's: it goes
+    // up to the dialog window, which makes it the dialog's Cancel.
+    void SetEscapeToDialog(bool toDialog) { escapeToDialog_ = toDialog; }
     void SetRubberBand(const Rect& band)
     {
         if (band == band_)
@@ -498,7 +501,7 @@ private:
     void PostKey(bool down, QKeyEvent* e)
     {
         int vk = VirtualKey(e->key());
-        if (!vk) {
+        if (!vk || (escapeToDialog_ && vk == key::Escape)) {
             e->ignore();
             return;
         }
@@ -541,6 +544,7 @@ private:
     std::uint64_t target_;
     std::shared_ptr<const Picture> picture_;
     bool framed_ = false;
+    bool escapeToDialog_ = false;
     Rect band_;
     std::vector<CursorZone> zones_;
     Cursor elsewhere_ = Cursor::Arrow;
@@ -991,7 +995,9 @@ public:
     void Detach() { events_ = nullptr; }
 
     void accept() override {}
-    // Escape: the owner decides what Cancel does.
+    // Escape, as on the desktop: Cancel (IdCancel), whether or not the dialog
+    // has a button of that id; the owner decides what Cancel does (a dialog's
+    // close box is Cancel too).
     void reject() override
     {
         if (events_)
@@ -1303,6 +1309,7 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
             layout->addLayout(buttons);
             for (const WindowSnapshot& page : first.pages) {
                 auto* surface = new QtSurface(nullptr, p.link, page.handle);
+                surface->SetEscapeToDialog(true);
                 surface->setFont(MakeQFont(Font{page.fontFace, page.pointSize}));
                 surface->setMinimumSize(page.clientRect.Width(), page.clientRect.Height());
                 p.tabs->addTab(surface, StaticText(page.title, 0));
@@ -1321,6 +1328,9 @@ QtView::QtView(std::shared_ptr<ViewLink> link, const WindowSnapshot& first) : pa
             layout->setContentsMargins(0, 0, 0, 0);
             p.surface = new QtSurface(p.dialog, p.link, handle);
             p.surface->SetFramed(first.style & wstyle::NoCaption);
+            // A plain window with an owner is a dialog only to the window
+            // system; its picture keeps Escape.
+            p.surface->SetEscapeToDialog(first.kind == WindowKind::Dialog);
             layout->addWidget(p.surface);
             p.controls = std::make_unique<QtControlSet>(p.surface, p.link, handle);
         }

@@ -3,6 +3,7 @@
 // drivers post what a view would.
 #include "platform/Arrange.h"
 #include "platform/Cursor.h"
+#include "platform/Dialog.h"
 #include "platform/FrameWindow.h"
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
@@ -276,6 +277,54 @@ TEST(ArrangeTest, TilesCascadesAndTheClampToThePlotArea)
     for (const auto& c : cases)
         EXPECT_EQ(plat::ClampToArea(c.frame, area), c.want)
             << c.frame.left << "," << c.frame.top << "," << c.frame.right << "," << c.frame.bottom;
+}
+
+// A plot's dialog (its options, a marker) opens over the plot: a plot in a
+// frame's area has its rectangle in the area's pixels, below the frame's
+// toolbar, not on the screen.
+TEST_F(PlotWindowTest, ACentredDialogOpensOverThePlotThatOwnsItAlsoInAFramesArea)
+{
+    plat::DialogTemplate t;
+    t.title = "Options";
+    t.style = plat::wstyle::Centered;
+    t.pixelUnits = true;
+    t.cx = 200;
+    t.cy = 100;
+    std::unique_ptr<plat::FrameWindow> frame;
+    std::unique_ptr<plat::Window> inArea;
+    OnOwner([&] {
+        frame = std::make_unique<plat::FrameWindow>();
+        ASSERT_TRUE(frame->Create("2D Plots", {10, 100, 510, 750}, plat::wstyle::ChildArea | plat::wstyle::Visible));
+        frame->SetToolBar({plat::ToolButton{57601, false, "Open"}});
+        inArea = std::make_unique<plat::Window>();
+        ASSERT_TRUE(inArea->Create("Current Spectrum", {100, 50, 400, 350},
+                                   plat::wstyle::Child | plat::wstyle::Visible, frame.get()));
+    });
+    struct Case {
+        const char* name;
+        plat::Window* owner;
+        plat::Rect want;
+    };
+    const Case cases[] = {
+        // On the screen at (10, 10), 400 x 300.
+        {"a plot of its own", plot.get(), {110, 110, 310, 210}},
+        // At (100, 50) in the area, which starts at (10, 100) on the screen
+        // below a 28-pixel toolbar: (110, 178), 300 x 300.
+        {"a plot in the frame's area", inArea.get(), {160, 278, 360, 378}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnOwner([&] {
+            plat::Dialog dlg(t);
+            ASSERT_TRUE(dlg.Create(c.owner));
+            EXPECT_EQ(dlg.GetWindowRect(), c.want);
+        });
+    }
+    OnOwner([&] {
+        inArea.reset();
+        frame.reset();
+    });
+    Settle();
 }
 
 } // namespace
