@@ -188,6 +188,8 @@ void FakeWorker::Sync()
 
 void FakeWorker::OnMsgGetParam(CKGetSetData& r)
 {
+    if (getGate)
+        getGate->WaitFor(10000);
     if (r.paramType == 4) {
         r.dataType = GetSetDataType::Bool;
         r.boolValue = plotExists.load();

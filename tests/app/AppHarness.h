@@ -89,6 +89,8 @@ public:
     // (parameter 11) answers false.
     // When set, the worker blocks in its settings handlers until it is.
     plat::Event* settingsGate = nullptr;
+    // When set, the worker holds its get requests (at most 10 s) until it is.
+    plat::Event* getGate = nullptr;
     // When set, a settings message appends "<key> = 1" to the file it carries.
     const char* settingsKey = nullptr;
     // Returns once the messages put before it have been served.

@@ -7,6 +7,7 @@
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
 #include "playback/CKLVPlotMgrWndw.h"
+#include "platform/Event.h"
 #include "platform/Picture.h"
 #include "platform/StatusPanes.h"
 #include "platform/Sys.h"
@@ -640,11 +641,17 @@ TEST(CKLVMainWndwReady, TheRecallCountsAsDoneOnlyOnceItHasRun)
     plat::Gui::ProcessPending();
     ASSERT_FALSE(rig.main->IsStartupRecallDone());
 
+    // The spectrogram manager answers only once the request has been served,
+    // so the layout's wait is sure to be the time it is served in.
+    plat::Event served;
+    rig.Fake("SpgmMgr")->getGate = &served;
     std::optional<std::pair<bool, int>> seen;
     ASSERT_TRUE(plat::Gui::Post([&] {
         seen.emplace(rig.main->IsStartupRecallDone(), CountBoxes(rig.prompter, kStartupMissing));
+        served.Set();
     }));
     rig.main->OnThreadReady(Worker(rig, "UIMgr"));
+    rig.Fake("SpgmMgr")->getGate = nullptr;
     ASSERT_TRUE(seen.has_value()) << "served while the layout waited";
     EXPECT_EQ(seen->second, 0) << "the box comes with the recall";
     EXPECT_FALSE(seen->first) << "not done before its box";
