@@ -205,6 +205,54 @@ int CKCorrelate::OverlapSaveOrder(int R, int lags)
     return best;
 }
 
+void CKCorrelate::ReferenceSpectrum(CKBlockFFT& fft, const CKComplex* r, int R, int N, CKComplex* h)
+{
+    CKArrayMath::CopyArray(r, R, h);
+    CKArrayMath::ZeroFill(h + R, N - R);
+    fft.Forward(h, h);
+    const float scale = 1.0f / static_cast<float>(N);
+    for (int k = 0; k < N; ++k) {
+        h[k].re *= scale;
+        h[k].im *= -scale;
+    }
+}
+
+void CKCorrelate::BlockSpectrum(CKBlockFFT& fft, const CKComplex* x, int start, long long available, int N,
+                                CKComplex* w)
+{
+    const long long left = available - start;
+    if (left >= N) {
+        fft.Forward(x + start, w);
+    } else {
+        const int take = static_cast<int>(left);
+        CKArrayMath::CopyArray(x + start, take, w);
+        CKArrayMath::ZeroFill(w + take, N - take);
+        fft.Forward(w, w);
+    }
+}
+
+void CKCorrelate::TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int count, int N, float& largest)
+{
+    CKComplex* c = coefficients + start;
+    if (static_cast<long long>(start) + N <= lagCapacity_) {
+        // Straight into place: the values past this block's lags are
+        // overwritten by the next block.
+        fft.Inverse(product, c);
+    } else {
+        fft.Inverse(product, product);
+        CKArrayMath::CopyArray(product, count, c);
+    }
+    // The block's magnitudes and its share of the peak while it is hot.
+    if (vlMagnitude_CF32(AsCF32(c), magnitudes + start, count) != VL_OK)
+        throw new CKError(kVectorError);
+    float value = 0.0f;
+    const int at = ArgMax(magnitudes, start, count, &value);
+    if (start == 0 || value > largest) {
+        largest = value;
+        peakIndex = at;
+    }
+}
+
 void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags)
 {
     // Blocks of N points give N - R + 1 lags each: c[start + m] =
@@ -217,49 +265,16 @@ void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int
     cksignal::MakeRoom(refSpectrum_, static_cast<std::size_t>(N));
     cksignal::MakeRoom(blockWork_, static_cast<std::size_t>(N));
     CKComplex* h = refSpectrum_;
-    CKArrayMath::CopyArray(r, R, h);
-    CKArrayMath::ZeroFill(h + R, N - R);
-    blockFft_.Forward(h, h);
-    const float scale = 1.0f / static_cast<float>(N);
-    for (int k = 0; k < N; ++k) {
-        h[k].re *= scale;
-        h[k].im *= -scale;
-    }
+    ReferenceSpectrum(blockFft_, r, R, N, h);
     CKComplex* w = blockWork_;
     // Samples up to the last lag's reference end: lags + R - 1.
     const long long available = static_cast<long long>(lags) + R - 1;
     float largest = 0.0f;
     peakIndex = 0;
     for (int start = 0; start < lags; start += step) {
-        const long long left = available - start;
-        if (left >= N) {
-            blockFft_.Forward(x + start, w);
-        } else {
-            const int take = static_cast<int>(left);
-            CKArrayMath::CopyArray(x + start, take, w);
-            CKArrayMath::ZeroFill(w + take, N - take);
-            blockFft_.Forward(w, w);
-        }
+        BlockSpectrum(blockFft_, x, start, available, N, w);
         CKArrayMath::ArrayMult(h, N, w);
-        const int count = lags - start < step ? lags - start : step;
-        CKComplex* c = coefficients + start;
-        if (static_cast<long long>(start) + N <= lagCapacity_) {
-            // Straight into place: the values past this block's lags are
-            // overwritten by the next block.
-            blockFft_.Inverse(w, c);
-        } else {
-            blockFft_.Inverse(w, w);
-            CKArrayMath::CopyArray(w, count, c);
-        }
-        // The block's magnitudes and its share of the peak while it is hot.
-        if (vlMagnitude_CF32(AsCF32(c), magnitudes + start, count) != VL_OK)
-            throw new CKError(kVectorError);
-        float value = 0.0f;
-        const int at = ArgMax(magnitudes, start, count, &value);
-        if (start == 0 || value > largest) {
-            largest = value;
-            peakIndex = at;
-        }
+        TakeBlock(blockFft_, w, start, lags - start < step ? lags - start : step, N, largest);
     }
     peakValue = coefficients[peakIndex];
 }
@@ -570,17 +585,9 @@ void CKCorrelateBank::Compute(const CKComplex* x, int X, int lags, CKCorrelate* 
             if (spectraOrder_ != order) {
                 spectraOrder_ = 0;
                 cksignal::MakeRoom(spectra_, static_cast<std::size_t>(N) * static_cast<std::size_t>(count));
-                const float scale = 1.0f / static_cast<float>(N);
-                for (int k = 0; k < count; ++k) {
-                    CKComplex* h = spectra_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(N);
-                    CKArrayMath::CopyArray(references_[static_cast<std::size_t>(k)], R, h);
-                    CKArrayMath::ZeroFill(h + R, N - R);
-                    fft_.Forward(h, h);
-                    for (int i = 0; i < N; ++i) {
-                        h[i].re *= scale;
-                        h[i].im *= -scale;
-                    }
-                }
+                for (int k = 0; k < count; ++k)
+                    CKCorrelate::ReferenceSpectrum(fft_, references_[static_cast<std::size_t>(k)], R, N,
+                                                   spectra_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(N));
                 spectraOrder_ = order;
             }
             cksignal::MakeRoom(blockSpectrum_, static_cast<std::size_t>(N));
@@ -591,36 +598,12 @@ void CKCorrelateBank::Compute(const CKComplex* x, int X, int lags, CKCorrelate* 
             CKComplex* t = product_;
             const long long available = static_cast<long long>(lags) + R - 1;
             for (int start = 0; start < lags; start += step) {
-                const long long left = available - start;
-                if (left >= N) {
-                    fft_.Forward(x + start, w);
-                } else {
-                    const int take = static_cast<int>(left);
-                    CKArrayMath::CopyArray(x + start, take, w);
-                    CKArrayMath::ZeroFill(w + take, N - take);
-                    fft_.Forward(w, w);
-                }
+                CKCorrelate::BlockSpectrum(fft_, x, start, available, N, w);
                 const int n = lags - start < step ? lags - start : step;
                 for (int k = 0; k < count; ++k) {
-                    CKCorrelate& o = *out[k];
                     CKArrayMath::CopyArray(w, N, t);
                     CKArrayMath::ArrayMult(spectra_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(N), N, t);
-                    CKComplex* c = o.coefficients + start;
-                    if (static_cast<long long>(start) + N <= o.lagCapacity_) {
-                        fft_.Inverse(t, c);
-                    } else {
-                        fft_.Inverse(t, t);
-                        CKArrayMath::CopyArray(t, n, c);
-                    }
-                    if (vlMagnitude_CF32(AsCF32(c), o.magnitudes + start, n) != VL_OK)
-                        throw new CKError(kVectorError);
-                    float value = 0.0f;
-                    const int at = ArgMax(o.magnitudes, start, n, &value);
-                    float& largest = largest_[static_cast<std::size_t>(k)];
-                    if (start == 0 || value > largest) {
-                        largest = value;
-                        o.peakIndex = at;
-                    }
+                    out[k]->TakeBlock(fft_, t, start, n, N, largest_[static_cast<std::size_t>(k)]);
                 }
             }
             for (int k = 0; k < count; ++k)

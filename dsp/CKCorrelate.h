@@ -131,6 +131,17 @@ private:
     static int OverlapSaveOrder(int R, int lags);
     // Coefficients, magnitudes and peak of lags 0..lags-1.
     void OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags);
+    // The steps of an overlap-save pass over N-point blocks, which the bank
+    // shares among its references. h = conj(FFT(r zero-filled to N)) / N.
+    static void ReferenceSpectrum(CKBlockFFT& fft, const CKComplex* r, int R, int N, CKComplex* h);
+    // w = FFT of the N samples of x from `start`, zero-filled past the
+    // `available` samples.
+    static void BlockSpectrum(CKBlockFFT& fft, const CKComplex* x, int start, long long available, int N,
+                              CKComplex* w);
+    // The inverse of one block's product (used as work space) gives `count`
+    // lags from `start`: their coefficients, magnitudes and the peak so far
+    // (`largest`, taken afresh at start 0).
+    void TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int count, int N, float& largest);
 
     int lagCapacity_ = 0;  // lags the arrays hold room for
     CKBlockFFT blockFft_;  // keeps its plan between calls
