@@ -61,23 +61,6 @@ float ChunkPowers(const CKComplex* __restrict x, float* __restrict out)
     return std::bit_cast<float>(largest);
 }
 
-// out[k] = the sum of the seven slots' values at k, for n values from k =
-// from: one pass over the seven (a plain loop the compiler vectorises); the
-// ranges are short, and a call per slot would cost more than the sums.
-void SevenSum(float* const* slots, int from, int n, float* out)
-{
-    const float* __restrict s0 = slots[0] + from;
-    const float* __restrict s1 = slots[1] + from;
-    const float* __restrict s2 = slots[2] + from;
-    const float* __restrict s3 = slots[3] + from;
-    const float* __restrict s4 = slots[4] + from;
-    const float* __restrict s5 = slots[5] + from;
-    const float* __restrict s6 = slots[6] + from;
-    float* __restrict sum = out + from;
-    for (int k = 0; k < n; ++k)
-        sum[k] = s0[k] + s1[k] + s2[k] + s3[k] + s4[k] + s5[k] + s6[k];
-}
-
 // The first k in [from, last] with sum[k] >= t (above: true) or with
 // !(sum[k] >= t) (above: false), else last + 1: FindRuns' two scans, four
 // sums to a comparison.
@@ -101,7 +84,9 @@ int FirstWhere(const float* sum, int from, int last, float t)
 }
 
 // out[k] = (the sum of the seven slots' values at from + k) * scale, for n
-// values: SevenSum and the scaling in one pass, with the same roundings.
+// values, in one pass over the seven (a plain loop the compiler vectorises):
+// the ranges are short, and a call per slot would cost more than the sums. A
+// scale of 1 leaves the sums as they are.
 void SevenMean(float* const* slots, int from, int n, float scale, float* out)
 {
     const float* __restrict s0 = slots[0] + from;
@@ -528,7 +513,7 @@ void CKCarrierSearch::SearchAveragedSpectrum(int m, double time)
     };
     const int firstChunk = std::max(lo - d, 0) / kChunk;
     const int lastChunk = std::min(hi + d, m - 1) / kChunk;
-    SevenSum(chunkMax_, firstChunk, lastChunk - firstChunk + 1, chunkBound_);
+    SevenMean(chunkMax_, firstChunk, lastChunk - firstChunk + 1, 1.0f, chunkBound_ + firstChunk);
     for (int c = firstChunk; c <= lastChunk; ++c) {
         if (!(chunkBound_[c] > bound) && !cksearch::gCarrierSearchEveryBin)
             continue;
