@@ -86,9 +86,9 @@ void CKLVSearchResultThread::OnMsgGetParam(CKGetSetData& record)
     });
 }
 
-void CKLVSearchResultThread::OnMsgSetParam(CKGetSetData& record)
+void CKLVSearchResultThread::SetOnDialog(const char* method, CKGetSetData& record)
 {
-    WithTrail("OnMsgSetParam", [&] {
+    WithTrail(method, [&] {
         if (ForPulseDialog(record.index))
             pulseDlg->SetParam(&record);
         else
@@ -96,15 +96,15 @@ void CKLVSearchResultThread::OnMsgSetParam(CKGetSetData& record)
     });
 }
 
+void CKLVSearchResultThread::OnMsgSetParam(CKGetSetData& record)
+{
+    SetOnDialog("OnMsgSetParam", record);
+}
+
 void CKLVSearchResultThread::OnMsgSetParamNoWait(CKGetSetData& record)
 {
     // No one waits for the answer: an error is this thread's to report.
-    WithTrail("OnMsgSetParamNoWait", [&] {
-        if (ForPulseDialog(record.index))
-            pulseDlg->SetParam(&record);
-        else
-            resultDlg->SetParam(&record);
-    });
+    SetOnDialog("OnMsgSetParamNoWait", record);
 }
 
 void CKLVSearchResultThread::OnMsgSearchResultReset(intptr_t type)

@@ -47,6 +47,8 @@ private:
     void OnMsgSearchResultShowResult(intptr_t type);
     void OnMsgSearchResultSortResult(intptr_t type);
     void OnMsgSearchResultSaveResult(intptr_t type, intptr_t fileName);
+    // The set request goes to the dialog that holds its kind of result.
+    void SetOnDialog(const char* method, CKGetSetData& record);
     // Runs `fn`; an error gets "CKLVSearchResultThread::<method>".
     template <class Fn>
     void WithTrail(const char* method, Fn&& fn);
