@@ -625,16 +625,35 @@ void CKLVSearchSession::StepPruningSetup()
 
 // ---- running ----
 
+bool CKLVSearchSession::AnotherBlock() const
+{
+    if (currentSample >= stopSample)
+        return false;
+    // The pulse search takes the last points whatever their number; the
+    // others one more block while the next read (from an overlap before the
+    // first point not read) still gives them their minimum block.
+    const int64_t nextStart = std::max<int64_t>(currentSample - overlap, 0);
+    return pulseOn || stopSample - nextStart >= minBlockLength;
+}
+
+bool CKLVSearchSession::NextRead(int64_t& start, int64_t& count) const
+{
+    start = std::max<int64_t>(currentSample - overlap, 0);
+    count = readLength;
+    if (start + readLength >= stopSample) {
+        count = stopSample - start;
+        if (count <= 0 || (count < minBlockLength && !pulseOn))
+            return false;
+    }
+    return true;
+}
+
 void CKLVSearchSession::StepReadBlock()
 {
-    const int64_t readStart = std::max<int64_t>(currentSample - overlap, 0);
-    int64_t count = readLength;
-    if (readStart + readLength >= stopSample) {
-        count = stopSample - readStart;
-        if (count <= 0 || (count < minBlockLength && !pulseOn)) {
-            SetStatus(kStatusEndTest);
-            return;
-        }
+    int64_t readStart = 0, count = 0;
+    if (!NextRead(readStart, count)) {
+        SetStatus(kStatusEndTest);
+        return;
     }
     if (readAhead->Holds(readStart, static_cast<int32_t>(count))) {
         readAhead->Take(readStart, static_cast<int32_t>(count), blockRequest);
@@ -662,19 +681,11 @@ void CKLVSearchSession::StepReadBlock()
 
 void CKLVSearchSession::ReadAhead()
 {
-    // The end test's and the read step's own arithmetic for the block after
-    // this one: nothing when they would end the search there.
-    if (stopRequested || currentSample >= stopSample)
+    // The block the end test and the read step will take after this one:
+    // nothing when they would end the search there.
+    int64_t next = 0, count = 0;
+    if (stopRequested || !AnotherBlock() || !NextRead(next, count))
         return;
-    const int64_t next = std::max<int64_t>(currentSample - overlap, 0);
-    if (!pulseOn && stopSample - next < minBlockLength)
-        return;
-    int64_t count = readLength;
-    if (next + readLength >= stopSample) {
-        count = stopSample - next;
-        if (count <= 0 || (count < minBlockLength && !pulseOn))
-            return;
-    }
     const CKExportReadAhead::Block block{next, static_cast<int32_t>(count)};
     try {
         readAhead->Want(&block, 1);
@@ -761,15 +772,9 @@ void CKLVSearchSession::StepProgress()
 
 void CKLVSearchSession::StepEndTest()
 {
-    if (!stopRequested && currentSample < stopSample) {
-        // The pulse search takes the last points whatever their number; the
-        // others one more block while the next read (from an overlap before
-        // the first point not read) still gives them their minimum block.
-        const int64_t nextStart = std::max<int64_t>(currentSample - overlap, 0);
-        if (pulseOn || stopSample - nextStart >= minBlockLength) {
-            SetStatus(kStatusReadBlock);
-            return;
-        }
+    if (!stopRequested && AnotherBlock()) {
+        SetStatus(kStatusReadBlock);
+        return;
     }
     if (finalDelivered) {
         // A stop that came between this test and the pruning: the final

@@ -356,6 +356,11 @@ private:
     // Asks the data manager for the block the next read step will read, so
     // that it is read while this block is searched.
     void ReadAhead();
+    // Whether the end test lets another block be read after currentSample.
+    bool AnotherBlock() const;
+    // Where the read step reads from and how much; false when it would end
+    // the search instead.
+    bool NextRead(int64_t& start, int64_t& count) const;
     void DeliverDeferredFinals();
     void AppendCarrierResults();
     void AppendPulseResults();
