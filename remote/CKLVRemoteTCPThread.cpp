@@ -89,7 +89,11 @@ void CKLVRemoteTCPThread::Pass()
     wake_.Reset();
     if (resetRequested.exchange(false)) {
         DropClient();
-        CloseListener();
+        // Connections disallowed and allowed again on the same port before
+        // this pass: the listener stays, or the clients already queued on it
+        // (which found the port open) would be reset instead of greeted.
+        if (!acceptConnections || port.load() != listeningPort_.load())
+            CloseListener();
     }
     if (!acceptConnections) {
         // Nobody may drive the program once connections are not allowed.

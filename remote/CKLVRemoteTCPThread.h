@@ -80,9 +80,10 @@ public:
     std::atomic<bool> acceptConnections{false};
     // The next pass drops any client and accepts a new one.
     std::atomic<bool> acceptRequested{false};
-    // The next pass closes the listening socket and any client before
-    // anything else (connections were disallowed, perhaps allowed again
-    // since), so the next listening socket takes the port as it is then.
+    // The next pass drops any client before anything else (connections were
+    // disallowed, perhaps allowed again since) and closes the listening
+    // socket unless connections are allowed again on its port, so the next
+    // listening socket takes the port as it is then.
     std::atomic<bool> resetRequested{false};
     // The next pass ends the thread.
     std::atomic<bool> quitRequested{false};

@@ -257,6 +257,26 @@ TEST_F(ServerTest, DisallowingClosesTheClientAndTheListeningSocket)
     EXPECT_FALSE(rtest::Listens(port));
 }
 
+
+// Connections disallowed and allowed again on the same port before the
+// thread's next pass (a settings recall does both at once): the client the
+// reset drops goes, the one already queued on the listening socket is
+// greeted rather than reset with the socket.
+TEST_F(ServerTest, AQuickDisallowAndAllowKeepsTheQueuedClient)
+{
+    Client first;
+    Greeted(first);
+    server.port = server.ListeningPort();
+    Client second;
+    ASSERT_TRUE(second.Connect(server.ListeningPort())) << "it waits in the backlog";
+    server.resetRequested = true;
+    server.acceptRequested = true;
+    server.Wake();
+    std::string before;
+    EXPECT_TRUE(first.ReadUntilClosed(before));
+    EXPECT_EQ(second.Read(kGreeting.size()), kGreeting);
+    Settle(second);
+}
 TEST_F(ServerTest, AStuckReceiverCostsABoundedWaitNotTheServer)
 {
     CKLVRemoteTCPThread::SetRequestTimeLimit(100);
