@@ -117,7 +117,8 @@ TEST(DialogReopenOnX, Rounds)
 
 TEST(DialogReopen, KeepsItsSizeOnTheScreenUnderAWindowManager)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0 || std::system("command -v openbox >/dev/null 2>&1") != 0)
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0 ||
+        std::system("command -v openbox >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run or openbox is not installed";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Leak checks stay out: the X libraries keep their allocations to the end.
