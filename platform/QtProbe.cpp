@@ -132,7 +132,7 @@ bool WindowOnScreen(std::uint64_t handle, Rect& rect)
     QWidget* top = QtViewWidget(handle);
     if (!top || !top->isVisible() || !top->isWindow())
         return false;
-    const QRect r = top->frameGeometry();
+    const QRect r = FrameOnScreen(*top);
     rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return true;
 }
@@ -236,7 +236,7 @@ bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath)
     top->repaint();
     QApplication::sync();
     QImage shot = screen->grabWindow(0).toImage();
-    QRect frame = top->frameGeometry().adjusted(-margin, -margin, margin, margin);
+    QRect frame = FrameOnScreen(*top).adjusted(-margin, -margin, margin, margin);
     return shot.copy(frame.intersected(shot.rect())).save(QString::fromStdString(pngPath), "PNG");
 }
 
@@ -251,9 +251,9 @@ bool SaveModal(int margin, const std::string& pngPath, std::uint64_t around)
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!modal || !screen)
         return false;
-    QRect area = modal->frameGeometry();
+    QRect area = FrameOnScreen(*modal);
     if (QWidget* view = around ? QtViewWidget(around) : nullptr)
-        area = area.united(view->window()->frameGeometry());
+        area = area.united(FrameOnScreen(*view->window()));
     QApplication::sync();
     QImage shot = screen->grabWindow(0).toImage();
     area.adjust(-margin, -margin, margin, margin);
@@ -270,7 +270,7 @@ bool ModalOnScreen(Rect& frame, Rect& client)
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
         return false;
-    const QRect f = modal->frameGeometry();
+    const QRect f = FrameOnScreen(*modal);
     const QRect c = modal->geometry();
     frame = {f.left(), f.top(), f.left() + f.width(), f.top() + f.height()};
     client = {c.left(), c.top(), c.left() + c.width(), c.top() + c.height()};

@@ -1150,7 +1150,7 @@ struct QtView::Parts final : TopEvents {
         }
         if (overlay)
             return {FromQt(surface->geometry()), FromQt(surface->geometry())};
-        return {FromQt(top->frameGeometry()), FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()))};
+        return {FromQt(FrameOnScreen(*top)), FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()))};
     }
     void Moved() override
     {
@@ -1555,6 +1555,21 @@ void QtView::Apply(const WindowSnapshot& s)
     const bool centralMoved = p.frame && p.surface && p.Central() != p.lastCentral;
     if (top->isVisible() && (centralMoved || p.Placement() != std::make_pair(s.windowRect, s.clientRect)))
         p.Moved();
+}
+
+QRect FrameOnScreen(const QWidget& top)
+{
+    // Title bar and borders of the thickest window manager decorations, with
+    // room to spare.
+    constexpr int kThickest = 96;
+    const QRect frame = top.frameGeometry();
+    const QRect inner = top.geometry();
+    const int margins[] = {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom()};
+    for (int m : margins)
+        if (m < 0 || m > kThickest)
+            return inner;
+    return frame;
 }
 
 // ---- lookups for tests ----

@@ -14,6 +14,7 @@
 
 class QWidget;
 class QProgressBar;
+class QRect;
 
 namespace plat {
 
@@ -21,6 +22,15 @@ QFont MakeQFont(const Font& font);
 // Adds the items (with check marks, sub-menus, separators) to `menu`; each
 // command's action carries its id as data.
 void FillQMenu(QMenu& menu, const std::vector<MenuItem>& items);
+
+// Where top-level `top` and the window system's frame around it are on the
+// screen. Under X11 the toolkit measures the window manager's frame once and
+// keeps the measure until the window is next configured; measured while the
+// manager is still building the frame it is a dot (its frame window as first
+// made) or the frame of an earlier size. A frame that does not enclose the
+// window, or is thicker than any window manager draws, is not known yet: the
+// window's own rectangle stands for it then.
+QRect FrameOnScreen(const QWidget& top);
 
 // The top-level widget of the view of window `handle`; null without a view.
 QWidget* QtViewWidget(std::uint64_t handle);

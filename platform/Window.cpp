@@ -1061,35 +1061,54 @@ void Window::DispatchEvent(const ViewEvent& e)
             oldWindow = windowRect_;
             oldClient = clientScreen_;
         }
-        const bool thicknessLearnt = e.windowRect.left - e.clientRect.left == oldWindow.left - oldClient.left &&
-                                     e.windowRect.top - e.clientRect.top == oldWindow.top - oldClient.top &&
-                                     e.windowRect.right - e.clientRect.right == oldWindow.right - oldClient.right &&
-                                     e.windowRect.bottom - e.clientRect.bottom == oldWindow.bottom - oldClient.bottom;
-        if (!thicknessLearnt && !maximized_ && e.windowRect.left == oldWindow.left && e.windowRect.top == oldWindow.top &&
-            e.clientRect.Width() == oldClient.Width() && e.clientRect.Height() == oldClient.Height()) {
+        // A frame that does not enclose its client area is no frame: the
+        // window system measured it while it was still being built (under
+        // X11 the window manager's frame window starts as a dot). Taken as
+        // it is, its negative thickness would grow the client area by the
+        // whole window on the next placement. The window keeps the
+        // thickness it had until a whole frame is reported.
+        Rect window = e.windowRect;
+        const Rect& client = e.clientRect;
+        if (window.left > client.left || window.top > client.top || window.right < client.right ||
+            window.bottom < client.bottom) {
+            window = {client.left - std::max(0, oldClient.left - oldWindow.left),
+                      client.top - std::max(0, oldClient.top - oldWindow.top),
+                      client.right + std::max(0, oldWindow.right - oldClient.right),
+                      client.bottom + std::max(0, oldWindow.bottom - oldClient.bottom)};
+        }
+        const bool thicknessLearnt = window.left - client.left == oldWindow.left - oldClient.left &&
+                                     window.top - client.top == oldWindow.top - oldClient.top &&
+                                     window.right - client.right == oldWindow.right - oldClient.right &&
+                                     window.bottom - client.bottom == oldWindow.bottom - oldClient.bottom;
+        // A dialog's size is its client area's, as its template gives it:
+        // the frame adds to it (else the frame's title bar would cut off the
+        // dialog's bottom row of buttons).
+        if (!thicknessLearnt && !maximized_ && Kind() != WindowKind::Dialog && window.left == oldWindow.left &&
+            window.top == oldWindow.top && client.Width() == oldClient.Width() &&
+            client.Height() == oldClient.Height()) {
             // The view placed the window where it was asked and gave the
             // client area the size asked, but the window system's frame is
             // not as thick as the model guessed: the window keeps the outer
             // rectangle it was given, its client area yields to the frame.
             // (Taking the frame's size as the window's would grow it by the
             // frame's thickness with each placement.)
-            SetGeometry(e.windowRect, e.clientRect);
+            SetGeometry(window, client);
             MoveTo(AdjustPlacement(oldWindow));
             return;
         }
-        const Rect allowed = AdjustPlacement(e.windowRect);
-        if (allowed != e.windowRect) {
+        const Rect allowed = AdjustPlacement(window);
+        if (allowed != window) {
             // The view moves back to where the window may be, with the
             // frame's thickness as the view reports it.
-            SetGeometry(e.windowRect, e.clientRect);
+            SetGeometry(window, client);
             MoveTo(allowed);
             return;
         }
-        SetGeometry(e.windowRect, e.clientRect);
-        if (e.clientRect.Width() != oldClient.Width() || e.clientRect.Height() != oldClient.Height())
-            OnSize(e.clientRect.Width(), e.clientRect.Height());
-        if (e.clientRect.left != oldClient.left || e.clientRect.top != oldClient.top)
-            OnMove(e.clientRect.left, e.clientRect.top);
+        SetGeometry(window, client);
+        if (client.Width() != oldClient.Width() || client.Height() != oldClient.Height())
+            OnSize(client.Width(), client.Height());
+        if (client.left != oldClient.left || client.top != oldClient.top)
+            OnMove(client.left, client.top);
         return;
     }
     case ViewEvent::Mouse:

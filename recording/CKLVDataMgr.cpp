@@ -164,7 +164,8 @@ void CKLVDataMgr::StoreName(std::string& field, const char* name)
 void CKLVDataMgr::UpdateFileSelected()
 {
     std::lock_guard<std::mutex> hold(namesLock);
-    fileSelected = useSeparateIQFiles ? (!iFileName.empty() && !qFileName.empty()) : !fileName.empty();
+    if (!holdFileSelected)
+        fileSelected = useSeparateIQFiles ? (!iFileName.empty() && !qFileName.empty()) : !fileName.empty();
 }
 
 void CKLVDataMgr::SetUseSeparateIQFiles(bool separate)
@@ -799,13 +800,30 @@ void CKLVDataMgr::RecallSettings()
         // is given up.
         bool keep = keepSettingOnNewFile;
         CKAppState::GetValue(kKeyKeepSettingOnNewFile, keep);
+        // The names are cleared and set again one by one below; another
+        // thread that asks in between (the main window's Save Settings)
+        // must not take the recording for gone. What the recall leaves is
+        // told once, at its end, however it ends.
+        struct Publish {
+            CKLVDataMgr& mgr;
+            void Now()
+            {
+                {
+                    std::lock_guard<std::mutex> hold(mgr.namesLock);
+                    mgr.holdFileSelected = false;
+                }
+                mgr.UpdateFileSelected();
+            }
+            ~Publish() { Now(); }
+        };
         {
             std::lock_guard<std::mutex> hold(namesLock);
+            holdFileSelected = true;
             fileName.clear();
             iFileName.clear();
             qFileName.clear();
         }
-        UpdateFileSelected();
+        Publish publish{*this};
         keepSettingOnNewFile = keep;
         bool separate = useSeparateIQFiles;
         if (CKAppState::GetValue(kKeyUseSeparateIQFiles, separate))
@@ -868,6 +886,7 @@ void CKLVDataMgr::RecallSettings()
         CKAppState::GetValue(kKeyUserFreqOrigin, userFreqOrigin);
         CKAppState::GetValue(kKeyWARPNullDCOffset, warpNullDCOffset);
 
+        publish.Now();
         if (IsFileSelected() && TestReadFile() != KIQHeaderStatus::Complete)
             Warn("One or more input file header parameters may be missing or corrupt. \n"
                  "The input file is loaded.\u201d");

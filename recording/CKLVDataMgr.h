@@ -229,6 +229,10 @@ private:
     std::string qFileName;
     std::string fileName;
     std::atomic<bool> fileSelected{false};
+    // While a recall replaces the input, the others go on seeing the input
+    // they saw until the recall has set the new one (data manager thread
+    // only, under namesLock).
+    bool holdFileSelected = false;
 
     std::string baseFileName;
     std::string programFolder;

@@ -92,14 +92,6 @@ void Colours(const plat::Picture& picture, double& commonest, std::size_t& count
 
 TEST(GuideTour, PicturesEveryWindowAndDialogUnderAWindowManager)
 {
-    // Opt-in for now: about one tour in three goes wrong on its own, a
-    // dialog reopened after the toolkit measured it as a dot coming back
-    // larger than the screen, or a search dialog not showing within its
-    // bounded wait. Until that is mended the whole suite would fail by
-    // chance; scripts/guide-shots runs the same tour for the guide's pictures.
-    const char* on = std::getenv("LV_GUIDE_TOUR");
-    if (!on || std::string(on) != "1")
-        GTEST_SKIP() << "set LV_GUIDE_TOUR=1 to run the guide's tour";
     if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "xvfb-run is not installed";
     const std::string shots = kBuild + "/screenshots/tour";

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -588,6 +590,117 @@ TEST_F(WindowTest, AWindowKeepsTheRectangleItWasGivenWhateverFrameTheWindowSyste
     EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{0, 50, 402, 370}));
     EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{1, 68, 401, 368}));
     EXPECT_EQ(frame.sizes.back(), (std::make_pair(400, 300)));
+}
+
+// A dialog that centres itself each time it is shown, as the program's
+// modeless dialogs do, and whose view reports where the window system put it.
+class CentringDialog : public plat::Dialog {
+public:
+    static constexpr int kWidth = 375;
+    static constexpr int kHeight = 198;
+    static plat::DialogTemplate Template()
+    {
+        plat::DialogTemplate t;
+        t.title = "Pulse Search";
+        t.pixelUnits = true;
+        t.cx = kWidth;
+        t.cy = kHeight;
+        t.controls = {{plat::IdOk, ControlKind::DefaultButton, 300, 170, 60, 20, "OK"}};
+        return t;
+    }
+    CentringDialog() : Dialog(Template()) {}
+    bool Report(const plat::Rect& window, const plat::Rect& client)
+    {
+        plat::ViewEvent e;
+        e.type = plat::ViewEvent::Geometry;
+        e.geometrySerial = BuildSnapshot().geometrySerial;
+        e.windowRect = window;
+        e.clientRect = client;
+        return PostEvent(std::move(e));
+    }
+
+protected:
+    void OnShowWindow(bool show) override
+    {
+        if (show)
+            CenterWindow();
+    }
+};
+
+// A dialog opens at its own size, the client area its template gives, with
+// the window manager's frame around it, however the manager places the frame.
+// And under X11 the toolkit may measure the frame while the manager is still
+// building it, and report a frame that does not enclose the window (seen:
+// 1x1 at the client area's corner, the frame window as the manager first
+// made it). Whatever the view reported as the dialog first showed, the
+// dialog closed and opened again comes back at its own size, on the screen.
+TEST_F(WindowTest, ADialogOpensAndReopensAtItsOwnSizeWhateverFrameWasMeasured)
+{
+    // Where the window system puts the client area (of the size the view
+    // gave) and its frame (a 1-pixel border and an 18-pixel title bar), for
+    // the window rectangle and client area the view asked for.
+    struct Manager {
+        const char* what;
+        std::function<std::pair<plat::Rect, plat::Rect>(const plat::Rect& window, const plat::Rect& client)> place;
+    };
+    const Manager managers[] = {
+        {"the client area where the view put it",
+         [](const plat::Rect&, const plat::Rect& c) {
+             return std::make_pair(plat::Rect{c.left - 1, c.top - 19, c.right + 1, c.bottom + 1}, c);
+         }},
+        {"the frame where the view put the window",
+         [](const plat::Rect& w, const plat::Rect& c) {
+             const plat::Rect client{w.left + 1, w.top + 19, w.left + 1 + c.Width(), w.top + 19 + c.Height()};
+             return std::make_pair(plat::Rect{w.left, w.top, client.right + 1, client.bottom + 1}, client);
+         }},
+    };
+    struct Measure {
+        const char* what;
+        // The frame measured around client area `c` as the dialog first
+        // showed, else the frame the manager drew.
+        std::function<plat::Rect(const plat::Rect& frame, const plat::Rect& c)> measured;
+    };
+    const Measure measures[] = {
+        {"the frame drawn", [](const plat::Rect& f, const plat::Rect&) { return f; }},
+        {"a 1x1 frame at the client's corner",
+         [](const plat::Rect&, const plat::Rect& c) { return plat::Rect{c.left, c.top, c.left + 1, c.top + 1}; }},
+        {"a frame narrower than the client",
+         [](const plat::Rect& f, const plat::Rect& c) { return plat::Rect{f.left, f.top, c.left + 100, f.bottom}; }},
+        {"a frame cut off at the client's top",
+         [](const plat::Rect& f, const plat::Rect& c) { return plat::Rect{f.left, c.top + 40, f.right, f.bottom}; }},
+    };
+    const plat::Rect screen = plat::Gui::ScreenArea();
+    for (const Manager& m : managers) {
+        for (const Measure& c : measures) {
+            const std::string what = std::string(m.what) + ", " + c.what;
+            CentringDialog dlg; // owned by the GUI thread
+            ASSERT_TRUE(dlg.Create()) << what;
+            for (int round = 0; round < 4; ++round) {
+                dlg.ShowWindow(true);
+                plat::Gui::ProcessPending();
+                auto [frame, client] = m.place(dlg.BuildSnapshot().windowRect, dlg.BuildSnapshot().clientRect);
+                ASSERT_TRUE(dlg.Report(round == 0 ? c.measured(frame, client) : frame, client)) << what;
+                plat::Gui::ProcessPending();
+                // The view applies whatever the model made of that, and the
+                // window system reports again.
+                std::tie(frame, client) = m.place(dlg.BuildSnapshot().windowRect, dlg.BuildSnapshot().clientRect);
+                ASSERT_TRUE(dlg.Report(frame, client)) << what;
+                plat::Gui::ProcessPending();
+
+                const plat::Rect shown = dlg.GetClientScreenRect();
+                const plat::Rect window = dlg.GetWindowRect();
+                EXPECT_EQ(shown.Width(), CentringDialog::kWidth) << what << ", shown " << round + 1 << " times";
+                EXPECT_EQ(shown.Height(), CentringDialog::kHeight) << what << ", shown " << round + 1 << " times";
+                EXPECT_TRUE(window.left >= screen.left && window.top >= screen.top &&
+                            window.right <= screen.right && window.bottom <= screen.bottom)
+                    << what << ", shown " << round + 1 << " times: " << window.left << " " << window.top << " "
+                    << window.right << " " << window.bottom;
+                ASSERT_TRUE(dlg.SimulateClose());
+                plat::Gui::ProcessPending();
+                EXPECT_FALSE(dlg.IsWindowVisible()) << what;
+            }
+        }
+    }
 }
 
 TEST(WindowGeometryTest, DialogUnitConversionRounds)

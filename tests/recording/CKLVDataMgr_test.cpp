@@ -729,6 +729,54 @@ TEST_F(DataMgrTest, RecallSetsTheInputAfterTheNamesAndTheOriginsAfterThat)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// Other threads ask whether there is an input while a recall runs (the main
+// window's Save Settings does, and shows the Input dialog when there is
+// none). A recall that names an input there is must never show a moment
+// without one on the way, in either layout of the input.
+TEST_F(DataMgrTest, ARecallOfAnInputThereIsNeverShowsOtherThreadsNoInputOnTheWay)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    struct Case {
+        const char* what;
+        std::function<void()> select;
+    };
+    const Case cases[] = {
+        {"one name for the pair", [&] { rig->SelectFile(Fixture("dm/tone.kiq")); }},
+        {"separate I and Q files",
+         [&] {
+             rig->Set(DataMgrParam::UseSeparateIQFiles, true);
+             rig->Set(DataMgrParam::InputIFile, Fixture("dm/tone_I.kiq"));
+             rig->Set(DataMgrParam::InputQFile, Fixture("dm/tone_Q.kiq"));
+         }},
+    };
+    for (const Case& c : cases) {
+        rig.reset();
+        rig = std::make_unique<DataMgrRig>();
+        c.select();
+        ASSERT_TRUE(rig->Mgr().IsFileSelected()) << c.what;
+        const std::string file = dir.File("s.config");
+        Save(file);
+
+        std::atomic<bool> stop{false};
+        std::atomic<long> looks{0}, without{0};
+        std::thread watcher([&] {
+            while (!stop.load()) {
+                without += rig->Mgr().IsFileSelected() ? 0 : 1;
+                ++looks;
+            }
+        });
+        for (int i = 0; i < 40; ++i)
+            Recall(file);
+        stop = true;
+        watcher.join();
+        EXPECT_GT(looks.load(), 0) << c.what;
+        EXPECT_EQ(without.load(), 0) << c.what << ": seen without an input in " << without.load() << " of "
+                                     << looks.load() << " looks";
+        EXPECT_TRUE(rig->Mgr().IsFileSelected()) << c.what;
+        EXPECT_TRUE(Boxes().empty()) << c.what;
+    }
+}
+
 TEST_F(DataMgrTest, RecallOfAMissingInputWarnsOnceAndSetsNothing)
 {
     const std::string file = dir.File("s.config");

@@ -276,6 +276,13 @@ int SlotProgress(int slot)
     return panes ? panes->Progress(CKStatusBar::ProgressPane(slot)).position : -1;
 }
 
+// How many positions slot `slot`'s bar has been sent.
+int SlotUpdates(int slot)
+{
+    auto panes = Panes();
+    return panes ? panes->Progress(CKStatusBar::ProgressPane(slot)).updates : -1;
+}
+
 CKLVUIMgr* Ui()
 {
     auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
@@ -565,15 +572,16 @@ void Export()
 }
 
 // Runs the chosen search from the toolbar until the session is idle again
-// and its slot blank.
+// and its slot blank. A short search may show its progress for less than a
+// look: its bar's updates tell that it ran.
 void RunSearch(const std::string& name, std::function<void()> next)
 {
-    auto seen = std::make_shared<bool>(false);
+    const int before = SlotUpdates(3);
     Stage(
         name, 120000, [] { gMainWndw->SimulateCommand(res::ID_SEARCH_START); },
-        [seen] {
-            *seen = *seen || SlotText(3) == "Search progress";
-            return *seen && Search() && Search()->IsDone() && SlotText(3) == " " && SlotProgress(3) == 0;
+        [before] {
+            return SlotUpdates(3) > before && Search() && Search()->IsDone() && SlotText(3) == " " &&
+                   SlotProgress(3) == 0;
         },
         std::move(next));
 }

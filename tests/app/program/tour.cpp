@@ -323,6 +323,13 @@ int SlotProgress(int slot)
     return panes ? panes->Progress(CKStatusBar::ProgressPane(slot)).position : -1;
 }
 
+// How many positions slot `slot`'s bar has been sent.
+int SlotUpdates(int slot)
+{
+    auto panes = Panes();
+    return panes ? panes->Progress(CKStatusBar::ProgressPane(slot)).updates : -1;
+}
+
 // On the screen and laid out (a window is mapped before it takes its size).
 bool Shown(const plat::Window* window)
 {
@@ -405,10 +412,8 @@ void PickMenuItem(const std::string& text, Next then, Next orElse)
 using Step = std::function<void(Next)>;
 
 // Menu command `command`, then `then` once its dialog is on the screen and
-// laid out. A dialog that centres itself as it is shown may stay measured
-// as a dot by the toolkit although the screen shows it whole (its pixels
-// then cannot be told from the screen's); the user closes it and opens it
-// again, once, which the log tells ("retry <name>: ...").
+// laid out. A dialog that is shown but not laid out in time is closed and
+// opened again by the user, once, which the log tells ("retry <name>: ...").
 void OpenDialog(const std::string& name, int command, std::function<plat::Window*()> dialog,
                 std::function<void(plat::Window*)> then, Next orElse, bool again = true)
 {
@@ -836,13 +841,15 @@ void ExportDialog(Next next)
 // blank.
 void RunSearch(const std::string& name, Next next)
 {
-    auto seen = std::make_shared<bool>(false);
+    // A short search may show its progress for less than a look: its bar's
+    // updates tell that it ran.
+    const int before = SlotUpdates(3);
     gMainWndw->SimulateCommand(res::ID_SEARCH_START);
     Await(
         name, 180000,
-        [seen] {
-            *seen = *seen || SlotText(3) == "Search progress";
-            return *seen && Search() && Search()->IsDone() && SlotText(3) == " " && SlotProgress(3) == 0;
+        [before] {
+            return SlotUpdates(3) > before && Search() && Search()->IsDone() && SlotText(3) == " " &&
+                   SlotProgress(3) == 0;
         },
         next, next);
 }
