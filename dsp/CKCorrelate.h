@@ -92,6 +92,15 @@ public:
     // never reported. "Invalid value for local max minimum spacing." for
     // refLen < 1.
     void FindLocalMaxs(float threshold);
+    // The matches, values and all, that ScaleCoefficients(s) followed by
+    // FindLocalMaxs(threshold) would leave in `maxima`, found without
+    // scaling anything: coefficients, magnitudes and peakValue keep their
+    // values. A search that wants only the matches of a normalised
+    // correlation so spares two passes over every lag. Errors as
+    // FindLocalMaxs.
+    void FindScaledLocalMaxs(float s, float threshold);
+    // The peak value that ScaleCoefficients(s) would leave.
+    CKComplex GetScaledPeakValue(float s) const { return CKComplex(peakValue.re * s, peakValue.im * s); }
 
     // peakValue, coefficients and magnitudes times s.
     void ScaleCoefficients(float s);
@@ -115,6 +124,9 @@ private:
 
     void ReleaseArrays();
     void FindPeak();
+    // FindLocalMaxs over the magnitudes and coefficients as scaled by s
+    // (scaled: whether to scale at all).
+    void LocalMaxs(bool scaled, float s, float threshold);
     // Room for `lags` lags of an R-sample reference, the peak cleared.
     void StartLags(int lags, int R);
 
