@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 
 using cksignal::AllocBuffer;
@@ -341,6 +342,7 @@ void CKCorrelate::ReleaseArrays()
     numLags = 0;
     peakIndex = 0;
     peakValue = CKComplex();
+    blockLags_ = 0;
 }
 
 void CKCorrelate::FindPeak()
@@ -359,6 +361,7 @@ void CKCorrelate::StartLags(int lags, int R)
     numLags = 0;
     peakIndex = 0;
     peakValue = CKComplex();
+    blockLags_ = 0;
     if (lags > lagCapacity_) {
         ReleaseArrays();
         coefficients = AllocBuffer<CKComplex>(static_cast<std::size_t>(lags));
@@ -460,17 +463,29 @@ void CKCorrelate::TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int 
     // one pass where the library's element rules allow.
     float value = 0.0f;
     int at = 0;
+    // The block's largest for the search of the lags above a threshold,
+    // unknown (+inf) where a magnitude is not a number.
+    float known = std::numeric_limits<float>::infinity();
     if (count > 0 && SimdLevel() && MagnitudesAndPeak(c, magnitudes + start, count, &value, &at)) {
         at += start;
+        known = value;
     } else {
         if (vlMagnitude_CF32(AsCF32(c), magnitudes + start, count) != VL_OK)
             throw new CKError(kVectorError);
         at = ArgMax(magnitudes, start, count, &value);
     }
+    if (blockLags_ > 0)
+        blockLargest_.get()[start / blockLags_] = known;
     if (start == 0 || value > largest) {
         largest = value;
         peakIndex = at;
     }
+}
+
+void CKCorrelate::KeepBlockLargest(int step, int lags)
+{
+    blockLargest_.Room(static_cast<std::size_t>((lags + step - 1) / step));
+    blockLags_ = step;
 }
 
 void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags)
@@ -491,6 +506,7 @@ void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int
     const long long available = static_cast<long long>(lags) + R - 1;
     float largest = 0.0f;
     peakIndex = 0;
+    KeepBlockLargest(step, lags);
     for (int start = 0; start < lags; start += step) {
         BlockSpectrum(blockFft_, x, start, available, N, w);
         CKArrayMath::ArrayMult(h, N, w);
@@ -696,11 +712,34 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
 
     const Scaling scaling = scaled ? ScalingOf(s) : Scaling{Scaling::AsIs, 1.0f};
     const int last = lastCandidate;
+    // The blocks' largest magnitudes, where kept, rule out whole blocks: a
+    // positive factor keeps the order of the magnitudes, so no lag of a
+    // block passes when its largest does not.
+    const float* largest = scaled && blockLags_ > 0 ? blockLargest_.get() : nullptr;
+    const int step = blockLags_;
+    auto skipBlocks = [=](int from, float factor, auto&& scan) {
+        while (from <= last) {
+            const int block = from / step;
+            const int end = (block + 1) * step - 1 < last ? (block + 1) * step - 1 : last;
+            if (largest[block] * factor >= threshold) {
+                const int i = scan(from, end);
+                if (i <= end)
+                    return i;
+            }
+            from = end + 1;
+        }
+        return last + 1;
+    };
     switch (scaling.kind) {
     case Scaling::AsIs:
         run([m](int i) { return m[i]; },
             [this, scaled, s](int i) { return scaled ? ScaledCoefficient(coefficients[i], s) : coefficients[i]; },
-            [m, last, threshold](int from) { return NextAtOrAbove(m, from, last, threshold); });
+            [=](int from) {
+                if (!largest)
+                    return NextAtOrAbove(m, from, last, threshold);
+                return skipBlocks(from, 1.0f,
+                                  [=](int a, int b) { return NextAtOrAbove(m, a, b, threshold); });
+            });
         break;
     case Scaling::Zero:
         run([](int) { return 0.0f; }, [this, s](int i) { return ScaledCoefficient(coefficients[i], s); },
@@ -708,13 +747,19 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
         break;
     case Scaling::Times:
         run([m, s](int i) { return m[i] * s; }, [this, s](int i) { return ScaledCoefficient(coefficients[i], s); },
-            [m, last, s, threshold](int from) { return NextScaledAtOrAbove(m, from, last, s, threshold); });
+            [=](int from) {
+                if (!largest || !(s > 0.0f))
+                    return NextScaledAtOrAbove(m, from, last, s, threshold);
+                return skipBlocks(from, s,
+                                  [=](int a, int b) { return NextScaledAtOrAbove(m, a, b, s, threshold); });
+            });
         break;
     }
 }
 
 void CKCorrelate::ScaleCoefficients(float s)
 {
+    blockLags_ = 0;
     try {
         peakValue = CKComplex(peakValue.re * s, peakValue.im * s);
         CKArrayMath::ArrayScalarMult(coefficients, s, numLags);
@@ -727,6 +772,7 @@ void CKCorrelate::ScaleCoefficients(float s)
 
 void CKCorrelate::ApplyNormalization(float s)
 {
+    blockLags_ = 0;
     try {
         peakValue = peakValue / CKComplex(s, 0.0f);
         if (s == 0.0f) {
@@ -745,6 +791,7 @@ void CKCorrelate::ApplyNormalization(float s)
 
 void CKCorrelate::ApplyNormalization(const float* norm, int count)
 {
+    blockLags_ = 0;
     try {
         if (!norm || count < numLags)
             throw new CKError("Invalid normalization array.");
@@ -849,8 +896,10 @@ void CKCorrelateBank::Compute(const CKComplex* x, int X, int lags, CKCorrelate* 
             }
             cksignal::MakeRoom(blockSpectrum_, static_cast<std::size_t>(N));
             cksignal::MakeRoom(product_, static_cast<std::size_t>(N));
-            for (int k = 0; k < count; ++k)
+            for (int k = 0; k < count; ++k) {
                 out[k]->StartLags(lags, R);
+                out[k]->KeepBlockLargest(step, lags);
+            }
             CKComplex* w = blockSpectrum_;
             CKComplex* t = product_;
             const long long available = static_cast<long long>(lags) + R - 1;

@@ -96,7 +96,10 @@ public:
     // FindLocalMaxs(threshold) would leave in `maxima`, found without
     // scaling anything: coefficients, magnitudes and peakValue keep their
     // values. A search that wants only the matches of a normalised
-    // correlation so spares two passes over every lag. Errors as
+    // correlation so spares two passes over every lag. After a correlation
+    // through the transforms it looks only into the blocks whose largest
+    // magnitude passes; the magnitudes must therefore be those that Compute
+    // (or the methods here) left, not changed from outside. Errors as
     // FindLocalMaxs.
     void FindScaledLocalMaxs(float s, float threshold);
     // The peak value that ScaleCoefficients(s) would leave.
@@ -154,6 +157,8 @@ private:
     // lags from `start`: their coefficients, magnitudes and the peak so far
     // (`largest`, taken afresh at start 0).
     void TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int count, int N, float& largest);
+    // Room for the largest magnitude of each block of `step` lags.
+    void KeepBlockLargest(int step, int lags);
 
     int lagCapacity_ = 0;  // lags the arrays hold room for
     CKBlockFFT blockFft_;  // keeps its plan between calls
@@ -164,7 +169,12 @@ private:
     cksignal::ReusedBuffer<int> candidateLags_;
     cksignal::ReusedBuffer<int> candidateOrder_;
     cksignal::ReusedBuffer<int> candidateTaken_;
-
+    // The largest magnitude of each overlap-save block (blockLags_ lags, the
+    // last perhaps fewer; +inf where it is not known), kept while the
+    // magnitudes are those the last Compute left (blockLags_ 0: none kept).
+    // FindScaledLocalMaxs skips the blocks that no lag of can pass.
+    cksignal::ReusedBuffer<float> blockLargest_;
+    int blockLags_ = 0;
 };
 
 // Several references of one length correlated with one block at a time: for

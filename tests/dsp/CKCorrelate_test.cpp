@@ -903,14 +903,27 @@ TEST(CKCorrelateTest, ScaledMaximaAreThoseOfTheScaledArrays)
                 }
             }
         }
-        // The planted places, found through the normalised magnitudes.
-        CKCorrelate k;
-        k.Compute(64, r.data(), quiet.data(), 6000);
-        k.FindScaledLocalMaxs(1.0f / energy, 0.9f);
-        ASSERT_EQ(k.maxima->count, 4);
+        // The planted places, found through the normalised magnitudes, and
+        // still found once the arrays have been scaled up (or normalised)
+        // first: the matches follow the arrays as they are now.
         const int want[] = {300, 1830, 4000, 5900};
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(k.maxima->ints[i], want[i]);
+        for (int route = 0; route < 3; ++route) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", route " << route);
+            CKCorrelate k;
+            k.Compute(64, r.data(), quiet.data(), 6000);
+            float s = 1.0f / energy;
+            if (route == 1) {
+                k.ScaleCoefficients(1000.0f);
+                s = 1.0f / (energy * 1000.0f);
+            } else if (route == 2) {
+                k.ApplyNormalization(1e-3f);
+                s = 1.0f / (energy * 1000.0f);
+            }
+            k.FindScaledLocalMaxs(s, 0.9f);
+            ASSERT_EQ(k.maxima->count, 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(k.maxima->ints[i], want[i]);
+        }
     }
     CKCorrelate fresh;
     fresh.refLen = 0;
