@@ -119,6 +119,49 @@ int NextScaledAtOrAbove(const float* m, int from, int last, float s, float thres
     return NextAtOrAboveT<true>(m, from, last, s, threshold);
 }
 
+// Whether lag i, of magnitude mi, is the first largest of the magnitudes
+// (times s when `times`) of lags left..right: 1 when it is, 0 when an
+// earlier one is not below it or a later one above it, -1 when one of them
+// is not a number. The products and comparisons are those of one lag at a
+// time; only the walk goes four lags a step.
+template <bool times>
+int WindowVerdict(const float* m, int left, int i, int right, float mi, float s)
+{
+    const __m128 vi = _mm_set1_ps(mi);
+    const __m128 f = _mm_set1_ps(s);
+    __m128 unordered = _mm_setzero_ps();
+    __m128 against = _mm_setzero_ps();
+    bool nan = false, beaten = false;
+    int j = left;
+    for (; j + 4 <= i; j += 4) {
+        __m128 v = _mm_loadu_ps(m + j);
+        if (times)
+            v = _mm_mul_ps(v, f);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+        against = _mm_or_ps(against, _mm_cmpnlt_ps(v, vi));
+    }
+    for (; j < i; ++j) {
+        const float v = times ? m[j] * s : m[j];
+        nan = nan || v != v;
+        beaten = beaten || !(v < mi);
+    }
+    for (j = i + 1; j + 4 <= right + 1; j += 4) {
+        __m128 v = _mm_loadu_ps(m + j);
+        if (times)
+            v = _mm_mul_ps(v, f);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+        against = _mm_or_ps(against, _mm_cmpgt_ps(v, vi));
+    }
+    for (; j <= right; ++j) {
+        const float v = times ? m[j] * s : m[j];
+        nan = nan || v != v;
+        beaten = beaten || v > mi;
+    }
+    if (nan || _mm_movemask_ps(unordered))
+        return -1;
+    return beaten || _mm_movemask_ps(against) ? 0 : 1;
+}
+
 // t[k] = h[k] w[k], k < n, as the vector library's in-place complex product
 // (w copied to t, then h multiplied in) forms it at the SSE3 levels:
 // (h.re w.re - h.im w.im, h.im w.re + h.re w.im), each product and sum
@@ -607,7 +650,7 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
 
     // The body, for each way of taking the magnitudes and the values: as
     // they are, or as the scaling would leave them (see Scaling).
-    auto run = [&](auto mag, auto value, auto next) {
+    auto run = [&](auto mag, auto value, auto next, auto verdict) {
         // Candidates: every lag at or above the threshold that is the first
         // largest value within half a reference on either side. Whether a lag
         // is a candidate does not depend on the threshold, so a lower one only
@@ -636,18 +679,10 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
                 direct = false;
                 break;
             }
-            const float mi = mag(i);
-            bool first = true;
-            for (int j = left; j <= right; ++j) {
-                const float v = mag(j);
-                if (v != v) {
-                    direct = false;
-                    break;
-                }
-                if (j < i ? !(v < mi) : (j > i && v > mi))
-                    first = false;
-            }
-            if (direct && first)
+            const int first = verdict(left, i, right, mag(i));
+            if (first < 0)
+                direct = false;
+            else if (first > 0)
                 lags[candidates++] = i;
         }
         if (!direct) {
@@ -739,11 +774,15 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
                     return NextAtOrAbove(m, from, last, threshold);
                 return skipBlocks(from, 1.0f,
                                   [=](int a, int b) { return NextAtOrAbove(m, a, b, threshold); });
-            });
+            },
+            [m](int left, int i, int right, float mi) { return WindowVerdict<false>(m, left, i, right, mi, 1.0f); });
         break;
     case Scaling::Zero:
+        // Every magnitude zero: a lag is first only with nothing before it
+        // in its window.
         run([](int) { return 0.0f; }, [this, s](int i) { return ScaledCoefficient(coefficients[i], s); },
-            [last, threshold](int from) { return 0.0f >= threshold ? from : last + 1; });
+            [last, threshold](int from) { return 0.0f >= threshold ? from : last + 1; },
+            [](int left, int i, int, float) { return left < i ? 0 : 1; });
         break;
     case Scaling::Times:
         run([m, s](int i) { return m[i] * s; }, [this, s](int i) { return ScaledCoefficient(coefficients[i], s); },
@@ -752,7 +791,8 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
                     return NextScaledAtOrAbove(m, from, last, s, threshold);
                 return skipBlocks(from, s,
                                   [=](int a, int b) { return NextScaledAtOrAbove(m, a, b, s, threshold); });
-            });
+            },
+            [m, s](int left, int i, int right, float mi) { return WindowVerdict<true>(m, left, i, right, mi, s); });
         break;
     }
 }
