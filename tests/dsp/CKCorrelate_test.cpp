@@ -359,6 +359,36 @@ void CheckWalk(CKCorrelate& k, const std::vector<float>& m, int refLen)
     }
 }
 
+TEST(CKCorrelateTest, EqualMagnitudesGoToTheEarlierLag)
+{
+    // Exact ties, which noise hardly ever gives, decided by the definition: a
+    // candidate is the first largest within half a reference (8 lags here) on
+    // either side, and matches are taken from the largest down, the earlier
+    // of two equal ones first, none within a reference (16) of one taken.
+    //  - 2.0 at 40, 1.0 at 50 and 1.0 at 58: 50 is a candidate (40 lies
+    //    outside its window) but falls within a reference of 40; 58 is no
+    //    candidate (50 is equal and earlier), although it lies a reference
+    //    from 40. Only 40 is a match.
+    //  - 1.0 at 150 and 1.0 at 158: 150 is the first largest of its window,
+    //    158 is not. 150 is a match.
+    constexpr int kRef = 16;
+    std::vector<float> m(300, 0.0f);
+    m[40] = 2.0f;
+    m[50] = 1.0f;
+    m[58] = 1.0f;
+    m[150] = 1.0f;
+    m[158] = 1.0f;
+    const std::vector<int> want = {40, 150};
+    CKCorrelate k;
+    Load(k, m, kRef);
+    EXPECT_EQ(Walk(k, 0.5f), want);
+    // The same through the scaled search: arrays doubled, then halved on
+    // the fly (exact, so the ties stay).
+    k.ScaleCoefficients(2.0f);
+    k.FindScaledLocalMaxs(0.5f, 0.5f);
+    EXPECT_EQ(std::vector<int>(k.maxima->ints, k.maxima->ints + k.maxima->count), want);
+}
+
 TEST(CKCorrelateTest, ALowerLimitReportsEveryMatchAHigherOneDoes)
 {
     const std::vector<WalkCase> cases = {
