@@ -6,12 +6,17 @@
 #include "signal/CKSignalBuffer.h"
 #include "vector/transform/vlCorrelate.h"
 #include "vector/vlMath.h"
+#include "vector/vlCore.h"
 #include "vector/vlReduce.h"
 #include "vector/vlTransform.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <new>
 
 using cksignal::AllocBuffer;
@@ -34,6 +39,259 @@ int ArgMax(const float* magnitudes, int first, int count, float* value)
         throw new CKError(kVectorError);
     return first + index;
 }
+
+// Whether the vector library runs at one of its SIMD levels, whose element
+// rules the loops below follow value for value (the generic level's
+// magnitudes are taken in double).
+bool SimdLevel()
+{
+    return vlActiveCpuVariant >= VL_CPU_SSE;
+}
+
+// What the vector library's in-place scaling of a real array by s leaves, at
+// every level: the array as it is for a factor of 1 (or not a number), zeros
+// for a factor of 0, each element times s (rounded once) otherwise.
+struct Scaling {
+    enum Kind { AsIs, Zero, Times } kind;
+    float s;
+};
+
+Scaling ScalingOf(float s)
+{
+    if (!(s < 1.0f || s > 1.0f))
+        return {Scaling::AsIs, s};
+    if (s == 0.0f)
+        return {Scaling::Zero, s};
+    return {Scaling::Times, s};
+}
+
+// x times (s + 0i) as the vector library's in-place complex scaling forms it
+// at the active level (it has no shortcut for 1 or 0): the SIMD levels add
+// x s and the swapped x (0, -0) in single precision, the generic level forms
+// the complex product in double and rounds it once.
+CKComplex ScaledCoefficient(CKComplex x, float s)
+{
+    if (SimdLevel()) {
+        const float a = x.re * s, b = x.im * -0.0f, c = x.im * s, d = x.re * 0.0f;
+        return CKComplex(a + b, c + d);
+    }
+    const double re = static_cast<double>(x.re) * s - static_cast<double>(x.im) * 0.0f;
+    const double im = static_cast<double>(x.re) * 0.0f + static_cast<double>(x.im) * s;
+    return CKComplex(static_cast<float>(re), static_cast<float>(im));
+}
+
+// The first lag from `from` to `last` whose magnitude (times s when
+// `times`) is at or above the threshold, last + 1 when there is none. The
+// products and comparisons are those of one element at a time; only the
+// scan goes eight lags a step.
+template <bool times>
+int NextAtOrAboveT(const float* m, int from, int last, float s, float threshold)
+{
+    int i = from;
+    const __m128 t = _mm_set1_ps(threshold);
+    const __m128 f = _mm_set1_ps(s);
+    for (; i + 8 <= last + 1; i += 8) {
+        __m128 a = _mm_loadu_ps(m + i);
+        __m128 b = _mm_loadu_ps(m + i + 4);
+        if (times) {
+            a = _mm_mul_ps(a, f);
+            b = _mm_mul_ps(b, f);
+        }
+        const int mask = _mm_movemask_ps(_mm_cmpge_ps(a, t)) | (_mm_movemask_ps(_mm_cmpge_ps(b, t)) << 4);
+        if (mask)
+            return i + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+    for (; i <= last; ++i) {
+        const float v = times ? m[i] * s : m[i];
+        if (v >= threshold)
+            return i;
+    }
+    return last + 1;
+}
+
+int NextAtOrAbove(const float* m, int from, int last, float threshold)
+{
+    return NextAtOrAboveT<false>(m, from, last, 1.0f, threshold);
+}
+
+int NextScaledAtOrAbove(const float* m, int from, int last, float s, float threshold)
+{
+    return NextAtOrAboveT<true>(m, from, last, s, threshold);
+}
+
+// Whether lag i, of magnitude mi, is the first largest of the magnitudes
+// (times s when `times`) of lags left..right: 1 when it is, 0 when an
+// earlier one is not below it or a later one above it, -1 when one of them
+// is not a number. The products and comparisons are those of one lag at a
+// time; only the walk goes four lags a step.
+template <bool times>
+int WindowVerdict(const float* m, int left, int i, int right, float mi, float s)
+{
+    const __m128 vi = _mm_set1_ps(mi);
+    const __m128 f = _mm_set1_ps(s);
+    __m128 unordered = _mm_setzero_ps();
+    __m128 against = _mm_setzero_ps();
+    bool nan = false, beaten = false;
+    int j = left;
+    for (; j + 4 <= i; j += 4) {
+        __m128 v = _mm_loadu_ps(m + j);
+        if (times)
+            v = _mm_mul_ps(v, f);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+        against = _mm_or_ps(against, _mm_cmpnlt_ps(v, vi));
+    }
+    for (; j < i; ++j) {
+        const float v = times ? m[j] * s : m[j];
+        nan = nan || v != v;
+        beaten = beaten || !(v < mi);
+    }
+    for (j = i + 1; j + 4 <= right + 1; j += 4) {
+        __m128 v = _mm_loadu_ps(m + j);
+        if (times)
+            v = _mm_mul_ps(v, f);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+        against = _mm_or_ps(against, _mm_cmpgt_ps(v, vi));
+    }
+    for (; j <= right; ++j) {
+        const float v = times ? m[j] * s : m[j];
+        nan = nan || v != v;
+        beaten = beaten || v > mi;
+    }
+    if (nan || _mm_movemask_ps(unordered))
+        return -1;
+    return beaten || _mm_movemask_ps(against) ? 0 : 1;
+}
+
+// t[k] = h[k] w[k], k < n, as the vector library's in-place complex product
+// (w copied to t, then h multiplied in) forms it at the SSE3 levels:
+// (h.re w.re - h.im w.im, h.im w.re + h.re w.im), each product and sum
+// rounded to single. One pass instead of a copy and a product.
+void ProductInto(const CKComplex* h, const CKComplex* w, CKComplex* t, int n)
+{
+    const float* hs = &h[0].re;
+    const float* ws = &w[0].re;
+    float* ts = &t[0].re;
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 h0 = _mm_loadu_ps(hs + 2 * k), h1 = _mm_loadu_ps(hs + 2 * k + 4);
+        const __m128 w0 = _mm_loadu_ps(ws + 2 * k), w1 = _mm_loadu_ps(ws + 2 * k + 4);
+        const __m128 hre = _mm_shuffle_ps(h0, h1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 him = _mm_shuffle_ps(h0, h1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 wre = _mm_shuffle_ps(w0, w1, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 wim = _mm_shuffle_ps(w0, w1, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 re = _mm_sub_ps(_mm_mul_ps(hre, wre), _mm_mul_ps(him, wim));
+        const __m128 im = _mm_add_ps(_mm_mul_ps(him, wre), _mm_mul_ps(hre, wim));
+        _mm_storeu_ps(ts + 2 * k, _mm_unpacklo_ps(re, im));
+        _mm_storeu_ps(ts + 2 * k + 4, _mm_unpackhi_ps(re, im));
+    }
+    for (; k < n; ++k) {
+        const float a = h[k].re * w[k].re, b = h[k].im * w[k].im, c = h[k].im * w[k].re, e = h[k].re * w[k].im;
+        t[k] = CKComplex(a - b, c + e);
+    }
+}
+
+// The SIMD levels' magnitudes of four elements given as real and imaginary
+// parts: the single-precision sum of squares and its exactly rounded root,
+// a sum that is subnormal or infinite redone in double and rounded once.
+inline __m128 MagnitudeLanes(__m128 re, __m128 im)
+{
+    const __m128 sum = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+    __m128 out = _mm_sqrt_ps(sum);
+    // Most sums are normal and finite: one integer comparison of their bits
+    // (shifted so that exactly the normal finite positive ones lie below a
+    // bound) says so for all four; the others are looked at lane by lane.
+    const __m128i shifted = _mm_add_epi32(_mm_castps_si128(sum), _mm_set1_epi32(0x7F800000));
+    const __m128i normal = _mm_cmplt_epi32(shifted, _mm_set1_epi32(-0x01000000));
+    if (_mm_movemask_ps(_mm_castsi128_ps(normal)) == 0xF)
+        return out;
+    const __m128 minNormal = _mm_castsi128_ps(_mm_set1_epi32(0x00800000));
+    const __m128 infinity = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
+    const __m128 redo = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(sum, minNormal), _mm_cmpgt_ps(sum, _mm_setzero_ps())),
+                                  _mm_cmpeq_ps(sum, infinity));
+    const int mask = _mm_movemask_ps(redo);
+    if (mask) {
+        alignas(16) float a[4], b[4], o[4];
+        _mm_store_ps(a, re);
+        _mm_store_ps(b, im);
+        _mm_store_ps(o, out);
+        for (int i = 0; i < 4; ++i) {
+            if (mask & (1 << i)) {
+                const double r = a[i], q = b[i];
+                o[i] = static_cast<float>(std::sqrt(r * r + q * q));
+            }
+        }
+        out = _mm_load_ps(o);
+    }
+    return out;
+}
+
+// magnitudes[k] = |c[k]| for k < count (count > 0), as the vector library's
+// SIMD levels give them, and the largest with its first index, as its
+// maximum search gives it for values that are numbers. False when a
+// magnitude is not a number: the caller then asks the library for the
+// maximum.
+bool MagnitudesAndPeak(const CKComplex* c, float* magnitudes, int count, float* largest, int* index)
+{
+    const float* src = &c[0].re;
+    __m128 best = _mm_setzero_ps(); // no magnitude lies below 0
+    __m128 unordered = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128 lo = _mm_loadu_ps(src + 2 * k);
+        const __m128 hi = _mm_loadu_ps(src + 2 * k + 4);
+        const __m128 v = MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                                        _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_ps(magnitudes + k, v);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
+        best = _mm_max_ps(best, v);
+    }
+    if (k < count) {
+        // The last one to three as one padded group (the library's own way
+        // with a short tail).
+        alignas(16) float parts[8] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+        for (int j = k; j < count; ++j) {
+            parts[2 * (j - k)] = src[2 * j];
+            parts[2 * (j - k) + 1] = src[2 * j + 1];
+        }
+        const __m128 lo = _mm_load_ps(parts);
+        const __m128 hi = _mm_load_ps(parts + 4);
+        alignas(16) float v[4];
+        _mm_store_ps(v, MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+        for (int j = k; j < count; ++j) {
+            magnitudes[j] = v[j - k];
+            if (v[j - k] != v[j - k])
+                return false;
+        }
+    }
+    if (_mm_movemask_ps(unordered))
+        return false;
+    // The largest value, then the first lag that holds it: the first
+    // occurrence, as the library's rule (a later value replaces only a
+    // smaller one) finds it.
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, best);
+    float value = magnitudes[0];
+    for (int l = 0; l < 4; ++l)
+        value = lanes[l] > value ? lanes[l] : value;
+    for (int j = k; j < count; ++j)
+        value = magnitudes[j] > value ? magnitudes[j] : value;
+    const __m128 wanted = _mm_set1_ps(value);
+    int j = 0;
+    for (; j + 4 <= count; j += 4) {
+        const int mask = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(magnitudes + j), wanted));
+        if (mask) {
+            j += __builtin_ctz(static_cast<unsigned>(mask));
+            break;
+        }
+    }
+    while (j < count && magnitudes[j] != value)
+        ++j;
+    *largest = value;
+    *index = j;
+    return true;
+}
+
 } // namespace
 
 // ------------------------------------------------------------- CKIntCpxList
@@ -127,6 +385,7 @@ void CKCorrelate::ReleaseArrays()
     numLags = 0;
     peakIndex = 0;
     peakValue = CKComplex();
+    blockLags_ = 0;
 }
 
 void CKCorrelate::FindPeak()
@@ -145,6 +404,7 @@ void CKCorrelate::StartLags(int lags, int R)
     numLags = 0;
     peakIndex = 0;
     peakValue = CKComplex();
+    blockLags_ = 0;
     if (lags > lagCapacity_) {
         ReleaseArrays();
         coefficients = AllocBuffer<CKComplex>(static_cast<std::size_t>(lags));
@@ -242,15 +502,33 @@ void CKCorrelate::TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int 
         fft.Inverse(product, product);
         CKArrayMath::CopyArray(product, count, c);
     }
-    // The block's magnitudes and its share of the peak while it is hot.
-    if (vlMagnitude_CF32(AsCF32(c), magnitudes + start, count) != VL_OK)
-        throw new CKError(kVectorError);
+    // The block's magnitudes and its share of the peak while it is hot, in
+    // one pass where the library's element rules allow.
     float value = 0.0f;
-    const int at = ArgMax(magnitudes, start, count, &value);
+    int at = 0;
+    // The block's largest for the search of the lags above a threshold,
+    // unknown (+inf) where a magnitude is not a number.
+    float known = std::numeric_limits<float>::infinity();
+    if (count > 0 && SimdLevel() && MagnitudesAndPeak(c, magnitudes + start, count, &value, &at)) {
+        at += start;
+        known = value;
+    } else {
+        if (vlMagnitude_CF32(AsCF32(c), magnitudes + start, count) != VL_OK)
+            throw new CKError(kVectorError);
+        at = ArgMax(magnitudes, start, count, &value);
+    }
+    if (blockLags_ > 0)
+        blockLargest_.get()[start / blockLags_] = known;
     if (start == 0 || value > largest) {
         largest = value;
         peakIndex = at;
     }
+}
+
+void CKCorrelate::KeepBlockLargest(int step, int lags)
+{
+    blockLargest_.Room(static_cast<std::size_t>((lags + step - 1) / step));
+    blockLags_ = step;
 }
 
 void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags)
@@ -271,6 +549,7 @@ void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int
     const long long available = static_cast<long long>(lags) + R - 1;
     float largest = 0.0f;
     peakIndex = 0;
+    KeepBlockLargest(step, lags);
     for (int start = 0; start < lags; start += step) {
         BlockSpectrum(blockFft_, x, start, available, N, w);
         CKArrayMath::ArrayMult(h, N, w);
@@ -337,19 +616,41 @@ void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComple
 void CKCorrelate::FindLocalMaxs(float threshold)
 {
     try {
-        maxima->Clear();
-        if (numLags <= 0 || !magnitudes || !coefficients)
-            return;
-        if (refLen < 1)
-            throw new CKError("Invalid value for local max minimum spacing.");
-        // The last lag is never reported (it may be the rising flank of a
-        // match that the next block holds whole).
-        const int lastCandidate = numLags - 2;
-        if (lastCandidate < 0)
-            return;
-        const int half = refLen / 2;
-        const float* m = magnitudes;
+        LocalMaxs(false, 1.0f, threshold);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCorrelate::FindLocalMaxs");
+        throw;
+    }
+}
 
+void CKCorrelate::FindScaledLocalMaxs(float s, float threshold)
+{
+    try {
+        LocalMaxs(true, s, threshold);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCorrelate::FindScaledLocalMaxs");
+        throw;
+    }
+}
+
+void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
+{
+    maxima->Clear();
+    if (numLags <= 0 || !magnitudes || !coefficients)
+        return;
+    if (refLen < 1)
+        throw new CKError("Invalid value for local max minimum spacing.");
+    // The last lag is never reported (it may be the rising flank of a
+    // match that the next block holds whole).
+    const int lastCandidate = numLags - 2;
+    if (lastCandidate < 0)
+        return;
+    const int half = refLen / 2;
+    const float* m = magnitudes;
+
+    // The body, for each way of taking the magnitudes and the values: as
+    // they are, or as the scaling would leave them (see Scaling).
+    auto run = [&](auto mag, auto value, auto next, auto verdict) {
         // Candidates: every lag at or above the threshold that is the first
         // largest value within half a reference on either side. Whether a lag
         // is a candidate does not depend on the threshold, so a lower one only
@@ -370,9 +671,7 @@ void CKCorrelate::FindLocalMaxs(float threshold)
         const long long budget = 4LL * numLags;
         long long work = 0;
         bool direct = true;
-        for (int i = 0; i <= lastCandidate && direct; ++i) {
-            if (!(m[i] >= threshold))
-                continue;
+        for (int i = next(0); i <= lastCandidate && direct; i = next(i + 1)) {
             const int left = i - half > 0 ? i - half : 0;
             const int right = i + half < numLags - 1 ? i + half : numLags - 1;
             work += right - left + 1;
@@ -380,17 +679,10 @@ void CKCorrelate::FindLocalMaxs(float threshold)
                 direct = false;
                 break;
             }
-            bool first = true;
-            for (int j = left; j <= right; ++j) {
-                const float v = m[j];
-                if (v != v) {
-                    direct = false;
-                    break;
-                }
-                if (j < i ? !(v < m[i]) : (j > i && v > m[i]))
-                    first = false;
-            }
-            if (direct && first)
+            const int first = verdict(left, i, right, mag(i));
+            if (first < 0)
+                direct = false;
+            else if (first > 0)
                 lags[candidates++] = i;
         }
         if (!direct) {
@@ -404,7 +696,8 @@ void CKCorrelate::FindLocalMaxs(float threshold)
                 const int right = i + half < numLags - 1 ? i + half : numLags - 1;
                 while (pushed < right) {
                     ++pushed;
-                    while (size > 0 && m[at(size - 1)] < m[pushed])
+                    const float v = mag(pushed);
+                    while (size > 0 && mag(at(size - 1)) < v)
                         --size;
                     at(size) = pushed;
                     ++size;
@@ -413,7 +706,7 @@ void CKCorrelate::FindLocalMaxs(float threshold)
                     front = (front + 1) % windowRoom;
                     --size;
                 }
-                if (at(0) == i && m[i] >= threshold)
+                if (at(0) == i && mag(i) >= threshold)
                     lags[candidates++] = i;
             }
         }
@@ -434,7 +727,7 @@ void CKCorrelate::FindLocalMaxs(float threshold)
             taken[k] = 0;
         }
         std::sort(order, order + candidates, [&](int a, int b) {
-            const float va = m[lags[a]], vb = m[lags[b]];
+            const float va = mag(lags[a]), vb = mag(lags[b]);
             return va > vb || (va == vb && a < b);
         });
         for (int k = 0; k < candidates; ++k) {
@@ -448,16 +741,65 @@ void CKCorrelate::FindLocalMaxs(float threshold)
         }
         for (int k = 0; k < candidates; ++k) {
             if (taken[k])
-                maxima->Add(lags[k], coefficients[lags[k]]);
+                maxima->Add(lags[k], value(lags[k]));
         }
-    } catch (CKError* e) {
-        e->AddFunctionName("CKCorrelate::FindLocalMaxs");
-        throw;
+    };
+
+    const Scaling scaling = scaled ? ScalingOf(s) : Scaling{Scaling::AsIs, 1.0f};
+    const int last = lastCandidate;
+    // The blocks' largest magnitudes, where kept, rule out whole blocks: a
+    // positive factor keeps the order of the magnitudes, so no lag of a
+    // block passes when its largest does not.
+    const float* largest = scaled && blockLags_ > 0 ? blockLargest_.get() : nullptr;
+    const int step = blockLags_;
+    auto skipBlocks = [=](int from, float factor, auto&& scan) {
+        while (from <= last) {
+            const int block = from / step;
+            const int end = (block + 1) * step - 1 < last ? (block + 1) * step - 1 : last;
+            if (largest[block] * factor >= threshold) {
+                const int i = scan(from, end);
+                if (i <= end)
+                    return i;
+            }
+            from = end + 1;
+        }
+        return last + 1;
+    };
+    switch (scaling.kind) {
+    case Scaling::AsIs:
+        run([m](int i) { return m[i]; },
+            [this, scaled, s](int i) { return scaled ? ScaledCoefficient(coefficients[i], s) : coefficients[i]; },
+            [=](int from) {
+                if (!largest)
+                    return NextAtOrAbove(m, from, last, threshold);
+                return skipBlocks(from, 1.0f,
+                                  [=](int a, int b) { return NextAtOrAbove(m, a, b, threshold); });
+            },
+            [m](int left, int i, int right, float mi) { return WindowVerdict<false>(m, left, i, right, mi, 1.0f); });
+        break;
+    case Scaling::Zero:
+        // Every magnitude zero: a lag is first only with nothing before it
+        // in its window.
+        run([](int) { return 0.0f; }, [this, s](int i) { return ScaledCoefficient(coefficients[i], s); },
+            [last, threshold](int from) { return 0.0f >= threshold ? from : last + 1; },
+            [](int left, int i, int, float) { return left < i ? 0 : 1; });
+        break;
+    case Scaling::Times:
+        run([m, s](int i) { return m[i] * s; }, [this, s](int i) { return ScaledCoefficient(coefficients[i], s); },
+            [=](int from) {
+                if (!largest || !(s > 0.0f))
+                    return NextScaledAtOrAbove(m, from, last, s, threshold);
+                return skipBlocks(from, s,
+                                  [=](int a, int b) { return NextScaledAtOrAbove(m, a, b, s, threshold); });
+            },
+            [m, s](int left, int i, int right, float mi) { return WindowVerdict<true>(m, left, i, right, mi, s); });
+        break;
     }
 }
 
 void CKCorrelate::ScaleCoefficients(float s)
 {
+    blockLags_ = 0;
     try {
         peakValue = CKComplex(peakValue.re * s, peakValue.im * s);
         CKArrayMath::ArrayScalarMult(coefficients, s, numLags);
@@ -470,6 +812,7 @@ void CKCorrelate::ScaleCoefficients(float s)
 
 void CKCorrelate::ApplyNormalization(float s)
 {
+    blockLags_ = 0;
     try {
         peakValue = peakValue / CKComplex(s, 0.0f);
         if (s == 0.0f) {
@@ -488,6 +831,7 @@ void CKCorrelate::ApplyNormalization(float s)
 
 void CKCorrelate::ApplyNormalization(const float* norm, int count)
 {
+    blockLags_ = 0;
     try {
         if (!norm || count < numLags)
             throw new CKError("Invalid normalization array.");
@@ -592,8 +936,10 @@ void CKCorrelateBank::Compute(const CKComplex* x, int X, int lags, CKCorrelate* 
             }
             cksignal::MakeRoom(blockSpectrum_, static_cast<std::size_t>(N));
             cksignal::MakeRoom(product_, static_cast<std::size_t>(N));
-            for (int k = 0; k < count; ++k)
+            for (int k = 0; k < count; ++k) {
                 out[k]->StartLags(lags, R);
+                out[k]->KeepBlockLargest(step, lags);
+            }
             CKComplex* w = blockSpectrum_;
             CKComplex* t = product_;
             const long long available = static_cast<long long>(lags) + R - 1;
@@ -601,8 +947,13 @@ void CKCorrelateBank::Compute(const CKComplex* x, int X, int lags, CKCorrelate* 
                 CKCorrelate::BlockSpectrum(fft_, x, start, available, N, w);
                 const int n = lags - start < step ? lags - start : step;
                 for (int k = 0; k < count; ++k) {
-                    CKArrayMath::CopyArray(w, N, t);
-                    CKArrayMath::ArrayMult(spectra_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(N), N, t);
+                    const CKComplex* h = spectra_ + static_cast<std::size_t>(k) * static_cast<std::size_t>(N);
+                    if (vlActiveCpuVariant >= VL_CPU_SSE3) {
+                        ProductInto(h, w, t, N);
+                    } else {
+                        CKArrayMath::CopyArray(w, N, t);
+                        CKArrayMath::ArrayMult(h, N, t);
+                    }
                     out[k]->TakeBlock(fft_, t, start, n, N, largest_[static_cast<std::size_t>(k)]);
                 }
             }

@@ -92,6 +92,18 @@ public:
     // never reported. "Invalid value for local max minimum spacing." for
     // refLen < 1.
     void FindLocalMaxs(float threshold);
+    // The matches, values and all, that ScaleCoefficients(s) followed by
+    // FindLocalMaxs(threshold) would leave in `maxima`, found without
+    // scaling anything: coefficients, magnitudes and peakValue keep their
+    // values. A search that wants only the matches of a normalised
+    // correlation so spares two passes over every lag. After a correlation
+    // through the transforms it looks only into the blocks whose largest
+    // magnitude passes; the magnitudes must therefore be those that Compute
+    // (or the methods here) left, not changed from outside. Errors as
+    // FindLocalMaxs.
+    void FindScaledLocalMaxs(float s, float threshold);
+    // The peak value that ScaleCoefficients(s) would leave.
+    CKComplex GetScaledPeakValue(float s) const { return CKComplex(peakValue.re * s, peakValue.im * s); }
 
     // peakValue, coefficients and magnitudes times s.
     void ScaleCoefficients(float s);
@@ -115,6 +127,9 @@ private:
 
     void ReleaseArrays();
     void FindPeak();
+    // FindLocalMaxs over the magnitudes and coefficients as scaled by s
+    // (scaled: whether to scale at all).
+    void LocalMaxs(bool scaled, float s, float threshold);
     // Room for `lags` lags of an R-sample reference, the peak cleared.
     void StartLags(int lags, int R);
 
@@ -142,6 +157,8 @@ private:
     // lags from `start`: their coefficients, magnitudes and the peak so far
     // (`largest`, taken afresh at start 0).
     void TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int count, int N, float& largest);
+    // Room for the largest magnitude of each block of `step` lags.
+    void KeepBlockLargest(int step, int lags);
 
     int lagCapacity_ = 0;  // lags the arrays hold room for
     CKBlockFFT blockFft_;  // keeps its plan between calls
@@ -152,7 +169,12 @@ private:
     cksignal::ReusedBuffer<int> candidateLags_;
     cksignal::ReusedBuffer<int> candidateOrder_;
     cksignal::ReusedBuffer<int> candidateTaken_;
-
+    // The largest magnitude of each overlap-save block (blockLags_ lags, the
+    // last perhaps fewer; +inf where it is not known), kept while the
+    // magnitudes are those the last Compute left (blockLags_ 0: none kept).
+    // FindScaledLocalMaxs skips the blocks that no lag of can pass.
+    cksignal::ReusedBuffer<float> blockLargest_;
+    int blockLags_ = 0;
 };
 
 // Several references of one length correlated with one block at a time: for

@@ -214,11 +214,13 @@ void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) c
         // d = 1 that is x itself. The real taps become complex with zero
         // imaginary parts (conjugation leaves them as they are).
         CF32* out = reinterpret_cast<CF32*>(y + half);
+        // The real taps' own sums need no complex copy of the taps (a search
+        // filters block after block this way).
+        if (d == 1 && realTaps_ && RealTapsCorrelate(taps, numTaps, x, y + half, count))
+            return;
         const int phaseTaps = (numTaps + d - 1) / d;
         WorkBuffer<CF32> h(phaseTaps);
         if (d == 1) {
-            if (realTaps_ && RealTapsCorrelate(taps, numTaps, x, y + half, count))
-                return;
             for (int t = 0; t < numTaps; ++t)
                 h.get()[t] = CF32{taps[t], 0.0f};
             Correlate(h.get(), numTaps, reinterpret_cast<const CF32*>(x), count + numTaps - 1, out,

@@ -480,11 +480,13 @@ void CKStandardSearch::TakeResults(uint8_t bit, const Reference& ref, CKCorrelat
     // Silence under the reference matches nothing.
     if (!(product > 0.0) || !std::isfinite(product))
         return;
-    c.ScaleCoefficients(static_cast<float>(1.0 / std::sqrt(product)));
-    const CKComplex p = c.GetPeakValue();
+    // The matches are taken as the normalised correlation holds them, but
+    // nothing else reads it: the arrays themselves stay unscaled.
+    const float scale = static_cast<float>(1.0 / std::sqrt(product));
+    const CKComplex p = c.GetScaledPeakValue(scale);
     if (100.0 * std::hypot(p.re, p.im) < confidenceLimit)
         return;
-    c.FindLocalMaxs(confidenceLimit / 100.0f);
+    c.FindScaledLocalMaxs(scale, confidenceLimit / 100.0f);
     const CKIntCpxList* maxima = c.maxima;
     for (int i = 0; i < maxima->count; ++i) {
         int lag = 0;

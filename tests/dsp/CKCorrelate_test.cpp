@@ -2,6 +2,8 @@
 
 #include "DspTestSupport.h"
 #include "signal/CKSignalAlloc.h"
+#include "vector/vlMath.h"
+#include "vector/vlReduce.h"
 
 #include <gtest/gtest.h>
 
@@ -355,6 +357,36 @@ void CheckWalk(CKCorrelate& k, const std::vector<float>& m, int refLen)
                 << "lag " << q << " is reported at a higher limit but not at " << limit;
         higher = found;
     }
+}
+
+TEST(CKCorrelateTest, EqualMagnitudesGoToTheEarlierLag)
+{
+    // Exact ties, which noise hardly ever gives, decided by the definition: a
+    // candidate is the first largest within half a reference (8 lags here) on
+    // either side, and matches are taken from the largest down, the earlier
+    // of two equal ones first, none within a reference (16) of one taken.
+    //  - 2.0 at 40, 1.0 at 50 and 1.0 at 58: 50 is a candidate (40 lies
+    //    outside its window) but falls within a reference of 40; 58 is no
+    //    candidate (50 is equal and earlier), although it lies a reference
+    //    from 40. Only 40 is a match.
+    //  - 1.0 at 150 and 1.0 at 158: 150 is the first largest of its window,
+    //    158 is not. 150 is a match.
+    constexpr int kRef = 16;
+    std::vector<float> m(300, 0.0f);
+    m[40] = 2.0f;
+    m[50] = 1.0f;
+    m[58] = 1.0f;
+    m[150] = 1.0f;
+    m[158] = 1.0f;
+    const std::vector<int> want = {40, 150};
+    CKCorrelate k;
+    Load(k, m, kRef);
+    EXPECT_EQ(Walk(k, 0.5f), want);
+    // The same through the scaled search: arrays doubled, then halved on
+    // the fly (exact, so the ties stay).
+    k.ScaleCoefficients(2.0f);
+    k.FindScaledLocalMaxs(0.5f, 0.5f);
+    EXPECT_EQ(std::vector<int>(k.maxima->ints, k.maxima->ints + k.maxima->count), want);
 }
 
 TEST(CKCorrelateTest, ALowerLimitReportsEveryMatchAHigherOneDoes)
@@ -791,6 +823,142 @@ TEST(CKCorrelateTest, MaximaAreThoseOfTheDefinitionAtEveryLimit)
             EXPECT_EQ(Walk(k, limit), MaximaByDefinition(m, refLen, limit));
         }
     }
+}
+
+TEST(CKCorrelateTest, TransformMagnitudesAndPeakAreTheVectorLibrarysBitForBit)
+{
+    // Through the transforms each block's magnitudes and its share of the
+    // peak are taken while the block is in the cache. They must be, bit for
+    // bit, what the vector library's magnitude and maximum give for the same
+    // coefficients at every level: where the SIMD levels redo a sum of
+    // squares in double (subnormal or overflowing), at a lag count that
+    // leaves one to three lags past the last group of four, where every
+    // magnitude ties (silence), and where some are not numbers.
+    struct Case {
+        const char* name;
+        int refLen, blockLen;
+        float scale;  // of the block's samples
+        int nanAt;    // a sample that is not a number, -1 for none
+    };
+    const Case cases[] = {
+        {"noise", 64, 5000, 1.0f, -1},         {"subnormal squares", 64, 5000, 1e-22f, -1},
+        {"overflowing squares", 64, 5000, 3e18f, -1}, {"odd lag count", 64, 64 + 2100 + 2, 1.0f, -1},
+        {"silence", 64, 5000, 0.0f, -1},       {"not a number", 64, 5000, 1.0f, 2500},
+        {"session block", 384, 38784, 1.0f, -1},
+    };
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.name);
+            const std::vector<CKComplex> r = dsptest::Noise(c.refLen, 41u);
+            std::vector<CKComplex> x = dsptest::Noise(c.blockLen, 42u);
+            for (CKComplex& z : x)
+                z = CKComplex(z.re * c.scale, z.im * c.scale);
+            if (c.nanAt >= 0)
+                x[static_cast<size_t>(c.nanAt)].re = std::nanf("");
+            CKCorrelate k;
+            k.Compute(c.refLen, r.data(), x.data(), c.blockLen);
+            const int lags = c.blockLen - c.refLen + 1;
+            ASSERT_EQ(k.numLags, lags);
+            std::vector<float> want(static_cast<size_t>(lags));
+            ASSERT_EQ(vlMagnitude_CF32(reinterpret_cast<const CF32*>(k.coefficients), want.data(), lags), VL_OK);
+            EXPECT_EQ(std::memcmp(k.magnitudes, want.data(), sizeof(float) * static_cast<size_t>(lags)), 0);
+            if (c.nanAt >= 0) {
+                int nans = 0;
+                for (float m : want)
+                    nans += m != m ? 1 : 0;
+                EXPECT_GT(nans, 0);
+                continue; // the peak of values that are not numbers is the library's per block
+            }
+            float largest = 0.0f;
+            int index = -1;
+            ASSERT_EQ(vlFindMaxWithIndex_F32(want.data(), lags, &largest, &index), VL_OK);
+            EXPECT_EQ(k.peakIndex, index);
+            if (c.scale == 0.0f)
+                EXPECT_EQ(k.peakIndex, 0);
+            EXPECT_EQ(std::memcmp(&k.peakValue, &k.coefficients[index], sizeof(CKComplex)), 0);
+        }
+    }
+}
+
+TEST(CKCorrelateTest, ScaledMaximaAreThoseOfTheScaledArrays)
+{
+    // FindScaledLocalMaxs(s, limit) reports what ScaleCoefficients(s) and
+    // FindLocalMaxs(limit) report, lags and values bit for bit, at every
+    // level, and leaves the arrays and the peak unscaled: for an ordinary
+    // factor, for the factors the library's scaling treats apart (1, 0, not
+    // a number), for one that overflows the larger magnitudes to ties at
+    // infinity, and for a block whose magnitudes are partly not numbers
+    // (where the window slides rather than compares).
+    const std::vector<CKComplex> r = dsptest::Noise(64, 51u);
+    std::vector<CKComplex> quiet = Embedded(r, 6000, {300, 1800, 1830, 4000, 5900});
+    const std::vector<CKComplex> noise = dsptest::Noise(6000, 52u);
+    for (size_t i = 0; i < quiet.size(); ++i)
+        quiet[i] = CKComplex(quiet[i].re + 0.05f * noise[i].re, quiet[i].im + 0.05f * noise[i].im);
+    std::vector<CKComplex> broken = quiet;
+    broken[3000].im = std::nanf("");
+    const float energy = static_cast<float>(Energy(r));
+    // 1e-45 rounds most scaled parts to zeros, whose signs the library's
+    // complex scaling sets in its own way.
+    const float factors[] = {1.0f / energy, 1.0f, 0.0f, 1e-45f, 3e37f, std::nanf("")};
+    const float limits[] = {0.0f, 0.3f, 0.9f};
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const std::vector<CKComplex>* x : {&quiet, &broken}) {
+            for (float s : factors) {
+                for (float limit : limits) {
+                    SCOPED_TRACE(::testing::Message() << "level " << level << ", factor " << s << ", limit " << limit
+                                                      << (x == &broken ? ", with a NaN" : ""));
+                    CKCorrelate lazy, scaled;
+                    lazy.Compute(64, r.data(), x->data(), 6000);
+                    scaled.Compute(64, r.data(), x->data(), 6000);
+                    const std::vector<CKComplex> c0(lazy.coefficients, lazy.coefficients + lazy.numLags);
+                    const std::vector<float> m0(lazy.magnitudes, lazy.magnitudes + lazy.numLags);
+                    const CKComplex p0 = lazy.peakValue;
+                    lazy.FindScaledLocalMaxs(s, limit);
+                    const CKComplex peak = lazy.GetScaledPeakValue(s);
+                    scaled.ScaleCoefficients(s);
+                    scaled.FindLocalMaxs(limit);
+                    EXPECT_EQ(std::memcmp(&peak, &scaled.peakValue, sizeof peak), 0);
+                    ASSERT_EQ(lazy.maxima->count, scaled.maxima->count);
+                    for (int i = 0; i < lazy.maxima->count; ++i) {
+                        EXPECT_EQ(lazy.maxima->ints[i], scaled.maxima->ints[i]);
+                        EXPECT_EQ(std::memcmp(&lazy.maxima->values[i], &scaled.maxima->values[i], sizeof(CKComplex)),
+                                  0)
+                            << "match " << i;
+                    }
+                    EXPECT_EQ(std::memcmp(lazy.coefficients, c0.data(), sizeof(CKComplex) * c0.size()), 0);
+                    EXPECT_EQ(std::memcmp(lazy.magnitudes, m0.data(), sizeof(float) * m0.size()), 0);
+                    EXPECT_EQ(std::memcmp(&lazy.peakValue, &p0, sizeof p0), 0);
+                }
+            }
+        }
+        // The planted places, found through the normalised magnitudes, and
+        // still found once the arrays have been scaled up (or normalised)
+        // first: the matches follow the arrays as they are now.
+        const int want[] = {300, 1830, 4000, 5900};
+        for (int route = 0; route < 3; ++route) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", route " << route);
+            CKCorrelate k;
+            k.Compute(64, r.data(), quiet.data(), 6000);
+            float s = 1.0f / energy;
+            if (route == 1) {
+                k.ScaleCoefficients(1000.0f);
+                s = 1.0f / (energy * 1000.0f);
+            } else if (route == 2) {
+                k.ApplyNormalization(1e-3f);
+                s = 1.0f / (energy * 1000.0f);
+            }
+            k.FindScaledLocalMaxs(s, 0.9f);
+            ASSERT_EQ(k.maxima->count, 4);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(k.maxima->ints[i], want[i]);
+        }
+    }
+    CKCorrelate fresh;
+    fresh.refLen = 0;
+    EXPECT_NO_THROW(fresh.FindScaledLocalMaxs(2.0f, 0.5f)); // no lags: nothing to report
+    EXPECT_EQ(fresh.maxima->count, 0);
 }
 
 } // namespace
