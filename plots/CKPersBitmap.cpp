@@ -109,6 +109,13 @@ void CKPersBitmap::FreeLayers()
     FreeBuffer(intensity);
     FreeBuffer(lineArt);
     FreeBuffer(traceRows_);
+    FreeBuffer(traceLo_);
+    FreeBuffer(traceHi_);
+    FreeBuffer(oldLo_);
+    FreeBuffer(oldHi_);
+    traceLo_ = traceHi_ = oldLo_ = oldHi_ = nullptr;
+    traceDrawn_ = false;
+    oldDrawn_ = false;
     image = nullptr;
     hitCounts = nullptr;
     intensity = nullptr;
@@ -133,6 +140,10 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
             Ensure(intensity, n);
             Ensure(lineArt, n);
             Ensure(traceRows_, static_cast<std::size_t>(newPoints));
+            Ensure(traceLo_, static_cast<std::size_t>(newPoints));
+            Ensure(traceHi_, static_cast<std::size_t>(newPoints));
+            Ensure(oldLo_, static_cast<std::size_t>(newPoints));
+            Ensure(oldHi_, static_cast<std::size_t>(newPoints));
         } catch (CKError*) {
             FreeLayers();
             throw;
@@ -146,7 +157,8 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
         Zero(intensity, n);
         Zero(lineArt, n);
         decayCounter = 0;
-        traceCount_ = 0;
+        traceDrawn_ = false;
+        oldDrawn_ = false;
         consistent_ = false;
         pendingDecrement_ = 0;
         clampDue_ = false;
@@ -221,11 +233,20 @@ void CKPersBitmap::PrepareTrace(const float* values, int count, float upper, flo
         throw new CKError(kBadPoints);
     if (!colorMap || !colorMap->colors)
         throw new CKError("Null pointer to color map.");
-    if (!image || !hitCounts || !intensity || !lineArt || !traceRows_)
+    if (!image || !hitCounts || !intensity || !lineArt || !traceRows_ || !traceLo_ || !traceHi_ ||
+        !oldLo_ || !oldHi_)
         throw new CKError(kNullData);
     const float factor = LevelFactor(upper, lower, rows);
     for (int i = 0; i < points; ++i)
         traceRows_[i] = LevelRow(values[i], factor, lower, rows);
+}
+
+void CKPersBitmap::SwapTraces()
+{
+    std::swap(traceLo_, oldLo_);
+    std::swap(traceHi_, oldHi_);
+    oldDrawn_ = traceDrawn_;
+    traceDrawn_ = false;
 }
 
 void CKPersBitmap::ApplyPendingDecay()
@@ -255,9 +276,7 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
         // In that case each pixel is brought up to date while the trace
         // passes it, touching its layers once.
         const plat::Rgb* table = sparse ? colorMap->colors : nullptr;
-        oldPixels_.swap(tracePixels_);
-        std::swap(oldCount_, traceCount_);
-        ClearTrace(table);
+        SwapTraces();
         DrawTrace(table);
         bool decay = false;
         if (persistenceType != PersistenceInfinite && decayPeriod > 0) {
@@ -291,9 +310,7 @@ void CKPersBitmap::AddTrace(const float* values, int count, float upper, float l
     // left for later.
     Traced("CKPersBitmap::NewData", [&] {
         PrepareTrace(values, count, upper, lower, colorMap);
-        oldPixels_.swap(tracePixels_);
-        std::swap(oldCount_, traceCount_);
-        ClearTrace(nullptr);
+        SwapTraces();
         // Every other count within its limits: the trace's own are counted
         // as it passes them, touching each pixel once.
         const bool whole = pendingDecrement_ != 0 || clampDue_;
@@ -329,50 +346,88 @@ void CKPersBitmap::Refresh(const CKColorMap* colorMap)
     RenderToBitmap(colorMap);
 }
 
-void CKPersBitmap::ClearTrace(const plat::Rgb* table)
-{
-    // The line art holds the previous trace only: its pixels are cleared,
-    // and with a table given they lose their overlay.
-    const std::size_t* k = oldPixels_.data();
-    const std::size_t n = oldCount_;
-    if (table) {
-        for (std::size_t j = 0; j < n; ++j) {
-            lineArt[k[j]] = 0;
-            image[k[j]] = table[intensity[k[j]]];
-        }
-    } else {
-        for (std::size_t j = 0; j < n; ++j)
-            lineArt[k[j]] = 0;
-    }
-}
-
 namespace {
 
 enum : int { kArtOnly = 0, kCount = 1, kPicture = 2 };
 
-// The layers a trace passes, and what it adds to them.
+// The rows a trace lights in each column. Each segment between neighbouring
+// columns is drawn by Bresenham from (x, y0) to (x + 1, y1): when the rows
+// change it steps along them, the first (dy - 1) / 2 + 1 pixels staying in
+// column x and the rest, dy / 2 more besides y1, going to column x + 1; a
+// flat segment lights y0 in both columns. Both segments touching a column
+// contain its own row, so their pixels there form one run: from the row,
+// dy / 2 of the segment before towards its row and (dy - 1) / 2 of the
+// segment after towards its own. Every run lies between rows of the trace,
+// which are inside the raster, so it needs no clipping, and each pixel is
+// counted once however many segments pass it.
+void ColumnRuns(const int32_t* rowsOf, int points, int32_t* lo, int32_t* hi)
+{
+    for (int c = 0; c < points; ++c) {
+        const int32_t y = rowsOf[c];
+        int32_t l = y, h = y;
+        if (c > 0) {
+            const int32_t y0 = rowsOf[c - 1];
+            if (y0 < y)
+                l = y - (y - y0) / 2;
+            else
+                h = y + (y0 - y) / 2;
+        }
+        if (c + 1 < points) {
+            const int32_t y1 = rowsOf[c + 1];
+            if (y1 > y)
+                h = std::max(h, y + (y1 - y - 1) / 2);
+            else if (y1 < y)
+                l = std::min(l, y - (y - y1 - 1) / 2);
+        }
+        lo[c] = l;
+        hi[c] = h;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The layers a trace passes, and what it does to them column by column:
+// the previous trace's pixels lose their line art (and with a table their
+// overlay), then the new run takes the line value, and with kCount its
+// counts take it too (within their limits), with kPicture also the
+// intensities and colours. The pixels of a column lie a stride apart.
 struct TracePen {
     int32_t* art;
     int32_t* counts;
     int16_t* level;
     plat::Rgb* out;
     const plat::Rgb* table;
-    std::size_t* list;
-    std::size_t count;
+    std::size_t stride;
     int32_t value;
     bool overlay;
 
-    // What a pixel the trace passes takes besides its line art: its count
-    // (kCount), and with it its intensity and colour (kPicture). Counted
-    // once however often the trace passes it.
-    template <int kMode>
-    void Plot(std::size_t k)
+    // Rows from..to (none when to < from) of column c that only the
+    // previous trace lit.
+    void Clear(int c, int32_t from, int32_t to) const
     {
-        if (art[k] == 0) {
-            list[count++] = k;
+        std::size_t k = static_cast<std::size_t>(from) * stride + c;
+        if (table) {
+            for (int32_t y = from; y <= to; ++y, k += stride) {
+                art[k] = 0;
+                out[k] = table[level[k]];
+            }
+        } else {
+            for (int32_t y = from; y <= to; ++y, k += stride)
+                art[k] = 0;
+        }
+    }
+
+    template <int kMode>
+    void Draw(int c, int32_t from, int32_t to) const
+    {
+        std::size_t k = static_cast<std::size_t>(from) * stride + c;
+        for (int32_t y = from; y <= to; ++y, k += stride) {
+            art[k] = value;
             if constexpr (kMode != kArtOnly) {
-                const int64_t c = std::min<int64_t>(int64_t{counts[k]} + value, CKPersBitmap::kMaxCount);
-                counts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+                const int64_t n = std::min<int64_t>(int64_t{counts[k]} + value, CKPersBitmap::kMaxCount);
+                counts[k] = static_cast<int32_t>(std::max<int64_t>(n, 0));
             }
             if constexpr (kMode == kPicture) {
                 const int16_t v = RootIntensity(counts[k]);
@@ -380,46 +435,22 @@ struct TracePen {
                 out[k] = overlay ? CKPersBitmap::kOverlayColor : table[v];
             }
         }
-        art[k] = value;
     }
 
-    // n pixels from k on, step apart (a column's run of rows).
+    // oldLo/oldHi null: no previous trace to clear.
     template <int kMode>
-    void Run(std::size_t k, std::ptrdiff_t step, int n)
+    void Columns(const int32_t* lo, const int32_t* hi, const int32_t* oldLo, const int32_t* oldHi,
+                 int points) const
     {
-        for (int j = 0; j < n; ++j, k += step)
-            Plot<kMode>(k);
-    }
-
-    // Bresenham from (x, y0) to (x + 1, y1), which steps along the rows
-    // whenever they change: the first (dy - 1) / 2 + 1 pixels stay in
-    // column x, the rest go to column x + 1.
-    template <int kMode>
-    void Segment(int x, int y0, int y1, std::size_t stride)
-    {
-        const std::size_t k0 = static_cast<std::size_t>(y0) * stride + x;
-        if (y0 == y1) {
-            Plot<kMode>(k0);
-            Plot<kMode>(k0 + 1);
-            return;
+        for (int c = 0; c < points; ++c) {
+            const int32_t l = lo[c], h = hi[c];
+            if (oldLo) {
+                const int32_t ol = oldLo[c], oh = oldHi[c];
+                Clear(c, ol, std::min(oh, l - 1));
+                Clear(c, std::max(ol, h + 1), oh);
+            }
+            Draw<kMode>(c, l, h);
         }
-        const int dy = std::abs(y1 - y0);
-        const std::ptrdiff_t step =
-            y1 > y0 ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
-        const int first = (dy - 1) / 2 + 1;
-        Run<kMode>(k0, step, first);
-        Run<kMode>(k0 + 1 + static_cast<std::size_t>(step * first), step, dy + 1 - first);
-    }
-
-    template <int kMode>
-    void Trace(const int32_t* rowsOf, int points, std::size_t stride)
-    {
-        if (points == 1) {
-            Plot<kMode>(static_cast<std::size_t>(rowsOf[0]) * stride);
-            return;
-        }
-        for (int i = 0; i + 1 < points; ++i)
-            Segment<kMode>(i, rowsOf[i], rowsOf[i + 1], stride);
     }
 };
 
@@ -427,24 +458,21 @@ struct TracePen {
 
 void CKPersBitmap::DrawTrace(const plat::Rgb* table, bool count)
 {
-    // Room for every pixel the segments can reach (each at most its rows
-    // changed plus both ends); the list only grows, so a trace allocates
-    // nothing once the raster has seen a few.
-    std::size_t bound = 1;
-    for (int i = 0; i + 1 < points; ++i)
-        bound += static_cast<std::size_t>(std::abs(traceRows_[i + 1] - traceRows_[i])) + 2;
-    if (tracePixels_.size() < bound)
-        tracePixels_.resize(bound);
-    TracePen pen{lineArt, hitCounts,           intensity, image, table,
-                 tracePixels_.data(), 0, lineValue, overlay};
-    const std::size_t stride = static_cast<std::size_t>(points);
+    ColumnRuns(traceRows_, points, traceLo_, traceHi_);
+    const TracePen pen{lineArt, hitCounts, intensity, image, table, static_cast<std::size_t>(points),
+                       lineValue, overlay};
+    // The line art holds the previous trace only: its pixels are cleared
+    // where the new one does not pass.
+    const int32_t* oldLo = oldDrawn_ ? oldLo_ : nullptr;
+    const int32_t* oldHi = oldDrawn_ ? oldHi_ : nullptr;
     if (table)
-        pen.Trace<kPicture>(traceRows_, points, stride);
+        pen.Columns<kPicture>(traceLo_, traceHi_, oldLo, oldHi, points);
     else if (count)
-        pen.Trace<kCount>(traceRows_, points, stride);
+        pen.Columns<kCount>(traceLo_, traceHi_, oldLo, oldHi, points);
     else
-        pen.Trace<kArtOnly>(traceRows_, points, stride);
-    traceCount_ = pen.count;
+        pen.Columns<kArtOnly>(traceLo_, traceHi_, oldLo, oldHi, points);
+    traceDrawn_ = true;
+    oldDrawn_ = false;
 }
 
 namespace {
@@ -535,7 +563,7 @@ void CKPersBitmap::ResetPersistence()
 void CKPersBitmap::ResetLineArt()
 {
     Zero(lineArt, static_cast<std::size_t>(points) * rows);
-    traceCount_ = 0;
+    traceDrawn_ = false;
     consistent_ = false;
 }
 

@@ -33,7 +33,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 enum PersistenceType : int32_t {
     PersistenceInfinite = 0, // "Infinite"
@@ -130,28 +129,34 @@ public:
 
 private:
     void FreeLayers();
-    // With a table, the pixels are brought up to date as well (the picture
-    // follows the counts everywhere else); with `count`, only their counts
-    // take the trace (all counts are within their limits, no decay step
-    // waits).
+    // The latest trace's runs into the line art, in place of the trace
+    // before. With a table, the pixels of both are brought up to date as
+    // well (the picture follows the counts everywhere else); with `count`,
+    // only the new pixels' counts take the trace (all counts are within
+    // their limits, no decay step waits).
     void DrawTrace(const plat::Rgb* table, bool count = false);
-    void ClearTrace(const plat::Rgb* table);
     void Accumulate(const CKColorMap* colorMap, bool decay);
-    // The rows of a trace, its line art and pixel list (the trace before
-    // cleared), after the checks both ways of adding a trace make.
+    // The rows of a trace, after the checks both ways of adding a trace
+    // make.
     void PrepareTrace(const float* values, int count, float upper, float lower,
                       const CKColorMap* colorMap);
     // A decay step AddTrace left for the next trace, done now.
     void ApplyPendingDecay();
     void RenderAll(const plat::Rgb* table);
 
-    int32_t* traceRows_ = nullptr;        // points rows of the trace
-    // Pixels of the latest trace, each once: the first traceCount_ entries
-    // (the lists keep their largest size); oldPixels_ those of the trace before.
-    std::vector<std::size_t> tracePixels_;
-    std::vector<std::size_t> oldPixels_;
-    std::size_t traceCount_ = 0;
-    std::size_t oldCount_ = 0;
+    // The previous trace's runs become the old ones.
+    void SwapTraces();
+
+    int32_t* traceRows_ = nullptr; // points rows of the trace
+    // The rows lo..hi each column of the latest trace lights (valid while
+    // traceDrawn_), and those of the trace before (oldDrawn_), whose line
+    // art the next trace clears.
+    int32_t* traceLo_ = nullptr;
+    int32_t* traceHi_ = nullptr;
+    int32_t* oldLo_ = nullptr;
+    int32_t* oldHi_ = nullptr;
+    bool traceDrawn_ = false;
+    bool oldDrawn_ = false;
     // The picture and intensities follow the counts everywhere but on the
     // latest trace's pixels, for this table and overlay.
     bool consistent_ = false;
