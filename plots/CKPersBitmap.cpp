@@ -113,7 +113,10 @@ void CKPersBitmap::FreeLayers()
     FreeBuffer(traceHi_);
     FreeBuffer(oldLo_);
     FreeBuffer(oldHi_);
-    traceLo_ = traceHi_ = oldLo_ = oldHi_ = nullptr;
+    FreeBuffer(hitsSum_);
+    FreeBuffer(pendingHits_);
+    traceLo_ = traceHi_ = oldLo_ = oldHi_ = hitsSum_ = pendingHits_ = nullptr;
+    batch_ = 0;
     traceDrawn_ = false;
     oldDrawn_ = false;
     image = nullptr;
@@ -144,6 +147,8 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
             Ensure(traceHi_, static_cast<std::size_t>(newPoints));
             Ensure(oldLo_, static_cast<std::size_t>(newPoints));
             Ensure(oldHi_, static_cast<std::size_t>(newPoints));
+            Ensure(hitsSum_, static_cast<std::size_t>(newPoints));
+            Ensure(pendingHits_, static_cast<std::size_t>(newPoints) * (static_cast<std::size_t>(newRows) + 1));
         } catch (CKError*) {
             FreeLayers();
             throw;
@@ -156,6 +161,8 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
         Zero(hitCounts, n);
         Zero(intensity, n);
         Zero(lineArt, n);
+        Zero(pendingHits_, n + static_cast<std::size_t>(newPoints));
+        batch_ = 0;
         decayCounter = 0;
         traceDrawn_ = false;
         oldDrawn_ = false;
@@ -234,7 +241,7 @@ void CKPersBitmap::PrepareTrace(const float* values, int count, float upper, flo
     if (!colorMap || !colorMap->colors)
         throw new CKError("Null pointer to color map.");
     if (!image || !hitCounts || !intensity || !lineArt || !traceRows_ || !traceLo_ || !traceHi_ ||
-        !oldLo_ || !oldHi_)
+        !oldLo_ || !oldHi_ || !hitsSum_ || !pendingHits_)
         throw new CKError(kNullData);
     const float factor = LevelFactor(upper, lower, rows);
     for (int i = 0; i < points; ++i)
@@ -267,7 +274,9 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
 {
     Traced("CKPersBitmap::NewData", [&] {
         PrepareTrace(values, count, upper, lower, colorMap);
-        // A decay step a deferred trace left comes before this trace.
+        // Deferred traces, and then the decay step they left, come before
+        // this trace.
+        SettleHits();
         ApplyPendingDecay();
         // Only the traces' pixels change while everything else still follows
         // the counts for the same colours.
@@ -311,22 +320,26 @@ void CKPersBitmap::AddTrace(const float* values, int count, float upper, float l
     Traced("CKPersBitmap::NewData", [&] {
         PrepareTrace(values, count, upper, lower, colorMap);
         SwapTraces();
-        // Every other count within its limits: the trace's own are counted
-        // as it passes them, touching each pixel once.
         const bool whole = pendingDecrement_ != 0 || clampDue_;
-        DrawTrace(nullptr, !whole);
+        // Every other count within its limits, the trace's runs wait with
+        // those of the traces before it: each column's run is two entries of
+        // the pending hits, whatever its length.
+        const bool batch = !whole && lineValue >= 0 && lineValue <= kMaxCount &&
+                           (batch_ == 0 || batchValue_ == lineValue);
+        if (!whole && !batch)
+            SettleHits();
+        DrawTrace(nullptr, !whole && !batch);
+        if (batch) {
+            AddRunsToHits();
+            batchValue_ = lineValue;
+            if (++batch_ >= kMaxBatch)
+                SettleHits();
+        }
         if (whole) {
-            // The decay step of the trace before, this trace's counts and the
-            // limits, over every pixel as the whole computation does them.
-            const int32_t d = pendingDecrement_;
-            InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
-                int32_t* counts = hitCounts + o;
-                Check(vlAddScaled_I32_InPlace(lineArt + o, counts, n, 0));
-                if (d != 0)
-                    Check(vlAddConstScaled_I32_InPlace(-d, counts, n, 0));
-                Check(vlClampBelow_I32_InPlace(counts, n, 0));
-                Check(vlClampAbove_I32_InPlace(counts, n, kMaxCount));
-            });
+            // The traces that waited (all before the decay step), the decay
+            // step of the trace before, this trace's counts and the limits,
+            // over every pixel.
+            WholePass(pendingDecrement_);
             pendingDecrement_ = 0;
             clampDue_ = false;
         }
@@ -362,22 +375,25 @@ enum : int { kArtOnly = 0, kCount = 1, kPicture = 2 };
 // counted once however many segments pass it.
 void ColumnRuns(const int32_t* rowsOf, int points, int32_t* lo, int32_t* hi)
 {
+    // Selects rather than branches: the rows of a noisy trace go up and
+    // down at random.
     for (int c = 0; c < points; ++c) {
         const int32_t y = rowsOf[c];
         int32_t l = y, h = y;
         if (c > 0) {
             const int32_t y0 = rowsOf[c - 1];
-            if (y0 < y)
-                l = y - (y - y0) / 2;
-            else
-                h = y + (y0 - y) / 2;
+            const int32_t a = std::abs(y - y0) / 2;
+            const int32_t p = y0 < y ? y - a : y + a;
+            l = std::min(l, p);
+            h = std::max(h, p);
         }
         if (c + 1 < points) {
             const int32_t y1 = rowsOf[c + 1];
-            if (y1 > y)
-                h = std::max(h, y + (y1 - y - 1) / 2);
-            else if (y1 < y)
-                l = std::min(l, y - (y - y1 - 1) / 2);
+            // (dy - 1) / 2 truncates to 0 for a flat segment.
+            const int32_t b = (std::abs(y1 - y) - 1) / 2;
+            const int32_t q = y1 > y ? y + b : y - b;
+            l = std::min(l, q);
+            h = std::max(h, q);
         }
         lo[c] = l;
         hi[c] = h;
@@ -437,19 +453,32 @@ struct TracePen {
         }
     }
 
-    // oldLo/oldHi null: no previous trace to clear.
+    // oldLo/oldHi null: no previous trace to clear. `kept`: the previous
+    // trace's line art holds this trace's value, so that where only the
+    // line art changes, the rows both traces light stay as they are.
     template <int kMode>
     void Columns(const int32_t* lo, const int32_t* hi, const int32_t* oldLo, const int32_t* oldHi,
-                 int points) const
+                 int points, bool kept) const
     {
         for (int c = 0; c < points; ++c) {
             const int32_t l = lo[c], h = hi[c];
-            if (oldLo) {
-                const int32_t ol = oldLo[c], oh = oldHi[c];
-                Clear(c, ol, std::min(oh, l - 1));
-                Clear(c, std::max(ol, h + 1), oh);
+            if (!oldLo) {
+                Draw<kMode>(c, l, h);
+                continue;
             }
-            Draw<kMode>(c, l, h);
+            const int32_t ol = oldLo[c], oh = oldHi[c];
+            if (kMode == kArtOnly && kept && ol == l && oh == h)
+                continue; // the same run: nothing changes
+            Clear(c, ol, std::min(oh, l - 1));
+            Clear(c, std::max(ol, h + 1), oh);
+            if (kMode == kArtOnly && kept && ol <= h && l <= oh) {
+                // Spectra that change little light nearly the same rows
+                // trace after trace: only the ends of the run change.
+                Draw<kMode>(c, l, ol - 1);
+                Draw<kMode>(c, oh + 1, h);
+            } else {
+                Draw<kMode>(c, l, h);
+            }
         }
     }
 };
@@ -465,14 +494,114 @@ void CKPersBitmap::DrawTrace(const plat::Rgb* table, bool count)
     // where the new one does not pass.
     const int32_t* oldLo = oldDrawn_ ? oldLo_ : nullptr;
     const int32_t* oldHi = oldDrawn_ ? oldHi_ : nullptr;
+    const bool kept = oldDrawn_ && artValue_ == lineValue;
     if (table)
-        pen.Columns<kPicture>(traceLo_, traceHi_, oldLo, oldHi, points);
+        pen.Columns<kPicture>(traceLo_, traceHi_, oldLo, oldHi, points, kept);
     else if (count)
-        pen.Columns<kCount>(traceLo_, traceHi_, oldLo, oldHi, points);
+        pen.Columns<kCount>(traceLo_, traceHi_, oldLo, oldHi, points, kept);
     else
-        pen.Columns<kArtOnly>(traceLo_, traceHi_, oldLo, oldHi, points);
+        pen.Columns<kArtOnly>(traceLo_, traceHi_, oldLo, oldHi, points, kept);
+    artValue_ = lineValue;
     traceDrawn_ = true;
     oldDrawn_ = false;
+}
+
+void CKPersBitmap::AddRunsToHits()
+{
+    // A run lo..hi of column c: +1 from row lo on, -1 from row hi + 1 on
+    // (the layer has a row beyond the top for that).
+    const std::size_t stride = static_cast<std::size_t>(points);
+    for (int c = 0; c < points; ++c) {
+        ++pendingHits_[static_cast<std::size_t>(traceLo_[c]) * stride + c];
+        --pendingHits_[static_cast<std::size_t>(traceHi_[c] + 1) * stride + c];
+    }
+}
+
+void CKPersBitmap::DropHits()
+{
+    if (batch_ > 0)
+        Zero(pendingHits_, static_cast<std::size_t>(points) * (rows + 1));
+    batch_ = 0;
+}
+
+void CKPersBitmap::SettleHits()
+{
+    if (batch_ == 0)
+        return;
+    // Row by row upwards, each column's running sum is the number of
+    // waiting traces that passed the pixel. The counts were within their
+    // limits and every trace added the same value of 0..kMaxCount, so
+    // clamping once at the end is clamping after every trace; at most
+    // kMaxBatch traces keep the sums far inside int32.
+    const int32_t v = batchValue_;
+    const std::size_t stride = static_cast<std::size_t>(points);
+    Zero(hitsSum_, stride);
+    int32_t* __restrict sum = hitsSum_;
+    const int n = points;
+    for (int y = 0; y < rows; ++y) {
+        int32_t* __restrict counts = hitCounts + static_cast<std::size_t>(y) * stride;
+        int32_t* __restrict hits = pendingHits_ + static_cast<std::size_t>(y) * stride;
+        for (int c = 0; c < n; ++c) {
+            sum[c] += hits[c];
+            hits[c] = 0;
+            counts[c] = std::min(counts[c] + sum[c] * v, kMaxCount);
+        }
+    }
+    Zero(pendingHits_ + static_cast<std::size_t>(rows) * stride, stride);
+    batch_ = 0;
+}
+
+void CKPersBitmap::WholePass(int32_t d)
+{
+    if (lineValue < 0 || lineValue > kMaxCount || d < 0 || d > kMaxCount) {
+        // Values no persistence type gives: the vector library's saturating
+        // steps one after the other.
+        SettleHits();
+        InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+            int32_t* counts = hitCounts + o;
+            Check(vlAddScaled_I32_InPlace(lineArt + o, counts, n, 0));
+            if (d != 0)
+                Check(vlAddConstScaled_I32_InPlace(-d, counts, n, 0));
+            Check(vlClampBelow_I32_InPlace(counts, n, 0));
+            Check(vlClampAbove_I32_InPlace(counts, n, kMaxCount));
+        });
+        return;
+    }
+    // The waiting traces first (as SettleHits), then as every trace is
+    // counted: + line art (0 or the line value), - the decrement, and the
+    // limits; one pass, row by row. A count is first held within +-2^29,
+    // which changes no result (beyond it the sum would be clamped to the
+    // same limit) and keeps the sums inside int32 as the saturating steps.
+    constexpr int32_t kFar = 1 << 29;
+    const bool waiting = batch_ > 0;
+    const int32_t v = batchValue_;
+    const std::size_t stride = static_cast<std::size_t>(points);
+    int32_t* __restrict sum = hitsSum_;
+    const int width = points;
+    if (waiting)
+        Zero(sum, stride);
+    for (int y = 0; y < rows; ++y) {
+        const std::size_t o = static_cast<std::size_t>(y) * stride;
+        int32_t* __restrict counts = hitCounts + o;
+        const int32_t* __restrict art = lineArt + o;
+        if (waiting) {
+            int32_t* __restrict hits = pendingHits_ + o;
+            for (int c = 0; c < width; ++c) {
+                sum[c] += hits[c];
+                hits[c] = 0;
+                const int32_t n = std::min(counts[c] + sum[c] * v, kMaxCount) + art[c] - d;
+                counts[c] = std::clamp(n, 0, kMaxCount);
+            }
+        } else {
+            for (int c = 0; c < width; ++c) {
+                const int32_t n = std::clamp(counts[c], -kFar, kFar) + art[c] - d;
+                counts[c] = std::clamp(n, 0, kMaxCount);
+            }
+        }
+    }
+    if (waiting)
+        Zero(pendingHits_ + static_cast<std::size_t>(rows) * stride, stride);
+    batch_ = 0;
 }
 
 namespace {
@@ -514,6 +643,8 @@ void CKPersBitmap::RenderAll(const plat::Rgb* table)
     // Waiting traces: the intensities follow the counts first (which hold no
     // decay step taken since the latest trace, so they are that trace's).
     const bool roots = pictureDue_;
+    if (roots)
+        SettleHits();
     InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
         if (roots)
             Check(vlSqrtScaled_I32_I16(hitCounts + o, intensity + o, n, 0));
@@ -554,6 +685,7 @@ void CKPersBitmap::ResetPersistence()
     // The intensities go with the counts, so a later render (an overlay
     // switched) cannot bring back the picture a reset cleared.
     Zero(intensity, static_cast<std::size_t>(points) * rows);
+    DropHits();
     decayCounter = 0;
     pendingDecrement_ = 0;
     clampDue_ = false;

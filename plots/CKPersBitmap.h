@@ -9,10 +9,14 @@
 // Layers, points x rows each, row 0 first:
 //   image       colour words 0x00RRGGBB (what is drawn)
 //   hitCounts   0..kMaxCount after every trace (a decay step may leave them
-//               below 0 until the next trace raises them back)
+//               below 0 until the next trace raises them back; deferred
+//               traces count once the picture is made, see AddTrace)
 //   intensity   round(sqrt(count)), 0..255
 //   lineArt     the latest trace: the line value on its pixels, 0 elsewhere
 //
+// A trace lights one run of rows in each column (the two Bresenham
+// segments meeting there overlap on its own row), so it is drawn run by run,
+// and a trace like the one before changes only the ends of the runs.
 // A trace allocates nothing once the raster has seen a few (the work buffers
 // are sized with the raster and kept). Only what a trace changes is
 // recomputed: its own pixels and those of the trace before (whose overlay
@@ -93,14 +97,16 @@ public:
     // (also for a map without its table).
     void NewData(const float* values, int count, float upper, float lower,
                  const CKColorMap* colorMap);
-    // The same trace with the picture left for later: only the counts take
-    // it in (its pixels, or the whole raster after a decay step), and a decay
-    // step that falls due waits for the next trace, so that the counts stay
-    // those the picture is to show. Refresh then makes the intensities and
-    // the image exactly what NewData would have left after this trace. A
-    // display that draws far less often than traces come pays the picture
-    // once per drawing instead of once per trace. Same checks and texts as
-    // NewData (the map is only checked).
+    // The same trace with the picture left for later: the line art takes
+    // it at once, the counts when the picture is made, a decay step is
+    // taken or NewData comes (until then each column's run is two entries
+    // of a difference layer, whatever its length), and a decay step that
+    // falls due waits for the next trace, so that the counts stay those the
+    // picture is to show. Refresh then makes the counts, the intensities
+    // and the image exactly what NewData would have left after this trace.
+    // A display that draws far less often than traces come pays the
+    // picture once per drawing instead of once per trace. Same checks and
+    // texts as NewData (the map is only checked).
     void AddTrace(const float* values, int count, float upper, float lower,
                   const CKColorMap* colorMap);
     // Brings intensities and image up to date after AddTrace, with this
@@ -157,6 +163,26 @@ private:
     int32_t* oldHi_ = nullptr;
     bool traceDrawn_ = false;
     bool oldDrawn_ = false;
+    int32_t artValue_ = 0; // the line value the latest trace's line art holds
+
+    // Traces AddTrace has drawn whose counts wait (batch_ of them, each
+    // adding batchValue_), as a difference layer of points x (rows + 1):
+    // a run lo..hi of column c is +1 at (lo, c) and -1 at (hi + 1, c), so
+    // the running sum up a column is the number of waiting traces that
+    // passed each pixel. All 0 while none waits. The counts take them when
+    // the picture is made, a decay step is taken, or NewData comes.
+    static constexpr int kMaxBatch = 2048;
+    int32_t* pendingHits_ = nullptr;
+    int32_t* hitsSum_ = nullptr; // points running sums while settling
+    int batch_ = 0;
+    int32_t batchValue_ = 0;
+    // The waiting traces' hits into the counts.
+    void SettleHits();
+    void DropHits();
+    void AddRunsToHits();
+    // The waiting traces, then this trace's line art and a decay step's
+    // decrement d, and the limits, over every count.
+    void WholePass(int32_t d);
     // The picture and intensities follow the counts everywhere but on the
     // latest trace's pixels, for this table and overlay.
     bool consistent_ = false;

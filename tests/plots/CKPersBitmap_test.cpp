@@ -259,12 +259,26 @@ TEST(CKPersBitmapTest, TracesLightThePixelsOfAPlainBresenhamLine)
             };
             add(before.data());
             add(v.data());
+            // Counts of deferred traces are settled when the picture is made.
+            if (deferred)
+                r.bitmap.Refresh(&r.map);
             const std::size_t n = art.size();
             ASSERT_EQ(std::vector<int32_t>(r.bitmap.lineArt, r.bitmap.lineArt + n), art)
                 << s.name << " " << s.points << " x " << s.rows << (deferred ? " deferred" : "");
             for (std::size_t i = 0; i < n; ++i)
                 ASSERT_EQ(r.bitmap.hitCounts[i], first[i] + art[i])
                     << s.name << " pixel " << i << (deferred ? " deferred" : "");
+            // The same trace again with another line value: its pixels all
+            // hold the new value and gain it.
+            r.bitmap.lineValue = 5;
+            add(v.data());
+            if (deferred)
+                r.bitmap.Refresh(&r.map);
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(r.bitmap.lineArt[i], art[i] ? 5 : 0) << s.name << " pixel " << i;
+                ASSERT_EQ(r.bitmap.hitCounts[i], first[i] + art[i] + (art[i] ? 5 : 0))
+                    << s.name << " pixel " << i << (deferred ? " deferred" : "");
+            }
         }
     }
 }
@@ -517,7 +531,9 @@ TEST(CKPersSpecTest, ScaleExtremesAndSpectra)
     EXPECT_NEAR(pers.highestSeen, -30.0, 1e-3);
     ASSERT_TRUE(pers.latestSpectrum);
     EXPECT_EQ(pers.latestSpectrum->numPoints, 3);
-    // -40.2 dBm on 201 rows over 100 dB: row 100.
+    // -40.2 dBm on 201 rows over 100 dB: row 100 (counted by the time the
+    // picture is made).
+    pers.RefreshPicture();
     EXPECT_EQ(pers.raster.hitCounts[100 * 3 + 0], 32);
 
     pers.SetMinDbm(-90.005f);
