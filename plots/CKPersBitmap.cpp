@@ -68,7 +68,7 @@ void Zero(T* p, std::size_t n)
 // library call every level of every trace would otherwise make: below 2^23
 // adding 2^23 leaves no fraction bits, so the addition itself rounds half to
 // even; from 2^23 on a float is whole already.
-int RoundHalfEven(float r)
+inline int RoundHalfEven(float r)
 {
     constexpr float kWhole = 8388608.0f; // 2^23
     if (r >= kWhole)
@@ -221,7 +221,10 @@ float CKPersBitmap::LevelFactor(float upper, float lower, int rows)
     return static_cast<float>((rows - 1) / span);
 }
 
-int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
+namespace {
+
+// LevelRow's body, inlined into the loop over a trace's points.
+inline int RowOfLevel(float value, float factor, float lower, int rows)
 {
     const float r = (value - lower) * factor + 0.5f;
     if (!(r > 0.0f)) // also a NaN level: the bottom row
@@ -229,6 +232,13 @@ int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
     if (r >= static_cast<float>(rows - 1))
         return rows - 1;
     return RoundHalfEven(r);
+}
+
+} // namespace
+
+int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
+{
+    return RowOfLevel(value, factor, lower, rows);
 }
 
 void CKPersBitmap::PrepareTrace(const float* values, int count, float upper, float lower,
@@ -244,8 +254,10 @@ void CKPersBitmap::PrepareTrace(const float* values, int count, float upper, flo
         !oldLo_ || !oldHi_ || !hitsSum_ || !pendingHits_)
         throw new CKError(kNullData);
     const float factor = LevelFactor(upper, lower, rows);
-    for (int i = 0; i < points; ++i)
-        traceRows_[i] = LevelRow(values[i], factor, lower, rows);
+    int32_t* __restrict out = traceRows_;
+    const int n = points, top = rows;
+    for (int i = 0; i < n; ++i)
+        out[i] = RowOfLevel(values[i], factor, lower, top);
 }
 
 void CKPersBitmap::SwapTraces()
@@ -453,6 +465,14 @@ struct TracePen {
         }
     }
 
+    // Line art only: rows from..to of column c set to v.
+    void Fill(int c, int32_t from, int32_t to, int32_t v) const
+    {
+        std::size_t k = static_cast<std::size_t>(from) * stride + c;
+        for (int32_t y = from; y <= to; ++y, k += stride)
+            art[k] = v;
+    }
+
     // oldLo/oldHi null: no previous trace to clear. `kept`: the previous
     // trace's line art holds this trace's value, so that where only the
     // line art changes, the rows both traces light stay as they are.
@@ -467,18 +487,17 @@ struct TracePen {
                 continue;
             }
             const int32_t ol = oldLo[c], oh = oldHi[c];
-            if (kMode == kArtOnly && kept && ol == l && oh == h)
-                continue; // the same run: nothing changes
+            if (kMode == kArtOnly && kept && ol <= h && l <= oh) {
+                // Overlapping runs (spectra that change little light nearly
+                // the same rows trace after trace): only the ends move, each
+                // end one stretch that the new run gains or the old loses.
+                Fill(c, std::min(l, ol), std::max(l, ol) - 1, l < ol ? value : 0);
+                Fill(c, std::min(h, oh) + 1, std::max(h, oh), h > oh ? value : 0);
+                continue;
+            }
             Clear(c, ol, std::min(oh, l - 1));
             Clear(c, std::max(ol, h + 1), oh);
-            if (kMode == kArtOnly && kept && ol <= h && l <= oh) {
-                // Spectra that change little light nearly the same rows
-                // trace after trace: only the ends of the run change.
-                Draw<kMode>(c, l, ol - 1);
-                Draw<kMode>(c, oh + 1, h);
-            } else {
-                Draw<kMode>(c, l, h);
-            }
+            Draw<kMode>(c, l, h);
         }
     }
 };
