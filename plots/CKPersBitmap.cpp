@@ -530,10 +530,15 @@ void CKPersBitmap::AddRunsToHits()
     // A run lo..hi of column c: +1 from row lo on, -1 from row hi + 1 on
     // (the layer has a row beyond the top for that).
     const std::size_t stride = static_cast<std::size_t>(points);
+    int32_t low = batch_ > 0 ? batchLow_ : rows, high = batch_ > 0 ? batchHigh_ : 0;
     for (int c = 0; c < points; ++c) {
         ++pendingHits_[static_cast<std::size_t>(traceLo_[c]) * stride + c];
         --pendingHits_[static_cast<std::size_t>(traceHi_[c] + 1) * stride + c];
+        low = std::min(low, traceLo_[c]);
+        high = std::max(high, traceHi_[c] + 1);
     }
+    batchLow_ = low;
+    batchHigh_ = high;
 }
 
 void CKPersBitmap::DropHits()
@@ -552,12 +557,16 @@ void CKPersBitmap::SettleHits()
     // limits and every trace added the same value of 0..kMaxCount, so
     // clamping once at the end is clamping after every trace; at most
     // kMaxBatch traces keep the sums far inside int32.
+    // Only the rows the waiting runs span hold entries (batchLow_ up to
+    // batchHigh_, the row past the highest run's end): below them the sums
+    // are 0, above them back at 0.
     const int32_t v = batchValue_;
     const std::size_t stride = static_cast<std::size_t>(points);
     Zero(hitsSum_, stride);
     int32_t* __restrict sum = hitsSum_;
     const int n = points;
-    for (int y = 0; y < rows; ++y) {
+    const int top = std::min(batchHigh_, rows - 1);
+    for (int y = batchLow_; y <= top; ++y) {
         int32_t* __restrict counts = hitCounts + static_cast<std::size_t>(y) * stride;
         int32_t* __restrict hits = pendingHits_ + static_cast<std::size_t>(y) * stride;
         for (int c = 0; c < n; ++c) {
@@ -566,7 +575,7 @@ void CKPersBitmap::SettleHits()
             counts[c] = std::min(counts[c] + sum[c] * v, kMaxCount);
         }
     }
-    Zero(pendingHits_ + static_cast<std::size_t>(rows) * stride, stride);
+    Zero(pendingHits_ + static_cast<std::size_t>(batchHigh_) * stride, stride);
     batch_ = 0;
 }
 

@@ -176,6 +176,8 @@ private:
     int32_t* hitsSum_ = nullptr; // points running sums while settling
     int batch_ = 0;
     int32_t batchValue_ = 0;
+    int32_t batchLow_ = 0;  // rows of the layer with entries: batchLow_..batchHigh_
+    int32_t batchHigh_ = 0;
     // The waiting traces' hits into the counts.
     void SettleHits();
     void DropHits();
