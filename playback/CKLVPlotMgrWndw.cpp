@@ -485,31 +485,13 @@ void CKLVPlotMgrWndw::SetNewData(const CKGetSetData& record)
             CKPlotCTDWndw* w = plot == PlotTimeOverview ? input_.get() : currTD_.get();
             w->SetData(block);
             if (plot == PlotCurrentTimeDomain)
-                SetCurrTDNotation(*block);
+                w->ShowBlockTimeNotation();
         }
         RequestDraw(plot);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVPlotMgrWndw::SetNewData");
         throw;
     }
-}
-
-void CKLVPlotMgrWndw::SetCurrTDNotation(const CKCArrayTD& block)
-{
-    CKDateTime origin = block.GetTimeOrigin();
-    origin.AddSeconds(block.startTime);
-    CKDateTime offset;
-    offset.AddSeconds(block.startTime);
-    origin.Normalize();
-    offset.Normalize();
-    char originText[64];
-    char offsetText[64];
-    origin.time.Format(6, sizeof originText, originText);
-    offset.time.Format(6, sizeof offsetText, offsetText);
-    char notation[192];
-    std::snprintf(notation, sizeof notation, "Time Origin = %s File Time Offset= %s", originText, offsetText);
-    currTD_->notationOn = true;
-    currTD_->SetTopRightNotation(notation);
 }
 
 void CKLVPlotMgrWndw::RequestDraw(int plot)

@@ -186,7 +186,6 @@ private:
     void RequestDraw(int plot);
     void DrawNow(int plot);
     bool DrawnRecently(int plot) const;
-    void SetCurrTDNotation(const CKCArrayTD& block);
     void ClearAll();
     bool IsActive(int plot) const;
     void SetActive(int plot, bool active);

@@ -68,7 +68,7 @@ void Zero(T* p, std::size_t n)
 // library call every level of every trace would otherwise make: below 2^23
 // adding 2^23 leaves no fraction bits, so the addition itself rounds half to
 // even; from 2^23 on a float is whole already.
-int RoundHalfEven(float r)
+inline int RoundHalfEven(float r)
 {
     constexpr float kWhole = 8388608.0f; // 2^23
     if (r >= kWhole)
@@ -109,6 +109,16 @@ void CKPersBitmap::FreeLayers()
     FreeBuffer(intensity);
     FreeBuffer(lineArt);
     FreeBuffer(traceRows_);
+    FreeBuffer(traceLo_);
+    FreeBuffer(traceHi_);
+    FreeBuffer(oldLo_);
+    FreeBuffer(oldHi_);
+    FreeBuffer(hitsSum_);
+    FreeBuffer(pendingHits_);
+    traceLo_ = traceHi_ = oldLo_ = oldHi_ = hitsSum_ = pendingHits_ = nullptr;
+    batch_ = 0;
+    traceDrawn_ = false;
+    oldDrawn_ = false;
     image = nullptr;
     hitCounts = nullptr;
     intensity = nullptr;
@@ -133,6 +143,12 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
             Ensure(intensity, n);
             Ensure(lineArt, n);
             Ensure(traceRows_, static_cast<std::size_t>(newPoints));
+            Ensure(traceLo_, static_cast<std::size_t>(newPoints));
+            Ensure(traceHi_, static_cast<std::size_t>(newPoints));
+            Ensure(oldLo_, static_cast<std::size_t>(newPoints));
+            Ensure(oldHi_, static_cast<std::size_t>(newPoints));
+            Ensure(hitsSum_, static_cast<std::size_t>(newPoints));
+            Ensure(pendingHits_, static_cast<std::size_t>(newPoints) * (static_cast<std::size_t>(newRows) + 1));
         } catch (CKError*) {
             FreeLayers();
             throw;
@@ -145,8 +161,11 @@ void CKPersBitmap::SetSize(int newPoints, int newRows)
         Zero(hitCounts, n);
         Zero(intensity, n);
         Zero(lineArt, n);
+        Zero(pendingHits_, n + static_cast<std::size_t>(newPoints));
+        batch_ = 0;
         decayCounter = 0;
-        traceCount_ = 0;
+        traceDrawn_ = false;
+        oldDrawn_ = false;
         consistent_ = false;
         pendingDecrement_ = 0;
         clampDue_ = false;
@@ -202,7 +221,10 @@ float CKPersBitmap::LevelFactor(float upper, float lower, int rows)
     return static_cast<float>((rows - 1) / span);
 }
 
-int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
+namespace {
+
+// LevelRow's body, inlined into the loop over a trace's points.
+inline int RowOfLevel(float value, float factor, float lower, int rows)
 {
     const float r = (value - lower) * factor + 0.5f;
     if (!(r > 0.0f)) // also a NaN level: the bottom row
@@ -210,6 +232,13 @@ int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
     if (r >= static_cast<float>(rows - 1))
         return rows - 1;
     return RoundHalfEven(r);
+}
+
+} // namespace
+
+int CKPersBitmap::LevelRow(float value, float factor, float lower, int rows)
+{
+    return RowOfLevel(value, factor, lower, rows);
 }
 
 void CKPersBitmap::PrepareTrace(const float* values, int count, float upper, float lower,
@@ -221,11 +250,22 @@ void CKPersBitmap::PrepareTrace(const float* values, int count, float upper, flo
         throw new CKError(kBadPoints);
     if (!colorMap || !colorMap->colors)
         throw new CKError("Null pointer to color map.");
-    if (!image || !hitCounts || !intensity || !lineArt || !traceRows_)
+    if (!image || !hitCounts || !intensity || !lineArt || !traceRows_ || !traceLo_ || !traceHi_ ||
+        !oldLo_ || !oldHi_ || !hitsSum_ || !pendingHits_)
         throw new CKError(kNullData);
     const float factor = LevelFactor(upper, lower, rows);
-    for (int i = 0; i < points; ++i)
-        traceRows_[i] = LevelRow(values[i], factor, lower, rows);
+    int32_t* __restrict out = traceRows_;
+    const int n = points, top = rows;
+    for (int i = 0; i < n; ++i)
+        out[i] = RowOfLevel(values[i], factor, lower, top);
+}
+
+void CKPersBitmap::SwapTraces()
+{
+    std::swap(traceLo_, oldLo_);
+    std::swap(traceHi_, oldHi_);
+    oldDrawn_ = traceDrawn_;
+    traceDrawn_ = false;
 }
 
 void CKPersBitmap::ApplyPendingDecay()
@@ -246,7 +286,9 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
 {
     Traced("CKPersBitmap::NewData", [&] {
         PrepareTrace(values, count, upper, lower, colorMap);
-        // A decay step a deferred trace left comes before this trace.
+        // Deferred traces, and then the decay step they left, come before
+        // this trace.
+        SettleHits();
         ApplyPendingDecay();
         // Only the traces' pixels change while everything else still follows
         // the counts for the same colours.
@@ -255,9 +297,7 @@ void CKPersBitmap::NewData(const float* values, int count, float upper, float lo
         // In that case each pixel is brought up to date while the trace
         // passes it, touching its layers once.
         const plat::Rgb* table = sparse ? colorMap->colors : nullptr;
-        oldPixels_.swap(tracePixels_);
-        std::swap(oldCount_, traceCount_);
-        ClearTrace(table);
+        SwapTraces();
         DrawTrace(table);
         bool decay = false;
         if (persistenceType != PersistenceInfinite && decayPeriod > 0) {
@@ -291,25 +331,27 @@ void CKPersBitmap::AddTrace(const float* values, int count, float upper, float l
     // left for later.
     Traced("CKPersBitmap::NewData", [&] {
         PrepareTrace(values, count, upper, lower, colorMap);
-        oldPixels_.swap(tracePixels_);
-        std::swap(oldCount_, traceCount_);
-        ClearTrace(nullptr);
-        // Every other count within its limits: the trace's own are counted
-        // as it passes them, touching each pixel once.
+        SwapTraces();
         const bool whole = pendingDecrement_ != 0 || clampDue_;
-        DrawTrace(nullptr, !whole);
+        // Every other count within its limits, the trace's runs wait with
+        // those of the traces before it: each column's run is two entries of
+        // the pending hits, whatever its length.
+        const bool batch = !whole && lineValue >= 0 && lineValue <= kMaxCount &&
+                           (batch_ == 0 || batchValue_ == lineValue);
+        if (!whole && !batch)
+            SettleHits();
+        DrawTrace(nullptr, !whole && !batch);
+        if (batch) {
+            AddRunsToHits();
+            batchValue_ = lineValue;
+            if (++batch_ >= kMaxBatch)
+                SettleHits();
+        }
         if (whole) {
-            // The decay step of the trace before, this trace's counts and the
-            // limits, over every pixel as the whole computation does them.
-            const int32_t d = pendingDecrement_;
-            InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
-                int32_t* counts = hitCounts + o;
-                Check(vlAddScaled_I32_InPlace(lineArt + o, counts, n, 0));
-                if (d != 0)
-                    Check(vlAddConstScaled_I32_InPlace(-d, counts, n, 0));
-                Check(vlClampBelow_I32_InPlace(counts, n, 0));
-                Check(vlClampAbove_I32_InPlace(counts, n, kMaxCount));
-            });
+            // The traces that waited (all before the decay step), the decay
+            // step of the trace before, this trace's counts and the limits,
+            // over every pixel.
+            WholePass(pendingDecrement_);
             pendingDecrement_ = 0;
             clampDue_ = false;
         }
@@ -329,50 +371,91 @@ void CKPersBitmap::Refresh(const CKColorMap* colorMap)
     RenderToBitmap(colorMap);
 }
 
-void CKPersBitmap::ClearTrace(const plat::Rgb* table)
-{
-    // The line art holds the previous trace only: its pixels are cleared,
-    // and with a table given they lose their overlay.
-    const std::size_t* k = oldPixels_.data();
-    const std::size_t n = oldCount_;
-    if (table) {
-        for (std::size_t j = 0; j < n; ++j) {
-            lineArt[k[j]] = 0;
-            image[k[j]] = table[intensity[k[j]]];
-        }
-    } else {
-        for (std::size_t j = 0; j < n; ++j)
-            lineArt[k[j]] = 0;
-    }
-}
-
 namespace {
 
 enum : int { kArtOnly = 0, kCount = 1, kPicture = 2 };
 
-// The layers a trace passes, and what it adds to them.
+// The rows a trace lights in each column. Each segment between neighbouring
+// columns is drawn by Bresenham from (x, y0) to (x + 1, y1): when the rows
+// change it steps along them, the first (dy - 1) / 2 + 1 pixels staying in
+// column x and the rest, dy / 2 more besides y1, going to column x + 1; a
+// flat segment lights y0 in both columns. Both segments touching a column
+// contain its own row, so their pixels there form one run: from the row,
+// dy / 2 of the segment before towards its row and (dy - 1) / 2 of the
+// segment after towards its own. Every run lies between rows of the trace,
+// which are inside the raster, so it needs no clipping, and each pixel is
+// counted once however many segments pass it.
+void ColumnRuns(const int32_t* rowsOf, int points, int32_t* lo, int32_t* hi)
+{
+    // Selects rather than branches: the rows of a noisy trace go up and
+    // down at random.
+    for (int c = 0; c < points; ++c) {
+        const int32_t y = rowsOf[c];
+        int32_t l = y, h = y;
+        if (c > 0) {
+            const int32_t y0 = rowsOf[c - 1];
+            const int32_t a = std::abs(y - y0) / 2;
+            const int32_t p = y0 < y ? y - a : y + a;
+            l = std::min(l, p);
+            h = std::max(h, p);
+        }
+        if (c + 1 < points) {
+            const int32_t y1 = rowsOf[c + 1];
+            // (dy - 1) / 2 truncates to 0 for a flat segment.
+            const int32_t b = (std::abs(y1 - y) - 1) / 2;
+            const int32_t q = y1 > y ? y + b : y - b;
+            l = std::min(l, q);
+            h = std::max(h, q);
+        }
+        lo[c] = l;
+        hi[c] = h;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The layers a trace passes, and what it does to them column by column:
+// the previous trace's pixels lose their line art (and with a table their
+// overlay), then the new run takes the line value, and with kCount its
+// counts take it too (within their limits), with kPicture also the
+// intensities and colours. The pixels of a column lie a stride apart.
 struct TracePen {
     int32_t* art;
     int32_t* counts;
     int16_t* level;
     plat::Rgb* out;
     const plat::Rgb* table;
-    std::size_t* list;
-    std::size_t count;
+    std::size_t stride;
     int32_t value;
     bool overlay;
 
-    // What a pixel the trace passes takes besides its line art: its count
-    // (kCount), and with it its intensity and colour (kPicture). Counted
-    // once however often the trace passes it.
-    template <int kMode>
-    void Plot(std::size_t k)
+    // Rows from..to (none when to < from) of column c that only the
+    // previous trace lit.
+    void Clear(int c, int32_t from, int32_t to) const
     {
-        if (art[k] == 0) {
-            list[count++] = k;
+        std::size_t k = static_cast<std::size_t>(from) * stride + c;
+        if (table) {
+            for (int32_t y = from; y <= to; ++y, k += stride) {
+                art[k] = 0;
+                out[k] = table[level[k]];
+            }
+        } else {
+            for (int32_t y = from; y <= to; ++y, k += stride)
+                art[k] = 0;
+        }
+    }
+
+    template <int kMode>
+    void Draw(int c, int32_t from, int32_t to) const
+    {
+        std::size_t k = static_cast<std::size_t>(from) * stride + c;
+        for (int32_t y = from; y <= to; ++y, k += stride) {
+            art[k] = value;
             if constexpr (kMode != kArtOnly) {
-                const int64_t c = std::min<int64_t>(int64_t{counts[k]} + value, CKPersBitmap::kMaxCount);
-                counts[k] = static_cast<int32_t>(std::max<int64_t>(c, 0));
+                const int64_t n = std::min<int64_t>(int64_t{counts[k]} + value, CKPersBitmap::kMaxCount);
+                counts[k] = static_cast<int32_t>(std::max<int64_t>(n, 0));
             }
             if constexpr (kMode == kPicture) {
                 const int16_t v = RootIntensity(counts[k]);
@@ -380,46 +463,42 @@ struct TracePen {
                 out[k] = overlay ? CKPersBitmap::kOverlayColor : table[v];
             }
         }
-        art[k] = value;
     }
 
-    // n pixels from k on, step apart (a column's run of rows).
-    template <int kMode>
-    void Run(std::size_t k, std::ptrdiff_t step, int n)
+    // Line art only: rows from..to of column c set to v.
+    void Fill(int c, int32_t from, int32_t to, int32_t v) const
     {
-        for (int j = 0; j < n; ++j, k += step)
-            Plot<kMode>(k);
+        std::size_t k = static_cast<std::size_t>(from) * stride + c;
+        for (int32_t y = from; y <= to; ++y, k += stride)
+            art[k] = v;
     }
 
-    // Bresenham from (x, y0) to (x + 1, y1), which steps along the rows
-    // whenever they change: the first (dy - 1) / 2 + 1 pixels stay in
-    // column x, the rest go to column x + 1.
+    // oldLo/oldHi null: no previous trace to clear. `kept`: the previous
+    // trace's line art holds this trace's value, so that where only the
+    // line art changes, the rows both traces light stay as they are.
     template <int kMode>
-    void Segment(int x, int y0, int y1, std::size_t stride)
+    void Columns(const int32_t* lo, const int32_t* hi, const int32_t* oldLo, const int32_t* oldHi,
+                 int points, bool kept) const
     {
-        const std::size_t k0 = static_cast<std::size_t>(y0) * stride + x;
-        if (y0 == y1) {
-            Plot<kMode>(k0);
-            Plot<kMode>(k0 + 1);
-            return;
+        for (int c = 0; c < points; ++c) {
+            const int32_t l = lo[c], h = hi[c];
+            if (!oldLo) {
+                Draw<kMode>(c, l, h);
+                continue;
+            }
+            const int32_t ol = oldLo[c], oh = oldHi[c];
+            if (kMode == kArtOnly && kept && ol <= h && l <= oh) {
+                // Overlapping runs (spectra that change little light nearly
+                // the same rows trace after trace): only the ends move, each
+                // end one stretch that the new run gains or the old loses.
+                Fill(c, std::min(l, ol), std::max(l, ol) - 1, l < ol ? value : 0);
+                Fill(c, std::min(h, oh) + 1, std::max(h, oh), h > oh ? value : 0);
+                continue;
+            }
+            Clear(c, ol, std::min(oh, l - 1));
+            Clear(c, std::max(ol, h + 1), oh);
+            Draw<kMode>(c, l, h);
         }
-        const int dy = std::abs(y1 - y0);
-        const std::ptrdiff_t step =
-            y1 > y0 ? static_cast<std::ptrdiff_t>(stride) : -static_cast<std::ptrdiff_t>(stride);
-        const int first = (dy - 1) / 2 + 1;
-        Run<kMode>(k0, step, first);
-        Run<kMode>(k0 + 1 + static_cast<std::size_t>(step * first), step, dy + 1 - first);
-    }
-
-    template <int kMode>
-    void Trace(const int32_t* rowsOf, int points, std::size_t stride)
-    {
-        if (points == 1) {
-            Plot<kMode>(static_cast<std::size_t>(rowsOf[0]) * stride);
-            return;
-        }
-        for (int i = 0; i + 1 < points; ++i)
-            Segment<kMode>(i, rowsOf[i], rowsOf[i + 1], stride);
     }
 };
 
@@ -427,24 +506,130 @@ struct TracePen {
 
 void CKPersBitmap::DrawTrace(const plat::Rgb* table, bool count)
 {
-    // Room for every pixel the segments can reach (each at most its rows
-    // changed plus both ends); the list only grows, so a trace allocates
-    // nothing once the raster has seen a few.
-    std::size_t bound = 1;
-    for (int i = 0; i + 1 < points; ++i)
-        bound += static_cast<std::size_t>(std::abs(traceRows_[i + 1] - traceRows_[i])) + 2;
-    if (tracePixels_.size() < bound)
-        tracePixels_.resize(bound);
-    TracePen pen{lineArt, hitCounts,           intensity, image, table,
-                 tracePixels_.data(), 0, lineValue, overlay};
-    const std::size_t stride = static_cast<std::size_t>(points);
+    ColumnRuns(traceRows_, points, traceLo_, traceHi_);
+    const TracePen pen{lineArt, hitCounts, intensity, image, table, static_cast<std::size_t>(points),
+                       lineValue, overlay};
+    // The line art holds the previous trace only: its pixels are cleared
+    // where the new one does not pass.
+    const int32_t* oldLo = oldDrawn_ ? oldLo_ : nullptr;
+    const int32_t* oldHi = oldDrawn_ ? oldHi_ : nullptr;
+    const bool kept = oldDrawn_ && artValue_ == lineValue;
     if (table)
-        pen.Trace<kPicture>(traceRows_, points, stride);
+        pen.Columns<kPicture>(traceLo_, traceHi_, oldLo, oldHi, points, kept);
     else if (count)
-        pen.Trace<kCount>(traceRows_, points, stride);
+        pen.Columns<kCount>(traceLo_, traceHi_, oldLo, oldHi, points, kept);
     else
-        pen.Trace<kArtOnly>(traceRows_, points, stride);
-    traceCount_ = pen.count;
+        pen.Columns<kArtOnly>(traceLo_, traceHi_, oldLo, oldHi, points, kept);
+    artValue_ = lineValue;
+    traceDrawn_ = true;
+    oldDrawn_ = false;
+}
+
+void CKPersBitmap::AddRunsToHits()
+{
+    // A run lo..hi of column c: +1 from row lo on, -1 from row hi + 1 on
+    // (the layer has a row beyond the top for that).
+    const std::size_t stride = static_cast<std::size_t>(points);
+    int32_t low = batch_ > 0 ? batchLow_ : rows, high = batch_ > 0 ? batchHigh_ : 0;
+    for (int c = 0; c < points; ++c) {
+        ++pendingHits_[static_cast<std::size_t>(traceLo_[c]) * stride + c];
+        --pendingHits_[static_cast<std::size_t>(traceHi_[c] + 1) * stride + c];
+        low = std::min(low, traceLo_[c]);
+        high = std::max(high, traceHi_[c] + 1);
+    }
+    batchLow_ = low;
+    batchHigh_ = high;
+}
+
+void CKPersBitmap::DropHits()
+{
+    if (batch_ > 0)
+        Zero(pendingHits_, static_cast<std::size_t>(points) * (rows + 1));
+    batch_ = 0;
+}
+
+void CKPersBitmap::SettleHits()
+{
+    if (batch_ == 0)
+        return;
+    // Row by row upwards, each column's running sum is the number of
+    // waiting traces that passed the pixel. The counts were within their
+    // limits and every trace added the same value of 0..kMaxCount, so
+    // clamping once at the end is clamping after every trace; at most
+    // kMaxBatch traces keep the sums far inside int32.
+    // Only the rows the waiting runs span hold entries (batchLow_ up to
+    // batchHigh_, the row past the highest run's end): below them the sums
+    // are 0, above them back at 0.
+    const int32_t v = batchValue_;
+    const std::size_t stride = static_cast<std::size_t>(points);
+    Zero(hitsSum_, stride);
+    int32_t* __restrict sum = hitsSum_;
+    const int n = points;
+    const int top = std::min(batchHigh_, rows - 1);
+    for (int y = batchLow_; y <= top; ++y) {
+        int32_t* __restrict counts = hitCounts + static_cast<std::size_t>(y) * stride;
+        int32_t* __restrict hits = pendingHits_ + static_cast<std::size_t>(y) * stride;
+        for (int c = 0; c < n; ++c) {
+            sum[c] += hits[c];
+            hits[c] = 0;
+            counts[c] = std::min(counts[c] + sum[c] * v, kMaxCount);
+        }
+    }
+    Zero(pendingHits_ + static_cast<std::size_t>(batchHigh_) * stride, stride);
+    batch_ = 0;
+}
+
+void CKPersBitmap::WholePass(int32_t d)
+{
+    if (lineValue < 0 || lineValue > kMaxCount || d < 0 || d > kMaxCount) {
+        // Values no persistence type gives: the vector library's saturating
+        // steps one after the other.
+        SettleHits();
+        InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
+            int32_t* counts = hitCounts + o;
+            Check(vlAddScaled_I32_InPlace(lineArt + o, counts, n, 0));
+            if (d != 0)
+                Check(vlAddConstScaled_I32_InPlace(-d, counts, n, 0));
+            Check(vlClampBelow_I32_InPlace(counts, n, 0));
+            Check(vlClampAbove_I32_InPlace(counts, n, kMaxCount));
+        });
+        return;
+    }
+    // The waiting traces first (as SettleHits), then as every trace is
+    // counted: + line art (0 or the line value), - the decrement, and the
+    // limits; one pass, row by row. A count is first held within +-2^29,
+    // which changes no result (beyond it the sum would be clamped to the
+    // same limit) and keeps the sums inside int32 as the saturating steps.
+    constexpr int32_t kFar = 1 << 29;
+    const bool waiting = batch_ > 0;
+    const int32_t v = batchValue_;
+    const std::size_t stride = static_cast<std::size_t>(points);
+    int32_t* __restrict sum = hitsSum_;
+    const int width = points;
+    if (waiting)
+        Zero(sum, stride);
+    for (int y = 0; y < rows; ++y) {
+        const std::size_t o = static_cast<std::size_t>(y) * stride;
+        int32_t* __restrict counts = hitCounts + o;
+        const int32_t* __restrict art = lineArt + o;
+        if (waiting) {
+            int32_t* __restrict hits = pendingHits_ + o;
+            for (int c = 0; c < width; ++c) {
+                sum[c] += hits[c];
+                hits[c] = 0;
+                const int32_t n = std::min(counts[c] + sum[c] * v, kMaxCount) + art[c] - d;
+                counts[c] = std::clamp(n, 0, kMaxCount);
+            }
+        } else {
+            for (int c = 0; c < width; ++c) {
+                const int32_t n = std::clamp(counts[c], -kFar, kFar) + art[c] - d;
+                counts[c] = std::clamp(n, 0, kMaxCount);
+            }
+        }
+    }
+    if (waiting)
+        Zero(pendingHits_ + static_cast<std::size_t>(rows) * stride, stride);
+    batch_ = 0;
 }
 
 namespace {
@@ -486,6 +671,8 @@ void CKPersBitmap::RenderAll(const plat::Rgb* table)
     // Waiting traces: the intensities follow the counts first (which hold no
     // decay step taken since the latest trace, so they are that trace's).
     const bool roots = pictureDue_;
+    if (roots)
+        SettleHits();
     InPasses(static_cast<std::size_t>(points) * rows, [&](std::size_t o, int n) {
         if (roots)
             Check(vlSqrtScaled_I32_I16(hitCounts + o, intensity + o, n, 0));
@@ -526,6 +713,7 @@ void CKPersBitmap::ResetPersistence()
     // The intensities go with the counts, so a later render (an overlay
     // switched) cannot bring back the picture a reset cleared.
     Zero(intensity, static_cast<std::size_t>(points) * rows);
+    DropHits();
     decayCounter = 0;
     pendingDecrement_ = 0;
     clampDue_ = false;
@@ -535,7 +723,7 @@ void CKPersBitmap::ResetPersistence()
 void CKPersBitmap::ResetLineArt()
 {
     Zero(lineArt, static_cast<std::size_t>(points) * rows);
-    traceCount_ = 0;
+    traceDrawn_ = false;
     consistent_ = false;
 }
 

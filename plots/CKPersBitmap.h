@@ -9,10 +9,14 @@
 // Layers, points x rows each, row 0 first:
 //   image       colour words 0x00RRGGBB (what is drawn)
 //   hitCounts   0..kMaxCount after every trace (a decay step may leave them
-//               below 0 until the next trace raises them back)
+//               below 0 until the next trace raises them back; deferred
+//               traces count once the picture is made, see AddTrace)
 //   intensity   round(sqrt(count)), 0..255
 //   lineArt     the latest trace: the line value on its pixels, 0 elsewhere
 //
+// A trace lights one run of rows in each column (the two Bresenham
+// segments meeting there overlap on its own row), so it is drawn run by run,
+// and a trace like the one before changes only the ends of the runs.
 // A trace allocates nothing once the raster has seen a few (the work buffers
 // are sized with the raster and kept). Only what a trace changes is
 // recomputed: its own pixels and those of the trace before (whose overlay
@@ -33,7 +37,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 enum PersistenceType : int32_t {
     PersistenceInfinite = 0, // "Infinite"
@@ -94,14 +97,16 @@ public:
     // (also for a map without its table).
     void NewData(const float* values, int count, float upper, float lower,
                  const CKColorMap* colorMap);
-    // The same trace with the picture left for later: only the counts take
-    // it in (its pixels, or the whole raster after a decay step), and a decay
-    // step that falls due waits for the next trace, so that the counts stay
-    // those the picture is to show. Refresh then makes the intensities and
-    // the image exactly what NewData would have left after this trace. A
-    // display that draws far less often than traces come pays the picture
-    // once per drawing instead of once per trace. Same checks and texts as
-    // NewData (the map is only checked).
+    // The same trace with the picture left for later: the line art takes
+    // it at once, the counts when the picture is made, a decay step is
+    // taken or NewData comes (until then each column's run is two entries
+    // of a difference layer, whatever its length), and a decay step that
+    // falls due waits for the next trace, so that the counts stay those the
+    // picture is to show. Refresh then makes the counts, the intensities
+    // and the image exactly what NewData would have left after this trace.
+    // A display that draws far less often than traces come pays the
+    // picture once per drawing instead of once per trace. Same checks and
+    // texts as NewData (the map is only checked).
     void AddTrace(const float* values, int count, float upper, float lower,
                   const CKColorMap* colorMap);
     // Brings intensities and image up to date after AddTrace, with this
@@ -130,28 +135,56 @@ public:
 
 private:
     void FreeLayers();
-    // With a table, the pixels are brought up to date as well (the picture
-    // follows the counts everywhere else); with `count`, only their counts
-    // take the trace (all counts are within their limits, no decay step
-    // waits).
+    // The latest trace's runs into the line art, in place of the trace
+    // before. With a table, the pixels of both are brought up to date as
+    // well (the picture follows the counts everywhere else); with `count`,
+    // only the new pixels' counts take the trace (all counts are within
+    // their limits, no decay step waits).
     void DrawTrace(const plat::Rgb* table, bool count = false);
-    void ClearTrace(const plat::Rgb* table);
     void Accumulate(const CKColorMap* colorMap, bool decay);
-    // The rows of a trace, its line art and pixel list (the trace before
-    // cleared), after the checks both ways of adding a trace make.
+    // The rows of a trace, after the checks both ways of adding a trace
+    // make.
     void PrepareTrace(const float* values, int count, float upper, float lower,
                       const CKColorMap* colorMap);
     // A decay step AddTrace left for the next trace, done now.
     void ApplyPendingDecay();
     void RenderAll(const plat::Rgb* table);
 
-    int32_t* traceRows_ = nullptr;        // points rows of the trace
-    // Pixels of the latest trace, each once: the first traceCount_ entries
-    // (the lists keep their largest size); oldPixels_ those of the trace before.
-    std::vector<std::size_t> tracePixels_;
-    std::vector<std::size_t> oldPixels_;
-    std::size_t traceCount_ = 0;
-    std::size_t oldCount_ = 0;
+    // The previous trace's runs become the old ones.
+    void SwapTraces();
+
+    int32_t* traceRows_ = nullptr; // points rows of the trace
+    // The rows lo..hi each column of the latest trace lights (valid while
+    // traceDrawn_), and those of the trace before (oldDrawn_), whose line
+    // art the next trace clears.
+    int32_t* traceLo_ = nullptr;
+    int32_t* traceHi_ = nullptr;
+    int32_t* oldLo_ = nullptr;
+    int32_t* oldHi_ = nullptr;
+    bool traceDrawn_ = false;
+    bool oldDrawn_ = false;
+    int32_t artValue_ = 0; // the line value the latest trace's line art holds
+
+    // Traces AddTrace has drawn whose counts wait (batch_ of them, each
+    // adding batchValue_), as a difference layer of points x (rows + 1):
+    // a run lo..hi of column c is +1 at (lo, c) and -1 at (hi + 1, c), so
+    // the running sum up a column is the number of waiting traces that
+    // passed each pixel. All 0 while none waits. The counts take them when
+    // the picture is made, a decay step is taken, or NewData comes.
+    static constexpr int kMaxBatch = 2048;
+    int32_t* pendingHits_ = nullptr;
+    int32_t* hitsSum_ = nullptr; // points running sums while settling
+    int batch_ = 0;
+    int32_t batchValue_ = 0;
+    int32_t batchLow_ = 0;  // rows of the layer with entries: batchLow_..batchHigh_
+    int32_t batchHigh_ = 0;
+    // The waiting traces' hits into the counts.
+    void SettleHits();
+    void DropHits();
+    void AddRunsToHits();
+    // The waiting traces, then this trace's line art and a decay step's
+    // decrement d, and the limits, over every count.
+    void WholePass(int32_t d);
     // The picture and intensities follow the counts everywhere but on the
     // latest trace's pixels, for this table and overlay.
     bool consistent_ = false;

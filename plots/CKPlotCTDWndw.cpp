@@ -8,10 +8,12 @@
 #include "recording/CKKIQFile.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKArrayMath.h"
+#include "signal/CKDateTime.h"
 #include "signal/CKFArray.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -80,6 +82,7 @@ void CKPlotCTDWndw::SetData(const CKCArrayTD* block)
         if (!data)
             data = std::make_unique<CKCArrayTD>();
         data->Set(block);
+        notationDue_ = blockTimeNotation_;
         xAxisType = TimeAxis();
         numArrays = 1;
         if (IsOverview())
@@ -209,8 +212,36 @@ void CKPlotCTDWndw::DrawChunk(int first, int count, DrawMode mode)
     }
 }
 
+void CKPlotCTDWndw::ShowBlockTimeNotation()
+{
+    blockTimeNotation_ = true;
+    notationDue_ = true;
+    notationOn = true;
+}
+
+void CKPlotCTDWndw::FormatBlockTimeNotation()
+{
+    CKDateTime origin = data->GetTimeOrigin();
+    origin.AddSeconds(data->startTime);
+    CKDateTime offset;
+    offset.AddSeconds(data->startTime);
+    origin.Normalize();
+    offset.Normalize();
+    char originText[64];
+    char offsetText[64];
+    origin.time.Format(6, sizeof originText, originText);
+    offset.time.Format(6, sizeof offsetText, offsetText);
+    char notation[192];
+    std::snprintf(notation, sizeof notation, "Time Origin = %s File Time Offset= %s", originText, offsetText);
+    SetTopRightNotation(notation);
+}
+
 void CKPlotCTDWndw::DrawPlot()
 {
+    if (notationDue_ && data && data->numPoints > 0) {
+        notationDue_ = false;
+        FormatBlockTimeNotation();
+    }
     if (numArrays < 1 || !data || data->numPoints <= 0) {
         if (IsOverview())
             DrawEmptyOverview();

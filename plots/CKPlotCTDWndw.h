@@ -44,6 +44,11 @@ public:
     // pointer to input data.", "Invalid number of input points.". The x axis
     // becomes absolute or relative time. No drawing.
     void SetData(const CKCArrayTD* block);
+    // The time of the stored block at the top right, "Time Origin = <the
+    // block's date and time> File Time Offset= <its start time>", from now
+    // on: worked out when the plot next draws, so that blocks that come
+    // faster than drawings cost no text each.
+    void ShowBlockTimeNotation();
     // Draws the stored block; errors are reported and the drawing stops.
     void DrawPlot() override;
     // Names items 36115 and 36116 after useIQLabels.
@@ -92,6 +97,11 @@ private:
     // The x axis a time view shows.
     AxisType TimeAxis() const { return absoluteTime ? AxisTime : AxisRelativeTime; }
 
+    // The notation of ShowBlockTimeNotation for the stored block.
+    void FormatBlockTimeNotation();
+
+    bool blockTimeNotation_ = false; // the notation follows the stored block
+    bool notationDue_ = false;       // a block came since it was last made
     std::vector<int> chunkSizes_;
     // Drawing arrays of one chunk, kept from block to block.
     cksignal::ReusedBuffer<double> times_;

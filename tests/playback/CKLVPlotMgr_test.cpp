@@ -391,14 +391,17 @@ TEST_F(PlotMgrTest, NewDataIsCopiedDrawnLaterAndDroppedByAnInactivePlot)
         EXPECT_EQ(mgr->GetCurrTDPlot()->data->numPoints, 2000);
         EXPECT_NE(mgr->GetCurrTDPlot()->data->data, block.data) << "the plot's own copy";
         EXPECT_TRUE(mgr->GetCurrTDPlot()->notationOn);
-        EXPECT_EQ(mgr->GetCurrTDPlot()->topRightNotation,
-                  "Time Origin = 00:00:00.500000 File Time Offset= 00:00:00.500000");
     });
-    // The drawing follows the copy, behind the requests waiting then.
+    // The drawing follows the copy, behind the requests waiting then, with
+    // the block's time at the top right.
     EXPECT_TRUE(plat::Gui::PumpUntil([&] {
         SyncWith(thread);
         return drawn.load() == 1;
     }));
+    OnMgr(thread, [&] {
+        EXPECT_EQ(mgr->GetCurrTDPlot()->topRightNotation,
+                  "Time Origin = 00:00:00.500000 File Time Offset= 00:00:00.500000");
+    });
     // An inactive plot drops its data.
     thread.PutMessage(MsgPlotDestroyPlot, PlotTimeOverview, 0);
     CKUIThread::SetParam(&block, PlotTimeOverview);

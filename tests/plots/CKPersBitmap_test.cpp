@@ -149,6 +149,140 @@ TEST(CKPersBitmapTest, TracesAreDrawnByBresenham)
     EXPECT_EQ(r.Pixel(1, 3), r.map.colors[8]);
 }
 
+// The line art of a trace drawn plainly: Bresenham from (x, rows[x]) to
+// (x + 1, rows[x + 1]) for every x, stepping along x when the rows change by
+// less than the columns and along the rows otherwise, the decision term
+// starting at 2 |minor| - |major| and the minor coordinate advancing when it
+// is 0 or more; every pixel passed is set to the line value.
+std::vector<int32_t> PlainLineArt(const std::vector<int>& rowsOf, int rows)
+{
+    const int points = static_cast<int>(rowsOf.size());
+    std::vector<int32_t> art(std::size_t(points) * rows, 0);
+    auto plot = [&](int x, int y) {
+        EXPECT_TRUE(x >= 0 && x < points && y >= 0 && y < rows) << x << ", " << y;
+        art[std::size_t(y) * points + x] = CKPersBitmap::kLineValue;
+    };
+    auto line = [&](int x0, int y0, int x1, int y1) {
+        const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+        const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
+        if (dy < dx) {
+            for (int x = x0, y = y0, d = 2 * dy - dx;; x += sx) {
+                plot(x, y);
+                if (x == x1)
+                    break;
+                if (d >= 0) {
+                    y += sy;
+                    d -= 2 * dx;
+                }
+                d += 2 * dy;
+            }
+        } else {
+            for (int y = y0, x = x0, d = 2 * dx - dy;; y += sy) {
+                plot(x, y);
+                if (y == y1)
+                    break;
+                if (d >= 0) {
+                    x += sx;
+                    d -= 2 * dy;
+                }
+                d += 2 * dx;
+            }
+        }
+    };
+    if (points == 1)
+        plot(0, rowsOf[0]);
+    for (int x = 0; x + 1 < points; ++x)
+        line(x, rowsOf[x], x + 1, rowsOf[x + 1]);
+    return art;
+}
+
+TEST(CKPersBitmapTest, TracesLightThePixelsOfAPlainBresenhamLine)
+{
+    // Traces of every shape, each drawn both ways (NewData, and AddTrace as
+    // the window does): the line art is the plain line's, and every pixel
+    // on it gains the line value once per trace. A level far outside the
+    // scale lands on the top or bottom row; the trace before leaves no art.
+    struct Shape {
+        const char* name;
+        int points, rows;
+        std::vector<int> rows_; // the rows wanted; -1 below the scale, 1000 above
+    };
+    std::vector<Shape> shapes = {
+        {"flat", 9, 12, {4, 4, 4, 4, 4, 4, 4, 4, 4}},
+        {"one column", 1, 7, {3}},
+        {"one row", 6, 1, {0, 0, 1000, -1, 0, 0}},
+        {"two columns", 2, 30, {0, 29}},
+        {"full-height jumps", 6, 40, {0, 39, 0, 39, 39, 0}},
+        {"steps of one and two", 8, 10, {5, 6, 5, 7, 5, 3, 4, 4}},
+        {"clipped at both ends", 7, 15, {1000, -1, 1000, 1000, -1, -1, 1000}},
+        {"edge columns jump", 5, 50, {49, 10, 11, 12, 0}},
+    };
+    std::mt19937 gen(5);
+    for (int k = 0; k < 60; ++k) {
+        const int points = std::uniform_int_distribution<int>(1, 70)(gen);
+        const int rows = std::uniform_int_distribution<int>(1, 90)(gen);
+        // Small jumps in some traces, anywhere in the raster in others.
+        const int spread = k % 3 == 0 ? rows : std::max(1, rows / 8);
+        std::vector<int> r(points);
+        int y = std::uniform_int_distribution<int>(0, rows - 1)(gen);
+        for (int& v : r) {
+            y = std::clamp(y + std::uniform_int_distribution<int>(-spread, spread)(gen), -1, rows);
+            v = y < 0 ? -1 : (y >= rows ? 1000 : y);
+        }
+        shapes.push_back({"random", points, rows, r});
+    }
+    for (const Shape& s : shapes) {
+        std::vector<float> v;
+        std::vector<int> want;
+        for (int y : s.rows_) {
+            // On a scale of one dB a row, y - 0.25 dB is row y.
+            v.push_back(y < 0 ? -500.0f : (y >= 1000 ? 500.0f : static_cast<float>(y) - 0.25f));
+            want.push_back(y < 0 ? 0 : std::min(y, s.rows - 1));
+        }
+        const std::vector<int32_t> art = PlainLineArt(want, s.rows);
+        // A first trace elsewhere, whose art the shape's trace replaces.
+        std::vector<int> beforeRows(s.points);
+        std::vector<float> before(s.points);
+        for (int i = 0; i < s.points; ++i) {
+            beforeRows[i] = (i * 7) % s.rows;
+            before[i] = static_cast<float>(beforeRows[i]) - 0.25f;
+        }
+        const std::vector<int32_t> first = PlainLineArt(beforeRows, s.rows);
+        for (bool deferred : {false, true}) {
+            Raster r(s.points, s.rows, PersistenceInfinite);
+            const float upper = static_cast<float>(s.rows - 1);
+            auto add = [&](const float* values) {
+                if (deferred)
+                    r.bitmap.AddTrace(values, s.points, upper, 0.0f, &r.map);
+                else
+                    r.bitmap.NewData(values, s.points, upper, 0.0f, &r.map);
+            };
+            add(before.data());
+            add(v.data());
+            // Counts of deferred traces are settled when the picture is made.
+            if (deferred)
+                r.bitmap.Refresh(&r.map);
+            const std::size_t n = art.size();
+            ASSERT_EQ(std::vector<int32_t>(r.bitmap.lineArt, r.bitmap.lineArt + n), art)
+                << s.name << " " << s.points << " x " << s.rows << (deferred ? " deferred" : "");
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(r.bitmap.hitCounts[i], first[i] + art[i])
+                    << s.name << " pixel " << i << (deferred ? " deferred" : "");
+            // The same trace again with another line value: its pixels all
+            // hold the new value and gain it.
+            r.bitmap.lineValue = 5;
+            add(v.data());
+            if (deferred)
+                r.bitmap.Refresh(&r.map);
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(r.bitmap.lineArt[i], art[i] ? 5 : 0) << s.name << " pixel " << i;
+                ASSERT_EQ(r.bitmap.hitCounts[i], first[i] + art[i] + (art[i] ? 5 : 0))
+                    << s.name << " pixel " << i << (deferred ? " deferred" : "");
+            }
+        }
+    }
+}
+
 TEST(CKPersBitmapTest, SizesResetsAndErrors)
 {
     CKPersBitmap b;
@@ -397,7 +531,9 @@ TEST(CKPersSpecTest, ScaleExtremesAndSpectra)
     EXPECT_NEAR(pers.highestSeen, -30.0, 1e-3);
     ASSERT_TRUE(pers.latestSpectrum);
     EXPECT_EQ(pers.latestSpectrum->numPoints, 3);
-    // -40.2 dBm on 201 rows over 100 dB: row 100.
+    // -40.2 dBm on 201 rows over 100 dB: row 100 (counted by the time the
+    // picture is made).
+    pers.RefreshPicture();
     EXPECT_EQ(pers.raster.hitCounts[100 * 3 + 0], 32);
 
     pers.SetMinDbm(-90.005f);

@@ -383,6 +383,32 @@ TEST_F(ComplexWndwTest, ATenMillionSampleBlockDrawsInThreeChunks)
     });
 }
 
+TEST_F(ComplexWndwTest, TheBlockTimeNotationShowsTheLatestBlockWhenDrawn)
+{
+    // Blocks at 0.5 s and 3725.25 s (1 h 2 min 5.25 s) into a recording
+    // whose time origin is midnight: the notation is made when the plot
+    // draws, from the block it then holds, and stays until the next drawing.
+    std::vector<CKComplex> s(64, CKComplex{0.1f, 0.0f});
+    CKCArrayTD first(64, s.data(), 1e6, 0.5);
+    CKCArrayTD later(64, s.data(), 1e6, 3725.25);
+    OnOwner([&] {
+        td->SetData(&first);
+        td->DrawPlot();
+        EXPECT_FALSE(td->topRightNotation) << "none asked for";
+        td->ShowBlockTimeNotation();
+        EXPECT_TRUE(td->notationOn);
+        td->SetData(&later);
+        td->SetData(&first);
+        td->DrawPlot();
+        EXPECT_EQ(td->topRightNotation, "Time Origin = 00:00:00.500000 File Time Offset= 00:00:00.500000");
+        td->SetData(&later);
+        EXPECT_EQ(td->topRightNotation, "Time Origin = 00:00:00.500000 File Time Offset= 00:00:00.500000")
+            << "the drawn block's until the next drawing";
+        td->DrawPlot();
+        EXPECT_EQ(td->topRightNotation, "Time Origin = 01:02:05.250000 File Time Offset= 01:02:05.250000");
+    });
+}
+
 TEST_F(ComplexWndwTest, AutoscaleAndTheClampTable)
 {
     // The time plot's autoscale in dBm: outward by 5 dB, truncated toward zero.
