@@ -7,6 +7,7 @@
 #include "vector/transform/vlCorrelate.h"
 #include "vector/vlMath.h"
 #include "vector/vlCore.h"
+#include "vector/vlMagnitudeLanes.h"
 #include "vector/vlReduce.h"
 #include "vector/vlTransform.h"
 
@@ -190,41 +191,6 @@ void ProductInto(const CKComplex* h, const CKComplex* w, CKComplex* t, int n)
     }
 }
 
-// The SIMD levels' magnitudes of four elements given as real and imaginary
-// parts: the single-precision sum of squares and its exactly rounded root,
-// a sum that is subnormal or infinite redone in double and rounded once.
-inline __m128 MagnitudeLanes(__m128 re, __m128 im)
-{
-    const __m128 sum = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
-    __m128 out = _mm_sqrt_ps(sum);
-    // Most sums are normal and finite: one integer comparison of their bits
-    // (shifted so that exactly the normal finite positive ones lie below a
-    // bound) says so for all four; the others are looked at lane by lane.
-    const __m128i shifted = _mm_add_epi32(_mm_castps_si128(sum), _mm_set1_epi32(0x7F800000));
-    const __m128i normal = _mm_cmplt_epi32(shifted, _mm_set1_epi32(-0x01000000));
-    if (_mm_movemask_ps(_mm_castsi128_ps(normal)) == 0xF)
-        return out;
-    const __m128 minNormal = _mm_castsi128_ps(_mm_set1_epi32(0x00800000));
-    const __m128 infinity = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
-    const __m128 redo = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(sum, minNormal), _mm_cmpgt_ps(sum, _mm_setzero_ps())),
-                                  _mm_cmpeq_ps(sum, infinity));
-    const int mask = _mm_movemask_ps(redo);
-    if (mask) {
-        alignas(16) float a[4], b[4], o[4];
-        _mm_store_ps(a, re);
-        _mm_store_ps(b, im);
-        _mm_store_ps(o, out);
-        for (int i = 0; i < 4; ++i) {
-            if (mask & (1 << i)) {
-                const double r = a[i], q = b[i];
-                o[i] = static_cast<float>(std::sqrt(r * r + q * q));
-            }
-        }
-        out = _mm_load_ps(o);
-    }
-    return out;
-}
-
 // magnitudes[k] = |c[k]| for k < count (count > 0), as the vector library's
 // SIMD levels give them, and the largest with its first index, as its
 // maximum search gives it for values that are numbers. False when a
@@ -239,7 +205,7 @@ bool MagnitudesAndPeak(const CKComplex* c, float* magnitudes, int count, float* 
     for (; k + 4 <= count; k += 4) {
         const __m128 lo = _mm_loadu_ps(src + 2 * k);
         const __m128 hi = _mm_loadu_ps(src + 2 * k + 4);
-        const __m128 v = MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+        const __m128 v = vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
                                         _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
         _mm_storeu_ps(magnitudes + k, v);
         unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(v, v));
@@ -256,7 +222,7 @@ bool MagnitudesAndPeak(const CKComplex* c, float* magnitudes, int count, float* 
         const __m128 lo = _mm_load_ps(parts);
         const __m128 hi = _mm_load_ps(parts + 4);
         alignas(16) float v[4];
-        _mm_store_ps(v, MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+        _mm_store_ps(v, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
                                        _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
         for (int j = k; j < count; ++j) {
             magnitudes[j] = v[j - k];

@@ -2,6 +2,7 @@
 // Complex magnitude, phase and the scaled integer square root: element rules
 // and loop shapes shared by the level files (internal linkage throughout).
 
+#include "vector/vlMagnitudeLanes.h"
 #include "vector/vlMathKernels.h"
 #include "vector/vlMove.h"
 
@@ -10,37 +11,15 @@ namespace {
 // ---------------------------------------------------------------------------
 // Magnitude
 
-// Double-precision sum of squares and root, rounded once: the generic level,
-// and the SIMD levels' answer where the single-precision sum is subnormal or
-// overflowed.
-inline F32 magnitudeDouble(F32 re, F32 im) {
-    const F64 r = re, i = im;
-    return static_cast<F32>(sqrt(r * r + i * i));
-}
+// The generic level's magnitude, and the SIMD levels' answer where the
+// single-precision sum is subnormal or overflowed.
+inline F32 magnitudeDouble(F32 re, F32 im) { return vl::MagnitudeDouble(re, im); }
 
-// Four magnitudes from the real and imaginary parts: the single-precision sum
-// of squares and its exactly rounded root (a zero sum gives 0, a NaN sum NaN);
-// subnormal and infinite sums are redone in double. The exact root is within
+// Four magnitudes from the real and imaginary parts. The exact root is within
 // the 2^-21 that the refined reciprocal root would give, and on current
 // processors the square-root instruction outruns the estimate with its Newton
 // step here (the sums and checks around it already keep the other units busy).
-inline __m128 magnitudeLanes(__m128 re, __m128 im) {
-    const __m128 s = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
-    __m128 out = _mm_sqrt_ps(s);
-    const __m128 redo = _mm_or_ps(_mm_and_ps(belowMinNormal(s), _mm_cmpgt_ps(s, _mm_setzero_ps())),
-                                  _mm_cmpeq_ps(s, _mm_castsi128_ps(_mm_set1_epi32(0x7F800000))));
-    const int mask = _mm_movemask_ps(redo);
-    if (mask) {
-        alignas(16) F32 a[4], b[4], o[4];
-        _mm_store_ps(a, re);
-        _mm_store_ps(b, im);
-        _mm_store_ps(o, out);
-        for (int i = 0; i < 4; ++i)
-            if (mask & (1 << i)) o[i] = magnitudeDouble(a[i], b[i]);
-        out = _mm_load_ps(o);
-    }
-    return out;
-}
+inline __m128 magnitudeLanes(__m128 re, __m128 im) { return vl::MagnitudeLanes(re, im); }
 
 // Four complex elements (two vectors) -> four magnitudes.
 inline __m128 magnitudeOfFour(__m128 lo, __m128 hi) {
