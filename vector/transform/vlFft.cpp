@@ -23,5 +23,6 @@ VL_FFT_DISPATCH_LEVELS(vlStatus, vlFftInverse_CF32_InPlace, (CF32* srcDst, const
 
 VL_FFT_TABLE_LEVELS(vlFftForward_CF32)
 VL_FFT_TABLE_LEVELS(vlFftInverse_CF32)
+VL_FFT_TABLE_LEVELS(vlFftForwardFirstQuarter_CF32)
 VL_FFT_TABLE_LEVELS(vlFftGetPlanSizes_CF32)
 VL_FFT_TABLE_LEVELS(vlFftInitPlan_CF32)

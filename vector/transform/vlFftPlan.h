@@ -63,6 +63,16 @@ VL_LEVELS(vlStatus, vlFftForward_CF32,
 VL_LEVELS(vlStatus, vlFftInverse_CF32,
           (const CF32* src, CF32* dst, const vlFftPlan* plan, U8* workBuffer))
 
+// The forward driver for a source whose points N/4 .. N - 1 are all +0 (a
+// zero-padded block of at most N/4 points): the levels that can, skip the
+// butterflies of the first stage, whose outputs are then copies of their one
+// non-zero input. The result equals the forward transform's but for the sign
+// of values that are exactly zero (so magnitudes are the same to the bit);
+// the other levels, and the orders without the fused first pass, run the
+// forward transform itself. Checks and statuses as vlFftForward_CF32.
+VL_LEVELS(vlStatus, vlFftForwardFirstQuarter_CF32,
+          (const CF32* src, CF32* dst, const vlFftPlan* plan, U8* workBuffer))
+
 // Sizing of a level's plan: the plan block, the scratch needed while building
 // it, and the plan's workBufferBytes. -15 order, -8 null output, -16 scaling.
 VL_LEVELS(vlStatus, vlFftGetPlanSizes_CF32,

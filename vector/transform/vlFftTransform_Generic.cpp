@@ -303,3 +303,8 @@ vlStatus vlFftForward_CF32_InPlace_Generic(CF32* srcDst, const vlFftPlan* plan, 
 vlStatus vlFftInverse_CF32_InPlace_Generic(CF32* srcDst, const vlFftPlan* plan, U8* work) {
     return Drive<true>(srcDst, srcDst, plan, work);
 }
+
+// No pruned first pass at this level: the full forward transform.
+vlStatus vlFftForwardFirstQuarter_CF32_Generic(const CF32* src, CF32* dst, const vlFftPlan* plan, U8* work) {
+    return vlFftForward_CF32_Generic(src, dst, plan, work);
+}

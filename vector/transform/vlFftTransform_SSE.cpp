@@ -324,3 +324,8 @@ vlStatus vlFftForward_CF32_InPlace_SSE(CF32* srcDst, const vlFftPlan* plan, U8* 
 vlStatus vlFftInverse_CF32_InPlace_SSE(CF32* srcDst, const vlFftPlan* plan, U8* work) {
     return fft::Drive<true>(srcDst, srcDst, plan, work);
 }
+
+// No pruned first pass at this level: the full forward transform.
+vlStatus vlFftForwardFirstQuarter_CF32_SSE(const CF32* src, CF32* dst, const vlFftPlan* plan, U8* work) {
+    return vlFftForward_CF32_SSE(src, dst, plan, work);
+}
