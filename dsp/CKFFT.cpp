@@ -37,50 +37,54 @@ void CKFFT::ReleasePlan()
     plan = nullptr;
 }
 
+void CKFFT::Prepare(const CKComplex* data, int n, int newDirection)
+{
+    if (n < 1)
+        throw new CKError(kBadCount);
+    if (!data)
+        throw new CKError(kNullInput);
+    if (newDirection != FFTDirection::Forward && newDirection != FFTDirection::Inverse)
+        throw new CKError("Invalid FFT direction.");
+    numPoints = n;
+    direction = newDirection;
+    // Counted in 64 bits: the power of two above 2^30 does not fit an int.
+    long long s = 1;
+    int o = 0;
+    while (s < n) {
+        s <<= 1;
+        ++o;
+    }
+    if (s != n || o > kMaxOrder)
+        throw new CKError("Input array is not of correct size for an in-place computation.");
+    size = static_cast<int>(s);
+    order = o;
+
+    if (!plan || order != cachedOrder) {
+        ReleasePlan();
+        vlFftPlan* fresh = nullptr;
+        if (vlFftCreatePlan_CF32(&fresh, order, VL_FFT_SCALE_INVERSE, VL_HINT_PRECISION) != VL_OK)
+            throw new CKError("Error initializing  FFT routine.");
+        plan = fresh;
+        cachedOrder = order;
+        // The work buffer lives as long as the plan, so big transforms do
+        // not allocate one each time. Without it the library allocates its
+        // own per transform, which gives the same result.
+        std::size_t bytes = 0;
+        if (vlFftGetWorkBufferSize_CF32(plan, &bytes) == VL_OK && bytes > 0) {
+            try {
+                work = AllocBuffer<CKComplex>((bytes + sizeof(CKComplex) - 1) / sizeof(CKComplex));
+            } catch (CKError* e) {
+                delete e;
+                work = nullptr;
+            }
+        }
+    }
+}
+
 void CKFFT::ComputeInPlace(CKComplex* data, int n, int newDirection)
 {
     try {
-        if (n < 1)
-            throw new CKError(kBadCount);
-        if (!data)
-            throw new CKError(kNullInput);
-        if (newDirection != FFTDirection::Forward && newDirection != FFTDirection::Inverse)
-            throw new CKError("Invalid FFT direction.");
-        numPoints = n;
-        direction = newDirection;
-        // Counted in 64 bits: the power of two above 2^30 does not fit an int.
-        long long s = 1;
-        int o = 0;
-        while (s < n) {
-            s <<= 1;
-            ++o;
-        }
-        if (s != n || o > kMaxOrder)
-            throw new CKError("Input array is not of correct size for an in-place computation.");
-        size = static_cast<int>(s);
-        order = o;
-
-        if (!plan || order != cachedOrder) {
-            ReleasePlan();
-            vlFftPlan* fresh = nullptr;
-            if (vlFftCreatePlan_CF32(&fresh, order, VL_FFT_SCALE_INVERSE, VL_HINT_PRECISION) != VL_OK)
-                throw new CKError("Error initializing  FFT routine.");
-            plan = fresh;
-            cachedOrder = order;
-            // The work buffer lives as long as the plan, so big transforms do
-            // not allocate one each time. Without it the library allocates its
-            // own per transform, which gives the same result.
-            std::size_t bytes = 0;
-            if (vlFftGetWorkBufferSize_CF32(plan, &bytes) == VL_OK && bytes > 0) {
-                try {
-                    work = AllocBuffer<CKComplex>((bytes + sizeof(CKComplex) - 1) / sizeof(CKComplex));
-                } catch (CKError* e) {
-                    delete e;
-                    work = nullptr;
-                }
-            }
-        }
-
+        Prepare(data, n, newDirection);
         CF32* x = reinterpret_cast<CF32*>(data);
         U8* w = reinterpret_cast<U8*>(work);
         if (direction == FFTDirection::Forward) {
@@ -92,6 +96,19 @@ void CKFFT::ComputeInPlace(CKComplex* data, int n, int newDirection)
         }
     } catch (CKError* e) {
         e->AddFunctionName("CKFFT::ComputeInPlace");
+        throw;
+    }
+}
+
+void CKFFT::ForwardPaddedInPlace(CKComplex* data, int n)
+{
+    try {
+        Prepare(data, n, FFTDirection::Forward);
+        CF32* x = reinterpret_cast<CF32*>(data);
+        if (vlFftForwardFirstQuarter_CF32_Table[plan->variant](x, x, plan, reinterpret_cast<U8*>(work)) != VL_OK)
+            throw new CKError("Error while computing forward FFT.");
+    } catch (CKError* e) {
+        e->AddFunctionName("CKFFT::ForwardPaddedInPlace");
         throw;
     }
 }

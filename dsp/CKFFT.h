@@ -48,6 +48,13 @@ public:
     // (the next call tries again), "Error while computing forward FFT." /
     // "Error while computing inverse FFT." when the library fails.
     void ComputeInPlace(CKComplex* data, int n, int direction);
+    // The forward transform of n points whose points n/4 .. n - 1 are all +0
+    // (a block zero-padded to four times its length or more): the library
+    // skips the first stage's butterflies where it can. Equal to
+    // ComputeInPlace(data, n, FFTDirection::Forward) but for the sign of
+    // values that are exactly zero, so magnitudes and powers are the same to
+    // the bit. Errors as ComputeInPlace.
+    void ForwardPaddedInPlace(CKComplex* data, int n);
 
     // Reorders an n-point FFT result so that frequencies ascend: bins 0..n/2
     // go to positions n/2-1..n-1, bins n/2+1..n-1 to positions 0..n/2-2, so
@@ -61,5 +68,7 @@ public:
     static int NextPowerOf2(int n);
 
 private:
+    // The checks of a call, then the plan (and its work buffer) for n points.
+    void Prepare(const CKComplex* data, int n, int direction);
     void ReleasePlan();
 };

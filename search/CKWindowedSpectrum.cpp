@@ -6,8 +6,6 @@
 #include "search/CKSquaredMagnitude.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKSignalAlloc.h"
-#include "vector/transform/vlFftPlan.h"
-#include "vector/vlCore.h"
 
 #include <cstring>
 
@@ -79,16 +77,10 @@ void CKWindowedSpectrum::Transform(const CKComplex* x)
         if (fftSize > length)
             std::memset(static_cast<void*>(work_ + length), 0, sizeof(CKComplex) * (fftSize - length));
         // A window of at most a quarter of the transform (the carrier search
-        // pads to 3 windows and more): the plan's forward driver for such
-        // inputs skips the first stage's butterflies. Its bins differ from the
-        // full transform's at most in the sign of exact zeros, so every power
-        // and magnitude is the same to the bit. The plan comes from the first
-        // full transform of this size.
-        if (4 * static_cast<long long>(length) <= fftSize && fft_.plan && fft_.size == fftSize) {
-            CF32* data = reinterpret_cast<CF32*>(work_);
-            if (vlFftForwardFirstQuarter_CF32_Table[vlActiveCpuVariant](data, data, fft_.plan,
-                                                                       reinterpret_cast<U8*>(fft_.work)) != VL_OK)
-                throw new CKError("Error while computing forward FFT.");
+        // pads to 3 windows and more) spares the first stage's butterflies;
+        // every power and magnitude is the same to the bit.
+        if (4 * static_cast<long long>(length) <= fftSize) {
+            fft_.ForwardPaddedInPlace(work_, fftSize);
             return;
         }
         fft_.ComputeInPlace(work_, fftSize, FFTDirection::Forward);
