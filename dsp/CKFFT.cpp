@@ -100,12 +100,15 @@ void CKFFT::ComputeInPlace(CKComplex* data, int n, int newDirection)
     }
 }
 
-void CKFFT::ForwardPaddedInPlace(CKComplex* data, int n)
+void CKFFT::ForwardPaddedInPlace(CKComplex* data, int n, int live)
 {
     try {
         Prepare(data, n, FFTDirection::Forward);
+        if (live < 0 || live > n)
+            throw new CKError(kBadCount);
         CF32* x = reinterpret_cast<CF32*>(data);
-        if (vlFftForwardFirstQuarter_CF32_Table[plan->variant](x, x, plan, reinterpret_cast<U8*>(work)) != VL_OK)
+        if (vlFftForwardFirstQuarter_CF32_Table[plan->variant](x, x, plan, reinterpret_cast<U8*>(work),
+                                                               static_cast<size_t>(live)) != VL_OK)
             throw new CKError("Error while computing forward FFT.");
     } catch (CKError* e) {
         e->AddFunctionName("CKFFT::ForwardPaddedInPlace");

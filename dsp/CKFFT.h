@@ -48,13 +48,16 @@ public:
     // (the next call tries again), "Error while computing forward FFT." /
     // "Error while computing inverse FFT." when the library fails.
     void ComputeInPlace(CKComplex* data, int n, int direction);
-    // The forward transform of n points whose points n/4 .. n - 1 are all +0
-    // (a block zero-padded to four times its length or more): the library
-    // skips the first stage's butterflies where it can. Equal to
-    // ComputeInPlace(data, n, FFTDirection::Forward) but for the sign of
-    // values that are exactly zero, so magnitudes and powers are the same to
-    // the bit. Errors as ComputeInPlace.
-    void ForwardPaddedInPlace(CKComplex* data, int n);
+    // The forward transform of n points of which only the first `live` can
+    // be non-zero (0 <= live <= n; a block zero-padded to n points): the
+    // points from `live` on count as +0 and are never read, so the caller
+    // need not clear them, and with live <= n/4 the library skips the
+    // butterflies of zero inputs where it can. Equal to ComputeInPlace(data,
+    // n, FFTDirection::Forward) of the padded block but for the sign of values
+    // that are exactly zero, so magnitudes and powers are the same to the bit.
+    // Errors as ComputeInPlace, and "Invalid number of input points." for a
+    // live count outside 0 .. n.
+    void ForwardPaddedInPlace(CKComplex* data, int n, int live);
 
     // Reorders an n-point FFT result so that frequencies ascend: bins 0..n/2
     // go to positions n/2-1..n-1, bins n/2+1..n-1 to positions 0..n/2-2, so

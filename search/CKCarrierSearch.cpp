@@ -32,35 +32,6 @@ thread_local bool gCarrierSearchSumEachSpectrum = false;
 }
 
 namespace {
-// The largest of n powers. Powers are not negative, and non-negative floats
-// order as their bit patterns do, so the search runs on integers, which the
-// compiler turns into vector code (a float maximum it would not).
-float LargestPower(const float* __restrict p, int n)
-{
-    int32_t largest = 0;
-    for (int k = 0; k < n; ++k) {
-        const int32_t bits = std::bit_cast<int32_t>(p[k]);
-        largest = bits > largest ? bits : largest;
-    }
-    return std::bit_cast<float>(largest);
-}
-
-// out[k] = |x[k]|^2 for kChunk samples (CKSquaredMagnitude's arithmetic),
-// and the largest of them as LargestPower finds it: one pass with a count the
-// compiler knows, so it turns the whole chunk into vector code.
-float ChunkPowers(const CKComplex* __restrict x, float* __restrict out)
-{
-    constexpr int kCount = 32;
-    int32_t largest = 0;
-    for (int k = 0; k < kCount; ++k) {
-        const float v = (x[k].re * x[k].re + x[k].im * x[k].im) * 1.0f;
-        out[k] = v;
-        const int32_t bits = std::bit_cast<int32_t>(v);
-        largest = bits > largest ? bits : largest;
-    }
-    return std::bit_cast<float>(largest);
-}
-
 // The first k in [from, last] with sum[k] >= t (above: true) or with
 // !(sum[k] >= t) (above: false), else last + 1: FindRuns' two scans, four
 // sums to a comparison.
@@ -447,16 +418,16 @@ void CKCarrierSearch::PushSpectrum(int m)
     // h - 1 hold the bins h + 1 .. m - 1, the others the bins 0 .. h.
     const CKComplex* bins = spectrum_.Bins();
     const int h = m / 2;
-    static_assert(kChunk == 32, "ChunkPowers covers 32 bins");
+    static_assert(kChunk == 32, "CKChunkPowers32 covers 32 bins");
     for (int c = 0; c < chunks_; ++c) {
         const int from = c * kChunk;
         const int len = std::min(kChunk, m - from);
         const int negative = std::clamp(h - 1 - from, 0, len);
         float* out = spectrum + from;
         if (negative == kChunk) {
-            maxima[c] = ChunkPowers(bins + h + 1 + from, out);
+            maxima[c] = CKChunkPowers32(bins + h + 1 + from, out);
         } else if (negative == 0 && len == kChunk) {
-            maxima[c] = ChunkPowers(bins + from - (h - 1), out);
+            maxima[c] = CKChunkPowers32(bins + from - (h - 1), out);
         } else {
             // The chunk where the negative frequencies end, or a spectrum
             // shorter than a chunk.
@@ -464,7 +435,7 @@ void CKCarrierSearch::PushSpectrum(int m)
                 CKSquaredMagnitude(bins + h + 1 + from, negative, 1.0f, out);
             if (len > negative)
                 CKSquaredMagnitude(bins + from + negative - (h - 1), len - negative, 1.0f, out + negative);
-            maxima[c] = LargestPower(out, len);
+            maxima[c] = CKLargestPower(out, len);
         }
     }
 }

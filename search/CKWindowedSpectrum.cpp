@@ -74,16 +74,11 @@ void CKWindowedSpectrum::Transform(const CKComplex* x)
             out[k].re = x[k].re * w[k];
             out[k].im = x[k].im * w[k];
         }
-        if (fftSize > length)
-            std::memset(static_cast<void*>(work_ + length), 0, sizeof(CKComplex) * (fftSize - length));
-        // A window of at most a quarter of the transform (the carrier search
-        // pads to 3 windows and more) spares the first stage's butterflies;
-        // every power and magnitude is the same to the bit.
-        if (4 * static_cast<long long>(length) <= fftSize) {
-            fft_.ForwardPaddedInPlace(work_, fftSize);
-            return;
-        }
-        fft_.ComputeInPlace(work_, fftSize, FFTDirection::Forward);
+        // The padding is never read, so it is not written either; a window
+        // of at most a quarter of the transform (the carrier search pads to
+        // 3 windows and more) spares the butterflies of the zeros, and every
+        // power and magnitude is the same to the bit.
+        fft_.ForwardPaddedInPlace(work_, fftSize, length);
     });
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,6 +97,38 @@ TEST(CKFFTTest, ComputeInPlaceRejects)
         EXPECT_EQ(x[i].re, before[i].re);
         EXPECT_EQ(x[i].im, before[i].im);
     }
+}
+
+// The padded transform reads only the live points: whatever lies beyond
+// them, the result is the forward transform of the block padded with zeros,
+// but for the sign of exact zeros. Live counts outside 0 .. n are refused
+// with the data untouched.
+TEST(CKFFTTest, ForwardPaddedInPlaceReadsOnlyTheLivePoints)
+{
+    CKFFT fft;
+    const std::vector<CKComplex> x = dsptest::Noise(64, 3);
+    for (int live : {0, 1, 5, 12, 16, 17, 40, 64}) {
+        std::vector<CKComplex> want(64, CKComplex(0.0f, 0.0f));
+        std::copy(x.begin(), x.begin() + live, want.begin());
+        fft.ComputeInPlace(want.data(), 64, FFTDirection::Forward);
+        std::vector<CKComplex> got = x;
+        for (int k = live; k < 64; ++k)
+            got[static_cast<std::size_t>(k)] = CKComplex(std::nanf(""), 1e30f);
+        fft.ForwardPaddedInPlace(got.data(), 64, live);
+        for (std::size_t k = 0; k < 64; ++k) {
+            // == holds for zeros of either sign, and for nothing else that differs.
+            EXPECT_EQ(got[k].re, want[k].re) << live << " live, bin " << k;
+            EXPECT_EQ(got[k].im, want[k].im) << live << " live, bin " << k;
+        }
+    }
+    std::vector<CKComplex> y = dsptest::Noise(64, 4);
+    const std::vector<CKComplex> before = y;
+    const std::string trail = Trail({"CKFFT::ForwardPaddedInPlace"});
+    for (int live : {-1, 65, INT_MIN})
+        EXPECT_TRUE(Raises([&] { fft.ForwardPaddedInPlace(y.data(), 64, live); }, 0, "Invalid number of input points.",
+                           trail))
+            << live;
+    EXPECT_EQ(std::memcmp(y.data(), before.data(), y.size() * sizeof(CKComplex)), 0);
 }
 
 TEST(CKFFTTest, PutInAscendingOrder)

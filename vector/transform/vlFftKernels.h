@@ -22,6 +22,12 @@ void vlFftScale_F32_InPlace_Generic(F32 scale, F32* srcDst, size_t count);
 // sums and differences are multiplied by scale.
 void vlFftSmall_CF32(const CF32* src, CF32* dst, int order, bool inverse, bool scaled, F32 scale);
 
+// dst[0 .. live) = src[0 .. live) (nothing to copy when src is dst) and
+// dst[live .. n) = +0: the padded driver's source written out in full, for
+// the transforms that read every point. src and dst are the same array or do
+// not overlap.
+void vlFftZeroPadded_CF32(const CF32* src, CF32* dst, size_t n, size_t live);
+
 // ---------------------------------------------------------------------------
 // Generic passes (data already in bit-reversed order, result in natural order)
 

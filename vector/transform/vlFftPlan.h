@@ -63,15 +63,18 @@ VL_LEVELS(vlStatus, vlFftForward_CF32,
 VL_LEVELS(vlStatus, vlFftInverse_CF32,
           (const CF32* src, CF32* dst, const vlFftPlan* plan, U8* workBuffer))
 
-// The forward driver for a source whose points N/4 .. N - 1 are all +0 (a
-// zero-padded block of at most N/4 points): the levels that can, skip the
-// butterflies of the first stage, whose outputs are then copies of their one
-// non-zero input. The result equals the forward transform's but for the sign
-// of values that are exactly zero (so magnitudes are the same to the bit);
-// the other levels, and the orders without the fused first pass, run the
-// forward transform itself. Checks and statuses as vlFftForward_CF32.
+// The forward driver for a zero-padded source: its points from `live` on
+// (live <= N) count as +0 and are never read, so the caller need not write
+// the padding. With live <= N/4 the levels that can skip the butterflies of
+// the first stage, whose outputs are then copies of their one non-zero input,
+// and those of the second stage's zero inputs. The result equals the forward
+// transform's of the padded source but for the sign of values that are
+// exactly zero (so magnitudes are the same to the bit); the other levels, and
+// the orders without the fused first pass, write the padding into dst and run
+// the forward transform itself. Checks and statuses as vlFftForward_CF32,
+// then VL_ERR_BAD_LENGTH for live > N; nothing is written on an error.
 VL_LEVELS(vlStatus, vlFftForwardFirstQuarter_CF32,
-          (const CF32* src, CF32* dst, const vlFftPlan* plan, U8* workBuffer))
+          (const CF32* src, CF32* dst, const vlFftPlan* plan, U8* workBuffer, size_t live))
 
 // Sizing of a level's plan: the plan block, the scratch needed while building
 // it, and the plan's workBufferBytes. -15 order, -8 null output, -16 scaling.

@@ -3,6 +3,8 @@
 
 #include "vector/transform/vlFftKernels.h"
 
+#include <cstring>
+
 namespace {
 
 inline void Swap(CF32* a, CF32* b) {
@@ -146,4 +148,9 @@ void vlFftSmall_CF32(const CF32* src, CF32* dst, int order, bool inverse, bool s
         default:
             return;
     }
+}
+
+void vlFftZeroPadded_CF32(const CF32* src, CF32* dst, size_t n, size_t live) {
+    if (src != dst && live > 0) std::memcpy(dst, src, live * sizeof(CF32));
+    if (n > live) std::memset(static_cast<void*>(dst + live), 0, (n - live) * sizeof(CF32));
 }

@@ -325,7 +325,16 @@ vlStatus vlFftInverse_CF32_InPlace_SSE(CF32* srcDst, const vlFftPlan* plan, U8* 
     return fft::Drive<true>(srcDst, srcDst, plan, work);
 }
 
-// No pruned first pass at this level: the full forward transform.
-vlStatus vlFftForwardFirstQuarter_CF32_SSE(const CF32* src, CF32* dst, const vlFftPlan* plan, U8* work) {
-    return vlFftForward_CF32_SSE(src, dst, plan, work);
+// No pruned first pass at this level: the forward transform of the source
+// with its padding written out in dst (after the checks, so that nothing is
+// written on an error).
+vlStatus vlFftForwardFirstQuarter_CF32_SSE(const CF32* src, CF32* dst, const vlFftPlan* plan, U8* work,
+                                        size_t live) {
+    if (!plan) return VL_ERR_NULL_POINTER;
+    if (plan->id != VL_FFT_PLAN_ID || plan->variant != VL_CPU_SSE) return VL_ERR_NOT_FFT_PLAN;
+    if (!src || !dst) return VL_ERR_NULL_POINTER;
+    const size_t n = static_cast<size_t>(1) << plan->order;
+    if (live > n) return VL_ERR_BAD_LENGTH;
+    vlFftZeroPadded_CF32(src, dst, n, live);
+    return vlFftForward_CF32_SSE(dst, dst, plan, work);
 }

@@ -1,7 +1,8 @@
-// The forward driver for inputs that are zero from N/4 on (the windowed,
-// zero-padded blocks of the spectrum searches): its result must be the full
-// forward transform's, value for value and bit for bit, except that a value
-// that is exactly zero may carry the other sign.
+// The forward driver for zero-padded inputs (the windowed blocks of the
+// spectrum searches): only the first `live` points are read, the rest count
+// as +0, and its result must be the full forward transform's of the padded
+// input, value for value and bit for bit, except that a value that is exactly
+// zero may carry the other sign.
 
 #include <cmath>
 #include <cstring>
@@ -46,37 +47,59 @@ size_t Mismatches(const CF32* got, const CF32* want, size_t n, size_t* nonZero) 
     return bad;
 }
 
+// The live counts that change which inputs of the first two stages are zero:
+// each 16-point group takes its points from p, p + N/16, p + N/8 and
+// p + 3N/16 (p < N/16), so the boundaries N/16, N/8, 3N/16 and N/4 (the
+// windowed spectrum's windows of g points padded to 3g and more sit between
+// N/8 and 3N/16), one either side of each, a single point, none, and counts
+// above N/4, which take the forward transform itself.
+std::vector<size_t> LiveCounts(size_t n) {
+    std::vector<size_t> counts = {0, 1, n / 2, n - 1, n};
+    for (size_t edge : {n / 16, n / 8, 3 * n / 16, n / 4})
+        for (size_t c : {edge - 1, edge, edge + 1})
+            if (edge >= 1) counts.push_back(c);
+    std::vector<size_t> valid;
+    for (size_t c : counts)
+        if (c <= n) valid.push_back(c);
+    return valid;
+}
+
 TEST_P(FftFirstQuarter, EqualsTheForwardTransformButForZeroSigns) {
     const vlFftForwardFirstQuarter_CF32_Fn quarter = vlFftForwardFirstQuarter_CF32_Table[level()];
+    const F32 nan = std::nanf("");
     for (int order = 0; order <= 18; ++order) {
         const size_t n = static_cast<size_t>(1) << order;
-        // The longest input the driver accepts, a short one, and a single point.
-        for (size_t live : {n / 4, n / 4 > 3 ? n / 4 - 3 : n / 4, static_cast<size_t>(1)}) {
-            if (live == 0) continue;
+        for (size_t live : LiveCounts(n)) {
             for (int scaling : {VL_FFT_SCALE_NONE, VL_FFT_SCALE_FORWARD}) {
                 Plan plan(level(), order, scaling);
                 ASSERT_EQ(plan.status(), VL_OK);
                 size_t bytes = 0;
                 ASSERT_EQ(vlFftGetWorkBufferSize_CF32(plan.get(), &bytes), VL_OK);
                 std::vector<U8> work(bytes + 1);
-                const std::vector<CF32> x = ZeroPadded(n, live, 40u + static_cast<unsigned>(order));
+                const std::vector<CF32> padded = ZeroPadded(n, live, 40u + static_cast<unsigned>(order));
                 std::vector<CF32> want(n);
-                ASSERT_EQ(bodies().forward(x.data(), want.data(), plan.get(), work.data()), VL_OK);
+                ASSERT_EQ(bodies().forward(padded.data(), want.data(), plan.get(), work.data()), VL_OK);
+                // The padding is never read: NaN there would spread to every bin.
+                std::vector<CF32> x = padded;
+                for (size_t k = live; k < n; ++k) x[k] = CF32{nan, -nan};
                 // In place, into another aligned array, into a misaligned one.
                 std::vector<CF32> inPlace = x, out(n + 1);
                 std::unique_ptr<CF32, decltype(&vlAlignedFree)> aligned(vlAlignedAlloc_CF32(n), &vlAlignedFree);
                 ASSERT_NE(aligned.get(), nullptr);
-                ASSERT_EQ(quarter(inPlace.data(), inPlace.data(), plan.get(), work.data()), VL_OK);
-                ASSERT_EQ(quarter(x.data(), aligned.get(), plan.get(), nullptr), VL_OK);
+                ASSERT_EQ(quarter(inPlace.data(), inPlace.data(), plan.get(), work.data(), live), VL_OK);
+                for (size_t k = 0; k < n; ++k) aligned.get()[k] = CF32{nan, nan};
+                ASSERT_EQ(quarter(x.data(), aligned.get(), plan.get(), nullptr, live), VL_OK);
                 CF32* odd = reinterpret_cast<CF32*>(reinterpret_cast<U8*>(out.data()) + 4);
-                ASSERT_EQ(quarter(x.data(), odd, plan.get(), work.data()), VL_OK);
+                for (size_t k = 0; k < n; ++k) odd[k] = CF32{nan, nan};
+                ASSERT_EQ(quarter(x.data(), odd, plan.get(), work.data(), live), VL_OK);
                 for (const CF32* got : {static_cast<const CF32*>(inPlace.data()), static_cast<const CF32*>(aligned.get()),
                                         static_cast<const CF32*>(odd)}) {
                     size_t nonZero = 0;
                     EXPECT_EQ(Mismatches(got, want.data(), n, &nonZero), 0u)
                         << "order " << order << ", " << live << " live points, scaling " << scaling;
-                    EXPECT_GT(nonZero, 0u) << "order " << order;
+                    if (live > 0) EXPECT_GT(nonZero, 0u) << "order " << order << ", " << live << " live points";
                 }
+                EXPECT_EQ(std::memcmp(x.data(), padded.data(), live * sizeof(CF32)), 0) << "source written";
             }
         }
     }
@@ -88,13 +111,19 @@ TEST_P(FftFirstQuarter, ChecksLikeTheForwardDriver) {
     ASSERT_EQ(plan.status(), VL_OK);
     std::vector<CF32> x = ZeroPadded(1024, 200, 3);
     const std::vector<CF32> before = x;
-    EXPECT_EQ(quarter(x.data(), x.data(), nullptr, nullptr), VL_ERR_NULL_POINTER);
-    EXPECT_EQ(quarter(nullptr, x.data(), plan.get(), nullptr), VL_ERR_NULL_POINTER);
-    EXPECT_EQ(quarter(x.data(), nullptr, plan.get(), nullptr), VL_ERR_NULL_POINTER);
+    EXPECT_EQ(quarter(x.data(), x.data(), nullptr, nullptr, 200), VL_ERR_NULL_POINTER);
+    EXPECT_EQ(quarter(nullptr, x.data(), plan.get(), nullptr, 200), VL_ERR_NULL_POINTER);
+    EXPECT_EQ(quarter(x.data(), nullptr, plan.get(), nullptr, 200), VL_ERR_NULL_POINTER);
     alignas(32) U8 fake[sizeof(vlFftPlan)];
     std::memcpy(fake, plan.get(), sizeof fake);
     reinterpret_cast<vlFftPlan*>(fake)->variant = (level() + 1) % VL_CPU_VARIANT_COUNT;
-    EXPECT_EQ(quarter(x.data(), x.data(), reinterpret_cast<vlFftPlan*>(fake), nullptr), VL_ERR_NOT_FFT_PLAN);
+    EXPECT_EQ(quarter(x.data(), x.data(), reinterpret_cast<vlFftPlan*>(fake), nullptr, 200), VL_ERR_NOT_FFT_PLAN);
+    // More live points than the transform has.
+    EXPECT_EQ(quarter(x.data(), x.data(), plan.get(), nullptr, 1025), VL_ERR_BAD_LENGTH);
+    std::vector<CF32> other(1024, CF32{1.0f, 2.0f});
+    const std::vector<CF32> otherBefore = other;
+    EXPECT_EQ(quarter(x.data(), other.data(), plan.get(), nullptr, static_cast<size_t>(-1)), VL_ERR_BAD_LENGTH);
+    EXPECT_EQ(std::memcmp(other.data(), otherBefore.data(), other.size() * sizeof(CF32)), 0) << "written on error";
     EXPECT_EQ(std::memcmp(x.data(), before.data(), x.size() * sizeof(CF32)), 0) << "written on error";
 }
 
