@@ -1,7 +1,8 @@
 // FIR filtering, decimation and frequency shifting against liquid-dsp.
 //
 //  - Decim/<d>: CKCDecimate::Decimate of 2^20 complex samples by 2, 3, 5, 7 and
-//    45 (stages 5, 3, 3), the input copy included; against liquid-dsp's
+//    45 (stages 5, 3, 3), the input copy included, one decimator kept from
+//    iteration to iteration as a search keeps it; against liquid-dsp's
 //    firdecim_crcf with the same taps, one decimator per stage chained through
 //    buffers (45: 5, 3, 3), created once outside the timing as a caller keeps
 //    them.

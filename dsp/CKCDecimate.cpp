@@ -13,8 +13,13 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
+using cksignal::AllocBuffer;
+using cksignal::BufferCapacity;
 using cksignal::FreeBuffer;
+using cksignal::MarkInUse;
+using cksignal::PointsInto;
 
 namespace {
 const char* const kProgressMessage = "Decimation progress.\nPress Abort to cancel.";
@@ -54,13 +59,7 @@ int FindSmoothRate(int n)
 CKCDecimate::~CKCDecimate()
 {
     FreeBuffer(data);
-}
-
-void CKCDecimate::ReleaseData()
-{
-    FreeBuffer(data);
-    data = nullptr;
-    numPoints = 0;
+    FreeBuffer(spare_);
 }
 
 bool CKCDecimate::SetDecimationRate(int rate)
@@ -76,24 +75,83 @@ bool CKCDecimate::SetDecimationRate(int rate)
     return true;
 }
 
-void CKCDecimate::DecimateBy(int d, const float* taps, int numTaps, const char* name)
+namespace {
+// Whether buffer can take count samples of which src is not one.
+bool Takes(const CKComplex* buffer, std::size_t count, const CKComplex* src)
+{
+    const std::size_t capacity = BufferCapacity(buffer);
+    return capacity >= count && !PointsInto(src, buffer, capacity);
+}
+} // namespace
+
+void CKCDecimate::Load(const CKComplex* samples, int n)
+{
+    const std::size_t size = static_cast<std::size_t>(n);
+    if (!Takes(data, size, samples)) {
+        if (!Takes(spare_, size, samples)) {
+            // A larger block: the spare array goes first (unless the samples
+            // lie in it), so that three big arrays are never held; a new one
+            // is filled before the array held goes, so that a failure leaves
+            // the samples held as they were.
+            if (!PointsInto(samples, spare_, BufferCapacity(spare_))) {
+                FreeBuffer(spare_);
+                spare_ = nullptr;
+            }
+            CKComplex* fresh = AllocBuffer<CKComplex>(size);
+            try {
+                CKArrayMath::CopyArray(samples, n, fresh);
+            } catch (CKError*) {
+                FreeBuffer(fresh);
+                throw;
+            }
+            FreeBuffer(spare_);
+            spare_ = data;
+            data = fresh;
+            numPoints = n;
+            MarkInUse(spare_, 0);
+            return;
+        }
+        MarkInUse(spare_, size);
+        CKArrayMath::CopyArray(samples, n, spare_);
+        std::swap(data, spare_);
+        numPoints = n;
+        MarkInUse(spare_, 0);
+        return;
+    }
+    MarkInUse(data, size);
+    CKArrayMath::CopyArray(samples, n, data);
+    numPoints = n;
+}
+
+void CKCDecimate::DecimateBy(int index, int d, const float* taps, int numTaps, const char* name)
 {
     try {
         if (!data)
             throw new CKError("Null pointer to input data.");
         if (numPoints <= 0)
             throw new CKError("Invalid number of input points.");
-        CKCFIR filter;
-        filter.SetTaps(taps, numTaps);
-        filter.Apply(data, numPoints, d);
-        // The filter's output becomes the samples held; nothing changes
-        // before the stage has succeeded.
-        FreeBuffer(data);
-        data = filter.output;
-        numPoints = filter.numOutputPoints;
-        filter.output = nullptr;
-        filter.numOutputPoints = 0;
+        CKCFIR& filter = filters_[index];
+        if (filter.numTaps == 0)
+            filter.SetTaps(taps, numTaps);
+        // Room for the outputs only when the filter can make them; a block
+        // too short for it fails in the filter's own checks.
+        const int numOut = numPoints / d;
+        if (numOut >= filter.numTaps) {
+            const std::size_t size = static_cast<std::size_t>(numOut);
+            if (BufferCapacity(spare_) < size) {
+                FreeBuffer(spare_);
+                spare_ = nullptr;
+                spare_ = AllocBuffer<CKComplex>(size);
+            }
+            MarkInUse(spare_, size);
+        }
+        filter.Apply(data, numPoints, d, spare_);
+        // The outputs become the samples held; nothing changes before the
+        // stage has succeeded.
+        std::swap(data, spare_);
+        numPoints = numOut;
         sampleRate /= d;
+        MarkInUse(spare_, 0);
     } catch (CKError* e) {
         e->AddFunctionName(name);
         throw;
@@ -107,11 +165,12 @@ void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
         if (decimationRate == 0)
             throw new CKError("Coding error: Call SetDecimationRate() first.");
 
-        // Into the buffer held when it fits (samples may point into it).
-        cksignal::CopyInto(data, numPoints, n, samples);
+        // Into an array held when one has room (samples may point into one).
+        Load(samples, n);
         sampleRate = rate;
 
         struct Stage {
+            int filter;
             int d;
             int count;
             const float* taps;
@@ -120,10 +179,10 @@ void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
         };
         using namespace decimationtaps;
         const std::array<Stage, 4> stages{{
-            {7, numStagesBy7, kBy7, kCountBy7, "CKCDecimate::DecimateBy7"},
-            {5, numStagesBy5, kBy5, kCountBy5, "CKCDecimate::DecimateBy5"},
-            {3, numStagesBy3, kBy3, kCountBy3, "CKCDecimate::DecimateBy3"},
-            {2, numStagesBy2, kBy2, kCountBy2, "CKCDecimate::DecimateBy2"},
+            {0, 7, numStagesBy7, kBy7, kCountBy7, "CKCDecimate::DecimateBy7"},
+            {1, 5, numStagesBy5, kBy5, kCountBy5, "CKCDecimate::DecimateBy5"},
+            {2, 3, numStagesBy3, kBy3, kCountBy3, "CKCDecimate::DecimateBy3"},
+            {3, 2, numStagesBy2, kBy2, kCountBy2, "CKCDecimate::DecimateBy2"},
         }};
         int total = 0;
         for (const Stage& s : stages)
@@ -155,7 +214,7 @@ void CKCDecimate::Decimate(const CKComplex* samples, int n, double rate)
             bool stop = false;
             for (const Stage& s : stages) {
                 for (int k = 0; k < s.count && !stop; ++k) {
-                    DecimateBy(s.d, s.taps, s.numTaps, s.name);
+                    DecimateBy(s.filter, s.d, s.taps, s.numTaps, s.name);
                     ++done;
                     if (sink) {
                         sink->SetProgress(done);

@@ -21,7 +21,13 @@
 // Errors are heap CKErrors, code 0 with the texts below (code 1 for a failed
 // allocation), each method naming itself on the call stack. A stage that fails
 // leaves the result of the stages before it.
+//
+// The stages write into two arrays in turn, `data` and a spare one, each
+// grown only when a larger block comes, and each stage's filter keeps its
+// taps: a search that decimates block after block of one size allocates
+// nothing after its first block. `data` stays valid until the next call.
 
+#include "dsp/CKFIR.h"
 #include "dsp/CKProgressSink.h"
 #include "signal/CKComplex.h"
 
@@ -69,9 +75,15 @@ public:
     void Decimate(const CKComplex* samples, int n, double sampleRate);
 
 private:
-    // One stage on the samples held; d is 2, 3, 5 or 7.
-    void DecimateBy(int d, const float* taps, int numTaps, const char* name);
-    void ReleaseData();
+    // One stage on the samples held, by stage filter `filter` (0..3 for 7, 5,
+    // 3 and 2); d is its factor.
+    void DecimateBy(int filter, int d, const float* taps, int numTaps, const char* name);
+    // Copies n samples (checked) into data, numPoints = n.
+    void Load(const CKComplex* samples, int n);
+
+    // The array the next stage writes into; its contents are not kept.
+    CKComplex* spare_ = nullptr;
+    CKCFIR filters_[4]; // by 7, 5, 3 and 2, their taps set on first use
 };
 
 class CKPrimes {

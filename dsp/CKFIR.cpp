@@ -11,9 +11,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 using cksignal::AllocBuffer;
+using cksignal::BufferCapacity;
 using cksignal::FreeBuffer;
+using cksignal::MarkInUse;
 using cksignal::WorkBuffer;
 
 namespace {
@@ -165,6 +168,7 @@ CKCFIR::~CKCFIR()
 {
     FreeBuffer(taps);
     FreeBuffer(output);
+    FreeBuffer(work_);
 }
 
 void CKCFIR::SetTaps(const float* src, int n)
@@ -201,7 +205,19 @@ void CKCFIR::DoTrailingFiltering(const CKComplex* x, int n, int d, CKComplex* y)
         y[i] = EdgeOutput(taps, numTaps, x, n, d, i);
 }
 
-void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) const
+CKComplex* CKCFIR::WorkRoom(int count)
+{
+    const std::size_t size = static_cast<std::size_t>(count);
+    if (BufferCapacity(work_) < size) {
+        FreeBuffer(work_);
+        work_ = nullptr;
+        work_ = AllocBuffer<CKComplex>(size);
+    }
+    MarkInUse(work_, size);
+    return work_;
+}
+
+void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y)
 {
     try {
         const int half = numTaps / 2;
@@ -219,35 +235,35 @@ void CKCFIR::DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) c
         if (d == 1 && realTaps_ && RealTapsCorrelate(taps, numTaps, x, y + half, count))
             return;
         const int phaseTaps = (numTaps + d - 1) / d;
-        WorkBuffer<CF32> h(phaseTaps);
         if (d == 1) {
+            CF32* h = reinterpret_cast<CF32*>(WorkRoom(numTaps));
             for (int t = 0; t < numTaps; ++t)
-                h.get()[t] = CF32{taps[t], 0.0f};
-            Correlate(h.get(), numTaps, reinterpret_cast<const CF32*>(x), count + numTaps - 1, out,
-                      count);
+                h[t] = CF32{taps[t], 0.0f};
+            Correlate(h, numTaps, reinterpret_cast<const CF32*>(x), count + numTaps - 1, out, count);
             return;
         }
         // The phases' samples are gathered a block of outputs at a time, so
-        // that the work buffers stay small and in the cache.
+        // that the work arrays stay small and in the cache: one phase's taps,
+        // its gathered samples and its partial sums, one after the other.
         const int block = count < kMiddleBlock ? count : kMiddleBlock;
-        WorkBuffer<CF32> gathered(block + phaseTaps - 1);
-        WorkBuffer<CF32> partial(block);
+        CF32* h = reinterpret_cast<CF32*>(WorkRoom(phaseTaps + (block + phaseTaps - 1) + block));
+        CF32* g = h + phaseTaps;
+        CF32* partial = g + (block + phaseTaps - 1);
         for (int first = 0; first < count; first += block) {
             const int outputs = count - first < block ? count - first : block;
             for (int p = 0; p < d && p < numTaps; ++p) {
                 const int tp = (numTaps - p + d - 1) / d;
                 for (int t = 0; t < tp; ++t)
-                    h.get()[t] = CF32{taps[p + d * t], 0.0f};
+                    h[t] = CF32{taps[p + d * t], 0.0f};
                 const CKComplex* from =
                     x + (static_cast<std::ptrdiff_t>(d) * (half + first) + p - half);
                 const int length = outputs + tp - 1;
-                CF32* g = gathered.get();
                 for (int m = 0; m < length; ++m)
                     g[m] = reinterpret_cast<const CF32&>(from[static_cast<std::ptrdiff_t>(d) * m]);
-                CF32* target = p == 0 ? out + first : partial.get();
-                Correlate(h.get(), tp, g, length, target, outputs);
+                CF32* target = p == 0 ? out + first : partial;
+                Correlate(h, tp, g, length, target, outputs);
                 if (p > 0)
-                    CKArrayMath::ArrayAdd(reinterpret_cast<const float*>(partial.get()), 2 * outputs,
+                    CKArrayMath::ArrayAdd(reinterpret_cast<const float*>(partial), 2 * outputs,
                                           reinterpret_cast<float*>(out + first));
             }
         }
@@ -324,6 +340,26 @@ void CKCFIR::Apply(const CKComplex* data, int n, int d)
             numOutputPoints = 0;
             throw;
         }
+    } catch (CKError* e) {
+        e->AddFunctionName("CKCFIR::Apply");
+        throw;
+    }
+}
+
+void CKCFIR::Apply(const CKComplex* data, int n, int d, CKComplex* out)
+{
+    try {
+        CheckApply(data, n, d);
+        if (!out)
+            throw new CKError("Null pointer to output data.");
+        // The outputs are written while the input is still read.
+        const std::uintptr_t in = reinterpret_cast<std::uintptr_t>(data);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out);
+        const std::uintptr_t inBytes = static_cast<std::uintptr_t>(n) * sizeof(CKComplex);
+        const std::uintptr_t outBytes = static_cast<std::uintptr_t>(n / d) * sizeof(CKComplex);
+        if (to < in + inBytes && in < to + outBytes)
+            throw new CKError("The output array is the input array.");
+        ApplyFIRFilterWithDecimation(data, n, d, out);
     } catch (CKError* e) {
         e->AddFunctionName("CKCFIR::Apply");
         throw;

@@ -60,6 +60,14 @@ public:
     // Decimating filtering into `output` (n / d samples). data may be this
     // filter's own output. A failure releases `output`.
     void Apply(const CKComplex* data, int n, int d);
+    // Decimating filtering of data into out, an array of the caller's with
+    // room for n / d samples that does not overlap the n of data: the values
+    // the call above leaves in `output`, without its allocation (a caller
+    // that decimates block after block keeps its own arrays). "Null pointer
+    // to output data." and "The output array is the input array." (the two
+    // overlap) after the checks of every Apply. A failure leaves out's
+    // contents undefined and data as it was.
+    void Apply(const CKComplex* data, int n, int d, CKComplex* out);
 
 private:
     // The checks every Apply makes, in order: "Invalid number of input
@@ -71,10 +79,16 @@ private:
     // Outputs 0..numOut-1 of the decimating definition (d = 1: same length).
     void ApplyFIRFilterWithDecimation(const CKComplex* x, int n, int d, CKComplex* y);
     void DoLeadingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
-    void DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
+    void DoMiddleFiltering(const CKComplex* x, int n, int d, CKComplex* y);
     void DoTrailingFiltering(const CKComplex* x, int n, int d, CKComplex* y) const;
+    // Room for count samples in work_, grown only when a call needs more.
+    CKComplex* WorkRoom(int count);
 
     bool realTaps_ = false; // ApplyTo's same-length sums of real taps
+    // The middle's taps of a phase, gathered samples and partial sums: kept
+    // from call to call, so that a filter applied block after block
+    // allocates nothing once it has seen its largest block.
+    CKComplex* work_ = nullptr;
 };
 
 class CKFIR {

@@ -3,12 +3,15 @@
 #include "DspTestSupport.h"
 #include "common/CountAllocations.h"
 #include "dsp/CKDecimationTaps.h"
+#include "dsp/CKFIR.h"
 #include "signal/CKSignalAlloc.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -298,11 +301,17 @@ TEST(CKCDecimateTest, Errors)
         EXPECT_EQ(d.sampleRate, 5e5);
     }
 
+    // A larger block than any before needs a new array; without one the
+    // result held stays.
+    const std::vector<CKComplex> held(d.data, d.data + 200);
+    const std::vector<CKComplex> larger = dsptest::Noise(800, 5u);
     cksignal::gFailAllocationAfter = 1;
-    EXPECT_TRUE(Raises([&] { d.Decimate(x.data(), 400, 1e6); }, 1, "Error allocating memory.",
+    EXPECT_TRUE(Raises([&] { d.Decimate(larger.data(), 800, 1e6); }, 1, "Error allocating memory.",
                        Trail({"CKCDecimate::Decimate"})));
     cksignal::gFailAllocationAfter = 0;
-    EXPECT_EQ(d.numPoints, 200);
+    ASSERT_EQ(d.numPoints, 200);
+    EXPECT_EQ(d.sampleRate, 5e5);
+    EXPECT_EQ(std::memcmp(d.data, held.data(), sizeof(CKComplex) * 200), 0);
 }
 
 TEST(CKCDecimateTest, StageTooShortForItsFilterKeepsTheStagesBefore)
@@ -326,6 +335,215 @@ TEST(CKCDecimateTest, StageTooShortForItsFilterKeepsTheStagesBefore)
                        Trail({"CKCFIR::Apply", "CKCDecimate::DecimateBy5", "CKCDecimate::Decimate"})));
     EXPECT_EQ(d.numPoints, 900);
     EXPECT_EQ(d.sampleRate, 1.0);
+}
+
+// The stages of a factor in the order the decimator runs them, with their taps.
+struct StageFilter {
+    int d;
+    const float* taps;
+    int count;
+};
+
+std::vector<StageFilter> StagesOf(int factor)
+{
+    using namespace decimationtaps;
+    const StageFilter all[] = {
+        {7, kBy7, kCountBy7}, {5, kBy5, kCountBy5}, {3, kBy3, kCountBy3}, {2, kBy2, kCountBy2}};
+    std::vector<StageFilter> stages;
+    for (const StageFilter& s : all) {
+        while (factor % s.d == 0) {
+            stages.push_back(s);
+            factor /= s.d;
+        }
+    }
+    return stages;
+}
+
+// Each stage by a filter of its own made for that one block, through the
+// filter's own output: the values a decimation of that block alone leaves.
+std::vector<CKComplex> StageByStage(const std::vector<CKComplex>& x, int factor)
+{
+    std::vector<CKComplex> y = x;
+    for (const StageFilter& s : StagesOf(factor)) {
+        CKCFIR f;
+        f.SetTaps(s.taps, s.count);
+        f.Apply(y.data(), static_cast<int>(y.size()), s.d);
+        y.assign(f.output, f.output + f.numOutputPoints);
+    }
+    return y;
+}
+
+// Every stage's circular sum y[i] = sum_k h[k] x[(d i - half + k) mod n] in
+// double.
+std::vector<dsptest::cd> StagesInDouble(const std::vector<CKComplex>& x, int factor)
+{
+    std::vector<dsptest::cd> y(x.size());
+    for (size_t i = 0; i < x.size(); ++i)
+        y[i] = ToCd(x[i]);
+    for (const StageFilter& s : StagesOf(factor)) {
+        const int n = static_cast<int>(y.size());
+        std::vector<dsptest::cd> out(static_cast<size_t>(n / s.d));
+        for (int i = 0; i < n / s.d; ++i) {
+            dsptest::cd sum = 0.0;
+            for (int k = 0; k < s.count; ++k) {
+                const int idx = (((s.d * i - s.count / 2 + k) % n) + n) % n;
+                sum += static_cast<double>(s.taps[k]) * y[static_cast<size_t>(idx)];
+            }
+            out[static_cast<size_t>(i)] = sum;
+        }
+        y = std::move(out);
+    }
+    return y;
+}
+
+bool SameSamples(const CKComplex* a, const std::vector<CKComplex>& b)
+{
+    return std::memcmp(a, b.data(), sizeof(CKComplex) * b.size()) == 0;
+}
+
+// One decimator kept for block after block, as a search keeps it, with the
+// blocks growing and shrinking: every block's result is, value for value,
+// the stage-by-stage decimation of that block alone, at every level, and
+// within float rounding of the stages' sums in double.
+TEST(CKCDecimateTest, BlockAfterBlockGivesEachBlocksOwnDecimation)
+{
+    const int factors[] = {2, 3, 5, 7, 14, 45};
+    const int lengths[] = {6000, 50000, 6000, 6000, 20011, 50000, 7919};
+    for (int factor : factors) {
+        std::vector<std::vector<CKComplex>> blocks, want;
+        for (size_t b = 0; b < std::size(lengths); ++b) {
+            blocks.push_back(dsptest::Noise(lengths[b], static_cast<unsigned>(100 * factor + b)));
+            want.push_back(StageByStage(blocks.back(), factor));
+            ASSERT_LT(dsptest::MaxError(want.back().data(), StagesInDouble(blocks.back(), factor)), 2e-6)
+                << factor << " block " << b;
+        }
+        for (int level : dsptest::HostLevels()) {
+            dsptest::LevelScope scope(level);
+            CKCDecimate d;
+            ASSERT_TRUE(d.SetDecimationRate(factor));
+            for (size_t b = 0; b < blocks.size(); ++b) {
+                SCOPED_TRACE(::testing::Message()
+                             << "factor " << factor << ", level " << level << ", block " << b);
+                const std::vector<CKComplex> own = StageByStage(blocks[b], factor);
+                d.Decimate(blocks[b].data(), lengths[b], 1e6);
+                ASSERT_EQ(d.numPoints, static_cast<int>(own.size()));
+                EXPECT_DOUBLE_EQ(d.sampleRate, 1e6 / factor);
+                EXPECT_TRUE(SameSamples(d.data, own));
+                EXPECT_LT(dsptest::MaxError(d.data, StagesInDouble(blocks[b], factor)), 2e-6);
+            }
+        }
+    }
+}
+
+// A search decimates block after block of one size: once the decimator has
+// seen its largest block, a block allocates nothing, also a shorter one.
+TEST(CKCDecimateTest, BlocksNoLargerThanOnesSeenAllocateNothing)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(80000, 21u);
+    for (int factor : {2, 7, 14, 45}) {
+        SCOPED_TRACE(factor);
+        CKCDecimate d;
+        d.SetDecimationRate(factor);
+        EXPECT_GT(lvtest::AllocationsOf([&] { d.Decimate(x.data(), 50000, 1e6); }), 0);
+        EXPECT_EQ(lvtest::AllocationsOf([&] { d.Decimate(x.data() + 7, 50000, 1e6); }), 0);
+        EXPECT_EQ(lvtest::AllocationsOf([&] { d.Decimate(x.data(), 20000, 1e6); }), 0);
+        EXPECT_EQ(lvtest::AllocationsOf([&] { d.Decimate(x.data(), 50000, 1e6); }), 0);
+        // A larger block grows the arrays once.
+        EXPECT_GT(lvtest::AllocationsOf([&] { d.Decimate(x.data(), 80000, 1e6); }), 0);
+        EXPECT_EQ(lvtest::AllocationsOf([&] { d.Decimate(x.data(), 80000, 1e6); }), 0);
+        EXPECT_EQ(lvtest::AllocationsOf([&] { d.Decimate(x.data() + 3, 50000, 1e6); }), 0);
+        EXPECT_TRUE(SameSamples(d.data, StageByStage({x.begin() + 3, x.begin() + 50003}, factor)));
+    }
+}
+
+// The samples held may be the input of the next call, also when the arrays
+// have room for it.
+TEST(CKCDecimateTest, ResultHeldDecimatedAgainMatchesAFreshDecimation)
+{
+    const std::vector<CKComplex> x = dsptest::Noise(60000, 31u);
+    CKCDecimate d;
+    d.SetDecimationRate(3);
+    d.Decimate(x.data(), 60000, 9e6);
+    std::vector<CKComplex> y = StageByStage(x, 3);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        d.Decimate(d.data, d.numPoints, d.sampleRate);
+        y = StageByStage(y, 3);
+        ASSERT_EQ(d.numPoints, static_cast<int>(y.size()));
+        EXPECT_TRUE(SameSamples(d.data, y));
+        // A part of it, from inside.
+        d.Decimate(d.data + 11, d.numPoints - 11, d.sampleRate);
+        y = StageByStage({y.begin() + 11, y.end()}, 3);
+        ASSERT_EQ(d.numPoints, static_cast<int>(y.size()));
+        EXPECT_TRUE(SameSamples(d.data, y));
+        if (d.numPoints < 3 * 2 * 117)
+            break;
+    }
+}
+
+// A stage that fails, for too few points or for want of memory, leaves the
+// samples of the stages before it, and the decimator goes on as before with
+// the next block.
+TEST(CKCDecimateTest, AFailedStageLeavesTheSamplesOfTheStagesBefore)
+{
+    const std::vector<CKComplex> big = dsptest::Noise(30000, 41u);
+    const std::vector<CKComplex> small = dsptest::Noise(5000, 42u);
+    CKCDecimate d;
+    d.SetDecimationRate(45);
+    d.Decimate(big.data(), 30000, 45e3);
+    // 5000 by 5 and 3 go, the last 3 has 111 outputs for 117 taps.
+    EXPECT_TRUE(Raises([&] { d.Decimate(small.data(), 5000, 45e3); }, 0,
+                       "Too few input points for the filter length.",
+                       Trail({"CKCFIR::Apply", "CKCDecimate::DecimateBy3", "CKCDecimate::Decimate"})));
+    ASSERT_EQ(d.numPoints, 333);
+    EXPECT_TRUE(SameSamples(d.data, StageByStage(small, 15)));
+    d.Decimate(big.data() + 1, 29999, 45e3);
+    EXPECT_TRUE(SameSamples(d.data, StageByStage({big.begin() + 1, big.end()}, 45)));
+
+    // Each allocation in turn fails, on a new decimator and on one that has
+    // decimated a smaller block: the samples held are those before the call
+    // or those of the stages done, value for value.
+    const std::vector<CKComplex> before = StageByStage(small, 5);
+    for (bool used : {false, true}) {
+        int stagesFailed = 0;
+        for (int failAt = 1;; ++failAt) {
+            SCOPED_TRACE(::testing::Message() << (used ? "used" : "new") << ", allocation " << failAt);
+            ASSERT_LT(failAt, 100);
+            CKCDecimate e;
+            e.SetDecimationRate(45);
+            std::vector<CKComplex> earlier;
+            if (used) {
+                e.SetDecimationRate(5);
+                e.Decimate(small.data(), 5000, 45e3);
+                earlier = before;
+                e.SetDecimationRate(45);
+            }
+            cksignal::gFailAllocationAfter = failAt;
+            std::unique_ptr<CKError> error = dsptest::Caught([&] { e.Decimate(big.data(), 30000, 45e3); });
+            const bool spent = cksignal::gFailAllocationAfter == 0;
+            cksignal::gFailAllocationAfter = 0;
+            if (!error) {
+                EXPECT_FALSE(spent) << "every allocation counted down";
+                EXPECT_TRUE(SameSamples(e.data, StageByStage(big, 45)));
+                break;
+            }
+            EXPECT_EQ(error->code, 1);
+            if (e.numPoints == static_cast<int>(earlier.size())) {
+                // Failed before the first stage: what was held before.
+                if (used) {
+                    EXPECT_TRUE(SameSamples(e.data, earlier));
+                    EXPECT_DOUBLE_EQ(e.sampleRate, 45e3 / 5);
+                }
+                continue;
+            }
+            const int done = 30000 / e.numPoints;
+            ASSERT_TRUE(done == 1 || done == 5 || done == 15) << e.numPoints;
+            EXPECT_DOUBLE_EQ(e.sampleRate, 45e3 / done);
+            EXPECT_TRUE(SameSamples(e.data, StageByStage(big, done)));
+            ++stagesFailed;
+        }
+        EXPECT_GT(stagesFailed, 0) << "no stage met a failed allocation";
+    }
 }
 
 TEST(CKPrimesTest, MaxPrimeLessThan)

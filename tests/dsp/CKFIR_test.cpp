@@ -1,6 +1,7 @@
 #include "dsp/CKFIR.h"
 
 #include "DspTestSupport.h"
+#include "common/CountAllocations.h"
 #include "dsp/CKDecimationTaps.h"
 #include "signal/CKSignalAlloc.h"
 
@@ -266,6 +267,12 @@ TEST(CKFIRTest, ApplyChecksInOrder)
         }
         EXPECT_TRUE(Raises([&] { c.filter->Apply(c.data, c.n, c.d); }, 0, c.text,
                            Trail({"CKCFIR::Apply"})));
+        // Into a caller's array: the same checks first, the array untouched.
+        std::vector<CKComplex> out(10, CKComplex(7.0f, -7.0f));
+        EXPECT_TRUE(Raises([&] { c.filter->Apply(c.data, c.n, c.d, out.data()); }, 0, c.text,
+                           Trail({"CKCFIR::Apply"})));
+        for (const CKComplex& z : out)
+            ASSERT_TRUE(z.re == 7.0f && z.im == -7.0f);
     }
 
     float real[10] = {};
@@ -374,6 +381,109 @@ TEST(CKFIRTest, ApplyToRefusesAMissingOrSharedOutput)
     EXPECT_TRUE(Raises([&] { f.ApplyTo(data.data(), 2, out.data()); }, 0,
                        "Too few input points for the filter length.", trail));
     EXPECT_EQ(std::memcmp(data.data(), x.data(), sizeof(CKComplex) * 100), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Decimating into a caller's array leaves, value for value, what the filter's
+// own output gets, at every level, over blocks of growing and shrinking
+// length (several blocks of gathered outputs among them), with one filter
+// and one output array kept from block to block.
+TEST(CKFIRTest, ApplyIntoACallersArrayLeavesWhatApplyDoes)
+{
+    struct Case {
+        int taps;
+        int d;
+    };
+    const Case filters[] = {{79, 2}, {117, 3}, {193, 5}, {271, 7}, {31, 3}, {80, 4}};
+    const int lengths[] = {3000, 20000, 2000, 20000, 9001, 2000};
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const Case& c : filters) {
+            const std::vector<float> h = RandomTaps(c.taps, static_cast<unsigned>(c.taps + 1));
+            CKCFIR kept;
+            kept.SetTaps(h.data(), c.taps);
+            std::vector<CKComplex> out(20000 / 2 + 1);
+            for (int n : lengths) {
+                SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.taps
+                                                  << " taps, d " << c.d << ", n " << n);
+                const std::vector<CKComplex> x = dsptest::Noise(n, static_cast<unsigned>(n + c.d));
+                CKCFIR fresh;
+                fresh.SetTaps(h.data(), c.taps);
+                fresh.Apply(x.data(), n, c.d);
+                ASSERT_EQ(fresh.numOutputPoints, n / c.d);
+                // A sentinel after the outputs: nothing past n / d is written.
+                out[static_cast<size_t>(n / c.d)] = CKComplex(5.0f, 5.0f);
+                kept.Apply(x.data(), n, c.d, out.data());
+                const size_t bytes = sizeof(CKComplex) * static_cast<size_t>(n / c.d);
+                EXPECT_EQ(std::memcmp(out.data(), fresh.output, bytes), 0);
+                EXPECT_EQ(out[static_cast<size_t>(n / c.d)].re, 5.0f);
+                EXPECT_EQ(kept.output, nullptr) << "the filter's own output is not made";
+            }
+        }
+    }
+}
+
+// A filter that decimates block after block into its caller's array keeps
+// its work arrays: once it has seen its largest block, a block allocates
+// nothing.
+TEST(CKFIRTest, ApplyIntoACallersArrayAllocatesNothingForBlocksSeen)
+{
+    using namespace decimationtaps;
+    for (int level : dsptest::HostLevels()) {
+        SCOPED_TRACE(level);
+        dsptest::LevelScope scope(level);
+        CKCFIR f;
+        f.SetTaps(kBy2, kCountBy2);
+        const std::vector<CKComplex> x = dsptest::Noise(30000, 12u);
+        std::vector<CKComplex> out(15000);
+        f.Apply(x.data(), 30000, 2, out.data());
+        EXPECT_EQ(lvtest::AllocationsOf([&] { f.Apply(x.data(), 30000, 2, out.data()); }), 0);
+        EXPECT_EQ(lvtest::AllocationsOf([&] { f.Apply(x.data(), 5000, 2, out.data()); }), 0);
+        EXPECT_EQ(lvtest::AllocationsOf([&] { f.Apply(x.data(), 30000, 2, out.data()); }), 0);
+        // And by 1, the filter's same-length sums.
+        std::vector<CKComplex> same(30000);
+        f.Apply(x.data(), 30000, 1, same.data());
+        EXPECT_EQ(lvtest::AllocationsOf([&] { f.Apply(x.data(), 30000, 1, same.data()); }), 0);
+    }
+}
+
+TEST(CKFIRTest, ApplyIntoACallersArrayRefusesNoArrayAndAnOverlap)
+{
+    const float taps3[] = {0.25f, 0.5f, 0.25f};
+    CKCFIR f;
+    f.SetTaps(taps3, 3);
+    std::vector<CKComplex> x = dsptest::Noise(40, 6u);
+    const std::vector<CKComplex> before = x;
+    struct Case {
+        const char* name;
+        CKComplex* out;
+        const char* text;
+    };
+    // 20 samples from x[10] decimated by 2: 10 outputs.
+    const Case cases[] = {
+        {"no array", nullptr, "Null pointer to output data."},
+        {"the input itself", x.data() + 10, "The output array is the input array."},
+        {"inside the input", x.data() + 25, "The output array is the input array."},
+        {"ending in the input's first sample", x.data() + 1, "The output array is the input array."},
+        {"starting in the input's last sample", x.data() + 29, "The output array is the input array."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(Raises([&] { f.Apply(x.data() + 10, 20, 2, c.out); }, 0, c.text,
+                           Trail({"CKCFIR::Apply"})));
+        EXPECT_EQ(std::memcmp(x.data(), before.data(), sizeof(CKComplex) * x.size()), 0);
+    }
+    // Right next to the input on either side is no overlap.
+    f.Apply(x.data() + 10, 20, 2, x.data());
+    f.Apply(x.data() + 10, 20, 2, x.data() + 30);
+    CKCFIR g;
+    g.SetTaps(taps3, 3);
+    g.Apply(before.data() + 10, 20, 2);
+    EXPECT_EQ(std::memcmp(x.data() + 30, g.output, sizeof(CKComplex) * 10), 0);
+    EXPECT_EQ(std::memcmp(x.data(), g.output, sizeof(CKComplex) * 10), 0);
 }
 
 } // namespace
