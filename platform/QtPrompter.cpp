@@ -20,6 +20,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
+#include <QMargins>
 #include <QPointer>
 #include <QPrinter>
 #include <QScreen>
@@ -80,7 +81,19 @@ protected:
         // the screen is where it shows.
         const QRect over = owner_->isWindow() ? FrameOnScreen(*owner_)
                                               : QRect(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());
-        QRect place(QPoint(0, 0), frameGeometry().size());
+        // The window manager's title bar and borders around the box: before
+        // it is framed they are not known, and it will get what its owner's
+        // window has.
+        auto margins = [](const QRect& frame, const QRect& inner) {
+            return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                            frame.bottom() - inner.bottom());
+        };
+        QMargins around = margins(frameGeometry(), geometry());
+        if (around.isNull()) {
+            const QWidget& top = *owner_->window();
+            around = margins(FrameOnScreen(top), top.geometry());
+        }
+        QRect place(QPoint(0, 0), size().grownBy(around));
         place.moveCenter(over.center());
         // Kept on the owner's screen, title bar first.
         if (const QScreen* screen = owner_->screen()) {
@@ -88,7 +101,10 @@ protected:
             place.moveLeft(std::max(std::min(place.left(), room.right() + 1 - place.width()), room.left()));
             place.moveTop(std::max(std::min(place.top(), room.bottom() + 1 - place.height()), room.top()));
         }
-        move(place.topLeft());
+        // The box itself, inside the frame: with the frame not yet known
+        // the toolkit places a window's frame and not the window, and the
+        // box would land lower by its title bar.
+        setGeometry(QRect(place.topLeft() + QPoint(around.left(), around.top()), size()));
     }
 
 private:

@@ -169,10 +169,14 @@ TEST_F(QtBackendTest, ABoxOpensCentredOverTheWindowItSpeaksFor)
                              : QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).center();
     };
     std::vector<std::pair<std::string, QPoint>> seen;
+    // Looked at a little after it shows, as a user does: under a window
+    // manager the frame comes a moment after the box.
+    int ticks = 0;
     User user([&](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            if (!box->isVisible())
+            if (!box->isVisible() || ++ticks < 10)
                 return;
+            ticks = 0;
             seen.push_back({box->text().toStdString(), plat::FrameOnScreen(*box).center()});
             box->button(QMessageBox::Ok)->click();
         }
