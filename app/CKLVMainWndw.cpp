@@ -99,9 +99,11 @@ std::string FileInProgramFolder(const char* name)
     return CKAppState::GetProgramFolder() + "/" + name;
 }
 
-void ShowMissingFileBox(const char* text)
+// The main window's own box, over it.
+void ShowMissingFileBox(const char* text, std::uint64_t mainWindow)
 {
     plat::MessageBoxRequest box;
+    box.owner = mainWindow;
     box.text = text;
     box.caption = "CKLVMainWndw";
     box.buttons = plat::Buttons::Ok;
@@ -466,7 +468,7 @@ void CKLVMainWndw::RecallStartupSettings(bool atStartup)
     try {
         const std::string file = FileInProgramFolder(CKAppState::kStartupSettingsFileName);
         if (!PointStoreAt(file)) {
-            ShowMissingFileBox("Unable to find the startup settings file.");
+            ShowMissingFileBox("Unable to find the startup settings file.", Handle());
             return;
         }
         RecallThroughUIMgr(MsgRecallSettings, file, true, atStartup ? CKSettingsMessage::kRecallAtStartup : 0);
@@ -480,7 +482,7 @@ void CKLVMainWndw::DoMenuFilePreset()
     try {
         const std::string file = FileInProgramFolder(CKAppState::kFactorySettingsFileName);
         if (!PointStoreAt(file)) {
-            ShowMissingFileBox("Unable to find the factory default settings file.");
+            ShowMissingFileBox("Unable to find the factory default settings file.", Handle());
             return;
         }
         RecallThroughUIMgr(MsgPreset, file, false);
@@ -599,7 +601,8 @@ void CKLVMainWndw::OnHelpHelp()
     // guide is, to open it some other way.
     ShowMissingFileBox(("Unable to open the user guide\n\"" + guide +
                         "\".\nPlease open it with a program that shows PDF files.")
-                           .c_str());
+                           .c_str(),
+                       Handle());
 }
 
 void CKLVMainWndw::OnAppAbout()

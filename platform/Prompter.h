@@ -28,6 +28,10 @@ struct MessageBoxRequest {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::None;
     bool topmost = false;
+    // The handle of the window the box speaks for: it opens centred over
+    // that window. 0 for a box of no window, which opens centred on the
+    // screen.
+    std::uint64_t owner = 0;
 };
 
 struct FileDialogRequest {

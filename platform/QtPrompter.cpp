@@ -20,8 +20,14 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
+#include <QMargins>
+#include <QPointer>
 #include <QPrinter>
+#include <QScreen>
+#include <QShowEvent>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace plat {
 
@@ -50,14 +56,73 @@ QMessageBox::Icon ToQt(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// A box that opens centred over its owner's window, placed when it is shown,
+// once it has its size. The owner is not made the box's parent: a parent
+// deletes its children, and the owner's view may be destroyed (the program
+// closing) while the box is still up on this stack. The toolkit would also
+// centre a box over its parent's top-level window, which for a window inside
+// a frame is the frame; the box belongs over the window itself.
+class OwnedMessageBox : public QMessageBox {
+public:
+    OwnedMessageBox(const MessageBoxRequest& request, QWidget* owner)
+        : QMessageBox(ToQt(request.icon), QString::fromStdString(request.caption),
+                      QString::fromStdString(request.text), ToQt(request.buttons)),
+          owner_(owner)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event);
+        if (!owner_)
+            return;
+        // A window inside a frame has no frame of its own: its rectangle on
+        // the screen is where it shows.
+        const QRect over = owner_->isWindow() ? FrameOnScreen(*owner_)
+                                              : QRect(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());
+        // The window manager's title bar and borders around the box: before
+        // it is framed they are not known, and it will get what its owner's
+        // window has.
+        auto margins = [](const QRect& frame, const QRect& inner) {
+            return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                            frame.bottom() - inner.bottom());
+        };
+        QMargins around = margins(frameGeometry(), geometry());
+        if (around.isNull()) {
+            const QWidget& top = *owner_->window();
+            around = margins(FrameOnScreen(top), top.geometry());
+        }
+        QRect place(QPoint(0, 0), size().grownBy(around));
+        place.moveCenter(over.center());
+        // Kept on the owner's screen, title bar first.
+        if (const QScreen* screen = owner_->screen()) {
+            const QRect room = screen->availableGeometry();
+            place.moveLeft(std::max(std::min(place.left(), room.right() + 1 - place.width()), room.left()));
+            place.moveTop(std::max(std::min(place.top(), room.bottom() + 1 - place.height()), room.top()));
+        }
+        // The box itself, inside the frame: with the frame not yet known
+        // the toolkit places a window's frame and not the window, and the
+        // box would land lower by its title bar.
+        setGeometry(QRect(place.topLeft() + QPoint(around.left(), around.top()), size()));
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
+
 } // namespace
 
 Answer QtPrompter::MessageBox(const MessageBoxRequest& request)
 {
     Answer answer = ClosedAnswer(request.buttons);
     Gui::Call([&] {
-        QMessageBox box(ToQt(request.icon), QString::fromStdString(request.caption),
-                        QString::fromStdString(request.text), ToQt(request.buttons));
+        // An owner whose view is gone, hidden or never made leaves the box
+        // centred on the screen, as a box of no window.
+        QWidget* owner = request.owner ? QtViewWidget(request.owner) : nullptr;
+        if (owner && !owner->isVisible())
+            owner = nullptr;
+        OwnedMessageBox box(request, owner);
         if (request.topmost)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         switch (box.exec()) {

@@ -79,8 +79,11 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
     spgm_->active = true;
     // The close box deactivates the spectrogram: the published set follows.
     spgm_->onDeactivated = [this] { PublishActive(); };
-    if (pers_)
+    if (pers_) {
         pers_->onDeactivated = [this] { PublishActive(); };
+        // A read-out turned on below the window's bottom: room is made.
+        pers_->onReadoutsCut = [this] { RearrangePlots(); };
+    }
     spgm_->scaleMin = -75.0f;
     spgm_->scaleMax = 0.0f;
     spgm_->Invalidate();
@@ -415,23 +418,26 @@ void CKLVSpgmMgrWndw::RearrangePlots()
         CKLVPlotFrame* frame = GetFrame();
         std::vector<plat::Window*> windows;
         std::vector<plat::Rect> minimum;
+        std::vector<int> needed;
         if (spgm_ && spgm_->active) {
             plat::Rect m;
             spgm_->GetMinWindowSize(&m);
             windows.push_back(spgm_.get());
             minimum.push_back(m);
+            needed.push_back(0);
         }
         if (pers_ && pers_->active) {
             plat::Rect m;
             pers_->GetMinWindowSize(&m);
             windows.push_back(pers_.get());
             minimum.push_back(m);
+            needed.push_back(pers_->GetReadoutsWindowHeight());
         }
         if (!frame || windows.empty())
             return;
         const plat::Rect area = frame->GetChildAreaRect();
         LaidOut(area);
-        const std::vector<plat::Rect> places = LayOut(area, GetArrangement(), minimum);
+        const std::vector<plat::Rect> places = LayOut(area, GetArrangement(), minimum, needed);
         for (std::size_t i = 0; i < windows.size(); ++i)
             windows[i]->MoveWindow(places[i]);
     });
@@ -439,7 +445,8 @@ void CKLVSpgmMgrWndw::RearrangePlots()
 }
 
 std::vector<plat::Rect> CKLVSpgmMgrWndw::LayOut(const plat::Rect& r, int arrangement,
-                                                const std::vector<plat::Rect>& minimum)
+                                                const std::vector<plat::Rect>& minimum,
+                                                const std::vector<int>& needed)
 {
     if (arrangement < 1 || arrangement > 3)
         throw new CKError("Unknown plot arrangement.");
@@ -450,16 +457,63 @@ std::vector<plat::Rect> CKLVSpgmMgrWndw::LayOut(const plat::Rect& r, int arrange
     for (const plat::Rect& m : minimum)
         sum += static_cast<float>(stacked ? m.Height() : m.Width());
     const float length = static_cast<float>((stacked ? r.Height() : r.Width()) - 1);
-    std::vector<plat::Rect> places;
-    int at = stacked ? r.top : r.left;
+    std::vector<int> sizes;
     for (const plat::Rect& m : minimum) {
         const float share = static_cast<float>(stacked ? m.Height() : m.Width());
-        const int size = sum > 0.0f ? RoundToInt(length * share / sum) : 0;
+        sizes.push_back(sum > 0.0f ? RoundToInt(length * share / sum) : 0);
+    }
+    if (stacked && needed.size() == sizes.size())
+        RaiseToNeeded(sizes, needed);
+    std::vector<plat::Rect> places;
+    int at = stacked ? r.top : r.left;
+    for (int size : sizes) {
         places.push_back(stacked ? plat::Rect{r.left, at, r.right, at + size}
                                  : plat::Rect{at, r.top, at + size, r.bottom});
         at += size + 1;
     }
     return places;
+}
+
+void CKLVSpgmMgrWndw::RaiseToNeeded(std::vector<int>& sizes, const std::vector<int>& needed)
+{
+    // The shares follow the minimum sizes, which hold the pictures as they
+    // are; a picture shrinks to its window, but read-outs stand where they
+    // stand, and one cut off at the window's bottom cannot be read at all.
+    long long lacking = 0, spare = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        lacking += std::max(needed[i] - sizes[i], 0);
+        spare += std::max(sizes[i] - needed[i], 0);
+    }
+    const long long moved = std::min(lacking, spare);
+    if (moved <= 0)
+        return;
+    // Each gives in proportion to what it has above its need and each takes
+    // in proportion to what it lacks; what the rounding leaves goes to (or
+    // comes from) the first that can.
+    long long given = 0, taken = 0;
+    std::vector<int> next = sizes;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const long long above = std::max(sizes[i] - needed[i], 0);
+        const long long below = std::max(needed[i] - sizes[i], 0);
+        const long long give = above * moved / spare;
+        const long long take = below * moved / lacking;
+        next[i] += static_cast<int>(take - give);
+        given += give;
+        taken += take;
+    }
+    for (std::size_t i = 0; i < sizes.size() && given < moved; ++i)
+        if (next[i] > needed[i] && sizes[i] > needed[i]) {
+            const long long d = std::min<long long>(moved - given, next[i] - needed[i]);
+            next[i] -= static_cast<int>(d);
+            given += d;
+        }
+    for (std::size_t i = 0; i < sizes.size() && taken < moved; ++i)
+        if (next[i] < needed[i]) {
+            const long long d = std::min<long long>(moved - taken, needed[i] - next[i]);
+            next[i] += static_cast<int>(d);
+            taken += d;
+        }
+    sizes = next;
 }
 
 void CKLVSpgmMgrWndw::SendRefreshPointCounts()

@@ -103,8 +103,12 @@ public:
     // arrangement: stacked (1) or side by side (3), each share of the length
     // less one pixel in proportion to its minimum height (width), one pixel
     // apart; cascaded (2) 50 pixels apart. "Unknown plot arrangement.".
+    // Stacked, a window whose share is lower than `needed` (its read-outs'
+    // height, when given for every window) is raised to it, as far as the
+    // others can give up what they have above their own.
     static std::vector<plat::Rect> LayOut(const plat::Rect& r, int arrangement,
-                                          const std::vector<plat::Rect>& minimum);
+                                          const std::vector<plat::Rect>& minimum,
+                                          const std::vector<int>& needed = {});
 
     // Null once the windows are gone.
     CKLVScrollingSpgmWndw* GetScrollingSpgm() const { return spgm_.get(); }
@@ -115,6 +119,8 @@ public:
 private:
     // The new-data request: the spectrum in the record goes to the window.
     void SetNewData(const CKGetSetData& record, bool forward);
+    // LayOut's raising of shares below their need.
+    static void RaiseToNeeded(std::vector<int>& sizes, const std::vector<int>& needed);
     // Asks the playback session for new point counts; never waits.
     void SendRefreshPointCounts();
     // Which of its plots are active, for the playback session's deliveries.

@@ -132,6 +132,25 @@ void CKPersSpecWndw::GetMinWindowSize(plat::Rect* out) const
             std::max(size.y - 1, kMinClientHeight) + outer.Height() - client.Height()};
 }
 
+int CKPersSpecWndw::GetReadoutsWindowHeight() const
+{
+    int height = kMinClientHeight;
+    if (trace.on)
+        height = std::max(height, kTraceReadoutRect.bottom);
+    for (int i = 0; i < 2; ++i)
+        if (fixed[i].on)
+            height = std::max(height, kReadoutRect[i].bottom);
+    if (markerDelta)
+        height = std::max(height, kReadoutRect[2].bottom);
+    return height + GetWindowRect().Height() - GetClientRect().Height();
+}
+
+void CKPersSpecWndw::CheckReadoutsFit()
+{
+    if (onReadoutsCut && IsCreated() && GetWindowRect().Height() < GetReadoutsWindowHeight())
+        onReadoutsCut();
+}
+
 plat::Point CKPersSpecWndw::ImageSize() const
 {
     const plat::Rect p = PictureRect();
@@ -269,7 +288,7 @@ void CKPersSpecWndw::SetFixedMarker(bool on, int which)
     plat::CheckMenuItem(contextMenu, res::ID_PERS_MARKER_DELTA, markerDelta);
     UpdateFixedMarkers();
     UpdateCursor();
-    Invalidate();
+    Invalidate();    CheckReadoutsFit();
 }
 
 void CKPersSpecWndw::SetMarkerDelta(bool on)
@@ -283,7 +302,7 @@ void CKPersSpecWndw::SetMarkerDelta(bool on)
         if (IsCreated())
             TakeFocus();
     }
-    Invalidate();
+    Invalidate();    CheckReadoutsFit();
 }
 
 void CKPersSpecWndw::SetTraceMarker(bool on, double freq)
@@ -292,7 +311,7 @@ void CKPersSpecWndw::SetTraceMarker(bool on, double freq)
     if (on)
         trace.freq = freq;
     UpdateTraceMarker();
-    Invalidate();
+    Invalidate();    CheckReadoutsFit();
 }
 
 void CKPersSpecWndw::AutoscalePower()

@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,13 @@ public:
     // The smallest window (outer size) that holds the layout: (0, 0, width,
     // height). Nothing for a null pointer.
     void GetMinWindowSize(plat::Rect* out) const;
+    // The lowest window (outer height) that still shows the boxes and every
+    // read-out that is on, the picture as small as playback makes it: what
+    // a frame must leave the window whatever it shares out.
+    int GetReadoutsWindowHeight() const;
+    // Runs when a read-out turned on that the window's present height cuts
+    // off, so that its frame can lay it out again.
+    std::function<void()> onReadoutsCut;
 
     // One live spectrum: counted, and the origins and frequencies taken from
     // it. While a recalled file is shown after playback was stopped for it,
@@ -238,6 +246,8 @@ private:
     void PaintMarkers(plat::Painter& dc);
     void PaintBoxes(plat::Painter& dc, unsigned parts);
     void PaintReadouts(plat::Painter& dc);
+    // onReadoutsCut when the window is too low for its read-outs.
+    void CheckReadoutsFit();
 
     plat::Font font_;
     plat::Font verticalFont_;

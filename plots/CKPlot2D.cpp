@@ -236,6 +236,13 @@ void CKPlot2D::SetTopRightNotation(const char* text)
         throw new CKError("Null pointer to top right notation lable.",
                           "CKPlot2D::SetTopRightNotation");
     topRightNotation = std::string(text);
+    notationBreaks_.clear();
+}
+
+void CKPlot2D::SetTopRightNotation(const char* text, std::vector<std::size_t> lineBreaks)
+{
+    SetTopRightNotation(text);
+    notationBreaks_ = std::move(lineBreaks);
 }
 
 void CKPlot2D::SetSchemeColors(PlotColor text, PlotColor background)
@@ -432,10 +439,128 @@ plat::Rect CentredSquare(const plat::Rect& area)
 
 void CKPlot2D::LayoutPlotArea()
 {
+    const plat::Rect& c = clientRect;
+    const int top = c.top + ((legendOn || notationOn) ? kMarginTopWithText : kMarginTop);
+    LayoutMargins(top);
+    notationLabels_.clear();
+    if (!notationOn || !topRightNotation || topRightNotation->empty())
+        return;
+
+    // The notation's row is the legend's, above the plot. A text too long for
+    // it is not cut at the window's edge: it goes on to more rows, and the
+    // plot gives up their height.
+    const CKTextMetrics text(labelFont);
+    const int edge = c.left + kEdgeGap;
+    const int legendRight = LegendRight(text);
+    const int leftLimit = legendRight > plotRect.left ? std::max(edge, legendRight + kLabelGap) : edge;
+    if (plotRect.right - text.Width(*topRightNotation) >= leftLimit) {
+        notationLabels_.push_back({{plotRect.right, plotRect.top - 4}, *topRightNotation,
+                                   plat::text::Right | plat::text::Baseline});
+        return;
+    }
+    const std::vector<std::string> lines = WrapNotation(text, c.Width() - 2 * kEdgeGap);
+    // Beside a legend the last line would run into it: all go above it.
+    const int firstRow = legendRight > plotRect.left ? 1 : 0;
+    const int rows = firstRow + static_cast<int>(lines.size());
+    if (rows > 1)
+        LayoutMargins(top + (rows - 1) * text.Height());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int row = firstRow + static_cast<int>(lines.size() - 1 - i);
+        const int baseline = plotRect.top - 4 - row * text.Height();
+        if (plotRect.right - text.Width(lines[i]) >= edge)
+            notationLabels_.push_back({{plotRect.right, baseline}, lines[i], plat::text::Right | plat::text::Baseline});
+        else
+            notationLabels_.push_back({{edge, baseline}, lines[i], plat::text::Left | plat::text::Baseline});
+    }
+}
+
+namespace {
+// `s` cut at the blanks `at` (ascending) into lines of at most `width`
+// pixels where it can be: each line takes as many of the pieces as fit.
+// Lines carry no blanks at their ends.
+std::vector<std::string> FillLines(const std::string& s, const std::vector<std::size_t>& at, int width,
+                                   const CKTextMetrics& text)
+{
+    auto piece = [&](std::size_t from, std::size_t to) {
+        while (from < to && s[from] == ' ')
+            ++from;
+        while (to > from && s[to - 1] == ' ')
+            --to;
+        return s.substr(from, to - from);
+    };
+    std::vector<std::string> lines;
+    std::size_t lineStart = 0, lastBreak = 0;
+    auto close = [&](std::size_t end) {
+        if (lastBreak > lineStart && text.Width(piece(lineStart, end)) > width) {
+            lines.push_back(piece(lineStart, lastBreak));
+            lineStart = lastBreak;
+        }
+    };
+    for (std::size_t b : at) {
+        close(b);
+        lastBreak = b;
+    }
+    close(s.size());
+    lines.push_back(piece(lineStart, s.size()));
+    lines.erase(std::remove(lines.begin(), lines.end(), std::string()), lines.end());
+    return lines;
+}
+
+std::vector<std::size_t> Blanks(const std::string& s)
+{
+    std::vector<std::size_t> at;
+    for (std::size_t i = s.find(' '); i != std::string::npos; i = s.find(' ', i + 1))
+        at.push_back(i);
+    return at;
+}
+} // namespace
+
+std::vector<std::string> CKPlot2D::WrapNotation(const CKTextMetrics& text, int width) const
+{
+    const std::string& s = *topRightNotation;
+    // Where a field ends: the breaks given and runs of blanks.
+    std::vector<std::size_t> breaks;
+    for (std::size_t at : notationBreaks_)
+        if (at < s.size() && s[at] == ' ')
+            breaks.push_back(at);
+    for (std::size_t at = s.find("  "); at != std::string::npos; at = s.find("  ", at + 2))
+        breaks.push_back(at);
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+
+    // Whole fields while they fit a line; a field too long for one goes on
+    // at its blanks, word by word.
+    std::vector<std::string> lines;
+    for (const std::string& field : FillLines(s, breaks, width, text)) {
+        if (text.Width(field) <= width) {
+            lines.push_back(field);
+            continue;
+        }
+        for (std::string& part : FillLines(field, Blanks(field), width, text))
+            lines.push_back(std::move(part));
+    }
+    return lines;
+}
+
+int CKPlot2D::LegendRight(const CKTextMetrics& text) const
+{
+    if (!legendOn)
+        return plotRect.left;
+    int x = plotRect.left, right = plotRect.left;
+    for (int i = 0; i < std::clamp(numDatasets, 0, kMaxDatasets); ++i) {
+        if (!datasetLabel[i])
+            continue;
+        right = x + text.Width(*datasetLabel[i]);
+        x = right + 5;
+    }
+    return right;
+}
+
+void CKPlot2D::LayoutMargins(int top)
+{
     const CKTextMetrics text(labelFont);
     const int cell = text.Height();
     const plat::Rect& c = clientRect;
-    const int top = c.top + ((legendOn || notationOn) ? kMarginTopWithText : kMarginTop);
     // Below the plot: the x labels 6 pixels down, the title under them.
     xTitleGap = std::max(20, 6 + cell);
     const int bottom = c.bottom - std::max(kMarginBottom, (xTitle.empty() ? 6 : xTitleGap) + cell + 1);
@@ -742,7 +867,7 @@ std::string CKPlot2D::FrameSignature() const
             s << datasetLabel[i].has_value() << datasetLabel[i].value_or("") << datasetColor[i];
     }
     if (notationOn)
-        s << topRightNotation.has_value() << topRightNotation.value_or("");
+        s << topRightNotation.has_value() << topRightNotation.value_or("") << notationLabels_;
     return s.Take();
 }
 
@@ -830,8 +955,8 @@ void CKPlot2D::DrawNotations(plat::Painter& dc)
             return;
         dc.SetFont(labelFont);
         dc.SetTextColour(GetRGBColor(textColor));
-        dc.DrawTextAt({plotRect.right, plotRect.top - 4}, *topRightNotation,
-                      plat::text::Right | plat::text::Baseline);
+        for (const CKPlotLabel& line : notationLabels_)
+            dc.DrawTextAt(line.at, line.text, line.align);
     } catch (CKError* e) {
         e->AddFunctionName("CKPlot2D::DrawNotations");
         throw;

@@ -28,6 +28,7 @@
 #include "platform/Geometry.h"
 #include "platform/Painter.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ struct CKPlotLabel {
     std::string text;
     unsigned align = 0;
 };
+
+class CKTextMetrics;
 
 class CKPlot2D {
 public:
@@ -165,8 +168,13 @@ public:
     void SetDatasetLabel(int index, const char* label);
     // index 1..8; the colour is tested when drawing.
     void SetDatasetColor(PlotColor color, int index);
-    // A null text gives "Null pointer to top right notation lable.".
+    // A null text gives "Null pointer to top right notation lable.". The
+    // second form names where the text may go on to a new line when it is
+    // too wide for the window (see NotationLabels): the offsets of blanks
+    // that part its fields. Offsets that are not a blank of the text are
+    // ignored; the text itself is kept exactly as given.
     void SetTopRightNotation(const char* text);
+    void SetTopRightNotation(const char* text, std::vector<std::size_t> lineBreaks);
     // Text and background; the grid always becomes grey.
     void SetSchemeColors(PlotColor text, PlotColor background);
     // Drops both axis titles and the eight data-set labels (not the notation).
@@ -216,6 +224,17 @@ public:
     // none); the y title is drawn in verticalFont, reading upward.
     CKPlotLabel XTitleLabel() const;
     CKPlotLabel YTitleLabel() const;
+    // Where DrawNotations puts the notation, as laid out by the last
+    // CalcPlotArea (empty when it is off or not set). When the text fits on
+    // one line between the window's left edge (and the legend) and the
+    // plot's right edge, that one line is right-aligned on the baseline at
+    // (plot right, plot top - 4). Otherwise it goes on to as many lines as
+    // the window's width needs, at the given breaks first (and at any run of
+    // two blanks), then at blanks; the lines stand one above the other above
+    // the legend's row (on it without a legend), each right-aligned at the
+    // plot's right edge or, when wider than that leaves, from the window's
+    // left edge, and the plot moves down to make room for them.
+    const std::vector<CKPlotLabel>& NotationLabels() const { return notationLabels_; }
     // Labels every step-th of the ten divisions: 10 up to `a` pixels, 5 up to
     // `b`, 2 up to `c`, else 1 (x: 100/300/500, y: 80/130/230).
     static int LabelStep(int pixels, int a, int b, int c);
@@ -265,9 +284,18 @@ private:
     // The plot rectangle and the places of the axis texts (see xLabelStep),
     // for the limits and titles as they stand.
     void LayoutPlotArea();
+    void LayoutMargins(int top);
+    // The notation's lines for a window of this width (see NotationLabels).
+    std::vector<std::string> WrapNotation(const CKTextMetrics& text, int width) const;
+    // The right end of the legend's labels as DrawLegend places them, or
+    // plot left when it draws none.
+    int LegendRight(const CKTextMetrics& text) const;
     template <typename X, typename Y>
     void MapBlock(const X* x, const Y* y, int n, plat::Point* out);
     void EnsureWork();
+
+    std::vector<std::size_t> notationBreaks_;
+    std::vector<CKPlotLabel> notationLabels_;
 
     // Projection works on blocks of this many points, so long data sets
     // need no memory of their own length.

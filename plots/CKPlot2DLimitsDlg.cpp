@@ -94,6 +94,7 @@ void CKPlot2DLimitsDlg::Refuse(const std::string& title)
     box.text = "Incorrect limits in '" + title + "'";
     box.caption = "CKPlot2DLimitsDlg";
     box.icon = plat::Icon::Warning;
+    box.owner = Handle();
     plat::Prompter::Current().MessageBox(box);
 }
 

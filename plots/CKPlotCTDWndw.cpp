@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -233,7 +234,9 @@ void CKPlotCTDWndw::FormatBlockTimeNotation()
     offset.time.Format(6, sizeof offsetText, offsetText);
     char notation[192];
     std::snprintf(notation, sizeof notation, "Time Origin = %s File Time Offset= %s", originText, offsetText);
-    SetTopRightNotation(notation);
+    // A window too narrow for the one line shows the offset under the origin.
+    const std::size_t originEnd = std::strlen("Time Origin = ") + std::strlen(originText);
+    SetTopRightNotation(notation, {originEnd});
 }
 
 void CKPlotCTDWndw::DrawPlot()

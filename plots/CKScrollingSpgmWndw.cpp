@@ -617,6 +617,7 @@ bool CKScrollingSpgmWndw::PlaceMarker(int index, plat::Point at, bool tell)
             box.text = kMarkerRefusal;
             box.caption = "CKScrollingSpgmWndw";
             box.icon = plat::Icon::Warning;
+            box.owner = Handle();
             plat::Prompter::Current().MessageBox(box);
         }
         return false;

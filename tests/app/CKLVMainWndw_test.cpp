@@ -354,6 +354,7 @@ TEST(CKLVMainWndwCommands, MissingSettingsFilesShowTheirBoxAndPostNothing)
         EXPECT_EQ(c.box.buttons, plat::Buttons::Ok);
         EXPECT_EQ(c.box.icon, plat::Icon::Warning);
         EXPECT_TRUE(c.box.topmost);
+        EXPECT_EQ(c.box.owner, rig.main->Handle()) << "owned by the main window, over it";
     }
     EXPECT_EQ(calls[0].box.text, kStartupMissing);
     EXPECT_EQ(calls[1].box.text, kFactoryMissing);
@@ -393,6 +394,7 @@ TEST(CKLVMainWndwCommands, HelpWithoutAViewerNamesTheGuidesPath)
     ASSERT_EQ(desktop.boxes.size(), 1u);
     EXPECT_EQ(desktop.boxes[0].caption, "CKLVMainWndw");
     EXPECT_EQ(desktop.boxes[0].icon, plat::Icon::Warning);
+    EXPECT_EQ(desktop.boxes[0].owner, rig.main->Handle());
     EXPECT_NE(desktop.boxes[0].text.find("\"" + guide + "\""), std::string::npos) << desktop.boxes[0].text;
 }
 

@@ -1,8 +1,11 @@
 // The real Qt wiring, on the offscreen platform.
 #include "common/TempFolder.h"
+#include "platform/FrameWindow.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
 #include "platform/QtPrompter.h"
+#include "platform/QtWidgets.h"
+#include "platform/Window.h"
 #include "platform/Sleep.h"
 #include "platform/UiThread.h"
 
@@ -11,8 +14,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
 #include <atomic>
@@ -143,6 +148,110 @@ TEST_F(QtBackendTest, PrompterShowsRealDialogsOnTheGuiThreadForAWorker)
     EXPECT_EQ(path, std::optional<std::string>(chosen));
     EXPECT_EQ(seen, (std::vector<std::string>{"box:Processing Error:Something failed.",
                                               "file:Text Files (*.txt)"}));
+}
+
+TEST_F(QtBackendTest, ABoxOpensCentredOverTheWindowItSpeaksFor)
+{
+    // A frame with a window in its child area, as the plot frames hold
+    // theirs: a box for the frame, one for the window inside it and one of
+    // no window, each asked for by a worker.
+    plat::FrameWindow frame;
+    ASSERT_TRUE(frame.Create("Owner", {40, 60, 560, 460}, plat::wstyle::ChildArea | plat::wstyle::Visible));
+    plat::Window child;
+    ASSERT_TRUE(child.Create("Inside", {230, 150, 510, 330}, plat::wstyle::Child | plat::wstyle::Visible, &frame));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        QWidget* top = plat::QtViewWidget(frame.Handle());
+        QWidget* inside = plat::QtViewWidget(child.Handle());
+        return top && top->isVisible() && inside && inside->isVisible();
+    }));
+    auto centreOf = [](const QWidget* w) {
+        return w->isWindow() ? plat::FrameOnScreen(*w).center()
+                             : QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).center();
+    };
+    std::vector<std::pair<std::string, QPoint>> seen;
+    // Looked at a little after it shows, as a user does: under a window
+    // manager the frame comes a moment after the box.
+    int ticks = 0;
+    User user([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            if (!box->isVisible() || ++ticks < 10)
+                return;
+            ticks = 0;
+            seen.push_back({box->text().toStdString(), plat::FrameOnScreen(*box).center()});
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    plat::QtPrompter prompter;
+    plat::UiThread worker;
+    ASSERT_TRUE(worker.Start({}));
+    worker.Post([&] {
+        prompter.MessageBox({"frame", "Box", plat::Buttons::Ok, plat::Icon::Warning, false, frame.Handle()});
+        prompter.MessageBox({"inside", "Box", plat::Buttons::Ok, plat::Icon::Warning, false, child.Handle()});
+        prompter.MessageBox({"none", "Box", plat::Buttons::Ok});
+        plat::Gui::Quit(0);
+    });
+    EXPECT_EQ(plat::Gui::Run(), 0);
+    worker.PostQuit();
+    worker.Join();
+    ASSERT_EQ(seen.size(), 3u);
+    const QPoint screen = QGuiApplication::primaryScreen()->availableGeometry().center();
+    const QPoint want[] = {centreOf(plat::QtViewWidget(frame.Handle())), centreOf(plat::QtViewWidget(child.Handle())),
+                           screen};
+    for (int i = 0; i < 3; ++i) {
+        // Within a few pixels: halves round either way, and the box settles
+        // its size as it shows.
+        EXPECT_LE((seen[i].second - want[i]).manhattanLength(), 6)
+            << seen[i].first << " at " << seen[i].second.x() << "," << seen[i].second.y() << ", wanted "
+            << want[i].x() << "," << want[i].y();
+    }
+    // Three places far enough apart to tell them.
+    EXPECT_GT((want[0] - want[1]).manhattanLength(), 40);
+    EXPECT_GT((want[0] - want[2]).manhattanLength(), 40);
+    EXPECT_GT((want[1] - want[2]).manhattanLength(), 40);
+    child.DestroyWindow();
+    frame.DestroyWindow();
+    plat::Gui::ProcessPending();
+}
+
+TEST_F(QtBackendTest, ABoxOutlivesTheWindowItSpeaksFor)
+{
+    // The program closes a window (its exit) while a box for that window is
+    // still up on a worker: the box stays and still answers.
+    plat::FrameWindow frame;
+    ASSERT_TRUE(frame.Create("Closing", {40, 60, 560, 460}, plat::wstyle::Visible));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        QWidget* top = plat::QtViewWidget(frame.Handle());
+        return top && top->isVisible();
+    }));
+    bool closed = false;
+    std::vector<std::string> seen;
+    User user([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box || !box->isVisible())
+            return;
+        if (!closed) {
+            closed = true;
+            frame.DestroyWindow();
+            return;
+        }
+        seen.push_back(box->text().toStdString());
+        box->button(QMessageBox::Yes)->click();
+    });
+    plat::QtPrompter prompter;
+    plat::Answer answer = plat::Answer::Cancel;
+    plat::UiThread worker;
+    ASSERT_TRUE(worker.Start({}));
+    worker.Post([&] {
+        answer = prompter.MessageBox({"Still here?", "Box", plat::Buttons::YesNo, plat::Icon::Question, false,
+                                      frame.Handle()});
+        plat::Gui::Quit(0);
+    });
+    EXPECT_EQ(plat::Gui::Run(), 0);
+    worker.PostQuit();
+    worker.Join();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(seen, std::vector<std::string>{"Still here?"});
+    EXPECT_EQ(answer, plat::Answer::Yes);
 }
 
 TEST_F(QtBackendTest, FileDialogsKeepTheirFilterSuffixAndExistenceRules)

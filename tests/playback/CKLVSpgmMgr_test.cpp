@@ -72,6 +72,51 @@ TEST(CKLVSpgmMgrLayoutTest, SharesFollowTheMinimumSizes)
               "Unknown plot arrangement.");
 }
 
+TEST(CKLVSpgmMgrLayoutTest, AStackedWindowGetsTheHeightItsReadoutsNeedWhereTheOthersCanGiveIt)
+{
+    // Shares in proportion to the minimum heights; then a share below its
+    // window's need is raised, from what the others have above theirs.
+    struct Case {
+        const char* what;
+        std::vector<int> minimum, needed;
+        int length; // of the area, one pixel of which the gaps take per window less one
+        std::vector<int> heights;
+    };
+    const Case cases[] = {
+        // 501 rows, 300 : 200 -> 300 and 200; needs below them change nothing.
+        {"shares above the needs", {300, 200}, {0, 150}, 501, {300, 200}},
+        // The spectrogram's picture fills its window, the persistence
+        // spectrum's its own: the shares (600 : 260 of 859 -> 599 and 260);
+        // its read-outs need 330 and the spectrogram gives up 70.
+        {"read-outs below the share", {600, 260}, {0, 330}, 860, {529, 330}},
+        // Needs on both: each keeps its own, the short one takes what the
+        // other has above its need, and no more.
+        {"not room for all", {400, 100}, {380, 150}, 501, {380, 120}},
+        // Three windows: the two with room give in proportion to it.
+        {"two give", {300, 300, 100}, {100, 100, 250}, 702, {225, 225, 250}},
+        // Needs not given for every window: as the shares fall.
+        {"needs missing", {300, 200}, {}, 501, {300, 200}},
+    };
+    for (const Case& c : cases) {
+        std::vector<plat::Rect> minimum;
+        for (int h : c.minimum)
+            minimum.push_back({0, 0, 500, h});
+        const auto places = CKLVSpgmMgrWndw::LayOut({0, 0, 800, c.length}, 1, minimum, c.needed);
+        std::vector<int> heights;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            heights.push_back(places[i].Height());
+            if (i > 0)
+                EXPECT_EQ(places[i].top, places[i - 1].bottom + 1) << c.what;
+        }
+        EXPECT_EQ(heights, c.heights) << c.what;
+        EXPECT_LE(places.back().bottom, c.length) << c.what;
+    }
+    // Side by side the heights are the area's: needs change nothing.
+    const std::vector<plat::Rect> minimum = {{0, 0, 700, 300}, {0, 0, 500, 200}};
+    EXPECT_EQ(CKLVSpgmMgrWndw::LayOut({10, 0, 1010, 400}, 3, minimum, {0, 600}),
+              CKLVSpgmMgrWndw::LayOut({10, 0, 1010, 400}, 3, minimum));
+}
+
 class SpgmMgrTest : public lvtest::ShellTest {
 protected:
     void SetUp() override
@@ -696,6 +741,60 @@ TEST_F(SpgmMgrPlaybackTest, ALayoutRefreshesPlaybacksPointCounts)
     EXPECT_EQ(n, wantPoints);
     playback.GetParam(n, static_cast<int>(PlaybackParam::NumTimePoints), 0);
     EXPECT_EQ(n, wantRows);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SpgmMgrPlaybackTest, ThePersistenceSpectrumsReadoutsStayInsideItsWindow)
+{
+    // The frame as it first stands, and as tall as a screen: the pictures
+    // follow their windows, then the user sets both fixed markers (and with
+    // them the delta) and the trace marker. Every read-out that is on must
+    // lie inside the window as the frame then leaves it.
+    for (const CKRect frame : {CKLVSpgmMgrWndw::kFrameRect, CKRect{0, 0, 864, 960}}) {
+        CKLVPersSpecWndw* p = mgr.GetSpgmMgr()->GetPersistenceSpectrum();
+        ASSERT_TRUE(mgr.Thread().Call([&] { p->ResetForNewFile(false); }));
+        mgr.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect(frame)), 0,
+                                      &CKQueueMessage::DeleteParam1<CKRect>));
+        // The pictures take the sizes their windows suggest.
+        auto settled = [&] {
+            SyncWith(mgr);
+            SyncWith(playback);
+            SyncWith(mgr);
+            int rows = 0;
+            mgr.GetParam(rows, SpgmMgrParamSuggestedVertNumPoints, PlotPersistenceSpectrum);
+            return p->raster.rows == std::max(rows, 51);
+        };
+        ASSERT_TRUE(WaitFor(settled));
+        const plat::Rect picture = p->PictureRect();
+        for (int id : {res::ID_PERS_FIXED_MARKER1, res::ID_PERS_FIXED_MARKER2}) {
+            ASSERT_TRUE(p->SimulateCommand(id));
+            plat::MouseEvent up;
+            up.type = plat::MouseEvent::Up;
+            up.button = plat::mouse::Left;
+            up.at = {picture.left + 40 + 20 * (id - res::ID_PERS_FIXED_MARKER1), picture.top + picture.Height() / 2};
+            p->SimulateMouse(up);
+        }
+        ASSERT_TRUE(mgr.Thread().Call([&] { p->SetTraceMarker(true, 1000.0); }));
+        ASSERT_TRUE(WaitFor([&] { return settled() && p->fixed[0].on && p->fixed[1].on && !p->fixed[1].attached; }));
+        ASSERT_TRUE(WaitFor(settled));
+        ASSERT_TRUE(mgr.Thread().Call([&] {
+            EXPECT_TRUE(p->markerDelta);
+            const plat::Rect client = p->GetClientRect();
+            const std::pair<const char*, plat::Rect> readouts[] = {
+                {"trace marker", CKPersSpecWndw::kTraceReadoutRect},
+                {"fixed marker 1", CKPersSpecWndw::kReadoutRect[0]},
+                {"fixed marker 2", CKPersSpecWndw::kReadoutRect[1]},
+                {"marker delta", CKPersSpecWndw::kReadoutRect[2]},
+            };
+            for (const auto& [what, r] : readouts)
+                EXPECT_LE(r.bottom, client.bottom)
+                    << what << " read-out in a window " << client.Height() << " high, frame " << (frame.bottom - frame.top);
+            // The spectrogram above keeps the rest.
+            CKLVScrollingSpgmWndw& spgm = Window();
+            EXPECT_EQ(spgm.GetWindowRect().bottom + 1, p->GetWindowRect().top);
+            EXPECT_GE(spgm.GetClientRect().Height(), 300);
+        }));
+    }
     EXPECT_TRUE(Reported().empty());
 }
 

@@ -158,6 +158,7 @@ TEST_F(PlotDialogsTest, LimitsRefuseWhatCannotBeAnAxisAndStayOpen)
         if (c.refusal) {
             ASSERT_EQ(boxes.size(), before + 1) << c.xMin;
             EXPECT_EQ(boxes.back(), c.refusal);
+            EXPECT_EQ(prompter.Calls().back().box.owner, dlg->Handle()) << "opens over the dialog";
             EXPECT_FALSE(done.load()) << "the dialog stays open";
             dlg->SimulateDialogCommand(plat::IdCancel); // Escape
             EXPECT_EQ(Result(), CKPlot2DLimitsDlg::kCancelled);

@@ -216,6 +216,120 @@ TEST_F(CKPlot2DLayoutTest, TheLegendOrNotationRowAndMarginsOfShortLabelsStayAsTh
     EXPECT_TRUE(TextProblems(plot).empty());
 }
 
+// What is wrong with the notation as laid out: a line off the window, on the
+// plot, on the legend or on another line, or a text that differs from the
+// notation but for the line ends.
+std::vector<std::string> NotationProblems(const CKPlot2D& plot)
+{
+    std::vector<std::string> problems;
+    CKTextMetrics text(plot.labelFont);
+    const plat::Rect& r = plot.plotRect;
+    const plat::Rect plotInside{r.left + 1, r.top + 1, r.right, r.bottom};
+    std::vector<plat::Rect> taken;
+    int x = r.left;
+    if (plot.legendOn)
+        for (int i = 0; i < plot.numDatasets; ++i)
+            if (plot.datasetLabel[i]) {
+                taken.push_back(text.Box({x, r.top - 4}, *plot.datasetLabel[i],
+                                         plat::text::Left | plat::text::Baseline));
+                x += text.Width(*plot.datasetLabel[i]) + 5;
+            }
+    std::string joined;
+    for (const CKPlotLabel& line : plot.NotationLabels()) {
+        const plat::Rect box = text.Box(line.at, line.text, line.align);
+        const std::string what = "notation line \"" + line.text + "\" " + Show(box);
+        if (!Inside(box, plot.clientRect))
+            problems.push_back(what + " leaves the window " + Show(plot.clientRect));
+        if (Intersect(box, plotInside))
+            problems.push_back(what + " lies on the plot " + Show(r));
+        for (const plat::Rect& other : taken)
+            if (Intersect(box, other))
+                problems.push_back(what + " lies on " + Show(other));
+        taken.push_back(box);
+        joined += (joined.empty() ? "" : " ") + line.text;
+    }
+    // Line ends stand for the blanks they replace.
+    auto words = [](std::string t) {
+        for (std::size_t at; (at = t.find("  ")) != std::string::npos;)
+            t.erase(at, 1);
+        return t;
+    };
+    if (words(joined) != words(plot.topRightNotation.value_or("")))
+        problems.push_back("the lines read \"" + joined + "\"");
+    return problems;
+}
+
+TEST_F(CKPlot2DLayoutTest, ANotationTooWideForItsRowGoesOnToMoreLinesInsideTheWindow)
+{
+    // The block time of the time-domain plot (which may break before "File")
+    // and the spectrum's origins (two blanks between the fields), in windows
+    // from a wide one down to a tile of a crowded frame, with and without a
+    // legend beside them.
+    struct Notation {
+        const char* text;
+        std::vector<std::size_t> breaks;
+        std::vector<std::string> twoLines; // where the window is too narrow for one
+    };
+    const Notation notations[] = {
+        {"Time Origin = 00:00:00.350493 File Time Offset= 00:00:00.350493",
+         {29},
+         {"Time Origin = 00:00:00.350493", "File Time Offset= 00:00:00.350493"}},
+        {"Freq Origin = 900 MHz  Reference Freq = 0.0000 Hz",
+         {},
+         {"Freq Origin = 900 MHz", "Reference Freq = 0.0000 Hz"}},
+    };
+    const int widths[] = {1200, 640, 400, 300, 250, 205, 160};
+    for (const Notation& n : notations)
+        for (bool legend : {false, true})
+            for (int width : widths) {
+                CKPlot2D plot;
+                Apply(plot, {"time", AxisRelativeTime, 0.0, 848.308e-6, AxisMagnitudeDbm, -90.0, 10.0, 0.0, false},
+                      {width, 300});
+                plot.SetNumDatasets(2);
+                plot.legendOn = legend;
+                plot.SetDatasetLabel(1, "Real");
+                plot.SetDatasetLabel(2, "Imaginary");
+                plot.notationOn = true;
+                plot.SetTopRightNotation(n.text, n.breaks);
+                plot.CalcPlotArea();
+                const std::string where = std::string(n.text) + (legend ? " with a legend" : "") + " in " +
+                                          std::to_string(width) + " pixels: ";
+                for (const std::string& p : NotationProblems(plot))
+                    ADD_FAILURE() << where << p;
+                for (const std::string& p : TextProblems(plot))
+                    ADD_FAILURE() << where << p;
+                const auto& lines = plot.NotationLabels();
+                ASSERT_FALSE(lines.empty()) << where;
+                CKTextMetrics text(plot.labelFont);
+                const int room = width - 2 * CKPlot2D::kEdgeGap;
+                if (lines.size() > 1 && text.Width(n.twoLines[0]) <= room && text.Width(n.twoLines[1]) <= room)
+                    EXPECT_EQ((std::vector<std::string>{lines[0].text, lines[1].text}), n.twoLines)
+                        << where << "parted between its fields";
+                // The plot gives up the height of the rows added, no more:
+                // the top line stands where the one line stands in a wide
+                // window.
+                int top = plot.plotRect.top;
+                for (const CKPlotLabel& line : lines)
+                    top = std::min(top, text.Box(line.at, line.text, line.align).top);
+                EXPECT_EQ(top, CKPlot2D::kMarginTopWithText - 4 - text.Ascent()) << where;
+            }
+}
+
+TEST_F(CKPlot2DLayoutTest, ANotationThatFitsItsRowKeepsItAndThePlotArea)
+{
+    // Right-aligned at the plot's right edge on the legend's row, as ever.
+    CKPlot2D plot;
+    Apply(plot, {"short", AxisTime, 0.0, 0.06, AxisMagnitudeDbm, -20.0, 80.0, 0.0, false}, {900, 400});
+    plot.notationOn = true;
+    plot.SetTopRightNotation("Time Origin = 00:00:00.350493 File Time Offset= 00:00:00.350493", {29});
+    plot.CalcPlotArea();
+    EXPECT_EQ(plot.plotRect, (plat::Rect{60, 17, 870, 365}));
+    ASSERT_EQ(plot.NotationLabels().size(), 1u);
+    EXPECT_EQ(plot.NotationLabels()[0].at, (plat::Point{870, 13}));
+    EXPECT_EQ(plot.NotationLabels()[0].text, *plot.topRightNotation);
+    EXPECT_EQ(plot.NotationLabels()[0].align, plat::text::Right | plat::text::Baseline);
+}
+
 TEST_F(CKPlot2DLayoutTest, AZoomedSpectrumDrawsItsTextApart)
 {
     // The picture a person looks at: the zoomed spectrum of the table in the

@@ -5,6 +5,7 @@
 // max hold and the kiq pair export.
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
+#include "plots/CKTextMetrics.h"
 
 #include "PlotWindowHarness.h"
 #include "common/TempFolder.h"
@@ -407,6 +408,41 @@ TEST_F(ComplexWndwTest, TheBlockTimeNotationShowsTheLatestBlockWhenDrawn)
         td->DrawPlot();
         EXPECT_EQ(td->topRightNotation, "Time Origin = 01:02:05.250000 File Time Offset= 01:02:05.250000");
     });
+}
+
+TEST_F(ComplexWndwTest, TheBlockTimeNotationStaysReadableInANarrowWindow)
+{
+    // The plot as the plot manager first makes it (390 pixels wide) and as a
+    // frame of five plots in two columns tiles it: the notation's every line
+    // inside the window, parted before "File" where one line does not fit.
+    std::vector<CKComplex> s(64, CKComplex{0.1f, 0.0f});
+    CKCArrayTD block(64, s.data(), 1e6, 0.350493);
+    const std::string notation = "Time Origin = 00:00:00.350493 File Time Offset= 00:00:00.350493";
+    for (int width : {1000, 390, 245, 210}) {
+        OnOwner([&] {
+            td->MoveWindow({10, 10, 10 + width, 400});
+            td->SetData(&block);
+            td->ShowBlockTimeNotation();
+            td->DrawPlot();
+            ASSERT_EQ(td->topRightNotation, notation);
+            const plat::Rect client = td->GetClientRect();
+            ASSERT_EQ(td->clientRect, client);
+            CKTextMetrics text(td->labelFont);
+            std::vector<std::string> lines;
+            for (const CKPlotLabel& line : td->NotationLabels()) {
+                const plat::Rect box = text.Box(line.at, line.text, line.align);
+                EXPECT_TRUE(box.left >= client.left && box.top >= client.top && box.right <= client.right &&
+                            box.bottom <= td->plotRect.top)
+                    << width << ": \"" << line.text << "\" at " << box.left << "," << box.top << " - " << box.right
+                    << "," << box.bottom << " in " << client.Width() << " x " << client.Height();
+                lines.push_back(line.text);
+            }
+            if (text.Width(notation) + CKPlot2D::kMarginRight + 2 * CKPlot2D::kEdgeGap <= client.Width())
+                EXPECT_EQ(lines, std::vector<std::string>{notation}) << width;
+            else
+                EXPECT_EQ(lines.at(0), "Time Origin = 00:00:00.350493") << width;
+        });
+    }
 }
 
 TEST_F(ComplexWndwTest, AutoscaleAndTheClampTable)

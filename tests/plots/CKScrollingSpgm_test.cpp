@@ -304,6 +304,7 @@ TEST_F(CKScrollingSpgmWndwTest, AMarkerOnARowWithoutASpectrumIsRefused)
     EXPECT_EQ(boxes[0].text, "Markers are only allowed on active data.");
     EXPECT_EQ(boxes[0].caption, "CKScrollingSpgmWndw");
     EXPECT_EQ(boxes[0].icon, plat::Icon::Warning);
+    EXPECT_EQ(boxes[0].owner, spgm->Handle()) << "opens over the window it speaks for";
 
     // On a row that holds a spectrum it stands at that row's time.
     Feed(30);
