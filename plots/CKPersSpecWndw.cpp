@@ -288,7 +288,8 @@ void CKPersSpecWndw::SetFixedMarker(bool on, int which)
     plat::CheckMenuItem(contextMenu, res::ID_PERS_MARKER_DELTA, markerDelta);
     UpdateFixedMarkers();
     UpdateCursor();
-    Invalidate();    CheckReadoutsFit();
+    Invalidate();
+    CheckReadoutsFit();
 }
 
 void CKPersSpecWndw::SetMarkerDelta(bool on)
@@ -302,7 +303,8 @@ void CKPersSpecWndw::SetMarkerDelta(bool on)
         if (IsCreated())
             TakeFocus();
     }
-    Invalidate();    CheckReadoutsFit();
+    Invalidate();
+    CheckReadoutsFit();
 }
 
 void CKPersSpecWndw::SetTraceMarker(bool on, double freq)
@@ -311,7 +313,8 @@ void CKPersSpecWndw::SetTraceMarker(bool on, double freq)
     if (on)
         trace.freq = freq;
     UpdateTraceMarker();
-    Invalidate();    CheckReadoutsFit();
+    Invalidate();
+    CheckReadoutsFit();
 }
 
 void CKPersSpecWndw::AutoscalePower()
