@@ -22,7 +22,8 @@
 // give seconds per minute of recording (the least and the median of the
 // rounds) and the ratio FFTW time / search time (>= 1: the search is as fast
 // as the bare correlation), least and median. It runs once, not repeated by
-// the library; it takes a few minutes.
+// the library; it takes a few minutes. LV_BENCH_ROUNDS sets the number of
+// rounds (kGsmRounds).
 //
 // Correlate/<reference>/<block> is the correlation alone (CKCorrelate::Compute
 // over every lag at which the reference lies inside the block: coefficients,
@@ -48,6 +49,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -214,10 +216,12 @@ void GsmMinute(benchmark::State& state)
         f();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     };
+    const char* roundsText = std::getenv("LV_BENCH_ROUNDS");
+    const int rounds = std::max(roundsText ? std::atoi(roundsText) : kGsmRounds, 1);
     runSearch(); // the references and plans are made once, as in a search
     for (auto _ : state) {
         std::vector<double> ours, fftw, ratio;
-        for (int round = 0; round < kGsmRounds; ++round) {
+        for (int round = 0; round < rounds; ++round) {
             found = 0;
             ours.push_back(seconds(runSearch));
             fftw.push_back(seconds(runFftw));
