@@ -22,7 +22,9 @@
 // give seconds per minute of recording (the least and the median of the
 // rounds) and the ratio FFTW time / search time (>= 1: the search is as fast
 // as the bare correlation), least and median. It runs once, not repeated by
-// the library; it takes a few minutes.
+// the library; it takes a few minutes. LV_BENCH_ROUNDS sets the number of
+// rounds (kGsmRounds). The _cpu_ counters are the same from the thread's
+// processor time, which a busy machine disturbs less than the wall time.
 //
 // Correlate/<reference>/<block> is the correlation alone (CKCorrelate::Compute
 // over every lag at which the reference lies inside the block: coefficients,
@@ -48,8 +50,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
+
+#include <time.h>
 
 namespace {
 
@@ -209,21 +214,40 @@ void GsmMinute(benchmark::State& state)
             benchmark::DoNotOptimize(dst.data());
         });
     };
-    auto seconds = [](const std::function<void()>& f) {
+    // Wall time, and the thread's processor time beside it: on a shared
+    // machine the wall time also counts the time the thread waited for the
+    // core.
+    double cpu = 0.0;
+    auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    auto seconds = [&](const std::function<void()>& f) {
+        const double c0 = threadSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        cpu = threadSeconds() - c0;
+        return wall;
     };
+    const char* roundsText = std::getenv("LV_BENCH_ROUNDS");
+    const int rounds = std::max(roundsText ? std::atoi(roundsText) : kGsmRounds, 1);
     runSearch(); // the references and plans are made once, as in a search
     for (auto _ : state) {
-        std::vector<double> ours, fftw, ratio;
-        for (int round = 0; round < kGsmRounds; ++round) {
+        std::vector<double> ours, fftw, ratio, oursCpu, fftwCpu, ratioCpu;
+        for (int round = 0; round < rounds; ++round) {
             found = 0;
             ours.push_back(seconds(runSearch));
+            oursCpu.push_back(cpu);
             fftw.push_back(seconds(runFftw));
+            fftwCpu.push_back(cpu);
             ratio.push_back(fftw.back() / ours.back());
-            std::printf("GsmMinute round %d: search %.2f s, FFTW %.2f s per minute of 4 MS/s, ratio %.2f\n", round + 1,
-                        ours.back(), fftw.back(), ratio.back());
+            ratioCpu.push_back(fftwCpu.back() / oursCpu.back());
+            std::printf("GsmMinute round %d: search %.2f s, FFTW %.2f s per minute of 4 MS/s, ratio %.2f; processor "
+                        "time %.2f s and %.2f s, ratio %.2f\n",
+                        round + 1, ours.back(), fftw.back(), ratio.back(), oursCpu.back(), fftwCpu.back(),
+                        ratioCpu.back());
         }
         state.counters["search_s_per_min_min"] = *std::min_element(ours.begin(), ours.end());
         state.counters["search_s_per_min_median"] = Median(ours);
@@ -231,6 +255,9 @@ void GsmMinute(benchmark::State& state)
         state.counters["fftw_s_per_min_median"] = Median(fftw);
         state.counters["ratio_min"] = *std::min_element(ratio.begin(), ratio.end());
         state.counters["ratio_median"] = Median(ratio);
+        state.counters["search_cpu_s_per_min_min"] = *std::min_element(oursCpu.begin(), oursCpu.end());
+        state.counters["search_cpu_s_per_min_median"] = Median(oursCpu);
+        state.counters["ratio_cpu_median"] = Median(ratioCpu);
         state.counters["results_per_min"] = static_cast<double>(found);
         state.counters["level"] = gLevel;
     }

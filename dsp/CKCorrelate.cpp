@@ -258,6 +258,88 @@ bool MagnitudesAndPeak(const CKComplex* c, float* magnitudes, int count, float* 
     return true;
 }
 
+// magnitudes[k] = |c[k]| for k < count (count > 0), as the vector library's
+// SIMD levels give them (MagnitudesAndPeak's values without the peak).
+void WriteMagnitudes(const CKComplex* c, float* magnitudes, int count)
+{
+    const float* src = &c[0].re;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const __m128 lo = _mm_loadu_ps(src + 2 * k);
+        const __m128 hi = _mm_loadu_ps(src + 2 * k + 4);
+        _mm_storeu_ps(magnitudes + k, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                         _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    if (k < count) {
+        alignas(16) float parts[8] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+        for (int j = k; j < count; ++j) {
+            parts[2 * (j - k)] = src[2 * j];
+            parts[2 * (j - k) + 1] = src[2 * j + 1];
+        }
+        const __m128 lo = _mm_load_ps(parts);
+        const __m128 hi = _mm_load_ps(parts + 4);
+        alignas(16) float v[4];
+        _mm_store_ps(v, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                                           _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+        for (int j = k; j < count; ++j)
+            magnitudes[j] = v[j - k];
+    }
+}
+
+// The largest magnitude |c[k]| of each piece of `piece` lags (a multiple of
+// four) of c[0..count-1] (count > 0; the last piece perhaps shorter) into
+// largest[], without forming or storing the magnitudes: each sum of squares
+// re^2 + im^2 is formed as the magnitude's lanes form it, and where every sum
+// is normal and finite each magnitude is its sum's root, rounded once, so a
+// piece's largest is the root of its largest sum (the rounded root is
+// monotone). False, with largest[] undefined, when a sum is zero, subnormal,
+// infinite or not a number, or the block is loud enough that the sums'
+// running total overflows: the caller then takes the magnitudes themselves.
+bool PieceLargest(const CKComplex* c, int count, int piece, float* largest)
+{
+    const float* src = &c[0].re;
+    const __m128 minNormal = _mm_set1_ps(1.17549435e-38f); // 2^-126
+    __m128 low = _mm_set1_ps(INFINITY);
+    __m128 total = _mm_setzero_ps(); // not finite once a sum is infinite or not a number
+    auto sums = [](__m128 lo, __m128 hi) {
+        const __m128 re = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 im = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+        return _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+    };
+    int k = 0, p = 0;
+    while (k < count) {
+        const int end = count - k < piece ? count : k + piece;
+        __m128 best = _mm_setzero_ps();
+        for (; k + 4 <= end; k += 4) {
+            const __m128 sq = sums(_mm_loadu_ps(src + 2 * k), _mm_loadu_ps(src + 2 * k + 4));
+            total = _mm_add_ps(total, sq);
+            low = _mm_min_ps(low, sq);
+            best = _mm_max_ps(best, sq);
+        }
+        if (k < end) {
+            // The last one to three, the lanes past the end repeating the
+            // last value (which changes no least or largest).
+            alignas(16) float parts[8];
+            for (int j = 0; j < 4; ++j) {
+                const int at = k + j < end ? k + j : end - 1;
+                parts[2 * j] = src[2 * at];
+                parts[2 * j + 1] = src[2 * at + 1];
+            }
+            const __m128 sq = sums(_mm_load_ps(parts), _mm_load_ps(parts + 4));
+            total = _mm_add_ps(total, sq);
+            low = _mm_min_ps(low, sq);
+            best = _mm_max_ps(best, sq);
+            k = end;
+        }
+        best = _mm_max_ps(best, _mm_movehl_ps(best, best));
+        best = _mm_max_ss(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(1, 1, 1, 1)));
+        largest[p++] = _mm_cvtss_f32(_mm_sqrt_ss(best));
+    }
+    const __m128 finite = _mm_cmplt_ps(total, _mm_set1_ps(INFINITY)); // false for NaN too
+    const __m128 normal = _mm_cmpge_ps(low, minNormal);
+    return _mm_movemask_ps(_mm_and_ps(finite, normal)) == 0xF;
+}
+
 } // namespace
 
 // ------------------------------------------------------------- CKIntCpxList
@@ -352,6 +434,8 @@ void CKCorrelate::ReleaseArrays()
     peakIndex = 0;
     peakValue = CKComplex();
     blockLags_ = 0;
+    unwrittenPieces_ = 0;
+    deferring_ = false;
 }
 
 void CKCorrelate::FindPeak()
@@ -371,6 +455,8 @@ void CKCorrelate::StartLags(int lags, int R)
     peakIndex = 0;
     peakValue = CKComplex();
     blockLags_ = 0;
+    unwrittenPieces_ = 0;
+    deferring_ = false;
     if (lags > lagCapacity_) {
         ReleaseArrays();
         coefficients = AllocBuffer<CKComplex>(static_cast<std::size_t>(lags));
@@ -468,6 +554,38 @@ void CKCorrelate::TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int 
         fft.Inverse(product, product);
         CKArrayMath::CopyArray(product, count, c);
     }
+    // Where the block's largest magnitudes are known from the sums of
+    // squares alone, the magnitudes wait until something reads them; only
+    // those of the piece that holds a new peak are written now.
+    const int block = blockLags_ > 0 ? start / blockLags_ : 0;
+    if (deferring_ && count > 0 && SimdLevel()) {
+        float* pieces = pieceLargest_.get() + static_cast<std::size_t>(block) * piecesPerBlock_;
+        if (PieceLargest(c, count, kPieceLags, pieces)) {
+            const int n = (count + kPieceLags - 1) / kPieceLags;
+            float value = pieces[0];
+            for (int p = 1; p < n; ++p)
+                value = pieces[p] > value ? pieces[p] : value;
+            blockLargest_.get()[block] = value;
+            std::memset(pieceUnwritten_.get() + static_cast<std::size_t>(block) * piecesPerBlock_, 1,
+                        static_cast<std::size_t>(n));
+            unwrittenPieces_ += n;
+            if (start == 0 || value > largest) {
+                // The first lag of the largest magnitude lies in the first
+                // piece that holds it.
+                int p = 0;
+                while (pieces[p] != value)
+                    ++p;
+                const int first = start + p * kPieceLags;
+                FillLags(first, first);
+                int at = first;
+                while (magnitudes[at] != value)
+                    ++at;
+                largest = value;
+                peakIndex = at;
+            }
+            return;
+        }
+    }
     // The block's magnitudes and its share of the peak while it is hot, in
     // one pass where the library's element rules allow.
     float value = 0.0f;
@@ -483,18 +601,68 @@ void CKCorrelate::TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int 
             throw new CKError(kVectorError);
         at = ArgMax(magnitudes, start, count, &value);
     }
-    if (blockLags_ > 0)
-        blockLargest_.get()[start / blockLags_] = known;
+    if (blockLags_ > 0) {
+        blockLargest_.get()[block] = known;
+        if (deferring_) {
+            // Written: every piece is scanned where the block may pass.
+            std::memset(pieceUnwritten_.get() + static_cast<std::size_t>(block) * piecesPerBlock_, 0,
+                        static_cast<std::size_t>(piecesPerBlock_));
+            std::fill_n(pieceLargest_.get() + static_cast<std::size_t>(block) * piecesPerBlock_, piecesPerBlock_,
+                        std::numeric_limits<float>::infinity());
+        }
+    }
     if (start == 0 || value > largest) {
         largest = value;
         peakIndex = at;
     }
 }
 
-void CKCorrelate::KeepBlockLargest(int step, int lags)
+void CKCorrelate::KeepBlockLargest(int step, int lags, bool defer)
 {
-    blockLargest_.Room(static_cast<std::size_t>((lags + step - 1) / step));
+    const std::size_t blocks = static_cast<std::size_t>((lags + step - 1) / step);
+    blockLargest_.Room(blocks);
+    piecesPerBlock_ = (step + kPieceLags - 1) / kPieceLags;
+    if (defer) {
+        pieceUnwritten_.Room(blocks * static_cast<std::size_t>(piecesPerBlock_));
+        pieceLargest_.Room(blocks * static_cast<std::size_t>(piecesPerBlock_));
+    }
     blockLags_ = step;
+    unwrittenPieces_ = 0;
+    deferring_ = defer;
+}
+
+void CKCorrelate::FillLags(int first, int last)
+{
+    if (unwrittenPieces_ == 0 || blockLags_ <= 0)
+        return;
+    first = first > 0 ? first : 0;
+    last = last < numLags - 1 ? last : numLags - 1;
+    unsigned char* unwritten = pieceUnwritten_.get();
+    for (int lag = first; lag <= last;) {
+        const int block = lag / blockLags_;
+        const int blockStart = block * blockLags_;
+        const int piece = (lag - blockStart) / kPieceLags;
+        const int start = blockStart + piece * kPieceLags;
+        int end = start + kPieceLags - 1;
+        end = end < blockStart + blockLags_ - 1 ? end : blockStart + blockLags_ - 1;
+        end = end < numLags - 1 ? end : numLags - 1;
+        unsigned char& mark = unwritten[static_cast<std::size_t>(block) * piecesPerBlock_ + piece];
+        if (mark) {
+            // Only the blocks whose every sum of squares was normal and
+            // finite wait here, at a SIMD level; each magnitude depends on its own
+            // coefficient alone, so a piece comes out as the whole block's
+            // pass would have written it.
+            WriteMagnitudes(coefficients + start, magnitudes + start, end - start + 1);
+            mark = 0;
+            --unwrittenPieces_;
+        }
+        lag = end + 1;
+    }
+}
+
+void CKCorrelate::FillMagnitudes()
+{
+    FillLags(0, numLags - 1);
 }
 
 void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int lags)
@@ -515,7 +683,7 @@ void CKCorrelate::OverlapSave(const CKComplex* r, int R, const CKComplex* x, int
     const long long available = static_cast<long long>(lags) + R - 1;
     float largest = 0.0f;
     peakIndex = 0;
-    KeepBlockLargest(step, lags);
+    KeepBlockLargest(step, lags, false);
     for (int start = 0; start < lags; start += step) {
         BlockSpectrum(blockFft_, x, start, available, N, w);
         CKArrayMath::ArrayMult(h, N, w);
@@ -653,6 +821,7 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
         }
         if (!direct) {
             candidates = 0;
+            FillMagnitudes(); // the slide reads every lag
             const int windowRoom = (refLen < numLags ? refLen : numLags) + 2;
             int* window = windowLags_.Room(static_cast<std::size_t>(windowRoom));
             int front = 0, size = 0; // a ring of windowRoom lags
@@ -712,20 +881,49 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
     };
 
     const Scaling scaling = scaled ? ScalingOf(s) : Scaling{Scaling::AsIs, 1.0f};
+    // Magnitudes left unwritten (see pieceUnwritten_) are written where the
+    // walk below reads them: around the pieces whose largest may pass when
+    // those rule out the others, else everywhere (nowhere for a factor of 0,
+    // which reads none).
+    if (!scaled || (scaling.kind == Scaling::Times && !(s > 0.0f)))
+        FillMagnitudes();
     const int last = lastCandidate;
     // The blocks' largest magnitudes, where kept, rule out whole blocks: a
     // positive factor keeps the order of the magnitudes, so no lag of a
     // block passes when its largest does not.
     const float* largest = scaled && blockLags_ > 0 ? blockLargest_.get() : nullptr;
     const int step = blockLags_;
-    auto skipBlocks = [=](int from, float factor, auto&& scan) {
+    // Where the magnitudes were deferred, the largest of each piece of a
+    // block rules out pieces too, and only the pieces that may pass are
+    // written, with their neighbours within half a reference (the lags a
+    // lag found is compared with).
+    const float* pieceLargest = deferring_ ? pieceLargest_.get() : nullptr;
+    auto skipBlocks = [=, this](int from, float factor, auto&& scan) {
         while (from <= last) {
             const int block = from / step;
-            const int end = (block + 1) * step - 1 < last ? (block + 1) * step - 1 : last;
+            const int blockStart = block * step;
+            const int end = blockStart + step - 1 < last ? blockStart + step - 1 : last;
             if (largest[block] * factor >= threshold) {
-                const int i = scan(from, end);
-                if (i <= end)
-                    return i;
+                if (!pieceLargest) {
+                    const int i = scan(from, end);
+                    if (i <= end)
+                        return i;
+                } else {
+                    const float* pieces = pieceLargest + static_cast<std::size_t>(block) * piecesPerBlock_;
+                    for (int a = from; a <= end;) {
+                        const int piece = (a - blockStart) / kPieceLags;
+                        const int b = blockStart + (piece + 1) * kPieceLags - 1 < end
+                                          ? blockStart + (piece + 1) * kPieceLags - 1
+                                          : end;
+                        if (pieces[piece] * factor >= threshold) {
+                            FillLags(a - half, b + half);
+                            const int i = scan(a, b);
+                            if (i <= b)
+                                return i;
+                        }
+                        a = b + 1;
+                    }
+                }
             }
             from = end + 1;
         }
@@ -765,6 +963,7 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
 
 void CKCorrelate::ScaleCoefficients(float s)
 {
+    FillMagnitudes();
     blockLags_ = 0;
     try {
         peakValue = CKComplex(peakValue.re * s, peakValue.im * s);
@@ -778,6 +977,7 @@ void CKCorrelate::ScaleCoefficients(float s)
 
 void CKCorrelate::ApplyNormalization(float s)
 {
+    FillMagnitudes();
     blockLags_ = 0;
     try {
         peakValue = peakValue / CKComplex(s, 0.0f);
@@ -797,6 +997,7 @@ void CKCorrelate::ApplyNormalization(float s)
 
 void CKCorrelate::ApplyNormalization(const float* norm, int count)
 {
+    FillMagnitudes();
     blockLags_ = 0;
     try {
         if (!norm || count < numLags)
@@ -904,7 +1105,7 @@ void CKCorrelateBank::Compute(const CKComplex* x, int X, int lags, CKCorrelate* 
             cksignal::MakeRoom(product_, static_cast<std::size_t>(N));
             for (int k = 0; k < count; ++k) {
                 out[k]->StartLags(lags, R);
-                out[k]->KeepBlockLargest(step, lags);
+                out[k]->KeepBlockLargest(step, lags, deferMagnitudes_);
             }
             CKComplex* w = blockSpectrum_;
             CKComplex* t = product_;

@@ -102,6 +102,11 @@ public:
     // (or the methods here) left, not changed from outside. Errors as
     // FindLocalMaxs.
     void FindScaledLocalMaxs(float s, float threshold);
+    // Writes the magnitudes that a correlation of a bank deferring them (see
+    // CKCorrelateBank::SetDeferredMagnitudes) left unwritten, so that
+    // `magnitudes` holds every lag's; nothing to do otherwise. The methods
+    // here that read the magnitudes write what they need themselves.
+    void FillMagnitudes();
     // The peak value that ScaleCoefficients(s) would leave.
     CKComplex GetScaledPeakValue(float s) const { return CKComplex(peakValue.re * s, peakValue.im * s); }
 
@@ -157,8 +162,12 @@ private:
     // lags from `start`: their coefficients, magnitudes and the peak so far
     // (`largest`, taken afresh at start 0).
     void TakeBlock(CKBlockFFT& fft, CKComplex* product, int start, int count, int N, float& largest);
-    // Room for the largest magnitude of each block of `step` lags.
-    void KeepBlockLargest(int step, int lags);
+    // Room for the largest magnitude of each block of `step` lags; `defer`:
+    // TakeBlock may leave a block's magnitudes unwritten (see pieceUnwritten_).
+    void KeepBlockLargest(int step, int lags, bool defer);
+    // Writes the unwritten magnitudes of the pieces that hold lags
+    // first..last.
+    void FillLags(int first, int last);
 
     int lagCapacity_ = 0;  // lags the arrays hold room for
     CKBlockFFT blockFft_;  // keeps its plan between calls
@@ -175,6 +184,24 @@ private:
     // FindScaledLocalMaxs skips the blocks that no lag of can pass.
     cksignal::ReusedBuffer<float> blockLargest_;
     int blockLags_ = 0;
+    // Most blocks of a search hold no lag that can pass its limit, and their
+    // magnitudes are never read: where the bank defers them, a block whose
+    // largest magnitudes are known exactly without them (every sum of
+    // squares normal and finite, so each magnitude is the sum's rounded
+    // root) keeps only the largest of each piece of kPieceLags lags from the
+    // block's start, and the piece that holds a new peak. The others are
+    // written when something reads them, piece by piece (a match found in
+    // one piece is compared with the lags within half a reference): one
+    // entry per piece here, piecesPerBlock_ a block, non-zero while
+    // unwritten, unwrittenPieces_ of them. Valid while blockLags_ > 0.
+    static constexpr int kPieceLags = 64;
+    // With them, each piece's largest magnitude (+inf in blocks whose
+    // magnitudes were written at once, which are scanned whole).
+    cksignal::ReusedBuffer<float> pieceLargest_;
+    cksignal::ReusedBuffer<unsigned char> pieceUnwritten_;
+    int piecesPerBlock_ = 0;
+    int unwrittenPieces_ = 0;
+    bool deferring_ = false;
 };
 
 // Several references of one length correlated with one block at a time: for
@@ -216,6 +243,17 @@ public:
     // Every lag at which the references lie wholly inside the block.
     void Compute(const CKComplex* x, int X, CKCorrelate* const* out);
 
+    // Whether the correlators may be left with the magnitudes of some blocks
+    // unwritten (off until set; Clear and SetReferences keep it). Their
+    // peaks, coefficients and every method's results stay the same bit for
+    // bit, and the methods that read the magnitudes write what they need
+    // first; only a caller that reads `magnitudes` itself must call
+    // CKCorrelate::FillMagnitudes before. A search that only asks for the
+    // matches above a limit so spares a square root and a store for most
+    // lags.
+    void SetDeferredMagnitudes(bool on) { deferMagnitudes_ = on; }
+    bool DeferredMagnitudes() const { return deferMagnitudes_; }
+
 private:
     std::vector<const CKComplex*> references_;
     int length_ = 0;
@@ -227,4 +265,5 @@ private:
     CKComplex* blockSpectrum_ = nullptr; // FFT of one block
     CKComplex* product_ = nullptr;       // its product with one reference
     std::vector<float> largest_;         // each reference's peak so far
+    bool deferMagnitudes_ = false;
 };

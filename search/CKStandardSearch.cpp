@@ -533,6 +533,9 @@ CKStandardSearch::ReferenceSet& CKStandardSearch::References(uint8_t bit, double
                 set.outputs.push_back(set.correlators[k].get());
             }
             set.bank.SetReferences(static_cast<int>(data.size()), data.data(), set.items.front()->numPoints);
+            // TakeResults reads no magnitude but through the correlators'
+            // own methods, which write what they read.
+            set.bank.SetDeferredMagnitudes(true);
         }
     } catch (CKError*) {
         set.bank.Clear();

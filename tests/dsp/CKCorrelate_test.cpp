@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -959,6 +960,257 @@ TEST(CKCorrelateTest, ScaledMaximaAreThoseOfTheScaledArrays)
     fresh.refLen = 0;
     EXPECT_NO_THROW(fresh.FindScaledLocalMaxs(2.0f, 0.5f)); // no lags: nothing to report
     EXPECT_EQ(fresh.maxima->count, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A block of the shape and kind one case of the deferred magnitudes names:
+// noise with references planted densely (so that matches, and the windows
+// around them, fall on every kind of edge between the pieces of work),
+// and one stretch changed.
+struct DeferredCase {
+    const char* name;
+    int refLen, blockLen;
+    enum Stretch { None, Silent, Subnormal, Overflowing, Loud, NotANumber, Infinite, AllSilent, AllSubnormal, Repeating }
+        stretch;
+};
+
+// The number of lags each overlap-save block of a correlation of refLen
+// samples over blockLen yields, found from the outside: a block that
+// repeats with the period of the blocks gives the same coefficients, bit
+// for bit, in every whole block. 0 when no period of a transform's length
+// does.
+int BlockLags(int refLen, int blockLen)
+{
+    const std::vector<CKComplex> r = dsptest::Noise(refLen, 70u);
+    for (int order = 5; order <= 16; ++order) {
+        const int period = (1 << order) - refLen + 1;
+        if (period <= refLen || 3 * period > blockLen - refLen)
+            continue;
+        const std::vector<CKComplex> once = dsptest::Noise(period, 64u);
+        std::vector<CKComplex> x(static_cast<size_t>(blockLen));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = once[i % static_cast<size_t>(period)];
+        CKCorrelate k;
+        k.Compute(refLen, r.data(), x.data(), blockLen);
+        if (std::memcmp(k.coefficients, k.coefficients + period, sizeof(CKComplex) * static_cast<size_t>(period)) == 0)
+            return period;
+    }
+    return 0;
+}
+
+std::vector<CKComplex> DeferredBlock(const DeferredCase& c, const std::vector<std::vector<CKComplex>>& refs)
+{
+    std::vector<CKComplex> x = dsptest::Noise(c.blockLen, 61u);
+    for (CKComplex& z : x)
+        z = CKComplex(0.3f * z.re, 0.3f * z.im);
+    std::mt19937 gen(62u);
+    for (int at = 5; at + c.refLen < c.blockLen; at += c.refLen / 3 + static_cast<int>(gen() % (3u * c.refLen))) {
+        const std::vector<CKComplex>& r = refs[gen() % refs.size()];
+        const float gain = 0.5f + static_cast<float>(gen() % 100) / 100.0f;
+        for (int k = 0; k < c.refLen; ++k) {
+            x[static_cast<size_t>(at + k)].re += gain * r[static_cast<size_t>(k)].re;
+            x[static_cast<size_t>(at + k)].im += gain * r[static_cast<size_t>(k)].im;
+        }
+    }
+    // A stretch of a few thousand samples a third of the way in.
+    const int from = c.blockLen / 3, to = std::min(c.blockLen, from + 3000);
+    auto scale = [&](float s) {
+        for (int i = from; i < to; ++i)
+            x[static_cast<size_t>(i)] = CKComplex(x[static_cast<size_t>(i)].re * s, x[static_cast<size_t>(i)].im * s);
+    };
+    switch (c.stretch) {
+    case DeferredCase::None:
+        break;
+    case DeferredCase::Silent:
+        scale(0.0f);
+        break;
+    case DeferredCase::Subnormal:
+        scale(1e-22f); // sums of squares of about 1e-42
+        break;
+    case DeferredCase::Overflowing:
+        scale(3e18f); // sums of squares beyond the largest float
+        break;
+    case DeferredCase::Loud:
+        scale(1e16f); // finite sums whose running total overflows
+        break;
+    case DeferredCase::NotANumber:
+        x[static_cast<size_t>(from)].re = std::nanf("");
+        break;
+    case DeferredCase::Infinite:
+        x[static_cast<size_t>(from)].im = INFINITY;
+        break;
+    case DeferredCase::AllSilent:
+        std::fill(x.begin(), x.end(), CKComplex());
+        break;
+    case DeferredCase::AllSubnormal:
+        for (CKComplex& z : x)
+            z = CKComplex(z.re * 1e-22f, z.im * 1e-22f);
+        break;
+    case DeferredCase::Repeating: {
+        // Every whole block the same: their largest magnitudes tie, and the
+        // peak is the first block's.
+        const int period = BlockLags(c.refLen, c.blockLen);
+        EXPECT_GT(period, 0);
+        for (size_t i = static_cast<size_t>(period); period > 0 && i < x.size(); ++i)
+            x[i] = x[i - static_cast<size_t>(period)];
+        break;
+    }
+    }
+    return x;
+}
+
+// The matches, lags and values, as bits.
+std::vector<std::pair<int, std::pair<uint32_t, uint32_t>>> Matches(const CKCorrelate& k)
+{
+    std::vector<std::pair<int, std::pair<uint32_t, uint32_t>>> out;
+    for (int i = 0; i < k.maxima->count; ++i) {
+        uint32_t re = 0, im = 0;
+        std::memcpy(&re, &k.maxima->values[i].re, sizeof re);
+        std::memcpy(&im, &k.maxima->values[i].im, sizeof im);
+        out.push_back({k.maxima->ints[i], {re, im}});
+    }
+    return out;
+}
+
+TEST(CKCorrelateBankTest, DeferredMagnitudesChangeNoResult)
+{
+    // A bank that defers the magnitudes must leave every correlator with
+    // the peak and coefficients of one that does not, and every method
+    // must give the same results bit for bit: the scaled matches at factors
+    // the scaling treats apart and at limits that one match's scaled
+    // magnitude meets exactly (the largest of its block and piece then
+    // equals the limit) or misses by one step, the plain matches, the
+    // scalings and normalisations, and the magnitudes once filled. The
+    // correlators come from a louder block each time, so that a magnitude
+    // read before it is written is one of that block's. Blocks whose sums
+    // of squares are zero, subnormal, infinite or not numbers, or whose
+    // running total overflows, take the magnitudes at once.
+    const DeferredCase cases[] = {
+        {"matches in noise", 64, 6000, DeferredCase::None},
+        {"session block", 384, 38784, DeferredCase::None},
+        {"odd lag count", 64, 64 + 2100 + 2, DeferredCase::None},
+        {"three lags past a group", 40, 40 + 1500 + 3, DeferredCase::None},
+        {"silent stretch", 64, 12000, DeferredCase::Silent},
+        {"subnormal stretch", 64, 12000, DeferredCase::Subnormal},
+        {"overflowing stretch", 64, 12000, DeferredCase::Overflowing},
+        {"loud stretch", 64, 12000, DeferredCase::Loud},
+        {"not a number", 64, 12000, DeferredCase::NotANumber},
+        {"infinite sample", 64, 12000, DeferredCase::Infinite},
+        {"silence", 64, 6000, DeferredCase::AllSilent},
+        {"subnormal block", 64, 6000, DeferredCase::AllSubnormal},
+        {"repeating blocks", 64, 20000, DeferredCase::Repeating},
+    };
+    constexpr int kRefs = 3;
+    for (int level : dsptest::HostLevels()) {
+        dsptest::LevelScope scope(level);
+        for (const DeferredCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << "level " << level << ", " << c.name);
+            std::vector<std::vector<CKComplex>> refs;
+            std::vector<const CKComplex*> pointers;
+            for (int k = 0; k < kRefs; ++k)
+                refs.push_back(dsptest::Noise(c.refLen, 70u + static_cast<unsigned>(k)));
+            for (const auto& r : refs)
+                pointers.push_back(r.data());
+            const std::vector<CKComplex> x = DeferredBlock(c, refs);
+            std::vector<CKComplex> loud = dsptest::Noise(c.blockLen, 63u);
+            for (CKComplex& z : loud)
+                z = CKComplex(1000.0f * z.re, 1000.0f * z.im);
+
+            CKCorrelateBank eagerBank, deferredBank;
+            EXPECT_FALSE(eagerBank.DeferredMagnitudes());
+            eagerBank.SetReferences(kRefs, pointers.data(), c.refLen);
+            deferredBank.SetDeferredMagnitudes(true);
+            deferredBank.SetReferences(kRefs, pointers.data(), c.refLen);
+            EXPECT_TRUE(deferredBank.DeferredMagnitudes());
+            CKCorrelate eager[kRefs], deferred[kRefs];
+            CKCorrelate* eagerOut[kRefs];
+            CKCorrelate* deferredOut[kRefs];
+            for (int k = 0; k < kRefs; ++k) {
+                eagerOut[k] = &eager[k];
+                deferredOut[k] = &deferred[k];
+            }
+            eagerBank.Compute(x.data(), c.blockLen, eagerOut);
+            // The deferred correlators afresh, over what the louder block left.
+            auto again = [&] {
+                deferredBank.Compute(loud.data(), c.blockLen, deferredOut);
+                for (CKCorrelate& k : deferred)
+                    k.FillMagnitudes();
+                deferredBank.Compute(x.data(), c.blockLen, deferredOut);
+            };
+            again();
+            for (int k = 0; k < kRefs; ++k) {
+                SCOPED_TRACE(::testing::Message() << "reference " << k);
+                ASSERT_EQ(deferred[k].numLags, eager[k].numLags);
+                EXPECT_EQ(deferred[k].peakIndex, eager[k].peakIndex);
+                EXPECT_EQ(std::memcmp(&deferred[k].peakValue, &eager[k].peakValue, sizeof(CKComplex)), 0);
+                EXPECT_EQ(std::memcmp(deferred[k].coefficients, eager[k].coefficients,
+                                      sizeof(CKComplex) * static_cast<size_t>(eager[k].numLags)),
+                          0);
+            }
+
+            const float energy = static_cast<float>(Energy(refs[0]));
+            const float factors[] = {1.0f / energy, 1.0f, 0.0f, -1.0f / energy, std::nanf(""), 3e37f, 1e-45f};
+            for (float s : factors) {
+                std::vector<float> limits = {0.0f, 0.3f, 0.9f};
+                // Limits that the scaled magnitudes of the three largest
+                // matches meet exactly, and the next float above the largest.
+                eager[0].FindScaledLocalMaxs(s, 0.0f);
+                std::vector<float> scaled;
+                for (int i = 0; i < eager[0].maxima->count; ++i)
+                    scaled.push_back(eager[0].magnitudes[eager[0].maxima->ints[i]] * s);
+                std::sort(scaled.begin(), scaled.end(), [](float a, float b) { return a > b; });
+                for (size_t i = 0; i < scaled.size() && i < 3; ++i)
+                    limits.push_back(scaled[i]);
+                if (!scaled.empty())
+                    limits.push_back(std::nextafter(scaled[0], INFINITY));
+                for (float limit : limits) {
+                    SCOPED_TRACE(::testing::Message() << "factor " << s << ", limit " << limit);
+                    again();
+                    for (int k = 0; k < kRefs; ++k) {
+                        eager[k].FindScaledLocalMaxs(s, limit);
+                        deferred[k].FindScaledLocalMaxs(s, limit);
+                        EXPECT_EQ(Matches(deferred[k]), Matches(eager[k])) << "reference " << k;
+                    }
+                }
+            }
+
+            // The methods that read every magnitude, and the magnitudes.
+            again();
+            for (int k = 0; k < kRefs; ++k) {
+                eager[k].FindLocalMaxs(0.5f * eager[k].magnitudes[eager[k].peakIndex]);
+                deferred[k].FindLocalMaxs(0.5f * eager[k].magnitudes[eager[k].peakIndex]);
+                EXPECT_EQ(Matches(deferred[k]), Matches(eager[k])) << "plain matches, reference " << k;
+            }
+            for (int route = 0; route < 4; ++route) {
+                SCOPED_TRACE(::testing::Message() << "route " << route);
+                eagerBank.Compute(x.data(), c.blockLen, eagerOut);
+                again();
+                const std::vector<float> norm(static_cast<size_t>(eager[0].numLags), 0.25f);
+                for (int k = 0; k < kRefs; ++k) {
+                    for (CKCorrelate* z : {&eager[k], &deferred[k]}) {
+                        if (route == 0)
+                            z->ScaleCoefficients(1.0f / energy);
+                        else if (route == 1)
+                            z->ApplyNormalization(energy);
+                        else if (route == 2)
+                            z->ApplyNormalization(norm.data(), static_cast<int>(norm.size()));
+                        else
+                            z->FillMagnitudes();
+                    }
+                    const size_t lags = static_cast<size_t>(eager[k].numLags);
+                    EXPECT_EQ(std::memcmp(deferred[k].magnitudes, eager[k].magnitudes, sizeof(float) * lags), 0)
+                        << "reference " << k;
+                    EXPECT_EQ(std::memcmp(deferred[k].coefficients, eager[k].coefficients, sizeof(CKComplex) * lags),
+                              0);
+                    EXPECT_EQ(deferred[k].peakIndex, eager[k].peakIndex);
+                    EXPECT_EQ(std::memcmp(&deferred[k].peakValue, &eager[k].peakValue, sizeof(CKComplex)), 0);
+                }
+            }
+        }
+    }
 }
 
 } // namespace
