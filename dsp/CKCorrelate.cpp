@@ -191,6 +191,21 @@ void ProductInto(const CKComplex* h, const CKComplex* w, CKComplex* t, int n)
     }
 }
 
+// The magnitudes of the last one to three of `count` samples from k on, as
+// one padded group (the library's own way with a short tail), into v.
+void TailMagnitudes(const float* src, int k, int count, float* v)
+{
+    alignas(16) float parts[8] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+    for (int j = k; j < count; ++j) {
+        parts[2 * (j - k)] = src[2 * j];
+        parts[2 * (j - k) + 1] = src[2 * j + 1];
+    }
+    const __m128 lo = _mm_load_ps(parts);
+    const __m128 hi = _mm_load_ps(parts + 4);
+    _mm_storeu_ps(v, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                                        _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+
 // magnitudes[k] = |c[k]| for k < count (count > 0), as the vector library's
 // SIMD levels give them, and the largest with its first index, as its
 // maximum search gives it for values that are numbers. False when a
@@ -212,18 +227,8 @@ bool MagnitudesAndPeak(const CKComplex* c, float* magnitudes, int count, float* 
         best = _mm_max_ps(best, v);
     }
     if (k < count) {
-        // The last one to three as one padded group (the library's own way
-        // with a short tail).
-        alignas(16) float parts[8] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
-        for (int j = k; j < count; ++j) {
-            parts[2 * (j - k)] = src[2 * j];
-            parts[2 * (j - k) + 1] = src[2 * j + 1];
-        }
-        const __m128 lo = _mm_load_ps(parts);
-        const __m128 hi = _mm_load_ps(parts + 4);
-        alignas(16) float v[4];
-        _mm_store_ps(v, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
-                                       _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+        float v[4];
+        TailMagnitudes(src, k, count, v);
         for (int j = k; j < count; ++j) {
             magnitudes[j] = v[j - k];
             if (v[j - k] != v[j - k])
@@ -271,16 +276,8 @@ void WriteMagnitudes(const CKComplex* c, float* magnitudes, int count)
                                                          _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
     }
     if (k < count) {
-        alignas(16) float parts[8] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
-        for (int j = k; j < count; ++j) {
-            parts[2 * (j - k)] = src[2 * j];
-            parts[2 * (j - k) + 1] = src[2 * j + 1];
-        }
-        const __m128 lo = _mm_load_ps(parts);
-        const __m128 hi = _mm_load_ps(parts + 4);
-        alignas(16) float v[4];
-        _mm_store_ps(v, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
-                                           _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
+        float v[4];
+        TailMagnitudes(src, k, count, v);
         for (int j = k; j < count; ++j)
             magnitudes[j] = v[j - k];
     }
