@@ -136,15 +136,8 @@ void CKCDecimate::DecimateBy(int index, int d, const float* taps, int numTaps, c
         // Room for the outputs only when the filter can make them; a block
         // too short for it fails in the filter's own checks.
         const int numOut = numPoints / d;
-        if (numOut >= filter.numTaps) {
-            const std::size_t size = static_cast<std::size_t>(numOut);
-            if (BufferCapacity(spare_) < size) {
-                FreeBuffer(spare_);
-                spare_ = nullptr;
-                spare_ = AllocBuffer<CKComplex>(size);
-            }
-            MarkInUse(spare_, size);
-        }
+        if (numOut >= filter.numTaps)
+            cksignal::GrowRoom(spare_, static_cast<std::size_t>(numOut));
         filter.Apply(data, numPoints, d, spare_);
         // The outputs become the samples held; nothing changes before the
         // stage has succeeded.

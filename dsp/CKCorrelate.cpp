@@ -191,21 +191,6 @@ void ProductInto(const CKComplex* h, const CKComplex* w, CKComplex* t, int n)
     }
 }
 
-// The magnitudes of the last one to three of `count` samples from k on, as
-// one padded group (the library's own way with a short tail), into v.
-void TailMagnitudes(const float* src, int k, int count, float* v)
-{
-    alignas(16) float parts[8] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
-    for (int j = k; j < count; ++j) {
-        parts[2 * (j - k)] = src[2 * j];
-        parts[2 * (j - k) + 1] = src[2 * j + 1];
-    }
-    const __m128 lo = _mm_load_ps(parts);
-    const __m128 hi = _mm_load_ps(parts + 4);
-    _mm_storeu_ps(v, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
-                                        _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
-}
-
 // magnitudes[k] = |c[k]| for k < count (count > 0), as the vector library's
 // SIMD levels give them, and the largest with its first index, as its
 // maximum search gives it for values that are numbers. False when a
@@ -227,8 +212,18 @@ bool MagnitudesAndPeak(const CKComplex* c, float* magnitudes, int count, float* 
         best = _mm_max_ps(best, v);
     }
     if (k < count) {
-        float v[4];
-        TailMagnitudes(src, k, count, v);
+        // The last one to three as one padded group (the library's own way
+        // with a short tail).
+        alignas(16) float parts[8] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f};
+        for (int j = k; j < count; ++j) {
+            parts[2 * (j - k)] = src[2 * j];
+            parts[2 * (j - k) + 1] = src[2 * j + 1];
+        }
+        const __m128 lo = _mm_load_ps(parts);
+        const __m128 hi = _mm_load_ps(parts + 4);
+        alignas(16) float v[4];
+        _mm_store_ps(v, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
+                                       _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
         for (int j = k; j < count; ++j) {
             magnitudes[j] = v[j - k];
             if (v[j - k] != v[j - k])
@@ -261,26 +256,6 @@ bool MagnitudesAndPeak(const CKComplex* c, float* magnitudes, int count, float* 
     *largest = value;
     *index = j;
     return true;
-}
-
-// magnitudes[k] = |c[k]| for k < count (count > 0), as the vector library's
-// SIMD levels give them (MagnitudesAndPeak's values without the peak).
-void WriteMagnitudes(const CKComplex* c, float* magnitudes, int count)
-{
-    const float* src = &c[0].re;
-    int k = 0;
-    for (; k + 4 <= count; k += 4) {
-        const __m128 lo = _mm_loadu_ps(src + 2 * k);
-        const __m128 hi = _mm_loadu_ps(src + 2 * k + 4);
-        _mm_storeu_ps(magnitudes + k, vl::MagnitudeLanes(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)),
-                                                         _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))));
-    }
-    if (k < count) {
-        float v[4];
-        TailMagnitudes(src, k, count, v);
-        for (int j = k; j < count; ++j)
-            magnitudes[j] = v[j - k];
-    }
 }
 
 // The largest magnitude |c[k]| of each piece of `piece` lags (a multiple of
@@ -646,10 +621,11 @@ void CKCorrelate::FillLags(int first, int last)
         unsigned char& mark = unwritten[static_cast<std::size_t>(block) * piecesPerBlock_ + piece];
         if (mark) {
             // Only the blocks whose every sum of squares was normal and
-            // finite wait here, at a SIMD level; each magnitude depends on its own
-            // coefficient alone, so a piece comes out as the whole block's
-            // pass would have written it.
-            WriteMagnitudes(coefficients + start, magnitudes + start, end - start + 1);
+            // finite wait here, at a SIMD level, where the library's
+            // magnitude of each element depends on that element alone: a
+            // piece comes out as the whole block's pass would have written it.
+            if (vlMagnitude_CF32(AsCF32(coefficients + start), magnitudes + start, end - start + 1) != VL_OK)
+                throw new CKError(kVectorError);
             mark = 0;
             --unwrittenPieces_;
         }

@@ -14,9 +14,7 @@
 #include <cstdint>
 
 using cksignal::AllocBuffer;
-using cksignal::BufferCapacity;
 using cksignal::FreeBuffer;
-using cksignal::MarkInUse;
 using cksignal::WorkBuffer;
 
 namespace {
@@ -207,13 +205,7 @@ void CKCFIR::DoTrailingFiltering(const CKComplex* x, int n, int d, CKComplex* y)
 
 CKComplex* CKCFIR::WorkRoom(int count)
 {
-    const std::size_t size = static_cast<std::size_t>(count);
-    if (BufferCapacity(work_) < size) {
-        FreeBuffer(work_);
-        work_ = nullptr;
-        work_ = AllocBuffer<CKComplex>(size);
-    }
-    MarkInUse(work_, size);
+    cksignal::GrowRoom(work_, static_cast<std::size_t>(count));
     return work_;
 }
 

@@ -79,6 +79,20 @@ void MakeRoom(T*& buffer, std::size_t n)
     buffer = AllocBuffer<T>(n);
 }
 
+// Makes buffer ready for n values (n > 0) that the caller writes next, as
+// MakeRoom does, but never for a smaller buffer: for work arrays whose sizes
+// come and go (a shrinking series of stages), kept at the largest seen.
+template <typename T>
+void GrowRoom(T*& buffer, std::size_t n)
+{
+    if (BufferCapacity(buffer) < n) {
+        FreeBuffer(buffer);
+        buffer = nullptr;
+        buffer = AllocBuffer<T>(n);
+    }
+    MarkInUse(buffer, n);
+}
+
 // The same for an array: count becomes n (> 0); a failed allocation leaves
 // the array empty.
 template <typename T>
