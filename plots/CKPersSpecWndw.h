@@ -22,6 +22,7 @@
 
 #include "plots/CKPersSpec.h"
 #include "plots/CKPlotPicture.h"
+#include "plots/CKSpgmScales.h"
 #include "plots/CKZoomSettings.h"
 
 #include "platform/Dialog.h"
@@ -201,6 +202,17 @@ public:
     };
     void Draw(plat::Painter& dc, unsigned parts);
     plat::Point ImageSize() const;
+
+    // The texts around the picture where Draw puts them, in the upright font
+    // but for the first entry of the level scale: the level scale (its title,
+    // turned upward, then the labels from the bottom up, each beside its
+    // tick), the frequency scale, the lines of the boxes of `parts` (the
+    // "Time Origin" box's three first) and the read-outs that are on, each
+    // `lineHeight` below the one before.
+    std::vector<CKPlotLabel> LevelScaleLabels() const;
+    CKSpgmFreqScaleText FreqScaleText() const;
+    std::vector<CKPlotLabel> BoxLabels(int lineHeight, unsigned parts) const;
+    std::vector<CKPlotLabel> ReadoutLabels(int lineHeight) const;
     void CopyImage();
     void SaveImage();
     void PrintImage();

@@ -26,6 +26,7 @@
 
 #include "plots/CKPlotPicture.h"
 #include "plots/CKScrollingSpgm.h"
+#include "plots/CKSpgmScales.h"
 #include "plots/CKZoomSettings.h"
 
 #include "platform/Menu.h"
@@ -188,6 +189,20 @@ public:
     void Draw(plat::Painter& dc, unsigned parts);
     // The size of a saved or copied image.
     plat::Point ImageSize() const;
+
+    // The texts around the picture where Draw puts them, in the upright font
+    // but for the first entry of the colour and time scales, turned upward:
+    // the colour scale (its title, then the labels from the bottom up,
+    // `ascent` of the upright font setting them on their baselines), the
+    // frequency scale, the time scale (its title, then the labels from the
+    // bottom up, each beside its tick), the lines of the boxes of `parts`
+    // and the marker read-outs that are on, each `lineHeight` below the one
+    // before.
+    std::vector<CKPlotLabel> ColorScaleLabels(int ascent) const;
+    CKSpgmFreqScaleText FreqScaleText() const;
+    std::vector<CKPlotLabel> TimeScaleLabels() const;
+    std::vector<CKPlotLabel> BoxLabels(int lineHeight, unsigned parts) const;
+    std::vector<CKPlotLabel> ReadoutLabels(int lineHeight) const;
     // The pictures the menu makes.
     void CopyImage();
     void SaveImage();

@@ -7,9 +7,10 @@
 
 #include <string>
 
-void PaintSpgmFreqScale(plat::Painter& dc, const plat::Rect& p, double start, double stop,
-                        double reference, int axisMode, bool centreRelative)
+CKSpgmFreqScaleText SpgmFreqScaleText(const plat::Rect& p, double start, double stop, double reference,
+                                      int axisMode, bool centreRelative)
 {
+    CKSpgmFreqScaleText out;
     const double span = stop - start;
     const bool absolute = axisMode == 1;
     double unit = 1.0;
@@ -21,7 +22,7 @@ void PaintSpgmFreqScale(plat::Painter& dc, const plat::Rect& p, double start, do
     else
         CKAxisScale::MakeAxisLabel(AxisRelativeFreq, true, start - reference, stop - reference, unit,
                                    title);
-    dc.DrawTextAt({(p.left + p.right) / 2, p.bottom + 20}, title, plat::text::Center);
+    out.title = {{(p.left + p.right) / 2, p.bottom + 20}, title, plat::text::Center};
 
     const int width = p.Width();
     const int step = width <= 100 ? 10 : width <= 300 ? 5 : width <= 500 ? 2 : 1;
@@ -35,16 +36,29 @@ void PaintSpgmFreqScale(plat::Painter& dc, const plat::Rect& p, double start, do
         return (start - reference + offset) / unit;
     };
     const int decimals = CalcNumDecimals(valueAt(0), valueAt(10), count);
-    dc.SetPen(plat::MakeRgb(0, 0, 0));
     for (int v = 0; v <= 10; v += step) {
         const int x = RoundToInt(v * (width - 1) / 10.0 + p.left);
-        dc.DrawLine({x, p.bottom}, {x, p.bottom + 3});
-        dc.DrawTextAt({x, p.bottom + 3}, CKNumberText::FormatFixed(valueAt(v), decimals),
-                      plat::text::Center);
+        out.labels.push_back({{x, p.bottom + 3}, CKNumberText::FormatFixed(valueAt(v), decimals),
+                              plat::text::Center});
     }
     if (!absolute && centreRelative && count < 11)
-        dc.DrawTextAt({RoundToInt((5.0 * width - 5.0) / 10.0 + p.left), p.bottom + 3}, "0",
-                      plat::text::Center);
+        out.middleZero = CKPlotLabel{{RoundToInt((5.0 * width - 5.0) / 10.0 + p.left), p.bottom + 3}, "0",
+                                     plat::text::Center};
+    return out;
+}
+
+void PaintSpgmFreqScale(plat::Painter& dc, const plat::Rect& p, double start, double stop,
+                        double reference, int axisMode, bool centreRelative)
+{
+    const CKSpgmFreqScaleText text = SpgmFreqScaleText(p, start, stop, reference, axisMode, centreRelative);
+    dc.DrawTextAt(text.title.at, text.title.text, text.title.align);
+    dc.SetPen(plat::MakeRgb(0, 0, 0));
+    for (const CKPlotLabel& l : text.labels) {
+        dc.DrawLine({l.at.x, p.bottom}, {l.at.x, p.bottom + 3});
+        dc.DrawTextAt(l.at, l.text, l.align);
+    }
+    if (text.middleZero)
+        dc.DrawTextAt(text.middleZero->at, text.middleZero->text, text.middleZero->align);
 }
 
 void PaintSpgmMarker(plat::Painter& dc, int x, int y, plat::Rgb colour, bool heldAtEdge)
