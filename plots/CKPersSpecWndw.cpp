@@ -7,6 +7,7 @@
 #include "plots/CKPlot2DWndw.h"
 #include "plots/CKSpgmDataFile.h"
 #include "plots/CKSpgmScales.h"
+#include "plots/CKTextMetrics.h"
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
@@ -35,6 +36,14 @@ std::string Dbm(double level, const char* unit)
 int MarkerMenuId(int index)
 {
     return index == 0 ? res::ID_PERS_FIXED_MARKER1 : res::ID_PERS_FIXED_MARKER2;
+}
+
+// Where a line of a box or read-out is centred: the middle of its column,
+// or as far right of it as keeps a line wider than the column ("Fixed Marker
+// Delta") inside the window.
+int InsideX(const CKTextMetrics& text, const plat::Rect& column, const std::string& line)
+{
+    return std::max((column.left + column.right) / 2, text.Width(line) / 2 + 1);
 }
 
 // Truncated toward zero to hundredths of a dB.
@@ -728,7 +737,7 @@ void CKPersSpecWndw::Draw(plat::Painter& dc, unsigned parts)
         if (parts & PartFreqScale)
             Traced("CKPersSpecWndw::PaintXScale", [&] {
                 PaintSpgmFreqScale(dc, p, startFreq, stopFreq, referenceFreq, freqAxisMode,
-                                   centerRelative);
+                                   centerRelative, font_);
             });
         if (parts & PartLevelScale)
             PaintLevelScale(dc);
@@ -760,6 +769,7 @@ std::vector<CKPlotLabel> CKPersSpecWndw::LevelScaleLabels() const
     const plat::Rect p = PictureRect();
     std::vector<CKPlotLabel> labels;
     labels.push_back({{p.left - kLevelScaleWidth, (p.top + p.bottom) / 2}, "Magnitude (dBm)", plat::text::Center});
+    const CKTextMetrics text(font_), upward(verticalFont_);
     const double lo = showingRecalledData ? fileScaleMin : scaleMin;
     const double hi = showingRecalledData ? fileScaleMax : scaleMax;
     const int height = p.Height();
@@ -771,12 +781,26 @@ std::vector<CKPlotLabel> CKPersSpecWndw::LevelScaleLabels() const
         labels.push_back({{p.left - 4, y}, CKNumberText::FormatFixed(lo + (hi - lo) * w / 10.0, decimals),
                           plat::text::Right | along});
     }
+    // The levels a zoom leaves (hundredths of a dB, the top plus 0.001) make
+    // long labels: the title stands left of the widest, though never in the
+    // column of the boxes, and along the picture's middle as far as the
+    // window's least height lets it.
+    int labelsLeft = p.left - 4;
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        labelsLeft = std::min(labelsLeft, text.Box(labels[i].at, labels[i].text, labels[i].align).left);
+    CKPlotLabel& title = labels[0];
+    title.at.x = std::max(kBoxesRight + kTextGap,
+                          std::min(title.at.x, labelsLeft - kTextGap - upward.Height()));
+    const int half = upward.Width(title.text) / 2 + 1;
+    const int low = std::max(p.bottom + kScaleMargin, kMinClientHeight);
+    if (2 * half <= low)
+        title.at.y = std::clamp(title.at.y, half, low - half);
     return labels;
 }
 
 CKSpgmFreqScaleText CKPersSpecWndw::FreqScaleText() const
 {
-    return SpgmFreqScaleText(PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative);
+    return SpgmFreqScaleText(PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative, font_);
 }
 
 void CKPersSpecWndw::PaintLevelScale(plat::Painter& dc)
@@ -815,13 +839,13 @@ void CKPersSpecWndw::PaintMarkers(plat::Painter& dc)
 std::vector<CKPlotLabel> CKPersSpecWndw::BoxLabels(int lineHeight, unsigned parts) const
 {
     std::vector<CKPlotLabel> labels;
+    const CKTextMetrics text(font_);
     auto box = [&](const plat::Rect& r, const char* title, std::initializer_list<std::string> lines) {
-        const int x = (r.left + r.right) / 2;
         int y = r.top + 2;
-        labels.push_back({{x, y}, title, plat::text::Center});
+        labels.push_back({{InsideX(text, r, title), y}, title, plat::text::Center});
         for (const std::string& line : lines) {
             y += lineHeight;
-            labels.push_back({{x, y}, line, plat::text::Center});
+            labels.push_back({{InsideX(text, r, line), y}, line, plat::text::Center});
         }
     };
     if (parts & PartTimeOrigin) {
@@ -840,10 +864,11 @@ std::vector<CKPlotLabel> CKPersSpecWndw::BoxLabels(int lineHeight, unsigned part
 std::vector<CKPlotLabel> CKPersSpecWndw::ReadoutLabels(int lineHeight) const
 {
     std::vector<CKPlotLabel> labels;
+    const CKTextMetrics text(font_);
     auto lines = [&](const plat::Rect& r, std::initializer_list<std::string> texts) {
         int y = r.top + 2;
         for (const std::string& t : texts) {
-            labels.push_back({{(r.left + r.right) / 2, y}, t, plat::text::Center});
+            labels.push_back({{InsideX(text, r, t), y}, t, plat::text::Center});
             y += lineHeight;
         }
     };

@@ -410,6 +410,13 @@ std::vector<CKPlotLabel> CKScrollingSpgmWndw::ColorScaleLabels(int ascent) const
         labels.push_back({{bar.left - 4, y}, CKNumberText::FormatFixed(value, decimals),
                           plat::text::Right | plat::text::Baseline});
     }
+    // A label as long as "-101.2" reaches under the title's usual place: the
+    // title then stands further left, as far as the window's edge.
+    const CKTextMetrics text(font_), upward(verticalFont_);
+    int labelsLeft = bar.left;
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        labelsLeft = std::min(labelsLeft, text.Box(labels[i].at, labels[i].text, labels[i].align).left);
+    labels[0].at.x = std::max(1, std::min(labels[0].at.x, labelsLeft - kTextGap - upward.Height()));
     return labels;
 }
 
@@ -432,13 +439,13 @@ void CKScrollingSpgmWndw::PaintColorScale(plat::Painter& dc)
 
 CKSpgmFreqScaleText CKScrollingSpgmWndw::FreqScaleText() const
 {
-    return SpgmFreqScaleText(PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative);
+    return SpgmFreqScaleText(PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative, font_);
 }
 
 void CKScrollingSpgmWndw::PaintXScale(plat::Painter& dc)
 {
     Traced("CKScrollingSpgmWndw::PaintXScale", [&] {
-        PaintSpgmFreqScale(dc, PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative);
+        PaintSpgmFreqScale(dc, PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative, font_);
     });
 }
 
@@ -456,13 +463,20 @@ std::vector<CKPlotLabel> CKScrollingSpgmWndw::TimeScaleLabels() const
     const int boxesReach = CentreX(kTimeOriginRect) + timeWidth / 2 + 1;
     const int labelsReach = p.left - 5 - timeWidth;
     const int titleX = std::max(kTimeScaleLeft, (boxesReach + labelsReach - depth) / 2);
+    // Along the picture's middle as far as the window's least height lets a
+    // title longer than a low picture stand.
+    auto along = [&](const char* title) {
+        const int half = upward.Width(title) / 2 + 1;
+        const int low = std::max(p.bottom + kScaleMargin, kMinClientHeight);
+        return 2 * half <= low ? std::clamp(middle, half, low - half) : middle;
+    };
     std::vector<CKPlotLabel> labels;
     if (ValidRowCount() == 0) {
-        labels.push_back({{titleX, middle}, "Relative Time (msec)", plat::text::Center});
+        labels.push_back({{titleX, along("Relative Time (msec)")}, "Relative Time (msec)", plat::text::Center});
         return labels;
     }
-    labels.push_back({{titleX, middle}, absoluteTime ? "Time (hh:mm:ss)" : "Relative Time (hh:mm:ss)",
-                      plat::text::Center});
+    const char* title = absoluteTime ? "Time (hh:mm:ss)" : "Relative Time (hh:mm:ss)";
+    labels.push_back({{titleX, along(title)}, title, plat::text::Center});
     const int height = p.Height();
     const int step = height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
     for (int w = 0; w <= 10; w += step) {

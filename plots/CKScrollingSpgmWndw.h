@@ -8,7 +8,8 @@
 //
 // The layout is fixed in client pixels, one raster pixel per screen pixel:
 //
-//   colour-scale region 30,1-111,211 (the bar at 85,11-110,201); the
+//   colour-scale region 30,1-111,211 (the bar at 85,11-110,201; its title
+//   moves left of labels too long for the region); the
 //   "Time Origin", "File Time Offset", "Freq Origin" and "Reference Freq "
 //   boxes and the three marker read-outs below it; the picture at 256,10 with
 //   the picture's size; the time scale left of it and the frequency scale
@@ -64,6 +65,8 @@ public:
     // Width of the frequency and time scale margins.
     static constexpr int kScaleMargin = 50;
     static constexpr int kTimeScaleLeft = 116;
+    // The least gap between a scale's title and its labels.
+    static constexpr int kTextGap = 4;
     // The smallest client height that shows every box.
     static constexpr int kMinClientHeight = 359;
     // The height of a saved or copied image is at least this plus one.
