@@ -135,7 +135,7 @@ TEST(ViewSpgmOnQt, AStretchOfAChirpShowsItsRisingLine)
         EXPECT_EQ(ink, 0) << "scales or origins drawn before anything was computed";
         EXPECT_GT(colourLabels, 0) << "the colour scale";
         if (shots)
-            EXPECT_TRUE(empty->SavePng(std::string(shots) + "/view_spectrogram_empty.png"));
+            EXPECT_TRUE(empty->SavePng(std::string(shots) + "/view_spectrogram_empty_window.png"));
     }
 
     // A result from 50 to 150 ms: 10 % more range, 5 % padding, its two
