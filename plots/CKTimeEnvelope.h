@@ -86,7 +86,7 @@ private:
     };
     // Samples are worked on in pieces of this many, so a read of any length
     // needs work arrays of this size only.
-    static constexpr int kPiece = 65536;
+    static constexpr int kPiece = 16384;
 
     void Allocate();
     // Makes the bins cover [lo, hi]; false when no widening gets there.

@@ -195,6 +195,13 @@ TEST(CKTimeEnvelope, TheUnwrappedPhaseGoesOnAcrossReadsThatFollowAndStartsAgainA
     EXPECT_NEAR(t.y.back(), 9999.0, 0.1);
     EXPECT_NEAR(*std::max_element(t.y.begin(), t.y.end()), 9999.0, 0.1);
 
+    // One long read, worked on in pieces, climbs as far.
+    CKTimeEnvelope one;
+    one.Add(Read(Rotor(40000, 0.1, 1.0), 4 * rate, 0.0), 0.0, 1.0);
+    const Trace whole40 = TimeTrace(one, CKTimeEnvelope::Value::UnwrappedPhase);
+    ASSERT_FALSE(whole40.y.empty());
+    EXPECT_NEAR(whole40.y.back(), 39999.0, 0.1);
+
     e.Add(Read(Rotor(1000, 0.1, 1.0, 30.0), rate, 1.5), 0.0, 2.0);
     t = TimeTrace(e, CKTimeEnvelope::Value::UnwrappedPhase);
     ASSERT_EQ(t.starts.size(), 1u);
