@@ -265,20 +265,17 @@ int CKTimeEnvelope::TimeTrace(Value value, double from, double to, double* x, fl
         if (n > 0 && (!lineOpen || !b.joined))
             starts.push_back(n);
         lineOpen = true;
+        // Four points a bin whatever the value, so that the traces of one
+        // view (real and imaginary part) pair point by point.
         const float first = b.first[q], last = b.last[q];
+        const bool extremes = b.lo[q] <= b.hi[q];
+        const double middle = left + 0.5 * dt_;
         x[n] = left;
         y[n++] = shown(first);
-        // The extremes where the line from first to last does not reach them.
-        const bool lowest = b.lo[q] < std::min(first, last), highest = b.hi[q] > std::max(first, last);
-        const double middle = left + 0.5 * dt_;
-        if (lowest) {
-            x[n] = middle;
-            y[n++] = shown(b.lo[q]);
-        }
-        if (highest) {
-            x[n] = middle;
-            y[n++] = shown(b.hi[q]);
-        }
+        x[n] = middle;
+        y[n++] = shown(extremes ? b.lo[q] : first);
+        x[n] = middle;
+        y[n++] = shown(extremes ? b.hi[q] : last);
         x[n] = right;
         y[n++] = shown(last);
     }

@@ -62,8 +62,10 @@ public:
 
     // The trace of `value` over the bins that meet [from, to], as points
     // (time in seconds, value) written to x and y (room for kBins *
-    // kMaxPointsPerBin each), with the indexes at which a new line begins
-    // (besides 0) in `starts`. Returns the number of points.
+    // kMaxPointsPerBin each), four a bin (its first value at its start, its
+    // lowest and highest in its middle, its last at its end), with the
+    // indexes at which a new line begins (besides 0) in `starts`. Returns
+    // the number of points; every value gives the same times.
     int TimeTrace(Value value, double from, double to, double* x, float* y, std::vector<int>& starts) const;
     // The constellation: points (real, imaginary) of every bin in time
     // order, with the line starts as above.

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -707,6 +708,25 @@ TEST_F(OverviewTest, EveryReadShowsInEachViewAndAtAnySize)
         EXPECT_EQ(ColumnsWithout(j / 20.0, (j + 1) / 20.0, a * std::sin(phi), kGreen), 0)
             << "imaginary part of read " << j;
     }
+    // Save Data writes what the view plots: a time and both parts a line,
+    // over the whole second.
+    const std::string text = dir.File("overview.txt");
+    OnOwner([&] { overview->SaveDataToFile(text.c_str()); });
+    std::istringstream lines(lvtest::ReadWholeFile(text));
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "Time \tReal Amplitude\tImaginary Amplitude");
+    double first = -1, last = -1;
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        double t = 0, re = 0, im = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &re, &im), 3) << line;
+        first = rows == 0 ? t : first;
+        last = t;
+    }
+    EXPECT_GE(rows, 2 * kReads);
+    EXPECT_NEAR(first, 0.0, 1e-3);
+    EXPECT_NEAR(last, 1.0, 1e-3);
     // Back to log magnitude, in a narrower and then a wider window.
     OnOwner([&] {
         overview->OnMenuCommand(res::ID_PLOT_TD_LOG_MAG);
