@@ -154,8 +154,8 @@ void QPainterPolyline(benchmark::State& state)
 // Read k of 16 covering one second at 4 MS/s: a noisy tone.
 const CKCArrayTD& OverviewRead(int k)
 {
-    static std::vector<CKCArrayTD> reads = [] {
-        std::vector<CKCArrayTD> r;
+    static std::vector<std::unique_ptr<CKCArrayTD>> reads = [] {
+        std::vector<std::unique_ptr<CKCArrayTD>> r;
         unsigned seed = 1;
         for (int read = 0; read < 16; ++read) {
             std::vector<CKComplex> z(262144);
@@ -166,11 +166,11 @@ const CKCArrayTD& OverviewRead(int k)
                 z[i] = {static_cast<float>(0.1 * std::cos(2 * M_PI * 1e5 * t)) + noise,
                         static_cast<float>(0.1 * std::sin(2 * M_PI * 1e5 * t))};
             }
-            r.emplace_back(262144, z.data(), 4194304.0, read * 262144.0 / 4194304.0);
+            r.push_back(std::make_unique<CKCArrayTD>(262144, z.data(), 4194304.0, read * 262144.0 / 4194304.0));
         }
         return r;
     }();
-    return reads[static_cast<std::size_t>(k % 16)];
+    return *reads[static_cast<std::size_t>(k % 16)];
 }
 
 std::unique_ptr<CKPlotCTDWndw> MakeOverview()
