@@ -51,9 +51,14 @@
 //                           and the program goes on.
 //   LUMIVRA_SESSION         a folder: a user's whole session on the recording
 //                           LUMIVRA_SESSION_RECORDING (see session.cpp).
+//   LUMIVRA_OVERVIEW        a folder: the recording
+//                           LUMIVRA_OVERVIEW_RECORDING opened, the time
+//                           overview started from the toolbar, and what it
+//                           shows on the screen (see overview.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
+#include "overview.h"
 #include "session.h"
 #include "tour.h"
 
@@ -380,6 +385,10 @@ void ArmProbes()
     if (const char* folder = std::getenv("LUMIVRA_SESSION")) {
         const char* recording = std::getenv("LUMIVRA_SESSION_RECORDING");
         ArmSession(folder, recording ? recording : "");
+    }
+    if (const char* folder = std::getenv("LUMIVRA_OVERVIEW")) {
+        const char* recording = std::getenv("LUMIVRA_OVERVIEW_RECORDING");
+        ArmOverview(folder, recording ? recording : "");
     }
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
