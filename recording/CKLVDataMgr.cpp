@@ -202,6 +202,10 @@ void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
 {
     statusBar = bar;
     textReader.statusBar = bar;
+    // An input set before there was a bar (the command line's) is named as
+    // soon as its file information reads, not only at the first Play.
+    if (bar && shownInputName.empty() && IsFileSelected())
+        IsFileReadable();
     ShowInputName();
 }
 

@@ -578,6 +578,36 @@ TEST_F(DataMgrTest, TheFirstPaneShowsTheInputInUseNotOneThatFailedToRead)
     }
 }
 
+// A recording named on the command line is only stored at start; the first
+// pane names it once the bar is handed over and it reads, before any request
+// of an engine. One that cannot be read is not named, and says nothing.
+TEST_F(DataMgrTest, TheCommandLinesRecordingIsNamedAsSoonAsTheBarArrives)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const struct {
+        const char* what;
+        std::string commandLine;
+        std::string shown;
+    } cases[] = {
+        {"a kiq name standing for its pair", Fixture("dm/tone.kiq"), Fixture("dm/tone.kiq")},
+        {"a tiq file", Fixture("instrument.tiq"), Fixture("instrument.tiq")},
+        {"a missing file", dir.File("gone.tiq"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.reset();
+        rig = std::make_unique<DataMgrRig>(c.commandLine.c_str());
+        CKStatusBar bar;
+        bar.Create(nullptr);
+        rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+        EXPECT_EQ(bar.GetPanes()->Text(0), c.shown);
+        EXPECT_TRUE(rig->Broadcasts().empty()) << "only named: the engines are not reset";
+        EXPECT_TRUE(Boxes().empty());
+        rig.reset();
+    }
+    rig = std::make_unique<DataMgrRig>();
+}
+
 // ---- one request at a time ----
 
 TEST_F(DataMgrTest, TrialReadsFromAnotherThreadWaitForALongTextRead)
