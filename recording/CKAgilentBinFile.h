@@ -6,8 +6,8 @@
 // no time stamp: recordings read from it have an all-zero time origin.
 //
 // Any of the header name, the data name or the base may be given; the base is
-// the folder part and the last path component up to its first '.'. Names may
-// be of any length.
+// the name without the extension of its pair (CKRecordingName::PairBaseName:
+// "gsm_2.5M.bin" has the base "gsm_2.5M"). Names may be of any length.
 //
 // Reading file information: SetFileName, GetFileInfo. Reading samples:
 // SetFileName, ReadHeader, ReadNumDataPoints, the read options, ReadData.

@@ -3,9 +3,9 @@
 // share: the base name that both files are named after, the time origin a
 // writer is given, and the shape of the blocks a read returns.
 //
-// The base of any name of the pair (header, data or base itself) is the
-// folder part and the last path component up to its first '.'; names may be
-// of any length.
+// The base of any name of the pair (header, data or base itself) is the name
+// without the extension of its pair (CKRecordingName::PairBaseName); names
+// may be of any length.
 
 #include "signal/CKCArray.h"
 #include "signal/CKDateTime.h"

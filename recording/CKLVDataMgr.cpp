@@ -202,6 +202,10 @@ void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
 {
     statusBar = bar;
     textReader.statusBar = bar;
+    // An input set before there was a bar (the command line's) is named as
+    // soon as its file information reads, not only at the first Play.
+    if (bar && shownInputName.empty() && IsFileSelected())
+        IsFileReadable();
     ShowInputName();
 }
 
@@ -230,10 +234,81 @@ void CKLVDataMgr::SetFileName(const char* name, bool keepSettings)
         if (!name)
             throw new CKError("Attempt to set file name to a Null string.");
         StoreName(fileName, name);
-        if (CKTxtIQInputFile::IsTextFile(name))
+        if (CKTxtIQInputFile::IsTextFile(name)) {
             textReader.SetFileName(name);
+            NoteTextInput();
+        }
         BroadcastResetForNewFile(keepSettings);
     });
+}
+
+void CKLVDataMgr::OpenInput(const CKInputChoice& choice, bool keepSettings)
+{
+    CKTraced("CKLVDataMgr::OpenInput", [&] {
+        const bool text = !choice.separate && InputFileTypeOfName(choice.name.c_str()) == InputFileType::Text;
+        try {
+            TryInput(choice);
+        } catch (CKError* e) {
+            // The input in use goes on as it was.
+            kiqPair.Close();
+            if (text)
+                RestoreTextInput();
+            const std::string why = e->GetMessage() ? e->GetMessage() : "";
+            e->SetMessage(("Input file cannot be loaded.\n" + why).c_str());
+            throw;
+        }
+        {
+            // Others see the old input or the new one, never a mix.
+            std::lock_guard<std::mutex> hold(namesLock);
+            useSeparateIQFiles = choice.separate;
+            if (choice.separate) {
+                iFileName = choice.iName;
+                qFileName = choice.qName;
+            } else {
+                fileName = choice.name;
+            }
+        }
+        kiqPair.Close();
+        UpdateFileSelected();
+        if (text)
+            NoteTextInput();
+        BroadcastResetForNewFile(keepSettings);
+        InputWasRead(choice.iName, choice.qName, choice.name, choice.separate);
+    });
+}
+
+void CKLVDataMgr::TryInput(const CKInputChoice& choice)
+{
+    const std::string none;
+    const std::string& iName = choice.separate ? choice.iName : none;
+    const std::string& qName = choice.separate ? choice.qName : none;
+    const std::string& name = choice.separate ? none : choice.name;
+    if (!choice.separate && InputFileTypeOfName(name.c_str()) == InputFileType::Text)
+        textReader.SetFileName(name.c_str());
+    delete GetFileInfo(iName, qName, name, choice.separate);
+    DataReadRequest request;
+    request.ReadPointsFrom(0, kTestReadPoints);
+    if (ReadFileData(iName, qName, name, choice.separate, &request) == KIQHeaderStatus::NoRateNoSpan)
+        throw new CKError("Both input file sample rate and span parameters may be missing or corrupt.");
+}
+
+void CKLVDataMgr::NoteTextInput()
+{
+    textInput.name = textReader.fileName;
+    textInput.dataFormat = textReader.dataFormat;
+    textInput.sampleRate = textReader.fileSampleRate;
+}
+
+void CKLVDataMgr::RestoreTextInput()
+{
+    const std::string current = GetInputFileName();
+    if (useSeparateIQFiles || current.empty() || current != textInput.name)
+        return;
+    textReader.SetFileName(current.c_str());
+    if (textInput.dataFormat >= 1 && textInput.dataFormat <= 4)
+        textReader.SetDataFormat(textInput.dataFormat);
+    if (textInput.sampleRate > 0.0 && std::isfinite(textInput.sampleRate))
+        textReader.SetFileSampleRate(textInput.sampleRate);
 }
 
 void CKLVDataMgr::SetWaveformFileName(const char* name)
@@ -612,6 +687,25 @@ void CKLVDataMgr::SetParam(CKGetSetData* record)
             Expect(r, GetSetDataType::String);
             SetFileName(r.stringValue.c_str(), keepSettingOnNewFile);
             return;
+        case DataMgrParam::OpenInputFile: {
+            Expect(r, GetSetDataType::String);
+            CKInputChoice choice;
+            choice.name = r.stringValue;
+            OpenInput(choice, keepSettingOnNewFile);
+            return;
+        }
+        case DataMgrParam::OpenInputPair: {
+            Expect(r, GetSetDataType::Pointer);
+            const auto* pair = static_cast<const CKInputPair*>(r.pointerValue);
+            if (!pair)
+                throw new CKError("Null pointer to input data.");
+            CKInputChoice choice;
+            choice.separate = true;
+            choice.iName = pair->iName;
+            choice.qName = pair->qName;
+            OpenInput(choice, keepSettingOnNewFile);
+            return;
+        }
         case DataMgrParam::ReadData:
         case DataMgrParam::ReadWaveformData: {
             Expect(r, GetSetDataType::ReadRequest);

@@ -70,6 +70,28 @@ enum class DataMgrParam : int {
     // get, double: the scale factor of the Q file of a kiq input (the file
     // information carries the I file's).
     QFileScaleFactor = 25,
+    // The input the user opens (the Input dialog's Apply, the remote
+    // Playback:File), tried before it is taken (CKLVDataMgr::OpenInput):
+    // set, string: one name of any format (separate files off);
+    OpenInputFile = 26,
+    // set, pointer to a CKInputPair: separately named I and Q kiq files.
+    OpenInputPair = 27,
+};
+
+// Separately named I and Q kiq files, as DataMgrParam::OpenInputPair opens
+// them.
+struct CKInputPair {
+    std::string iName;
+    std::string qName;
+};
+
+// A whole input as the user chooses it: a pair of separately named I and Q
+// kiq files, or one name of any format (a kiq name stands for its pair).
+struct CKInputChoice {
+    bool separate = false;
+    std::string iName; // separate only
+    std::string qName; // separate only
+    std::string name;  // one name only
 };
 
 class CKLVDataMgr {
@@ -128,6 +150,14 @@ public:
     void SetWaveformFileName(const char* name);
     void SetUserTimeOrigin(const CKDateTime* origin);
     void SetUseSeparateIQFiles(bool separate);
+    // Opens the input the user chose: its file information and a trial read
+    // of its first 1,024 points must succeed (a kiq header without rate and
+    // span fails too) before it replaces the input in use, whole (the
+    // separate-files switch and the names at once), with one broadcast of
+    // MsgResetForNewFile with `keepSettings`. An input that cannot be read
+    // changes nothing: the one in use stays, and the error raised is
+    // "Input file cannot be loaded." followed by a line that says why.
+    void OpenInput(const CKInputChoice& choice, bool keepSettings);
 
     // The reader of the current input.
     InputFileType GetInputFileType() const;
@@ -209,6 +239,15 @@ private:
     void ShowInputName();
     void InputWasRead(const std::string& iName, const std::string& qName, const std::string& name, bool separate);
     void ApplyOrigins(CKFileInfo& info) const;
+    // Raises what keeps `choice` from being read; the text reader is left
+    // with a text choice's scan.
+    void TryInput(const CKInputChoice& choice);
+    // The text reader's name, layout and rate of a text input in use, taken
+    // when the input is set (before the scan).
+    void NoteTextInput();
+    // A text input in use gets the reader's name, layout and rate back, and
+    // is scanned anew at its next read.
+    void RestoreTextInput();
     KIQHeaderStatus ReadKIQPair(const Source& source, DataReadRequest& request);
     void SetStatusBar(CKStatusBar* bar);
 
@@ -240,6 +279,12 @@ private:
     // Kept for the data manager's life, so its scan of a text file serves
     // every request until a new name is set.
     CKTxtIQInputFile textReader;
+    // What NoteTextInput took (data manager thread only).
+    struct TextInput {
+        std::string name;
+        int dataFormat = 0;
+        double sampleRate = 0.0;
+    } textInput;
     // The kiq pair's reader, kept with its files open and headers parsed for
     // the next block of the same recording; closed on a new name.
     CKKIQPairReader kiqPair;

@@ -20,6 +20,7 @@
 #include "resources/LVResourceIds.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -298,6 +299,9 @@ void CKLVInputDlg::ApplyChoice()
 {
     CKUIThread& data = CKLVDataMgrThread::Receiver();
     data.SetParam(GetCheck(IDC_INPUT_KEEP_SETTINGS) == 1, Param(DataMgrParam::KeepSettingOnNewFile), 0);
+    // The data manager tries the input before it gives up the one in use.
+    std::function<void()> open;
+    CKInputPair pair;
     if (GetCheck(IDC_INPUT_SEPARATE_FILES) == 1) {
         if (iFileName.empty()) {
             WarningBox("No I input file selected.\nPlease select a file or use the \"Cancel\" button.", kCaption);
@@ -307,9 +311,8 @@ void CKLVInputDlg::ApplyChoice()
             WarningBox("No Q input file selected.\nPlease select a file or use the \"Cancel\" button.", kCaption);
             return;
         }
-        data.SetParam(true, Param(DataMgrParam::UseSeparateIQFiles), 0);
-        data.SetParam(iFileName.c_str(), Param(DataMgrParam::InputIFile), 0);
-        data.SetParam(qFileName.c_str(), Param(DataMgrParam::InputQFile), 0);
+        pair = {iFileName, qFileName};
+        open = [&] { data.SetParam(static_cast<void*>(&pair), Param(DataMgrParam::OpenInputPair), 0); };
     } else if (GetCheck(IDC_INPUT_SAME_FOLDER) == 1) {
         if (fileName.empty()) {
             WarningBox(kNoFileSelected, kCaption);
@@ -318,29 +321,36 @@ void CKLVInputDlg::ApplyChoice()
         const char* n = fileName.c_str();
         if (CKTxtIQInputFile::IsTextFile(n) && !CKAgilentBinFile::IsHeaderFile(n) && !AskTextFormat())
             return;
-        data.SetParam(false, Param(DataMgrParam::UseSeparateIQFiles), 0);
-        data.SetParam(n, Param(DataMgrParam::InputFile), 0);
+        open = [&] { data.SetParam(fileName.c_str(), Param(DataMgrParam::OpenInputFile), 0); };
     } else if (GetCheck(IDC_INPUT_WARP_FILES) == 1) {
         if (warpFileName.empty()) {
             WarningBox(kNoFileSelected, kCaption);
             return;
         }
-        data.SetParam(GetCheck(IDC_INPUT_WARP_DC_OFFSET) == 1, Param(DataMgrParam::WARPNullDCOffset), 0);
-        data.SetParam(false, Param(DataMgrParam::UseSeparateIQFiles), 0);
-        data.SetParam(warpFileName.c_str(), Param(DataMgrParam::InputFile), 0);
+        open = [&] { data.SetParam(warpFileName.c_str(), Param(DataMgrParam::OpenInputFile), 0); };
     } else {
         return;
     }
+    try {
+        open();
+    } catch (CKError* e) {
+        // Refused, and the recording in use stays open: one box says why,
+        // and the dialog stays for another choice.
+        const std::string why = e->GetMessage() ? e->GetMessage() : "";
+        delete e;
+        WarningBox(why, kCaption);
+        return;
+    }
+    // The WARP reader's switch belongs to the new input: the one in use kept
+    // its own while the new one was tried.
+    if (GetCheck(IDC_INPUT_WARP_FILES) == 1)
+        data.SetParam(GetCheck(IDC_INPUT_WARP_DC_OFFSET) == 1, Param(DataMgrParam::WARPNullDCOffset), 0);
 
     // The trial read runs on the data manager thread, never beside a request
     // it serves.
     int status = 0;
     data.GetParam(status, Param(DataMgrParam::TestReadFile), 0);
-    if (status == static_cast<int>(KIQHeaderStatus::NoRateNoSpan))
-        WarningBox("Input file cannot be loaded.\nBoth input file sample rate and span parameters may be "
-                   "missing or corrupt.",
-                   kCaption);
-    else if (status != 0)
+    if (status != 0)
         WarningBox("One or more input file header parameters may be missing or corrupt. \nThe default values "
                    "will be used",
                    kCaption);

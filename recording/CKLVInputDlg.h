@@ -3,10 +3,12 @@
 // and Q kiq files, one file of any supported format (a kiq name stands for
 // its pair), or a WARP recording. It shows what it can read from the chosen
 // file's header at once (sample rate, total time, number of points, file time
-// origin), and on Apply hands the choice to the data manager by set requests,
-// has it run a trial read and warns about missing header values. For a text
-// or CSV file it first asks for the column layout in the modal Text File
-// Format dialog.
+// origin). On Apply the data manager opens the choice: it reads it before it
+// gives up the recording in use, and one that cannot be read is refused with
+// one box ("Input file cannot be loaded." and why) while the dialog stays and
+// the recording in use stays open; otherwise the dialog warns about missing
+// header values after a trial read and closes. For a text or CSV file it
+// first asks for the column layout in the modal Text File Format dialog.
 //
 // The UI manager thread creates it, modeless, owned by the main window, and
 // shows it for File > Input File...; all handlers run on that thread. The

@@ -16,6 +16,17 @@
 
 namespace {
 
+// The layout as the Text File Format dialog lists it.
+const char* LayoutName(int dataFormat)
+{
+    switch (dataFormat) {
+    case 1: return "Value";
+    case 2: return "Time Value";
+    case 3: return "I Q";
+    default: return "Time I Q";
+    }
+}
+
 bool IsSeparator(char c)
 {
     // The "C" locale's blanks; commas were blanks to the layouts from the start.
@@ -239,7 +250,9 @@ void CKTxtIQInputFile::ReadFileParams()
         if (reader.Failed())
             throw new CKError("Error reading data from file.");
         if (count == 0)
-            throw new CKError("No valid data found in input file.");
+            throw new CKError(("The input file holds no samples: no line begins with the numbers of the \"" +
+                               std::string(LayoutName(dataFormat)) + "\" data format.")
+                                  .c_str());
         progress.Reset();
 
         double rate = fileSampleRate;

@@ -73,8 +73,10 @@ public:
     // The scan. "Programming error: File name must be set before calling
     // GetFileInfo().", "Programming error: Data format be set before calling
     // GetFileInfo().", "Error opening input file.", "Error determining total
-    // file size.", "Error reading data from file.", "No valid data found in
-    // input file.", "Invalid time values in input file.".
+    // file size.", "Error reading data from file.", "The input file holds no
+    // samples: no line begins with the numbers of the "<layout>" data
+    // format." (a file of no sample lines), "Invalid time values in input
+    // file.".
     void ReadFileParams();
 
     // Reads the points the read options select into the object's samples,

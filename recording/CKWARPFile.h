@@ -8,8 +8,8 @@
 // the nearest float.
 //
 // Any of the header name, the data name or the base may be given; the base is
-// the folder part and the last path component up to its first '.'. Names may
-// be of any length.
+// the name without the extension of its pair (CKRecordingName::PairBaseName:
+// "gsm_2.5M.bin" has the base "gsm_2.5M"). Names may be of any length.
 //
 // File information: SetFileName, GetFileInfo. Markers: SetFileName,
 // ReadMarkers. Samples: SetFileName, ReadHeader, ReadNumDataPoints,

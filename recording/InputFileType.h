@@ -36,10 +36,14 @@ bool IsAgilentHeaderName(const char* path); // ".BIN.TXT"
 bool IsAgilentDataName(const char* path);   // ".BIN"
 bool IsTextName(const char* path);          // ".TXT" or ".CSV"
 
-// The base name of a file pair (Agilent bin, WARP): the folder part as it is
-// and the last component up to its first '.'. Folders may hold points
-// ("run.v2/rec.bin" has the base "run.v2/rec"); a last component without a
-// point is the base unchanged.
+// The base name of a file pair (Agilent bin, WARP, kiq): the folder part as
+// it is and the last component without the extension of its pair. A name
+// that ends in ".bin.txt", ".bin", ".whr", ".wdf", "_I.kiq", "_Q.kiq" or
+// ".kiq" (any case) loses that ending only, so points before it stay
+// ("run.v2/gsm_2.5M.bin" has the base "run.v2/gsm_2.5M"); a name that holds
+// one of the marks ".bin", ".whr", ".wdf", ".kiq" further in is cut before
+// the last ("rec.2.bin.bak" gives "rec.2"); any other name is cut at its
+// first point, and one without a point is the base unchanged.
 std::string PairBaseName(std::string_view path);
 
 } // namespace CKRecordingName

@@ -118,8 +118,9 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
             if (layout < 1 || layout > 4)
                 throw new CKError(kTextLayoutText);
         }
-        dataMgr.SetParam(false, IdOf(DataMgrParam::UseSeparateIQFiles), 0);
-        dataMgr.SetParam(name.c_str(), IdOf(DataMgrParam::InputFile), 0);
+        // Tried before it is taken: a recording that cannot be read leaves
+        // the one in use open, and the refusal goes to the client's log.
+        dataMgr.SetParam(name.c_str(), IdOf(DataMgrParam::OpenInputFile), 0);
         return {};
     }
     case RemoteAction::PlaybackPlay:

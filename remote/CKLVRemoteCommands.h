@@ -11,7 +11,10 @@
 // session the main window's status bar (when there is one), so that a run a
 // client starts shows its progress as one started from the menu does.
 //
-// Playback:File with a text or CSV recording asks the data manager for the
+// Playback:File has the data manager open the recording, which reads it
+// before it gives up the one in use: a recording that cannot be read fails
+// the command ("Input file cannot be loaded." and why) and the one in use
+// stays open. With a text or CSV recording it asks the data manager for the
 // column layout first: without one chosen in the Input dialog, the recording
 // cannot be read, and the command fails with kTextLayoutText.
 //

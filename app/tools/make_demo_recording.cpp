@@ -15,7 +15,9 @@
 // the standard search's default 90 % there. Fixed seeds: the files are the same
 // on every build.
 //
-// Usage: make_demo_recording <stem>
+// Usage: lv_make_demo_recording <stem>   (-h or --help: the usage only). Any
+// other argument that begins with '-', or none, or more than one, is refused
+// with the usage line, and nothing is written.
 #include "framework/CKError.h"
 #include "recording/CKKIQFile.h"
 
@@ -90,15 +92,33 @@ std::vector<int> BurstSymbols(std::mt19937& random)
     return a;
 }
 
+void PrintUsage(std::FILE* to, const char* program)
+{
+    std::fprintf(to,
+                 "usage: %s <stem>\n"
+                 "Writes the demo recording, the kiq pair <stem>_I.kiq and <stem>_Q.kiq.\n",
+                 program);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <stem>\n", argv[0]);
+    const char* program = argc > 0 && argv[0] ? argv[0] : "lv_make_demo_recording";
+    const std::string first = argc > 1 && argv[1] ? argv[1] : "";
+    if (argc == 2 && (first == "-h" || first == "--help")) {
+        PrintUsage(stdout, program);
+        return 0;
+    }
+    // An option it does not know would otherwise become the stem of two
+    // files; a stem that begins with '-' can be given as "./-stem".
+    if (argc != 2 || first.empty() || first[0] == '-') {
+        if (argc == 2 && !first.empty() && first[0] == '-')
+            std::fprintf(stderr, "%s: unknown option %s\n", program, first.c_str());
+        PrintUsage(stderr, program);
         return 2;
     }
-    const std::string stem = argv[1];
+    const std::string stem = first;
     const int n = static_cast<int>(kRate * kSeconds);
     std::vector<float> re(n), im(n);
     std::mt19937 random(40);

@@ -53,7 +53,7 @@ TEST(CKAgilentBinFileTest, NamesAddressThePair)
         // Folders keep their points: only the last component is cut.
         {"/data/run.v2/rec.bin", "/data/run.v2/rec"},
         {"/x.bin.txt/rec", "/x.bin.txt/rec"},
-        {"rec.2.bin", "rec"},
+        {"rec.2.bin", "rec.2"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CKAgilentBinFile::MakeBaseFileName(c.name), c.base) << c.name;

@@ -18,11 +18,13 @@
 #include "recording/DataReadRequest.h"
 #include "signal/CKFileMarker.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -576,6 +578,131 @@ TEST_F(DataMgrTest, TheFirstPaneShowsTheInputInUseNotOneThatFailedToRead)
         EXPECT_EQ(pane(), step.shown);
         shownBefore = step.shown;
     }
+}
+
+// A recording named on the command line is only stored at start; the first
+// pane names it once the bar is handed over and it reads, before any request
+// of an engine. One that cannot be read is not named, and says nothing.
+TEST_F(DataMgrTest, TheCommandLinesRecordingIsNamedAsSoonAsTheBarArrives)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const struct {
+        const char* what;
+        std::string commandLine;
+        std::string shown;
+    } cases[] = {
+        {"a kiq name standing for its pair", Fixture("dm/tone.kiq"), Fixture("dm/tone.kiq")},
+        {"a tiq file", Fixture("instrument.tiq"), Fixture("instrument.tiq")},
+        {"a missing file", dir.File("gone.tiq"), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.reset();
+        rig = std::make_unique<DataMgrRig>(c.commandLine.c_str());
+        CKStatusBar bar;
+        bar.Create(nullptr);
+        rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+        EXPECT_EQ(bar.GetPanes()->Text(0), c.shown);
+        EXPECT_TRUE(rig->Broadcasts().empty()) << "only named: the engines are not reset";
+        EXPECT_TRUE(Boxes().empty());
+        rig.reset();
+    }
+    rig = std::make_unique<DataMgrRig>();
+}
+
+// Opening (the Input dialog's Apply, the remote Playback:File) tries the
+// input first: a readable one replaces the input in use whole, with one
+// broadcast, and is named in the first pane; one that cannot be read changes
+// nothing at all and says why.
+TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwise)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string dm = Fixture("dm/");
+    const std::string tiq = Fixture("instrument.tiq");
+    const std::string pairI = dm + "left/Tone 1 I.kiq", pairQ = dm + "right/Tone 1 Q.kiq";
+    CKStatusBar bar;
+    bar.Create(nullptr);
+    rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+    auto pane = [&bar] { return bar.GetPanes()->Text(0); };
+    const std::vector<std::string> broadcast = {"Playback:1", "SearchSession:1", "SpgmMgr:1",
+                                                "PlotMgr:1",  "ViewSpgmMgr:1",   "Export:1"};
+    rig->Set(DataMgrParam::KeepSettingOnNewFile, true);
+    auto openFile = [&](const std::string& name) {
+        return Raised([&] { rig->Set(DataMgrParam::OpenInputFile, name); });
+    };
+    auto openPair = [&](const std::string& i, const std::string& q) {
+        CKInputPair pair{i, q};
+        return Raised([&] {
+            rig->data.SetParam(static_cast<void*>(&pair), static_cast<int>(DataMgrParam::OpenInputPair), 0);
+        });
+    };
+    auto points = [&] {
+        std::unique_ptr<CKFileInfo> info = rig->FileInfo();
+        return info ? info->numPoints : -1;
+    };
+
+    // A single name, then a separate pair: each taken whole.
+    EXPECT_EQ(openFile(tiq).first, "(none)");
+    EXPECT_EQ(rig->Broadcasts(), broadcast);
+    EXPECT_EQ(pane(), tiq);
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
+    EXPECT_EQ(points(), 4);
+    EXPECT_EQ(openPair(pairI, pairQ).first, "(none)");
+    EXPECT_EQ(rig->Broadcasts(), broadcast) << "the pair is one new input";
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputIFile), pairI);
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputQFile), pairQ);
+    EXPECT_EQ(pane(), pairI) << "a pair is named by its I file";
+    EXPECT_EQ(points(), 2000);
+
+    // What cannot be read: the pair stays the input, named and readable.
+    const std::string garbage = dir.File("x_I.kiq");
+    {
+        std::ofstream out(garbage, std::ios::binary);
+        for (int k = 0; k < 20000; ++k)
+            out.put(static_cast<char>((k * 7919 + 13) & 0xff));
+    }
+    std::filesystem::copy_file(garbage, dir.File("x_Q.kiq"));
+    const struct {
+        const char* what;
+        std::function<std::pair<std::string, std::string>()> open;
+        std::string why; // after "Input file cannot be loaded.\n"; empty: any
+    } refusals[] = {
+        {"a missing file", [&] { return openFile(dir.File("gone.tiq")); }, "Error opening input file."},
+        {"an unsupported name", [&] { return openFile("/d/notes.dat"); }, "Unsupported file type."},
+        {"no name", [&] { return openFile(""); }, "No input file selected."},
+        {"random bytes as a kiq pair", [&] { return openFile(garbage); }, ""},
+        {"random bytes as a separate pair", [&] { return openPair(garbage, dir.File("x_Q.kiq")); }, ""},
+        {"a kiq header without rate and span", [&] { return openFile(dm + "norate.kiq"); },
+         "Both input file sample rate and span parameters may be missing or corrupt."},
+        {"a pair with a missing Q file", [&] { return openPair(pairI, dir.File("none Q.kiq")); },
+         "Error opening input file."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        const auto [message, stack] = r.open();
+        const std::string first = "Input file cannot be loaded.\n";
+        EXPECT_EQ(message.substr(0, first.size()), first) << message;
+        EXPECT_GT(message.size(), first.size());
+        if (!r.why.empty()) {
+            EXPECT_EQ(message.substr(std::min(message.size(), first.size())), r.why);
+        }
+        EXPECT_NE(stack.find("CKLVDataMgr::OpenInput\n"), std::string::npos) << stack;
+        EXPECT_TRUE(rig->Broadcasts().empty());
+        EXPECT_TRUE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputIFile), pairI);
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputQFile), pairQ);
+        EXPECT_EQ(pane(), pairI);
+        EXPECT_EQ(points(), 2000);
+        auto request = Partial(1998, 2);
+        EXPECT_EQ(Raised([&] { Read(*request); }).first, "(none)");
+        EXPECT_EQ(request->data->numPoints, 2);
+    }
+    EXPECT_TRUE(Boxes().empty()) << "the requester says it, once";
+    EXPECT_EQ(Raised([&] { rig->data.SetParam(static_cast<void*>(nullptr),
+                                              static_cast<int>(DataMgrParam::OpenInputPair), 0); })
+                  .first,
+              "Null pointer to input data.");
 }
 
 // ---- one request at a time ----

@@ -10,9 +10,14 @@
 #include "recording/CKLVTextFileDlg.h"
 #include "resources/LVResourceIds.h"
 
+#include <algorithm>
+#include <memory>
+#include <random>
+
 namespace {
 
 using lvtest::Fixture;
+using lvtest::Raised;
 using namespace res;
 
 class InputDlgTest : public lvtest::DialogTest {
@@ -161,8 +166,7 @@ TEST_F(InputDlgTest, ACSVAsksForItsLayoutAndTimeIQSetsRateAndLayoutBeforeTheName
     EXPECT_EQ(dlg->GetTextFileDlg(), nullptr);
     EXPECT_EQ(Sets(), (std::vector<std::string>{
                           Set(DataMgrParam::KeepSettingOnNewFile, "b:0"), Set(DataMgrParam::TextSampleRate, "d:1"),
-                          Set(DataMgrParam::TextDataFormat, "i:4"), Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
-                          Set(DataMgrParam::InputFile, "s:" + csv)}));
+                          Set(DataMgrParam::TextDataFormat, "i:4"), Set(DataMgrParam::OpenInputFile, "s:" + csv)}));
     EXPECT_FALSE(Visible()) << "applied";
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(rig->FileInfo()->numPoints, 1000) << "the data manager scanned it";
@@ -197,9 +201,9 @@ TEST_F(InputDlgTest, ClosingTheTextDialogSetsNothingAndTheRateNeedsANumber)
     rig->Requests();
     ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
     OnDlg([] {});
-    EXPECT_EQ(Sets(), (std::vector<std::string>{
-                          Set(DataMgrParam::TextSampleRate, "d:2500"), Set(DataMgrParam::TextDataFormat, "i:3"), Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
-                          Set(DataMgrParam::InputFile, "s:" + Fixture("pairs.txt"))}));
+    EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::TextSampleRate, "d:2500"),
+                                                Set(DataMgrParam::TextDataFormat, "i:3"),
+                                                Set(DataMgrParam::OpenInputFile, "s:" + Fixture("pairs.txt"))}));
     EXPECT_FALSE(Visible());
 
     // The next time the dialog starts from the data manager's layout.
@@ -221,8 +225,7 @@ TEST_F(InputDlgTest, AnAgilentHeaderNeedsNoTextDialog)
     rig->Requests();
     Click(IDC_INPUT_APPLY);
     EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0"),
-                                                Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
-                                                Set(DataMgrParam::InputFile, "s:" + Fixture("agilent.bin.txt"))}));
+                                                Set(DataMgrParam::OpenInputFile, "s:" + Fixture("agilent.bin.txt"))}));
     EXPECT_FALSE(Visible());
     EXPECT_EQ(rig->Broadcasts().size(), 6u);
 }
@@ -230,25 +233,40 @@ TEST_F(InputDlgTest, AnAgilentHeaderNeedsNoTextDialog)
 TEST_F(InputDlgTest, MissingHeaderValuesAreWarnedAboutAfterTheTrialRead)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq");
+    rig->SelectFile(tiq);
     const struct {
         const char* file;
         const char* box;
+        bool opened;
     } cases[] = {
+        // A header without rate and span cannot be played: refused, and the
+        // recording in use stays; the dialog stays for another choice.
         {"dm/norate_I.kiq", "CKLVInputDlg: Input file cannot be loaded.\nBoth input file sample rate and span "
-                            "parameters may be missing or corrupt."},
+                            "parameters may be missing or corrupt.",
+         false},
         {"dm/nocenter_Q.kiq", "CKLVInputDlg: One or more input file header parameters may be missing or corrupt. "
-                              "\nThe default values will be used"},
+                              "\nThe default values will be used",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Show();
         BrowseFile(Fixture(c.file));
         rig->Requests();
+        rig->Broadcasts();
         Click(IDC_INPUT_APPLY);
         EXPECT_EQ(Boxes().back(), c.box);
-        EXPECT_EQ(rig->Requests().back(), "get " + std::to_string(static_cast<int>(DataMgrParam::TestReadFile)))
-            << "the trial read is the data manager thread's";
-        EXPECT_FALSE(Visible());
+        if (c.opened) {
+            EXPECT_EQ(rig->Requests().back(), "get " + std::to_string(static_cast<int>(DataMgrParam::TestReadFile)))
+                << "the trial read is the data manager thread's";
+            EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), Fixture(c.file));
+            EXPECT_EQ(rig->Broadcasts().size(), 6u);
+        } else {
+            EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
+            EXPECT_TRUE(rig->Broadcasts().empty());
+        }
+        EXPECT_EQ(Visible(), !c.opened);
     }
 }
 
@@ -353,11 +371,134 @@ TEST_F(InputDlgTest, ShowingFollowsTheDataManagersInputAndCancelOnlyHides)
     EXPECT_EQ(prompter.Calls().back().file.filter, "WARP Files (*.wdf)|*.wdf||");
     rig->Requests();
     Click(IDC_INPUT_APPLY);
+    // The DC switch follows the opened input: the one in use keeps its own
+    // while the new one is tried.
     EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0"),
-                                                Set(DataMgrParam::WARPNullDCOffset, "b:0"),
-                                                Set(DataMgrParam::UseSeparateIQFiles, "b:0"),
-                                                Set(DataMgrParam::InputFile, "s:" + Fixture("warp_bytes.wdf"))}));
+                                                Set(DataMgrParam::OpenInputFile, "s:" + Fixture("warp_bytes.wdf")),
+                                                Set(DataMgrParam::WARPNullDCOffset, "b:0")}));
     EXPECT_FALSE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
+}
+
+// ---- an input that cannot be opened ----
+
+// Random bytes under a name of every kind the dialog opens.
+void WriteGarbage(const std::string& file, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::string bytes(20000, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(random() & 0xff);
+    lvtest::WriteWholeFile(file, bytes);
+}
+
+// Apply with an input that cannot be read changes nothing: one box says why,
+// the dialog stays, and the recording in use stays the data manager's input,
+// readable as before, with no new-input broadcast to reset the engines.
+TEST_F(InputDlgTest, AnInputThatCannotBeReadLeavesTheOneInUse)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq");
+    WriteGarbage(dir.File("x.kiq"), 1);
+    WriteGarbage(dir.File("x_I.kiq"), 2);
+    WriteGarbage(dir.File("x_Q.kiq"), 3);
+    WriteGarbage(dir.File("noise.wdf"), 4);
+    WriteGarbage(dir.File("noise.whr"), 5);
+    lvtest::WriteWholeFile(dir.File("words.txt"), "no numbers here, only words\nand more words\n");
+    const std::string kiqAlone = dir.File("alone.kiq");
+    WriteGarbage(kiqAlone, 6); // stands for alone_I.kiq and alone_Q.kiq, which are not there
+
+    enum class How { Single, Pair, Warp, TextValue };
+    const struct {
+        const char* what;
+        How how;
+        std::string name, qName;
+        std::string why; // the box's second line
+    } cases[] = {
+        {"random bytes named as a kiq pair", How::Single, dir.File("x_I.kiq"), "", ""},
+        {"a kiq name whose pair is not there", How::Single, kiqAlone, "", "Error opening input file."},
+        {"random bytes as a separate pair", How::Pair, dir.File("x_I.kiq"), dir.File("x_Q.kiq"), ""},
+        {"a WARP pair of random bytes", How::Warp, dir.File("noise.wdf"), "",
+         "The sample rate was not found in the WARP header file."},
+        {"a text file of no numbers, \"Value\" at 1 Msps", How::TextValue, dir.File("words.txt"), "",
+         "The input file holds no samples: no line begins with the numbers of the \"Value\" data format."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig->SelectFile(tiq);
+        rig->Broadcasts();
+        Show();
+        if (c.how == How::Pair) {
+            prompter.PushPath(c.name);
+            Click(IDC_INPUT_BROWSE_I_FILE);
+            prompter.PushPath(c.qName);
+            Click(IDC_INPUT_BROWSE_Q_FILE);
+        } else if (c.how == How::Warp) {
+            prompter.PushPath(c.name);
+            Click(IDC_INPUT_BROWSE_WARP_FILE);
+        } else {
+            BrowseFile(c.name);
+        }
+        const std::size_t boxesBefore = Boxes().size();
+        if (c.how == How::TextValue) {
+            CKLVTextFileDlg* text = ApplyUntilTextDialog();
+            ASSERT_TRUE(text);
+            ASSERT_TRUE(text->SimulateSelect(IDC_TEXT_DATA_FORMAT, 0));
+            ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, "1"));
+            ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
+            OnDlg([] {});
+        } else {
+            Click(IDC_INPUT_APPLY);
+        }
+        const std::vector<std::string> boxes = Boxes();
+        ASSERT_EQ(boxes.size(), boxesBefore + 1) << "one box";
+        const std::string box = boxes.back();
+        const std::string first = "CKLVInputDlg: Input file cannot be loaded.\n";
+        EXPECT_EQ(box.substr(0, first.size()), first) << box;
+        if (!c.why.empty()) {
+            EXPECT_EQ(box.substr(std::min(box.size(), first.size())), c.why);
+        }
+        EXPECT_GT(box.size(), first.size()) << "it says why";
+        EXPECT_TRUE(Visible()) << "the dialog stays for another choice";
+        EXPECT_TRUE(rig->Broadcasts().empty()) << "the engines keep the recording in use";
+        EXPECT_FALSE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
+        std::unique_ptr<CKFileInfo> info;
+        EXPECT_EQ(Raised([&] { info = rig->FileInfo(); }).first, "(none)");
+        EXPECT_TRUE(info && info->numPoints == 4 && info->sampleRate == 12.5e6);
+        Click(IDC_INPUT_CANCEL);
+    }
+}
+
+// A text recording in use keeps its layout and rate when another text file
+// fails to open with a layout of its own.
+TEST_F(InputDlgTest, ATextInputInUseKeepsItsLayoutWhenAnotherFailsToOpen)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string csv = Fixture("csv_module.csv");
+    rig->Set(DataMgrParam::TextSampleRate, 1.0);
+    rig->Set(DataMgrParam::TextDataFormat, 4);
+    rig->SelectFile(csv);
+    std::unique_ptr<CKFileInfo> before = rig->FileInfo();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->numPoints, 1000);
+    lvtest::WriteWholeFile(dir.File("words.csv"), "I,Q\nnothing,here\n");
+
+    Show();
+    BrowseFile(dir.File("words.csv"));
+    CKLVTextFileDlg* text = ApplyUntilTextDialog();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->SimulateSelect(IDC_TEXT_DATA_FORMAT, 1)); // "I Q"
+    ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, "2"));
+    ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
+    OnDlg([] {});
+    EXPECT_EQ(Boxes().back(), "CKLVInputDlg: Input file cannot be loaded.\nThe input file holds no samples: no line "
+                              "begins with the numbers of the \"I Q\" data format.");
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), csv);
+    std::unique_ptr<CKFileInfo> after = rig->FileInfo();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->numPoints, before->numPoints);
+    EXPECT_EQ(after->isComplex, before->isComplex);
+    EXPECT_DOUBLE_EQ(after->sampleRate, before->sampleRate) << "the rate its time column gives";
 }
 
 } // namespace

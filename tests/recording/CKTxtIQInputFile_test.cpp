@@ -315,7 +315,8 @@ TEST(CKTxtIQInputFileTest, Errors)
     const Case scans[] = {
         {"one timed line", Fixture("single_time_value.txt"), 2, "Invalid time values in input file."},
         {"falling times", Fixture("decreasing_time.txt"), 2, "Invalid time values in input file."},
-        {"no data", Fixture("no_data.txt"), 3, "No valid data found in input file."},
+        {"no data", Fixture("no_data.txt"), 3,
+         "The input file holds no samples: no line begins with the numbers of the \"I Q\" data format."},
         {"no file", folder.File("missing.txt"), 3, "Error opening input file."},
     };
     for (const Case& c : scans) {

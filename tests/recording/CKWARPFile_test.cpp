@@ -45,7 +45,7 @@ TEST(CKWARPFileTest, NamesAddressThePair)
     EXPECT_EQ(CKWARPFile::MakeHeaderFileName("/data/rec.wdf"), "/data/rec.whr");
     EXPECT_EQ(CKWARPFile::MakeDataFileName("/data/rec.whr"), "/data/rec.wdf");
     EXPECT_EQ(CKWARPFile::MakeBaseFileName("/data/rec"), "/data/rec");
-    EXPECT_EQ(CKWARPFile::MakeBaseFileName("/data/run.v2/rec.x.whr"), "/data/run.v2/rec");
+    EXPECT_EQ(CKWARPFile::MakeBaseFileName("/data/run.v2/rec.x.whr"), "/data/run.v2/rec.x");
     std::string longFolder = "/" + std::string(250, 'f') + "/" + std::string(250, 'g');
     EXPECT_EQ(CKWARPFile::MakeDataFileName((longFolder + "/rec.whr").c_str()), longFolder + "/rec.wdf");
     EXPECT_TRUE(CKWARPFile::IsWARPFile("/d/REC.WHR"));

@@ -136,7 +136,10 @@ TEST(MalformedInputTest, TextFiles)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
     const std::set<std::string> known = {
-        "No valid data found in input file.",
+        "The input file holds no samples: no line begins with the numbers of the \"Value\" data format.",
+        "The input file holds no samples: no line begins with the numbers of the \"Time Value\" data format.",
+        "The input file holds no samples: no line begins with the numbers of the \"I Q\" data format.",
+        "The input file holds no samples: no line begins with the numbers of the \"Time I Q\" data format.",
         "Invalid time values in input file.",
         "The number of skip points exceeds the number of points in the file.",
     };

@@ -91,7 +91,7 @@ TEST_F(ServerTest, CommandsReachTheThreadsThatOwnTheWork)
            "SearchResult:Pulse:Save file = p.pulsrch;");
     EXPECT_EQ(Settle(c), Lines{"stop 0 0"});
     // A text recording: the data manager has a column layout for it.
-    EXPECT_EQ(dataMgr.Take(), (Lines{"get 21", "set 3 bool 0", "set 6 string C:\\Data\\My Rec.csv  "}));
+    EXPECT_EQ(dataMgr.Take(), (Lines{"get 21", "set 26 string C:\\Data\\My Rec.csv  "}));
     EXPECT_EQ(playback.Take(), (Lines{"start 1 0", "nowait 19 float 2", "nowait 19 float 0.5",
                                       "set 35 bool 0", "set 36 double 2.5", "set 37 bool 0",
                                       "set 38 double 7", "pause 1 0", "pause 0 0", "stop 0 0",
@@ -350,7 +350,7 @@ TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
     Greeted(c);
     c.Send("Playback:File = /data/rec.csv;Playback:File = /data/Rec.TXT;Playback:File = /data/rec.bin;");
     Settle(c);
-    EXPECT_EQ(noLayout.Take(), (Lines{"get 21", "get 21", "set 3 bool 0", "set 6 string /data/rec.bin"}));
+    EXPECT_EQ(noLayout.Take(), (Lines{"get 21", "get 21", "set 26 string /data/rec.bin"}));
     const std::string log = ErrorLog();
     const std::string refusal = "Error: A text or CSV recording needs its column layout from File > Input File... "
                                 "before a remote client can select it.\nCall Stack: CKLVRemoteTCPThread::HandleMessage\n";
@@ -364,7 +364,7 @@ TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
 TEST_F(ServerTest, WarningBoxesOfReceiversGoToTheLogWhileAClientIsConnected)
 {
     dataMgr.onSet = [](CKGetSetData& r) {
-        if (r.paramType == 6) {
+        if (r.paramType == 26) {
             plat::MessageBoxRequest box;
             box.text = "Unsupported file type.";
             box.caption = "CKLVDataMgr";

@@ -294,6 +294,48 @@ class RunningProgram(unittest.TestCase):
         self.assertEqual(texts, ["Playback progress", " "], positions)
         self.assertLess(max(positions), 75, "stopped before the end: %s" % positions)
 
+    def test_a_recording_that_cannot_be_read_leaves_the_one_in_use(self):
+        # A recording the client opens and plays; then a file of random bytes
+        # named as a kiq recording, and one named as the pair of a kiq name.
+        base = os.path.join(self.folder, "tone")
+        write_agilent_bin(base, 1e6, 200000, 50e3)
+        garbage = os.path.join(self.folder, "x.kiq")
+        rng = random.Random(60)
+        for name in ("x.kiq", "y_I.kiq", "y_Q.kiq"):
+            with open(os.path.join(self.folder, name), "wb") as f:
+                f.write(bytes(rng.randrange(256) for _ in range(20000)))
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        c.sendall(("Playback:File = %s.bin;Playback:Play;" % base).encode())
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        self.assertEqual(self.program.error_log(), "")
+
+        for name, bad in ((garbage, 1), (os.path.join(self.folder, "y_I.kiq"), 2)):
+            c.sendall(("Playback:File = %s;" % name).encode())
+            sync(c)
+            # Refused once, in the words of the guide (the log writes the line
+            # break as "\\n"); nothing else reports: the engines were not
+            # reset for a recording that is not there.
+            self.assertTrue(eventually(lambda: self.program.error_log().count("Error: ") >= bad),
+                            self.program.error_log())
+            time.sleep(1.0)
+            log = self.program.error_log()
+            self.assertEqual(log.count("Error: "), bad, log)
+            self.assertEqual(log.count("Error: Input file cannot be loaded.\\n"), bad, log)
+
+        # The recording in use is still the input, and plays to its end.
+        saved = os.path.join(self.folder, "after.config")
+        c.sendall(("System:Save file = %s;" % saved).encode())
+        self.assertTrue(eventually(lambda: "DataManager:Keep setting on new file" in read_file(saved)),
+                        read_file(saved))
+        self.assertEqual(setting(read_file(saved), "DataManager:Input file"), '"%s.bin"' % base)
+        c.sendall(b"Playback:Play;")
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 3, timeout=300), self.program.error_log())
+        texts, positions = self.runs()[1]
+        self.assertEqual(texts, ["Playback progress", " "], positions)
+        self.assertGreater(max(positions), 0, positions)
+        self.assertEqual(self.program.error_log().count("Error: "), 2, self.program.error_log())
+
     def prepare_carrier_search(self):
         """A recording of one tone and a settings file that searches it for
         carriers; the tone's power in dBm."""

@@ -55,9 +55,15 @@
 //                           LUMIVRA_OVERVIEW_RECORDING opened, the time
 //                           overview started from the toolbar, and what it
 //                           shows on the screen (see overview.cpp).
+//   LUMIVRA_OPENING         a folder: the recording LUMIVRA_OPENING_RECORDING
+//                           (also given on the command line) opened and
+//                           played, then LUMIVRA_OPENING_GARBAGE, no
+//                           recording, chosen in the Input dialog (see
+//                           opening.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
+#include "opening.h"
 #include "overview.h"
 #include "session.h"
 #include "tour.h"
@@ -389,6 +395,11 @@ void ArmProbes()
     if (const char* folder = std::getenv("LUMIVRA_OVERVIEW")) {
         const char* recording = std::getenv("LUMIVRA_OVERVIEW_RECORDING");
         ArmOverview(folder, recording ? recording : "");
+    }
+    if (const char* folder = std::getenv("LUMIVRA_OPENING")) {
+        const char* recording = std::getenv("LUMIVRA_OPENING_RECORDING");
+        const char* garbage = std::getenv("LUMIVRA_OPENING_GARBAGE");
+        ArmOpening(folder, recording ? recording : "", garbage ? garbage : "");
     }
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");

@@ -1,0 +1,145 @@
+// Opening recordings on the real program under Xvfb with a window manager
+// and the xcb backend, as a user does it (the probe in program/opening.cpp):
+// the demo recording named on the command line is named in the status bar
+// at once; opened again through File > Input File... and played; then a file
+// of random bytes named x.kiq is chosen and applied. That changes nothing:
+// one box says why, the dialog stays, the status bar still names the demo,
+// the plots keep what they showed, and Play plays the demo again to its end
+// without a box. Screenshots go to <build>/screenshots/opening.
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace
+{
+
+const std::string kBuild = LV_BINARY_DIR;
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The log's lines by their first word ("ok", "box:", "pane-after:", ...),
+// in order; the rest of each line is the value.
+std::multimap<std::string, std::string> ReadLog(const std::string& path)
+{
+    std::multimap<std::string, std::string> log;
+    std::istringstream in(lvtest::ReadWholeFile(path));
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t space = line.find(' ');
+        log.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+    }
+    return log;
+}
+
+std::vector<std::string> All(const std::multimap<std::string, std::string>& log, const std::string& key)
+{
+    std::vector<std::string> out;
+    auto [from, to] = log.equal_range(key);
+    for (auto it = from; it != to; ++it)
+        out.push_back(it->second);
+    return out;
+}
+
+std::string One(const std::multimap<std::string, std::string>& log, const std::string& key)
+{
+    const std::vector<std::string> all = All(log, key);
+    return all.size() == 1 ? all[0] : "(" + std::to_string(all.size()) + " lines)";
+}
+
+TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
+{
+    if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string demoPair = kBuild + "/demo/lumivra-demo.kiq";
+    const std::string demoI = kBuild + "/demo/lumivra-demo_I.kiq";
+    ASSERT_TRUE(Exists(demoI));
+    const std::string shots = kBuild + "/screenshots/opening";
+    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    // Random bytes, as a user may pick by mistake.
+    const std::string garbage = shots + "/x.kiq";
+    {
+        std::mt19937 random(60);
+        std::string bytes(20000, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() & 0xff);
+        lvtest::WriteWholeFile(garbage, bytes);
+    }
+    const bool startupFile = Exists(kBuild + "/app/Lumivra Startup Settings.config");
+
+    // Leak checks stay out: the X libraries keep their allocations to the
+    // end. The timed exit only ends a run that hangs between stages.
+    const std::string output = shots + "/program.log";
+    const int code = Shell("LUMIVRA_OPENING='" + shots + "' LUMIVRA_OPENING_RECORDING='" + demoI +
+                           "' LUMIVRA_OPENING_GARBAGE='" + garbage +
+                           "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
+                           "xvfb-run -a --window-manager -s '-screen 0 1280x1024x24' '" +
+                           kBuild + "/app/lumivra_probed' '" + demoPair + "' >'" + output + "' 2>&1");
+    const std::string printed = lvtest::ReadWholeFile(output);
+    const std::string logText = lvtest::ReadWholeFile(shots + "/opening.log");
+    EXPECT_EQ(code, 0) << printed;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
+        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+
+    const auto log = ReadLog(shots + "/opening.log");
+    EXPECT_TRUE(All(log, "FAILED").empty()) << logText;
+    std::vector<std::string> stages;
+    for (const std::string& ok : All(log, "ok"))
+        stages.push_back(ok.substr(0, ok.find(' ')));
+    EXPECT_EQ(stages, (std::vector<std::string>{"start", "open-dialog", "open-browse", "open-apply", "play",
+                                                "garbage-dialog", "garbage-browse", "garbage-apply", "cancel",
+                                                "play-again"}))
+        << logText;
+    ASSERT_EQ(All(log, "done").size(), 1u) << logText;
+
+    // Named as soon as it is open, before any Play (a startup settings file
+    // would choose its own input).
+    if (!startupFile) {
+        EXPECT_EQ(One(log, "start-pane:"), demoPair) << logText;
+    }
+
+    // Apply on the random bytes: one box, in the guide's words, and nothing
+    // else changed.
+    EXPECT_EQ(One(log, "boxes-after-apply:"), "1") << logText;
+    const std::vector<std::string> boxes = All(log, "box:");
+    ASSERT_FALSE(boxes.empty()) << logText;
+    EXPECT_EQ(boxes.back().rfind("CKLVInputDlg: Input file cannot be loaded. ", 0), 0u) << logText;
+    EXPECT_EQ(One(log, "pane-after:"), demoI) << logText;
+    EXPECT_EQ(One(log, "dialog-visible:"), "1") << "the dialog stays for another choice\n" << logText;
+    // The plots were not blanked: they show the demo's traces as before.
+    std::istringstream before(One(log, "traces-before:")), after(One(log, "traces-after:"));
+    long timeBefore = -1, spectrumBefore = -1, timeAfter = -2, spectrumAfter = -2;
+    before >> timeBefore >> spectrumBefore;
+    after >> timeAfter >> spectrumAfter;
+    EXPECT_GT(timeBefore, 100) << logText;
+    EXPECT_GT(spectrumBefore, 100) << logText;
+    EXPECT_EQ(timeAfter, timeBefore) << logText;
+    EXPECT_EQ(spectrumAfter, spectrumBefore) << logText;
+
+    // Play plays the demo again, to its end, without a box.
+    EXPECT_EQ(One(log, "boxes-after-play:"), "0") << logText;
+    std::istringstream played(One(log, "traces-played:"));
+    long timePlayed = -1, spectrumPlayed = -1;
+    played >> timePlayed >> spectrumPlayed;
+    EXPECT_GT(timePlayed, 100) << logText;
+    EXPECT_GT(spectrumPlayed, 100) << logText;
+}
+
+} // namespace
