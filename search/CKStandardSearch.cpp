@@ -180,7 +180,9 @@ double CKStandardSearch::GetMinimumDuration() const
     if ((standards & Standard80211ag) && d < 8e-6)
         d = 8e-6;
     if (standards & StandardLTE) {
-        const double lte = CKLTEInfo::fftSize * CKLTEInfo::samplePeriod;
+        // The reference is the whole symbol, its cyclic prefix included: a
+        // block, and the overlap of two, must hold it all.
+        const double lte = (CKLTEInfo::cpOther + CKLTEInfo::fftSize) * CKLTEInfo::samplePeriod;
         if (lte > d)
             d = lte;
     }

@@ -80,8 +80,10 @@ public:
     void SetInput(const CKCArrayTD* block);
     void Search();
 
-    // The shortest block, in seconds, that the selected standards need; 0
-    // when none is selected.
+    // The shortest block, in seconds, that the selected standards need: the
+    // longest of their references (LTE's DMRS symbol with its cyclic
+    // prefix); 0 when none is selected. The session's blocks overlap by as
+    // much.
     double GetMinimumDuration() const;
     // "GSM", "EDGE", "802.11a/g" or "LTE" for one StandardType bit (true),
     // "Unknown" for anything else (false); cut to the buffer's size.
