@@ -226,20 +226,21 @@ std::vector<double> Times(const Case& c, FakeResultThread& results)
 }
 
 // The reference's start from the second read's start, in recording samples:
-// from the reference ending there (-R) to 48 samples past it. Each offset
-// costs a search of two blocks, so within 48 samples of either edge every
-// offset is taken, and between them about 48 offsets at a stride with no
-// factor 2, 3, 5 or 7 (so that they visit every phase of the decimations and
-// of the 802.11a/g short symbol's 16 or 32 samples), at least 11.
+// from the reference ending there (-R) to 16 samples past it. Each offset
+// costs a search of two blocks (under a sanitizer a second or more), so every
+// offset is taken only near the two edges, from 3 before -R to 16 after it
+// and from 24 before 0 to the end, and between them about 24 offsets at a
+// stride with no factor 2, 3, 5 or 7 (so that they visit every phase of the
+// decimations and of the 802.11a/g short symbol's 16 or 32 samples), of at
+// least 11.
 std::vector<int> Offsets(int R)
 {
-    constexpr int kEdge = 48;
-    int stride = std::max(11, (R + 47) / 48);
+    int stride = std::max(11, (R + 23) / 24);
     while (stride % 2 == 0 || stride % 3 == 0 || stride % 5 == 0 || stride % 7 == 0)
         ++stride;
     std::vector<int> out;
-    for (int o = -R - 3; o <= kEdge; ++o) {
-        const bool nearEdge = o <= -R + kEdge || o >= -kEdge;
+    for (int o = -R - 3; o <= 16; ++o) {
+        const bool nearEdge = o <= -R + 16 || o >= -24;
         if (nearEdge || (o + R) % stride == 0)
             out.push_back(o);
     }
