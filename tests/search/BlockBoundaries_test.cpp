@@ -315,6 +315,10 @@ INSTANTIATE_TEST_SUITE_P(
         // sequence by chance.
         Case{"Gsm4M", 4e6, StandardGSM, 90.0f, 1, 4e6, Gsm},
         Case{"Gsm6M5", 6.5e6, StandardGSM, 90.0f, 1, 6.5e6 / 3.0, Gsm},
+        // Decimated by 3 too, but the reads step by 73,700 points, not a
+        // multiple of 3: the two blocks' decimated samples fall between each
+        // other's.
+        Case{"Gsm7M68", 7.68e6, StandardGSM, 90.0f, 1, 7.68e6 / 3.0, Gsm},
         Case{"Wlan20M", 20e6, Standard80211ag, 50.0f, 1, 20e6, WlanPacket},
         Case{"Wlan40M", 40e6, Standard80211ag, 50.0f, 1, 20e6, WlanPacket},
         Case{"LteNormal7M68", 7.68e6, StandardLTE, 50.0f, 1, 7.68e6, LteNormal},
