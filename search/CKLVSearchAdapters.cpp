@@ -14,6 +14,8 @@ void CKLVStandardSearch::Setup()
     CKTraced("CKLVStandardSearch::Setup", [&] {
         if (results)
             results->Clear();
+        ForgetHeldResults();
+        overlapBefore = overlapAfter = 0;
     });
 }
 
@@ -43,6 +45,8 @@ void CKLVWaveformSearch::Setup()
     CKTraced("CKLVWaveformSearch::Setup", [&] {
         if (results)
             results->Clear();
+        ForgetHeldResults();
+        overlapBefore = overlapAfter = 0;
     });
 }
 

@@ -375,6 +375,8 @@ void CKLVSearchSession::StepRange()
         throw new CKError("The search start time is not earlier than the search stop time.\nPlease enter a stop time "
                           "later than the start time.");
     currentSample = startSample;
+    lastBlockEnd = -1;
+    blockOverlapBefore = 0;
     blockRequest->data->DeleteData();
     if (statusBar) {
         statusBar->SetProgressRange(kSlot, 100);
@@ -636,6 +638,16 @@ bool CKLVSearchSession::AnotherBlock() const
     return pulseOn || stopSample - nextStart >= minBlockLength;
 }
 
+int32_t CKLVSearchSession::OverlapAfter() const
+{
+    // The points of this block that the next read takes again, when the end
+    // test will let it come; a stop already asked for ends the search here.
+    if (stopRequested || !AnotherBlock())
+        return 0;
+    const int64_t nextStart = std::max<int64_t>(currentSample - overlap, 0);
+    return static_cast<int32_t>(currentSample - nextStart);
+}
+
 bool CKLVSearchSession::NextRead(int64_t& start, int64_t& count) const
 {
     start = std::max<int64_t>(currentSample - overlap, 0);
@@ -672,6 +684,8 @@ void CKLVSearchSession::StepReadBlock()
         return;
     }
     currentSample = readStart + received;
+    blockOverlapBefore = lastBlockEnd > readStart ? static_cast<int32_t>(lastBlockEnd - readStart) : 0;
+    lastBlockEnd = currentSample;
     // The searches take the request's own array: each keeps its own copy.
     r.data->SetTimeOrigin(r.timeOrigin);
     SetStatus(carrierOn ? kStatusCarrierBlock : waveformOn ? kStatusWaveformBlock
@@ -709,11 +723,15 @@ void CKLVSearchSession::StepSearchBlock(uint32_t step)
     } else if (step == kStatusWaveformBlock && waveformOn) {
         waveformSearch->progress = stopSink.get();
         waveformSearch->SetInput(block);
+        waveformSearch->overlapBefore = blockOverlapBefore;
+        waveformSearch->overlapAfter = OverlapAfter();
         ReadAhead();
         waveformSearch->Execute();
     } else if (step == kStatusStandardBlock && standardOn) {
         standardSearch->progress = stopSink.get();
         standardSearch->SetInput(block);
+        standardSearch->overlapBefore = blockOverlapBefore;
+        standardSearch->overlapAfter = OverlapAfter();
         ReadAhead();
         standardSearch->Execute();
     } else if (step == kStatusPulseBlock && pulseOn) {
@@ -805,10 +823,20 @@ void CKLVSearchSession::StepEndTest()
         ReleaseFile(SearchResultCarrier);
         PostResult(MsgSearchResultSortResult, SearchResultCarrier, 0);
     }
-    if (waveformOn)
+    // The matches the last block searched held back for a block that does
+    // not come (after a stop, or a file shorter than its information said).
+    if (waveformOn) {
+        waveformSearch->PutOutHeldResults();
+        if (waveformSearch->results && waveformSearch->results->GetCount() > 0)
+            HandOffResults(waveformSearch->results, SearchResultWaveform);
         PostResult(MsgSearchResultSortResult, SearchResultWaveform, 0);
-    if (standardOn)
+    }
+    if (standardOn) {
+        standardSearch->PutOutHeldResults();
+        if (standardSearch->results && standardSearch->results->GetCount() > 0)
+            HandOffResults(standardSearch->results, SearchResultStandard);
         PostResult(MsgSearchResultSortResult, SearchResultStandard, 0);
+    }
     if (pulseOn && !pulseFinalAfterPruning) {
         ReleaseFile(SearchResultPulse);
         PostResult(MsgSearchResultShowResult, SearchResultPulse, 0);

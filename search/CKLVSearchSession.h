@@ -37,6 +37,10 @@
 // while the next read (remaining points + overlap) can still give them their
 // minimum block. The automatic time range is the whole recording, [0, N)
 // samples; times given by the user are converted to samples by rounding.
+// The standard and waveform searches are told how many points of each block
+// the blocks before and after it share, so that a signal across a seam is
+// reported once (CKBlockSeam.h); the matches they hold back for a block that
+// does not come go out with the final results.
 //
 // Results of a start: before any of its set-up is checked, the start step
 // takes away every result of the kinds this search would produce, so a search
@@ -358,6 +362,9 @@ private:
     void ReadAhead();
     // Whether the end test lets another block be read after currentSample.
     bool AnotherBlock() const;
+    // The points at the end of the block just read that the next read will
+    // read again (0 when no next block will come).
+    int32_t OverlapAfter() const;
     // Where the read step reads from and how much; false when it would end
     // the search instead.
     bool NextRead(int64_t& start, int64_t& count) const;
@@ -394,6 +401,10 @@ private:
     int32_t minBlockLength = 0;
     int32_t overlap = 0;
     int64_t currentSample = 0;
+    // The end of the last block read (-1 before the first of a search) and
+    // how many points of the block just read the one before held too.
+    int64_t lastBlockEnd = -1;
+    int32_t blockOverlapBefore = 0;
     int64_t startSample = 0;
     int64_t stopSample = 0;
     float carrierPower = -40.0f;

@@ -8,7 +8,8 @@
 
 class CKLVStandardSearch : public CKStandardSearch {
 public:
-    // Empties the result list.
+    // Empties the result list and forgets what an earlier search held back
+    // for a next block.
     void Setup();
     // Search over the block given to SetInput; it reports its own errors.
     void Execute();

@@ -14,7 +14,8 @@ public:
     static constexpr const char* kTooLargeText =
         "The waveform file for waveform searching is too large.\nPlease reduce the size of the waveform file.";
 
-    // Empties the result list.
+    // Empties the result list and forgets what an earlier search held back
+    // for a next block.
     void Setup();
     // Search over the block given to SetInput against the reference given to
     // SetWaveform; it reports its own errors.

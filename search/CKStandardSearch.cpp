@@ -180,7 +180,9 @@ double CKStandardSearch::GetMinimumDuration() const
     if ((standards & Standard80211ag) && d < 8e-6)
         d = 8e-6;
     if (standards & StandardLTE) {
-        const double lte = CKLTEInfo::fftSize * CKLTEInfo::samplePeriod;
+        // The reference is the whole symbol, its cyclic prefix included: a
+        // block, and the overlap of two, must hold it all.
+        const double lte = (CKLTEInfo::cpOther + CKLTEInfo::fftSize) * CKLTEInfo::samplePeriod;
         if (lte > d)
             d = lte;
     }
@@ -251,6 +253,10 @@ CKComplex* CKStandardSearch::ResampleSegment(const CKComplex* samples, int n, do
 
 void CKStandardSearch::Search()
 {
+    seam_.BeginBlock();
+    double nextStart = CKBlockSeam<CKStandardSearchResultList>::kNoNextBlock;
+    if (input && overlapAfter > 0 && input->sampleRate > 0.0 && overlapAfter < input->numPoints)
+        nextStart = input->startTime + (input->numPoints - overlapAfter) / input->sampleRate;
     try {
         aborted = false;
         // Whatever happens next, the results of an earlier block do not stay.
@@ -298,6 +304,7 @@ void CKStandardSearch::Search()
             if (carrierStepping && carrier > last)
                 break;
             currentCarrier = carrier;
+            carrierIndex_ = k;
             const CKComplex* samples = input->data;
             int n = input->numPoints;
             if (std::fabs(currentCarrier) > 1.0) {
@@ -333,6 +340,36 @@ void CKStandardSearch::Search()
         if (progress)
             progress->ResetProgress();
         ReportCaught(std::current_exception(), "CKStandardSearch::Search");
+    }
+    SettleSeams(nextStart);
+}
+
+void CKStandardSearch::SettleSeams(double nextStart)
+{
+    try {
+        if (!results) {
+            if (!seam_.HoldsMatches())
+                return;
+            results = NewObject<CKStandardSearchResultList>();
+        }
+        seam_.Settle(*results, overlapBefore > 0, nextStart);
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKStandardSearch::Search");
+    }
+}
+
+void CKStandardSearch::PutOutHeldResults()
+{
+    try {
+        if (!results) {
+            if (!seam_.HoldsMatches())
+                return;
+            results = NewObject<CKStandardSearchResultList>();
+        }
+        seam_.PutOutHeld(*results);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKStandardSearch::PutOutHeldResults");
+        throw;
     }
 }
 
@@ -460,19 +497,20 @@ void CKStandardSearch::CorrelateAll(uint8_t bit, ReferenceSet& refs, const CKCom
             return;
         refs.bank.Compute(block, n, refs.outputs.data());
         for (std::size_t k = 0; k < refs.items.size(); ++k)
-            TakeResults(bit, *refs.items[k], *refs.correlators[k], block, rate, startTime);
+            TakeResults(bit, static_cast<int>(k), *refs.items[k], *refs.correlators[k], block, rate, startTime);
         return;
     }
-    for (const auto& ref : refs.items) {
-        if (ref->numPoints > n || ref->numPoints < 1)
+    for (std::size_t k = 0; k < refs.items.size(); ++k) {
+        const Reference& ref = *refs.items[k];
+        if (ref.numPoints > n || ref.numPoints < 1)
             continue;
-        correlator->Compute(ref->numPoints, ref->data, block, n);
-        TakeResults(bit, *ref, *correlator, block, rate, startTime);
+        correlator->Compute(ref.numPoints, ref.data, block, n);
+        TakeResults(bit, static_cast<int>(k), ref, *correlator, block, rate, startTime);
     }
 }
 
-void CKStandardSearch::TakeResults(uint8_t bit, const Reference& ref, CKCorrelate& c, const CKComplex* block,
-                                   double rate, double startTime)
+void CKStandardSearch::TakeResults(uint8_t bit, int reference, const Reference& ref, CKCorrelate& c,
+                                   const CKComplex* block, double rate, double startTime)
 {
     const int peak = c.peakIndex;
     const double energyIn = CKCorrelate::ComputeEnergy(block + peak, ref.numPoints);
@@ -499,6 +537,11 @@ void CKStandardSearch::TakeResults(uint8_t bit, const Reference& ref, CKCorrelat
         r.correlationTime = lag / rate + startTime;
         r.standard = bit;
         results->AddItem(&r);
+        // The next block weighs its matches with this one on the scale of
+        // the correlation itself: each block's normalisation is its own.
+        const int64_t key = (static_cast<int64_t>(carrierIndex_) * 16 + bit) * 64 + reference;
+        seam_.Note(key, r.correlationTime, ref.numPoints / rate,
+                   static_cast<float>(std::hypot(v.re, v.im) / scale));
     }
 }
 

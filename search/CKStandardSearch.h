@@ -33,10 +33,22 @@
 // Progress goes to `progress` (range = carriers times selected standards, one
 // step each, reset at the end). An abort requested through it stops after the
 // current standard, keeping the results found so far, and sets `aborted`.
+//
+// When the session reads a recording in overlapping blocks (and says so in
+// overlapBefore and overlapAfter), a match near either end of a block is
+// weighed with the neighbouring block's matches there (CKBlockSeam.h), so
+// that a signal across the seam is reported once, by the block that holds
+// its peak. The matches within one
+// reference of where the next block begins therefore come out with the next
+// block's results, or from PutOutHeldResults when no next block comes. The
+// key of a match is its carrier, standard and training sequence; its
+// strength the correlation's magnitude before the normalisation, whose
+// factor belongs to each block.
 
 #include "dsp/CKCorrelate.h"
 #include "dsp/CKFIR.h"
 #include "dsp/CKProgressSink.h"
+#include "search/CKBlockSeam.h"
 #include "search/CKStandardSearchResultList.h"
 #include "search/CKStandardType.h"
 #include "signal/CKComplex.h"
@@ -68,6 +80,12 @@ public:
     CKCorrelate* correlator = nullptr;  // owned, from the first Search
     CKStandardSearchResultList* results = nullptr; // owned: the last Search's results
     CKProgressSink* progress = nullptr; // not owned; may be null
+    // Points at the start of the block that the previous block of the same
+    // search held too (0: none before it), and at its end that the next
+    // block will hold too (0: none follows). The session sets both before
+    // each Search; a block searched on its own keeps 0 and 0.
+    int overlapBefore = 0;
+    int overlapAfter = 0;
 
     CKStandardSearch();
     ~CKStandardSearch();
@@ -79,9 +97,16 @@ public:
     // rate."; the error passes to the caller.
     void SetInput(const CKCArrayTD* block);
     void Search();
+    // The matches held back for a next block that will not come replace the
+    // result list (which is left empty when none were held).
+    void PutOutHeldResults();
+    // A new search: matches held from an earlier block are dropped.
+    void ForgetHeldResults() { seam_.Clear(); }
 
-    // The shortest block, in seconds, that the selected standards need; 0
-    // when none is selected.
+    // The shortest block, in seconds, that the selected standards need: the
+    // longest of their references (LTE's DMRS symbol with its cyclic
+    // prefix); 0 when none is selected. The session's blocks overlap by as
+    // much.
     double GetMinimumDuration() const;
     // "GSM", "EDGE", "802.11a/g" or "LTE" for one StandardType bit (true),
     // "Unknown" for anything else (false); cut to the buffer's size.
@@ -135,9 +160,13 @@ private:
     // Every reference of the set with the block, then each one's results.
     void CorrelateAll(uint8_t bit, ReferenceSet& refs, const CKComplex* block, int n, double rate,
                       double startTime);
-    // The normalisation and results of one reference's correlation.
-    void TakeResults(uint8_t bit, const Reference& ref, CKCorrelate& c, const CKComplex* block, double rate,
-                     double startTime);
+    // The normalisation and results of one reference's correlation
+    // (`reference`: its index in its set).
+    void TakeResults(uint8_t bit, int reference, const Reference& ref, CKCorrelate& c, const CKComplex* block,
+                     double rate, double startTime);
+    // The block's results weighed with the neighbouring blocks' (overlap
+    // fields); reports its own errors.
+    void SettleSeams(double nextStart);
     // The block filtered with the standard's receive filter (or band limit)
     // into work_; false when the block is too short for it.
     bool Filter(uint8_t bit, const CKComplex* source, int n, double rate);
@@ -158,4 +187,8 @@ private:
     std::vector<float> lteTaps_;
     int lteTapsType_ = 0;
     double lteTapsRate_ = 0.0;
+    // The carrier being searched, counted from the first of the range: part
+    // of each match's key.
+    long long carrierIndex_ = 0;
+    CKBlockSeam<CKStandardSearchResultList> seam_;
 };

@@ -125,6 +125,10 @@ bool CKWaveformSearch::Stop(int stage)
 
 void CKWaveformSearch::Search()
 {
+    seam_.BeginBlock();
+    double nextStart = CKBlockSeam<CKWaveformSearchResultList>::kNoNextBlock;
+    if (input && overlapAfter > 0 && input->sampleRate > 0.0 && overlapAfter < input->numPoints)
+        nextStart = input->startTime + (input->numPoints - overlapAfter) / input->sampleRate;
     try {
         aborted = false;
         // Whatever happens next, the results of an earlier block do not stay.
@@ -138,10 +142,34 @@ void CKWaveformSearch::Search()
     } catch (...) {
         ReportCaught(std::current_exception(), "CKWaveformSearch::Search");
     }
+    try {
+        if (results || seam_.HoldsMatches()) {
+            if (!results)
+                results = NewObject<CKWaveformSearchResultList>();
+            seam_.Settle(*results, overlapBefore > 0, nextStart);
+        }
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKWaveformSearch::Search");
+    }
     if (input)
         input->DeleteData();
     if (progress)
         progress->ResetProgress();
+}
+
+void CKWaveformSearch::PutOutHeldResults()
+{
+    try {
+        if (!results) {
+            if (!seam_.HoldsMatches())
+                return;
+            results = NewObject<CKWaveformSearchResultList>();
+        }
+        seam_.PutOutHeld(*results);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKWaveformSearch::PutOutHeldResults");
+        throw;
+    }
 }
 
 void CKWaveformSearch::Run()
@@ -231,6 +259,9 @@ void CKWaveformSearch::Run()
     const double energyW = ExactEnergy(waveform->data, nw);
     if (Stop(3))
         return;
+    // What the correlation was divided by, for the strength of a match on a
+    // scale every block shares (rigorous: none, each lag's own energy is).
+    float divisor = 1.0f;
     if (rigorousNormalization) {
         WorkBuffer<float> factors(lags);
         RigorousFactors(block, nw, lags, energyW, factors.get());
@@ -239,7 +270,8 @@ void CKWaveformSearch::Run()
         const double product = ExactEnergy(block + correlator->peakIndex, nw) * energyW;
         if (!(product > 0.0) || !std::isfinite(product))
             return;
-        correlator->ApplyNormalization(static_cast<float>(std::sqrt(product)));
+        divisor = static_cast<float>(std::sqrt(product));
+        correlator->ApplyNormalization(divisor);
     }
     if (Stop(4))
         return;
@@ -258,5 +290,6 @@ void CKWaveformSearch::Run()
         r.shiftFrequency = shiftFreq;
         r.correlationTime = lag / rate + t0;
         results->AddItem(&r);
+        seam_.Note(0, r.correlationTime, nw / rate, static_cast<float>(std::hypot(c.re, c.im) * divisor));
     }
 }

@@ -30,9 +30,21 @@
 // Progress goes to `progress` (range 4: shift, decimation, correlation,
 // normalisation); an abort requested through it stops after the current
 // stage with no results and sets `aborted`.
+//
+// When the session reads a recording in overlapping blocks (and says so in
+// overlapBefore and overlapAfter), a match near either end of a block is
+// weighed with the neighbouring block's matches there (CKBlockSeam.h), so
+// that a signal across the seam is reported once, by the block that holds
+// its peak. The matches within one
+// waveform of where the next block begins therefore come out with the next
+// block's results, or from PutOutHeldResults when no next block comes. A
+// match's strength is its normalised value under rigorous normalisation
+// (each lag's own energy), else the correlation's magnitude before the
+// block's single factor.
 
 #include "dsp/CKCorrelate.h"
 #include "dsp/CKProgressSink.h"
+#include "search/CKBlockSeam.h"
 #include "search/CKWaveformSearchResultList.h"
 #include "signal/CKComplex.h"
 
@@ -53,6 +65,12 @@ public:
     CKCorrelate* correlator = nullptr; // owned, from the first Search: its arrays serve every block
     CKWaveformSearchResultList* results = nullptr; // owned: the last Search's results
     CKProgressSink* progress = nullptr; // not owned; may be null
+    // Points at the start of the block that the previous block of the same
+    // search held too (0: none before it), and at its end that the next
+    // block will hold too (0: none follows). The session sets both before
+    // each Search; a block searched on its own keeps 0 and 0.
+    int overlapBefore = 0;
+    int overlapAfter = 0;
 
     CKWaveformSearch() = default;
     ~CKWaveformSearch();
@@ -65,6 +83,11 @@ public:
     void SetWaveform(const CKCArrayTD* reference);
     void SetInput(const CKCArrayTD* block);
     void Search();
+    // The matches held back for a next block that will not come replace the
+    // result list (which is left empty when none were held).
+    void PutOutHeldResults();
+    // A new search: matches held from an earlier block are dropped.
+    void ForgetHeldResults() { seam_.Clear(); }
 
     // The rigorous factors 1 / sqrt(E_in(i) E_w) of lags 0..lags-1 of x
     // under a waveform of `length` samples and energy energyW (0 where
@@ -84,4 +107,5 @@ private:
     CKCorrelateBank bank_;
     const CKComplex* bankData_ = nullptr; // the samples the bank was set to
     int bankPoints_ = 0;
+    CKBlockSeam<CKWaveformSearchResultList> seam_;
 };

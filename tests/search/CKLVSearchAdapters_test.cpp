@@ -61,14 +61,16 @@ TEST(StandardAdapter, ReadsOneHundredAndOneShortestBlocks)
         double rate;
         Counts counts;
     };
-    CKLTEInfo::Initialize(3, 2, 1); // 2048-point symbols at 30.72 MHz
+    CKLTEInfo::Initialize(3, 2, 1); // 2048-point symbols at 30.72 MHz, 144-point prefix
     const Case cases[] = {
         {StandardGSM, 1e6, {96, 96, 9696}},                  // 96 us
         {StandardGSM | Standard80211ag, 1e6, {96, 96, 9696}}, // the longer of the two
         {Standard80211ag, 20e6, {160, 160, 16160}},          // 8 us
         {Standard80211ag, 312500.0, {3, 3, 303}},            // 2.5 samples round away from zero
         {StandardGSM, 15625.0, {2, 2, 202}},                 // 1.5 likewise
-        {StandardLTE, 30.72e6, {2048, 2048, 206848}},
+        {StandardLTE, 30.72e6, {2192, 2192, 221392}},          // the DMRS symbol with its prefix
+        {StandardLTE, 7.68e6, {548, 548, 55348}},
+        {StandardLTE | Standard80211ag, 30.72e6, {2192, 2192, 221392}},
         {kAllStandards, 61.44e6, {5898, 5898, 595698}}, // GSM's 96 us is the longest
         {0, 1e6, {0, 0, 0}},
     };
@@ -79,7 +81,12 @@ TEST(StandardAdapter, ReadsOneHundredAndOneShortestBlocks)
         s.CalcInputNumPoints(c.rate, &got.overlap, &got.minimum, &got.read);
         EXPECT_EQ(got, c.counts) << c.standards << " at " << c.rate;
     }
+    // The extended prefix: 512 + 2048 points at 30.72 MHz.
+    CKLTEInfo::Initialize(3, 2, 2);
     s.standards = StandardLTE;
+    Counts extended;
+    s.CalcInputNumPoints(30.72e6, &extended.overlap, &extended.minimum, &extended.read);
+    EXPECT_EQ(extended, (Counts{2560, 2560, 258560}));
     Counts got;
     EXPECT_TRUE(lvtest::RaisesError([&] { s.CalcInputNumPoints(1e12, &got.overlap, &got.minimum, &got.read); },
                                     "The sample rate of the input file is too high for a standard search.",

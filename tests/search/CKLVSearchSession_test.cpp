@@ -462,7 +462,7 @@ TEST_F(SearchSessionTest, TheLteParametersReachTheSearchAtItsSetUp)
     EXPECT_EQ(CKLTEInfo::bandwidthType, 1);
     EXPECT_EQ(CKLTEInfo::cpType, 2);
     EXPECT_EQ(CKLTEInfo::modulationType, 4);
-    EXPECT_EQ(s.GetMinBlockLength(), 2048);
+    EXPECT_EQ(s.GetMinBlockLength(), 2560); // the extended prefix's DMRS symbol: 512 + 2048 points
     searchtest::ResetLteInfo();
 }
 

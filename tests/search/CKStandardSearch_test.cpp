@@ -160,8 +160,15 @@ TEST_F(StandardSearchTest, NamesAndMinimumDurations)
     EXPECT_DOUBLE_EQ(s.GetMinimumDuration(), 9.6e-5);
     s.standards = StandardLTE;
     EXPECT_EQ(s.GetMinimumDuration(), 0.0);
+    // The DMRS symbol whole, cyclic prefix and all (TS 36.211 table 5.6-1):
+    // 144 + 2048 samples at 30.72 MHz with the normal prefix, 512 + 2048
+    // with the extended one.
     CKLTEInfo::Initialize(1, 2, 1);
-    EXPECT_NEAR(s.GetMinimumDuration(), 2048 / 30.72e6, 1e-12);
+    EXPECT_NEAR(s.GetMinimumDuration(), 2192 / 30.72e6, 1e-12);
+    CKLTEInfo::Initialize(1, 2, 2);
+    EXPECT_NEAR(s.GetMinimumDuration(), 2560 / 30.72e6, 1e-12);
+    s.standards = StandardLTE | StandardGSM;
+    EXPECT_DOUBLE_EQ(s.GetMinimumDuration(), 9.6e-5);
 }
 
 // ------------------------------------------------------------ end to end

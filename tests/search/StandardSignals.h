@@ -10,8 +10,9 @@
 //   - LTE uplink: one subframe of PUSCH over the whole band with its DMRS
 //     (3GPP TS 36.211 5.3.3 transform precoding, 5.5.1 Zadoff-Chu base
 //     sequences, 5.5.2.1 cyclic shift from n_PRS, 7.2 Gold sequence, 5.6
-//     SC-FDMA baseband with the half-subcarrier shift), cell 0, n_DMRS 0, no
-//     hopping, evaluated at 30.72 MHz.
+//     SC-FDMA baseband with the half-subcarrier shift, table 5.6-1 cyclic
+//     prefixes, normal or extended), cell 0, n_DMRS 0, no hopping, evaluated
+//     at 30.72 MHz.
 // A recording at a lower rate is what a receiver at that rate would keep:
 // the signal is passed through a sharp low-pass (Blackman-windowed sinc,
 // flat to 0.48 of the new rate, stopping at its half) and sampled there.
@@ -301,13 +302,14 @@ inline int LargestPrimeBelow(int m)
 }
 
 // The cyclic shift n_cs of slot ns: (n_DMRS1 + n_DMRS2 + n_PRS(ns)) mod 12
-// with both offsets 0, cell 0 (c_init 0) and 7 symbols a slot.
-inline int CyclicShift(int ns)
+// with both offsets 0, cell 0 (c_init 0) and `symbols` symbols a slot (7
+// with the normal cyclic prefix, 6 with the extended one).
+inline int CyclicShift(int ns, int symbols = 7)
 {
-    const std::vector<int> c = GoldSequence(8 * 7 * (ns + 1) + 8, 0u);
+    const std::vector<int> c = GoldSequence(8 * symbols * (ns + 1) + 8, 0u);
     int nprs = 0;
     for (int i = 0; i < 8; ++i)
-        nprs += c[static_cast<size_t>(8 * 7 * ns + i)] << i;
+        nprs += c[static_cast<size_t>(8 * symbols * ns + i)] << i;
     return nprs % 12;
 }
 
@@ -317,11 +319,15 @@ struct LteSubframe {
     std::vector<int> shifts;     // n_cs of each slot
 };
 
-// Subframe 0 of a radio frame (slots 0 and 1), normal cyclic prefix, PUSCH
-// on every resource block with QPSK data and the DMRS of group 0, base
-// sequence 0 in symbol 3 of each slot.
-inline LteSubframe MakeLteSubframe(int resourceBlocks, unsigned seed)
+// Subframe 0 of a radio frame (slots 0 and 1), PUSCH on every resource
+// block with QPSK data and the DMRS of group 0, base sequence 0 in the
+// slot's reference symbol: with the normal cyclic prefix 7 symbols a slot,
+// prefixes of 160 and 144 samples, the DMRS in symbol 3; with the extended
+// one 6 symbols, every prefix 512 samples, the DMRS in symbol 2.
+inline LteSubframe MakeLteSubframe(int resourceBlocks, unsigned seed, bool extendedCp = false)
 {
+    const int symbols = extendedCp ? 6 : 7;
+    const int dmrsSymbol = extendedCp ? 2 : 3;
     const int M = 12 * resourceBlocks;
     const int nzc = LargestPrimeBelow(M);
     const double qbar = nzc * 1.0 / 31.0; // u = 0
@@ -335,12 +341,12 @@ inline LteSubframe MakeLteSubframe(int resourceBlocks, unsigned seed)
     const double r = 1.0 / std::sqrt(2.0);
     LteSubframe sf;
     for (int ns = 0; ns < 2; ++ns) {
-        const int shift = CyclicShift(ns);
+        const int shift = CyclicShift(ns, symbols);
         sf.shifts.push_back(shift);
         const double alpha = 2.0 * M_PI * shift / 12.0;
-        for (int l = 0; l < 7; ++l) {
+        for (int l = 0; l < symbols; ++l) {
             std::vector<cd> a(static_cast<size_t>(M));
-            if (l == 3) {
+            if (l == dmrsSymbol) {
                 sf.dmrsStarts.push_back(static_cast<int>(sf.samples.size()));
                 for (int n = 0; n < M; ++n)
                     a[static_cast<size_t>(n)] = std::polar(1.0, alpha * n) * base[static_cast<size_t>(n)];
@@ -355,7 +361,7 @@ inline LteSubframe MakeLteSubframe(int resourceBlocks, unsigned seed)
                     a[static_cast<size_t>(k)] = s / std::sqrt(static_cast<double>(M));
                 }
             }
-            const int cp = l == 0 ? 160 : 144;
+            const int cp = extendedCp ? 512 : l == 0 ? 160 : 144;
             // s(t) = sum_k a_k exp(j 2 pi (k + 1/2) df (t - cp Ts)), k = -M/2 .. M/2 - 1.
             const double df = 15000.0;
             for (int n = 0; n < cp + 2048; ++n) {
