@@ -4,6 +4,7 @@
 // check runs at its exit). Under Xvfb a screenshot is taken and what the
 // window shows is read from its widgets. The shipped program has no probes.
 #include "common/TempFolder.h"
+#include "common/XvfbRun.h"
 #include "platform/QtProbe.h"
 #include "recording/CKKIQFile.h"
 
@@ -70,8 +71,8 @@ TEST(LumivraProgram, ExitAndCloseEndTheProgramWithCodeZero)
 
 TEST(LumivraProgram, MainWindowUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
     ::mkdir(dir.c_str(), 0755);
     const std::string png = dir + "/main_window.png";
@@ -80,8 +81,8 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const int code = RunProgram("LUMIVRA_SCREENSHOT='" + png +
                                     "' "
-                                    "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                    "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                    lvtest::XvfbRun() + " -a -s '-screen 0 1280x1024x24'",
                                 "", dir + "/main_window.log");
     ASSERT_EQ(code, 0) << "see " << dir << "/main_window.log";
 
@@ -216,8 +217,8 @@ void RunWatchedUnderXvfb(const std::string& probe, const std::string& log, const
     const std::string png = shots + "/" + name + ".png";
     std::remove(png.c_str());
     const int code = RunProgram(probe + "='" + log + "' " + probe + "_SHOT='" + png +
-                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                    lvtest::XvfbRun() + " -a -s '-screen 0 1280x1024x24'",
                                 "'" + recording + "'", shots + "/" + name + ".log");
     ASSERT_EQ(code, 0) << "see " << shots << "/" << name << ".log";
     const plat::Picture shot = plat::probe::LoadPng(png);
@@ -227,8 +228,8 @@ void RunWatchedUnderXvfb(const std::string& probe, const std::string& log, const
 
 TEST(LumivraProgram, PlaybackUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
     const std::string log = dir.File("play.txt");
@@ -310,8 +311,8 @@ TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
 
 TEST(LumivraProgram, SearchUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
     const std::string log = dir.File("search.txt");
@@ -351,8 +352,8 @@ std::string Fixed(const char* format, double value)
 
 TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTimeUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     lvtest::TempFolder dir;
     // A burst from 0.4 s to 0.7 s: a carrier that does not start where the
     // view spectrogram would by itself.
