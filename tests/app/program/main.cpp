@@ -33,6 +33,9 @@
 //                           "carrier: <frequency> <power> <start> <duration>"
 //                           line each).
 //                           LUMIVRA_SEARCH_SHOT as LUMIVRA_PLAY_SHOT.
+//   LUMIVRA_STAY            with LUMIVRA_PLAY or LUMIVRA_SEARCH: once the log
+//                           is written, nothing is chosen and the program
+//                           goes on until it is ended from outside.
 //   LUMIVRA_SEARCH_VIEW     a text path: as LUMIVRA_SEARCH (its log first),
 //                           then Search > Show Results is chosen; once the
 //                           Search Results dialog lists the carriers, its rows
@@ -154,13 +157,21 @@ void RunAndWatch(int command, std::shared_ptr<SlotWatch> watch, const std::strin
         });
 }
 
+// What follows a watched run: File > Exit, or nothing with LUMIVRA_STAY.
+std::function<void()> AfterTheRun()
+{
+    if (std::getenv("LUMIVRA_STAY"))
+        return [] {};
+    return &Exit;
+}
+
 void WatchPlayback(const std::string& logPath)
 {
     auto watch = std::make_shared<SlotWatch>();
     watch->caption = "Playback progress";
     if (const char* shot = std::getenv("LUMIVRA_PLAY_SHOT"))
         watch->shotPath = shot;
-    RunAndWatch(res::ID_PLAYBACK_PLAY_FORWARD, watch, logPath, nullptr);
+    RunAndWatch(res::ID_PLAYBACK_PLAY_FORWARD, watch, logPath, nullptr, AfterTheRun());
 }
 
 // The records of the carrier working file, read once the search is idle and
@@ -372,7 +383,7 @@ void ArmProbes()
     if (const char* log = std::getenv("LUMIVRA_PLAY"))
         WatchPlayback(log);
     if (const char* log = std::getenv("LUMIVRA_SEARCH"))
-        WatchSearch(log);
+        WatchSearch(log, AfterTheRun());
     if (const char* log = std::getenv("LUMIVRA_SEARCH_VIEW")) {
         const std::string path = log;
         WatchSearch(path, [path] { ShowResultsAndView(path); });
