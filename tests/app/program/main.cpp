@@ -114,6 +114,20 @@ struct SlotWatch {
     bool shot = false;
     std::string shotPath;
 
+    // Before the command: the bar's position then is the log's first, and
+    // the text then is what a change is told from. Sampling starts only
+    // after the command, on a GUI thread that may be busy; a run that has
+    // moved on by then would otherwise show no start.
+    void Prime()
+    {
+        auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
+        if (!panes)
+            return;
+        lastText = panes->Text(CKStatusBar::TextPane(slot));
+        lastPos = panes->Progress(CKStatusBar::ProgressPane(slot)).position;
+        log += "progress: " + std::to_string(lastPos) + "\n";
+    }
+
     bool Sample()
     {
         auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
@@ -147,6 +161,7 @@ void RunAndWatch(int command, std::shared_ptr<SlotWatch> watch, const std::strin
     plat::probe::PollUntil(
         50, [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
         [command, watch, logPath, more, then] {
+            watch->Prime();
             gMainWndw->SimulateCommand(command);
             plat::probe::PollUntil(
                 2, [watch] { return watch->Sample(); },
