@@ -37,7 +37,8 @@ inline bool RunSelfUnderXvfb(const std::string& variable, const std::string& val
         return false;
     self[n] = '\0';
     const std::string command = variable + "='" + value +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() + " -a -s '-screen 0 " +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + XvfbRun() +
+                                " -a -s '-screen 0 " +
                                 screen + "' '" + self + "' --gtest_filter=" + filter + " >'" + log + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -125,8 +125,8 @@ TEST(DialogReopen, KeepsItsSizeOnTheScreenUnderAWindowManager)
     // Leak checks stay out: the X libraries keep their allocations to the end.
     std::string output;
     const int status = lvtest::RunCommand(
-        "LV_DIALOG_REOPEN=1 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() + " -a --window-manager "
-        "-s '-screen 0 1280x1024x24' " +
+        "LV_DIALOG_REOPEN=1 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
+            " -a --window-manager -s '-screen 0 1280x1024x24' " +
             lvtest::ShellQuote(self) + " --gtest_filter=DialogReopenOnX.Rounds",
         output);
     EXPECT_EQ(status, 0) << output;

@@ -505,7 +505,8 @@ TEST(PlotFrameScreenshot, AFrameWithItsPlotsOnXvfb)
     std::string output;
     const int status = lvtest::RunCommand(
         "LV_PLOT_FRAME_SHOT=" + lvtest::ShellQuote(png) +
-            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() + " -a -s '-screen 0 1024x768x24' " +
+            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
+            " -a -s '-screen 0 1024x768x24' " +
             lvtest::ShellQuote(self) + " --gtest_filter=PlotFrameShot.Capture",
         output);
     ASSERT_EQ(status, 0) << output;

@@ -837,7 +837,8 @@ TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
     std::string output;
     const int status = lvtest::RunCommand(
         "LV_PLOTMGR_SHOT=" + lvtest::ShellQuote(png) + " LV_PLOTMGR_HIST_SHOT=" + lvtest::ShellQuote(histPng) +
-            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() + " -a -s '-screen 0 1024x768x24' " +
+            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
+            " -a -s '-screen 0 1024x768x24' " +
             lvtest::ShellQuote(self) +
             " --gtest_filter=PlotMgrPlaybackTest.CaptureMidPlay:PlotMgrPlaybackTest.CaptureHistogramsMidPlay",
         output);
