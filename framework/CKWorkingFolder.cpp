@@ -75,11 +75,10 @@ bool IsAlnum(char c)
 
 // The process number of a name made by MakeFolder, or 0 when `name` is not
 // exactly such a name.
-pid_t PidOfFolderName(const char* name)
+pid_t PidOfFolderName(const char* name, std::size_t length)
 {
-    const std::size_t length = std::strlen(name);
     const std::size_t prefix = sizeof kPrefix - 1;
-    if (length < prefix + 1 + 1 + kUniqueLength || std::strncmp(name, kPrefix, prefix) != 0)
+    if (length < prefix + 1 + 1 + kUniqueLength || std::memcmp(name, kPrefix, prefix) != 0)
         return 0;
     const std::size_t dash = length - kUniqueLength - 1;
     if (name[dash] != '-')
@@ -196,7 +195,7 @@ int CKWorkingFolder::RemoveStaleIn(const std::string& parent)
     const uid_t me = ::geteuid();
     const pid_t self = ::getpid();
     while (const dirent* e = ::readdir(dir)) {
-        const pid_t pid = PidOfFolderName(e->d_name);
+        const pid_t pid = PidOfFolderName(e->d_name, std::strlen(e->d_name));
         if (pid == 0)
             continue;
         // This process's own folder, when it has made one, is in use.
@@ -216,6 +215,11 @@ int CKWorkingFolder::RemoveStaleIn(const std::string& parent)
     }
     ::closedir(dir);
     return removed;
+}
+
+int CKWorkingFolder::ProcessOfFolderName(const std::string& name)
+{
+    return PidOfFolderName(name.data(), name.size());
 }
 
 int CKWorkingFolder::RemoveStale()

@@ -36,4 +36,9 @@ public:
     static int RemoveStale();
     // The same in `parent` alone.
     static int RemoveStaleIn(const std::string& parent);
+    // The process number in `name` when it is exactly a name the program
+    // gives its folders ("lumivra-" with a process number, without a
+    // leading zero, then "-" and six letters or digits), else 0. The names
+    // come from a folder any user may write in.
+    static int ProcessOfFolderName(const std::string& name);
 };

@@ -107,6 +107,36 @@ void MakeFolderWithFile(const fs::path& folder)
     std::ofstream(folder / "Carrier Search Results.bincarsrch") << "results";
 }
 
+TEST(CKWorkingFolder, ReadsAProcessNumberOnlyOutOfItsOwnFoldersNames)
+{
+    const struct {
+        std::string name;
+        int pid;
+    } cases[] = {
+        {"lumivra-4242-Ab12Cd", 4242},
+        {"lumivra-1-000000", 1},
+        {"lumivra-2147483647-zZ9aA0", 2147483647},
+        {"lumivra-2147483648-Ab12Cd", 0}, // past what a process number holds
+        {"lumivra-99999999999-Ab12Cd", 0},
+        {"lumivra-0-Ab12Cd", 0},
+        {"lumivra-042-Ab12Cd", 0},
+        {"lumivra--Ab12Cd", 0},
+        {"lumivra-42-Ab12C", 0},
+        {"lumivra-42-Ab12Cde", 0},
+        {"lumivra-42-Ab.2Cd", 0},
+        {"lumivra-4x2-Ab12Cd", 0},
+        {"lumivra-+42-Ab12Cd", 0},
+        {"lumivra-42_Ab12Cd", 0},
+        {"Lumivra-42-Ab12Cd", 0},
+        {"lumivra-test-Ab12Cd", 0},
+        {"lumivra-xvfb.Ab12Cd", 0},
+        {std::string("lumivra-42-Ab\0" "2Cd", 17), 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKWorkingFolder::ProcessOfFolderName(c.name), c.pid) << c.name;
+}
+
 // The folders of instances killed before they could remove their own: each
 // of this user's folders named exactly as an instance names its own, whose
 // process has ended, goes with what it holds; everything else stays, and no
