@@ -7,6 +7,7 @@
 #include "framework/CKRemoteSessionPrompter.h"
 #include "framework/CKWorkingFolder.h"
 #include "framework/CKUIThread.h"
+#include "platform/EndSignals.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
 #include "platform/QtPrompter.h"
@@ -36,6 +37,11 @@ constexpr CKLVApp::Worker kShutDownOrder[CKLVApp::kWorkerCount] = {
     CKLVApp::SpgmMgr,         CKLVApp::ViewSpgmMgr,   CKLVApp::PlaybackSession,
     CKLVApp::SearchSession,   CKLVApp::ExportSession, CKLVApp::SearchResult,
     CKLVApp::RemoteMgr};
+
+// GUI thread only: whether the GUI loop of Run serves, and whether a signal
+// asked for the end before it did.
+bool gLoopRunning = false;
+bool gEndAsked = false;
 
 // Puts MsgQuit; a queue that never opened raises, which must not stop the
 // others from being told.
@@ -107,6 +113,9 @@ int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
 
     int code;
     {
+        // A killed program would leave its working files behind: SIGTERM and
+        // SIGINT end it in order instead.
+        plat::EndSignals ending(&CKLVApp::EndOnSignal);
         // The workers are joined and deleted when the application object
         // goes, while the GUI still serves them.
         CKLVApp app;
@@ -127,7 +136,12 @@ int CKLVApp::Run()
 {
     int code = 1;
     if (InitInstance()) {
+        gLoopRunning = true;
+        // A signal served while start-up pumped: the end comes first.
+        if (gEndAsked)
+            plat::Gui::Post([] { ShutDown(); });
         code = plat::Gui::Run();
+        gLoopRunning = false;
     } else if (gMainWndw) {
         gMainWndw->DestroyWindow();
     }
@@ -149,6 +163,8 @@ bool CKLVApp::InitInstance()
         ReportCaught(std::current_exception(), "CKLVApp::InitInstance");
         return false;
     }
+    // What instances killed before they could end in order left behind.
+    CKWorkingFolder::RemoveStale();
 
     // The main window exists before any worker: every worker's ready notice
     // goes to it.
@@ -201,6 +217,14 @@ bool CKLVApp::InitInstance()
 void CKLVApp::StartWorker(Worker worker)
 {
     WorkerPointer(worker)->StartThread();
+}
+
+void CKLVApp::EndOnSignal()
+{
+    if (gLoopRunning)
+        ShutDown();
+    else
+        gEndAsked = true;
 }
 
 void CKLVApp::ShutDown(int exitCode)

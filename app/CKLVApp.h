@@ -2,11 +2,12 @@
 // The one application object. Start-up brings up the process services, shows
 // the main window maximised, makes the ten workers (and sets every
 // process-wide worker pointer) and then starts them one after another, with a
-// pause after each. Shut-down (File > Exit or closing the window)
-// tells every worker to quit, 100 ms apart, waits 500 ms more, destroys the
-// main window and ends the GUI loop. After the loop the exit step releases
-// what start-up acquired, and each worker is joined, with a bound, before its
-// object is deleted.
+// pause after each. Shut-down (File > Exit, closing the window, or SIGTERM
+// or SIGINT from outside) tells every worker to quit, 100 ms apart, waits
+// 500 ms more, destroys the main window and ends the GUI loop. After the loop
+// the exit step releases what start-up acquired, and each worker is joined,
+// with a bound, before its object is deleted; the working folder goes last.
+// Start-up removes the working folders that killed instances left behind.
 //
 //     CKLVApp app;
 //     int code = app.Run();   // InitInstance, the GUI loop, ExitInstance
@@ -61,6 +62,10 @@ public:
     // GUI thread, from the main window's Exit command and close box; the GUI
     // loop ends with `exitCode`.
     static void ShutDown(int exitCode = 0);
+    // GUI thread, for SIGTERM and SIGINT: ShutDown, as File > Exit does; a
+    // signal that comes while the program is still starting ends it as soon
+    // as its GUI loop runs.
+    static void EndOnSignal();
     // The program's one option, alone on its command line: save the
     // settings of a fresh start as the factory settings and end
     // (CKLVMainWndw::SaveFactorySettingsInstead).

@@ -328,22 +328,27 @@ void CKLVMainWndw::SizePlotWindows()
         auto frameRect = [](int left, int top, int right, int bottom) {
             return std::make_unique<CKRect>(CKRect{left + 1, top + 1, right - 1, bottom - 1});
         };
+        // Each frame gets its place before it is shown. A frame shown first
+        // goes on the screen where it was made and is moved a moment later,
+        // while the window manager is still placing it; its late word of
+        // that first place could win, and leave a frame where it was made
+        // with the width of its new place (past the screen's edge).
         if (any2D) {
             auto rect = frameRect(area.left, area.top, any3D ? area.left + width / 3 : area.right, area.bottom);
-            Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, 1);
             // The receiver deletes the rectangle; so does a queue that drops it.
             gPlotMgrThread->PutMessage(CKQueueMessage(MsgSetWindowPosition,
                                                       reinterpret_cast<intptr_t>(rect.release()), 0,
                                                       &CKQueueMessage::DeleteParam1<CKRect>));
+            Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, 1);
         } else {
             Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, 0);
         }
         if (any3D) {
             auto rect = frameRect(any2D ? area.left + width / 3 : area.left, area.top, area.right, area.bottom);
-            Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 1);
             gSpgmMgrThread->PutMessage(CKQueueMessage(MsgSetWindowPosition,
                                                       reinterpret_cast<intptr_t>(rect.release()), 0,
                                                       &CKQueueMessage::DeleteParam1<CKRect>));
+            Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 1);
         } else {
             Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 0);
         }

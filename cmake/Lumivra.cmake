@@ -44,8 +44,13 @@ function(lv_test_folder label)
   else()
     target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   endif()
+  # Tests that look at real windows start their X server through the
+  # project's own xvfb-run, named by its place in the source tree: whatever
+  # the PATH of the one who runs ctest, never the system's one, which lacks
+  # --window-manager and can miss the server's start on a busy machine.
   target_compile_definitions(${exe} PRIVATE
-      LV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      LV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LV_BINARY_DIR="${PROJECT_BINARY_DIR}"
+      LV_XVFB_RUN="${PROJECT_SOURCE_DIR}/scripts/xvfb/xvfb-run")
   gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120

@@ -2,10 +2,19 @@
 
 #include "framework/CKError.h"
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -27,7 +36,14 @@ bool UsableParent(const fs::path& dir)
     return !dir.empty() && fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
-std::string MakeFolder()
+constexpr char kPrefix[] = "lumivra-";
+// mkdtemp's part of the name: six letters or digits.
+constexpr std::size_t kUniqueLength = 6;
+// Deeper than a working folder ever is; a deeper tree is left where it is.
+constexpr int kMaxDepth = 16;
+
+// Where a working folder is made, in the order tried.
+std::vector<fs::path> Parents()
 {
     std::vector<fs::path> parents;
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
@@ -37,14 +53,99 @@ std::string MakeFolder()
     if (!ec)
         parents.push_back(temp);
     parents.emplace_back("/tmp");
-    for (const fs::path& parent : parents) {
+    return parents;
+}
+
+std::string MakeFolder()
+{
+    for (const fs::path& parent : Parents()) {
         if (!UsableParent(parent))
             continue;
-        std::string pattern = (parent / ("lumivra-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+        std::string pattern = (parent / (kPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()))
             return pattern;
     }
     return {};
+}
+
+bool IsAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The process number of a name made by MakeFolder, or 0 when `name` is not
+// exactly such a name.
+pid_t PidOfFolderName(const char* name, std::size_t length)
+{
+    const std::size_t prefix = sizeof kPrefix - 1;
+    if (length < prefix + 1 + 1 + kUniqueLength || std::memcmp(name, kPrefix, prefix) != 0)
+        return 0;
+    const std::size_t dash = length - kUniqueLength - 1;
+    if (name[dash] != '-')
+        return 0;
+    for (std::size_t i = dash + 1; i < length; ++i)
+        if (!IsAlnum(name[i]))
+            return 0;
+    // Digits only, no leading zero, no more than a pid_t holds.
+    if (name[prefix] == '0' || dash - prefix > 10)
+        return 0;
+    long long pid = 0;
+    for (std::size_t i = prefix; i < dash; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        pid = pid * 10 + (name[i] - '0');
+    }
+    return pid > 0 && pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether process `pid` may still run: only a process that does not exist
+// counts as ended (one of another user's answers EPERM).
+bool MayRun(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// Removes the directory `name` in the directory `parentFd` with everything in
+// it, without following a link anywhere: the directory is opened as the
+// entry it is (O_NOFOLLOW), and each entry in it is removed as what it is,
+// a link as a link. `expected`, when given, is the directory the caller
+// checked; anything else found under the name now is left alone.
+bool RemoveTree(int parentFd, const char* name, const struct stat* expected, int depth)
+{
+    if (depth > kMaxDepth)
+        return false;
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || (expected && (st.st_dev != expected->st_dev || st.st_ino != expected->st_ino))) {
+        ::close(fd);
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return false;
+    }
+    // Read whole first, removed after: the listing does not change under the
+    // reading.
+    std::vector<std::pair<std::string, bool>> entries;
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0)
+            continue;
+        struct stat entry;
+        if (::fstatat(::dirfd(dir), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entries.emplace_back(e->d_name, S_ISDIR(entry.st_mode));
+    }
+    for (const auto& [entry, isDir] : entries) {
+        if (isDir)
+            RemoveTree(::dirfd(dir), entry.c_str(), nullptr, depth + 1);
+        else
+            ::unlinkat(::dirfd(dir), entry.c_str(), 0);
+    }
+    ::closedir(dir);
+    return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0;
 }
 
 } // namespace
@@ -74,4 +175,63 @@ void CKWorkingFolder::Remove()
     std::error_code ec;
     fs::remove_all(gFolder, ec);
     gFolder.clear();
+}
+
+int CKWorkingFolder::RemoveStaleIn(const std::string& parent)
+{
+    // Held throughout: a folder this process makes meanwhile is not taken
+    // for an old one of the same process number.
+    std::lock_guard<std::mutex> hold(gLock);
+    const std::string& own = gFolder;
+    const int parentFd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(parentFd);
+    if (!dir) {
+        ::close(parentFd);
+        return 0;
+    }
+    std::vector<std::string> stale;
+    const uid_t me = ::geteuid();
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t pid = PidOfFolderName(e->d_name, std::strlen(e->d_name));
+        if (pid == 0)
+            continue;
+        // This process's own folder, when it has made one, is in use.
+        if (pid == self ? !own.empty() && (fs::path(parent) / e->d_name) == fs::path(own) : MayRun(pid))
+            continue;
+        stale.emplace_back(e->d_name);
+    }
+    int removed = 0;
+    for (const std::string& name : stale) {
+        // A folder, not a link to one, and this user's.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+            st.st_uid != me)
+            continue;
+        if (RemoveTree(::dirfd(dir), name.c_str(), &st, 0))
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+int CKWorkingFolder::ProcessOfFolderName(const std::string& name)
+{
+    return PidOfFolderName(name.data(), name.size());
+}
+
+int CKWorkingFolder::RemoveStale()
+{
+    int removed = 0;
+    // Each folder once, however many of the names lead to it.
+    std::set<std::pair<dev_t, ino_t>> seen;
+    for (const fs::path& parent : Parents()) {
+        struct stat st;
+        if (::stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || !seen.insert({st.st_dev, st.st_ino}).second)
+            continue;
+        removed += RemoveStaleIn(parent.string());
+    }
+    return removed;
 }

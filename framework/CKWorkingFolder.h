@@ -6,7 +6,8 @@
 // It is made on first use under $XDG_RUNTIME_DIR when that is a usable folder,
 // else under the system's temporary folder, with a name of its own
 // ("lumivra-<pid>-XXXXXX", mode 0700), and removed with everything in it when
-// the process ends normally. Any thread.
+// the process ends normally. A process that was killed leaves its folder
+// behind; the next start removes it (RemoveStale). Any thread.
 
 #include <string>
 
@@ -23,4 +24,21 @@ public:
     // Removes the folder and its contents now; a later Get makes a new one.
     // Nothing happens when none was made.
     static void Remove();
+
+    // Removes the folders that instances killed before they could remove
+    // their own left behind: in each folder Get makes its folder in, every
+    // folder of this user named exactly "lumivra-<pid>-XXXXXX" whose process
+    // has ended (or, with this process's number, that is not this process's
+    // folder), with everything in it. Links are never followed: an entry of
+    // that name that is a link stays, and a link inside such a folder goes
+    // as a link. The folder of a process that runs stays, whoever it is.
+    // Returns how many folders went; what cannot be removed stays quietly.
+    static int RemoveStale();
+    // The same in `parent` alone.
+    static int RemoveStaleIn(const std::string& parent);
+    // The process number in `name` when it is exactly a name the program
+    // gives its folders ("lumivra-" with a process number, without a
+    // leading zero, then "-" and six letters or digits), else 0. The names
+    // come from a folder any user may write in.
+    static int ProcessOfFolderName(const std::string& name);
 };

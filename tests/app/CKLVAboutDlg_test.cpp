@@ -1,4 +1,5 @@
 #include "app/CKLVAboutDlg.h"
+#include "common/XvfbRun.h"
 #include "framework/CKVersion.h"
 #include "platform/Gui.h"
 #include "platform/Picture.h"
@@ -76,11 +77,6 @@ TEST(CKLVAboutDlgTest, VersionLineFormat)
 
 // ---- the screenshot under Xvfb ----
 
-bool HaveXvfbRun()
-{
-    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
-}
-
 std::string ReadText(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -123,8 +119,8 @@ TEST(AboutBoxShot, Capture)
 
 TEST(AboutBoxScreenshot, ShowsProductAndVersionUnderXvfb)
 {
-    if (!HaveXvfbRun())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     char self[4096];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -136,8 +132,8 @@ TEST(AboutBoxScreenshot, ShowsProductAndVersionUnderXvfb)
     std::remove((png + ".txt").c_str());
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const std::string command = "LV_ABOUT_SHOT='" + png +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                lvtest::XvfbRun() + " -a -s '-screen 0 1024x768x24' '" +
                                 self + "' --gtest_filter=AboutBoxShot.Capture >'" + dir +
                                 "/about_box.log' 2>&1";
     int status = std::system(command.c_str());

@@ -409,16 +409,19 @@ TEST(CKLVMainWndwCommands, ArrangePlotsSizesTheFramesByWhatIsActive)
     // A plot area 1000 pixels wide from x = 0, between the bars.
     const int top = plat::FrameWindow::kNominalToolBarHeight;
     const int bottom = 800 - plat::FrameWindow::kNominalStatusBarHeight;
+    // A frame gets its place before it is shown: shown first, it would go on
+    // the screen where it was made and be moved while the window manager is
+    // still placing it.
     const Case cases[] = {
         {true, true,
-         {Msg("PlotMgr", MsgPlotShowPlot, 1, 1), PositionMsg("PlotMgr", 1, top + 1, 332, bottom - 1),
-          Msg("SpgmMgr", MsgPlotShowPlot, 7, 1), PositionMsg("SpgmMgr", 334, top + 1, 999, bottom - 1)}},
+         {PositionMsg("PlotMgr", 1, top + 1, 332, bottom - 1), Msg("PlotMgr", MsgPlotShowPlot, 1, 1),
+          PositionMsg("SpgmMgr", 334, top + 1, 999, bottom - 1), Msg("SpgmMgr", MsgPlotShowPlot, 7, 1)}},
         {true, false,
-         {Msg("PlotMgr", MsgPlotShowPlot, 1, 1), PositionMsg("PlotMgr", 1, top + 1, 999, bottom - 1),
+         {PositionMsg("PlotMgr", 1, top + 1, 999, bottom - 1), Msg("PlotMgr", MsgPlotShowPlot, 1, 1),
           Msg("SpgmMgr", MsgPlotShowPlot, 7, 0)}},
         {false, true,
-         {Msg("PlotMgr", MsgPlotShowPlot, 1, 0), Msg("SpgmMgr", MsgPlotShowPlot, 7, 1),
-          PositionMsg("SpgmMgr", 1, top + 1, 999, bottom - 1)}},
+         {Msg("PlotMgr", MsgPlotShowPlot, 1, 0), PositionMsg("SpgmMgr", 1, top + 1, 999, bottom - 1),
+          Msg("SpgmMgr", MsgPlotShowPlot, 7, 1)}},
         {false, false, {Msg("PlotMgr", MsgPlotShowPlot, 1, 0), Msg("SpgmMgr", MsgPlotShowPlot, 7, 0)}},
     };
     for (const Case& c : cases) {

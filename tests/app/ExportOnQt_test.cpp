@@ -188,7 +188,7 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
 TEST(ExportScreenshots, TheDialogAndTheMainWindowUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
-        GTEST_SKIP() << "xvfb-run is not installed";
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string dir = lvtest::ScreenshotFolder();
     for (const char* f : {"/export_dialog.png", "/export_progress.png", "/export_progress.txt"})
         std::remove((dir + f).c_str());

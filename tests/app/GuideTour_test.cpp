@@ -6,6 +6,7 @@
 // keeps working as the program changes. The pictures stay in
 // <build>/screenshots/tour.
 #include "common/TempFolder.h"
+#include "common/XvfbRun.h"
 #include "platform/Picture.h"
 #include "platform/QtProbe.h"
 
@@ -92,8 +93,8 @@ void Colours(const plat::Picture& picture, double& commonest, std::size_t& count
 
 TEST(GuideTour, PicturesEveryWindowAndDialogUnderAWindowManager)
 {
-    if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string shots = kBuild + "/screenshots/tour";
     Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
     const std::string output = shots + "/program.log";
@@ -102,8 +103,8 @@ TEST(GuideTour, PicturesEveryWindowAndDialogUnderAWindowManager)
     // (each step waits a bounded time).
     const int code = Shell("LUMIVRA_TOUR='" + shots + "' LUMIVRA_TOUR_RECORDING='" + kBuild +
                            "/demo/lumivra-demo_I.kiq' LUMIVRA_TOUR_QUICK=1 LUMIVRA_QUIT_AFTER_MS=300000 "
-                           "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                           "xvfb-run -a --window-manager -s '-screen 0 " +
+                           "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 " +
                            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24' '" + kBuild +
                            "/app/lumivra_probed' >'" + output + "' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(output);

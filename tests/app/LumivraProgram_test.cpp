@@ -4,21 +4,34 @@
 // check runs at its exit). Under Xvfb a screenshot is taken and what the
 // window shows is read from its widgets. The shipped program has no probes.
 #include "common/TempFolder.h"
+#include "common/XvfbRun.h"
 #include "platform/QtProbe.h"
 #include "recording/CKKIQFile.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -70,8 +83,8 @@ TEST(LumivraProgram, ExitAndCloseEndTheProgramWithCodeZero)
 
 TEST(LumivraProgram, MainWindowUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
     ::mkdir(dir.c_str(), 0755);
     const std::string png = dir + "/main_window.png";
@@ -80,8 +93,8 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const int code = RunProgram("LUMIVRA_SCREENSHOT='" + png +
                                     "' "
-                                    "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                    "QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                    lvtest::XvfbRun() + " -a -s '-screen 0 1280x1024x24'",
                                 "", dir + "/main_window.log");
     ASSERT_EQ(code, 0) << "see " << dir << "/main_window.log";
 
@@ -216,8 +229,8 @@ void RunWatchedUnderXvfb(const std::string& probe, const std::string& log, const
     const std::string png = shots + "/" + name + ".png";
     std::remove(png.c_str());
     const int code = RunProgram(probe + "='" + log + "' " + probe + "_SHOT='" + png +
-                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                    "xvfb-run -a -s '-screen 0 1280x1024x24'",
+                                    "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                    lvtest::XvfbRun() + " -a -s '-screen 0 1280x1024x24'",
                                 "'" + recording + "'", shots + "/" + name + ".log");
     ASSERT_EQ(code, 0) << "see " << shots << "/" << name << ".log";
     const plat::Picture shot = plat::probe::LoadPng(png);
@@ -227,8 +240,8 @@ void RunWatchedUnderXvfb(const std::string& probe, const std::string& log, const
 
 TEST(LumivraProgram, PlaybackUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
     const std::string log = dir.File("play.txt");
@@ -310,8 +323,8 @@ TEST(LumivraProgram, SearchStartFromTheMenuFindsTheToneOfTheOpenedRecording)
 
 TEST(LumivraProgram, SearchUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
     const std::string log = dir.File("search.txt");
@@ -351,8 +364,8 @@ std::string Fixed(const char* format, double value)
 
 TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTimeUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     lvtest::TempFolder dir;
     // A burst from 0.4 s to 0.7 s: a carrier that does not start where the
     // view spectrogram would by itself.
@@ -415,6 +428,191 @@ TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTim
                   .Width(),
               300)
         << "the Search Results dialog";
+}
+
+// Starts the program as a process of its own, with `env` ("NAME=value")
+// over this process's environment, `args` after its name and its output in
+// `log`; SIGTERM and SIGINT reach it as they reach a program started from a
+// terminal. Its process number, or -1.
+pid_t StartProgram(const std::vector<std::string>& env, const std::vector<std::string>& args,
+                   const std::string& log)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(env.begin(), env.end(), [&](const std::string& v) { return v.rfind(name, 0) == 0; }))
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), env.begin(), env.end());
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> words{kProgram};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, plain;
+    sigemptyset(&none);
+    sigemptyset(&plain);
+    sigaddset(&plain, SIGTERM);
+    sigaddset(&plain, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &plain);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, kProgram.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed ? -1 : pid;
+}
+
+// Polls `condition` until it holds or `boundMs` has passed (a bound for a
+// program that hangs, not a goal).
+bool WaitFor(const std::function<bool()>& condition, int boundMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The program's end: its wait status once it has ended, or -1 when it was
+// still running after `boundMs` (it is killed then).
+int WaitForEnd(pid_t pid, int boundMs)
+{
+    int status = 0;
+    if (WaitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, boundMs))
+        return status;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+std::string DescribeEnd(int status)
+{
+    if (status == -1)
+        return "still running";
+    if (WIFEXITED(status))
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return std::string("ended by ") + ::strsignal(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// The entries of `folder` whose names begin with `prefix`.
+std::vector<std::string> EntriesStartingWith(const std::string& folder, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path().string());
+    return found;
+}
+
+// Ended from outside, with SIGTERM (a `kill`, a session that logs out) or
+// SIGINT (Ctrl+C in its terminal), the program ends as File > Exit ends it:
+// its threads stopped and joined, exit code 0 (and the leak check passed
+// under the sanitizers), its working folder with the search's results gone.
+// At its start it removed the folder an instance killed before had left,
+// and kept the one of an instance that still runs.
+TEST(LumivraProgram, ASignalEndsItAsExitDoesAndNoWorkingFolderIsLeft)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        lvtest::TempFolder dir, runtime;
+        WriteKiqPair(dir.File("rec"));
+        // An instance that has ended: a child that exits at once, reaped.
+        const pid_t ended = ::fork();
+        if (ended == 0)
+            ::_exit(0);
+        ::waitpid(ended, nullptr, 0);
+        const std::string stale = runtime.File("lumivra-" + std::to_string(ended) + "-Ab12Cd");
+        // This test's own process runs.
+        const std::string running = runtime.File("lumivra-" + std::to_string(::getpid()) + "-Zz9Yy8");
+        for (const std::string& folder : {stale, running}) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            std::ofstream(folder + "/Carrier Search Results.bincarsrch") << "results";
+        }
+
+        // The working folder goes where the runtime folder is. Once the
+        // search has run the program goes on, its results in that folder.
+        const std::string log = dir.File("search.txt");
+        const std::string output = dir.File("run.log");
+        const pid_t program = StartProgram({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path,
+                                            "LUMIVRA_SEARCH=" + log, "LUMIVRA_STAY=1"},
+                                           {dir.File("rec.kiq")}, output);
+        ASSERT_GT(program, 0);
+        const bool searched = WaitFor(
+            [&] { return lvtest::ReadWholeFile(log).find("carriers: ") != std::string::npos; }, 300000);
+        const std::vector<std::string> own =
+            EntriesStartingWith(runtime.path, "lumivra-" + std::to_string(program) + "-");
+        if (!searched || own.size() != 1) {
+            ::kill(program, SIGKILL);
+            ::waitpid(program, nullptr, 0);
+            FAIL() << "no search or no working folder: " << own.size() << " folders\n"
+                   << lvtest::ReadWholeFile(output);
+        }
+        EXPECT_TRUE(Exists(own[0] + "/Carrier Search Results.bincarsrch"));
+        EXPECT_FALSE(Exists(stale)) << "an ended instance's folder, removed at the start";
+        EXPECT_TRUE(Exists(running + "/Carrier Search Results.bincarsrch")) << "a running instance's folder stays";
+
+        ASSERT_EQ(::kill(program, signal), 0);
+        const int status = WaitForEnd(program, 120000);
+        const std::string printed = lvtest::ReadWholeFile(output);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << DescribeEnd(status) << "\n" << printed;
+        EXPECT_FALSE(Exists(own[0])) << "its working folder is left behind";
+        for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+            EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+    }
+}
+
+// Whether process `pid` catches `signal` (its handler is in place), from
+// the signal masks the system shows for it.
+bool Catches(pid_t pid, int signal)
+{
+    std::istringstream status(lvtest::ReadWholeFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1u;
+    return false;
+}
+
+// A signal that comes while the program is still starting its threads (it
+// pauses after each) is not lost and does not cut the start short: the
+// program ends in order once it has started.
+TEST(LumivraProgram, ASignalWhileItStartsEndsItOnceStarted)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir;
+    const std::string output = dir.File("run.log");
+    const pid_t program = StartProgram({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + dir.path}, {}, output);
+    ASSERT_GT(program, 0);
+    if (!WaitFor([&] { return Catches(program, SIGTERM); }, 120000)) {
+        ::kill(program, SIGKILL);
+        ::waitpid(program, nullptr, 0);
+        FAIL() << "SIGTERM is never caught\n" << lvtest::ReadWholeFile(output);
+    }
+    ASSERT_EQ(::kill(program, SIGTERM), 0);
+    const int status = WaitForEnd(program, 120000);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << DescribeEnd(status) << "\n" << lvtest::ReadWholeFile(output);
 }
 
 TEST(LumivraProgram, TheFactorySettingsBesideTheProgramAreAFreshStartsOwnSave)

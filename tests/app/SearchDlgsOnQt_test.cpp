@@ -8,6 +8,7 @@
 
 #include "app/CKLVUIMgr.h"
 #include "app/CKLVUIMgrThread.h"
+#include "common/XvfbRun.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
 #include "platform/QtProbe.h"
@@ -228,8 +229,8 @@ int Colours(const plat::Picture& image)
 
 TEST(SearchDlgsScreenshots, EveryDialogUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -243,8 +244,8 @@ TEST(SearchDlgsScreenshots, EveryDialogUnderXvfb)
         std::remove((dir + f).c_str());
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const std::string command = "LV_SEARCH_DLG_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1600x900x24' '" +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                lvtest::XvfbRun() + " -a -s '-screen 0 1600x900x24' '" +
                                 self + "' --gtest_filter=SearchDlgsOnQt.* >'" + dir + "/search_dialogs.log' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/search_dialogs.log";

@@ -13,6 +13,8 @@
 #include "platform/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "recording/DataReadRequest.h"
 #include "resources/LVResourceIds.h"
 #include "framework/CKGetSetData.h"
 #include "app/CKLVUIMgr.h"
@@ -23,6 +25,7 @@
 #include "search/CKSearchResultType.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -101,6 +104,34 @@ private:
     double rbw_ = 1e6;
 };
 
+// The real data manager, which can hold one read of a later block (one that
+// does not start at the recording's first point) until the test lets it go:
+// the search then waits at that block's read step with the blocks before it
+// searched and their progress shown, however fast or slow each thread runs.
+class HoldingDataMgrThread final : public CKLVDataMgrThread {
+public:
+    explicit HoldingDataMgrThread(const char* inputFileName) : CKLVDataMgrThread(inputFileName) {}
+    ~HoldingDataMgrThread() override { StopThread(); }
+
+    // The next read of a later block waits for `until` before it is served.
+    void HoldNextLaterRead(plat::Event& until) { hold_ = &until; }
+
+protected:
+    void OnMsgSetParam(CKGetSetData& record) override
+    {
+        if (record.paramType == static_cast<int>(DataMgrParam::ReadData) &&
+            record.dataType == GetSetDataType::ReadRequest && record.pointerValue &&
+            static_cast<const DataReadRequest*>(record.pointerValue)->skipPoints > 0) {
+            if (plat::Event* until = hold_.exchange(nullptr))
+                until->Wait();
+        }
+        CKLVDataMgrThread::OnMsgSetParam(record);
+    }
+
+private:
+    std::atomic<plat::Event*> hold_{nullptr};
+};
+
 plat::QtBackend& Backend()
 {
     static int argc = 1;
@@ -165,7 +196,7 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
     auto main = std::make_unique<CKLVMainWndw>();
     gMainWndw = main.get();
     ASSERT_TRUE(main->CreateFrame());
-    auto data = std::make_unique<CKLVDataMgrThread>(recording.c_str());
+    auto data = std::make_unique<HoldingDataMgrThread>(recording.c_str());
     auto search = std::make_unique<CKLVSearchSessionThread>();
     auto results = std::make_unique<ResultRecorder>();
     std::vector<std::unique_ptr<FakeWorker>> fakes;
@@ -197,11 +228,9 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
         return d;
     };
 
-    // The data manager is held once the search has begun searching its
-    // first block (the session hands its results on without waiting, but it
-    // needs the data manager for the next block): the search waits at the
-    // read of its second or third block, with the progress of the blocks
-    // before it shown.
+    // The data manager holds the read of the second block, which the search
+    // asks for while it searches the first: the search waits at that read,
+    // with the first block's third of the progress shown.
     plat::Event gate, second;
     // Whatever happens, the data manager is let go before it is joined.
     struct Open {
@@ -215,20 +244,10 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
     } open{gate, second};
     CKLVSearchSession* session = search->GetSession();
     ASSERT_NE(session, nullptr);
-    // Polls between the data manager's requests; holds it once the first
-    // block's search has begun.
-    std::function<void(plat::Event&)> holdData = [&](plat::Event& until) {
-        const uint32_t now = session->GetStatus();
-        if (now >= CKLVSearchSession::kStatusPulseBlock && now <= CKLVSearchSession::kStatusEndTest)
-            until.Wait();
-        else
-            data->Thread().PostAfter(1, [&holdData, &until] { holdData(until); });
-    };
-    data->Thread().Post([&] { holdData(gate); });
+    data->HoldNextLaterRead(gate);
     ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_START)));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        const int at = panes->Progress(barPane).position;
-        return panes->Text(textPane) == "Search progress" && (at == 33 || at == 66) &&
+        return panes->Text(textPane) == "Search progress" && panes->Progress(barPane).position == 33 &&
                session->GetStatus() == CKLVSearchSession::kStatusReadBlock;
     })) << panes->Text(textPane) << " " << panes->Progress(barPane).position;
     EXPECT_FALSE(session->IsDone());
@@ -249,22 +268,21 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return panes->Text(textPane) == " "; }));
     EXPECT_EQ(panes->Progress(barPane).position, 0);
 
-    // Search Stop: the held search ends with the block it waits for, unsearched,
-    // and with the results of the blocks before it shown.
-    data->Thread().Post([&] { holdData(second); });
+    // Search Start again, right after the search has ended, then Search
+    // Stop: the held search ends with the block it waits for, unsearched,
+    // and with the results of the first block shown.
+    data->HoldNextLaterRead(second);
     ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_START)));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        const int at = panes->Progress(barPane).position;
-        return (at == 33 || at == 66) && session->GetStatus() == CKLVSearchSession::kStatusReadBlock;
-    }));
+        return panes->Progress(barPane).position == 33 && session->GetStatus() == CKLVSearchSession::kStatusReadBlock;
+    })) << panes->Text(textPane) << " " << panes->Progress(barPane).position;
     ASSERT_TRUE(plat::probe::ClickTool(frame, *CKLVMainWndw::ToolTipText(res::ID_SEARCH_STOP)));
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return search->IsMessageInQueue(MsgSessionStop, false); }) ||
-                done());
+    // The session is still in the read, so the stop waits in its queue.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return search->IsMessageInQueue(MsgSessionStop, false); }));
     second.Set();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return results->GetKept(SearchResultPulse).finished && done(); }));
     EXPECT_EQ(results->GetKept(SearchResultPulse).resets, 2);
-    const int searched = results->GetKept(SearchResultPulse).numResults;
-    EXPECT_TRUE(searched == 1 || searched == 2) << searched << ": the blocks before the stop only";
+    EXPECT_EQ(results->GetKept(SearchResultPulse).numResults, 1) << "the first block's pulse only";
     EXPECT_TRUE(prompter.Calls().empty()) << prompter.Calls().front().box.text;
 
     results->StopThread();

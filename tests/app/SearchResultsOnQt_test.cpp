@@ -212,7 +212,7 @@ TEST(SearchResultsShot, Capture)
 TEST(SearchResultsScreenshot, TheDialogsUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
-        GTEST_SKIP() << "xvfb-run is not installed";
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string dir = lvtest::ScreenshotFolder();
     for (const char* f : {"/search_results.png", "/read_search_file.png", "/results.txt"})
         std::remove((dir + f).c_str());

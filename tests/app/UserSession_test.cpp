@@ -4,6 +4,7 @@
 // program/session.cpp), with a screenshot of every stage in
 // <build>/screenshots/session.
 #include "common/TempFolder.h"
+#include "common/XvfbRun.h"
 #include "recording/CKKIQFile.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +102,8 @@ std::vector<std::string> All(const std::multimap<std::string, std::string>& log,
 
 TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
 {
-    if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string shots = kBuild + "/screenshots/session";
     Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
     const std::string output = shots + "/program.log";
@@ -111,8 +112,8 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     // (each stage has its own bound). A window manager stacks the windows
     // as on a user's desktop: a click on the main window raises it.
     const int code = Shell("LUMIVRA_SESSION='" + shots + "' LUMIVRA_SESSION_RECORDING='" + kDemo +
-                           "' LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                           "xvfb-run -a --window-manager -s '-screen 0 1280x1024x24' '" +
+                           "' LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" +
                            kBuild + "/app/lumivra_probed' >'" + output + "' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(output);
     const std::string logText = lvtest::ReadWholeFile(shots + "/session.log");

@@ -7,6 +7,7 @@
 #include "AppHarness.h"
 
 #include "common/TempFolder.h"
+#include "common/XvfbRun.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -230,8 +231,8 @@ TEST(ViewSpgmOnQt, AStretchOfAChirpShowsItsRisingLine)
 
 TEST(ViewSpgmScreenshot, TheChirpUnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -242,8 +243,8 @@ TEST(ViewSpgmScreenshot, TheChirpUnderXvfb)
         std::remove((dir + f).c_str());
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const std::string command = "LV_VIEWSPGM_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                lvtest::XvfbRun() + " -a -s '-screen 0 1280x1024x24' '" +
                                 self + "' --gtest_filter=ViewSpgmOnQt.* >'" + dir + "/view_spectrogram.log' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/view_spectrogram.log";

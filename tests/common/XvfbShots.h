@@ -4,6 +4,7 @@
 // environment variable) shows the windows and saves them; the outer test
 // checks what was saved.
 
+#include "common/XvfbRun.h"
 #include "platform/Picture.h"
 
 #include <cstdlib>
@@ -14,11 +15,6 @@
 #include <unistd.h>
 
 namespace lvtest {
-
-inline bool HaveXvfbRun()
-{
-    return std::system("command -v xvfb-run >/dev/null 2>&1") == 0;
-}
 
 // The build tree's screenshot folder, made when missing.
 inline std::string ScreenshotFolder()
@@ -41,7 +37,8 @@ inline bool RunSelfUnderXvfb(const std::string& variable, const std::string& val
         return false;
     self[n] = '\0';
     const std::string command = variable + "='" + value +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 " +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + XvfbRun() +
+                                " -a -s '-screen 0 " +
                                 screen + "' '" + self + "' --gtest_filter=" + filter + " >'" + log + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;

@@ -1,13 +1,17 @@
 #include "framework/CKError.h"
 #include "framework/CKWorkingFolder.h"
 
+#include "common/TempFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +71,151 @@ TEST(CKWorkingFolder, OnePrivateFolderPerInstanceRemovedWithItsFiles)
     EXPECT_EQ(fs::path(second).parent_path(), fs::temp_directory_path());
     CKWorkingFolder::Remove();
     fs::remove_all(runtime);
+}
+
+// A process that has ended: a child that exits at once, reaped.
+pid_t EndedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A process that runs until the object goes.
+class RunningProcess {
+public:
+    RunningProcess() : pid(::fork())
+    {
+        if (pid == 0) {
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~RunningProcess()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    const pid_t pid;
+};
+
+void MakeFolderWithFile(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    std::ofstream(folder / "Carrier Search Results.bincarsrch") << "results";
+}
+
+TEST(CKWorkingFolder, ReadsAProcessNumberOnlyOutOfItsOwnFoldersNames)
+{
+    const struct {
+        std::string name;
+        int pid;
+    } cases[] = {
+        {"lumivra-4242-Ab12Cd", 4242},
+        {"lumivra-1-000000", 1},
+        {"lumivra-2147483647-zZ9aA0", 2147483647},
+        {"lumivra-2147483648-Ab12Cd", 0}, // past what a process number holds
+        {"lumivra-99999999999-Ab12Cd", 0},
+        {"lumivra-0-Ab12Cd", 0},
+        {"lumivra-042-Ab12Cd", 0},
+        {"lumivra--Ab12Cd", 0},
+        {"lumivra-42-Ab12C", 0},
+        {"lumivra-42-Ab12Cde", 0},
+        {"lumivra-42-Ab.2Cd", 0},
+        {"lumivra-4x2-Ab12Cd", 0},
+        {"lumivra-+42-Ab12Cd", 0},
+        {"lumivra-42_Ab12Cd", 0},
+        {"Lumivra-42-Ab12Cd", 0},
+        {"lumivra-test-Ab12Cd", 0},
+        {"lumivra-xvfb.Ab12Cd", 0},
+        {std::string("lumivra-42-Ab\0" "2Cd", 17), 0},
+        {"", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKWorkingFolder::ProcessOfFolderName(c.name), c.pid) << c.name;
+}
+
+// The folders of instances killed before they could remove their own: each
+// of this user's folders named exactly as an instance names its own, whose
+// process has ended, goes with what it holds; everything else stays, and no
+// link is followed on the way.
+TEST(CKWorkingFolder, RemovesTheFoldersKilledInstancesLeftAndNothingElse)
+{
+    CKWorkingFolder::Remove();
+    lvtest::TempFolder parent, outside;
+    const fs::path at(parent.path);
+    ScopedEnv env("XDG_RUNTIME_DIR", parent.path.c_str());
+    // This instance's own folder, in use.
+    const std::string own = CKWorkingFolder::Get();
+    ASSERT_EQ(fs::path(own).parent_path(), at);
+
+    const RunningProcess running;
+    ASSERT_GT(running.pid, 0);
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string self = std::to_string(::getpid());
+
+    // What links point at, outside: it must come through whole.
+    MakeFolderWithFile(fs::path(outside.path) / "target");
+    std::ofstream(outside.File("file.txt")) << "kept";
+
+    // An ended instance's folder, with a folder in it, and links in both to
+    // what lies outside.
+    const fs::path stale = at / ("lumivra-" + ended + "-Ab12Cd");
+    MakeFolderWithFile(stale);
+    MakeFolderWithFile(stale / "sub");
+    fs::create_directory_symlink(fs::path(outside.path) / "target", stale / "dir-link");
+    fs::create_symlink(outside.File("file.txt"), stale / "sub" / "file-link");
+    // A folder of an earlier process with this one's number: not ours now.
+    const fs::path earlierSelf = at / ("lumivra-" + self + "-Zz9Yy8");
+    MakeFolderWithFile(earlierSelf);
+
+    const std::vector<std::string> kept = {
+        "lumivra-" + std::to_string(running.pid) + "-Ab12Cd", // its process runs
+        "lumivra-1-Ab12Cd",                                     // the first process, which always runs
+        "lumivra-" + ended + "-Ab12C",                          // one letter short
+        "lumivra-" + ended + "-Ab12Cde",                        // one letter long
+        "lumivra-" + ended + "-Ab_2Cd",                         // not a letter or digit
+        "lumivra-0" + ended + "-Ab12Cd",                        // a leading zero
+        "lumivra-" + ended + "x-Ab12Cd",                        // not a number
+        "lumivra--Ab12Cd",                                      // no number
+        "lumivra-99999999999-Ab12Cd",                           // more than a process number holds
+        "Lumivra-" + ended + "-Ab12Cd",                         // another prefix
+        "lumivra-test-Ab12Cd",                                  // a test's folder
+    };
+    for (const std::string& name : kept)
+        MakeFolderWithFile(at / name);
+    // Named as ours, but a link to a folder and a plain file.
+    const fs::path link = at / ("lumivra-" + ended + "-Lnk123");
+    fs::create_directory_symlink(fs::path(outside.path) / "target", link);
+    const fs::path file = at / ("lumivra-" + ended + "-File12");
+    std::ofstream(file) << "not a folder";
+    // Named as ours, but another user's.
+    const fs::path foreign = at / ("lumivra-" + ended + "-Other1");
+    const bool canGiveAway = ::geteuid() == 0;
+    if (canGiveAway) {
+        MakeFolderWithFile(foreign);
+        ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(CKWorkingFolder::RemoveStaleIn(parent.path), 2);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stale)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(earlierSelf)));
+    EXPECT_TRUE(fs::is_directory(own)) << "this instance's own folder is in use";
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(at / name / "Carrier Search Results.bincarsrch")) << name;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_regular_file(file));
+    if (canGiveAway) {
+        EXPECT_TRUE(fs::exists(foreign / "Carrier Search Results.bincarsrch"));
+    }
+    EXPECT_EQ(lvtest::ReadWholeFile(outside.File("file.txt")), "kept");
+    EXPECT_EQ(lvtest::ReadWholeFile(outside.File("target/Carrier Search Results.bincarsrch")), "results");
+
+    // Nothing left to remove the second time.
+    EXPECT_EQ(CKWorkingFolder::RemoveStaleIn(parent.path), 0);
+    CKWorkingFolder::Remove();
 }
 
 } // namespace

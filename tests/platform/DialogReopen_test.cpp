@@ -3,6 +3,7 @@
 // each time it comes back at its own size, whole on the screen, inside the
 // frame the window manager draws, and the model learns where it is.
 #include "common/RunCommand.h"
+#include "common/XvfbRun.h"
 #include "platform/Dialog.h"
 #include "platform/Gui.h"
 #include "platform/QtWidgets.h"
@@ -117,15 +118,15 @@ TEST(DialogReopenOnX, Rounds)
 
 TEST(DialogReopen, KeepsItsSizeOnTheScreenUnderAWindowManager)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0 ||
+    if (!lvtest::HaveXvfbRun() ||
         std::system("command -v openbox >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run or openbox is not installed";
+        GTEST_SKIP() << "Xvfb or openbox is not installed";
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Leak checks stay out: the X libraries keep their allocations to the end.
     std::string output;
     const int status = lvtest::RunCommand(
-        "LV_DIALOG_REOPEN=1 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a --window-manager "
-        "-s '-screen 0 1280x1024x24' " +
+        "LV_DIALOG_REOPEN=1 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
+            " -a --window-manager -s '-screen 0 1280x1024x24' " +
             lvtest::ShellQuote(self) + " --gtest_filter=DialogReopenOnX.Rounds",
         output);
     EXPECT_EQ(status, 0) << output;

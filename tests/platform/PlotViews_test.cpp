@@ -3,6 +3,7 @@
 // and keys, cursors, value pop-ups, pop-up menus and the clipboard.
 #include "common/RunCommand.h"
 #include "common/TempFolder.h"
+#include "common/XvfbRun.h"
 #include "platform/Arrange.h"
 #include "platform/FrameWindow.h"
 #include "platform/Gui.h"
@@ -493,8 +494,8 @@ TEST(PlotFrameShot, Capture)
 
 TEST(PlotFrameScreenshot, AFrameWithItsPlotsOnXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::filesystem::path dir = std::filesystem::path(LV_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(dir);
     const std::string png = (dir / "plot_frame.png").string();
@@ -504,7 +505,8 @@ TEST(PlotFrameScreenshot, AFrameWithItsPlotsOnXvfb)
     std::string output;
     const int status = lvtest::RunCommand(
         "LV_PLOT_FRAME_SHOT=" + lvtest::ShellQuote(png) +
-            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
+            " -a -s '-screen 0 1024x768x24' " +
             lvtest::ShellQuote(self) + " --gtest_filter=PlotFrameShot.Capture",
         output);
     ASSERT_EQ(status, 0) << output;

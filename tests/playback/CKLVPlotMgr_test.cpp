@@ -8,6 +8,7 @@
 #include "common/RunCommand.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
+#include "common/XvfbRun.h"
 #include "plots/PlotsTestSupport.h"
 
 #include "framework/CKAppState.h"
@@ -933,8 +934,8 @@ TEST_F(PlotMgrPlaybackTest, CaptureHistogramsMidPlay)
 // histograms (with the spectrum between them) playing noise and a tone.
 TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string png = lvtest::PictureFolder() + "/plot_manager_playing_xvfb.png";
     const std::string histPng = lvtest::PictureFolder() + "/plot_manager_histograms_xvfb.png";
     std::filesystem::remove(png);
@@ -943,7 +944,8 @@ TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
     std::string output;
     const int status = lvtest::RunCommand(
         "LV_PLOTMGR_SHOT=" + lvtest::ShellQuote(png) + " LV_PLOTMGR_HIST_SHOT=" + lvtest::ShellQuote(histPng) +
-            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
+            " -a -s '-screen 0 1024x768x24' " +
             lvtest::ShellQuote(self) +
             " --gtest_filter=PlotMgrPlaybackTest.CaptureMidPlay:PlotMgrPlaybackTest.CaptureHistogramsMidPlay",
         output);

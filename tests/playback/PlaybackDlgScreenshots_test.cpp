@@ -114,7 +114,7 @@ TEST_F(PlaybackDlgShots, Capture)
 TEST(PlaybackDlgScreenshots, PagesAndDialogsUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
-        GTEST_SKIP() << "xvfb-run is not installed";
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string dir = lvtest::ScreenshotFolder();
     const char* shots[] = {"/playback_freq_page.png", "/playback_time_page.png", "/playback_scale_page.png",
                            "/active_plots.png", "/save_playback_files.png"};

@@ -5,6 +5,7 @@
 
 #include "PlotsTestSupport.h"
 #include "common/RunCommand.h"
+#include "common/XvfbRun.h"
 #include "platform/Arrange.h"
 #include "platform/FrameWindow.h"
 #include "platform/Gui.h"
@@ -106,8 +107,8 @@ TEST(Plot2DShot, Capture)
 
 TEST(Plot2DScreenshot, TwoPlotsInTheirFrameOnXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string png = lvtest::PictureFolder() + "/plot2d_frame_xvfb.png";
     std::filesystem::remove(png);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -115,7 +116,8 @@ TEST(Plot2DScreenshot, TwoPlotsInTheirFrameOnXvfb)
     std::string output;
     const int status = lvtest::RunCommand(
         "LV_PLOT2D_SHOT=" + lvtest::ShellQuote(png) +
-            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s '-screen 0 1024x768x24' " +
+            " QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
+            " -a -s '-screen 0 1024x768x24' " +
             lvtest::ShellQuote(self) + " --gtest_filter=Plot2DShot.Capture",
         output);
     ASSERT_EQ(status, 0) << output;

@@ -109,7 +109,7 @@ std::string ReadText(const std::string& path)
 TEST(DialogScreenshots, InputAndMarkersUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
-        GTEST_SKIP() << "xvfb-run is not installed";
+        GTEST_SKIP() << "Xvfb is not installed";
     LV_REQUIRE_RECORDING_FIXTURES();
     const std::string dir = lvtest::ScreenshotFolder();
     for (const char* f : {"/input_dialog.png", "/markers_dialog.png", "/dialogs.txt"})

@@ -5,6 +5,7 @@
 // its widgets show.
 #include "RemoteRig.h"
 
+#include "common/XvfbRun.h"
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -81,8 +82,8 @@ TEST_F(RemoteDialogShot, Capture)
 
 TEST(RemoteDialogScreenshot, UnderXvfb)
 {
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(n, 0);
@@ -93,8 +94,8 @@ TEST(RemoteDialogScreenshot, UnderXvfb)
         std::remove((dir + f).c_str());
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const std::string command = "LV_REMOTE_DIALOG_SHOT='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                                "xvfb-run -a -s '-screen 0 1024x768x24' '" +
+                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                                lvtest::XvfbRun() + " -a -s '-screen 0 1024x768x24' '" +
                                 self + "' --gtest_filter=RemoteDialogShot.Capture >'" + dir +
                                 "/remote_dialog.log' 2>&1";
     const int status = std::system(command.c_str());

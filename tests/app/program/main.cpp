@@ -33,6 +33,9 @@
 //                           "carrier: <frequency> <power> <start> <duration>"
 //                           line each).
 //                           LUMIVRA_SEARCH_SHOT as LUMIVRA_PLAY_SHOT.
+//   LUMIVRA_STAY            with LUMIVRA_PLAY or LUMIVRA_SEARCH: once the log
+//                           is written, nothing is chosen and the program
+//                           goes on until it is ended from outside.
 //   LUMIVRA_SEARCH_VIEW     a text path: as LUMIVRA_SEARCH (its log first),
 //                           then Search > Show Results is chosen; once the
 //                           Search Results dialog lists the carriers, its rows
@@ -122,6 +125,20 @@ struct SlotWatch {
     bool shot = false;
     std::string shotPath;
 
+    // Before the command: the bar's position then is the log's first, and
+    // the text then is what a change is told from. Sampling starts only
+    // after the command, on a GUI thread that may be busy; a run that has
+    // moved on by then would otherwise show no start.
+    void Prime()
+    {
+        auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
+        if (!panes)
+            return;
+        lastText = panes->Text(CKStatusBar::TextPane(slot));
+        lastPos = panes->Progress(CKStatusBar::ProgressPane(slot)).position;
+        log += "progress: " + std::to_string(lastPos) + "\n";
+    }
+
     bool Sample()
     {
         auto panes = gMainWndw ? gMainWndw->GetStatusPanes() : nullptr;
@@ -155,6 +172,7 @@ void RunAndWatch(int command, std::shared_ptr<SlotWatch> watch, const std::strin
     plat::probe::PollUntil(
         50, [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
         [command, watch, logPath, more, then] {
+            watch->Prime();
             gMainWndw->SimulateCommand(command);
             plat::probe::PollUntil(
                 2, [watch] { return watch->Sample(); },
@@ -165,13 +183,21 @@ void RunAndWatch(int command, std::shared_ptr<SlotWatch> watch, const std::strin
         });
 }
 
+// What follows a watched run: File > Exit, or nothing with LUMIVRA_STAY.
+std::function<void()> AfterTheRun()
+{
+    if (std::getenv("LUMIVRA_STAY"))
+        return [] {};
+    return &Exit;
+}
+
 void WatchPlayback(const std::string& logPath)
 {
     auto watch = std::make_shared<SlotWatch>();
     watch->caption = "Playback progress";
     if (const char* shot = std::getenv("LUMIVRA_PLAY_SHOT"))
         watch->shotPath = shot;
-    RunAndWatch(res::ID_PLAYBACK_PLAY_FORWARD, watch, logPath, nullptr);
+    RunAndWatch(res::ID_PLAYBACK_PLAY_FORWARD, watch, logPath, nullptr, AfterTheRun());
 }
 
 // The records of the carrier working file, read once the search is idle and
@@ -383,7 +409,7 @@ void ArmProbes()
     if (const char* log = std::getenv("LUMIVRA_PLAY"))
         WatchPlayback(log);
     if (const char* log = std::getenv("LUMIVRA_SEARCH"))
-        WatchSearch(log);
+        WatchSearch(log, AfterTheRun());
     if (const char* log = std::getenv("LUMIVRA_SEARCH_VIEW")) {
         const std::string path = log;
         WatchSearch(path, [path] { ShowResultsAndView(path); });
