@@ -18,6 +18,7 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include "common/XvfbRun.h"
 
 namespace
 {
@@ -66,8 +67,8 @@ std::string One(const std::multimap<std::string, std::string>& log, const std::s
 
 TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
 {
-    if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string demoPair = kBuild + "/demo/lumivra-demo.kiq";
     const std::string demoI = kBuild + "/demo/lumivra-demo_I.kiq";
     ASSERT_TRUE(Exists(demoI));
@@ -90,7 +91,7 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     const int code = Shell("LUMIVRA_OPENING='" + shots + "' LUMIVRA_OPENING_RECORDING='" + demoI +
                            "' LUMIVRA_OPENING_GARBAGE='" + garbage +
                            "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                           "xvfb-run -a --window-manager -s '-screen 0 1280x1024x24' '" +
+                           + lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" +
                            kBuild + "/app/lumivra_probed' '" + demoPair + "' >'" + output + "' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(output);
     const std::string logText = lvtest::ReadWholeFile(shots + "/opening.log");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 #include <sys/wait.h>
+#include "common/XvfbRun.h"
 
 namespace {
 
@@ -27,15 +28,16 @@ int Shell(const std::string& command)
 
 TEST(TimeOverview, CoversTheWholeDemoRecordingOnTheScreenUnderXvfb)
 {
-    if (Shell("command -v xvfb-run >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xvfb-run is not installed";
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
     const std::string folder = kBuild + "/screenshots/overview";
     Shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a run that hangs.
     const int code = Shell("LUMIVRA_OVERVIEW='" + folder + "' LUMIVRA_OVERVIEW_RECORDING='" + kBuild +
                            "/demo/lumivra-demo_I.kiq' LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb "
-                           "ASAN_OPTIONS=detect_leaks=0 xvfb-run -a --window-manager -s '-screen 0 1280x1024x24' '" +
+                           "ASAN_OPTIONS=detect_leaks=0 " +
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" +
                            kBuild + "/app/lumivra_probed' >'" + folder + "/program.log' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(folder + "/program.log");
     const std::string log = lvtest::ReadWholeFile(folder + "/overview.log");
