@@ -423,12 +423,13 @@ std::vector<plat::Rect> CKLVPlotMgrWndw::TileStacked(const plat::Rect& area, int
     auto rowsOf = [n](int c) { return (n + c - 1) / c; };
     while (columns < most && area.Height() / rowsOf(columns) < kMinPlotHeight)
         ++columns;
-    if (columns == 1 && area.Height() / n >= kMinPlotHeight)
-        return plat::TileStacked(area, n);
     const int rows = rowsOf(columns);
-    // A frame too small for that cuts the last rows off, rather than
-    // squeezing every plot below its titles.
-    const int h = std::max(area.Height() / rows, kMinPlotHeight);
+    // A frame too small for that still shows every plot, one above the
+    // other, each lower than its titles: the frame does not scroll, and a
+    // plot below its edge could not be reached at all.
+    if (columns == 1 || area.Height() / rows < kMinPlotHeight)
+        return plat::TileStacked(area, n);
+    const int h = area.Height() / rows;
     const int w = area.Width() / columns;
     std::vector<plat::Rect> places;
     for (int i = 0; i < n; ++i) {
