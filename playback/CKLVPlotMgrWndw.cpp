@@ -3,6 +3,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKMainWndwLink.h"
 #include "platform/Arrange.h"
 #include "platform/Menu.h"
 #include "playback/CKLVActivePlots.h"
@@ -156,8 +157,7 @@ void CKLVPlotMgrWndw::DestroyWindows()
     for (int plot = kFirstPlot; plot <= kLastPlot; ++plot)
         if (CKPlot2DWndw* w = GetPlot(plot))
             w->DestroyWindow();
-    if (CKLVPlotFrame* frame = GetFrame())
-        frame->DestroyWindow();
+    DestroyFrame();
 }
 
 void CKLVPlotMgrWndw::Raise(const char* message, const char* method) const
@@ -797,6 +797,12 @@ void CKLVPlotMgrWndw::RecallScales(CKPlot2DWndw& w, int plot, bool hasXAuto)
 
 void CKLVPlotMgrWndw::Preset()
 {
+    // The factory rectangle of the frame suits no screen in particular: the
+    // main window places the frame once the recall is in, also one that
+    // raised.
+    struct LayOut {
+        ~LayOut() { CKMainWndwLink::LayOutFrames(); }
+    } layOut;
     RecallSettings();
     try {
         ClearAll();

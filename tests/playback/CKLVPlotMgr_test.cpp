@@ -36,6 +36,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -364,6 +365,68 @@ TEST_F(PlotMgrTest, TheFrameKeepsWithinThePlotAreaItOverlaps)
     bool exists = false;
     OnMgr(thread, [&] { exists = mgr->GetFrame()->IsCreated(); });
     EXPECT_TRUE(exists);
+}
+
+// The main window reads where the frame stands without asking this thread:
+// the manager publishes it whenever it changes, whoever changes it.
+TEST_F(PlotMgrTest, TheFramePublishesWhereItStandsAndWhetherItIsShown)
+{
+    auto published = [] { return CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame); };
+    ASSERT_TRUE(published().has_value());
+    EXPECT_TRUE(published()->shown);
+    EXPECT_EQ(published()->rect, mgr->GetFrameRect());
+    // Placed by the main window.
+    PostRect({40, 50, 440, 650});
+    SyncWith(thread);
+    EXPECT_EQ(published(), (CKFramePlacement{true, {40, 50, 440, 650}}));
+    // Moved by the user, as the window system reports it.
+    OnMgr(thread, [&] { mgr->GetFrame()->SimulateMove({60, 70, 360, 400}); });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return published()->rect == CKRect{60, 70, 360, 400}; }));
+    // Hidden by Arrange Plots without 2-D plots, shown again.
+    thread.PutMessage(MsgPlotShowPlot, Plot2DFrame, 0);
+    SyncWith(thread);
+    EXPECT_EQ(published(), (CKFramePlacement{false, {60, 70, 360, 400}}));
+    thread.PutMessage(MsgPlotShowPlot, Plot2DFrame, 1);
+    SyncWith(thread);
+    EXPECT_TRUE(published()->shown);
+    // Closed with its close box.
+    OnMgr(thread, [&] { mgr->GetFrame()->SimulateClose(); });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return !published()->shown; }));
+    // Gone with its thread.
+    thread.StopThread();
+    EXPECT_FALSE(published().has_value());
+}
+
+// After a preset the frame stands at the factory settings' rectangle, made
+// on no particular screen: the manager has the main window lay the shown
+// frames out again, once the recall is in.
+TEST_F(PlotMgrTest, APresetHasTheMainWindowLayTheFramesOut)
+{
+    std::atomic<int> asked{0};
+    std::optional<CKFramePlacement> seen;
+    std::mutex seenLock;
+    CKMainWndwLink::Link link;
+    link.layOutFrames = [&] {
+        std::lock_guard<std::mutex> hold(seenLock);
+        seen = CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame);
+        ++asked;
+    };
+    CKMainWndwLink::Install(std::move(link));
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("factory.config");
+    lvtest::WriteWholeFile(file, "PlotManager:Frame visible = 1\nPlotManager:Frame rect = 100 520 750 1250\n");
+    ASSERT_TRUE(CKSettingsMessage::Post(&thread, MsgPreset, file));
+    SyncWith(thread);
+    EXPECT_EQ(asked.load(), 1);
+    {
+        std::lock_guard<std::mutex> hold(seenLock);
+        EXPECT_EQ(seen, (CKFramePlacement{true, {520, 100, 1250, 750}})) << "asked once the recall was in";
+    }
+    // A recall of the user's own settings puts the frame where it was saved.
+    ASSERT_TRUE(CKSettingsMessage::Post(&thread, MsgRecallSettings, file));
+    SyncWith(thread);
+    EXPECT_EQ(asked.load(), 1);
+    CKMainWndwLink::Install({});
 }
 
 TEST_F(PlotMgrTest, PlotMessagesAndTheirErrors)
