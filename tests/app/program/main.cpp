@@ -51,9 +51,13 @@
 //                           and the program goes on.
 //   LUMIVRA_SESSION         a folder: a user's whole session on the recording
 //                           LUMIVRA_SESSION_RECORDING (see session.cpp).
+//   LUMIVRA_FRAMES          a folder: the plot frames while the user changes
+//                           the main window through the window manager
+//                           (see frames.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
+#include "frames.h"
 #include "session.h"
 #include "tour.h"
 
@@ -381,6 +385,8 @@ void ArmProbes()
         const char* recording = std::getenv("LUMIVRA_SESSION_RECORDING");
         ArmSession(folder, recording ? recording : "");
     }
+    if (const char* folder = std::getenv("LUMIVRA_FRAMES"))
+        ArmFrames(folder);
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
         ArmTour(folder, recording ? recording : "");
