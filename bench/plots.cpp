@@ -12,6 +12,12 @@
 //   points, projected beforehand, on the same picture (through
 //   plat::Painter::DrawPolyline, which hands the points to
 //   QPainter::drawPolyline without copying).
+// And the time overview, which takes every read of a time-overview run into
+// its envelope and draws all of them:
+// - OverviewTakeRead: one read of 262,144 samples (a read with automatic
+//   samples) taken in (SetData), the time the playback session waits for;
+// - OverviewDraw: a drawing of an overview that holds a second read in 16
+//   such reads.
 //
 //   cmake -B build/rel -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_BENCH=ON -DLV_BUILD_TESTS=OFF
 //   cmake --build build/rel --target bench_plots && build/rel/bench/bench_plots
@@ -22,6 +28,8 @@
 
 #include "plots/CKPlot2D.h"
 #include "plots/CKPlot2DWndw.h"
+#include "plots/CKPlotCTDWndw.h"
+#include "signal/CKCArray.h"
 #include "platform/Painter.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -143,8 +151,62 @@ void QPainterPolyline(benchmark::State& state)
     benchmark::DoNotOptimize(chart.picture.PixelAt(300, 200));
 }
 
+// Read k of 16 covering one second at 4 MS/s: a noisy tone.
+const CKCArrayTD& OverviewRead(int k)
+{
+    static std::vector<std::unique_ptr<CKCArrayTD>> reads = [] {
+        std::vector<std::unique_ptr<CKCArrayTD>> r;
+        unsigned seed = 1;
+        for (int read = 0; read < 16; ++read) {
+            std::vector<CKComplex> z(262144);
+            for (std::size_t i = 0; i < z.size(); ++i) {
+                seed = seed * 1103515245u + 12345u;
+                const double t = (read * 262144.0 + i) / 4194304.0;
+                const float noise = static_cast<float>(0.01 * (((seed >> 8) & 0xffff) / 65535.0 - 0.5));
+                z[i] = {static_cast<float>(0.1 * std::cos(2 * M_PI * 1e5 * t)) + noise,
+                        static_cast<float>(0.1 * std::sin(2 * M_PI * 1e5 * t))};
+            }
+            r.push_back(std::make_unique<CKCArrayTD>(262144, z.data(), 4194304.0, read * 262144.0 / 4194304.0));
+        }
+        return r;
+    }();
+    return *reads[static_cast<std::size_t>(k % 16)];
+}
+
+std::unique_ptr<CKPlotCTDWndw> MakeOverview()
+{
+    EnsureApplication();
+    auto overview = std::make_unique<CKPlotCTDWndw>(true);
+    overview->Create("bench", {0, 0, kWidth, kHeight});
+    overview->autoscaleYOn = false;
+    overview->SetXLimits(0.0, 1.0);
+    overview->SetYLimits(-90.0, 10.0);
+    return overview;
+}
+
+void OverviewTakeRead(benchmark::State& state)
+{
+    auto overview = MakeOverview();
+    int k = 0;
+    for (auto _ : state)
+        overview->SetData(&OverviewRead(k++));
+    benchmark::DoNotOptimize(overview->data->numPoints);
+}
+
+void OverviewDraw(benchmark::State& state)
+{
+    auto overview = MakeOverview();
+    for (int k = 0; k < 16; ++k)
+        overview->SetData(&OverviewRead(k));
+    for (auto _ : state)
+        overview->DrawPlot();
+    benchmark::DoNotOptimize(overview->Picture()->PixelAt(300, 200));
+}
+
 } // namespace
 
+BENCHMARK(OverviewTakeRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OverviewDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WindowRedraw)->Arg(1001)->Arg(4194304)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(EngineRedraw)->Arg(1001)->Arg(4194304)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DataOnly)->Arg(1001)->Arg(4194304)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -18,8 +18,9 @@
 // has been quiet for a moment (the thread's idle step). When blocks come
 // faster than they can be drawn, each plot draws its latest data. What a
 // plot accumulates per block (the spectrum's max hold, the histograms'
-// average and max hold) takes in every block
-// all the same; only the rendering is coalesced.
+// average and max hold, the time overview's envelope of every read of a
+// time-overview run) takes in every block all the same; only the rendering
+// is coalesced.
 //
 // Whether any plot is active is published for the main window, which reads
 // it without asking this thread (it may sit in a plot's modal dialog).

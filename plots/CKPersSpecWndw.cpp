@@ -7,6 +7,7 @@
 #include "plots/CKPlot2DWndw.h"
 #include "plots/CKSpgmDataFile.h"
 #include "plots/CKSpgmScales.h"
+#include "plots/CKTextMetrics.h"
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
@@ -35,6 +36,14 @@ std::string Dbm(double level, const char* unit)
 int MarkerMenuId(int index)
 {
     return index == 0 ? res::ID_PERS_FIXED_MARKER1 : res::ID_PERS_FIXED_MARKER2;
+}
+
+// Where a line of a box or read-out is centred: the middle of its column,
+// or as far right of it as keeps a line wider than the column ("Fixed Marker
+// Delta") inside the window.
+int InsideX(const CKTextMetrics& text, const plat::Rect& column, const std::string& line)
+{
+    return std::max((column.left + column.right) / 2, text.Width(line) / 2 + 1);
 }
 
 // Truncated toward zero to hundredths of a dB.
@@ -728,7 +737,7 @@ void CKPersSpecWndw::Draw(plat::Painter& dc, unsigned parts)
         if (parts & PartFreqScale)
             Traced("CKPersSpecWndw::PaintXScale", [&] {
                 PaintSpgmFreqScale(dc, p, startFreq, stopFreq, referenceFreq, freqAxisMode,
-                                   centerRelative);
+                                   centerRelative, font_);
             });
         if (parts & PartLevelScale)
             PaintLevelScale(dc);
@@ -755,25 +764,57 @@ void CKPersSpecWndw::PaintGrid(plat::Painter& dc)
     }
 }
 
-void CKPersSpecWndw::PaintLevelScale(plat::Painter& dc)
+std::vector<CKPlotLabel> CKPersSpecWndw::LevelScaleLabels() const
 {
     const plat::Rect p = PictureRect();
-    dc.SetFont(verticalFont_);
-    dc.DrawTextAt({p.left - kLevelScaleWidth, (p.top + p.bottom) / 2}, "Magnitude (dBm)",
-                  plat::text::Center);
-    dc.SetFont(font_);
+    std::vector<CKPlotLabel> labels;
+    labels.push_back({{p.left - kLevelScaleWidth, (p.top + p.bottom) / 2}, "Magnitude (dBm)", plat::text::Center});
+    const CKTextMetrics text(font_), upward(verticalFont_);
     const double lo = showingRecalledData ? fileScaleMin : scaleMin;
     const double hi = showingRecalledData ? fileScaleMax : scaleMax;
     const int height = p.Height();
     const int step = height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
     const int decimals = CalcNumDecimals(lo, hi, 10 / step + 1);
-    dc.SetPen(plat::MakeRgb(0, 0, 0));
     for (int w = 0; w <= 10; w += step) {
         const int y = RoundToInt((10 - w) * (height - 1) / 10.0 + p.top);
-        dc.DrawLine({p.left - 4, y}, {p.left - 1, y});
         const unsigned along = w == 0 ? plat::text::Bottom : (w + step > 10 ? 0u : plat::text::VCenter);
-        dc.DrawTextAt({p.left - 4, y}, CKNumberText::FormatFixed(lo + (hi - lo) * w / 10.0, decimals),
-                      plat::text::Right | along);
+        labels.push_back({{p.left - 4, y}, CKNumberText::FormatFixed(lo + (hi - lo) * w / 10.0, decimals),
+                          plat::text::Right | along});
+    }
+    // The levels a zoom leaves (hundredths of a dB, the top plus 0.001) make
+    // long labels: the title stands left of the widest, though never in the
+    // column of the boxes, and along the picture's middle as far as the
+    // window's least height lets it.
+    int labelsLeft = p.left - 4;
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        labelsLeft = std::min(labelsLeft, text.Box(labels[i].at, labels[i].text, labels[i].align).left);
+    CKPlotLabel& title = labels[0];
+    title.at.x = std::max(kBoxesRight + kTextGap,
+                          std::min(title.at.x, labelsLeft - kTextGap - upward.Height()));
+    const int half = upward.Width(title.text) / 2 + 1;
+    const int low = std::max(p.bottom + kScaleMargin, kMinClientHeight);
+    if (2 * half <= low)
+        title.at.y = std::clamp(title.at.y, half, low - half);
+    return labels;
+}
+
+CKSpgmFreqScaleText CKPersSpecWndw::FreqScaleText() const
+{
+    return SpgmFreqScaleText(PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative, font_);
+}
+
+void CKPersSpecWndw::PaintLevelScale(plat::Painter& dc)
+{
+    const plat::Rect p = PictureRect();
+    const std::vector<CKPlotLabel> labels = LevelScaleLabels();
+    dc.SetFont(verticalFont_);
+    dc.DrawTextAt(labels[0].at, labels[0].text, labels[0].align);
+    dc.SetFont(font_);
+    dc.SetPen(plat::MakeRgb(0, 0, 0));
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        const CKPlotLabel& l = labels[i];
+        dc.DrawLine({p.left - 4, l.at.y}, {p.left - 1, l.at.y});
+        dc.DrawTextAt(l.at, l.text, l.align);
     }
 }
 
@@ -795,38 +836,39 @@ void CKPersSpecWndw::PaintMarkers(plat::Painter& dc)
     }
 }
 
-void CKPersSpecWndw::PaintBoxes(plat::Painter& dc, unsigned parts)
+std::vector<CKPlotLabel> CKPersSpecWndw::BoxLabels(int lineHeight, unsigned parts) const
 {
-    const int lineHeight = dc.FontAscent() + dc.FontDescent();
+    std::vector<CKPlotLabel> labels;
+    const CKTextMetrics text(font_);
     auto box = [&](const plat::Rect& r, const char* title, std::initializer_list<std::string> lines) {
-        const int x = (r.left + r.right) / 2;
         int y = r.top + 2;
-        dc.DrawTextAt({x, y}, title, plat::text::Center);
+        labels.push_back({{InsideX(text, r, title), y}, title, plat::text::Center});
         for (const std::string& line : lines) {
             y += lineHeight;
-            dc.DrawTextAt({x, y}, line, plat::text::Center);
+            labels.push_back({{InsideX(text, r, line), y}, line, plat::text::Center});
         }
     };
     if (parts & PartTimeOrigin) {
-        timeOrigin.Normalize();
-        const std::string date = timeOrigin.IsZero() ? std::string(11, ' ') : timeOrigin.date.Format();
-        dc.SetTextBackground(kTimeOriginBackground);
-        box(kTimeOriginRect, "Time Origin", {date, timeOrigin.time.Format(6)});
-        dc.SetTextBackground(std::nullopt);
+        CKDateTime at = timeOrigin;
+        at.Normalize();
+        const std::string date = at.IsZero() ? std::string(11, ' ') : at.date.Format();
+        box(kTimeOriginRect, "Time Origin", {date, at.time.Format(6)});
     }
     if (parts & PartFreqOrigin)
         box(kFreqOriginRect, "Freq Origin", {FormatFrequency(freqOrigin)});
     if (parts & PartRefFreq)
         box(kRefFreqRect, "Reference Freq", {FormatFrequency(referenceFreq)});
+    return labels;
 }
 
-void CKPersSpecWndw::PaintReadouts(plat::Painter& dc)
+std::vector<CKPlotLabel> CKPersSpecWndw::ReadoutLabels(int lineHeight) const
 {
-    const int lineHeight = dc.FontAscent() + dc.FontDescent();
+    std::vector<CKPlotLabel> labels;
+    const CKTextMetrics text(font_);
     auto lines = [&](const plat::Rect& r, std::initializer_list<std::string> texts) {
         int y = r.top + 2;
         for (const std::string& t : texts) {
-            dc.DrawTextAt({(r.left + r.right) / 2, y}, t, plat::text::Center);
+            labels.push_back({{InsideX(text, r, t), y}, t, plat::text::Center});
             y += lineHeight;
         }
     };
@@ -841,6 +883,29 @@ void CKPersSpecWndw::PaintReadouts(plat::Painter& dc)
     }
     if (markerDelta)
         lines(kReadoutRect[2], {"Fixed Marker Delta", FormatFrequency(deltaFreq), Dbm(deltaLevel, " dB")});
+    return labels;
+}
+
+void CKPersSpecWndw::PaintBoxes(plat::Painter& dc, unsigned parts)
+{
+    // The stored time origin is kept normalised, as the box shows it.
+    if (parts & PartTimeOrigin)
+        timeOrigin.Normalize();
+    const std::vector<CKPlotLabel> labels = BoxLabels(dc.FontAscent() + dc.FontDescent(), parts);
+    // Only the "Time Origin" box (its three lines come first) stands on a
+    // background of its own.
+    const std::size_t opaque = (parts & PartTimeOrigin) ? 3 : 0;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        dc.SetTextBackground(i < opaque ? std::optional<plat::Rgb>(kTimeOriginBackground) : std::nullopt);
+        dc.DrawTextAt(labels[i].at, labels[i].text, labels[i].align);
+    }
+    dc.SetTextBackground(std::nullopt);
+}
+
+void CKPersSpecWndw::PaintReadouts(plat::Painter& dc)
+{
+    for (const CKPlotLabel& l : ReadoutLabels(dc.FontAscent() + dc.FontDescent()))
+        dc.DrawTextAt(l.at, l.text, l.align);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,7 +12,10 @@
 // The layout is fixed in client pixels, one raster pixel per screen pixel:
 //   boxes and read-outs at x 1..110 (kTimeOriginRect .. kReadoutRect[2]); the
 //   picture at 256,10 with the raster's size; the level scale in the 65
-//   pixels left of it; the frequency scale in the 50 pixels below it.
+//   pixels left of it; the frequency scale in the 50 pixels below it. The
+//   texts keep apart within it: the level scale's title moves left of long
+//   labels and down beside a low picture, the frequency labels thin out
+//   rather than meet.
 //
 // The window and everything it does belong to its owner thread (the
 // spectrogram manager's worker); no locks. Handlers report their own errors
@@ -22,6 +25,7 @@
 
 #include "plots/CKPersSpec.h"
 #include "plots/CKPlotPicture.h"
+#include "plots/CKSpgmScales.h"
 #include "plots/CKZoomSettings.h"
 
 #include "platform/Dialog.h"
@@ -55,6 +59,10 @@ public:
     static constexpr int kScaleMargin = 50;     // right of and below the picture
     static constexpr int kLevelScaleWidth = 65; // left of the picture
     static constexpr int kMinClientHeight = 117;
+    // The right edge of the boxes' and read-outs' column, and the least gap
+    // between a scale's title and its labels or that column.
+    static constexpr int kBoxesRight = 110;
+    static constexpr int kTextGap = 4;
     static constexpr plat::Rgb kTimeOriginBackground = plat::MakeRgb(225, 225, 225);
     static constexpr plat::Rgb kGridColor = plat::MakeRgb(128, 128, 128);
     static constexpr plat::Rgb kMarkerColor[2] = {plat::MakeRgb(255, 0, 0), plat::MakeRgb(0, 180, 0)};
@@ -201,6 +209,17 @@ public:
     };
     void Draw(plat::Painter& dc, unsigned parts);
     plat::Point ImageSize() const;
+
+    // The texts around the picture where Draw puts them, in the upright font
+    // but for the first entry of the level scale: the level scale (its title,
+    // turned upward, then the labels from the bottom up, each beside its
+    // tick), the frequency scale, the lines of the boxes of `parts` (the
+    // "Time Origin" box's three first) and the read-outs that are on, each
+    // `lineHeight` below the one before.
+    std::vector<CKPlotLabel> LevelScaleLabels() const;
+    CKSpgmFreqScaleText FreqScaleText() const;
+    std::vector<CKPlotLabel> BoxLabels(int lineHeight, unsigned parts) const;
+    std::vector<CKPlotLabel> ReadoutLabels(int lineHeight) const;
     void CopyImage();
     void SaveImage();
     void PrintImage();

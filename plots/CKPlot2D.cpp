@@ -198,6 +198,7 @@ void CKPlot2D::SetDatasetData(int index, const float* x, const float* y, int n)
 {
     try {
         CopyDataset(*this, index, x, y, n);
+        lineBreaks_[index - 1].clear();
     } catch (CKError* e) {
         e->AddFunctionName("CKPlot2D::SetDatasetData");
         throw;
@@ -208,10 +209,20 @@ void CKPlot2D::SetDatasetData(int index, const double* x, const float* y, int n)
 {
     try {
         CopyDataset(*this, index, x, y, n);
+        lineBreaks_[index - 1].clear();
     } catch (CKError* e) {
         e->AddFunctionName("CKPlot2D::SetDatasetData");
         throw;
     }
+}
+
+void CKPlot2D::SetDatasetLineBreaks(int index, std::vector<int> starts)
+{
+    if (index < 1 || index > numDatasets)
+        throw new CKError(kBadDatasetNumber, "CKPlot2D::SetDatasetLineBreaks");
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    lineBreaks_[index - 1] = std::move(starts);
 }
 
 void CKPlot2D::SetDatasetLabel(int index, const char* label)
@@ -1162,7 +1173,10 @@ void CKPlot2D::PlotDataWithLines(plat::Painter& dc)
             dc.SetPen(GetRGBColor(datasetColor[i]), 1);
             EnsureWork();
             // A block's polyline starts at the previous block's last point,
-            // so the blocks join into one line.
+            // so the blocks join into one line, unless a new line begins on
+            // the block's first point.
+            const std::vector<int>& breaks = lineBreaks_[i];
+            auto nextBreak = std::upper_bound(breaks.begin(), breaks.end(), 0);
             plat::Point last{};
             ForEachBlock(
                 *this, i, kBlock - 1,
@@ -1171,8 +1185,14 @@ void CKPlot2D::PlotDataWithLines(plat::Painter& dc)
                     int count = 0;
                     if (start > 0)
                         p[count++] = last;
-                    for (int j = 0; j < m; ++j)
+                    for (int j = 0; j < m; ++j) {
+                        if (nextBreak != breaks.end() && *nextBreak == start + j) {
+                            ++nextBreak;
+                            dc.DrawPolyline(p, count);
+                            count = 0;
+                        }
                         p[count++] = {workPX_[j], workPY_[j]};
+                    }
                     last = p[count - 1];
                     dc.DrawPolyline(p, count);
                 },

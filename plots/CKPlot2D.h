@@ -14,9 +14,10 @@
 // DrawAll recomputes the plot rectangle, the limits (when autoscaling), the
 // scales and the axis titles each time. A drawing clears the plot area unless
 // its caller says that it continues the previous one (DrawMode::Continue: the
-// later chunks of one long block, the later reads of a time overview); the
-// engine never guesses it from the data, so a fresh drawing never leaves an
-// old trace behind.
+// later chunks of one long block); the engine never guesses it from the data,
+// so a fresh drawing never leaves an old trace behind. A data set's line may
+// be broken into pieces (SetDatasetLineBreaks), so that one data set draws
+// stretches with nothing between them.
 //
 // Errors are heap CKErrors, code 0 with the texts named below and code 1 for
 // memory; every method that can fail names itself ("CKPlot2D::SetDatasetData")
@@ -163,6 +164,12 @@ public:
     // made, so a failed copy (code 1) leaves the data set as it was.
     void SetDatasetData(int index, const float* x, const float* y, int n);
     void SetDatasetData(int index, const double* x, const float* y, int n);
+    // Where the line of data set `index` (1..numDatasets, else "Invalid
+    // data set number.") begins anew: at each of these point indexes the
+    // line leaves the point before it unjoined. Indexes that start no line
+    // (0, past the end) are passed over; the order does not matter. The
+    // next SetDatasetData of the data set forgets them.
+    void SetDatasetLineBreaks(int index, std::vector<int> starts);
     // index 1..8 (not limited by numDatasets), else "Invalid data set
     // number."; a null label "Null pointer to data set label.".
     void SetDatasetLabel(int index, const char* label);
@@ -296,6 +303,8 @@ private:
 
     std::vector<std::size_t> notationBreaks_;
     std::vector<CKPlotLabel> notationLabels_;
+    // Per data set, the ascending point indexes where its line begins anew.
+    std::vector<int> lineBreaks_[kMaxDatasets];
 
     // Projection works on blocks of this many points, so long data sets
     // need no memory of their own length.

@@ -86,8 +86,9 @@ public:
     // passed on ("CKPlot2DWndw::PlotNewData").
     void PlotNewData(DrawMode mode = DrawMode::Fresh);
     // Forgets the data and the y extremes and shows the bare background; a
-    // kept time selection goes too. Errors are passed on.
-    void ClearPlot();
+    // kept time selection goes too. Errors are passed on. A window that
+    // keeps more than the engine's data sets forgets that too.
+    virtual void ClearPlot();
     // Yellow on black; with fewer than two data sets they turn yellow. Ticks
     // its menu item and redraws.
     void SetScreenColorScheme();

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -86,8 +87,14 @@ void CKPlotCTDWndw::SetData(const CKCArrayTD* block)
         notationDue_ = blockTimeNotation_;
         xAxisType = TimeAxis();
         numArrays = 1;
-        if (IsOverview())
+        if (IsOverview()) {
+            // Taken in now, drawn whenever the plot manager gets to it: a
+            // read it never draws on its own still shows.
+            const bool timeAxis = viewType != PlotViewImagVsReal;
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            envelope_.Add(*data, timeAxis ? xMin : nan, timeAxis ? xMax : nan);
             newOverviewData = true;
+        }
     } catch (CKError* e) {
         e->AddFunctionName("CKPlotCTDWndw::SetData");
         throw;
@@ -245,11 +252,12 @@ void CKPlotCTDWndw::DrawPlot()
         notationDue_ = false;
         FormatBlockTimeNotation();
     }
-    if (numArrays < 1 || !data || data->numPoints <= 0) {
-        if (IsOverview())
-            DrawEmptyOverview();
+    if (IsOverview()) {
+        DrawOverview();
         return;
     }
+    if (numArrays < 1 || !data || data->numPoints <= 0)
+        return;
     const bool keepX = autoscaleXOn, keepY = autoscaleYOn;
     try {
         chunkSizes_.clear();
@@ -270,8 +278,7 @@ void CKPlotCTDWndw::DrawPlot()
         y1_.Room(static_cast<std::size_t>(chunk));
         y2_.Room(static_cast<std::size_t>(chunk));
         PrepareView();
-        // A read of a time-overview run adds to the reads before it.
-        DrawMode mode = IsOverview() && hasData ? DrawMode::Continue : DrawMode::Fresh;
+        DrawMode mode = DrawMode::Fresh;
         if (shown > chunk && (autoscaleXOn || autoscaleYOn)) {
             FitLimitsToBlock(shown, chunk);
             autoscaleXOn = autoscaleYOn = false;
@@ -290,6 +297,59 @@ void CKPlotCTDWndw::DrawPlot()
         e->AddFunctionName("CKPlotCTDWndw::DrawPlot");
         e->ReportAndDelete();
     }
+}
+
+void CKPlotCTDWndw::DrawOverview()
+{
+    if (envelope_.Empty()) {
+        DrawEmptyOverview();
+        return;
+    }
+    try {
+        PrepareView();
+        const std::size_t room = static_cast<std::size_t>(CKTimeEnvelope::kBins) * CKTimeEnvelope::kMaxPointsPerBin;
+        int n = 0;
+        if (viewType == PlotViewImagVsReal) {
+            n = envelope_.IQTrace(x_.Room(room), y1_.Room(room), lineStarts_);
+            if (n > 0)
+                SetDatasetData(1, x_.get(), y1_.get(), n);
+        } else {
+            using Value = CKTimeEnvelope::Value;
+            const Value value = viewType == PlotViewPhase            ? Value::Phase
+                                : viewType == PlotViewUnwrappedPhase ? Value::UnwrappedPhase
+                                : viewType == PlotViewRealImag       ? Value::Real
+                                : showDb                             ? Value::MagnitudeDb
+                                                                     : Value::MagnitudeDbm;
+            n = envelope_.TimeTrace(value, xMin, xMax, times_.Room(room), y1_.Room(room), lineStarts_);
+            if (n > 0)
+                SetDatasetData(1, times_.get(), y1_.get(), n);
+            if (n > 0 && viewType == PlotViewRealImag) {
+                std::vector<int> starts;
+                const int m =
+                    envelope_.TimeTrace(Value::Imaginary, xMin, xMax, times2_.Room(room), y2_.Room(room), starts);
+                if (m > 0) {
+                    SetDatasetData(2, times2_.get(), y2_.get(), m);
+                    SetDatasetLineBreaks(2, std::move(starts));
+                }
+            }
+        }
+        // Nothing read lies on the axis as it stands.
+        if (n == 0) {
+            DrawEmptyOverview();
+            return;
+        }
+        SetDatasetLineBreaks(1, lineStarts_);
+        PlotNewData(DrawMode::Fresh);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlotCTDWndw::DrawPlot");
+        e->ReportAndDelete();
+    }
+}
+
+void CKPlotCTDWndw::ClearPlot()
+{
+    envelope_.Clear();
+    CKPlot2DWndw::ClearPlot();
 }
 
 void CKPlotCTDWndw::DrawEmptyOverview()
@@ -454,21 +514,16 @@ void CKPlotCTDWndw::ShowTimeInputDialog()
             SendToPlayback(CKBoundParamId::kPlaybackOverviewAutoSamples, 1, dlg.playAll);
             SendToPlayback(CKBoundParamId::kPlaybackOverviewStartTime, 1, dlg.startTime);
             SendToPlayback(CKBoundParamId::kPlaybackOverviewStopTime, 1, dlg.stopTime);
+            // The overview is read again over its new span.
+            if (newOverviewData) {
+                SendToPlayback(CKBoundParamId::kPlaybackStopTimeOverview, 1, true);
+                newOverviewData = false;
+            }
         }
-        OnPlotAreaChanged();
     } catch (CKError* e) {
         e->AddFunctionName("CKPlotCTDWndw::ShowTimeInputDialog");
         e->ReportAndDelete();
     }
-}
-
-void CKPlotCTDWndw::OnPlotAreaChanged()
-{
-    // The overview is redone for the new size.
-    if (!IsOverview() || !newOverviewData || !HasPlayback())
-        return;
-    SendToPlayback(CKBoundParamId::kPlaybackStopTimeOverview, 1, true);
-    newOverviewData = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -7,20 +7,25 @@
 // The overview (made with isOverview) is a navigator: it stays in the
 // time-selection tool, a drag on it plays the selected span, and a right
 // click in the kept selection opens the time dialog that sets the overview's
-// own span. Each read of a time-overview run adds to what the reads before
-// it drew, until the plot is cleared. The current time domain zooms by
+// own span. It accumulates: every read of a time-overview run is taken into
+// its envelope (CKTimeEnvelope) as it comes, whether or not a drawing
+// follows, and each drawing shows all of them, in the current view and at
+// the window's current size, until the plot is cleared. The plot manager may
+// thus draw it as seldom as it likes. The current time domain zooms by
 // replaying the recording from the zoomed start; in the log-magnitude view
 // each later block then shows the same share of its samples.
 //
-// Long blocks are drawn in chunks of kChunkPoints samples, each later chunk
-// continuing the drawing of the ones before. With autoscaling on, the limits
-// are those of the whole block, so every chunk lands on one scale.
+// The current time domain draws long blocks in chunks of kChunkPoints
+// samples, each later chunk continuing the drawing of the ones before. With
+// autoscaling on, the limits are those of the whole block, so every chunk
+// lands on one scale.
 //
 // Both save their data as text or as a kiq file pair. Everything runs in
 // the plot manager's thread; errors of the drawing and of the menu commands
 // are reported here.
 
 #include "plots/CKPlotComplexWndw.h"
+#include "plots/CKTimeEnvelope.h"
 #include "signal/CKCArray.h"
 #include "signal/CKSignalBuffer.h"
 
@@ -42,15 +47,20 @@ public:
 
     // Keeps a copy of the block (the buffer of the last copy is reused): "Null
     // pointer to input data.", "Invalid number of input points.". The x axis
-    // becomes absolute or relative time. No drawing.
+    // becomes absolute or relative time. The overview also takes the block
+    // into its envelope, laid over its time axis when the first block comes.
+    // No drawing.
     void SetData(const CKCArrayTD* block);
     // The time of the stored block at the top right, "Time Origin = <the
     // block's date and time> File Time Offset= <its start time>", from now
     // on: worked out when the plot next draws, so that blocks that come
     // faster than drawings cost no text each.
     void ShowBlockTimeNotation();
-    // Draws the stored block; errors are reported and the drawing stops.
+    // Draws the stored block (the overview: every block it was given since
+    // it was last cleared); errors are reported and the drawing stops.
     void DrawPlot() override;
+    // The overview also forgets every block it was given.
+    void ClearPlot() override;
     // Names items 36115 and 36116 after useIQLabels.
     void UpdateIQLabelMenu();
     // The whole stored block as a kiq pair: the I file and the Q file named
@@ -65,7 +75,6 @@ public:
     void SetToolMode(int mode) override;
     void AutoscaleY() override;
     void SetAbsoluteTimeAxis(bool absolute) override;
-    void OnPlotAreaChanged() override;
 
     // The default name and filter of Save Data.
     static constexpr const char* kSaveFilter =
@@ -83,6 +92,8 @@ private:
     // The overview without data: the frame, grid and axes of the current
     // view over the limits as they stand.
     void DrawEmptyOverview();
+    // The overview's envelope in the current view, in one fresh drawing.
+    void DrawOverview();
     void OnViewCommand(PlotViewType view);
     void OnIQLabels();
     // Axis types, colours, data-set count and legend of the current view.
@@ -103,9 +114,13 @@ private:
     bool blockTimeNotation_ = false; // the notation follows the stored block
     bool notationDue_ = false;       // a block came since it was last made
     std::vector<int> chunkSizes_;
-    // Drawing arrays of one chunk, kept from block to block.
-    cksignal::ReusedBuffer<double> times_;
+    // Drawing arrays of one chunk (of the overview's traces), kept from
+    // block to block.
+    cksignal::ReusedBuffer<double> times_, times2_;
     cksignal::ReusedBuffer<float> x_, y1_, y2_;
+    // The overview's reads, and where its traces' lines begin anew.
+    CKTimeEnvelope envelope_;
+    std::vector<int> lineStarts_;
     // The last unwrapped phase of the chunk before, for the next chunk.
     float lastUnwrapped_ = 0.0f;
 };

@@ -5,6 +5,7 @@
 #include "plots/CKImageCommands.h"
 #include "plots/CKPlot2DWndw.h"
 #include "plots/CKSpgmScales.h"
+#include "plots/CKTextMetrics.h"
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
@@ -394,6 +395,31 @@ void CKScrollingSpgmWndw::Draw(plat::Painter& dc, unsigned parts)
         PaintReadouts(dc);
 }
 
+std::vector<CKPlotLabel> CKScrollingSpgmWndw::ColorScaleLabels(int ascent) const
+{
+    const plat::Rect& bar = kColorBarRect;
+    std::vector<CKPlotLabel> labels;
+    labels.push_back({{kColorScaleRect.left + 1, (bar.top + bar.bottom) / 2}, "Magnitude (dBm)",
+                      plat::text::Center});
+    const double lo = showingRecalledData ? fileScaleMin : scaleMin;
+    const double hi = showingRecalledData ? fileScaleMax : scaleMax;
+    const int decimals = std::min(CalcNumDecimals(lo, hi, 6), 1);
+    for (int d = 0; d <= 5; ++d) {
+        const double value = lo + (hi - lo) * d / 5.0;
+        const int y = bar.bottom - d * bar.Height() / 5 + ascent / 2;
+        labels.push_back({{bar.left - 4, y}, CKNumberText::FormatFixed(value, decimals),
+                          plat::text::Right | plat::text::Baseline});
+    }
+    // A label as long as "-101.2" reaches under the title's usual place: the
+    // title then stands further left, as far as the window's edge.
+    const CKTextMetrics text(font_), upward(verticalFont_);
+    int labelsLeft = bar.left;
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        labelsLeft = std::min(labelsLeft, text.Box(labels[i].at, labels[i].text, labels[i].align).left);
+    labels[0].at.x = std::max(1, std::min(labels[0].at.x, labelsLeft - kTextGap - upward.Height()));
+    return labels;
+}
+
 void CKScrollingSpgmWndw::PaintColorScale(plat::Painter& dc)
 {
     if (colorBar_.IsNull())
@@ -403,88 +429,104 @@ void CKScrollingSpgmWndw::PaintColorScale(plat::Painter& dc)
     dc.SetPen(plat::syscolour::WindowFrame);
     dc.SetNoBrush();
     dc.DrawRect(Inflate(bar, 0, 1));
-    const double lo = showingRecalledData ? fileScaleMin : scaleMin;
-    const double hi = showingRecalledData ? fileScaleMax : scaleMax;
-    const int decimals = std::min(CalcNumDecimals(lo, hi, 6), 1);
-    const int halfAscent = dc.FontAscent() / 2;
-    for (int d = 0; d <= 5; ++d) {
-        const double value = lo + (hi - lo) * d / 5.0;
-        const int y = bar.bottom - d * bar.Height() / 5 + halfAscent;
-        dc.DrawTextAt({bar.left - 4, y}, CKNumberText::FormatFixed(value, decimals),
-                      plat::text::Right | plat::text::Baseline);
-    }
+    const std::vector<CKPlotLabel> labels = ColorScaleLabels(dc.FontAscent());
+    for (std::size_t i = 1; i < labels.size(); ++i)
+        dc.DrawTextAt(labels[i].at, labels[i].text, labels[i].align);
     dc.SetFont(verticalFont_);
-    dc.DrawTextAt({kColorScaleRect.left + 1, (bar.top + bar.bottom) / 2}, "Magnitude (dBm)",
-                  plat::text::Center);
+    dc.DrawTextAt(labels[0].at, labels[0].text, labels[0].align);
     dc.SetFont(font_);
+}
+
+CKSpgmFreqScaleText CKScrollingSpgmWndw::FreqScaleText() const
+{
+    return SpgmFreqScaleText(PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative, font_);
 }
 
 void CKScrollingSpgmWndw::PaintXScale(plat::Painter& dc)
 {
     Traced("CKScrollingSpgmWndw::PaintXScale", [&] {
-        PaintSpgmFreqScale(dc, PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative);
+        PaintSpgmFreqScale(dc, PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative, font_);
     });
+}
+
+std::vector<CKPlotLabel> CKScrollingSpgmWndw::TimeScaleLabels() const
+{
+    const plat::Rect p = PictureRect();
+    const int middle = (p.top + p.bottom) / 2;
+    // The upright title stands in the middle of the gap between the time
+    // values of the origin boxes on its left (centred in their box, they
+    // are wider than it) and the labels on its right, each as wide as a
+    // time with six decimals; never left of the scale's own region.
+    const CKTextMetrics upright(font_), upward(verticalFont_);
+    const int timeWidth = upright.Width("00:00:00.000000");
+    const int depth = upward.Height();
+    const int boxesReach = CentreX(kTimeOriginRect) + timeWidth / 2 + 1;
+    const int labelsReach = p.left - 5 - timeWidth;
+    const int titleX = std::max(kTimeScaleLeft, (boxesReach + labelsReach - depth) / 2);
+    // Along the picture's middle as far as the window's least height lets a
+    // title longer than a low picture stand.
+    auto along = [&](const char* title) {
+        const int half = upward.Width(title) / 2 + 1;
+        const int low = std::max(p.bottom + kScaleMargin, kMinClientHeight);
+        return 2 * half <= low ? std::clamp(middle, half, low - half) : middle;
+    };
+    std::vector<CKPlotLabel> labels;
+    if (ValidRowCount() == 0) {
+        labels.push_back({{titleX, along("Relative Time (msec)")}, "Relative Time (msec)", plat::text::Center});
+        return labels;
+    }
+    const char* title = absoluteTime ? "Time (hh:mm:ss)" : "Relative Time (hh:mm:ss)";
+    labels.push_back({{titleX, along(title)}, title, plat::text::Center});
+    const int height = p.Height();
+    const int step = height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
+    for (int w = 0; w <= 10; w += step) {
+        const int row = w * (height - 1) / 10;
+        const double t = rowTimes.GetValue(row);
+        if (!IsValidTime(t))
+            break;
+        const int y = RoundToInt((10 - w) * (height - 1) / 10.0 + p.top);
+        std::string label;
+        if (absoluteTime) {
+            CKDateTime at = globalTimeOrigin;
+            at.AddSeconds(t);
+            at.Normalize();
+            label = at.time.Format(6);
+        } else {
+            label = TimeOfDay(t - timeOrigin);
+        }
+        const unsigned along = w == 0 ? plat::text::Bottom : (w + step > 10 ? 0u : plat::text::VCenter);
+        labels.push_back({{p.left - 5, y}, label, plat::text::Right | along});
+    }
+    return labels;
 }
 
 void CKScrollingSpgmWndw::PaintYScale(plat::Painter& dc)
 {
     Traced("CKScrollingSpgmWndw::PaintYScale", [&] {
         const plat::Rect p = PictureRect();
-        const int middle = (p.top + p.bottom) / 2;
-        // The upright title stands in the middle of the gap between the time
-        // values of the origin boxes on its left (centred in their box, they
-        // are wider than it) and the labels on its right, each as wide as a
-        // time with six decimals; never left of the scale's own region.
-        dc.SetFont(font_);
-        const int timeWidth = dc.TextExtent("00:00:00.000000").x;
+        const std::vector<CKPlotLabel> labels = TimeScaleLabels();
         dc.SetFont(verticalFont_);
-        const int depth = dc.FontAscent() + dc.FontDescent();
-        const int boxesReach = CentreX(kTimeOriginRect) + timeWidth / 2 + 1;
-        const int labelsReach = p.left - 5 - timeWidth;
-        const int titleX = std::max(kTimeScaleLeft, (boxesReach + labelsReach - depth) / 2);
-        if (ValidRowCount() == 0) {
-            dc.DrawTextAt({titleX, middle}, "Relative Time (msec)", plat::text::Center);
-            dc.SetFont(font_);
-            return;
-        }
-        dc.DrawTextAt({titleX, middle}, absoluteTime ? "Time (hh:mm:ss)" : "Relative Time (hh:mm:ss)",
-                      plat::text::Center);
+        dc.DrawTextAt(labels[0].at, labels[0].text, labels[0].align);
         dc.SetFont(font_);
-        const int height = p.Height();
-        const int step = height <= 80 ? 10 : height <= 130 ? 5 : height <= 230 ? 2 : 1;
         dc.SetPen(plat::MakeRgb(0, 0, 0));
-        for (int w = 0; w <= 10; w += step) {
-            const int row = w * (height - 1) / 10;
-            const double t = rowTimes.GetValue(row);
-            if (!IsValidTime(t))
-                break;
-            const int y = RoundToInt((10 - w) * (height - 1) / 10.0 + p.top);
-            dc.DrawLine({p.left - 3, y}, {p.left, y});
-            std::string label;
-            if (absoluteTime) {
-                CKDateTime at = globalTimeOrigin;
-                at.AddSeconds(t);
-                at.Normalize();
-                label = at.time.Format(6);
-            } else {
-                label = TimeOfDay(t - timeOrigin);
-            }
-            const unsigned along = w == 0 ? plat::text::Bottom : (w + step > 10 ? 0u : plat::text::VCenter);
-            dc.DrawTextAt({p.left - 5, y}, label, plat::text::Right | along);
+        for (std::size_t i = 1; i < labels.size(); ++i) {
+            const CKPlotLabel& l = labels[i];
+            dc.DrawLine({p.left - 3, l.at.y}, {p.left, l.at.y});
+            dc.DrawTextAt(l.at, l.text, l.align);
         }
     });
 }
 
-void CKScrollingSpgmWndw::PaintBoxes(plat::Painter& dc, unsigned parts)
+std::vector<CKPlotLabel> CKScrollingSpgmWndw::BoxLabels(int lineHeight, unsigned parts) const
 {
-    const int lineHeight = dc.FontAscent() + dc.FontDescent();
+    std::vector<CKPlotLabel> labels;
     auto box = [&](const plat::Rect& r, const char* title, std::initializer_list<std::string> lines) {
         const int x = CentreX(r);
         int y = r.top + 2;
-        dc.DrawTextAt({x, y}, title, plat::text::Center);
+        labels.push_back({{x, y}, title, plat::text::Center});
         for (const std::string& line : lines) {
             y += lineHeight;
-            dc.DrawTextAt({x, y}, line, plat::text::Center);
+            labels.push_back({{x, y}, line, plat::text::Center});
         }
     };
     if (parts & PartTimeOrigin) {
@@ -502,6 +544,13 @@ void CKScrollingSpgmWndw::PaintBoxes(plat::Painter& dc, unsigned parts)
         box(kFreqOriginRect, "Freq Origin", {FormatFrequency(freqOrigin)});
     if (parts & PartRefFreq)
         box(kRefFreqRect, "Reference Freq ", {FormatFrequency(referenceFreq)});
+    return labels;
+}
+
+void CKScrollingSpgmWndw::PaintBoxes(plat::Painter& dc, unsigned parts)
+{
+    for (const CKPlotLabel& l : BoxLabels(dc.FontAscent() + dc.FontDescent(), parts))
+        dc.DrawTextAt(l.at, l.text, l.align);
 }
 
 void CKScrollingSpgmWndw::PaintMarkers(plat::Painter& dc)
@@ -544,13 +593,13 @@ void CKScrollingSpgmWndw::PaintMarkers(plat::Painter& dc)
     UpdateCursor();
 }
 
-void CKScrollingSpgmWndw::PaintReadouts(plat::Painter& dc)
+std::vector<CKPlotLabel> CKScrollingSpgmWndw::ReadoutLabels(int lineHeight) const
 {
-    const int lineHeight = dc.FontAscent() + dc.FontDescent();
+    std::vector<CKPlotLabel> labels;
     auto lines = [&](const plat::Rect& r, std::initializer_list<std::string> texts) {
         int y = r.top + 2;
         for (const std::string& t : texts) {
-            dc.DrawTextAt({CentreX(r), y}, t, plat::text::Center);
+            labels.push_back({{CentreX(r), y}, t, plat::text::Center});
             y += lineHeight;
         }
     };
@@ -574,6 +623,13 @@ void CKScrollingSpgmWndw::PaintReadouts(plat::Painter& dc)
     if (markerDelta)
         lines(kReadoutRect[2], {"Marker Delta", FormatTime(markers[0].time - markers[1].time),
                                 FormatFrequency(markers[0].freq - markers[1].freq)});
+    return labels;
+}
+
+void CKScrollingSpgmWndw::PaintReadouts(plat::Painter& dc)
+{
+    for (const CKPlotLabel& l : ReadoutLabels(dc.FontAscent() + dc.FontDescent()))
+        dc.DrawTextAt(l.at, l.text, l.align);
 }
 
 // ---------------------------------------------------------------------------

@@ -8,7 +8,8 @@
 //
 // The layout is fixed in client pixels, one raster pixel per screen pixel:
 //
-//   colour-scale region 30,1-111,211 (the bar at 85,11-110,201); the
+//   colour-scale region 30,1-111,211 (the bar at 85,11-110,201; its title
+//   moves left of labels too long for the region); the
 //   "Time Origin", "File Time Offset", "Freq Origin" and "Reference Freq "
 //   boxes and the three marker read-outs below it; the picture at 256,10 with
 //   the picture's size; the time scale left of it and the frequency scale
@@ -26,6 +27,7 @@
 
 #include "plots/CKPlotPicture.h"
 #include "plots/CKScrollingSpgm.h"
+#include "plots/CKSpgmScales.h"
 #include "plots/CKZoomSettings.h"
 
 #include "platform/Menu.h"
@@ -63,6 +65,8 @@ public:
     // Width of the frequency and time scale margins.
     static constexpr int kScaleMargin = 50;
     static constexpr int kTimeScaleLeft = 116;
+    // The least gap between a scale's title and its labels.
+    static constexpr int kTextGap = 4;
     // The smallest client height that shows every box.
     static constexpr int kMinClientHeight = 359;
     // The height of a saved or copied image is at least this plus one.
@@ -188,6 +192,20 @@ public:
     void Draw(plat::Painter& dc, unsigned parts);
     // The size of a saved or copied image.
     plat::Point ImageSize() const;
+
+    // The texts around the picture where Draw puts them, in the upright font
+    // but for the first entry of the colour and time scales, turned upward:
+    // the colour scale (its title, then the labels from the bottom up,
+    // `ascent` of the upright font setting them on their baselines), the
+    // frequency scale, the time scale (its title, then the labels from the
+    // bottom up, each beside its tick), the lines of the boxes of `parts`
+    // and the marker read-outs that are on, each `lineHeight` below the one
+    // before.
+    std::vector<CKPlotLabel> ColorScaleLabels(int ascent) const;
+    CKSpgmFreqScaleText FreqScaleText() const;
+    std::vector<CKPlotLabel> TimeScaleLabels() const;
+    std::vector<CKPlotLabel> BoxLabels(int lineHeight, unsigned parts) const;
+    std::vector<CKPlotLabel> ReadoutLabels(int lineHeight) const;
     // The pictures the menu makes.
     void CopyImage();
     void SaveImage();

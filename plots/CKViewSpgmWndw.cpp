@@ -248,6 +248,16 @@ void CKViewSpgmWndw::DrawWindow(plat::Painter& dc)
     DrawColorScale(dc);
     DrawRaster(dc, true);
     DrawMarkers(dc);
+    DrawScalesAndOrigins(dc);
+}
+
+void CKViewSpgmWndw::DrawScalesAndOrigins(plat::Painter& dc)
+{
+    // Until a stretch is computed there is no time span, no frequency range
+    // and no origin to tell: a scale of zeros or a made-up range would only
+    // mislead.
+    if (!HasComputedRows())
+        return;
     DrawFreqScale(dc);
     DrawTimeScale(dc);
     DrawOriginBoxes(dc);
@@ -257,9 +267,7 @@ void CKViewSpgmWndw::DrawImageElements(plat::Painter& dc)
 {
     DrawRaster(dc, false);
     DrawColorScale(dc);
-    DrawFreqScale(dc);
-    DrawTimeScale(dc);
-    DrawOriginBoxes(dc);
+    DrawScalesAndOrigins(dc);
 }
 
 void CKViewSpgmWndw::DrawColorScale(plat::Painter& dc)

@@ -13,7 +13,8 @@
 //   colour bar     85, 11 .. 110, 251 (scale region 30, 1 .. 111, 261)
 //   "Time Origin"  30, 271 .. 111, 331;  "Freq Origin" 30, 332 .. 111, 372
 //   frequency scale L - 50, B .. R + 50, B + 50;  time scale 116, T .. L, B
-// as long as the texts fit: the time title stands right of the origin boxes'
+// (the scales and the boxes only once a stretch has been computed) as long
+// as the texts fit: the time title stands right of the origin boxes'
 // lines (a time of day with six decimals is wider than its box), L moves
 // right to keep the time labels clear of that title, R moves left to keep the
 // last frequency label inside the window, and the frequency labels thin out
@@ -135,6 +136,9 @@ private:
     void DrawColorScale(plat::Painter& dc);
     void DrawRaster(plat::Painter& dc, bool screen);
     void DrawMarkers(plat::Painter& dc);
+    // The frequency and time scales and the origin boxes, once a stretch
+    // has been computed.
+    void DrawScalesAndOrigins(plat::Painter& dc);
     void DrawFreqScale(plat::Painter& dc);
     void DrawTimeScale(plat::Painter& dc);
     void DrawOriginBoxes(plat::Painter& dc);

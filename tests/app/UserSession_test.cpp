@@ -138,7 +138,8 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     for (const std::string& ok : All(log, "ok"))
         stages.push_back(ok.substr(0, ok.find(' ')));
     std::vector<std::string> expected{"start", "input-dialog", "input-browse", "open", "active-plots",
-                                      "active-plots-apply", "play", "pause", "zoom-tool", "zoom", "stop"};
+                                      "active-plots-apply", "play", "pause", "zoom-tool", "zoom", "zoom-replay",
+                                      "stop"};
     if (noSheet)
         expected.push_back("control-sheet-absent");
     else
@@ -172,6 +173,26 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
     for (int h = 0; heightsIn >> h; ++plots)
         EXPECT_GE(h, 200) << heights[0];
     EXPECT_EQ(plots, 5) << heights[0];
+
+    // The zoom on the paused spectrum replayed what the guide says: the
+    // displays filled again with the zoomed span, one screen of spectrogram
+    // rows from the start time (not to the stop time, which stayed the end of
+    // the recording), and playback held there, still paused.
+    const std::vector<std::string> replay = All(log, "zoom-replay:");
+    ASSERT_EQ(replay.size(), 1u) << logText;
+    std::istringstream replayIn(replay[0]);
+    int filled = 0, screen = 0;
+    double oldest = 0, newest = 0, increment = 0, stop = 0;
+    replayIn >> filled >> screen >> oldest >> newest >> increment >> stop;
+    ASSERT_FALSE(replayIn.fail()) << replay[0];
+    EXPECT_EQ(filled, screen) << replay[0];
+    EXPECT_GT(screen, 50) << replay[0];
+    // The first row is the block at the start time: its centre lies half a
+    // window (0.42 ms at the demo's automatic RBW) after it.
+    EXPECT_LT(oldest, 0.002) << replay[0];
+    EXPECT_GT(increment, 0.0) << replay[0];
+    EXPECT_NEAR(newest - oldest, (screen - 1) * increment, increment) << replay[0];
+    EXPECT_NEAR(stop, 1.0, 1e-5) << replay[0];
 
     // The carrier search found the two steady tones, -450 kHz and +450 kHz.
     int tones = 0;

@@ -15,9 +15,11 @@
 #include "recording/CKLVDataMgr.h"
 #include "resources/LVResourceIds.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -106,6 +108,35 @@ TEST(ViewSpgmOnQt, AStretchOfAChirpShowsItsRisingLine)
     // View > Show Spectrogram.
     ASSERT_TRUE(main->SimulateCommand(res::ID_VIEW_SHOW_SPECTROGRAM));
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return mgr->IsWindowShown() && plat::probe::IsVisible(mgr->Handle()); }));
+    // Nothing computed yet: the window shows its colour scale, and neither
+    // a time scale of zeros nor a frequency scale or origins of nothing
+    // (black is the texts' colour).
+    {
+        std::shared_ptr<const plat::Picture> empty;
+        plat::Rect p;
+        ASSERT_TRUE(view->Thread().Call([&] {
+            empty = mgr->Picture();
+            p = mgr->PictureArea();
+        }));
+        ASSERT_TRUE(empty);
+        long ink = 0, colourLabels = 0;
+        auto black = [&](const plat::Rect& r) {
+            long n = 0;
+            for (int y = std::max(r.top, 0); y < std::min(r.bottom, empty->Height()); ++y)
+                for (int x = std::max(r.left, 0); x < std::min(r.right, empty->Width()); ++x)
+                    n += (empty->PixelAt(x, y) & 0xffffff) == 0;
+            return n;
+        };
+        ink += black({p.left - 50, p.bottom + 2, p.right + 50, p.bottom + 45});
+        ink += black({116, p.top, p.left - 1, p.bottom + 1});
+        ink += black(CKViewSpgmWndw::kTimeOriginRect);
+        ink += black(CKViewSpgmWndw::kFreqOriginRect);
+        colourLabels = black({30, 1, 84, 261});
+        EXPECT_EQ(ink, 0) << "scales or origins drawn before anything was computed";
+        EXPECT_GT(colourLabels, 0) << "the colour scale";
+        if (shots)
+            EXPECT_TRUE(empty->SavePng(std::string(shots) + "/view_spectrogram_empty_window.png"));
+    }
 
     // A result from 50 to 150 ms: 10 % more range, 5 % padding, its two
     // markers, and the start time last.

@@ -646,6 +646,113 @@ TEST_F(PlotMgrTest, HistogramsCountEveryBlockWhileTheirDrawingIsCoalesced)
     EXPECT_TRUE(Reported().empty());
 }
 
+// A time-overview run's reads come faster than the overview draws: every
+// read lands on the overview, and a new size (the frame resized, the plots
+// arranged side by side) draws the whole overview again, not the last read.
+TEST_F(PlotMgrTest, TheOverviewShowsEveryReadAndRedrawsThemAllAtANewSize)
+{
+    // The run's span goes first, as playback sends it: one second.
+    thread.SetParam(PlotMgrParamInputXMin, 0, 0.0);
+    thread.SetParam(PlotMgrParamInputXMax, 0, 1.0);
+    OnMgr(thread, [&] {
+        mgr->onDrawn = [this](int plot, double) {
+            if (plot == PlotTimeOverview)
+                ++drawn;
+        };
+    });
+    // Twenty reads of 50 ms at 20 kHz, handed over in one go on the
+    // manager's thread; read j holds a steady level of -80 + 4j dBm
+    // (amplitude 10^((dBm - 10) / 20), P = |x|^2 * 0.01 W).
+    constexpr int kReads = 20, kPoints = 1000;
+    constexpr double kRate = 20e3;
+    auto level = [](int j) { return -80.0 + 4.0 * j; };
+    OnMgr(thread, [&] {
+        for (int j = 0; j < kReads; ++j) {
+            const float a = static_cast<float>(std::pow(10.0, (level(j) - 10.0) / 20.0));
+            std::vector<CKComplex> z(kPoints, CKComplex{a, 0.0f});
+            CKCArrayTD read(kPoints, z.data(), kRate, j * kPoints / kRate);
+            CKGetSetData r;
+            r.paramType = PlotMgrParamNewData;
+            r.index = PlotTimeOverview;
+            r.dataType = GetSetDataType::TimeArray;
+            r.pointerValue = &read;
+            mgr->SetParam(&r);
+        }
+    });
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] {
+        SyncWith(thread);
+        return drawn.load() >= 1;
+    }));
+    SyncWith(thread);
+    EXPECT_EQ(drawn.load(), 1) << "one drawing for the twenty reads";
+
+    // Each read's level across its 50 ms, on the picture the view shows: at
+    // every pixel column inside its span, the trace within a pixel of the
+    // level's row (the y axis -90 to 10 dBm as the manager sets it up).
+    auto expectEveryRead = [&](const char* when) {
+        SCOPED_TRACE(when);
+        std::shared_ptr<const plat::Picture> shown;
+        plat::Rect r;
+        double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        OnMgr(thread, [&] {
+            CKPlotCTDWndw* w = mgr->GetInputPlot();
+            shown = w->Presented();
+            r = w->plotRect;
+            x0 = w->xMin;
+            x1 = w->xMax;
+            y0 = w->yMin;
+            y1 = w->yMax;
+        });
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(x0, 0.0);
+        ASSERT_EQ(x1, 1.0);
+        ASSERT_EQ(y0, -90.0);
+        ASSERT_EQ(y1, 10.0);
+        ASSERT_GT(r.Width(), 100);
+        const plat::Rgb yellow = plat::MakeRgb(255, 255, 0);
+        int missing = 0;
+        for (int j = 0; j < kReads; ++j) {
+            const int row = r.bottom - static_cast<int>(std::lround((level(j) + 90.0) / 100.0 * r.Height()));
+            const int from = r.left + static_cast<int>(std::ceil(j / 20.0 * r.Width())) + 1;
+            const int to = r.left + static_cast<int>(std::floor((j + 1) / 20.0 * r.Width())) - 1;
+            for (int x = from; x <= to; ++x) {
+                if (!lvtest::AnyPixel(*shown, {x, row - 1, x + 1, row + 2}, yellow)) {
+                    ++missing;
+                    ADD_FAILURE() << "read " << j << " (" << level(j) << " dBm) is not at column " << x << " row "
+                                  << row;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(missing, 0);
+    };
+    expectEveryRead("drawn");
+
+    // The frame made smaller: the overview gets a new size and draws again.
+    SizeChildArea(420, 540);
+    plat::Gui::ProcessPending();
+    expectEveryRead("after the frame was resized");
+    // Wider, and arranged side by side (Tile Horizontal): each plot a third
+    // as wide.
+    SizeChildArea(960, 540);
+    thread.SetParam(3, PlotMgrParamArrangement, 0);
+    thread.PutMessage(MsgPlotRearrangePlots, 0, 0);
+    SyncWith(thread);
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 320, 540}));
+    expectEveryRead("after the plots were arranged side by side");
+    // A new recording clears it.
+    thread.PutMessage(MsgResetForNewFile, 1, 0);
+    SyncWith(thread);
+    OnMgr(thread, [&] {
+        const auto picture = mgr->GetInputPlot()->Presented();
+        const plat::Rect r = mgr->GetInputPlot()->plotRect;
+        EXPECT_FALSE(lvtest::AnyPixel(*picture, {r.left + 1, r.top + 1, r.right, r.bottom},
+                                      plat::MakeRgb(255, 255, 0)));
+    });
+    EXPECT_TRUE(Reported().empty());
+}
+
 TEST_F(PlotMgrTest, SettingsKeysInTheirOrderAndARecallWithoutPlotActive)
 {
     lvtest::TempFolder dir;

@@ -376,6 +376,57 @@ TEST_F(CKPlot2DDrawingTest, LongLinesJoinAcrossProjectionBlocks)
     }
 }
 
+TEST_F(CKPlot2DDrawingTest, ALineBeginsAnewWhereItsDataSetSaysAndNowhereElse)
+{
+    // Three runs at y = 5 with gaps between them in x: 0..30, 40..60 and
+    // 70..100. The second run starts on the first point of the second
+    // projection block, the third inside the fourth. Told where each run
+    // begins, the line leaves the gaps empty; a new copy of the data forgets
+    // the breaks and joins the runs.
+    Prepare();
+    plot.gridOn = false;
+    const int runs[3] = {32767, 20000, 47233};
+    const double from[3] = {0.0, 40.0, 70.0}, to[3] = {30.0, 60.0, 100.0};
+    std::vector<double> x;
+    std::vector<float> y;
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < runs[r]; ++k) {
+            x.push_back(from[r] + (to[r] - from[r]) * k / (runs[r] - 1));
+            y.push_back(5.0f);
+        }
+    const int n = static_cast<int>(x.size());
+    plot.SetDatasetData(1, x.data(), y.data(), n);
+    plot.SetDatasetLineBreaks(1, {runs[0], runs[0] + runs[1]});
+    Draw();
+    const int row = plot.ProjectY(5.0);
+    auto yellowIn = [&](double a, double b) {
+        return CountPixels(picture, {plot.ProjectX(a), row - 1, plot.ProjectX(b) + 1, row + 2}, kYellow);
+    };
+    EXPECT_EQ(yellowIn(31.0, 39.0), 0) << "first gap";
+    EXPECT_EQ(yellowIn(61.0, 69.0), 0) << "second gap";
+    // Each run's columns, but for the last point, which a line leaves out
+    // (as the desktop draws a line to a point).
+    auto columns = [&](double a, double b) { return plot.ProjectX(b) - plot.ProjectX(a); };
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(yellowIn(from[k], to[k]), columns(from[k], to[k])) << "run " << k;
+
+    // In any order, with indexes that start no run (the first point, past
+    // the end) among them: the same.
+    picture = plat::Picture(340, 220, kOutside);
+    plot.SetDatasetLineBreaks(1, {n + 5, runs[0] + runs[1], 0, runs[0], n});
+    Draw();
+    EXPECT_EQ(yellowIn(31.0, 39.0), 0) << "first gap";
+    EXPECT_EQ(yellowIn(61.0, 69.0), 0) << "second gap";
+    EXPECT_EQ(yellowIn(0.0, 30.0), columns(0.0, 30.0));
+
+    picture = plat::Picture(340, 220, kOutside);
+    plot.SetDatasetData(1, x.data(), y.data(), n);
+    Draw();
+    EXPECT_EQ(yellowIn(0.0, 100.0), columns(0.0, 100.0)) << "one line again";
+    EXPECT_TRUE(lvtest::RaisesError([&] { plot.SetDatasetLineBreaks(2, {1}); }, "Invalid data set number.",
+                                    "CKPlot2D::SetDatasetLineBreaks"));
+}
+
 TEST_F(CKPlot2DDrawingTest, ATypicalChartAsPng)
 {
     // Left in the build folder for a person to look at.

@@ -1,8 +1,12 @@
 // Text that never lands on text: where a text lands is measured in its font
 // (and checked against the ink a drawing leaves), then the chart's tick
-// labels and titles are laid out for a table of zoomed limits and window
-// sizes and must all lie inside the window and apart from each other.
+// labels and titles, and the scales, boxes and read-outs of the persistence
+// spectrum and the scrolling spectrogram, are laid out for a table of zoomed
+// limits and picture sizes and must all lie inside the window and apart from
+// each other.
+#include "plots/CKPersSpecWndw.h"
 #include "plots/CKPlot2D.h"
+#include "plots/CKScrollingSpgmWndw.h"
 #include "plots/CKTextMetrics.h"
 
 #include "PlotsTestSupport.h"
@@ -355,6 +359,218 @@ TEST_F(CKPlot2DLayoutTest, AZoomedSpectrumDrawsItsTextApart)
         ADD_FAILURE() << problem;
     std::string why;
     EXPECT_TRUE(plat::SaveImageFile(picture, lvtest::PictureFolder() + "/zoomed_spectrum_layout.png", &why)) << why;
+}
+
+// ---------------------------------------------------------------------------
+// The spectrogram displays
+
+// Limits as playback leaves them after a zoom: the frequency span the zoom
+// chose (a relative axis reads from the reference) and the level range it
+// chose, truncated to hundredths of a dB, the top plus 0.001.
+struct SpgmLimits {
+    const char* what;
+    double start, stop, reference;
+    int axisMode; // 1 absolute
+    bool centred;
+    float levelMin, levelMax;
+};
+
+const SpgmLimits kSpgmLimits[] = {
+    {"zoomed at 2.4 GHz", 2400.0123e6, 2400.5987e6, 0.0, 1, false, -56.87f, -16.899f},
+    {"zoomed at 433.92 MHz", 433.91234e6, 433.93321e6, 0.0, 1, false, -123.45f, -0.449f},
+    {"relative to the reference", 2.4e9 - 1234.5, 2.4e9 + 98765.4321, 2.4e9, 0, false, -200.0f, 60.0f},
+    {"centred relative frequency", 2.4e9 - 10.00615e6, 2.4e9 + 10.00615e6, 2.4e9, 0, true, -90.12f, -90.109f},
+    {"a level range of a tenth of a dB", -1083333.3, 1083333.3, 0.0, 1, false, -101.23f, -101.129f},
+    {"the demo unzoomed", -1083333.3, 1083333.3, 0.0, 1, false, -90.0f, 10.0f},
+};
+
+// Pictures as the frames make them: points x rows.
+const plat::Point kSpgmSizes[] = {{501, 200}, {300, 150}, {1000, 400}, {120, 90}, {51, 51}, {800, 251}};
+
+struct PlacedText {
+    std::string what;
+    plat::Rect box;
+};
+
+// Every problem of a display's texts: one that leaves the window or lies on
+// the picture, two that meet.
+std::vector<std::string> PlacedTextProblems(const std::vector<PlacedText>& texts, const plat::Rect& picture,
+                                            const plat::Rect& client)
+{
+    std::vector<std::string> problems;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const PlacedText& t = texts[i];
+        if (!Inside(t.box, client))
+            problems.push_back(t.what + " " + Show(t.box) + " leaves the window " + Show(client));
+        if (Intersect(t.box, picture))
+            problems.push_back(t.what + " " + Show(t.box) + " lies on the picture " + Show(picture));
+        for (std::size_t j = i + 1; j < texts.size(); ++j)
+            if (Intersect(t.box, texts[j].box))
+                problems.push_back(t.what + " " + Show(t.box) + " on " + texts[j].what + " " + Show(texts[j].box));
+    }
+    return problems;
+}
+
+void AddTexts(std::vector<PlacedText>& out, const char* part, const std::vector<CKPlotLabel>& labels,
+              const CKTextMetrics& upright)
+{
+    for (const CKPlotLabel& l : labels)
+        out.push_back({std::string(part) + " \"" + l.text + "\"", upright.Box(l.at, l.text, l.align)});
+}
+
+void AddFreqScale(std::vector<PlacedText>& out, const CKSpgmFreqScaleText& scale, const CKTextMetrics& upright)
+{
+    AddTexts(out, "frequency title", {scale.title}, upright);
+    AddTexts(out, "frequency label", scale.labels, upright);
+    if (scale.middleZero)
+        AddTexts(out, "frequency middle", {*scale.middleZero}, upright);
+}
+
+// A title turned upward (the first of `labels`) and the upright rest.
+void AddTurnedScale(std::vector<PlacedText>& out, const char* part, const std::vector<CKPlotLabel>& labels,
+                    const CKTextMetrics& upright, const CKTextMetrics& upward)
+{
+    ASSERT_FALSE(labels.empty()) << part;
+    out.push_back({std::string(part) + " title \"" + labels[0].text + "\"",
+                   upward.Box(labels[0].at, labels[0].text, labels[0].align, true)});
+    AddTexts(out, (std::string(part) + " label").c_str(),
+             std::vector<CKPlotLabel>(labels.begin() + 1, labels.end()), upright);
+}
+
+class SpgmDisplayLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lvtest::EnsureFonts();
+        font.cellHeight = 14;
+        turned = font;
+        turned.escapement = 900;
+    }
+    plat::Font font, turned;
+};
+
+// A persistence spectrum as a zoom leaves it, its boxes filled and, when
+// asked, both fixed markers, their delta and the trace marker on.
+void Prepare(CKPersSpecWndw& pers, const SpgmLimits& c, plat::Point size, bool readouts)
+{
+    pers.SetSize(size.y, size.x);
+    pers.startFreq = c.start;
+    pers.stopFreq = c.stop;
+    pers.referenceFreq = c.reference;
+    pers.freqOrigin = 2.4e9;
+    pers.freqAxisMode = c.axisMode;
+    pers.centerRelative = c.centred;
+    pers.CKPersSpec::SetMinDbm(c.levelMin);
+    pers.CKPersSpec::SetMaxDbm(c.levelMax);
+    pers.timeOrigin.Set(28, 12, 2026, 23, 59, 59.987654);
+    pers.hasData = true;
+    if (readouts) {
+        pers.SetFixedMarker(true, 1);
+        pers.SetFixedMarker(true, 2);
+        pers.SetMarkerDelta(true);
+        pers.SetTraceMarker(true, (c.start + c.stop) / 2.0);
+    }
+}
+
+std::vector<PlacedText> PersTexts(const CKPersSpecWndw& pers, const CKTextMetrics& upright,
+                                  const CKTextMetrics& upward)
+{
+    std::vector<PlacedText> texts;
+    AddTurnedScale(texts, "level", pers.LevelScaleLabels(), upright, upward);
+    AddFreqScale(texts, pers.FreqScaleText(), upright);
+    AddTexts(texts, "box line", pers.BoxLabels(upright.Height(), CKPersSpecWndw::PartsScreen), upright);
+    AddTexts(texts, "read-out", pers.ReadoutLabels(upright.Height()), upright);
+    return texts;
+}
+
+TEST_F(SpgmDisplayLayoutTest, ThePersistenceSpectrumKeepsItsTextsApartForAnyZoom)
+{
+    const CKTextMetrics upright(font), upward(turned);
+    for (const SpgmLimits& c : kSpgmLimits)
+        for (plat::Point size : kSpgmSizes)
+            for (bool readouts : {false, true}) {
+                CKPersSpecWndw pers;
+                Prepare(pers, c, size, readouts);
+                // The window is never lower than its boxes.
+                const plat::Point image = pers.ImageSize();
+                const plat::Rect client{0, 0, image.x, std::max(image.y, CKPersSpecWndw::kMinClientHeight)};
+                const plat::Rect p = pers.PictureRect();
+                const std::string where = std::string(c.what) + " in " + std::to_string(size.x) + " x " +
+                                          std::to_string(size.y) + (readouts ? " with read-outs" : "") + ": ";
+                for (const std::string& problem :
+                     PlacedTextProblems(PersTexts(pers, upright, upward), p, client))
+                    ADD_FAILURE() << where << problem;
+            }
+}
+
+TEST_F(SpgmDisplayLayoutTest, TheScrollingSpectrogramKeepsItsTextsApartForAnyZoom)
+{
+    const CKTextMetrics upright(font), upward(turned);
+    for (const SpgmLimits& c : kSpgmLimits)
+        for (plat::Point size : kSpgmSizes)
+            for (bool absoluteTime : {false, true}) {
+                CKScrollingSpgmWndw spgm;
+                spgm.SetSize(size.y, size.x);
+                // A full picture of rows 203.5 us apart, 12.5 s into the
+                // recording.
+                for (int row = 0; row < size.y; ++row)
+                    spgm.rowTimes.data[row] = 12.5 + row * 203.5e-6;
+                spgm.timeOrigin = spgm.rowTimes.data[0];
+                spgm.globalTimeOrigin.Set(28, 12, 2026, 23, 59, 59.987654);
+                spgm.absoluteTime = absoluteTime;
+                spgm.startFreq = c.start;
+                spgm.stopFreq = c.stop;
+                spgm.referenceFreq = c.reference;
+                spgm.freqOrigin = 2.4e9;
+                spgm.freqAxisMode = c.axisMode;
+                spgm.centerRelative = c.centred;
+                // The colour scale takes the levels when they apply to it.
+                spgm.scaleMin = c.levelMin;
+                spgm.scaleMax = c.levelMax;
+                spgm.hasData = true;
+                for (int i = 0; i < 2; ++i) {
+                    spgm.markers[i].on = true;
+                    spgm.markers[i].time = spgm.rowTimes.data[size.y / (i + 2)];
+                    spgm.markers[i].freq = c.start + (c.stop - c.start) / (i + 2);
+                }
+                spgm.markerDelta = true;
+
+                std::vector<PlacedText> texts;
+                AddTurnedScale(texts, "colour", spgm.ColorScaleLabels(upright.Ascent()), upright, upward);
+                AddFreqScale(texts, spgm.FreqScaleText(), upright);
+                AddTurnedScale(texts, "time", spgm.TimeScaleLabels(), upright, upward);
+                AddTexts(texts, "box line", spgm.BoxLabels(upright.Height(), CKScrollingSpgmWndw::PartsScreen),
+                         upright);
+                AddTexts(texts, "read-out", spgm.ReadoutLabels(upright.Height()), upright);
+                const plat::Point image = spgm.ImageSize();
+                const plat::Rect client{0, 0, image.x,
+                                        std::max(image.y, CKScrollingSpgmWndw::kReadoutRect[2].bottom + 1)};
+                const std::string where = std::string(c.what) + " in " + std::to_string(size.x) + " x " +
+                                          std::to_string(size.y) + (absoluteTime ? " in time of day" : "") + ": ";
+                for (const std::string& problem : PlacedTextProblems(texts, spgm.PictureRect(), client))
+                    ADD_FAILURE() << where << problem;
+            }
+}
+
+TEST_F(SpgmDisplayLayoutTest, AZoomedPersistenceSpectrumDrawsItsTextApart)
+{
+    // The picture a person looks at: the first zoom of the table in the
+    // frame's usual picture, its read-outs on.
+    CKPersSpecWndw pers;
+    Prepare(pers, kSpgmLimits[0], {501, 200}, true);
+    const plat::Point size = pers.ImageSize();
+    plat::Picture picture(size.x, size.y, plat::syscolour::Light3D);
+    {
+        plat::Painter dc(picture);
+        pers.Draw(dc, CKPersSpecWndw::PartsScreen);
+    }
+    const CKTextMetrics upright(font), upward(turned);
+    for (const std::string& problem :
+         PlacedTextProblems(PersTexts(pers, upright, upward), pers.PictureRect(), {0, 0, size.x, size.y}))
+        ADD_FAILURE() << problem;
+    std::string why;
+    EXPECT_TRUE(plat::SaveImageFile(picture, lvtest::PictureFolder() + "/zoomed_persistence_layout.png", &why))
+        << why;
 }
 
 } // namespace

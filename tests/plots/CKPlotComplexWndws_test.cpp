@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -603,6 +604,165 @@ TEST_F(ComplexWndwTest, AnEmptyOverviewShowsItsTimeAxisFrameAndGridButNoTrace)
     EXPECT_TRUE(lvtest::AllPixels(*empty, {0, 0, empty->Width(), empty->Height()}, black))
         << "the current time domain has no furniture without data";
     OnOwner([&] { overview.reset(); });
+}
+
+// The reads of a time-overview run, more of them than drawings: the overview
+// shows each at its place in whichever view is chosen afterwards and at
+// whatever size the window takes; spaced reads leave the time between them
+// empty; a clear forgets them all.
+class OverviewTest : public ComplexWndwTest {
+protected:
+    void SetUp() override
+    {
+        ComplexWndwTest::SetUp();
+        OnOwner([&] {
+            overview = std::make_unique<TimePlot>(true);
+            ASSERT_TRUE(overview->Create("Playback Time Overview", {10, 10, 610, 415}));
+            overview->ShowWindow(true);
+            // As the plot manager sets it up and a run's span comes.
+            overview->autoscaleYOn = false;
+            overview->SetYLimits(-90.0, 10.0);
+            overview->SetXLimits(0.0, 1.0);
+        });
+    }
+    void TearDown() override
+    {
+        OnOwner([&] { overview.reset(); });
+        ComplexWndwTest::TearDown();
+    }
+    // Read j of `reads` over one second at `rate`, each `points` long and
+    // starting at j / reads seconds: a steady level of -80 + 4j dBm at a
+    // phase of -171 + 18j degrees. All are handed over, then drawn once.
+    void GiveReads(int reads, int points, double rate)
+    {
+        OnOwner([&] {
+            for (int j = 0; j < reads; ++j) {
+                const double a = std::pow(10.0, (Level(j) - 10.0) / 20.0), phi = Phase(j) * kPi / 180.0;
+                std::vector<CKComplex> z(static_cast<std::size_t>(points),
+                                         CKComplex{static_cast<float>(a * std::cos(phi)),
+                                                   static_cast<float>(a * std::sin(phi))});
+                CKCArrayTD read(points, z.data(), rate, static_cast<double>(j) / reads);
+                overview->SetData(&read);
+            }
+            overview->DrawPlot();
+        });
+        Settle();
+    }
+    static double Level(int j) { return -80.0 + 4.0 * j; }
+    static double Phase(int j) { return -171.0 + 18.0 * j; }
+    // The columns of [t0, t1] (less a pixel at each end) that lack the trace
+    // within a pixel of value v's row, counted on the overview's picture.
+    int ColumnsWithout(double t0, double t1, double v, plat::Rgb colour = kYellow)
+    {
+        int missing = 0;
+        OnOwner([&] {
+            const auto p = overview->Picture();
+            const plat::Rect& r = overview->plotRect;
+            const int row = PixelY(r, v, overview->yMin, overview->yMax);
+            for (int x = PixelX(r, t0, overview->xMin, overview->xMax) + 1;
+                 x < PixelX(r, t1, overview->xMin, overview->xMax); ++x)
+                missing += !lvtest::AnyPixel(*p, {x, row - 1, x + 1, row + 2}, colour);
+        });
+        return missing;
+    }
+    // Trace pixels anywhere in the plot between t0 and t1 (ends excluded).
+    int TraceBetween(double t0, double t1)
+    {
+        int n = 0;
+        OnOwner([&] {
+            const auto p = overview->Picture();
+            const plat::Rect& r = overview->plotRect;
+            n = lvtest::CountPixels(*p,
+                                    {PixelX(r, t0, overview->xMin, overview->xMax) + 2, r.top + 1,
+                                     PixelX(r, t1, overview->xMin, overview->xMax) - 1, r.bottom},
+                                    kYellow);
+        });
+        return n;
+    }
+
+    std::unique_ptr<TimePlot> overview;
+};
+
+TEST_F(OverviewTest, EveryReadShowsInEachViewAndAtAnySize)
+{
+    constexpr int kReads = 20;
+    GiveReads(kReads, 500, 10e3);
+    for (int j = 0; j < kReads; ++j)
+        EXPECT_EQ(ColumnsWithout(j / 20.0, (j + 1) / 20.0, Level(j)), 0) << "read " << j;
+    // The phase view, chosen afterwards: autoscaled to exactly -180..180.
+    OnOwner([&] { overview->OnMenuCommand(res::ID_PLOT_TD_PHASE); });
+    Settle();
+    OnOwner([&] {
+        EXPECT_EQ(overview->yMin, -180.0);
+        EXPECT_EQ(overview->yMax, 180.0);
+    });
+    for (int j = 0; j < kReads; ++j)
+        EXPECT_EQ(ColumnsWithout(j / 20.0, (j + 1) / 20.0, Phase(j)), 0) << "phase of read " << j;
+    // The I and Q view: the imaginary part of each read in green (drawn
+    // over the real part where the two meet).
+    OnOwner([&] { overview->OnMenuCommand(res::ID_PLOT_TD_IQ_VS_TIME); });
+    Settle();
+    OnOwner([&] { EXPECT_EQ(overview->numDatasets, 2); });
+    for (int j = 0; j < kReads; ++j) {
+        const double a = std::pow(10.0, (Level(j) - 10.0) / 20.0), phi = Phase(j) * kPi / 180.0;
+        EXPECT_EQ(ColumnsWithout(j / 20.0, (j + 1) / 20.0, a * std::sin(phi), kGreen), 0)
+            << "imaginary part of read " << j;
+    }
+    // Save Data writes what the view plots: a time and both parts a line,
+    // over the whole second.
+    const std::string text = dir.File("overview.txt");
+    OnOwner([&] { overview->SaveDataToFile(text.c_str()); });
+    std::istringstream lines(lvtest::ReadWholeFile(text));
+    std::string header;
+    std::getline(lines, header);
+    EXPECT_EQ(header, "Time \tReal Amplitude\tImaginary Amplitude");
+    double first = -1, last = -1;
+    int rows = 0;
+    for (std::string line; std::getline(lines, line); ++rows) {
+        double t = 0, re = 0, im = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf %lf %lf", &t, &re, &im), 3) << line;
+        first = rows == 0 ? t : first;
+        last = t;
+    }
+    EXPECT_GE(rows, 2 * kReads);
+    EXPECT_NEAR(first, 0.0, 1e-3);
+    EXPECT_NEAR(last, 1.0, 1e-3);
+    // Back to log magnitude, in a narrower and then a wider window.
+    OnOwner([&] {
+        overview->OnMenuCommand(res::ID_PLOT_TD_LOG_MAG);
+        overview->autoscaleYOn = false;
+        overview->SetYLimits(-90.0, 10.0);
+        overview->DrawPlot();
+    });
+    for (const plat::Rect& window : {plat::Rect{10, 10, 330, 250}, plat::Rect{0, 0, 1200, 500}}) {
+        OnOwner([&] { overview->MoveWindow(window); });
+        Settle();
+        for (int j = 0; j < kReads; ++j)
+            EXPECT_EQ(ColumnsWithout(j / 20.0, (j + 1) / 20.0, Level(j)), 0)
+                << "read " << j << " in a window " << window.Width() << " wide";
+    }
+    // A clear (a new recording, a new run) leaves the empty overview.
+    OnOwner([&] { overview->ClearPlot(); });
+    Settle();
+    EXPECT_EQ(TraceBetween(0.0, 1.0), 0);
+    OnOwner([&] { overview->DrawPlot(); });
+    Settle();
+    EXPECT_EQ(TraceBetween(0.0, 1.0), 0) << "nothing of the reads before the clear";
+}
+
+TEST_F(OverviewTest, SpacedReadsLeaveTheTimeBetweenThemEmpty)
+{
+    // Ten reads of 20 ms, one every 100 ms: each shows, the 80 ms after it
+    // hold no trace (no line across them).
+    constexpr int kReads = 10;
+    GiveReads(kReads, 200, 10e3);
+    for (int j = 0; j < kReads; ++j) {
+        const double t = j / 10.0;
+        EXPECT_EQ(ColumnsWithout(t, t + 0.02, Level(j)), 0) << "read " << j;
+        if (j + 1 < kReads) {
+            EXPECT_EQ(TraceBetween(t + 0.02, t + 0.1), 0) << "after read " << j;
+        }
+    }
 }
 
 TEST_F(ComplexWndwTest, ASpectrumZoomSendsTheFrequenciesAndMagnitudesThenReplays)

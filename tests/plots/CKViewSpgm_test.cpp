@@ -270,6 +270,45 @@ TEST_F(CKViewSpgmWndwTest, PictureShowsTheBurstWithScalesAndOrigins)
     EXPECT_TRUE(shot->SavePng(lvtest::PictureFolder() + "/view_spectrogram_window_two_tones.png"));
 }
 
+TEST_F(CKViewSpgmWndwTest, AnEmptyViewShowsNoScalesAndNoOriginsUntilItHasComputedAPicture)
+{
+    // Shown before anything was computed (View > Show Spectrogram before any
+    // search): no time scale of zeros in picoseconds, no made-up frequency
+    // scale, no origins of nothing. The colour scale is the user's setting
+    // and stays.
+    OnOwner([&] { view->RepaintWindow(); });
+    auto shot = Shot();
+    ASSERT_TRUE(shot);
+    const plat::Rect p = view->PictureArea();
+    const plat::Rect freqScale{p.left - 50, p.bottom + 2, p.right + 50, p.bottom + 45};
+    const plat::Rect timeScale{116, p.top, p.left - 1, p.bottom + 1};
+    const plat::Rect timeBox = CKViewSpgmWndw::kTimeOriginRect, freqBox = CKViewSpgmWndw::kFreqOriginRect;
+    const plat::Rect colourLabels{30, 1, 84, 261};
+    EXPECT_EQ(lvtest::CountPixels(*shot, freqScale, 0x000000), 0) << "frequency scale";
+    EXPECT_EQ(lvtest::CountPixels(*shot, timeScale, 0x000000), 0) << "time scale";
+    EXPECT_EQ(lvtest::CountPixels(*shot, timeBox, 0x000000), 0) << "\"Time Origin\"";
+    EXPECT_EQ(lvtest::CountPixels(*shot, freqBox, 0x000000), 0) << "\"Freq Origin\"";
+    EXPECT_TRUE(lvtest::AnyPixel(*shot, colourLabels, 0x000000)) << "the colour scale's labels";
+    EXPECT_TRUE(shot->SavePng(lvtest::PictureFolder() + "/view_spectrogram_empty.png"));
+
+    // Samples alone are not a picture yet; the first computation brings all
+    // of it.
+    OnOwner([&] {
+        auto array = burst.Array();
+        view->SetInputData(array.get(), TwoToneBurst::kSpan);
+        view->RepaintWindow();
+    });
+    shot = Shot();
+    EXPECT_EQ(lvtest::CountPixels(*shot, timeScale, 0x000000), 0) << "time scale before the computation";
+    DrawBurst();
+    shot = Shot();
+    const plat::Rect q = view->PictureArea();
+    EXPECT_TRUE(lvtest::AnyPixel(*shot, {q.left - 50, q.bottom + 2, q.right + 50, q.bottom + 45}, 0x000000));
+    EXPECT_TRUE(lvtest::AnyPixel(*shot, {116, q.top, q.left - 1, q.bottom + 1}, 0x000000));
+    EXPECT_TRUE(lvtest::AnyPixel(*shot, timeBox, 0x000000));
+    EXPECT_TRUE(lvtest::AnyPixel(*shot, freqBox, 0x000000));
+}
+
 TEST_F(CKViewSpgmWndwTest, PictureFollowsTheWindowButStaysAtLeast100By100)
 {
     OnOwner([&] { view->MoveWindow({100, 100, 220, 160}); });

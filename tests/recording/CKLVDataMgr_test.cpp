@@ -765,6 +765,10 @@ TEST_F(DataMgrTest, ARecallOfAnInputThereIsNeverShowsOtherThreadsNoInputOnTheWay
                 ++looks;
             }
         });
+        // On a loaded machine the watcher may not be scheduled before the
+        // recalls are over; they are only worth making once it looks.
+        while (looks.load() == 0)
+            std::this_thread::yield();
         for (int i = 0; i < 40; ++i)
             Recall(file);
         stop = true;

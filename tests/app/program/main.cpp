@@ -54,10 +54,15 @@
 //   LUMIVRA_FRAMES          a folder: the plot frames while the user changes
 //                           the main window through the window manager
 //                           (see frames.cpp).
+//   LUMIVRA_OVERVIEW        a folder: the recording
+//                           LUMIVRA_OVERVIEW_RECORDING opened, the time
+//                           overview started from the toolbar, and what it
+//                           shows on the screen (see overview.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
 #include "frames.h"
+#include "overview.h"
 #include "session.h"
 #include "tour.h"
 
@@ -387,6 +392,10 @@ void ArmProbes()
     }
     if (const char* folder = std::getenv("LUMIVRA_FRAMES"))
         ArmFrames(folder);
+    if (const char* folder = std::getenv("LUMIVRA_OVERVIEW")) {
+        const char* recording = std::getenv("LUMIVRA_OVERVIEW_RECORDING");
+        ArmOverview(folder, recording ? recording : "");
+    }
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
         ArmTour(folder, recording ? recording : "");

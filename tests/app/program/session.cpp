@@ -1,11 +1,12 @@
 // A user's whole session, driven through the real windows as a person would
 // (LUMIVRA_SESSION, a folder): open the recording named by
 // LUMIVRA_SESSION_RECORDING through File > Input File..., play it with the
-// plots and the spectrogram shown, pause, zoom the spectrum, stop, try the
-// playback control sheet, run a carrier search, open its results and click
-// one (the view spectrogram opens), run a GSM standard search and list its
-// bursts, export a span to "<folder>/span.mat", save the settings, change
-// the search, recall them and save them again, open Help, and exit.
+// plots and the spectrogram shown, pause, zoom the spectrum (its replay
+// refills the displays and holds), stop, try the playback control sheet, run
+// a carrier search, open its results and click one (the view spectrogram
+// opens), run a GSM standard search and list its bursts, export a span to
+// "<folder>/span.mat", save the settings, change the search, recall them
+// and save them again, open Help, and exit.
 //
 // File dialogs are answered with the names above; every message box is
 // written to the log ("box: <caption>: <text>") and closed, and every stage
@@ -32,6 +33,7 @@
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVPlotFrame.h"
+#include "playback/CKLVPlaybackSessionThread.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrThread.h"
@@ -219,6 +221,7 @@ void StandardResults();
 bool Checked(plat::Window* dlg, int id);
 void ActivePlots();
 std::string ReadingPane();
+void ZoomReplay(double spanBefore);
 
 // Runs `act`, then waits (at most `timeoutMs`) until `done` holds: then
 // logs the stage and runs `next`; else logs the failure and exits.
@@ -863,14 +866,71 @@ void Zoom()
                     const PlotState now = SpectrumState();
                     return now.xMax - now.xMin < 0.5 * (before->xMax - before->xMin);
                 },
-                [] {
-                    ThenPainted([] {
-                        ShotOfPlots("zoomed", [] {
-                            plat::probe::ClickTool(gMainWndw->Handle(), "Zoom In");
-                            Stop();
-                        });
-                    });
+                [before] { ZoomReplay(before->xMax - before->xMin); });
+        });
+}
+
+// What the zoom's replay left: the scrolling spectrogram's rows (read on its
+// thread) and the playback session's state (read on the playback thread).
+struct ReplayState {
+    int filled = 0;            // rows that hold a spectrum
+    int rows = 0;              // rows of the picture
+    double oldest = 0, newest = 0; // their times, s from the start of the recording
+    double span = 0;           // Hz, of the rows
+    double increment = 0;      // s between spectra
+    double stop = 0;           // s, the stop time
+    bool held = false;         // paused again, the refill over
+};
+
+ReplayState ReadReplay()
+{
+    ReplayState r;
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    CKLVScrollingSpgmWndw* window = spgm && spgm->GetSpgmMgr() ? spgm->GetSpgmMgr()->GetScrollingSpgm() : nullptr;
+    auto* playback = dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
+    if (!window || !playback || !playback->GetSession())
+        return r;
+    gSpgmMgrThread->Thread().Call([&] {
+        r.rows = window->rows;
+        for (int i = 0; i < window->rowTimes.numPoints; ++i)
+            r.filled += window->rowTimes.data[i] != CKScrollingSpgmWndw::kNoTime;
+        r.oldest = window->rowTimes.GetMinValue(CKScrollingSpgmWndw::kNoTime);
+        r.newest = window->rowTimes.GetMaxValue(CKScrollingSpgmWndw::kNoTime);
+        r.span = window->stopFreq - window->startFreq;
+    });
+    gPlaybackSessionThread->Thread().Call([&] {
+        const CKLVPlaybackSession& s = *playback->GetSession();
+        r.increment = s.sampleRate != 0.0 ? static_cast<double>(s.incrementSamples) / s.sampleRate : 0.0;
+        r.stop = s.stopTime;
+        r.held = s.paused && !s.fillActive && !s.replayPending && (s.status & 0xff000000) == 0x03000000;
+    });
+    return r;
+}
+
+// A zoom while paused replays: the displays are filled again with the zoomed
+// span, one screen of spectrogram rows from the start time, and playback
+// holds there, still paused ("zoom-replay: <rows filled> <rows> <oldest row
+// time> <newest row time> <increment> <stop time>", times in seconds).
+void ZoomReplay(double spanBefore)
+{
+    Stage(
+        "zoom-replay", 30000, nullptr,
+        [spanBefore] {
+            const ReplayState r = ReadReplay();
+            return r.span < 0.5 * spanBefore && r.held && r.rows > 0 && r.filled == r.rows;
+        },
+        [] {
+            const ReplayState r = ReadReplay();
+            char line[200];
+            std::snprintf(line, sizeof line, "zoom-replay: %d %d %.9g %.9g %.9g %.9g", r.filled, r.rows, r.oldest,
+                          r.newest, r.increment, r.stop);
+            Log().Write(line);
+            ThenPainted([] {
+                ShotOfPlots("zoomed", [] {
+                    plat::probe::ClickTool(gMainWndw->Handle(), "Zoom In");
+                    Stop();
                 });
+            });
         });
 }
 
