@@ -74,6 +74,16 @@ TEST(FramePlacementOnX, Rounds)
         top = plat::QtViewWidget(frame.Handle());
         return top && top->isVisible() && top->windowHandle() && top->windowHandle()->isExposed();
     }));
+    // Placed where it stands, as the start layout places the plot frames:
+    // the model learns the frame the window manager gave it (its client
+    // area inside its window) and where it is.
+    ASSERT_TRUE(worker.Call([&] { frame.MoveWindow(low); }));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        const plat::Rect window = frame.GetWindowRect();
+        const plat::Rect client = frame.GetClientScreenRect();
+        return client.top > window.top && OnScreen(*top) == window;
+    })) << "model " << Text(frame.GetWindowRect()) << " client " << Text(frame.GetClientScreenRect())
+        << ", on the screen " << (top ? Text(OnScreen(*top)) : std::string("-"));
     for (int round = 1; round <= 8; ++round) {
         const plat::Rect target = round % 2 ? tall : low;
         ASSERT_TRUE(worker.Call([&] { frame.MoveWindow(target); }));
