@@ -10,11 +10,14 @@
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
+#include "platform/Arrange.h"
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
 #include "platform/Sys.h"
+#include "playback/CKLVFrameMgrWndw.h"
 #include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotType.h"
@@ -31,6 +34,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -43,6 +47,15 @@ namespace {
 bool Put(CKUIThread* to, int32_t id, intptr_t param1 = 0, intptr_t param2 = 0)
 {
     return to && to->PutMessage(id, param1, param2);
+}
+
+// A frame manager's MsgSetWindowPosition with a rectangle of its own, which
+// the receiver deletes (so does a queue that drops it).
+void PutFramePosition(CKUIThread* to, const CKRect& rect)
+{
+    auto owned = std::make_unique<CKRect>(rect);
+    to->PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(owned.release()), 0,
+                                  &CKQueueMessage::DeleteParam1<CKRect>));
 }
 
 // Search Start and Stop go to the session behind what the search dialogs are
@@ -246,7 +259,13 @@ bool CKLVMainWndw::CreateFrame()
                              },
                              [this] { return statusBar.get(); },
                              [this] { DoPlaybackPause(); },
-                             this});
+                             this,
+                             [this, living = std::weak_ptr<bool>(alive)] {
+                                 GetOwner().Post([this, living] {
+                                     if (living.lock())
+                                         LayOutShownFrames(std::nullopt);
+                                 });
+                             }});
     return OnCreate();
 }
 
@@ -311,6 +330,20 @@ void CKLVMainWndw::GetPlotArea(CKRect* rect) const
     *rect = CKRect{area.left, area.top, area.right, area.bottom};
 }
 
+CKLVMainWndw::FramePlaces CKLVMainWndw::ArrangeFrames(const CKRect& area, bool with2D, bool with3D)
+{
+    const int split = area.left + (area.right - area.left) / 3;
+    auto inside = [](int left, int top, int right, int bottom) {
+        return CKRect{left + 1, top + 1, right - 1, bottom - 1};
+    };
+    FramePlaces places;
+    if (with2D)
+        places.frame2D = inside(area.left, area.top, with3D ? split : area.right, area.bottom);
+    if (with3D)
+        places.frame3D = inside(with2D ? split : area.left, area.top, area.right, area.bottom);
+    return places;
+}
+
 void CKLVMainWndw::SizePlotWindows()
 {
     if (!gPlotMgrThread || !gSpgmMgrThread)
@@ -318,43 +351,72 @@ void CKLVMainWndw::SizePlotWindows()
     try {
         CKRect area;
         GetPlotArea(&area);
-        const int width = area.right - area.left;
         // The plot manager publishes whether a plot is active: its thread may
         // sit in a plot's dialog, and this thread does not wait for it.
         const bool any2D = CKLVPlotMgrWndw::AnyPlotActive();
         bool any3D = false;
         gSpgmMgrThread->GetParam(any3D, SpgmMgrParamPlotExists, PlotAny);
-
-        auto frameRect = [](int left, int top, int right, int bottom) {
-            return std::make_unique<CKRect>(CKRect{left + 1, top + 1, right - 1, bottom - 1});
-        };
         // Each frame gets its place before it is shown. A frame shown first
         // goes on the screen where it was made and is moved a moment later,
         // while the window manager is still placing it; its late word of
         // that first place could win, and leave a frame where it was made
         // with the width of its new place (past the screen's edge).
-        if (any2D) {
-            auto rect = frameRect(area.left, area.top, any3D ? area.left + width / 3 : area.right, area.bottom);
-            // The receiver deletes the rectangle; so does a queue that drops it.
-            gPlotMgrThread->PutMessage(CKQueueMessage(MsgSetWindowPosition,
-                                                      reinterpret_cast<intptr_t>(rect.release()), 0,
-                                                      &CKQueueMessage::DeleteParam1<CKRect>));
-            Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, 1);
-        } else {
-            Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, 0);
-        }
-        if (any3D) {
-            auto rect = frameRect(any2D ? area.left + width / 3 : area.left, area.top, area.right, area.bottom);
-            gSpgmMgrThread->PutMessage(CKQueueMessage(MsgSetWindowPosition,
-                                                      reinterpret_cast<intptr_t>(rect.release()), 0,
-                                                      &CKQueueMessage::DeleteParam1<CKRect>));
-            Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 1);
-        } else {
-            Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, 0);
-        }
+        const FramePlaces places = ArrangeFrames(area, any2D, any3D);
+        if (places.frame2D)
+            PutFramePosition(gPlotMgrThread, *places.frame2D);
+        Put(gPlotMgrThread, MsgPlotShowPlot, Plot2DFrame, any2D ? 1 : 0);
+        if (places.frame3D)
+            PutFramePosition(gSpgmMgrThread, *places.frame3D);
+        Put(gSpgmMgrThread, MsgPlotShowPlot, Plot3DFrame, any3D ? 1 : 0);
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::SizePlotWindows");
     }
+}
+
+void CKLVMainWndw::LayOutShownFrames(const std::optional<CKRect>& from)
+{
+    if (!framesFollow || shutDownBegun || !gPlotMgrThread || !gSpgmMgrThread)
+        return;
+    try {
+        CKRect area;
+        GetPlotArea(&area);
+        if (area.right <= area.left || area.bottom <= area.top)
+            return;
+        // What the managers published: their threads may sit in a plot's
+        // dialog, and this thread does not wait for them.
+        auto takesPart = [&from](int framePlot) {
+            const std::optional<CKFramePlacement> placed = CKLVFrameMgrWndw::PublishedFrame(framePlot);
+            return placed && placed->shown &&
+                   (!from || plat::Overlaps(CKLVPlotFrame::ToRect(placed->rect), CKLVPlotFrame::ToRect(*from)));
+        };
+        const FramePlaces places = ArrangeFrames(area, takesPart(Plot2DFrame), takesPart(Plot3DFrame));
+        if (places.frame2D)
+            PutFramePosition(gPlotMgrThread, *places.frame2D);
+        if (places.frame3D)
+            PutFramePosition(gSpgmMgrThread, *places.frame3D);
+    } catch (...) {
+        ReportCaught(std::current_exception(), "CKLVMainWndw::LayOutShownFrames");
+    }
+}
+
+void CKLVMainWndw::DispatchEvent(const plat::ViewEvent& event)
+{
+    const plat::Rect before = GetCentralRect();
+    FrameWindow::DispatchEvent(event);
+    if (event.type != plat::ViewEvent::Geometry || !framesFollow || GetCentralRect() == before)
+        return;
+    if (followPosted)
+        return;
+    followPosted = true;
+    followFrom = before;
+    std::weak_ptr<bool> living = alive;
+    GetOwner().Post([this, living] {
+        if (!living.lock())
+            return;
+        followPosted = false;
+        const plat::Rect from = followFrom;
+        LayOutShownFrames(CKRect{from.left, from.top, from.right, from.bottom});
+    });
 }
 
 // ---- ready notices ----
@@ -403,7 +465,9 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
     }
     // The two frames share the whole plot area from the start, as Arrange
     // Plots lays them; a startup file that places them puts them back where
-    // they were saved.
+    // they were saved. From now on they follow the plot area, also through
+    // a change that comes while the layout waits for the spectrogram manager.
+    framesFollow = true;
     SizePlotWindows();
     // Not before: the layout waits for the spectrogram manager while serving
     // requests, and what runs then must not take the recall, or its box, for

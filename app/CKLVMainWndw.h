@@ -45,6 +45,23 @@ public:
     // third. Errors are reported here.
     void SizePlotWindows();
 
+    // Where Arrange Plots puts the frames in the plot area `area`: with both
+    // the 2-D frame takes the left third (width / 3, truncated) and the 3-D
+    // frame the rest, either alone the whole area, each 1 pixel inside its
+    // share; nothing for a frame left out.
+    struct FramePlaces {
+        std::optional<CKRect> frame2D;
+        std::optional<CKRect> frame3D;
+    };
+    static FramePlaces ArrangeFrames(const CKRect& area, bool with2D, bool with3D);
+    // GUI thread: the frames that are shown and (with `from`) overlap `from`
+    // are placed again in the plot area as Arrange Plots places them, as the
+    // frame managers last published them; nothing is shown or hidden. The
+    // frames follow the plot area this way, from the start layout on: when
+    // the plot area changes (the window resized, moved, maximised or
+    // restored), those that overlapped the old one.
+    void LayOutShownFrames(const std::optional<CKRect>& from);
+
     // GUI thread: a worker's ready notice. The data manager and the export
     // thread get the status bar; once the nine awaited workers have reported, the startup settings
     // are recalled, once. The remote manager's notice changes nothing.
@@ -92,6 +109,9 @@ protected:
     void OnMenuCommand(int id) override;
     // The close box: the program's shut-down, as File > Exit.
     void OnClose() override;
+    // A change of the plot area has the frames follow it (once per round of
+    // the GUI thread's events: a drag reports many).
+    void DispatchEvent(const plat::ViewEvent& event) override;
 
 private:
     // The startup settings to every worker, through the UI manager, which
@@ -154,6 +174,12 @@ private:
     bool startupRecallDone = false;
     bool shutDownBegun = false;
     CKLVAboutDlg* aboutDlg = nullptr;
+    // From the start layout on, the frames follow the plot area; a change
+    // waits for the GUI thread's next round with the area the frames stood
+    // in before it.
+    bool framesFollow = false;
+    bool followPosted = false;
+    plat::Rect followFrom;
 
     // Guards the toggle of `paused` together with the message it sends.
     // Recursive: a GUI thread that waits for room in a queue serves requests

@@ -19,7 +19,7 @@ std::shared_ptr<const CKMainWndwLink::Link> Current()
 void CKMainWndwLink::Install(Link link)
 {
     auto installed = (link.isPlaybackPaused || link.postCommand || link.plotArea || link.statusBar ||
-                      link.togglePause || link.window)
+                      link.togglePause || link.window || link.layOutFrames)
                          ? std::make_shared<const Link>(std::move(link))
                          : nullptr;
     std::lock_guard<std::mutex> hold(gLinkLock);
@@ -66,4 +66,13 @@ plat::Window* CKMainWndwLink::MainWindow()
 {
     auto link = Current();
     return link ? link->window : nullptr;
+}
+
+bool CKMainWndwLink::LayOutFrames()
+{
+    auto link = Current();
+    if (!link || !link->layOutFrames)
+        return false;
+    link->layOutFrames();
+    return true;
 }

@@ -35,6 +35,11 @@ struct Link {
     // The main window itself: the workers' windows that stand beside it
     // (the plot frames) are made owned by it, so it never covers them.
     plat::Window* window = nullptr;
+    // Queues, for the main window's thread, a new layout of the plot frames
+    // that are shown: placed in the plot area as Arrange Plots places them
+    // (a frame manager asks after a preset, whose frame rectangles belong
+    // to no particular screen).
+    std::function<void()> layOutFrames;
 };
 
 // An empty link removes the one installed.
@@ -49,5 +54,8 @@ bool GetPlotArea(CKRect& area);
 CKStatusBar* StatusBar();
 // The main window, to own a worker's window; null without a link.
 plat::Window* MainWindow();
+// Asks the main window to lay the shown plot frames out again; false
+// without a link that does it.
+bool LayOutFrames();
 
 } // namespace CKMainWndwLink

@@ -38,11 +38,14 @@ std::vector<Rect> Cascade(const Rect& area, int count, int step)
     return out;
 }
 
+bool Overlaps(const Rect& a, const Rect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 Rect ClampToArea(const Rect& frame, const Rect& area)
 {
-    const bool overlaps = frame.left < area.right && area.left < frame.right &&
-                          frame.top < area.bottom && area.top < frame.bottom;
-    if (!overlaps)
+    if (!Overlaps(frame, area))
         return frame;
     Rect r = frame;
     r.bottom = r.top + std::min(r.Height(), area.Height());

@@ -20,6 +20,9 @@ std::vector<Rect> TileSideBySide(const Rect& area, int count);
 // would come out negative is 0.
 std::vector<Rect> Cascade(const Rect& area, int count, int step = 50);
 
+// Whether the two rectangles overlap.
+bool Overlaps(const Rect& a, const Rect& b);
+
 // A frame that overlaps `area` keeps within it vertically: its height is cut
 // to the area's, it moves down to the area's top when above it and up so its
 // bottom meets the area's when below. A frame that does not overlap the area

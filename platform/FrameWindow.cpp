@@ -88,12 +88,16 @@ void FrameWindow::SetStatusPanes(std::shared_ptr<StatusPanes> panes)
 
 Rect FrameWindow::GetCentralRect() const
 {
+    Rect r = GetClientScreenRect();
     {
+        // The bars keep their heights when the window moves or changes
+        // size, by the user's hand or the program's: the area follows the
+        // client area at once, before the view reports where it ended.
         std::lock_guard<std::mutex> hold(centralLock_);
         if (centralReported_)
-            return central_;
+            return {r.left + centralInsets_.left, r.top + centralInsets_.top, r.right - centralInsets_.right,
+                    r.bottom - centralInsets_.bottom};
     }
-    Rect r = GetClientScreenRect();
     // Written by the owner only; a reader on another thread may see the
     // state just before a change.
     if (!toolBar_.empty())
@@ -126,9 +130,15 @@ void FrameWindow::DispatchEvent(const ViewEvent& e)
             return;
     }
     if (e.type == ViewEvent::Geometry && !e.centralRect.IsEmpty()) {
-        std::lock_guard<std::mutex> hold(centralLock_);
-        central_ = e.centralRect;
-        centralReported_ = true;
+        const Rect& c = e.centralRect;
+        const Rect& client = e.clientRect;
+        const Rect insets{c.left - client.left, c.top - client.top, client.right - c.right, client.bottom - c.bottom};
+        // Measured inside the client area, or not at all.
+        if (insets.left >= 0 && insets.top >= 0 && insets.right >= 0 && insets.bottom >= 0) {
+            std::lock_guard<std::mutex> hold(centralLock_);
+            centralInsets_ = insets;
+            centralReported_ = true;
+        }
     }
     Window::DispatchEvent(e);
 }

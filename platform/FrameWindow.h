@@ -38,7 +38,7 @@ public:
 
     // Any thread: the client area between the toolbar and the status bar, in
     // screen pixels. Until the view reports the bars' real heights, nominal
-    // ones are taken.
+    // ones are taken; the bars stay as reported wherever the window goes.
     Rect GetCentralRect() const;
     // The area child windows are placed in: (0, 0, width, height) of the
     // central area.
@@ -58,7 +58,9 @@ private:
     std::shared_ptr<StatusPanes> statusPanes_;
     mutable std::mutex centralLock_;
     bool centralReported_ = false;
-    Rect central_;
+    // How far the central area's edges lie inside the client area's, as
+    // the view last reported them.
+    Rect centralInsets_;
 };
 
 } // namespace plat

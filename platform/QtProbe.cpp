@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -225,6 +226,177 @@ bool ClickToolOnScreen(std::uint64_t handle, const std::string& toolTip)
         }
     }
     return false;
+}
+
+bool DoubleClickOnScreen(int x, int y)
+{
+    const XTestCalls* xtest = XTest();
+    if (!xtest)
+        return false;
+    void* display = xtest->openDisplay(nullptr);
+    if (!display)
+        return false;
+    xtest->fakeMotion(display, -1, x, y, 0);
+    for (int i = 0; i < 2; ++i) {
+        xtest->fakeButton(display, 1, 1, 0);
+        xtest->fakeButton(display, 1, 0, 0);
+    }
+    xtest->sync(display, 0);
+    xtest->closeDisplay(display);
+    return true;
+}
+
+bool DragOnScreen(Point from, Point to)
+{
+    const XTestCalls* xtest = XTest();
+    if (!xtest)
+        return false;
+    void* display = xtest->openDisplay(nullptr);
+    if (!display)
+        return false;
+    xtest->fakeMotion(display, -1, from.x, from.y, 0);
+    xtest->fakeButton(display, 1, 1, 0);
+    xtest->sync(display, 0);
+    // In steps, each reaching the window manager before the next: it starts
+    // a move only once the pointer has gone a few pixels with the button down.
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+        xtest->fakeMotion(display, -1, from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps,
+                          0);
+        xtest->sync(display, 0);
+        QThread::msleep(15);
+    }
+    xtest->fakeButton(display, 1, 0, 0);
+    xtest->sync(display, 0);
+    xtest->closeDisplay(display);
+    return true;
+}
+
+bool TitleBarOnScreen(std::uint64_t handle, Point& at)
+{
+    QWidget* view = QtViewWidget(handle);
+    QWidget* top = view ? view->window() : nullptr;
+    if (!top || !top->isVisible())
+        return false;
+    const QRect frame = FrameOnScreen(*top);
+    const QRect inner = top->geometry();
+    if (inner.top() - frame.top() < 8)
+        return false;
+    at = {frame.left() + frame.width() / 2, (frame.top() + inner.top()) / 2};
+    return true;
+}
+
+namespace {
+
+// What the window manager requests need of Xlib, loaded once when first
+// needed, like the XTest calls.
+struct XlibCalls {
+    void* (*openDisplay)(const char*) = nullptr;
+    int (*closeDisplay)(void*) = nullptr;
+    int (*sync)(void*, int) = nullptr;
+    unsigned long (*internAtom)(void*, const char*, int) = nullptr;
+    unsigned long (*defaultRootWindow)(void*) = nullptr;
+    int (*sendEvent)(void*, unsigned long, int, long, void*) = nullptr;
+
+    XlibCalls()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!x11)
+            return;
+        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(x11, "XSync"));
+        internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(x11, "XInternAtom"));
+        defaultRootWindow = reinterpret_cast<decltype(defaultRootWindow)>(dlsym(x11, "XDefaultRootWindow"));
+        sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(x11, "XSendEvent"));
+    }
+    bool Usable() const
+    {
+        return openDisplay && closeDisplay && sync && internAtom && defaultRootWindow && sendEvent;
+    }
+};
+
+const XlibCalls* Xlib()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    static const XlibCalls calls;
+    return calls.Usable() ? &calls : nullptr;
+}
+
+// Xlib's XClientMessageEvent, inside the room of an XEvent (24 longs).
+union ClientMessageEvent {
+    struct {
+        int type;
+        unsigned long serial;
+        int sendEvent;
+        void* display;
+        unsigned long window;
+        unsigned long messageType;
+        int format;
+        long data[5];
+    } message;
+    long room[24];
+};
+
+// Sends the window manager an EWMH message about top-level window `handle`
+// through the root window, as task bars and pagers do.
+bool SendToWindowManager(std::uint64_t handle, const char* messageType, const long (&data)[5])
+{
+    const XlibCalls* xlib = Xlib();
+    QWidget* view = QtViewWidget(handle);
+    QWidget* top = view ? view->window() : nullptr;
+    if (!xlib || !top || !top->isVisible())
+        return false;
+    void* display = xlib->openDisplay(nullptr);
+    if (!display)
+        return false;
+    ClientMessageEvent event{};
+    constexpr int kClientMessage = 33;
+    constexpr long kSubstructureNotifyMask = 1L << 19;
+    constexpr long kSubstructureRedirectMask = 1L << 20;
+    event.message.type = kClientMessage;
+    event.message.sendEvent = 1;
+    event.message.display = display;
+    event.message.window = static_cast<unsigned long>(top->winId());
+    event.message.messageType = xlib->internAtom(display, messageType, 0);
+    event.message.format = 32;
+    for (int i = 0; i < 5; ++i)
+        event.message.data[i] = data[i];
+    const int sent = xlib->sendEvent(display, xlib->defaultRootWindow(display), 0,
+                                     kSubstructureNotifyMask | kSubstructureRedirectMask, &event);
+    xlib->sync(display, 0);
+    xlib->closeDisplay(display);
+    return sent != 0;
+}
+
+// The source of the EWMH requests: a pager, which stands for the user.
+constexpr long kSourcePager = 2;
+
+} // namespace
+
+bool RequestMaximized(std::uint64_t handle, bool maximized)
+{
+    const XlibCalls* xlib = Xlib();
+    if (!xlib)
+        return false;
+    void* display = xlib->openDisplay(nullptr);
+    if (!display)
+        return false;
+    const long vert = static_cast<long>(xlib->internAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", 0));
+    const long horz = static_cast<long>(xlib->internAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", 0));
+    xlib->closeDisplay(display);
+    const long add = maximized ? 1 : 0;
+    return SendToWindowManager(handle, "_NET_WM_STATE", {add, vert, horz, kSourcePager, 0});
+}
+
+bool RequestMoveResize(std::uint64_t handle, int x, int y, int width, int height)
+{
+    // North-west gravity: (x, y) is where the frame's top-left corner goes;
+    // bits 8 to 11: x, y, width and height are given.
+    constexpr long kNorthWestGravity = 1;
+    const long flags = kNorthWestGravity | (0xfL << 8) | (kSourcePager << 12);
+    return SendToWindowManager(handle, "_NET_MOVERESIZE_WINDOW", {flags, x, y, width, height});
 }
 
 bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath)

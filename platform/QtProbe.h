@@ -56,6 +56,27 @@ bool ClickOnScreen(int x, int y, int button = 1);
 // The same on the toolbar button of frame window `handle` whose tool tip is
 // `toolTip`; false when there is none or it cannot be clicked.
 bool ClickToolOnScreen(std::uint64_t handle, const std::string& toolTip);
+// Two quick clicks of the left button at (x, y) through the X server
+// (XTest): a double click, as the window manager takes one. False off X11
+// or without the XTest library.
+bool DoubleClickOnScreen(int x, int y);
+// Presses the left button at `from`, moves the pointer to `to` in steps and
+// releases it there, through the X server (XTest), as a hand drags. False
+// off X11 or without the XTest library.
+bool DragOnScreen(Point from, Point to);
+// The middle of the title bar that the window manager gave top-level
+// window `handle`; false when it is hidden or has no title bar of the
+// window manager's (no window manager runs).
+bool TitleBarOnScreen(std::uint64_t handle, Point& at);
+// Asks the window manager to maximise top-level window `handle` (or to
+// take its maximised state away) as a task bar or pager does: an EWMH
+// _NET_WM_STATE message to the root window. False off X11.
+bool RequestMaximized(std::uint64_t handle, bool maximized);
+// Asks the window manager to put top-level window `handle` with the
+// top-left corner of its frame at (x, y) and a client area of `width` x
+// `height` pixels, as a pager does: an EWMH _NET_MOVERESIZE_WINDOW message
+// to the root window. False off X11.
+bool RequestMoveResize(std::uint64_t handle, int x, int y, int width, int height);
 // Writes the part of the screen that the frame of `handle` covers, with
 // `margin` pixels around it, after repainting it; false when it cannot.
 bool SaveWindow(std::uint64_t handle, int margin, const std::string& pngPath);

@@ -38,6 +38,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextOption>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -1130,6 +1131,35 @@ struct QtView::Parts final : TopEvents {
     {
         return FromQt(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()));
     }
+
+    // A placement of a shown top-level window, which the window system
+    // carries out in steps, each reported (under X11: resized, then moved,
+    // the window manager keeping the window on the screen on the way, and
+    // the toolkit measuring the frame from what it asked and the client
+    // area from where the window still is). Taken as the user's moves,
+    // those steps would put the window back where it stood. The owner hears
+    // of the window again once it stands where it was asked, or once the
+    // window system has had a while to put it elsewhere.
+    static constexpr int kSettleMs = 1500;
+    bool settling = false;
+    QPoint settleAt;
+    QSize settleSize;
+    QTimer* settleTimer = nullptr;
+    void Settle(QPoint frameAt, QSize clientSize)
+    {
+        if (!settleTimer) {
+            settleTimer = new QTimer(top.data());
+            settleTimer->setSingleShot(true);
+            QObject::connect(settleTimer, &QTimer::timeout, settleTimer, [this] {
+                settling = false;
+                Report(true);
+            });
+        }
+        settling = true;
+        settleAt = frameAt;
+        settleSize = clientSize;
+        settleTimer->start(kSettleMs);
+    }
     std::uint32_t geometrySerial = 0;
     std::uint32_t raiseSerial = 0;
     std::uint32_t focusSerial = 0;
@@ -1152,10 +1182,21 @@ struct QtView::Parts final : TopEvents {
             return {FromQt(surface->geometry()), FromQt(surface->geometry())};
         return {FromQt(FrameOnScreen(*top)), FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()))};
     }
-    void Moved() override
+    void Moved() override { Report(true); }
+    // `fromWindowSystem`: the window system has reported a change (else the
+    // toolkit tells what it has asked for).
+    void Report(bool fromWindowSystem)
     {
         if (applying || !top || !top->isVisible())
             return;
+        if (settling) {
+            if (FrameOnScreen(*top).topLeft() != settleAt || top->size() != settleSize)
+                return;
+            if (fromWindowSystem) {
+                settling = false;
+                settleTimer->stop();
+            }
+        }
         ViewEvent ev;
         ev.type = ViewEvent::Geometry;
         ev.geometrySerial = geometrySerial;
@@ -1497,14 +1538,32 @@ void QtView::Apply(const WindowSnapshot& s)
 
     if (p.firstApply || s.geometrySerial != p.geometrySerial) {
         Rect client = s.clientRect.IsEmpty() ? s.windowRect : s.clientRect;
-        if (p.sub || p.overlay)
+        bool placed = false;
+        if (p.sub || p.overlay) {
             top->setGeometry(ToQt(s.windowRect));
-        else if (p.kind == WindowKind::Sheet)
+            placed = true;
+        } else if (p.kind == WindowKind::Sheet) {
             top->resize(top->sizeHint().expandedTo(QSize(client.Width(), client.Height())));
-        else if (!client.IsEmpty())
-            top->resize(client.Width(), client.Height());
-        if (!p.sub && !p.overlay)
+        } else if (!client.IsEmpty()) {
+            const QRect frame = FrameOnScreen(*top);
+            const QRect inner = top->geometry();
+            if (top->isVisible() && frame != inner) {
+                // Place and size in one request, inside the frame the window
+                // has. Asked for the size first, a window manager puts the
+                // window somewhere of its own on the way (keeping the larger
+                // window on the screen where it stood), and reports that
+                // place as if the user had moved it there.
+                top->setGeometry(s.windowRect.left + (inner.left() - frame.left()),
+                                 s.windowRect.top + (inner.top() - frame.top()), client.Width(), client.Height());
+                placed = true;
+            } else {
+                top->resize(client.Width(), client.Height());
+            }
+        }
+        if (!placed)
             top->move(s.windowRect.left, s.windowRect.top);
+        if (!p.sub && !p.overlay && p.kind != WindowKind::Sheet && !client.IsEmpty() && top->isVisible())
+            p.Settle(QPoint(s.windowRect.left, s.windowRect.top), QSize(client.Width(), client.Height()));
         p.geometrySerial = s.geometrySerial;
     }
     if (s.modal != (top->windowModality() == Qt::ApplicationModal) && !top->isVisible())
@@ -1551,10 +1610,13 @@ void QtView::Apply(const WindowSnapshot& s)
     }
     p.firstApply = false;
     p.applying = false;
-    // The owner learns where the window really is once it is shown.
+    // The owner learns where the window really is once it is shown, and
+    // the frame the window system gives it. While a placement is under way
+    // this is what the toolkit asked for: the window system's own reports
+    // end the placement.
     const bool centralMoved = p.frame && p.surface && p.Central() != p.lastCentral;
     if (top->isVisible() && (centralMoved || p.Placement() != std::make_pair(s.windowRect, s.clientRect)))
-        p.Moved();
+        p.Report(false);
 }
 
 QRect FrameOnScreen(const QWidget& top)

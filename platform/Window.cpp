@@ -1069,8 +1069,18 @@ void Window::DispatchEvent(const ViewEvent& e)
         // thickness it had until a whole frame is reported.
         Rect window = e.windowRect;
         const Rect& client = e.clientRect;
-        if (window.left > client.left || window.top > client.top || window.right < client.right ||
-            window.bottom < client.bottom) {
+        const bool encloses = window.left <= client.left && window.top <= client.top &&
+                              window.right >= client.right && window.bottom >= client.bottom;
+        // A frame just where the window was placed around a client area
+        // elsewhere: the window system is still carrying the placement out
+        // (under X11 the toolkit measures the frame where it asked the
+        // window manager to put it, the client area where the window still
+        // is). Taken as the user's move, the window would go back where it
+        // stood and stay there; the report that ends the placement tells
+        // where it is.
+        if (!encloses && window == oldWindow)
+            return;
+        if (!encloses) {
             window = {client.left - std::max(0, oldClient.left - oldWindow.left),
                       client.top - std::max(0, oldClient.top - oldWindow.top),
                       client.right + std::max(0, oldWindow.right - oldClient.right),

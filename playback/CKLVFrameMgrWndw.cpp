@@ -5,14 +5,61 @@
 #include "playback/CKLVPlotFrame.h"
 #include "plots/CKPlotType.h"
 
+#include <map>
+#include <mutex>
 #include <string>
+
+namespace {
+
+// What the managers last published of their frames, by frame PlotType.
+std::mutex gPlacementLock;
+std::map<int, CKFramePlacement> gPlacements;
+
+} // namespace
 
 CKLVFrameMgrWndw::CKLVFrameMgrWndw(const char* name, int frame, int first, int last)
     : className(name), framePlot(frame), firstPlot(first), lastPlot(last)
 {
 }
 
-CKLVFrameMgrWndw::~CKLVFrameMgrWndw() = default;
+CKLVFrameMgrWndw::~CKLVFrameMgrWndw()
+{
+    PublishFrame(framePlot, std::nullopt);
+}
+
+std::optional<CKFramePlacement> CKLVFrameMgrWndw::PublishedFrame(int plot)
+{
+    std::lock_guard<std::mutex> hold(gPlacementLock);
+    auto it = gPlacements.find(plot);
+    if (it == gPlacements.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void CKLVFrameMgrWndw::PublishFrame(int plot, std::optional<CKFramePlacement> placement)
+{
+    std::lock_guard<std::mutex> hold(gPlacementLock);
+    if (placement)
+        gPlacements[plot] = *placement;
+    else
+        gPlacements.erase(plot);
+}
+
+void CKLVFrameMgrWndw::PublishPlacement() const
+{
+    if (frame && frame->IsCreated())
+        PublishFrame(framePlot,
+                     CKFramePlacement{frame->IsWindowVisible(), CKLVPlotFrame::ToCKRect(frame->GetWindowRect())});
+    else
+        PublishFrame(framePlot, std::nullopt);
+}
+
+void CKLVFrameMgrWndw::DestroyFrame()
+{
+    PublishFrame(framePlot, std::nullopt);
+    if (frame)
+        frame->DestroyWindow();
+}
 
 bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange)
 {
@@ -30,6 +77,10 @@ bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::f
         return false;
     }
     frameRect = rect;
+    // Whatever moves, sizes, shows or hides the frame (the user too), the
+    // main window learns where it stands.
+    frame->onPlaced = [this] { PublishPlacement(); };
+    PublishPlacement();
     // The plots follow the frame's size, by the user's hand or the
     // program's, once the platform reports it.
     frame->onResized = [this, rearrange = std::move(rearrange)] {

@@ -10,9 +10,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CKGetSetData;
 class CKLVPlotFrame;
+
+// Where a manager's frame stands and whether it is shown, as the manager
+// last published it.
+struct CKFramePlacement {
+    bool shown = false;
+    // The frame's window rectangle, screen pixels.
+    CKRect rect;
+    friend bool operator==(const CKFramePlacement&, const CKFramePlacement&) = default;
+};
 
 // The ids both frame managers give the same meaning; their own enums
 // (PlotMgrParam, SpgmMgrParam) take them from here.
@@ -47,6 +57,15 @@ public:
     // Null until the manager has made its frame.
     CKLVPlotFrame* GetFrame() const { return frame.get(); }
 
+    // Any thread: where the frame of the manager of `framePlot`
+    // (Plot2DFrame, Plot3DFrame) stands and whether it is shown, as the
+    // manager last published it; nothing while it has no frame. The main
+    // window reads it without asking the manager's thread, which may sit in
+    // a plot's dialog.
+    static std::optional<CKFramePlacement> PublishedFrame(int framePlot);
+    // What a manager (or a stand-in for one) publishes; nothing withdraws it.
+    static void PublishFrame(int framePlot, std::optional<CKFramePlacement> placement);
+
 protected:
     // `className` names the manager in error trails; `framePlot` is the
     // PlotType of its frame (Plot2DFrame, Plot3DFrame); its plots are the
@@ -64,6 +83,8 @@ protected:
     bool CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange);
     // The manager has laid its plots out over `area` (the child area).
     void LaidOut(const plat::Rect& area) { laidOutArea = area; }
+    // The frame window goes (its placement is withdrawn first).
+    void DestroyFrame();
 
     // The arrangement request: true when `record` was one. A null record
     // raises "Null pointer to input data.".
@@ -78,6 +99,9 @@ protected:
     void CheckPlot(int plot, const char* method) const;
 
 private:
+    // Publishes where the frame stands now.
+    void PublishPlacement() const;
+
     const char* className;
     int framePlot;
     int firstPlot;

@@ -42,13 +42,32 @@ void CKLVPlotFrame::OnSize(int, int)
 {
     if (onResized)
         onResized();
+    if (onPlaced)
+        onPlaced();
+}
+
+void CKLVPlotFrame::OnMove(int, int)
+{
+    if (onPlaced)
+        onPlaced();
+}
+
+void CKLVPlotFrame::OnShowWindow(bool)
+{
+    if (onPlaced)
+        onPlaced();
 }
 
 void CKLVPlotFrame::DispatchEvent(const plat::ViewEvent& event)
 {
     FrameWindow::DispatchEvent(event);
-    if (event.type == plat::ViewEvent::Geometry && onResized)
+    if (event.type != plat::ViewEvent::Geometry)
+        return;
+    if (onResized)
         onResized();
+    // The window system's frame may have changed the outer rectangle alone.
+    if (onPlaced)
+        onPlaced();
 }
 
 void CKLVPlotFrame::OnClose()

@@ -31,12 +31,17 @@ public:
     // the platform has reported the frame's real geometry (the size of the
     // child area may change only then).
     std::function<void()> onResized;
+    // Runs on the frame's thread whenever the frame may have moved, changed
+    // size, or been shown or hidden, whoever did it.
+    std::function<void()> onPlaced;
     static CKRect ToCKRect(const plat::Rect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 protected:
     void OnMenuCommand(int id) override;
     void OnClose() override;
     void OnSize(int width, int height) override;
+    void OnMove(int x, int y) override;
+    void OnShowWindow(bool show) override;
     void DispatchEvent(const plat::ViewEvent& event) override;
     plat::Rect AdjustPlacement(const plat::Rect& proposed) override;
 

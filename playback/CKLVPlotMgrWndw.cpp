@@ -3,6 +3,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKMainWndwLink.h"
 #include "platform/Arrange.h"
 #include "platform/Menu.h"
 #include "playback/CKLVActivePlots.h"
@@ -156,8 +157,7 @@ void CKLVPlotMgrWndw::DestroyWindows()
     for (int plot = kFirstPlot; plot <= kLastPlot; ++plot)
         if (CKPlot2DWndw* w = GetPlot(plot))
             w->DestroyWindow();
-    if (CKLVPlotFrame* frame = GetFrame())
-        frame->DestroyWindow();
+    DestroyFrame();
 }
 
 void CKLVPlotMgrWndw::Raise(const char* message, const char* method) const
@@ -423,12 +423,13 @@ std::vector<plat::Rect> CKLVPlotMgrWndw::TileStacked(const plat::Rect& area, int
     auto rowsOf = [n](int c) { return (n + c - 1) / c; };
     while (columns < most && area.Height() / rowsOf(columns) < kMinPlotHeight)
         ++columns;
-    if (columns == 1 && area.Height() / n >= kMinPlotHeight)
-        return plat::TileStacked(area, n);
     const int rows = rowsOf(columns);
-    // A frame too small for that cuts the last rows off, rather than
-    // squeezing every plot below its titles.
-    const int h = std::max(area.Height() / rows, kMinPlotHeight);
+    // A frame too small for that still shows every plot, one above the
+    // other, each lower than its titles: the frame does not scroll, and a
+    // plot below its edge could not be reached at all.
+    if (columns == 1 || area.Height() / rows < kMinPlotHeight)
+        return plat::TileStacked(area, n);
+    const int h = area.Height() / rows;
     const int w = area.Width() / columns;
     std::vector<plat::Rect> places;
     for (int i = 0; i < n; ++i) {
@@ -796,6 +797,12 @@ void CKLVPlotMgrWndw::RecallScales(CKPlot2DWndw& w, int plot, bool hasXAuto)
 
 void CKLVPlotMgrWndw::Preset()
 {
+    // The factory rectangle of the frame suits no screen in particular: the
+    // main window places the frame once the recall is in, also one that
+    // raised.
+    struct LayOut {
+        ~LayOut() { CKMainWndwLink::LayOutFrames(); }
+    } layOut;
     RecallSettings();
     try {
         ClearAll();

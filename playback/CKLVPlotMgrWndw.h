@@ -124,7 +124,8 @@ public:
     // kMinPlotHeight, the height below which a plot's axis titles no longer
     // fit; else in the fewest columns (each at least kMinPlotWidth wide)
     // that give every plot that height, filled top to bottom and then left
-    // to right.
+    // to right. When no such columns fit, (height / n) each all the same:
+    // every plot stays inside the area.
     static std::vector<plat::Rect> TileStacked(const plat::Rect& area, int n);
     static constexpr int kMinPlotHeight = 200;
     static constexpr int kMinPlotWidth = 200;

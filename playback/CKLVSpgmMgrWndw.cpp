@@ -3,6 +3,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKMainWndwLink.h"
 #include "framework/CKUIThread.h"
 #include "platform/Arrange.h"
 #include "playback/CKLVPersSpecWndw.h"
@@ -104,8 +105,7 @@ void CKLVSpgmMgrWndw::DestroyWindows()
     CKLVActivePlots::Withdraw({PlotScrollingSpectrogram, PlotPersistenceSpectrum});
     spgm_.reset();
     pers_.reset();
-    if (GetFrame())
-        GetFrame()->DestroyWindow();
+    DestroyFrame();
 }
 
 void CKLVSpgmMgrWndw::Raise(const char* message, const char* method) const
@@ -704,5 +704,11 @@ void CKLVSpgmMgrWndw::RecallPersistenceSettings(CKLVPersSpecWndw& p)
 
 void CKLVSpgmMgrWndw::Preset()
 {
+    // The factory rectangle of the frame suits no screen in particular: the
+    // main window places the frame once the recall is in, also one that
+    // raised.
+    struct LayOut {
+        ~LayOut() { CKMainWndwLink::LayOutFrames(); }
+    } layOut;
     Traced("Preset", [&] { RecallSettings(); });
 }

@@ -4,14 +4,18 @@
 #include "app/CKLVApp.h"
 #include "common/TempFolder.h"
 #include "framework/CKAppState.h"
+#include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
+#include "playback/CKLVFrameMgrWndw.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "platform/Event.h"
+#include "platform/FrameWindow.h"
 #include "platform/Picture.h"
 #include "platform/StatusPanes.h"
 #include "platform/Sys.h"
 #include "platform/WindowState.h"
+#include "plots/CKPlotType.h"
 #include "recording/CKLVDataMgr.h"
 #include "resources/LVMenus.h"
 #include "resources/LVResourceIds.h"
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -675,6 +680,153 @@ TEST(CKLVMainWndwReady, AFailedExportHandOverIsReportedAndTheRecallStillRuns)
     auto calls = rig.prompter.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].box.caption, "Processing Error");
+}
+
+// ---- the frames follow the plot area ----
+
+// Publishes where the two frames stand, as their managers do, for one test;
+// withdrawn at its end.
+struct PublishedFrames {
+    PublishedFrames(std::optional<CKFramePlacement> frame2D, std::optional<CKFramePlacement> frame3D)
+    {
+        CKLVFrameMgrWndw::PublishFrame(Plot2DFrame, frame2D);
+        CKLVFrameMgrWndw::PublishFrame(Plot3DFrame, frame3D);
+    }
+    ~PublishedFrames()
+    {
+        CKLVFrameMgrWndw::PublishFrame(Plot2DFrame, std::nullopt);
+        CKLVFrameMgrWndw::PublishFrame(Plot3DFrame, std::nullopt);
+    }
+};
+
+// Every worker's notice: the start layout and the startup recall (without a
+// file: its box) have run; what they sent is taken.
+void StartUp(Rig& rig)
+{
+    for (const std::string& name : AwaitedNames())
+        rig.main->OnThreadReady(Worker(rig, name));
+    plat::Gui::ProcessPending();
+    rig.posts.Take();
+}
+
+// The main window at (0, 0) - (1000, 800): the plot area lies between the
+// bars, (0, 28) - (1000, 778). Moved to (200, 100) - (1100, 700) it is
+// (200, 128) - (1100, 678): 900 wide, the 2-D frame's third 300 wide.
+constexpr plat::Rect kMainBefore{0, 0, 1000, 800};
+constexpr plat::Rect kMainAfter{200, 100, 1100, 700};
+
+TEST(CKLVMainWndwFrames, TheFramesInThePlotAreaFollowItAsArrangePlotsPlacesThem)
+{
+    ASSERT_EQ(plat::FrameWindow::kNominalToolBarHeight, 28);
+    ASSERT_EQ(plat::FrameWindow::kNominalStatusBarHeight, 22);
+    // Where Arrange Plots put them in the plot area before.
+    const CKFramePlacement left{true, {1, 29, 332, 777}};
+    const CKFramePlacement right{true, {334, 29, 999, 777}};
+    const CKFramePlacement hidden{false, {334, 29, 999, 777}};
+    // On another screen, beside the main window.
+    const CKFramePlacement away{true, {1300, 0, 1900, 600}};
+    struct Case {
+        const char* what;
+        std::optional<CKFramePlacement> frame2D, frame3D;
+        plat::Rect movedTo;
+        std::vector<Posted> expected;
+    };
+    const Case cases[] = {
+        {"both shown",
+         left,
+         right,
+         kMainAfter,
+         {PositionMsg("PlotMgr", 201, 129, 499, 677), PositionMsg("SpgmMgr", 501, 129, 1099, 677)}},
+        {"the 3-D frame closed", left, hidden, kMainAfter, {PositionMsg("PlotMgr", 201, 129, 1099, 677)}},
+        {"the 2-D frame closed", CKFramePlacement{false, left.rect}, right, kMainAfter,
+         {PositionMsg("SpgmMgr", 201, 129, 1099, 677)}},
+        {"the 3-D frame on another screen", left, away, kMainAfter, {PositionMsg("PlotMgr", 201, 129, 1099, 677)}},
+        {"both closed", CKFramePlacement{false, left.rect}, hidden, kMainAfter, {}},
+        {"no frames yet", std::nullopt, std::nullopt, kMainAfter, {}},
+        {"the window moved nowhere", left, right, kMainBefore, {}},
+        // Larger: maximised on the 1280 x 1024 screen, 426 for the third.
+        {"maximised",
+         left,
+         right,
+         {0, 0, 1280, 1024},
+         {PositionMsg("PlotMgr", 1, 29, 425, 1001), PositionMsg("SpgmMgr", 427, 29, 1279, 1001)}},
+    };
+    SettingsFilesLock files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig({});
+        ASSERT_TRUE(rig.main->SimulateMove(kMainBefore));
+        plat::Gui::ProcessPending();
+        StartUp(rig);
+        PublishedFrames published(c.frame2D, c.frame3D);
+        // As the window system reports the user's resize or move; the
+        // layout follows in the GUI thread's next round.
+        ASSERT_TRUE(rig.main->SimulateMove(c.movedTo));
+        plat::Gui::ProcessPending();
+        plat::Gui::ProcessPending();
+        EXPECT_EQ(rig.posts.Take(), c.expected);
+        rig.SyncAll(); // the rectangles are freed by their receivers
+    }
+}
+
+TEST(CKLVMainWndwFrames, BeforeTheStartLayoutTheFramesStayWhereTheyAre)
+{
+    Rig rig({});
+    PublishedFrames published(CKFramePlacement{true, {10, 100, 510, 750}},
+                              CKFramePlacement{true, {520, 100, 1250, 750}});
+    ASSERT_TRUE(rig.main->SimulateMove(kMainBefore));
+    plat::Gui::ProcessPending();
+    ASSERT_TRUE(rig.main->SimulateMove(kMainAfter));
+    plat::Gui::ProcessPending();
+    plat::Gui::ProcessPending();
+    EXPECT_TRUE(rig.posts.Take().empty());
+}
+
+TEST(CKLVMainWndwFrames, ManyReportsInOneRoundLayTheFramesOutOnceInTheLastArea)
+{
+    SettingsFilesLock files;
+    Rig rig({});
+    ASSERT_TRUE(rig.main->SimulateMove(kMainBefore));
+    plat::Gui::ProcessPending();
+    StartUp(rig);
+    PublishedFrames published(CKFramePlacement{true, {1, 29, 332, 777}},
+                              CKFramePlacement{true, {334, 29, 999, 777}});
+    // A drag reports many places before the GUI thread gets round.
+    ASSERT_TRUE(rig.main->SimulateMove({50, 20, 1050, 820}));
+    ASSERT_TRUE(rig.main->SimulateMove({100, 50, 1000, 650}));
+    ASSERT_TRUE(rig.main->SimulateMove(kMainAfter));
+    plat::Gui::ProcessPending();
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(rig.posts.Take(), (std::vector<Posted>{PositionMsg("PlotMgr", 201, 129, 499, 677),
+                                                     PositionMsg("SpgmMgr", 501, 129, 1099, 677)}));
+    rig.SyncAll();
+}
+
+TEST(CKLVMainWndwFrames, AManagerAfterAPresetHasEveryShownFrameLaidOutWhereverItStood)
+{
+    SettingsFilesLock files;
+    Rig rig({});
+    ASSERT_TRUE(rig.main->SimulateMove(kMainAfter));
+    plat::Gui::ProcessPending();
+    StartUp(rig);
+    // The factory rectangles: one wider than the plot area reaches, one
+    // beyond it.
+    PublishedFrames published(CKFramePlacement{true, {10, 100, 510, 750}},
+                              CKFramePlacement{true, {1520, 100, 2250, 750}});
+    // From a manager's thread; the layout waits for the GUI thread's round.
+    std::thread manager([] { EXPECT_TRUE(CKMainWndwLink::LayOutFrames()); });
+    manager.join();
+    EXPECT_TRUE(rig.posts.Take().empty());
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(rig.posts.Take(), (std::vector<Posted>{PositionMsg("PlotMgr", 201, 129, 499, 677),
+                                                     PositionMsg("SpgmMgr", 501, 129, 1099, 677)}));
+    rig.SyncAll();
+    // A hidden frame stays where it is.
+    CKLVFrameMgrWndw::PublishFrame(Plot3DFrame, CKFramePlacement{false, {1520, 100, 2250, 750}});
+    ASSERT_TRUE(CKMainWndwLink::LayOutFrames());
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(rig.posts.Take(), (std::vector<Posted>{PositionMsg("PlotMgr", 201, 129, 1099, 677)}));
+    rig.SyncAll();
 }
 
 // ---- frame, menu and toolbar ----

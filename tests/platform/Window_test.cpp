@@ -1,6 +1,7 @@
 // Window models on the headless back-end: the test thread is the GUI thread,
 // a UiThread is the owner of the dialogs, and the Simulate* drivers post what
 // a view would.
+#include "platform/Arrange.h"
 #include "platform/Dialog.h"
 #include "platform/FrameWindow.h"
 #include "platform/Gui.h"
@@ -590,6 +591,49 @@ TEST_F(WindowTest, AWindowKeepsTheRectangleItWasGivenWhateverFrameTheWindowSyste
     EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{0, 50, 402, 370}));
     EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{1, 68, 401, 368}));
     EXPECT_EQ(frame.sizes.back(), (std::make_pair(400, 300)));
+}
+
+// A placement the window system is still carrying out: under X11 the
+// toolkit measures the frame where it asked the window manager to put it,
+// the client area where the window still is (the manager has resized the
+// window, not yet moved it). The window stays where it was placed, above all
+// one the placement keeps inside an area (AdjustPlacement): taken as a move
+// of the user's, it would go back where it stood, and stay there.
+TEST_F(WindowTest, AReportOfAPlacementUnderWayLeavesTheWindowWhereItWasPlaced)
+{
+    // A frame that keeps within the rows 60 to 1000, as the plot frames
+    // keep within the main window's plot area.
+    class KeptFrame : public PlacedFrame {
+    protected:
+        plat::Rect AdjustPlacement(const plat::Rect& proposed) override
+        {
+            return plat::ClampToArea(proposed, {0, 60, 1280, 1000});
+        }
+    };
+    KeptFrame frame; // owned by the GUI thread
+    ASSERT_TRUE(frame.Create("2D Plots", {110, 180, 440, 760}, plat::wstyle::Resizable));
+    frame.ShowWindow(true);
+    plat::Gui::ProcessPending();
+    // Shown with a 1-pixel border and a 19-pixel title bar.
+    ASSERT_TRUE(frame.Report({110, 180, 440, 760}, {111, 199, 439, 759}));
+    plat::Gui::ProcessPending();
+    ASSERT_EQ(frame.GetWindowRect(), (plat::Rect{110, 180, 440, 760}));
+
+    // Placed over the area's whole height at its left edge.
+    frame.MoveWindow({1, 61, 425, 999});
+    plat::Gui::ProcessPending();
+    const std::uint32_t serial = frame.BuildSnapshot().geometrySerial;
+    // Resized where it stood, not moved yet.
+    ASSERT_TRUE(frame.Report({1, 61, 425, 999}, {111, 199, 533, 1117}));
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{1, 61, 425, 999}));
+    EXPECT_EQ(frame.BuildSnapshot().geometrySerial, serial) << "the view is not sent anywhere else";
+    // Moved: where it was placed.
+    ASSERT_TRUE(frame.Report({1, 61, 425, 999}, {2, 80, 424, 998}));
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{1, 61, 425, 999}));
+    EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{2, 80, 424, 998}));
+    EXPECT_EQ(frame.BuildSnapshot().geometrySerial, serial);
 }
 
 // A dialog that centres itself each time it is shown, as the program's

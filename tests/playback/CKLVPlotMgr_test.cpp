@@ -37,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
@@ -273,12 +274,69 @@ TEST_F(PlotMgrTest, StackedPlotsTooLowForTheirTitlesGoIntoColumns)
                                           PlotCurrentSpectrum, PlotFDPowerHistogram}[i];
         EXPECT_EQ(RectOf(plot), (plat::Rect{0, 200 * i, 480, 200 * i + 200})) << plot;
     }
-    // Too narrow for two columns: stacked at the titles' height, the last
-    // one cut off by the frame rather than squeezed.
+    // Too narrow for two columns: stacked lower than the titles need,
+    // 601 / 5 = 120 each, rather than pushed out of the frame (it does not
+    // scroll).
     SizeChildArea(300, 601);
-    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 300, 200}));
-    EXPECT_EQ(RectOf(PlotFDPowerHistogram), (plat::Rect{0, 800, 300, 1000}));
+    for (int i = 0; i < 5; ++i) {
+        const int plot = std::vector<int>{PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram,
+                                          PlotCurrentSpectrum, PlotFDPowerHistogram}[i];
+        EXPECT_EQ(RectOf(plot), (plat::Rect{0, 120 * i, 300, 120 * i + 120})) << plot;
+    }
+    // Wide enough for four columns, too low for them: two rows of 399 / 2
+    // are still short of the titles, so 399 / 5 = 79 each, one above the
+    // other.
+    SizeChildArea(900, 399);
+    for (int i = 0; i < 5; ++i) {
+        const int plot = std::vector<int>{PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram,
+                                          PlotCurrentSpectrum, PlotFDPowerHistogram}[i];
+        EXPECT_EQ(RectOf(plot), (plat::Rect{0, 79 * i, 900, 79 * i + 79})) << plot;
+    }
     EXPECT_TRUE(Reported().empty());
+}
+
+// A small frame with the three plots of a fresh start: each gets a third of
+// its height, all inside it.
+TEST_F(PlotMgrTest, ASmallFrameHoldsEveryPlot)
+{
+    SizeChildArea(290, 330);
+    EXPECT_EQ(RectOf(PlotTimeOverview), (plat::Rect{0, 0, 290, 110}));
+    EXPECT_EQ(RectOf(PlotCurrentTimeDomain), (plat::Rect{0, 110, 290, 220}));
+    EXPECT_EQ(RectOf(PlotCurrentSpectrum), (plat::Rect{0, 220, 290, 330}));
+    EXPECT_TRUE(Reported().empty());
+}
+
+// Whatever the area, stacking places every plot inside it, none over
+// another, and no lower than the titles need where columns allow that.
+TEST(PlotMgrLayout, StackedPlotsAlwaysLieInsideTheArea)
+{
+    for (int width : {1, 150, 199, 200, 399, 400, 601, 1000, 1279})
+        for (int height : {1, 99, 199, 200, 330, 399, 400, 599, 600, 601, 1000})
+            for (int n = 1; n <= 5; ++n) {
+                SCOPED_TRACE(testing::Message() << width << " x " << height << ", " << n << " plots");
+                const plat::Rect area{7, 11, 7 + width, 11 + height};
+                const std::vector<plat::Rect> places = CKLVPlotMgrWndw::TileStacked(area, n);
+                ASSERT_EQ(places.size(), static_cast<std::size_t>(n));
+                // Some number of columns, each at least 200 wide, whose rows
+                // are at least 200 high.
+                bool roomForTitles = false;
+                for (int columns = 1; columns <= n && columns * 200 <= width; ++columns)
+                    roomForTitles = roomForTitles || height / ((n + columns - 1) / columns) >= 200;
+                for (std::size_t i = 0; i < places.size(); ++i) {
+                    const plat::Rect& r = places[i];
+                    EXPECT_TRUE(r.left >= area.left && r.top >= area.top && r.right <= area.right &&
+                                r.bottom <= area.bottom)
+                        << i;
+                    if (roomForTitles)
+                        EXPECT_GE(r.Height(), 200) << i;
+                    else
+                        EXPECT_EQ(r.Height(), height / n) << i;
+                    for (std::size_t j = 0; j < i; ++j)
+                        EXPECT_FALSE(r.left < places[j].right && places[j].left < r.right &&
+                                     r.top < places[j].bottom && places[j].top < r.bottom)
+                            << i << " over " << j;
+                }
+            }
 }
 
 TEST_F(PlotMgrTest, TheFrameKeepsWithinThePlotAreaItOverlaps)
@@ -308,6 +366,68 @@ TEST_F(PlotMgrTest, TheFrameKeepsWithinThePlotAreaItOverlaps)
     bool exists = false;
     OnMgr(thread, [&] { exists = mgr->GetFrame()->IsCreated(); });
     EXPECT_TRUE(exists);
+}
+
+// The main window reads where the frame stands without asking this thread:
+// the manager publishes it whenever it changes, whoever changes it.
+TEST_F(PlotMgrTest, TheFramePublishesWhereItStandsAndWhetherItIsShown)
+{
+    auto published = [] { return CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame); };
+    ASSERT_TRUE(published().has_value());
+    EXPECT_TRUE(published()->shown);
+    EXPECT_EQ(published()->rect, mgr->GetFrameRect());
+    // Placed by the main window.
+    PostRect({40, 50, 440, 650});
+    SyncWith(thread);
+    EXPECT_EQ(published(), (CKFramePlacement{true, {40, 50, 440, 650}}));
+    // Moved by the user, as the window system reports it.
+    OnMgr(thread, [&] { mgr->GetFrame()->SimulateMove({60, 70, 360, 400}); });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return published()->rect == CKRect{60, 70, 360, 400}; }));
+    // Hidden by Arrange Plots without 2-D plots, shown again.
+    thread.PutMessage(MsgPlotShowPlot, Plot2DFrame, 0);
+    SyncWith(thread);
+    EXPECT_EQ(published(), (CKFramePlacement{false, {60, 70, 360, 400}}));
+    thread.PutMessage(MsgPlotShowPlot, Plot2DFrame, 1);
+    SyncWith(thread);
+    EXPECT_TRUE(published()->shown);
+    // Closed with its close box.
+    OnMgr(thread, [&] { mgr->GetFrame()->SimulateClose(); });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return !published()->shown; }));
+    // Gone with its thread.
+    thread.StopThread();
+    EXPECT_FALSE(published().has_value());
+}
+
+// After a preset the frame stands at the factory settings' rectangle, made
+// on no particular screen: the manager has the main window lay the shown
+// frames out again, once the recall is in.
+TEST_F(PlotMgrTest, APresetHasTheMainWindowLayTheFramesOut)
+{
+    std::atomic<int> asked{0};
+    std::optional<CKFramePlacement> seen;
+    std::mutex seenLock;
+    CKMainWndwLink::Link link;
+    link.layOutFrames = [&] {
+        std::lock_guard<std::mutex> hold(seenLock);
+        seen = CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame);
+        ++asked;
+    };
+    CKMainWndwLink::Install(std::move(link));
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("factory.config");
+    lvtest::WriteWholeFile(file, "PlotManager:Frame visible = 1\nPlotManager:Frame rect = 100 520 750 1250\n");
+    ASSERT_TRUE(CKSettingsMessage::Post(&thread, MsgPreset, file));
+    SyncWith(thread);
+    EXPECT_EQ(asked.load(), 1);
+    {
+        std::lock_guard<std::mutex> hold(seenLock);
+        EXPECT_EQ(seen, (CKFramePlacement{true, {520, 100, 1250, 750}})) << "asked once the recall was in";
+    }
+    // A recall of the user's own settings puts the frame where it was saved.
+    ASSERT_TRUE(CKSettingsMessage::Post(&thread, MsgRecallSettings, file));
+    SyncWith(thread);
+    EXPECT_EQ(asked.load(), 1);
+    CKMainWndwLink::Install({});
 }
 
 TEST_F(PlotMgrTest, PlotMessagesAndTheirErrors)

@@ -9,6 +9,7 @@
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKMainWndwLink.h"
 #include "framework/CKUIThread.h"
 #include "framework/CKSettingsMessage.h"
 #include "platform/Gui.h"
@@ -36,6 +37,7 @@
 #include <mutex>
 #include <regex>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -175,6 +177,40 @@ TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
     double when = 1.0;
     mgr.GetParam(when, SpgmMgrParamMarkerTime, 2);
     EXPECT_EQ(when, 0.0);
+}
+
+// As the plot manager's: the frame's place and whether it is shown are
+// published for the main window, and a preset has the main window lay the
+// shown frames out again once the factory rectangle is in.
+TEST_F(SpgmMgrTest, TheFramePublishesWhereItStandsAndAPresetHasItLaidOut)
+{
+    auto published = [] { return CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame); };
+    EXPECT_EQ(published(), (CKFramePlacement{true, {520, 100, 1250, 750}}));
+    mgr.PutMessage(MsgPlotShowPlot, Plot3DFrame, 0);
+    SyncWith(mgr);
+    EXPECT_EQ(published(), (CKFramePlacement{false, {520, 100, 1250, 750}}));
+
+    std::mutex lock;
+    std::vector<std::optional<CKFramePlacement>> asked;
+    CKMainWndwLink::Link link;
+    link.layOutFrames = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        asked.push_back(published());
+    };
+    CKMainWndwLink::Install(std::move(link));
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("factory.config");
+    lvtest::WriteWholeFile(file, "SpgmManager:Frame visible = 1\nSpgmManager:Frame rect = 90 20 700 820\n");
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgPreset, file));
+    SyncWith(mgr);
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+    SyncWith(mgr);
+    CKMainWndwLink::Install({});
+    std::lock_guard<std::mutex> hold(lock);
+    EXPECT_EQ(asked, (std::vector<std::optional<CKFramePlacement>>{CKFramePlacement{true, {20, 90, 820, 700}}}))
+        << "once, after the preset's recall; a recall of the user's settings keeps their place";
+    mgr.StopThread();
+    EXPECT_FALSE(published().has_value()) << "withdrawn with the frame";
 }
 
 TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)

@@ -54,6 +54,9 @@
 //                           and the program goes on.
 //   LUMIVRA_SESSION         a folder: a user's whole session on the recording
 //                           LUMIVRA_SESSION_RECORDING (see session.cpp).
+//   LUMIVRA_FRAMES          a folder: the plot frames while the user changes
+//                           the main window through the window manager
+//                           (see frames.cpp).
 //   LUMIVRA_OVERVIEW        a folder: the recording
 //                           LUMIVRA_OVERVIEW_RECORDING opened, the time
 //                           overview started from the toolbar, and what it
@@ -66,6 +69,7 @@
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
+#include "frames.h"
 #include "opening.h"
 #include "overview.h"
 #include "session.h"
@@ -418,6 +422,8 @@ void ArmProbes()
         const char* recording = std::getenv("LUMIVRA_SESSION_RECORDING");
         ArmSession(folder, recording ? recording : "");
     }
+    if (const char* folder = std::getenv("LUMIVRA_FRAMES"))
+        ArmFrames(folder);
     if (const char* folder = std::getenv("LUMIVRA_OVERVIEW")) {
         const char* recording = std::getenv("LUMIVRA_OVERVIEW_RECORDING");
         ArmOverview(folder, recording ? recording : "");

@@ -1,0 +1,455 @@
+// The plot frames while the user changes the main window (LUMIVRA_FRAMES, a
+// folder), on a desktop with a window manager: every request goes to the
+// window manager as a user's would (a double click on the title bar, a drag
+// of it, a pager's move-and-resize), nothing here places or raises a frame.
+//
+// Stages, each with a screenshot "NN-<stage>.png" and its checks in
+// "<folder>/frames.log":
+//   maximized      the program as it starts, maximised;
+//   unmaximized    a double click on the title bar;
+//   resized        the main window at 1000 x 650 pixels (client area), moved;
+//   dragged        the main window dragged by its title bar;
+//   maximized-again, restored   a double click, and another;
+//   five-plots     Playback > Active Plots... with both histograms ticked,
+//                  then Playback > Arrange Plots;
+//   preset         File > Preset;
+//   small-frame    the "2D Plots" frame made 300 x 330 pixels by the window
+//                  manager.
+// A check line is "frames <stage>: ok ..." (each shown frame lies in the
+// main window's plot area, the area and the frames as the screen has them)
+// or "FAILED frames <stage>: ...", and "plots <stage>: ok ..." (each active
+// 2-D plot lies in the "2D Plots" frame's client area) or "FAILED plots
+// ...". A step that cannot be made is "FAILED <stage>: ..." and ends the
+// run; "done" ends a whole one.
+#include "frames.h"
+
+#include "app/CKLVMainWndw.h"
+#include "app/CKLVUIMgrThread.h"
+#include "platform/Gui.h"
+#include "platform/Prompter.h"
+#include "platform/QtProbe.h"
+#include "playback/CKLVActivePlots.h"
+#include "playback/CKLVDataViewDlg.h"
+#include "playback/CKLVPlotFrame.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "plots/CKPlot2DWndw.h"
+#include "plots/CKPlotType.h"
+#include "resources/LVPlaybackDlgTemplates.h"
+#include "resources/LVResourceIds.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+std::string gFolder;
+std::ofstream gLog;
+int gShots = 0;
+
+void Write(const std::string& line)
+{
+    gLog << line << "\n" << std::flush;
+}
+
+// Closes every box (a build folder without startup settings raises one) and
+// writes it to the log.
+class FramesPrompter final : public plat::Prompter
+{
+public:
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
+    {
+        Write("box: " + request.caption + ": " + request.text);
+        return plat::ClosedAnswer(request.buttons);
+    }
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
+    bool OpenDocument(const std::string&, const std::string&) override { return true; }
+};
+
+FramesPrompter& Prompter()
+{
+    static FramesPrompter prompter;
+    return prompter;
+}
+
+void Exit()
+{
+    Write("exit");
+    if (gMainWndw)
+        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+}
+
+void Shot(const std::string& stage)
+{
+    char name[80];
+    std::snprintf(name, sizeof name, "%02d-%s.png", ++gShots, stage.c_str());
+    plat::probe::SaveScreen(gFolder + "/" + name);
+}
+
+std::string Text(const plat::Rect& r)
+{
+    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom) + ")";
+}
+
+bool Inside(const plat::Rect& inner, const plat::Rect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+CKLVPlotMgrWndw* PlotMgr()
+{
+    auto* t = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    return t ? t->GetPlotMgr() : nullptr;
+}
+
+CKLVSpgmMgrWndw* SpgmMgr()
+{
+    auto* t = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    return t ? t->GetSpgmMgr() : nullptr;
+}
+
+std::uint64_t Frame2D()
+{
+    return PlotMgr() && PlotMgr()->GetFrame() ? PlotMgr()->GetFrame()->Handle() : 0;
+}
+
+std::uint64_t Frame3D()
+{
+    return SpgmMgr() && SpgmMgr()->GetFrame() ? SpgmMgr()->GetFrame()->Handle() : 0;
+}
+
+plat::Rect MainOnScreen()
+{
+    plat::Rect r;
+    plat::probe::WindowOnScreen(gMainWndw->Handle(), r);
+    return r;
+}
+
+// Each shown frame, with the window manager's frame around it, lies in the
+// main window's plot area as the screen has it; `why` tells where each is.
+bool FramesInArea(std::string& why)
+{
+    plat::Rect area;
+    if (!plat::probe::ClientOnScreen(gMainWndw->Handle(), area)) {
+        why = "the main window is not shown";
+        return false;
+    }
+    why = "area " + Text(area);
+    bool all = true;
+    int shown = 0;
+    for (auto [name, handle] : {std::pair{"2D", Frame2D()}, std::pair{"3D", Frame3D()}}) {
+        plat::Rect r;
+        if (!handle || !plat::probe::WindowOnScreen(handle, r)) {
+            why += " " + std::string(name) + " hidden";
+            continue;
+        }
+        ++shown;
+        why += " " + std::string(name) + " " + Text(r);
+        {
+            CKRect m = std::string(name) == "2D" ? PlotMgr()->GetFrameRect() : SpgmMgr()->GetFrameRect();
+            why += " model " + Text(plat::Rect{m.left, m.top, m.right, m.bottom});
+        }
+        all = all && Inside(r, area);
+    }
+    return all && shown > 0;
+}
+
+// Each active 2-D plot's client area lies in the "2D Plots" frame's.
+bool PlotsInFrame(std::string& why)
+{
+    plat::Rect area;
+    CKLVPlotMgrWndw* mgr = PlotMgr();
+    if (!mgr || !plat::probe::ClientOnScreen(Frame2D(), area)) {
+        why = "the 2D Plots frame is not shown";
+        return false;
+    }
+    why = "frame " + Text(area);
+    bool all = true;
+    for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram, PlotCurrentSpectrum,
+                     PlotFDPowerHistogram}) {
+        if (!CKLVActivePlots::IsActive(plot))
+            continue;
+        plat::Rect r;
+        const bool shown = plat::probe::ClientOnScreen(mgr->GetPlot(plot)->Handle(), r);
+        why += " " + std::to_string(plot) + (shown ? " " + Text(r) : std::string(" hidden"));
+        all = all && shown && Inside(r, area);
+    }
+    return all;
+}
+
+// Waits (at most `timeoutMs`) until `done` holds, then runs `next`; else
+// writes "FAILED <name>: <why>" with a screenshot and ends the run.
+void WaitFor(const std::string& name, int timeoutMs, std::function<bool(std::string&)> done,
+             std::function<void()> next)
+{
+    const auto start = Clock::now();
+    plat::probe::PollUntil(
+        20,
+        [done, start, timeoutMs] {
+            std::string why;
+            return done(why) || Clock::now() - start > std::chrono::milliseconds(timeoutMs);
+        },
+        [name, done, next] {
+            std::string why;
+            if (!done(why)) {
+                Write("FAILED " + name + ": " + why);
+                Shot("failed-" + name);
+                Exit();
+                return;
+            }
+            Write("ok " + name);
+            next();
+        });
+}
+
+// Waits (at most `timeoutMs`, from the moment the window manager has done
+// what was asked) for a check to hold and writes its verdict; the run goes
+// on either way, after a screenshot of the stage.
+void Check(const std::string& what, const std::string& stage, int timeoutMs, std::function<bool(std::string&)> check,
+           std::function<void()> next)
+{
+    const auto start = Clock::now();
+    plat::probe::PollUntil(
+        20,
+        [check, start, timeoutMs] {
+            std::string why;
+            return check(why) || Clock::now() - start > std::chrono::milliseconds(timeoutMs);
+        },
+        [what, stage, check, next] {
+            // Let the windows settle and paint before the verdict.
+            plat::probe::After(600, [what, stage, check, next] {
+                std::string why;
+                const bool ok = check(why);
+                Write((ok ? "" : "FAILED ") + what + " " + stage + ": " + (ok ? "ok " : "") + why);
+                Shot(stage);
+                next();
+            });
+        });
+}
+
+// The main window's frame is on the screen and stands still.
+std::function<bool(std::string&)> MainIs(std::function<bool(const plat::Rect&)> wanted)
+{
+    auto last = std::make_shared<plat::Rect>();
+    auto since = std::make_shared<Clock::time_point>(Clock::now());
+    return [wanted, last, since](std::string& why) {
+        const plat::Rect now = MainOnScreen();
+        why = "the main window stands at " + Text(now);
+        if (now != *last) {
+            *last = now;
+            *since = Clock::now();
+            return false;
+        }
+        return wanted(now) && Clock::now() - *since > std::chrono::milliseconds(300);
+    };
+}
+
+bool IsMaximized(const plat::Rect& r)
+{
+    const plat::Rect screen = plat::Gui::ScreenArea();
+    return r.Width() >= screen.Width() - 4 && r.Height() >= screen.Height() - 60;
+}
+
+void DoubleClickTitle(const std::string& stage)
+{
+    plat::Point at;
+    if (!plat::probe::TitleBarOnScreen(gMainWndw->Handle(), at) || !plat::probe::DoubleClickOnScreen(at.x, at.y))
+        Write("FAILED " + stage + ": the main window's title bar cannot be double-clicked");
+}
+
+bool Checked(plat::Window* dlg, int id)
+{
+    int state = 0;
+    gUIMgrThread->Thread().Call([&] { state = dlg->GetCheck(id); });
+    return state == 1;
+}
+
+CKLVDataViewDlg* ActivePlotsDialog()
+{
+    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
+    return ui && ui->GetUIMgr() ? ui->GetUIMgr()->dataViewDlg : nullptr;
+}
+
+void Finish()
+{
+    Write("done");
+    Exit();
+}
+
+// ------------------------------------------------------------ the stages
+
+void SmallFrame()
+{
+    // The "2D Plots" frame made small through the window manager, where it
+    // stands, with the three plots a preset leaves.
+    plat::Rect frame;
+    if (!plat::probe::WindowOnScreen(Frame2D(), frame) ||
+        !plat::probe::RequestMoveResize(Frame2D(), frame.left, frame.top, 300, 330)) {
+        Write("FAILED small-frame: the frame cannot be resized");
+        Exit();
+        return;
+    }
+    WaitFor(
+        "small-frame", 10000,
+        [](std::string& why) {
+            plat::Rect r;
+            plat::probe::ClientOnScreen(Frame2D(), r);
+            plat::Rect outer;
+            plat::probe::WindowOnScreen(Frame2D(), outer);
+            why = "the frame stands at " + Text(outer);
+            return outer.Width() <= 340 && outer.Height() <= 400;
+        },
+        [] { Check("plots", "small-frame", 5000, PlotsInFrame, &Finish); });
+}
+
+void Preset()
+{
+    gMainWndw->SimulateCommand(res::ID_FILE_PRESET);
+    // The factory settings have the histograms off: once they are, the
+    // plot manager has taken the preset.
+    WaitFor(
+        "preset", 20000,
+        [](std::string& why) {
+            why = "the histograms are still active";
+            return !CKLVActivePlots::IsActive(PlotTDPowerHistogram) &&
+                   !CKLVActivePlots::IsActive(PlotFDPowerHistogram);
+        },
+        [] {
+            // The spectrogram manager took it before the plot manager did.
+            gSpgmMgrThread->WaitUntilServed();
+            gPlotMgrThread->WaitUntilServed();
+            Check("frames", "preset", 5000, FramesInArea, [] {
+                std::string why;
+                if (!PlotsInFrame(why))
+                    Write("FAILED plots preset: " + why);
+                SmallFrame();
+            });
+        });
+}
+
+void FivePlots()
+{
+    gMainWndw->SimulateCommand(res::ID_PLAYBACK_ACTIVE_PLOTS);
+    WaitFor(
+        "active-plots", 20000,
+        [](std::string& why) {
+            why = "the Active Plots dialog is not shown";
+            CKLVDataViewDlg* dlg = ActivePlotsDialog();
+            return dlg && plat::probe::IsExposed(dlg->Handle()) && Checked(dlg, res::IDC_AP_CURRENT_FD);
+        },
+        [] {
+            CKLVDataViewDlg* dlg = ActivePlotsDialog();
+            for (int id : {res::IDC_AP_TD_HISTOGRAM, res::IDC_AP_FD_HISTOGRAM})
+                if (!Checked(dlg, id))
+                    plat::probe::Click(dlg->Handle(), id);
+            plat::probe::PollUntil(
+                10,
+                [dlg] { return Checked(dlg, res::IDC_AP_TD_HISTOGRAM) && Checked(dlg, res::IDC_AP_FD_HISTOGRAM); },
+                [dlg] { plat::probe::Click(dlg->Handle(), res::IDC_AP_APPLY); });
+            WaitFor(
+                "active-plots-apply", 20000,
+                [dlg](std::string& why) {
+                    why = "the histograms are not active";
+                    return !plat::probe::IsVisible(dlg->Handle()) &&
+                           CKLVActivePlots::IsActive(PlotTDPowerHistogram) &&
+                           CKLVActivePlots::IsActive(PlotFDPowerHistogram);
+                },
+                [] {
+                    gMainWndw->SimulateCommand(res::ID_PLAYBACK_ARRANGE_PLOTS);
+                    gPlotMgrThread->WaitUntilServed();
+                    Check("plots", "five-plots", 5000, PlotsInFrame, &Preset);
+                });
+        });
+}
+
+void Restored()
+{
+    DoubleClickTitle("restored");
+    WaitFor("restore", 10000, MainIs([](const plat::Rect& r) { return !IsMaximized(r); }),
+            [] { Check("frames", "restored", 5000, FramesInArea, &FivePlots); });
+}
+
+void MaximizedAgain()
+{
+    DoubleClickTitle("maximized-again");
+    WaitFor("maximize", 10000, MainIs(IsMaximized), [] {
+        Check("frames", "maximized-again", 5000,
+              [](std::string& why) {
+                  // Laid out again over the whole plot area, as Arrange
+                  // Plots lays them.
+                  plat::Rect area, f2, f3;
+                  const bool ok = FramesInArea(why) && plat::probe::ClientOnScreen(gMainWndw->Handle(), area) &&
+                                  plat::probe::WindowOnScreen(Frame2D(), f2) &&
+                                  plat::probe::WindowOnScreen(Frame3D(), f3) && f2.left - area.left <= 4 &&
+                                  area.right - f3.right <= 4 && f2.Width() >= area.Width() / 3 - 8;
+                  return ok;
+              },
+              &Restored);
+    });
+}
+
+void Dragged()
+{
+    plat::Point at;
+    const plat::Rect before = MainOnScreen();
+    if (!plat::probe::TitleBarOnScreen(gMainWndw->Handle(), at) ||
+        !plat::probe::DragOnScreen(at, {at.x - 90, at.y + 70})) {
+        Write("FAILED dragged: the main window's title bar cannot be dragged");
+        Exit();
+        return;
+    }
+    WaitFor("drag", 10000, MainIs([before](const plat::Rect& r) { return r.left != before.left; }),
+            [] { Check("frames", "dragged", 5000, FramesInArea, &MaximizedAgain); });
+}
+
+void Resized()
+{
+    if (!plat::probe::RequestMoveResize(gMainWndw->Handle(), 200, 60, 1000, 650)) {
+        Write("FAILED resized: the window manager cannot be asked");
+        Exit();
+        return;
+    }
+    WaitFor("resize", 10000, MainIs([](const plat::Rect& r) { return r.left == 200 && r.top == 60; }),
+            [] { Check("frames", "resized", 5000, FramesInArea, &Dragged); });
+}
+
+void Unmaximized()
+{
+    // The window goes back to the size it had before it was maximised,
+    // which may be the screen's again: it only has to have moved or changed.
+    const plat::Rect before = MainOnScreen();
+    DoubleClickTitle("unmaximized");
+    WaitFor("unmaximize", 10000, MainIs([before](const plat::Rect& r) { return r != before; }),
+            [] { Check("frames", "unmaximized", 5000, FramesInArea, &Resized); });
+}
+
+} // namespace
+
+void ArmFrames(const std::string& folder)
+{
+    gFolder = folder;
+    gLog.open(folder + "/frames.log", std::ios::binary | std::ios::trunc);
+    plat::Prompter::Install(&Prompter());
+    WaitFor(
+        "start", 60000,
+        [](std::string& why) {
+            why = "the program has not come up";
+            return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone() &&
+                   Frame2D() && Frame3D() && plat::probe::IsExposed(Frame2D()) && plat::probe::IsExposed(Frame3D());
+        },
+        [] {
+            WaitFor("maximized", 10000, MainIs(IsMaximized),
+                    [] { Check("frames", "maximized", 5000, FramesInArea, &Unmaximized); });
+        });
+}
