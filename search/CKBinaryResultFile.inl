@@ -496,8 +496,9 @@ void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, co
     if (cksearch::SameFile(source, target))
         throw cksearch::Fail("The " + k + " search results " + sameMessage +
                              " file name is the same as the temporary working file.");
-    // Either side may be a file someone named: it is read only when it is a
-    // regular file, and written only as one, never through a link.
+    // The source may be a file someone named: it is read only when it is a
+    // regular file. A named target is written only as one, never through a
+    // link; the working file a read copies into is the program's own.
     CKFileStream in;
     std::string why;
     if (!in.OpenRegular(source, plat::FileAccess::Read, &why))
