@@ -2,7 +2,9 @@
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
+#include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -30,13 +32,20 @@ thread_local const std::string* tPinnedFile = nullptr;
     throw new CKError(message, method);
 }
 
-[[noreturn]] void RaiseForFile(const char* prefix, const std::string& fileName, const char* method)
+[[noreturn]] void RaiseForFile(const char* prefix, const std::string& fileName, const char* suffix,
+                               const char* method)
 {
     std::string text = prefix;
     text += " \"";
     text += fileName;
     text += "\"";
+    text += suffix;
     throw new CKError(text.c_str(), method);
+}
+
+[[noreturn]] void RaiseForFile(const char* prefix, const std::string& fileName, const char* method)
+{
+    RaiseForFile(prefix, fileName, "", method);
 }
 
 // The file this thread acts on; call with gStateLock held. False when none.
@@ -62,29 +71,85 @@ struct FileCloser {
     }
 };
 
-// Opens the store's file; the caller holds gStateLock.
-void OpenTarget(FileCloser& f, std::string& fileName, const char* mode, const char* method)
+// "Error opening state file \"<path>\"", and why when the name is no
+// regular file (or one too large to be a settings file).
+[[noreturn]] void RaiseRefused(const std::string& fileName, plat::FileRefusal refusal, const char* method)
+{
+    std::string reason = plat::RefusalReason(refusal, CKAppState::kMaxFileBytes);
+    if (reason.empty())
+        RaiseForFile("Error opening state file", fileName, method);
+    if (refusal == plat::FileRefusal::TooLarge)
+        reason += ", more than any settings file holds";
+    RaiseForFile("Error opening state file", fileName, (": " + reason + ".").c_str(), method);
+}
+
+// Opens the store's file; the caller holds gStateLock. Only a regular file,
+// never written through a link, and read only when it is no larger than a
+// settings file can be: a device, a pipe or a folder would keep the reader,
+// and with it the lock, for good.
+void OpenTarget(FileCloser& f, std::string& fileName, plat::FileAccess access, const char* method)
 {
     if (!TargetFile(fileName))
         Raise("Null pointer to input file name.", method);
-    f.file = std::fopen(fileName.c_str(), mode);
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    const bool read = access == plat::FileAccess::Read;
+    f.file = plat::OpenRegularStream(fileName, access, refusal, read ? CKAppState::kMaxFileBytes : -1);
     if (!f.file)
-        RaiseForFile("Error opening state file", fileName, method);
+        RaiseRefused(fileName, refusal, method);
 }
 
-// Reads one whole line of any length, line feed included. False at the end of
-// the file with nothing read.
-bool ReadLine(std::FILE* file, std::string& line)
-{
-    line.clear();
-    char piece[1024];
-    while (std::fgets(piece, sizeof piece, file)) {
-        line += piece;
-        if (!line.empty() && line.back() == '\n')
-            return true;
+// The bytes of an open settings file, read in blocks and never past the
+// bound: a file that grows while it is read is read no further than a
+// settings file can be.
+class LineSource {
+public:
+    explicit LineSource(std::FILE* file) : file_(file) {}
+
+    // The next whole line of any length, line feed included; false at the
+    // end with nothing read.
+    bool Next(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            if (at_ == end_ && !Fill())
+                return !line.empty();
+            const char* begin = block_ + at_;
+            const void* feed = std::memchr(begin, '\n', end_ - at_);
+            const std::size_t take =
+                feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : end_ - at_;
+            line.append(begin, take);
+            at_ += take;
+            if (feed)
+                return true;
+        }
     }
-    return !line.empty();
-}
+
+    // The next byte; false at the end.
+    bool Next(char& c)
+    {
+        if (at_ == end_ && !Fill())
+            return false;
+        c = block_[at_++];
+        return true;
+    }
+
+private:
+    bool Fill()
+    {
+        at_ = end_ = 0;
+        if (left_ == 0)
+            return false;
+        end_ = std::fread(block_, 1, static_cast<std::size_t>(std::min<long long>(sizeof block_, left_)), file_);
+        left_ -= static_cast<long long>(end_);
+        return end_ > 0;
+    }
+
+    std::FILE* file_;
+    long long left_ = CKAppState::kMaxFileBytes;
+    char block_[16384];
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+};
 
 // The key matches when the line starts with it and it is followed by optional
 // blanks and '='.
@@ -110,7 +175,7 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
     FileCloser f;
-    OpenTarget(f, fileName, "a", method);
+    OpenTarget(f, fileName, plat::FileAccess::Append, method);
     bool written = std::fwrite(line.data(), 1, line.size(), f.file) == line.size();
     written = (std::fclose(f.file) == 0) && written;
     f.file = nullptr;
@@ -129,9 +194,14 @@ bool FindRest(const char* key, std::string& rest, const char* method)
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
     FileCloser f;
-    OpenTarget(f, fileName, "r", method);
+    OpenTarget(f, fileName, plat::FileAccess::Read, method);
+    LineSource lines(f.file);
     std::string line;
-    while (ReadLine(f.file, line)) {
+    while (lines.Next(line)) {
+        // The store never writes a NUL; a line holding one is no setting
+        // (its text would name one file and open another).
+        if (line.find('\0') != std::string::npos)
+            continue;
         if (LineMatchesKey(line, key, keyLength)) {
             rest.assign(line, keyLength, std::string::npos);
             return true;
@@ -275,11 +345,14 @@ bool CKAppState::FileExists()
     std::string fileName;
     if (!TargetFile(fileName))
         return false;
-    std::FILE* f = std::fopen(fileName.c_str(), "r");
-    if (!f)
-        return false;
-    std::fclose(f);
-    return true;
+    // Something that is no settings file (a folder, a device, a pipe, a file
+    // far too large) is there all the same: the recall that follows says what
+    // it is, where "not found" would mislead. Nothing of it is opened here.
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    const int fd = plat::OpenRegularFile(fileName, plat::FileAccess::Read, refusal, kMaxFileBytes);
+    if (fd >= 0)
+        ::close(fd);
+    return refusal != plat::FileRefusal::CannotOpen;
 }
 
 void CKAppState::ResetContents()
@@ -287,12 +360,10 @@ void CKAppState::ResetContents()
     const char* method = "CKAppState::ResetContents";
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
-    if (!TargetFile(fileName))
-        Raise("Null pointer to input file name.", method);
-    std::FILE* f = std::fopen(fileName.c_str(), "w");
-    if (!f)
-        RaiseForFile("Error opening state file", fileName, method);
-    std::fclose(f);
+    FileCloser f;
+    // Emptied only once it has passed the checks: a refused save keeps what
+    // the name held.
+    OpenTarget(f, fileName, plat::FileAccess::Write, method);
 }
 
 void CKAppState::SetRawValue(const char* key, const std::string& valueText)
@@ -362,7 +433,7 @@ bool CKAppState::HoldsKeyWithPrefix(const std::vector<std::string>& prefixes)
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
     FileCloser f;
-    OpenTarget(f, fileName, "r", method);
+    OpenTarget(f, fileName, plat::FileAccess::Read, method);
     // Each line's first characters, judged when the line ends.
     auto isSetting = [&prefixes](std::string_view line) {
         for (const std::string& prefix : prefixes) {
@@ -383,17 +454,15 @@ bool CKAppState::HoldsKeyWithPrefix(const std::vector<std::string>& prefixes)
     };
     constexpr std::size_t kLineStart = 1023;
     std::string head;
-    char block[16384];
-    std::size_t got = 0;
-    while ((got = std::fread(block, 1, sizeof block, f.file)) > 0) {
-        for (std::size_t i = 0; i < got; ++i) {
-            if (block[i] == '\n') {
-                if (isSetting(head))
-                    return true;
-                head.clear();
-            } else if (head.size() < kLineStart) {
-                head += block[i];
-            }
+    LineSource bytes(f.file);
+    char c = 0;
+    while (bytes.Next(c)) {
+        if (c == '\n') {
+            if (isSetting(head))
+                return true;
+            head.clear();
+        } else if (head.size() < kLineStart) {
+            head += c;
         }
     }
     return isSetting(head);

@@ -58,6 +58,17 @@
 //   "Null pointer to input string."       null key, text value or output
 //   "Null pointer to input file name."    no current file
 //   "Error opening state file \"<path>\"" the file cannot be opened
+//   "Error opening state file \"<path>\": <why>." the name is no regular file
+//                                         (a folder, a pipe, a device, ...),
+//                                         a write's name is a symbolic link,
+//                                         or a read's file is larger than
+//                                         kMaxFileBytes
+//
+// Which files: only a regular file is read or written (platform/RegularFile.h).
+// A read is refused at once for anything else, so a name such as /dev/zero or
+// a FIFO cannot hold the store's lock for good, and reads no further than
+// kMaxFileBytes. A write never goes through a symbolic link in the file's own
+// name, and ResetContents empties a file only once it has passed the checks.
 //   "Error writing to state file \"<path>\""
 //   "Invalid character in text value."    a text value holding a line break
 //   "Invalid second number in the time."  a date-time whose seconds are not
@@ -96,6 +107,8 @@ public:
     static const char* const kStartupSettingsFileName; // "Lumivra Startup Settings.config"
     static const char* const kFactorySettingsFileName; // "Lumivra Factory Settings.config"
     static const char* const kTimeOriginKey;           // "Playback:time origin"
+    // No settings file comes near this; a larger file is no settings file.
+    static constexpr long long kMaxFileBytes = 16LL << 20;
 
     // Pins the file of this thread's store calls; see the top of this header.
     class ScopedFile {
@@ -112,10 +125,14 @@ public:
         const std::string* previous = nullptr;
     };
 
-    // True when the file can be opened for reading; false also when there is
-    // no current file.
+    // True when the file can be opened for reading, and also when the name
+    // stands for something a read refuses (a folder, a device, a file too
+    // large), so that the recall which follows says what it is; false when
+    // there is nothing by that name, it cannot be opened, or there is no
+    // current file. Opens nothing that is no regular file.
     static bool FileExists();
-    // Empties the file, creating it when needed.
+    // Empties the file, creating it when needed; a name that is a symbolic
+    // link or no regular file is refused and left as it was.
     static void ResetContents();
 
     // Appends one line "key = value".

@@ -1,6 +1,7 @@
 #include "framework/CKError.h"
 
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "platform/Sys.h"
 #include "platform/Unhandled.h"
 
@@ -20,6 +21,8 @@ std::mutex gErrorLogLock;
 std::optional<std::string> gErrorLogFileName;
 // The log has reached its limit in this run: nothing more goes to it.
 bool gErrorLogFull = false;
+// Why the log is not written has been said since the last EnableErrorLog.
+bool gErrorLogRefusalTold = false;
 
 // The error log stops growing here: a client that sends nothing but
 // malformed commands must not fill the disk. The record that would pass the
@@ -117,13 +120,18 @@ std::string FormatErrorRecord(const CKError& error, const std::string& timeText)
     return record;
 }
 
-bool CKError::WriteToFile(const char* fileName, bool append) const
+bool CKError::WriteToFile(const char* fileName, bool append, std::string* why) const
 {
     if (!fileName)
         return false;
-    std::FILE* f = std::fopen(fileName, append ? "a" : "w");
-    if (!f)
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    std::FILE* f = plat::OpenRegularStream(fileName, append ? plat::FileAccess::Append : plat::FileAccess::Write,
+                                           refusal);
+    if (!f) {
+        if (why)
+            *why = plat::RefusalReason(refusal);
         return false;
+    }
     std::string record = FormatErrorRecord(*this, LocalTimeText());
     bool ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
     ok = (std::fclose(f) == 0) && ok;
@@ -177,10 +185,25 @@ std::string FormatErrorLogRecord(const CKError& error, const std::string& timeTe
     return record;
 }
 
+// Says on the standard error, once after each EnableErrorLog, why the log is
+// not written: the log cannot carry that news itself. The caller holds
+// gErrorLogLock.
+void TellLogRefused(const std::string& fileName, plat::FileRefusal refusal)
+{
+    if (refusal == plat::FileRefusal::None || refusal == plat::FileRefusal::CannotOpen || gErrorLogRefusalTold)
+        return;
+    gErrorLogRefusalTold = true;
+    std::fprintf(stderr, "The error log \"%s\" is not written: %s.\n", fileName.c_str(),
+                 plat::RefusalReason(refusal).c_str());
+}
+
 // A log is full when it ends with the notice, or has no room left for it.
+// Read only when it is a regular file: a pipe by its name would hold the
+// reading thread until someone wrote to it.
 bool IsFullLog(const char* fileName)
 {
-    std::FILE* f = std::fopen(fileName, "rb");
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    std::FILE* f = plat::OpenRegularStream(fileName, plat::FileAccess::Read, refusal);
     if (!f)
         return false;
     const std::string_view notice = kErrorLogFullLine;
@@ -205,9 +228,14 @@ void AppendToErrorLog(const CKError& error)
     std::lock_guard<std::mutex> lock(gErrorLogLock);
     if (!gErrorLogFileName || gErrorLogFull)
         return;
-    std::FILE* f = std::fopen(gErrorLogFileName->c_str(), "ab");
-    if (!f)
+    // Anyone may have put something by the log's name into the current
+    // folder: a record goes only into a regular file, never through a link.
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    std::FILE* f = plat::OpenRegularStream(*gErrorLogFileName, plat::FileAccess::Append, refusal);
+    if (!f) {
+        TellLogRefused(*gErrorLogFileName, refusal);
         return;
+    }
     const std::string_view notice = kErrorLogFullLine;
     const std::string record = FormatErrorLogRecord(error, LocalTimeText());
     long size = -1;
@@ -233,9 +261,11 @@ bool CKError::EnableErrorLog()
     std::lock_guard<std::mutex> lock(gErrorLogLock);
     gErrorLogFileName = "Lumivra error log.txt";
     gErrorLogFull = false;
+    gErrorLogRefusalTold = false;
     // A log that a run before filled makes way for a new one.
     if (IsFullLog(gErrorLogFileName->c_str())) {
-        if (std::FILE* f = std::fopen(gErrorLogFileName->c_str(), "wb"))
+        plat::FileRefusal refusal = plat::FileRefusal::None;
+        if (std::FILE* f = plat::OpenRegularStream(*gErrorLogFileName, plat::FileAccess::Write, refusal))
             std::fclose(f);
     }
     return true;
@@ -279,10 +309,12 @@ void CKError::Report()
     std::optional<std::string> path = prompter.FileDialog(save);
     if (!path)
         return;
-    if (!WriteToFile(path->c_str(), false)) {
+    std::string why;
+    if (!WriteToFile(path->c_str(), false, &why)) {
         // The user asked for the details; losing them silently would mislead.
         plat::MessageBoxRequest failed;
-        failed.text = "The error details could not be written to the file \"" + *path + "\".";
+        failed.text = "The error details could not be written to the file \"" + *path + "\"" +
+                      (why.empty() ? "." : ": " + why + ".");
         failed.caption = "Processing Error";
         failed.buttons = plat::Buttons::Ok;
         failed.icon = plat::Icon::Warning;

@@ -44,8 +44,11 @@ public:
     void ReportAndDelete();
 
     // Writes the "Time/Error/Call Stack" record; silent when the file cannot be
-    // opened (callers that must tell the user check the result).
-    bool WriteToFile(const char* fileName, bool append) const;
+    // opened (callers that must tell the user check the result). Only into a
+    // regular file, never through a symbolic link (platform/RegularFile.h);
+    // why, when given, receives the words of such a refusal (empty for any
+    // other failure).
+    bool WriteToFile(const char* fileName, bool append, std::string* why = nullptr) const;
 
     static bool EnableErrorLog();
     // A copy of the error-log file name, empty while none is set.

@@ -1,7 +1,9 @@
 #include "platform/ImageFile.h"
 
 #include "platform/Picture.h"
+#include "platform/RegularFile.h"
 
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace plat {
@@ -24,6 +27,20 @@ bool Fail(std::string* why, std::string reason)
     if (why)
         *why = std::move(reason);
     return false;
+}
+
+// The image file, opened for its writer: only a regular file, never through
+// a symbolic link, emptied once it has passed those checks. -1 with the
+// reason in `why` otherwise.
+int OpenImageFile(const std::string& path, std::string* why)
+{
+    FileRefusal refusal = FileRefusal::None;
+    const int fd = OpenRegularFile(path, FileAccess::Write, refusal);
+    if (fd < 0) {
+        const std::string reason = RefusalReason(refusal);
+        Fail(why, reason.empty() ? std::string(std::strerror(errno)) : reason);
+    }
+    return fd;
 }
 
 // An indexed picture: one palette index per pixel, rows top-down.
@@ -93,6 +110,7 @@ std::string GifError(int code)
 
 bool SaveGif(const QImage& source, const std::string& path, std::string* why)
 {
+    // Checked before the file is touched.
     if (source.width() > 65535 || source.height() > 65535)
         return Fail(why, "GIF: a picture of " + std::to_string(source.width()) + " x " +
                              std::to_string(source.height()) + " pixels is larger than GIF allows");
@@ -113,9 +131,17 @@ bool SaveGif(const QImage& source, const std::string& path, std::string* why)
                                       static_cast<GifByteType>(qGreen(c)),
                                       static_cast<GifByteType>(qBlue(c))};
     }
+    const int fd = OpenImageFile(path, why);
+    if (fd < 0) {
+        GifFreeMapObject(map);
+        return false;
+    }
     int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    // From here on the descriptor is giflib's, closed by EGifCloseFile.
+    GifFileType* gif = EGifOpenFileHandle(fd, &error);
     if (!gif) {
+        ::close(fd);
+        std::remove(path.c_str());
         GifFreeMapObject(map);
         return Fail(why, GifError(error) + " (" + std::strerror(errno) + ")");
     }
@@ -174,16 +200,29 @@ bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat 
     if (format == ImageFormat::Gif)
         return SaveGif(picture.Native(), path, why);
     const char* name = format == ImageFormat::Bmp ? "bmp" : format == ImageFormat::Jpeg ? "jpeg" : "png";
-    QImageWriter writer(QString::fromStdString(path), name);
+    const int fd = OpenImageFile(path, why);
+    if (fd < 0)
+        return false;
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        std::remove(path.c_str());
+        return Fail(why, file.errorString().toStdString());
+    }
+    QImageWriter writer(&file, name);
     if (format == ImageFormat::Jpeg)
         writer.setQuality(90);
-    if (!writer.write(picture.Native())) {
-        std::string reason = writer.errorString().toStdString();
-        // Only a file the writer opened (and so made or emptied) is ours to remove.
-        if (writer.device() && writer.device()->isOpen()) {
-            writer.device()->close();
-            std::remove(path.c_str());
-        }
+    const bool written = writer.write(picture.Native());
+    std::string reason = written ? std::string() : writer.errorString().toStdString();
+    if (written && !file.flush())
+        reason = file.errorString().toStdString();
+    file.close();
+    if (!reason.empty() || file.error() != QFileDevice::NoError) {
+        if (reason.empty())
+            reason = file.errorString().toStdString();
+        // The file was made or emptied for this picture: a part of it is no
+        // picture.
+        std::remove(path.c_str());
         return Fail(why, reason);
     }
     return true;

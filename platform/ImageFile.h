@@ -1,6 +1,9 @@
 #pragma once
 // Pictures written as image files: BMP, JPEG and PNG through Qt's writers,
 // GIF through giflib. Any thread. A failure is returned with its reason.
+// The file is written only as a regular file, never through a symbolic link
+// in its own name (platform/RegularFile.h): a name that is a link, a folder
+// or a device is refused and left as it was.
 
 #include <optional>
 #include <string>

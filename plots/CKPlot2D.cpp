@@ -3,6 +3,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
+#include "platform/RegularFile.h"
 #include "signal/CKArrayMath.h"
 #include "signal/CKNumeric.h"
 #include "signal/CKSignalAlloc.h"
@@ -1295,9 +1296,16 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
         const std::string xHead = CKAxisScale::StripUnitsFromText(xTitle);
         const std::string yHead = CKAxisScale::StripUnitsFromText(yTitle);
 
-        std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(fileName, "w"), &std::fclose);
-        if (!file)
-            Raise("Error creating output file.");
+        // Only as a regular file, never through a symbolic link.
+        plat::FileRefusal refusal = plat::FileRefusal::None;
+        std::unique_ptr<FILE, int (*)(FILE*)> file(
+            plat::OpenRegularStream(fileName, plat::FileAccess::Write, refusal), &std::fclose);
+        if (!file) {
+            const std::string why = plat::RefusalReason(refusal);
+            if (why.empty())
+                Raise("Error creating output file.");
+            Raise(("Error creating output file \"" + std::string(fileName) + "\": " + why + ".").c_str());
+        }
         std::string text = xHead;
         for (int i = 0; i < numDatasets; ++i) {
             text += '\t';

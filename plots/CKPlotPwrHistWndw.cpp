@@ -3,6 +3,7 @@
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "plots/CKPlotPwrHistDlg.h"
+#include "platform/RegularFile.h"
 #include "resources/LVResourceIds.h"
 #include "signal/CKArrayMath.h"
 
@@ -314,9 +315,15 @@ void CKPlotPwrHistWndw::SaveDataToFile(const char* fileName)
                 text += Fixed(maxHoldHist->data[i], 3, 26);
             text += "\n";
         }
-        f = std::fopen(fileName, "w");
-        if (!f)
-            throw new CKError("Error creating output file.");
+        // Only as a regular file, never through a symbolic link.
+        plat::FileRefusal refusal = plat::FileRefusal::None;
+        f = plat::OpenRegularStream(fileName, plat::FileAccess::Write, refusal);
+        if (!f) {
+            const std::string why = plat::RefusalReason(refusal);
+            throw new CKError(why.empty() ? "Error creating output file."
+                                          : ("Error creating output file \"" + std::string(fileName) + "\": " +
+                                             why + ".").c_str());
+        }
         const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
         const bool closed = std::fclose(f) == 0;
         f = nullptr;

@@ -3,6 +3,7 @@
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 
 #include <bit>
 #include <cmath>
@@ -39,15 +40,25 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-[[noreturn]] void RaiseWithPath(const char* pattern, const char* what, const char* path)
+// "<verb> <what> data file\n \"<path>\"." and, when the name is no regular
+// file (or a link to write through), ": <why>." in place of the last point.
+[[noreturn]] void RaiseForName(const char* verb, const char* what, const char* path, plat::FileRefusal refusal)
 {
-    // As long as the path is: a cut path names no file.
-    const char* p = path ? path : "";
-    const int n = std::snprintf(nullptr, 0, pattern, what, p);
-    std::string text(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-    if (n > 0)
-        std::snprintf(text.data(), text.size() + 1, pattern, what, p);
+    const std::string why = plat::RefusalReason(refusal);
+    std::string text = std::string(verb) + " " + what + " data file\n \"" + (path ? path : "") + "\"";
+    text += why.empty() ? "." : ": " + why + ".";
     throw new CKError(text.c_str());
+}
+
+// Only a regular file, never written through a symbolic link: the names
+// come from file dialogs and from settings files (the periodic saves).
+File OpenNamed(const char* path, plat::FileAccess access, const char* verb, const char* what)
+{
+    plat::FileRefusal refusal = plat::FileRefusal::CannotOpen;
+    File file(path ? plat::OpenRegularStream(path, access, refusal) : nullptr);
+    if (!file)
+        RaiseForName(verb, what, path, refusal);
+    return file;
 }
 
 // ------------------------------------------------------------------ writing
@@ -91,9 +102,7 @@ void Write(CKSpgmFileKind kind, const char* path, const std::string& header, int
            const CKSpgmRowSource& source)
 {
     const KindTexts& texts = Texts(kind);
-    File file(path ? std::fopen(path, "wb") : nullptr);
-    if (!file)
-        RaiseWithPath("Error creating %s data file\n \"%s\".", texts.what, path);
+    File file = OpenNamed(path, plat::FileAccess::Write, "Error creating", texts.what);
     char writeError[96];
     std::snprintf(writeError, sizeof writeError, "Error writing %s data to file.", texts.what);
     if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size())
@@ -206,10 +215,7 @@ private:
 
 File Open(CKSpgmFileKind kind, const char* path)
 {
-    File file(path ? std::fopen(path, "rb") : nullptr);
-    if (!file)
-        RaiseWithPath("Error opening %s data file\n \"%s\".", Texts(kind).what, path);
-    return file;
+    return OpenNamed(path, plat::FileAccess::Read, "Error opening", Texts(kind).what);
 }
 
 void ReadRows(std::FILE* f, const KindTexts& texts, int points, int rows, const CKSpgmRowSink& onRow)

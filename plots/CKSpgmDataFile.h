@@ -27,6 +27,11 @@
 // finds each keyword anywhere in its line and reads the values that follow
 // the keyword's length from the start of the line.
 //
+// Names are untrusted too (file dialogs, and settings files for the periodic
+// saves): only a regular file is read or written, a save never goes through
+// a symbolic link, and a device, pipe or folder is refused at once with
+// ": <why>." after the name in the open or create message.
+//
 // Files are untrusted: every header value is checked before anything is
 // allocated or computed from it (sizes in range, the rows present in the
 // file, numbers finite, the date and time in range); a file that fails a

@@ -24,6 +24,21 @@ bool CKFileStream::Open(const char* fileName, const char* mode)
     return file_ != nullptr;
 }
 
+bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, std::string* why)
+{
+    Discard();
+    StreamLongRuns(0);
+    if (why)
+        why->clear();
+    if (!fileName)
+        return false;
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    file_ = plat::OpenRegularStream(fileName, access, refusal);
+    if (!file_ && why)
+        *why = plat::RefusalReason(refusal);
+    return file_ != nullptr;
+}
+
 bool CKFileStream::Seek(int64_t position)
 {
     return file_ && position >= 0 && ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;

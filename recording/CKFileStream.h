@@ -4,10 +4,13 @@
 // (recordings above 2 GB), and writes whose every step reports failure, so a
 // full disk is noticed at the write, the flush or the close.
 
+#include "platform/RegularFile.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class CKFileStream {
 public:
@@ -18,6 +21,12 @@ public:
 
     // fopen modes ("rb", "wb", "a+b", ...). An open stream is discarded first.
     bool Open(const char* fileName, const char* mode);
+    // For a file someone named that is read or written whole (result files):
+    // only a regular file, never written through a symbolic link, emptied
+    // (Write) only once it has passed the checks; see platform/RegularFile.h.
+    // On false, why (when given) receives the words of a refusal, or nothing
+    // when the system would not open the file.
+    bool OpenRegular(const char* fileName, plat::FileAccess access, std::string* why = nullptr);
     bool IsOpen() const { return file_ != nullptr; }
     std::FILE* Get() const { return file_; }
 

@@ -13,6 +13,10 @@
 // Damaged files are refused before anything is allocated: a header whose
 // count is negative or claims more records than the file holds gives the
 // operation's format error.
+//
+// A file someone named (read, imported, checked or saved to) is opened only
+// when it is a regular file, and a save never writes through a symbolic link
+// (CKFileStream::OpenRegular): the refusal names the file and what it is.
 
 #include <cstdint>
 #include <functional>
@@ -97,7 +101,8 @@ private:
     template <typename Body>
     static decltype(auto) Traced(const char* method, Body&& body);
     const std::string& Name() const;
-    void Copy(const char* source, const char* target, const char* sameMessage) const;
+    // targetNamed: the target is a file someone named (not a working file).
+    void Copy(const char* source, const char* target, const char* sameMessage, bool targetNamed) const;
 
     std::optional<std::string> fileName_;
 };

@@ -95,10 +95,13 @@ std::string Kind()
     return Traits::kKind;
 }
 
+// why: the words of a refusal of a name that is no regular file (or a
+// symbolic link to write through), from CKFileStream::OpenRegular.
 template <typename Traits>
-std::string Quoted(const char* what, const std::string& fileName)
+std::string Quoted(const char* what, const std::string& fileName, const std::string& why = std::string())
 {
-    return std::string(what) + " " + Kind<Traits>() + " search file\n \"" + fileName + "\".";
+    return std::string(what) + " " + Kind<Traits>() + " search file\n \"" + fileName + "\"" +
+           (why.empty() ? "." : ": " + why + ".");
 }
 
 // The rules of the reading operations.
@@ -407,8 +410,10 @@ void CKBinaryResultFile<Traits>::ReadFromTextFile(const char* textFileName) cons
         if (cksearch::SameFile(textFileName, name.c_str()))
             throw cksearch::Fail("The " + k + " search results input file name is the same as the temporary working file.");
         CKFileStream text;
-        if (!text.Open(textFileName, "rb"))
-            throw cksearch::Fail("Error opening text " + k + " search results file\n \"" + textFileName + "\".");
+        std::string why;
+        if (!text.OpenRegular(textFileName, plat::FileAccess::Read, &why))
+            throw cksearch::Fail("Error opening text " + k + " search results file\n \"" + textFileName + "\"" +
+                                 (why.empty() ? "." : ": " + why + "."));
         CKFileStream file;
         if (!file.Open(name.c_str(), "wb"))
             throw cksearch::Fail("Error creating binary " + k + " search results file\n \"" + name + "\".");
@@ -460,10 +465,13 @@ void CKBinaryResultFile<Traits>::WriteToTextFile(const char* textFileName) const
         CKFileStream file;
         if (!file.Open(name.c_str(), "rb"))
             throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name));
-        CKFileStream text;
-        if (!text.Open(textFileName, "wb"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", textFileName));
+        // The records are known to be there before the file named for them is
+        // made or emptied.
         const cksearch::FileHeader h = cksearch::WholeFileRule<Traits>(false).Check(file);
+        CKFileStream text;
+        std::string why;
+        if (!text.OpenRegular(textFileName, plat::FileAccess::Write, &why))
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", textFileName, why));
         const std::string writeFailed = "Error writing to " + k + " search results file.";
         CKTextPiece piece;
         piece.text = Traits::kTextHeader;
@@ -481,19 +489,25 @@ void CKBinaryResultFile<Traits>::WriteToTextFile(const char* textFileName) const
 }
 
 template <typename Traits>
-void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, const char* sameMessage) const
+void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, const char* sameMessage,
+                                      bool targetNamed) const
 {
     const std::string k = cksearch::Kind<Traits>();
     if (cksearch::SameFile(source, target))
         throw cksearch::Fail("The " + k + " search results " + sameMessage +
                              " file name is the same as the temporary working file.");
+    // The source may be a file someone named: it is read only when it is a
+    // regular file. A named target is written only as one, never through a
+    // link; the working file a read copies into is the program's own.
     CKFileStream in;
-    if (!in.Open(source, "rb"))
-        throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", source));
-    CKFileStream out;
-    if (!out.Open(target, "wb"))
-        throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", target));
+    std::string why;
+    if (!in.OpenRegular(source, plat::FileAccess::Read, &why))
+        throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", source, why));
+    // The records are known to be there before the target is made or emptied.
     const cksearch::FileHeader h = cksearch::WholeFileRule<Traits>(false).Check(in);
+    CKFileStream out;
+    if (targetNamed ? !out.OpenRegular(target, plat::FileAccess::Write, &why) : !out.Open(target, "wb"))
+        throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", target, why));
     if (!cksearch::WriteHeader(out, Traits::kVersion, h.count))
         throw cksearch::Fail("Error writing to " + k + " search file.");
     const std::string failed = "Error writing to " + k + " search results file.";
@@ -519,7 +533,7 @@ void CKBinaryResultFile<Traits>::WriteToBinaryFile(const char* fileName) const
         const std::string& name = Name();
         if (!fileName)
             throw cksearch::Fail("Invalid file name for " + cksearch::Kind<Traits>() + " search results file.");
-        Copy(name.c_str(), fileName, "output");
+        Copy(name.c_str(), fileName, "output", true);
     });
 }
 
@@ -530,7 +544,7 @@ void CKBinaryResultFile<Traits>::CopyFrom(const char* fileName) const
         const std::string& name = Name();
         if (!fileName)
             throw cksearch::Fail("Invalid file name for " + cksearch::Kind<Traits>() + " search results file.");
-        Copy(fileName, name.c_str(), "input");
+        Copy(fileName, name.c_str(), "input", false);
     });
 }
 
@@ -541,8 +555,9 @@ bool CKBinaryResultFile<Traits>::IsValidFile(const char* fileName, bool binary)
         if (!fileName)
             throw new CKError("Null pointer to file name.");
         CKFileStream file;
-        if (!file.Open(fileName, "rb"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", fileName));
+        std::string why;
+        if (!file.OpenRegular(fileName, plat::FileAccess::Read, &why))
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", fileName, why));
         if (binary) {
             try {
                 cksearch::HeaderRule<Traits>{false, "", "", "", ""}.Check(file);

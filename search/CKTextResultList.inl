@@ -45,10 +45,13 @@ void CKTextResultList<Record, Derived>::Sort(int key, unsigned char ascending)
 
 namespace cksearch {
 
-// "<what> <kind> search file\n \"<path>\"."
-inline std::string FileMessage(const char* what, const char* kind, const char* fileName)
+// "<what> <kind> search file\n \"<path>\"." or, for a name that is no
+// regular file, "...\n \"<path>\": <why>."
+inline std::string FileMessage(const char* what, const char* kind, const char* fileName,
+                               const std::string& why = std::string())
 {
-    return std::string(what) + " " + kind + " search file\n \"" + fileName + "\".";
+    return std::string(what) + " " + kind + " search file\n \"" + fileName + "\"" +
+           (why.empty() ? "." : ": " + why + ".");
 }
 
 } // namespace cksearch
@@ -63,8 +66,9 @@ void CKTextResultList<Record, Derived>::ReadFromFile(const char* fileName)
             if (!fileName)
                 throw new CKError("Null pointer to file name.");
             CKFileStream file;
-            if (!file.Open(fileName, "rb"))
-                throw new CKError(cksearch::FileMessage("Error opening", kind.c_str(), fileName).c_str());
+            std::string why;
+            if (!file.OpenRegular(fileName, plat::FileAccess::Read, &why))
+                throw new CKError(cksearch::FileMessage("Error opening", kind.c_str(), fileName, why).c_str());
             CKTextLineReader lines(file, 0, cksearch::kTextReadBuffer);
             std::string_view line;
             if (lines.Next(line)) {
@@ -96,8 +100,9 @@ void CKTextResultList<Record, Derived>::WriteToFile(const char* fileName) const
         if (!fileName)
             throw new CKError("Null pointer to file name.");
         CKFileStream file;
-        if (!file.Open(fileName, "wb"))
-            throw new CKError(cksearch::FileMessage("Error creating", kind.c_str(), fileName).c_str());
+        std::string why;
+        if (!file.OpenRegular(fileName, plat::FileAccess::Write, &why))
+            throw new CKError(cksearch::FileMessage("Error creating", kind.c_str(), fileName, why).c_str());
         auto failed = [&] { return new CKError(("Error writing to " + kind + " search file.").c_str()); };
         CKTextPiece piece;
         piece.text = Derived::kHeader;
@@ -118,8 +123,9 @@ bool CKTextResultList<Record, Derived>::IsValidFile(const char* fileName)
         if (!fileName)
             throw new CKError("Null pointer to file name.");
         CKFileStream file;
-        if (!file.Open(fileName, "rb"))
-            throw new CKError(cksearch::FileMessage("Error opening", Derived::kKind, fileName).c_str());
+        std::string why;
+        if (!file.OpenRegular(fileName, plat::FileAccess::Read, &why))
+            throw new CKError(cksearch::FileMessage("Error opening", Derived::kKind, fileName, why).c_str());
         CKTextLineReader lines(file, 0, cksearch::kTextReadBuffer);
         std::string_view line;
         if (!lines.Next(line) || !cksearch::Contains(line, Derived::kTag) || !lines.Next(line))

@@ -22,6 +22,8 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -533,6 +535,111 @@ TEST(CKLVUIMgrRecall, AFileWithoutAnyKeyOfTheProgramIsRefusedAndThePlotsStay)
 
     ui.StopThread();
     plots.StopThread();
+}
+
+// A name that is no settings file at all: a FIFO nobody writes to, a
+// folder, a device that never ends (/dev/zero, here also through a link in
+// the program's folder). Read as settings, each held the reading thread,
+// and the settings store's lock with it, for good. Every way a recall starts
+// refuses it at once with a message that names it and what it is, and no
+// thread is told to recall from it.
+TEST(CKLVUIMgrRecall, ADevicePipeOrFolderIsRefusedAtOnceInEveryWayARecallStarts)
+{
+    SettingsFilesLock files;
+    Rig rig({"", {"UIMgr"}, true});
+    CKLVUIMgrThread ui;
+    gUIMgrThread = &ui;
+    ASSERT_TRUE(ui.StartThread());
+    lvtest::TempFolder dir;
+    auto serveAll = [&] {
+        ui.SetParam(0, 1, 0);
+        rig.SyncAll();
+        plat::Gui::ProcessPending();
+    };
+    auto recallsSent = [&] {
+        std::vector<Posted> out;
+        for (const Posted& p : rig.posts.Take())
+            if (p.to != "UIMgr" && (p.id == MsgRecallSettings || p.id == MsgPreset || p.id == MsgResetForNewFile))
+                out.push_back(p);
+        return out;
+    };
+    auto boxesSince = [&](std::size_t from) {
+        std::vector<std::string> out;
+        const auto calls = rig.prompter.Calls();
+        for (std::size_t i = from; i < calls.size(); ++i)
+            if (calls[i].kind == plat::ScriptedPrompter::Call::Box)
+                out.push_back(calls[i].box.caption + ": " + calls[i].box.text);
+        return out;
+    };
+    const std::string pipeWhy = "it is a pipe (FIFO), not a regular file";
+    const std::string folderWhy = "it is a folder, not a file";
+    const std::string deviceWhy = "it is a device, not a regular file";
+    const bool haveZero = std::filesystem::exists("/dev/zero");
+    const std::string pipe = dir.File("pipe.config");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder.config");
+    std::filesystem::create_directory(folder);
+
+    struct Case {
+        std::string name;
+        std::string file;
+        std::string why;
+        std::function<void()> plant; // puts the name into the program's folder
+        std::function<void()> start;
+    };
+    std::vector<Case> cases;
+    for (const auto& [chosen, why] : std::vector<std::pair<std::string, std::string>>{
+             {pipe, pipeWhy}, {folder, folderWhy}, {haveZero ? "/dev/zero" : folder, haveZero ? deviceWhy : folderWhy}}) {
+        cases.push_back({"Recall Settings... of " + chosen, chosen, why, nullptr, [&, chosen = chosen] {
+                             rig.prompter.PushPath(chosen);
+                             ASSERT_TRUE(ui.PutMessage(MsgShowDialog, static_cast<int>(DialogType::RecallSettings), 0));
+                         }});
+        cases.push_back({"a remote System:Recall of " + chosen, chosen, why, nullptr, [&, chosen = chosen] {
+                             CKAppState::SetFileName(chosen.c_str());
+                             ASSERT_TRUE(CKSettingsMessage::Post(&ui, MsgRecallSettings, chosen));
+                         }});
+    }
+    const std::string startup = SettingsFilesLock::StartupFile();
+    const std::string factory = SettingsFilesLock::FactoryFile();
+    auto fifoAt = [](const std::string& f) {
+        return [f] {
+            SettingsFilesLock::RemoveFiles();
+            ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+        };
+    };
+    auto zeroAt = [haveZero](const std::string& f) {
+        return [f, haveZero] {
+            SettingsFilesLock::RemoveFiles();
+            if (haveZero)
+                std::filesystem::create_symlink("/dev/zero", f);
+            else
+                std::filesystem::create_directory(f);
+        };
+    };
+    cases.push_back({"Recall Startup Settings", startup, pipeWhy, fifoAt(startup),
+                     [&] { rig.Command(res::ID_FILE_RECALL_STARTUP_SETTINGS); }});
+    cases.push_back({"the recall at start-up", startup, haveZero ? deviceWhy : folderWhy, zeroAt(startup), [&] {
+                         ASSERT_TRUE(CKSettingsMessage::Post(&ui, MsgRecallSettings, startup,
+                                                             CKSettingsMessage::kRecallAtStartup));
+                     }});
+    cases.push_back({"Preset", factory, pipeWhy, fifoAt(factory), [&] { rig.Command(res::ID_FILE_PRESET); }});
+    cases.push_back({"Preset of a link to /dev/zero", factory, haveZero ? deviceWhy : folderWhy, zeroAt(factory),
+                     [&] { rig.Command(res::ID_FILE_PRESET); }});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.plant)
+            c.plant();
+        recallsSent();
+        const std::size_t calls = rig.prompter.CallCount();
+        c.start();
+        serveAll();
+        EXPECT_EQ(boxesSince(calls),
+                  std::vector<std::string>{"Processing Error: Error opening state file \"" + c.file + "\": " + c.why +
+                                           ".\n\nWould you like to write the error details to a file?"});
+        EXPECT_EQ(recallsSent(), std::vector<Posted>{});
+    }
+    SettingsFilesLock::RemoveFiles();
+    ui.StopThread();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <limits>
 #include <regex>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -334,6 +337,140 @@ TEST_F(CKAppStateTest, TellsAFileWithAKeyOfGivenPrefixesFromAnyOtherFile)
     CKAppState::SetFileName(missing.c_str());
     EXPECT_TRUE(RaisesError([&] { CKAppState::HoldsKeyWithPrefix(prefixes); },
                             "Error opening state file \"" + missing + "\"", "CKAppState::HoldsKeyWithPrefix"));
+}
+
+// Names that are no settings file: a device that never ends, a pipe nobody
+// writes to, a folder, and a regular file larger than any settings file.
+class CKAppStateNoSettingsFileTest : public CKAppStateTest {
+protected:
+    void SetUp() override
+    {
+        CKAppStateTest::SetUp();
+        pipe = folder.File("pipe.config");
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        dir = folder.File("folder.config");
+        std::filesystem::create_directory(dir);
+        // Sparse: a settings line at its start, then nothing but its size.
+        large = folder.File("large.config");
+        WriteWholeFile(large, "Playback:RBW = 1000\n");
+        std::filesystem::resize_file(large, CKAppState::kMaxFileBytes + 1);
+    }
+
+    struct Refused {
+        std::string path;
+        std::string why;
+    };
+    std::vector<Refused> Names() const
+    {
+        std::vector<Refused> names = {
+            {pipe, "it is a pipe (FIFO), not a regular file"},
+            {dir, "it is a folder, not a file"},
+            {large, "it is larger than 16 MiB, more than any settings file holds"},
+        };
+        if (std::filesystem::exists("/dev/zero"))
+            names.push_back({"/dev/zero", "it is a device, not a regular file"});
+        return names;
+    }
+
+    std::string pipe, dir, large;
+};
+
+TEST_F(CKAppStateNoSettingsFileTest, IsRefusedAtOnceByEveryReadWithItsNameAndWhatItIs)
+{
+    const std::vector<std::string> prefixes = {"Playback:"};
+    for (const Refused& r : Names()) {
+        SCOPED_TRACE(r.path);
+        CKAppState::ScopedFile target(r.path);
+        const std::string message = "Error opening state file \"" + r.path + "\": " + r.why + ".";
+        // There is something by that name: a recall goes on to say what.
+        EXPECT_TRUE(CKAppState::FileExists());
+        EXPECT_TRUE(RaisesError([&] { CKAppState::HoldsKeyWithPrefix(prefixes); }, message,
+                                "CKAppState::HoldsKeyWithPrefix"));
+        double rbw = 0.0;
+        EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("Playback:RBW", rbw); }, message,
+                                "CKAppState::GetValue"));
+        std::string rest;
+        EXPECT_TRUE(RaisesError([&] { CKAppState::FindValueString("Playback:RBW", rest); }, message,
+                                "CKAppState::FindValueString"));
+    }
+    // The store is free for the next file.
+    CKAppState::SetValue("K:after", 1);
+    EXPECT_EQ(ReadWholeFile(fileName), "K:after = 1\n");
+}
+
+TEST_F(CKAppStateNoSettingsFileTest, AFileAsLargeAsTheBoundIsReadAndOneByteMoreIsNot)
+{
+    std::filesystem::resize_file(large, CKAppState::kMaxFileBytes - 15);
+    {
+        std::ofstream out(large, std::ios::binary | std::ios::app);
+        out << "\nSearch:On = 1\n";
+    }
+    ASSERT_EQ(std::filesystem::file_size(large), static_cast<std::uintmax_t>(CKAppState::kMaxFileBytes));
+    CKAppState::ScopedFile target(large);
+    double rbw = 0.0;
+    EXPECT_TRUE(CKAppState::GetValue("Playback:RBW", rbw));
+    EXPECT_EQ(rbw, 1000.0);
+    int on = 0;
+    EXPECT_TRUE(CKAppState::GetValue("Search:On", on)) << "its last line";
+    EXPECT_EQ(on, 1);
+    EXPECT_TRUE(CKAppState::HoldsKeyWithPrefix({"Search:"}));
+
+    {
+        std::ofstream out(large, std::ios::binary | std::ios::app);
+        out << "\n";
+    }
+    EXPECT_TRUE(RaisesError([] { CKAppState::HoldsKeyWithPrefix({"Search:"}); },
+                            "Error opening state file \"" + large +
+                                "\": it is larger than 16 MiB, more than any settings file holds.",
+                            "CKAppState::HoldsKeyWithPrefix"));
+}
+
+TEST_F(CKAppStateTest, ASaveNeverWritesThroughALinkNorIntoAnythingButARegularFile)
+{
+    const std::string victim = folder.File("victim.txt");
+    WriteWholeFile(victim, "keep me\n");
+    const std::string link = folder.File("link.config");
+    std::filesystem::create_symlink(victim, link);
+    const std::string dangling = folder.File("dangling.config");
+    std::filesystem::create_symlink(folder.File("made through a link.txt"), dangling);
+    const std::string pipe = folder.File("pipe.config");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string dir = folder.File("folder.config");
+    std::filesystem::create_directory(dir);
+
+    struct Refused {
+        std::string path;
+        std::string why;
+    };
+    std::vector<Refused> names = {
+        {link, "it is a symbolic link, and nothing is written through a link"},
+        {dangling, "it is a symbolic link, and nothing is written through a link"},
+        {pipe, "it is a pipe (FIFO), not a regular file"},
+        {dir, "it is a folder, not a file"},
+    };
+    if (std::filesystem::exists("/dev/null"))
+        names.push_back({"/dev/null", "it is a device, not a regular file"});
+    for (const Refused& r : names) {
+        SCOPED_TRACE(r.path);
+        CKAppState::ScopedFile target(r.path);
+        const std::string message = "Error opening state file \"" + r.path + "\": " + r.why + ".";
+        EXPECT_TRUE(RaisesError([] { CKAppState::ResetContents(); }, message, "CKAppState::ResetContents"));
+        EXPECT_TRUE(RaisesError([] { CKAppState::SetValue("Playback:RBW", 1000.0); }, message,
+                                "CKAppState::SetValue"));
+    }
+    EXPECT_EQ(ReadWholeFile(victim), "keep me\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), victim);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("made through a link.txt")));
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+
+    // A link among the folders above the file is followed as ever.
+    const std::string linkedFolder = folder.File("linked folder");
+    std::filesystem::create_directory_symlink(folder.path, linkedFolder);
+    CKAppState::ScopedFile target(linkedFolder + "/through a folder link.config");
+    CKAppState::ResetContents();
+    CKAppState::SetValue("K:a", 1);
+    EXPECT_EQ(ReadWholeFile(folder.File("through a folder link.config")), "K:a = 1\n");
 }
 
 TEST(CKAppStateNamesTest, FilesInTheProgramFolder)

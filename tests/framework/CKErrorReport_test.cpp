@@ -4,7 +4,10 @@
 #include "framework/CKUserMessage.h"
 #include "platform/Unhandled.h"
 
+#include <filesystem>
+#include <functional>
 #include <regex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -282,6 +285,78 @@ TEST_F(CKErrorReportTest, TheErrorLogStopsAt10MiBAndTheNextStartBeginsANewOne)
         EXPECT_NE(log.find("Error: after the start\nCall Stack: E::F\n\n\n\n"), std::string::npos);
         EXPECT_LT(log.size(), 200u);
     });
+}
+
+// The log's name in the current folder may have been put there by anyone:
+// a link to another file, a pipe, a folder. The log is written only into a
+// regular file of that name, never through a link, and a pipe nobody reads
+// cannot hold the reporting thread.
+TEST_F(CKErrorReportTest, TheErrorLogIsWrittenOnlyIntoARegularFileNeverThroughALink)
+{
+    InFolder(dir, [&] {
+        const std::string victim = dir + "/victim.txt";
+        {
+            std::FILE* f = std::fopen(victim.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fputs("keep me\n", f);
+            std::fclose(f);
+        }
+        struct Case {
+            const char* what;
+            std::function<void()> plant;
+        };
+        const Case cases[] = {
+            {"a link to a file", [&] { ASSERT_EQ(::symlink(victim.c_str(), "Lumivra error log.txt"), 0); }},
+            {"a link to nothing", [&] { ASSERT_EQ(::symlink("made through a link.txt", "Lumivra error log.txt"), 0); }},
+            {"a pipe", [] { ASSERT_EQ(::mkfifo("Lumivra error log.txt", 0600), 0); }},
+            {"a folder", [] { ASSERT_EQ(::mkdir("Lumivra error log.txt", 0700), 0); }},
+        };
+        gRemoteClientConnected = true;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            c.plant();
+            // A start, as at a client's connection, then reports.
+            CKError::ReleaseErrorLog();
+            ASSERT_TRUE(CKError::EnableErrorLog());
+            (new CKError("one", "A::B"))->ReportAndDelete();
+            (new CKError("two", "A::B"))->ReportAndDelete();
+            EXPECT_EQ(prompter.CallCount(), 0u);
+            std::error_code ec;
+            std::filesystem::remove("Lumivra error log.txt", ec);
+        }
+        EXPECT_EQ(fwtest::ReadFile(victim), "keep me\n");
+        EXPECT_FALSE(fwtest::FileExists("made through a link.txt"));
+
+        // A regular file again: written as ever.
+        CKError::ReleaseErrorLog();
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        (new CKError("three", "A::B"))->ReportAndDelete();
+        EXPECT_NE(fwtest::ReadFile("Lumivra error log.txt").find("Error: three\n"), std::string::npos);
+    });
+}
+
+TEST_F(CKErrorReportTest, DetailsAreNotWrittenThroughALinkAndTheBoxSaysWhy)
+{
+    const std::string victim = dir + "/victim.txt";
+    {
+        std::FILE* f = std::fopen(victim.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("keep me\n", f);
+        std::fclose(f);
+    }
+    const std::string link = dir + "/details.txt";
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    prompter.PushAnswer(plat::Answer::Ok);
+    prompter.PushPath(link);
+    (new CKError("boom"))->ReportAndDelete();
+    auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[2].box.text, "The error details could not be written to the file \"" + link +
+                                     "\": it is a symbolic link, and nothing is written through a link.");
+    EXPECT_EQ(fwtest::ReadFile(victim), "keep me\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(CKError("boom").WriteToFile(link.c_str(), true));
+    EXPECT_EQ(fwtest::ReadFile(victim), "keep me\n");
 }
 
 TEST_F(CKErrorReportTest, WithARemoteClientBoxesThatAskNothingGoToTheLog)

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -164,6 +165,43 @@ TEST_F(ImageFileTest, FailuresComeWithTheirReasonAndLeaveNoFile)
     std::filesystem::create_directory(dir.File("taken.png"));
     EXPECT_FALSE(plat::SaveImageFile(picture, dir.File("taken.png"), &why));
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken.png")));
+}
+
+TEST_F(ImageFileTest, AnImageIsNeverWrittenThroughALinkNorIntoADevice)
+{
+    const plat::Picture picture(8, 8);
+    const std::string victim = dir.File("victim.txt");
+    {
+        std::FILE* f = std::fopen(victim.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("keep me\n", f);
+        std::fclose(f);
+    }
+    auto text = [](const std::string& path) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        std::string s;
+        for (int c; f && (c = std::fgetc(f)) != EOF;)
+            s += static_cast<char>(c);
+        if (f)
+            std::fclose(f);
+        return s;
+    };
+    for (const char* name : {"plot.bmp", "plot.jpg", "plot.gif", "plot.png"}) {
+        SCOPED_TRACE(name);
+        const std::string link = dir.File(std::string("link ") + name);
+        std::filesystem::create_symlink(victim, link);
+        std::string why;
+        EXPECT_FALSE(plat::SaveImageFile(picture, link, &why));
+        EXPECT_EQ(why, "it is a symbolic link, and nothing is written through a link");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(text(victim), "keep me\n");
+    }
+    if (std::filesystem::exists("/dev/null")) {
+        std::string why;
+        EXPECT_FALSE(plat::SaveImageFile(picture, "/dev/null", plat::ImageFormat::Png, &why));
+        EXPECT_EQ(why, "it is a device, not a regular file");
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+    }
 }
 
 } // namespace

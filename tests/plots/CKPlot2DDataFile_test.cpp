@@ -4,6 +4,7 @@
 #include "PlotsTestSupport.h"
 #include "common/CommaLocale.h"
 #include "common/ExpectError.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempFolder.h"
 #include "framework/CKNumberText.h"
 
@@ -11,7 +12,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -154,10 +157,34 @@ TEST_F(CKPlot2DDataFileTest, ChecksComeBeforeTheFileIsMade)
 
 TEST_F(CKPlot2DDataFileTest, AFullDeviceIsReported)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
-    EXPECT_TRUE(lvtest::RaisesError([&] { plot.SaveDataToFile("/dev/full"); },
+    // The data go only to a regular file: its disk is full when the file
+    // may grow no further.
+    const std::string path = folder.File("full.txt");
+    lvtest::FileSizeLimit none(0);
+    ASSERT_TRUE(none.Set());
+    EXPECT_TRUE(lvtest::RaisesError([&] { plot.SaveDataToFile(path.c_str()); },
                                     "Error writing to output file.", "CKPlot2D::SaveDataToFile"));
+}
+
+TEST_F(CKPlot2DDataFileTest, DataAreNeverWrittenThroughALinkNorIntoADevice)
+{
+    const std::string victim = folder.File("victim.txt");
+    {
+        std::ofstream out(victim);
+        out << "keep me\n";
+    }
+    const std::string link = folder.File("link.txt");
+    std::filesystem::create_symlink(victim, link);
+    std::vector<std::pair<std::string, std::string>> names = {
+        {link, "it is a symbolic link, and nothing is written through a link"}};
+    if (std::filesystem::exists("/dev/full"))
+        names.push_back({"/dev/full", "it is a device, not a regular file"});
+    for (const auto& [path, why] : names)
+        EXPECT_TRUE(lvtest::RaisesError([&] { plot.SaveDataToFile(path.c_str()); },
+                                        "Error creating output file \"" + path + "\": " + why + ".",
+                                        "CKPlot2D::SaveDataToFile"));
+    EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST(CKPlot2DDataFileNoDataTest, NothingIsWrittenWithoutData)

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <numeric>
@@ -515,6 +516,29 @@ TEST_F(PwrHistWndwTest, SaveDataWritesTheFixedWidthTable)
         EXPECT_NEAR(sum, 100.0, 1e-6);
         EXPECT_DOUBLE_EQ(power, -20.0);
     }
+}
+
+TEST_F(PwrHistWndwTest, SaveDataNeverWritesThroughALink)
+{
+    lvtest::TempFolder dir;
+    const std::string victim = dir.path + "/victim.txt";
+    {
+        std::ofstream out(victim);
+        out << "keep me\n";
+    }
+    const std::string link = dir.path + "/hist.txt";
+    std::filesystem::create_symlink(victim, link);
+    CKCArrayTD block = Levels({{-20.0, 750}, {-150.0, 250}}, 15.0);
+    OnOwner([&] {
+        td->SetPdfType(PdfInstantaneous);
+        td->SetData(&block);
+        const auto [message, stack] = lvtest::Raised([&] { td->SaveDataToFile(link.c_str()); });
+        EXPECT_EQ(message, "Error creating output file \"" + link +
+                               "\": it is a symbolic link, and nothing is written through a link.");
+        EXPECT_NE(stack.find("CKPlotTDPwrHistWndw::SaveDataToFile"), std::string::npos) << stack;
+    });
+    EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 } // namespace

@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -238,6 +243,88 @@ TEST(CKSpgmDataFileTest, CraftedAndTruncatedHeadersAreRejectedBeforeAnyRow)
                                             [](int, const plat::Rgb*, int) {});
         },
         "Error opening persistence spectrum data file\n \"" + deep + "\"."));
+}
+
+// The files are saved (also periodically, under names a recalled settings
+// file makes) and read by names someone gave: only a regular file is read or
+// written, a save never goes through a symbolic link, and a device that
+// never ends or a pipe nobody writes to is refused at once.
+TEST(CKSpgmDataFileTest, OnlyRegularFilesAreReadOrWrittenNeverThroughALink)
+{
+    lvtest::TempFolder dir;
+    const std::string victim = dir.File("victim.txt");
+    WriteBytes(victim, "keep me\n");
+    const std::string link = dir.File("link.scrlspgm");
+    std::filesystem::create_symlink(victim, link);
+    const std::string dangling = dir.File("dangling.persspec");
+    std::filesystem::create_symlink(dir.File("made through a link"), dangling);
+    const std::string pipe = dir.File("pipe.persspec");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder.persspec");
+    std::filesystem::create_directory(folder);
+    const std::string linkWhy = "it is a symbolic link, and nothing is written through a link";
+    const std::string pipeWhy = "it is a pipe (FIFO), not a regular file";
+    const std::string folderWhy = "it is a folder, not a file";
+    const std::string deviceWhy = "it is a device, not a regular file";
+
+    std::vector<std::pair<std::string, std::string>> noSave = {
+        {link, linkWhy}, {dangling, linkWhy}, {pipe, pipeWhy}, {folder, folderWhy}};
+    if (std::filesystem::exists("/dev/null"))
+        noSave.push_back({"/dev/null", deviceWhy});
+    const std::vector<plat::Rgb> scrlRows = RandomWords(6 * 4, 1);
+    const std::vector<plat::Rgb> persRows = RandomWords(7 * 5, 2);
+    for (const auto& [path, why] : noSave) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(lvtest::RaisesError(
+            [&] {
+                CKSpgmDataFile::WriteScrolling(path.c_str(), ScrlHeader(),
+                                               [&](int r) { return scrlRows.data() + r * 6; });
+            },
+            "Error creating scrolling spectrogram data file\n \"" + path + "\": " + why + "."));
+        EXPECT_TRUE(lvtest::RaisesError(
+            [&] {
+                CKSpgmDataFile::WritePersistence(path.c_str(), PersHeader(),
+                                                 [&](int r) { return persRows.data() + r * 7; });
+            },
+            "Error creating persistence spectrum data file\n \"" + path + "\": " + why + "."));
+    }
+    std::ifstream in(victim, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("made through a link")));
+
+    std::vector<std::pair<std::string, std::string>> noRead = {{pipe, pipeWhy}, {folder, folderWhy}};
+    if (std::filesystem::exists("/dev/zero"))
+        noRead.push_back({"/dev/zero", deviceWhy});
+    for (const auto& [path, why] : noRead) {
+        SCOPED_TRACE(path);
+        bool touched = false;
+        EXPECT_TRUE(lvtest::RaisesError(
+            [&] {
+                CKSpgmDataFile::ReadScrolling(
+                    path.c_str(), [&](const CKScrlSpgmFileHeader&) { touched = true; },
+                    [&](int, const plat::Rgb*, int) { touched = true; });
+            },
+            "Error opening scrolling spectrogram data file\n \"" + path + "\": " + why + "."));
+        EXPECT_TRUE(lvtest::RaisesError(
+            [&] {
+                CKSpgmDataFile::ReadPersistence(
+                    path.c_str(), [&](const CKPersSpecFileHeader&) { touched = true; },
+                    [&](int, const plat::Rgb*, int) { touched = true; });
+            },
+            "Error opening persistence spectrum data file\n \"" + path + "\": " + why + "."));
+        EXPECT_FALSE(touched);
+    }
+
+    // A read follows a link to a regular file.
+    const std::string saved = dir.File("saved.persspec");
+    CKSpgmDataFile::WritePersistence(saved.c_str(), PersHeader(), [&](int r) { return persRows.data() + r * 7; });
+    const std::string toSaved = dir.File("to saved.persspec");
+    std::filesystem::create_symlink(saved, toSaved);
+    int rows = 0;
+    CKSpgmDataFile::ReadPersistence(toSaved.c_str(), [](const CKPersSpecFileHeader&) {},
+                                    [&](int, const plat::Rgb*, int) { ++rows; });
+    EXPECT_EQ(rows, 5);
 }
 
 TEST(CKSpgmDataFileTest, PeriodicNamesCarryTheTimeStamp)

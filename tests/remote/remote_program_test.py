@@ -698,6 +698,102 @@ class ClientHardening(unittest.TestCase):
         c.sendall(b"Search:Done?;")
         self.assertEqual(recv_exactly(c, 2), b"1\n")
 
+    def test_a_recall_of_a_device_a_pipe_or_a_folder_is_refused_at_once(self):
+        # Names that are no settings file: read to their end under the
+        # settings store's lock they held a thread for good, and with it
+        # every later save.
+        pipe = os.path.join(self.folder, "pipe.config")
+        os.mkfifo(pipe)
+        folder = os.path.join(self.folder, "folder.config")
+        os.mkdir(folder)
+        names = [(pipe, "it is a pipe (FIFO), not a regular file"),
+                 (folder, "it is a folder, not a file")]
+        if os.path.exists("/dev/zero"):
+            names.append(("/dev/zero", "it is a device, not a regular file"))
+        c = self.connect()
+        for name, why in names:
+            c.sendall(("System:Recall file = %s;" % name).encode())
+            # Answered: the server took the recall and goes on.
+            sync(c)
+            expected = 'Error: Error opening state file "%s": %s.\n' % (name, why)
+            self.assertTrue(eventually(lambda: expected in self.program.error_log()),
+                            expected + self.program.error_log())
+        log = self.program.error_log()
+        self.assertNotIn("did not answer in time", log)
+        self.assertEqual(log.count("Error: "), len(names), log)
+
+        # The settings threads are free: a save is written whole, and the
+        # server still answers.
+        saved = os.path.join(self.folder, "after.config")
+        c.sendall(("System:Save file = %s;" % saved).encode())
+        sync(c)
+        text = read_file(saved)
+        self.assertIn("RemoteManager:TCP port number = %d\n" % self.port, text)
+        self.assertIn("DataManager:", text)
+        c.sendall(b"Search:Done?;")
+        self.assertEqual(recv_exactly(c, 2), b"1\n")
+        self.assertTrue(os.path.exists(pipe) and os.path.isdir(folder))
+
+    def test_a_client_never_writes_through_a_link(self):
+        victim = os.path.join(self.folder, "victim.txt")
+        with open(victim, "w") as f:
+            f.write("keep me\n")
+        nowhere = os.path.join(self.folder, "made through a link.txt")
+        link_why = "it is a symbolic link, and nothing is written through a link"
+
+        # Settings: a link named *.config, to a file or to nowhere.
+        base, prepared, _ = RunningProgram.prepare_carrier_search(self)
+        settings_link = os.path.join(self.folder, "link.config")
+        os.symlink(victim, settings_link)
+        dangling = os.path.join(self.folder, "dangling.config")
+        os.symlink(nowhere, dangling)
+        c = self.connect()
+        for name in (settings_link, dangling):
+            c.sendall(("System:Save file = %s;" % name).encode())
+            sync(c)
+            self.assertIn('Error: Error opening state file "%s": %s.\n' % (name, link_why),
+                          self.program.error_log())
+
+        # A result file: a search's carriers to save, to a link by a name
+        # with the carrier extension.
+        c.sendall(("Playback:File = %s.bin;System:Recall file = %s;Search:Start;" % (base, prepared)).encode())
+        self.assertTrue(eventually(lambda: (c.sendall(b"Search:Done?;"), recv_exactly(c, 2))[1] == b"1\n",
+                                   timeout=300), self.program.error_log())
+        result_link = os.path.join(self.folder, "link.carsrch")
+        os.symlink(victim, result_link)
+        c.sendall(("SearchResult:Carrier:Save file = %s;" % result_link).encode())
+        expected = 'Error: Error creating carrier search file\\n "%s": %s.\n' % (result_link, link_why)
+        self.assertTrue(eventually(lambda: expected in self.program.error_log(), timeout=60),
+                        expected + self.program.error_log())
+        # Saved as ever to a regular file.
+        good = os.path.join(self.folder, "found.carsrch")
+        c.sendall(("SearchResult:Carrier:Save file = %s;" % good).encode())
+        self.assertTrue(eventually(lambda: read_file(good).startswith("carsrch v2\n"), timeout=60),
+                        self.program.error_log())
+
+        # The error log: a link put in its place before the program starts.
+        c.close()
+        self.clients.remove(c)
+        self.assertEqual(self.program.quit(), 0, read_file(self.program.log.name)[-6000:])
+        os.remove(self.program.quit_file)
+        os.rename(os.path.join(self.folder, LOG_NAME), os.path.join(self.folder, "earlier log.txt"))
+        log_link = os.path.join(self.folder, LOG_NAME)
+        os.symlink(victim, log_link)
+        self.program = Program(self.folder, self.port)
+        c = self.connect()
+        c.sendall(b"junk;")
+        sync(c)
+        self.assertTrue(eventually(lambda: "is not written" in read_file(self.program.log.name)),
+                        read_file(self.program.log.name)[-3000:])
+        self.assertIn('The error log "%s" is not written: %s.\n' % (LOG_NAME, link_why),
+                      read_file(self.program.log.name))
+
+        self.assertEqual(read_file(victim), "keep me\n")
+        for link in (settings_link, dangling, result_link, log_link):
+            self.assertTrue(os.path.islink(link), link)
+            self.assertEqual(os.readlink(link), nowhere if link == dangling else victim)
+        self.assertFalse(os.path.exists(nowhere))
+
     def test_a_text_recording_from_a_client_needs_its_column_layout(self):
         recording = os.path.join(self.folder, "tone rec.csv")
         with open(recording, "w") as f:

@@ -15,6 +15,8 @@
 #include "search/CKWaveformSearchResultList.h"
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -213,6 +215,33 @@ TEST_F(SearchFileDlgTest, AFileOfNoKindIsReportedAndTheDialogStays)
     const std::string missing = dir.File("missing.carsrch");
     EXPECT_TRUE(Read(missing).empty());
     EXPECT_EQ(Reported().back(), "Error opening carrier search file\n \"" + missing + "\".");
+}
+
+// A name that is no regular file is refused at once, by what it is: a
+// device that never ends or a pipe nobody writes to would hold the user
+// interface manager's thread for good.
+TEST_F(SearchFileDlgTest, ADeviceAPipeOrAFolderIsRefusedAtOnceNamingWhatItIs)
+{
+    const std::string pipe = dir.File("pipe.carsrch");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.File("folder.carsrch");
+    std::filesystem::create_directory(folder);
+    std::vector<std::pair<std::string, std::string>> names = {{pipe, "it is a pipe (FIFO), not a regular file"},
+                                                              {folder, "it is a folder, not a file"}};
+    if (std::filesystem::exists("/dev/zero"))
+        names.push_back({"/dev/zero", "it is a device, not a regular file"});
+    std::vector<std::string> expected;
+    for (const auto& [path, why] : names) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(Read(path).empty());
+        EXPECT_TRUE(Visible());
+        expected.push_back("Error opening carrier search file\n \"" + path + "\": " + why + ".");
+    }
+    EXPECT_EQ(Reported(), expected);
+    // The thread goes on serving: a file read next is shown.
+    const std::string pulses = dir.File("p.pulsrch");
+    lvtest::WriteFile(pulses, kPulseText);
+    EXPECT_EQ(Read(pulses), ShownPulse());
 }
 
 TEST_F(SearchFileDlgTest, ReadingIsRefusedWhileASearchWritesThatKind)

@@ -1,4 +1,5 @@
 #include "common/ExpectError.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempFolder.h"
 
 #include "search/CKStandardSearchResultList.h"
@@ -193,9 +194,13 @@ TEST(TextResultFileTest, FilesThatCannotBeOpenedOrCreated)
          "Error opening standard search file\n \"" + missing + "\".", "CKStandardSearchResultList::IsValidFile"},
         {[&] { s.WriteToFile(missing.c_str()); }, "Error creating standard search file\n \"" + missing + "\".",
          "CKStandardSearchResultList::WriteToFile"},
-        // A full disk is an error, not a short file.
-        {[&] { w.WriteToFile("/dev/full"); }, "Error writing to waveform search file.",
-         "CKWaveformSearchResultList::WriteToFile"},
+        // A full disk is an error, not a short file (a save goes only to a
+        // regular file: its disk is full when the file may grow no further).
+        {[&] {
+             lvtest::FileSizeLimit none(0);
+             w.WriteToFile(dir.File("full.wavsrch").c_str());
+         },
+         "Error writing to waveform search file.", "CKWaveformSearchResultList::WriteToFile"},
         {[&] { CKWaveformSearchResultList::IsValidFile(nullptr); }, "Null pointer to file name.",
          "CKWaveformSearchResultList::IsValidFile"},
     };

@@ -4,6 +4,7 @@
 #include "SearchTestSupport.h"
 
 #include "common/ExpectError.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempFolder.h"
 
 #include "search/CKCarrierSearchResultFile.h"
@@ -163,10 +164,18 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
         {[&] { x.On("/dev/full").WriteList(x.two); }, "Error writing to " + k + " search results file.",
          cls + "::WriteList"},
         {[&] { x.On("/dev/full").ReadFromTextFile(x.tagless.c_str()); }, formatResults, cls + "::ReadFromTextFile"},
-        {[&] { x.On(x.good).WriteToBinaryFile("/dev/full"); }, "Error writing to " + k + " search results file.",
-         cls + "::WriteToBinaryFile"},
-        {[&] { x.On(x.good).WriteToTextFile("/dev/full"); }, "Error writing to " + k + " search results file.",
-         cls + "::WriteToTextFile"},
+        // A save goes only to a regular file: its full disk is one that lets
+        // the file grow no further.
+        {[&] {
+             lvtest::FileSizeLimit none(0);
+             x.On(x.good).WriteToBinaryFile(x.dir.File("full").c_str());
+         },
+         "Error writing to " + k + " search results file.", cls + "::WriteToBinaryFile"},
+        {[&] {
+             lvtest::FileSizeLimit none(0);
+             x.On(x.good).WriteToTextFile(x.dir.File("full").c_str());
+         },
+         "Error writing to " + k + " search results file.", cls + "::WriteToTextFile"},
         // Lists.
         {[&] { x.On(x.good).WriteList(nullptr); }, "Null pointer to " + k + " search results list.",
          cls + "::WriteList"},

@@ -1,0 +1,214 @@
+#include "platform/RegularFile.h"
+
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using plat::FileAccess;
+using plat::FileRefusal;
+
+const char* AccessName(FileAccess a)
+{
+    switch (a) {
+    case FileAccess::Read: return "Read";
+    case FileAccess::Update: return "Update";
+    case FileAccess::Write: return "Write";
+    case FileAccess::Append: return "Append";
+    }
+    return "?";
+}
+
+// One folder with a name of every kind beside a victim file that no write
+// may change.
+class RegularFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(dir.path.empty());
+        lvtest::WriteWholeFile(dir.File("victim.txt"), kVictim);
+        lvtest::WriteWholeFile(dir.File("plain.config"), "Playback:RBW = 1000\n");
+        std::filesystem::create_symlink(dir.File("victim.txt"), dir.File("link.config"));
+        std::filesystem::create_symlink(dir.File("nowhere.txt"), dir.File("dangling.config"));
+        std::filesystem::create_directory(dir.File("folder.config"));
+        std::filesystem::create_symlink(dir.File("folder.config"), dir.File("folderlink.config"));
+        ASSERT_EQ(::mkfifo(dir.File("pipe.config").c_str(), 0600), 0);
+        socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(socketFd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string socketPath = dir.File("socket.config");
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        socketPath.copy(address.sun_path, socketPath.size());
+        ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    void TearDown() override
+    {
+        if (socketFd >= 0)
+            ::close(socketFd);
+    }
+
+    static constexpr const char* kVictim = "keep me\n";
+    lvtest::TempFolder dir;
+    int socketFd = -1;
+};
+
+TEST_F(RegularFileTest, OnlyARegularFileIsOpenedAndAWriteNeverGoesThroughALink)
+{
+    struct Case {
+        const char* name; // in the folder, or a path from '/'
+        FileAccess access;
+        FileRefusal expected;
+    };
+    const Case cases[] = {
+        // A regular file: every access.
+        {"plain.config", FileAccess::Read, FileRefusal::None},
+        {"plain.config", FileAccess::Update, FileRefusal::None},
+        {"plain.config", FileAccess::Write, FileRefusal::None},
+        {"plain.config", FileAccess::Append, FileRefusal::None},
+        // A name not there: made by Write and Append only.
+        {"new.config", FileAccess::Read, FileRefusal::CannotOpen},
+        {"new.config", FileAccess::Update, FileRefusal::CannotOpen},
+        {"new.config", FileAccess::Write, FileRefusal::None},
+        {"new2.config", FileAccess::Append, FileRefusal::None},
+        // A link to a regular file: read through, never written through.
+        {"link.config", FileAccess::Read, FileRefusal::None},
+        {"link.config", FileAccess::Update, FileRefusal::SymbolicLink},
+        {"link.config", FileAccess::Write, FileRefusal::SymbolicLink},
+        {"link.config", FileAccess::Append, FileRefusal::SymbolicLink},
+        // A link to nothing: a write would create its target.
+        {"dangling.config", FileAccess::Read, FileRefusal::CannotOpen},
+        {"dangling.config", FileAccess::Write, FileRefusal::SymbolicLink},
+        {"dangling.config", FileAccess::Append, FileRefusal::SymbolicLink},
+        // A folder, straight or through a link.
+        {"folder.config", FileAccess::Read, FileRefusal::Folder},
+        {"folder.config", FileAccess::Write, FileRefusal::Folder},
+        {"folder.config", FileAccess::Append, FileRefusal::Folder},
+        {"folderlink.config", FileAccess::Read, FileRefusal::Folder},
+        {"folderlink.config", FileAccess::Write, FileRefusal::SymbolicLink},
+        // A pipe nobody writes to or reads from: refused at once, not waited on.
+        {"pipe.config", FileAccess::Read, FileRefusal::Pipe},
+        {"pipe.config", FileAccess::Update, FileRefusal::Pipe},
+        {"pipe.config", FileAccess::Write, FileRefusal::Pipe},
+        {"pipe.config", FileAccess::Append, FileRefusal::Pipe},
+        {"socket.config", FileAccess::Read, FileRefusal::Socket},
+        {"socket.config", FileAccess::Write, FileRefusal::Socket},
+        // Devices: endless, empty or always full.
+        {"/dev/zero", FileAccess::Read, FileRefusal::Device},
+        {"/dev/null", FileAccess::Read, FileRefusal::Device},
+        {"/dev/null", FileAccess::Write, FileRefusal::Device},
+        {"/dev/full", FileAccess::Append, FileRefusal::Device},
+        {"/dev/stdin", FileAccess::Read, FileRefusal::Pipe},
+        // A folder above the name may be a link: only the last name counts.
+        {"folderlink.config/inside.txt", FileAccess::Write, FileRefusal::None},
+        {"folderlink.config/inside.txt", FileAccess::Read, FileRefusal::None},
+        // No name at all.
+        {"", FileAccess::Read, FileRefusal::CannotOpen},
+    };
+    for (const Case& c : cases) {
+        const std::string path = c.name[0] == '/' ? std::string(c.name) : c.name[0] ? dir.File(c.name) : "";
+        if (c.name[0] == '/' && !std::filesystem::exists(path))
+            continue;
+        // The standard input of a test run may be anything; only a pipe tells.
+        if (std::string(c.name) == "/dev/stdin") {
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode))
+                continue;
+        }
+        SCOPED_TRACE(std::string(c.name) + " " + AccessName(c.access));
+        FileRefusal refusal = FileRefusal::CannotOpen;
+        const int fd = plat::OpenRegularFile(path, c.access, refusal);
+        EXPECT_EQ(refusal, c.expected);
+        EXPECT_EQ(fd >= 0, c.expected == FileRefusal::None);
+        if (fd >= 0) {
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd, &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            // An ordinary descriptor: waiting, and closed at an exec.
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+        }
+        EXPECT_EQ(lvtest::ReadWholeFile(dir.File("victim.txt")), kVictim);
+    }
+    // Nothing was made through a link that leads nowhere.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.config")));
+}
+
+TEST_F(RegularFileTest, WriteEmptiesAppendAddsUpdateKeepsAndAReadMayBeBounded)
+{
+    auto stream = [](const std::string& path, FileAccess access, int64_t bound = -1) {
+        FileRefusal refusal = FileRefusal::None;
+        std::FILE* f = plat::OpenRegularStream(path, access, refusal, bound);
+        EXPECT_EQ(f != nullptr, refusal == FileRefusal::None);
+        return f;
+    };
+    const std::string path = dir.File("plain.config");
+    const std::string before = lvtest::ReadWholeFile(path);
+
+    std::FILE* f = stream(path, FileAccess::Append);
+    ASSERT_NE(f, nullptr);
+    std::fputs("Playback:Span = 2\n", f);
+    std::fclose(f);
+    EXPECT_EQ(lvtest::ReadWholeFile(path), before + "Playback:Span = 2\n");
+
+    f = stream(path, FileAccess::Update);
+    ASSERT_NE(f, nullptr);
+    std::fputs("X", f);
+    std::fclose(f);
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "X" + (before + "Playback:Span = 2\n").substr(1));
+
+    const std::string whole = lvtest::ReadWholeFile(path);
+    const auto size = static_cast<int64_t>(whole.size());
+    f = stream(path, FileAccess::Read, size);
+    ASSERT_NE(f, nullptr) << "a file as large as its bound";
+    std::fclose(f);
+    FileRefusal refusal = FileRefusal::None;
+    EXPECT_EQ(plat::OpenRegularStream(path, FileAccess::Read, refusal, size - 1), nullptr);
+    EXPECT_EQ(refusal, FileRefusal::TooLarge);
+    // A write has no bound.
+    f = stream(path, FileAccess::Append, 1);
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+
+    f = stream(path, FileAccess::Write);
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "") << "emptied";
+}
+
+TEST(RegularFileReason, EachRefusalHasItsWords)
+{
+    struct Case {
+        FileRefusal refusal;
+        int64_t bound;
+        const char* words;
+    };
+    const Case cases[] = {
+        {FileRefusal::None, -1, ""},
+        {FileRefusal::CannotOpen, -1, ""},
+        {FileRefusal::SymbolicLink, -1, "it is a symbolic link, and nothing is written through a link"},
+        {FileRefusal::Folder, -1, "it is a folder, not a file"},
+        {FileRefusal::Pipe, -1, "it is a pipe (FIFO), not a regular file"},
+        {FileRefusal::Device, -1, "it is a device, not a regular file"},
+        {FileRefusal::Socket, -1, "it is a socket, not a regular file"},
+        {FileRefusal::NotRegular, -1, "it is not a regular file"},
+        {FileRefusal::TooLarge, 16 << 20, "it is larger than 16 MiB"},
+        {FileRefusal::TooLarge, 1000, "it is larger than 1000 bytes"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::RefusalReason(c.refusal, c.bound), c.words);
+}
+
+} // namespace
