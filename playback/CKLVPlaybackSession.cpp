@@ -892,14 +892,25 @@ void CKLVPlaybackSession::RecallSettings()
             if (CKAppState::GetValue(k, v))
                 field = v;
         };
-        // A magnitude, read as a double and narrowed, kept as it is (no clamp).
-        auto recallMagnitude = [](const char* k, float& field) {
+        // No frequency, time or level of playback is infinite or not a
+        // number: a hand-edited "inf" is passed over as a missing key would
+        // be, rather than taken and saved as text that recalls to another
+        // value.
+        auto recallFinite = [](const char* k, double& field) {
             double v = field;
-            if (CKAppState::GetValue(k, v))
+            if (!CKAppState::GetValue(k, v) || !std::isfinite(v))
+                return false;
+            field = v;
+            return true;
+        };
+        // A magnitude, read as a double and narrowed, kept as it is (no clamp).
+        auto recallMagnitude = [&](const char* k, float& field) {
+            double v = field;
+            if (recallFinite(k, v) && std::isfinite(static_cast<float>(v)))
                 field = static_cast<float>(v);
         };
         CKAppState::GetValue(key::AutoRBW, autoRBW);
-        CKAppState::GetValue(key::RBW, rbw);
+        recallFinite(key::RBW, rbw);
         CKAppState::GetValue(key::AutoNumFreqPoints, autoNumFreqPoints);
         if (int n = 0; CKAppState::GetValue(key::NumFreqPoints, n))
             SetNumFreqPoints(n);
@@ -908,14 +919,14 @@ void CKLVPlaybackSession::RecallSettings()
             SetNumPowerPoints(n);
         recallInt(key::RepeatType, repeatType);
         CKAppState::GetValue(key::AutoFreqLimits, autoFreqLimits);
-        CKAppState::GetValue(key::StartFreq, startFreq);
-        CKAppState::GetValue(key::StopFreq, stopFreq);
+        recallFinite(key::StartFreq, startFreq);
+        recallFinite(key::StopFreq, stopFreq);
         if (int v = absoluteFreq; CKAppState::GetValue(key::AbsoluteFreq, v)) {
             RestartIf(v != absoluteFreq);
             absoluteFreq = v;
         }
         CKAppState::GetValue(key::AutoReferenceFreq, autoReferenceFreq);
-        CKAppState::GetValue(key::ReferenceFreq, referenceFreq);
+        recallFinite(key::ReferenceFreq, referenceFreq);
         {
             double s = stopFreq - startFreq;
             double centre = startFreq + s / 2;
@@ -928,9 +939,9 @@ void CKLVPlaybackSession::RecallSettings()
             autoStopTime = both;
         }
         CKAppState::GetValue(key::AutoStartTime, autoStartTime);
-        CKAppState::GetValue(key::StartTime, startTime);
+        recallFinite(key::StartTime, startTime);
         CKAppState::GetValue(key::AutoStopTime, autoStopTime);
-        CKAppState::GetValue(key::StopTime, stopTime);
+        recallFinite(key::StopTime, stopTime);
         if (bool v = absoluteTime; CKAppState::GetValue(key::AbsoluteTime, v)) {
             RestartIf(v != absoluteTime);
             absoluteTime = v;
@@ -939,25 +950,25 @@ void CKLVPlaybackSession::RecallSettings()
         if (int n = 0; CKAppState::GetValue(key::NumTimePoints, n))
             SetNumTimePoints(n);
         CKAppState::GetValue(key::AutoTimeIncrement, autoTimeIncrement);
-        if (double t = 0; CKAppState::GetValue(key::TimeIncrement, t))
+        if (double t = 0; recallFinite(key::TimeIncrement, t))
             SetTimeIncrement(t);
         CKAppState::GetValue(key::AutoJumpTime, autoJumpTime);
-        CKAppState::GetValue(key::JumpTime, jumpTime);
+        recallFinite(key::JumpTime, jumpTime);
         CKAppState::GetValue(key::ApplyToOverviewTimes, applyToOverviewTimes);
-        CKAppState::GetValue(key::OverviewStartTime, overviewStartTime);
-        CKAppState::GetValue(key::OverviewStopTime, overviewStopTime);
-        if (double t = 0; CKAppState::GetValue(key::OverviewSamplesWidth, t))
+        recallFinite(key::OverviewStartTime, overviewStartTime);
+        recallFinite(key::OverviewStopTime, overviewStopTime);
+        if (double t = 0; recallFinite(key::OverviewSamplesWidth, t))
             SetOverviewSampleWidth(t);
-        if (double t = 0; CKAppState::GetValue(key::OverviewSamplesSpacing, t))
+        if (double t = 0; recallFinite(key::OverviewSamplesSpacing, t))
             SetOverviewSampleSpacing(t);
         if (bool v = overviewAutoSamples; CKAppState::GetValue(key::OverviewAutoSamples, v))
             SetOverviewAutoSamples(v);
         CKAppState::GetValue(key::UseFileTimeOrigin, useFileTimeOrigin);
         CKAppState::GetValue(timeOrigin);
         CKAppState::GetValue(key::SaveScrlSpgm, saveScrlSpgm);
-        CKAppState::GetValue(key::SaveScrlSpgmInterval, scrlSpgmSaveInterval);
+        recallFinite(key::SaveScrlSpgmInterval, scrlSpgmSaveInterval);
         CKAppState::GetValue(key::SavePersSpec, savePersSpec);
-        CKAppState::GetValue(key::SavePersSpecInterval, persSpecSaveInterval);
+        recallFinite(key::SavePersSpecInterval, persSpecSaveInterval);
         CKAppState::GetValue(key::SaveDirectoryName, saveDirectoryName);
         recallMagnitude(key::TdMagnitudeMin, tdMagnitudeMin);
         recallMagnitude(key::TdMagnitudeMax, tdMagnitudeMax);

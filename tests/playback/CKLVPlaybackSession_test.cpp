@@ -560,6 +560,61 @@ TEST_F(PlaybackSettingsTest, FrequencyLimitsSurviveSaveAndRecallBeforeAnyRecordi
     }
 }
 
+// A hand-edited file may say "inf" or "nan" where a number stands. No
+// frequency, time or magnitude of playback is infinite: such a value is
+// passed over as if the key were missing, and what the recall keeps saves
+// and recalls to the same file.
+TEST_F(PlaybackSettingsTest, ValuesThatAreNoNumberAreLeftAsTheyWere)
+{
+    const std::string file = dir.File("n.config");
+    const std::string once = dir.File("once.config");
+    const std::string twice = dir.File("twice.config");
+    const char* const values[] = {"inf", "-inf", "nan", "1e999"};
+    const char* const keys[] = {"Playback:RBW",          "Playback:Start freq",     "Playback:Stop freq",
+                                "Playback:Reference freq", "Playback:Start time",    "Playback:Stop time",
+                                "Playback:Jump time",    "Playback:Overview stop time", "Playback:fd magnitude min",
+                                "Playback:spgm magnitude max"};
+    for (const char* value : values) {
+        std::string text = "Playback:Auto freq limits = 0\nPlayback:auto reference freq = 0\n";
+        for (const char* key : keys)
+            text += std::string(key) + " = " + value + "\n";
+        SCOPED_TRACE(value);
+        lvtest::WriteWholeFile(file, text);
+        CKLVPlaybackSession fresh;
+        CKLVPlaybackSession s;
+        {
+            CKAppState::ScopedFile source(file);
+            s.RecallSettings();
+        }
+        EXPECT_EQ(s.rbw, fresh.rbw);
+        EXPECT_EQ(s.startFreq, fresh.startFreq);
+        EXPECT_EQ(s.stopFreq, fresh.stopFreq);
+        EXPECT_EQ(s.referenceFreq, fresh.referenceFreq);
+        EXPECT_EQ(s.startTime, fresh.startTime);
+        EXPECT_EQ(s.stopTime, fresh.stopTime);
+        EXPECT_EQ(s.jumpTime, fresh.jumpTime);
+        EXPECT_EQ(s.overviewStopTime, fresh.overviewStopTime);
+        EXPECT_EQ(s.fdMagnitudeMin, fresh.fdMagnitudeMin);
+        EXPECT_EQ(s.spgmMagnitudeMax, fresh.spgmMagnitudeMax);
+        {
+            CKAppState::ScopedFile target(once);
+            CKAppState::ResetContents();
+            s.SaveSettings();
+        }
+        CKLVPlaybackSession again;
+        {
+            CKAppState::ScopedFile source(once);
+            again.RecallSettings();
+        }
+        {
+            CKAppState::ScopedFile target(twice);
+            CKAppState::ResetContents();
+            again.SaveSettings();
+        }
+        EXPECT_TRUE(lvtest::ReadWholeFile(twice) == lvtest::ReadWholeFile(once)) << "saved again differently";
+    }
+}
+
 TEST_F(PlaybackSettingsTest, RecallTakesWhatItFindsAsItIs)
 {
     const std::string file = dir.File("r.config");
