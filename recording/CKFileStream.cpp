@@ -1,5 +1,7 @@
 #include "recording/CKFileStream.h"
 
+#include "framework/CKError.h"
+
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -37,6 +39,29 @@ bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, st
     if (!file_ && why)
         *why = plat::RefusalReason(refusal);
     return file_ != nullptr;
+}
+
+void CKFileStream::OpenRecording(const std::string& fileName, const char* cannotOpen)
+{
+    Discard();
+    StreamLongRuns(0);
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    file_ = plat::OpenRegularStream(fileName, plat::FileAccess::Read, refusal);
+    if (file_)
+        return;
+    const std::string words = RefusalText(cannotOpen, fileName, refusal);
+    throw new CKError(words.empty() ? cannotOpen : words.c_str());
+}
+
+std::string CKFileStream::RefusalText(const char* cannotOpen, const std::string& fileName, plat::FileRefusal refusal)
+{
+    const std::string why = plat::RefusalReason(refusal);
+    if (why.empty())
+        return std::string();
+    std::string text = cannotOpen ? cannotOpen : "Error opening input file.";
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return text + " \"" + fileName + "\": " + why + ".";
 }
 
 bool CKFileStream::Seek(int64_t position)

@@ -27,6 +27,17 @@ public:
     // On false, why (when given) receives the words of a refusal, or nothing
     // when the system would not open the file.
     bool OpenRegular(const char* fileName, plat::FileAccess access, std::string* why = nullptr);
+    // A file of a recording, for reading: only a regular file (OpenRegular),
+    // as a FIFO would hold the reader until someone writes to it and a
+    // device such as /dev/zero never ends. When the system would not open
+    // the file, raises `cannotOpen`, the reader's own message; when the name
+    // is no regular file, the same words naming the file and what it is.
+    void OpenRecording(const std::string& fileName, const char* cannotOpen);
+    // Those words: `cannotOpen` without its closing point, the file's name
+    // in quotes and why it was refused ("Error opening input file
+    // \"/tmp/a.tiq\": it is a pipe (FIFO), not a regular file.").
+    static std::string RefusalText(const char* cannotOpen, const std::string& fileName,
+                                   plat::FileRefusal refusal);
     bool IsOpen() const { return file_ != nullptr; }
     std::FILE* Get() const { return file_; }
 

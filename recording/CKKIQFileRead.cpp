@@ -70,8 +70,7 @@ void CKKIQFile::GetFileInfo(const char* fileName, CKFileInfo* info)
         if (!info)
             throw new CKError("Null pointer to file info.");
         CKFileStream file;
-        if (!file.Open(fileName, "rb"))
-            throw new CKError("Error opening input file.");
+        file.OpenRecording(fileName, "Error opening input file.");
         HeaderBytes header;
         ReadHeaderBytes(file, header, "Error reading from kiq file.");
         HeaderFields f = ParseFields(header);
@@ -124,8 +123,7 @@ void CKKIQFile::GetFileMarkers(const char* fileName, CKKIQMarkerList* list)
             throw new CKError("Null pointer to marker list.");
         EmptyList(*list);
         CKFileStream file;
-        if (!file.Open(fileName, "rb"))
-            throw new CKError("Error opening input file.");
+        file.OpenRecording(fileName, "Error opening input file.");
         HeaderBytes header;
         ReadHeaderBytes(file, header, "Error reading from kiq file.");
         HeaderFields f = ParseFields(header);
@@ -206,8 +204,7 @@ KIQHeaderStatus CKKIQFile::ReadFromFile(const char* fileName)
             throw new CKError("Null pointer to input file name.");
         CheckPartialRead();
         CKFileStream file;
-        if (!file.Open(fileName, "rb"))
-            throw new CKError("Error opening input file.");
+        file.OpenRecording(fileName, "Error opening input file.");
         KIQHeaderStatus status = ReadHeader(file);
         if (status == KIQHeaderStatus::NoRateNoSpan)
             return status;

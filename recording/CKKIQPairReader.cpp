@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,12 +62,11 @@ void CKKIQPairReader::Prepare(Channel& channel, const std::string& name)
     channel.id = FileId();
     if (&channel == &i_)
         originKnown_ = false;
-    if (!channel.file.Open(name.c_str(), "rb"))
-        throw new CKError("Error opening input file.");
-    // The file stays open between reads: a program started meanwhile must
-    // not inherit it.
+    // Opened close-on-exec: the file stays open between reads, and a
+    // program started meanwhile must not inherit it.
+    channel.file.OpenRecording(name, "Error opening input file.");
     const int fd = ::fileno(channel.file.Get());
-    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || ::fstat(fd, &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         channel.file.Discard();
         throw new CKError("Error opening input file.");
     }

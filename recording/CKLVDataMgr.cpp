@@ -8,8 +8,10 @@
 #include "framework/CKUIThread.h"
 #include "framework/CKWorkingFolder.h"
 #include "platform/Prompter.h"
+#include "platform/RegularFile.h"
 #include "recording/CKAgilentBinFile.h"
 #include "recording/CKErrorTrace.h"
+#include "recording/CKFileStream.h"
 #include "recording/CKFileInfo.h"
 #include "recording/CKTIQFile.h"
 #include "recording/CKWARPFile.h"
@@ -23,7 +25,9 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,20 +110,54 @@ bool IsFile(const std::string& name)
     return !name.empty() && ::stat(name.c_str(), &st) == 0;
 }
 
-// Both files of the pair that a kiq name stands for are there.
-bool PairExists(const std::string& name)
+// The two files of the pair that a kiq name stands for; false when the name
+// makes none.
+bool PairNames(const std::string& name, std::string& iName, std::string& qName)
 {
     if (!CKKIQFile::IsKIQFile(name.c_str()))
         return false;
     try {
-        std::string iName, qName;
         CKKIQFile::CreateIFileName(iName, name.c_str());
         CKKIQFile::CreateQFileName(qName, name.c_str());
-        return IsFile(iName) && IsFile(qName);
+        return true;
     } catch (CKError* e) {
         delete e;
         return false;
     }
+}
+
+// Both files of the pair that a kiq name stands for are there.
+bool PairExists(const std::string& name)
+{
+    std::string iName, qName;
+    return PairNames(name, iName, qName) && IsFile(iName) && IsFile(qName);
+}
+
+// Why a recalled input name cannot be read as a recording, in the words of
+// the reader's refusal, when one of the files it stands for (the two files
+// of a kiq pair that is there, else the name itself) is there but is no
+// regular file; empty otherwise. Looked at through the same checks as the
+// readers open with, which never wait on a FIFO.
+std::string NoRecordingFileText(const std::string& name)
+{
+    std::vector<std::string> files;
+    std::string iName, qName;
+    if (PairExists(name) && PairNames(name, iName, qName))
+        files = {iName, qName};
+    else
+        files = {name};
+    for (const std::string& file : files) {
+        plat::FileRefusal refusal = plat::FileRefusal::None;
+        const int fd = plat::OpenRegularFile(file, plat::FileAccess::Read, refusal);
+        if (fd >= 0) {
+            ::close(fd);
+            continue;
+        }
+        std::string text = CKFileStream::RefusalText("Error opening input file.", file, refusal);
+        if (!text.empty())
+            return text;
+    }
+    return std::string();
 }
 
 } // namespace
@@ -923,19 +961,29 @@ void CKLVDataMgr::RecallSettings()
         if (CKAppState::GetValue(kKeyUseSeparateIQFiles, separate))
             SetUseSeparateIQFiles(separate);
 
-        // One warning at most: the first input file that cannot be found.
-        // An input that is not there is not set, so nothing is broadcast and
-        // nothing is read.
+        // One warning at most: the first input file that cannot be found,
+        // or that is there but is no regular file (a FIFO, a device, a
+        // folder), which a read would wait on or read for good. Such an
+        // input is not set, so nothing is broadcast and nothing is read.
         bool warned = false;
         auto exists = [&warned](const std::string& name) {
             // A kiq name may stand for its pair without being a file itself.
-            if (PairExists(name))
+            bool found = PairExists(name);
+            if (!found) {
+                if (warned)
+                    return false;
+                found = CheckFileExists(name);
+                warned = !found && !name.empty();
+                if (!found)
+                    return false;
+            }
+            const std::string refused = NoRecordingFileText(name);
+            if (refused.empty())
                 return true;
-            if (warned)
-                return false;
-            const bool found = CheckFileExists(name);
-            warned = !found && !name.empty();
-            return found;
+            if (!warned)
+                Warn("Input file cannot be loaded.\n" + refused);
+            warned = true;
+            return false;
         };
         std::string single;
         const bool haveSingle = CKAppState::GetValue(kKeyInputFile, single);
@@ -951,7 +999,7 @@ void CKLVDataMgr::RecallSettings()
             }
             // The single name is not the input here: kept when it is there,
             // without a second broadcast.
-            if (haveSingle && (IsFile(single) || PairExists(single))) {
+            if (haveSingle && (IsFile(single) || PairExists(single)) && NoRecordingFileText(single).empty()) {
                 StoreName(fileName, single.c_str());
                 if (CKTxtIQInputFile::IsTextFile(single.c_str()))
                     textReader.SetFileName(single.c_str());

@@ -216,8 +216,7 @@ void CKTIQFile::GetFileInfo(CKFileInfo* info, const char* fileName)
         if (!info)
             throw new CKError("Null pointer to file info.");
         CKFileStream file;
-        if (!file.Open(fileName, "rb"))
-            throw new CKError("Error opening input file.");
+        file.OpenRecording(fileName, "Error opening input file.");
         HeaderScan scan = ScanHeader(file, false);
         if (!scan.numberSamples)
             NotFound("NumberSamples");
@@ -243,8 +242,7 @@ void CKTIQFile::ReadFromFile(const char* fileName)
             throw new CKError("Null pointer to input file name.");
         CheckPartialRead();
         CKFileStream file;
-        if (!file.Open(fileName, "rb"))
-            throw new CKError("Error opening input file.");
+        file.OpenRecording(fileName, "Error opening input file.");
         HeaderScan scan = ScanHeader(file, true);
         if (!scan.UsableScaling())
             NotFound("Scaling");

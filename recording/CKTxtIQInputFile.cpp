@@ -104,12 +104,10 @@ bool ScanNumber(const char*& p, const char* end, T& value)
 
 // The line reader reads in large pieces into its own buffer, so the stream's
 // buffer would only be one more copy (and one more allocation per pass).
-bool OpenUnbuffered(CKFileStream& file, const std::string& name)
+void OpenUnbuffered(CKFileStream& file, const std::string& name)
 {
-    if (!file.Open(name.c_str(), "rb"))
-        return false;
+    file.OpenRecording(name, "Error opening input file.");
     std::setvbuf(file.Get(), nullptr, _IONBF, 0);
-    return true;
 }
 
 CKDateTime TimeOfDay(double seconds)
@@ -213,8 +211,7 @@ void CKTxtIQInputFile::ReadFileParams()
             throw new CKError("Programming error: Data format be set before calling GetFileInfo().");
         infoRead = 0;
         CKFileStream file;
-        if (!OpenUnbuffered(file, fileName))
-            throw new CKError("Error opening input file.");
+        OpenUnbuffered(file, fileName);
         int64_t fileSize = 0;
         if (!file.Size(fileSize) || !file.Seek(0))
             throw new CKError("Error determining total file size.");
@@ -300,8 +297,7 @@ void CKTxtIQInputFile::ReadData()
         if (!infoRead)
             ReadFileParams();
         CKFileStream file;
-        if (!OpenUnbuffered(file, fileName))
-            throw new CKError("Error opening input file.");
+        OpenUnbuffered(file, fileName);
         CKReadProgress progress(statusBar);
         progress.Start();
 

@@ -176,8 +176,7 @@ void CKWARPFile::SetFileName(const char* name)
 std::string CKWARPFile::ReadHeaderText() const
 {
     CKFileStream file;
-    if (!file.Open((baseName + ".whr").c_str(), "rb"))
-        throw new CKError("Error opening input file.");
+    file.OpenRecording(baseName + ".whr", "Error opening input file.");
     int64_t size = 0;
     if (!file.Size(size) || size > kMaxHeaderBytes)
         throw new CKError("Error reading from WARP header file.");
@@ -240,8 +239,7 @@ void CKWARPFile::GetFileInfo(CKFileInfo* info) const
         NeedName("GetFileInfo");
         Header h = ParseHeader();
         CKFileStream file;
-        if (!file.Open((baseName + ".wdf").c_str(), "rb"))
-            throw new CKError("Error opening WARP data file.");
+        file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
         int64_t size = 0;
         if (!file.Size(size))
             throw new CKError("Error while seeking to the end of the WARP data file.");
@@ -324,7 +322,8 @@ void CKWARPFile::ReadNumDataPoints()
         NeedName("ReadNumDataPoints");
         CKFileStream file;
         int64_t size = 0;
-        if (!file.Open((baseName + ".wdf").c_str(), "rb") || !file.Size(size))
+        file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
+        if (!file.Size(size))
             throw new CKError("Error opening WARP data file.");
         numPoints = size;
     });
@@ -353,8 +352,7 @@ void CKWARPFile::Read(CKCArrayTD& into)
     CheckPartialRead();
     NeedName("ReadData");
     CKFileStream file;
-    if (!file.Open((baseName + ".wdf").c_str(), "rb"))
-        throw new CKError("Error opening WARP data file.");
+    file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
     CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
 
     if (plan.count > 0) {

@@ -8,7 +8,7 @@
 #include "playback/CKLVPlaybackSession.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
-#include "recording/CKTxtIQInputFile.h"
+#include "recording/InputFileType.h"
 #include "search/CKLVSearchSession.h"
 
 #include <algorithm>
@@ -112,7 +112,9 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
         CKUIThread& dataMgr = Receiver(gDataMgrThread);
         // A text recording says nothing of its columns: it is read with the
         // layout chosen in the Input dialog, which a client cannot choose.
-        if (CKTxtIQInputFile::IsTextFile(name.c_str())) {
+        // The reader decides what is text: an Agilent header (.bin.txt) is
+        // not.
+        if (InputFileTypeOfName(name.c_str()) == InputFileType::Text) {
             int layout = 0;
             dataMgr.GetParam(layout, IdOf(DataMgrParam::TextDataFormat), 0);
             if (layout < 1 || layout > 4)

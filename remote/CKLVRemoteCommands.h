@@ -14,7 +14,9 @@
 // Playback:File has the data manager open the recording, which reads it
 // before it gives up the one in use: a recording that cannot be read fails
 // the command ("Input file cannot be loaded." and why) and the one in use
-// stays open. With a text or CSV recording it asks the data manager for the
+// stays open; a file of it that is no regular file (a FIFO, a device, a
+// folder) fails it at once, naming the file. With a text or CSV recording
+// (not an Agilent .bin.txt header) it asks the data manager for the
 // column layout first: without one chosen in the Input dialog, the recording
 // cannot be read, and the command fails with kTextLayoutText.
 //

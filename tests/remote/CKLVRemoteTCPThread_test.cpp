@@ -339,7 +339,8 @@ TEST_F(ServerTest, AReplyArrivesWholeOrTheClientThatDoesNotTakeItIsDropped)
 
 // A text recording is read with the column layout chosen in the Input
 // dialog; without one, a client's choice of it is refused with a word on
-// what it needs, and the input stays as it was.
+// what it needs, and the input stays as it was. The header of an Agilent
+// pair ends in .bin.txt, yet it is no text recording: it needs no layout.
 TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
 {
     rtest::FakeWorker noLayout("FakeDataMgr");
@@ -348,9 +349,11 @@ TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
     gDataMgrThread = &noLayout;
     Client c;
     Greeted(c);
-    c.Send("Playback:File = /data/rec.csv;Playback:File = /data/Rec.TXT;Playback:File = /data/rec.bin;");
+    c.Send("Playback:File = /data/rec.csv;Playback:File = /data/Rec.TXT;Playback:File = /data/rec.bin;"
+           "Playback:File = /data/Rec.Bin.Txt;");
     Settle(c);
-    EXPECT_EQ(noLayout.Take(), (Lines{"get 21", "get 21", "set 26 string /data/rec.bin"}));
+    EXPECT_EQ(noLayout.Take(),
+              (Lines{"get 21", "get 21", "set 26 string /data/rec.bin", "set 26 string /data/Rec.Bin.Txt"}));
     const std::string log = ErrorLog();
     const std::string refusal = "Error: A text or CSV recording needs its column layout from File > Input File... "
                                 "before a remote client can select it.\nCall Stack: CKLVRemoteTCPThread::HandleMessage\n";

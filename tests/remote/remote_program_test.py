@@ -734,6 +734,60 @@ class ClientHardening(unittest.TestCase):
         self.assertEqual(recv_exactly(c, 2), b"1\n")
         self.assertTrue(os.path.exists(pipe) and os.path.isdir(folder))
 
+    def test_a_recording_that_is_a_pipe_a_device_or_a_folder_is_refused_at_once(self):
+        # Names whose file is no regular file: opening a FIFO nobody writes
+        # to held the data manager for good, and with it every later read
+        # and save; /dev/zero named as a tiq recording was read for ever.
+        base = os.path.join(self.folder, "tone")
+        write_agilent_bin(base, 1e6, 200000, 50e3)
+        pipe = os.path.join(self.folder, "pipe.tiq")
+        os.mkfifo(pipe)
+        folder = os.path.join(self.folder, "folder.tiq")
+        os.mkdir(folder)
+        # An Agilent pair whose header is regular and whose data is a FIFO.
+        shutil.copy(base + ".bin.txt", os.path.join(self.folder, "half.bin.txt"))
+        half = os.path.join(self.folder, "half.bin")
+        os.mkfifo(half)
+        fifo = "it is a pipe (FIFO), not a regular file"
+        names = [(pipe, 'Error opening input file "%s": %s.' % (pipe, fifo)),
+                 (folder, 'Error opening input file "%s": it is a folder, not a file.' % folder),
+                 (half + ".txt", 'Error opening Agilent bin data file "%s": %s.' % (half, fifo))]
+        if os.path.exists("/dev/zero"):
+            zero = os.path.join(self.folder, "zero.tiq")
+            os.symlink("/dev/zero", zero)
+            names.append((zero, 'Error opening input file "%s": it is a device, not a regular file.' % zero))
+        c = self.connect()
+        c.sendall(("Playback:File = %s.bin;" % base).encode())
+        sync(c)
+        for name, why in names:
+            c.sendall(("Playback:File = %s;" % name).encode())
+            # Answered: the server took the command and goes on.
+            sync(c)
+            # The log writes the line break as "\\n".
+            expected = "Error: Input file cannot be loaded.\\n%s\n" % why
+            self.assertTrue(eventually(lambda: expected in self.program.error_log()),
+                            expected + self.program.error_log())
+        log = self.program.error_log()
+        self.assertNotIn("did not answer in time", log)
+        self.assertEqual(log.count("Error: "), len(names), log)
+
+        # The data manager is free: it saves its settings, which name the
+        # recording in use, and that recording plays.
+        saved = os.path.join(self.folder, "after.config")
+        c.sendall(("System:Save file = %s;" % saved).encode())
+        self.assertTrue(eventually(lambda: "DataManager:Keep setting on new file" in read_file(saved)),
+                        read_file(saved))
+        self.assertEqual(setting(read_file(saved), "DataManager:Input file"), '"%s.bin"' % base)
+        c.sendall(b"Playback:Play;")
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        texts, positions = self.runs()[0]
+        self.assertEqual(texts, ["Playback progress", " "], positions)
+        self.assertGreater(max(positions), 0, positions)
+        c.sendall(b"Search:Done?;")
+        self.assertEqual(recv_exactly(c, 2), b"1\n")
+        self.assertEqual(self.program.error_log().count("Error: "), len(names), self.program.error_log())
+        self.assertTrue(os.path.exists(pipe) and os.path.isdir(folder) and os.path.exists(half))
+
     def test_a_client_never_writes_through_a_link(self):
         victim = os.path.join(self.folder, "victim.txt")
         with open(victim, "w") as f:
