@@ -384,15 +384,20 @@ void CKLVMainWndw::LayOutShownFrames(const std::optional<CKRect>& from)
             return;
         // What the managers published: their threads may sit in a plot's
         // dialog, and this thread does not wait for them.
-        auto takesPart = [&from](int framePlot) {
-            const std::optional<CKFramePlacement> placed = CKLVFrameMgrWndw::PublishedFrame(framePlot);
+        const std::optional<CKFramePlacement> placed2D = CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame);
+        const std::optional<CKFramePlacement> placed3D = CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame);
+        auto takesPart = [&from](const std::optional<CKFramePlacement>& placed) {
             return placed && placed->shown &&
                    (!from || plat::Overlaps(CKLVPlotFrame::ToRect(placed->rect), CKLVPlotFrame::ToRect(*from)));
         };
-        const FramePlaces places = ArrangeFrames(area, takesPart(Plot2DFrame), takesPart(Plot3DFrame));
-        if (places.frame2D)
+        // A frame the user has maximised or minimised keeps its share, so
+        // the other one does not cover it once restored, and stays as it is
+        // (Arrange Plots places it again).
+        auto moves = [](const std::optional<CKFramePlacement>& placed) { return !placed->maximizedOrMinimized; };
+        const FramePlaces places = ArrangeFrames(area, takesPart(placed2D), takesPart(placed3D));
+        if (places.frame2D && moves(placed2D))
             PutFramePosition(gPlotMgrThread, *places.frame2D);
-        if (places.frame3D)
+        if (places.frame3D && moves(placed3D))
             PutFramePosition(gSpgmMgrThread, *places.frame3D);
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::LayOutShownFrames");

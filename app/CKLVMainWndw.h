@@ -59,7 +59,10 @@ public:
     // frame managers last published them; nothing is shown or hidden. The
     // frames follow the plot area this way, from the start layout on: when
     // the plot area changes (the window resized, moved, maximised or
-    // restored), those that overlapped the old one.
+    // restored), those that overlapped the old one. A shown frame that the
+    // user has maximised or minimised keeps its share of the area but stays
+    // as it is, as any window the user maximised or minimised stays when
+    // another one changes.
     void LayOutShownFrames(const std::optional<CKRect>& from);
 
     // GUI thread: a worker's ready notice. The data manager and the export

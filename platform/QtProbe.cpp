@@ -23,7 +23,9 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <algorithm>
 #include <sstream>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -297,6 +299,11 @@ struct XlibCalls {
     unsigned long (*internAtom)(void*, const char*, int) = nullptr;
     unsigned long (*defaultRootWindow)(void*) = nullptr;
     int (*sendEvent)(void*, unsigned long, int, long, void*) = nullptr;
+    int (*queryTree)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**, unsigned*) = nullptr;
+    int (*getGeometry)(void*, unsigned long, unsigned long*, int*, int*, unsigned*, unsigned*, unsigned*,
+                       unsigned*) = nullptr;
+    int (*translateCoordinates)(void*, unsigned long, unsigned long, int, int, int*, int*, unsigned long*) = nullptr;
+    int (*free)(void*) = nullptr;
 
     XlibCalls()
     {
@@ -309,10 +316,16 @@ struct XlibCalls {
         internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(x11, "XInternAtom"));
         defaultRootWindow = reinterpret_cast<decltype(defaultRootWindow)>(dlsym(x11, "XDefaultRootWindow"));
         sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(x11, "XSendEvent"));
+        queryTree = reinterpret_cast<decltype(queryTree)>(dlsym(x11, "XQueryTree"));
+        getGeometry = reinterpret_cast<decltype(getGeometry)>(dlsym(x11, "XGetGeometry"));
+        translateCoordinates =
+            reinterpret_cast<decltype(translateCoordinates)>(dlsym(x11, "XTranslateCoordinates"));
+        free = reinterpret_cast<decltype(free)>(dlsym(x11, "XFree"));
     }
     bool Usable() const
     {
-        return openDisplay && closeDisplay && sync && internAtom && defaultRootWindow && sendEvent;
+        return openDisplay && closeDisplay && sync && internAtom && defaultRootWindow && sendEvent && queryTree &&
+               getGeometry && translateCoordinates && free;
     }
 };
 
@@ -374,6 +387,145 @@ bool SendToWindowManager(std::uint64_t handle, const char* messageType, const lo
 constexpr long kSourcePager = 2;
 
 } // namespace
+
+namespace {
+
+// The children of X window `window`, and its parent; false when the server
+// does not know it.
+bool Children(const XlibCalls& xlib, void* display, unsigned long window, std::vector<unsigned long>& children,
+              unsigned long& parent)
+{
+    unsigned long root = 0;
+    unsigned long* list = nullptr;
+    unsigned count = 0;
+    if (!xlib.queryTree(display, window, &root, &parent, &list, &count))
+        return false;
+    children.assign(list, list + count);
+    if (list)
+        xlib.free(list);
+    return true;
+}
+
+struct XBox {
+    unsigned long window = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+bool Box(const XlibCalls& xlib, void* display, unsigned long window, XBox& box)
+{
+    unsigned long root = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    box.window = window;
+    if (!xlib.getGeometry(display, window, &root, &box.x, &box.y, &width, &height, &border, &depth))
+        return false;
+    box.width = static_cast<int>(width);
+    box.height = static_cast<int>(height);
+    return true;
+}
+
+// The window manager's frame around top-level window `top`: its ancestor
+// just below the root (the window itself without a window manager).
+unsigned long ManagerFrame(const XlibCalls& xlib, void* display, const QWidget& top)
+{
+    const unsigned long root = xlib.defaultRootWindow(display);
+    unsigned long frame = static_cast<unsigned long>(top.winId());
+    std::vector<unsigned long> children;
+    for (int depth = 0; depth < 8; ++depth) {
+        unsigned long parent = 0;
+        if (!Children(xlib, display, frame, children, parent) || parent == 0 || parent == root)
+            break;
+        frame = parent;
+    }
+    return frame;
+}
+
+} // namespace
+
+bool ManagerFrameOnScreen(std::uint64_t handle, Rect& rect)
+{
+    const XlibCalls* xlib = Xlib();
+    QWidget* view = QtViewWidget(handle);
+    QWidget* top = view ? view->window() : nullptr;
+    if (!xlib || !top || !top->isVisible())
+        return false;
+    void* display = xlib->openDisplay(nullptr);
+    if (!display)
+        return false;
+    XBox box;
+    const bool known = Box(*xlib, display, ManagerFrame(*xlib, display, *top), box);
+    xlib->closeDisplay(display);
+    rect = {box.x, box.y, box.x + box.width, box.y + box.height};
+    return known;
+}
+
+bool TitleButtonOnScreen(std::uint64_t handle, TitleButton button, Point& at)
+{
+    const XlibCalls* xlib = Xlib();
+    QWidget* view = QtViewWidget(handle);
+    QWidget* top = view ? view->window() : nullptr;
+    if (!xlib || !top || !top->isVisible())
+        return false;
+    void* display = xlib->openDisplay(nullptr);
+    if (!display)
+        return false;
+    const unsigned long root = xlib->defaultRootWindow(display);
+    const unsigned long frame = ManagerFrame(*xlib, display, *top);
+    std::vector<unsigned long> children;
+    // The title bar: the frame's part that holds the most small square
+    // windows (the buttons) in its right half; those, from the right.
+    std::vector<XBox> buttons;
+    unsigned long parent = 0;
+    if (Children(*xlib, display, frame, children, parent)) {
+        for (unsigned long part : children) {
+            std::vector<unsigned long> inside;
+            XBox partBox;
+            if (!Box(*xlib, display, part, partBox) || !Children(*xlib, display, part, inside, parent))
+                continue;
+            std::vector<XBox> squares;
+            for (unsigned long w : inside) {
+                XBox b;
+                if (Box(*xlib, display, w, b) && b.width == b.height && b.width >= 8 && b.width <= 40 &&
+                    b.x > partBox.width / 2)
+                    squares.push_back(b);
+            }
+            if (squares.size() > buttons.size())
+                buttons = squares;
+        }
+    }
+    std::sort(buttons.begin(), buttons.end(), [](const XBox& a, const XBox& b) { return a.x > b.x; });
+    const std::size_t index = button == TitleButton::Close ? 0 : button == TitleButton::Maximize ? 1 : 2;
+    bool found = false;
+    if (index < buttons.size()) {
+        const XBox& b = buttons[index];
+        int x = 0, y = 0;
+        unsigned long child = 0;
+        found = xlib->translateCoordinates(display, b.window, root, b.width / 2, b.height / 2, &x, &y, &child) != 0;
+        at = {x, y};
+    }
+    xlib->closeDisplay(display);
+    return found;
+}
+
+ShowState ShownState(std::uint64_t handle)
+{
+    QWidget* view = QtViewWidget(handle);
+    QWidget* top = view ? view->window() : nullptr;
+    if (!top)
+        return ShowState::Normal;
+    if (top->windowState() & Qt::WindowMinimized)
+        return ShowState::Minimized;
+    if (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return ShowState::Maximized;
+    return ShowState::Normal;
+}
+
+bool RequestActivate(std::uint64_t handle)
+{
+    return SendToWindowManager(handle, "_NET_ACTIVE_WINDOW", {kSourcePager, 0, 0, 0, 0});
+}
 
 bool RequestMaximized(std::uint64_t handle, bool maximized)
 {

@@ -6,6 +6,7 @@
 
 #include "platform/Geometry.h"
 #include "platform/Picture.h"
+#include "platform/WindowState.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,28 @@ bool DragOnScreen(Point from, Point to);
 // window `handle`; false when it is hidden or has no title bar of the
 // window manager's (no window manager runs).
 bool TitleBarOnScreen(std::uint64_t handle, Point& at);
+// The buttons that the window manager puts on a title bar.
+enum class TitleButton { Minimize, Maximize, Close };
+// The middle of title-bar button `button` of top-level window `handle`, as
+// the window manager shows it; false when it is hidden or the window
+// manager shows no such button. Read from the window manager's frame
+// windows (openbox's: the buttons are windows of their own in the title
+// bar, from the right close, maximise/restore and minimise, as the
+// packaged configuration lays them out).
+bool TitleButtonOnScreen(std::uint64_t handle, TitleButton button, Point& at);
+// Where the window manager's frame around top-level window `handle` stands,
+// as the X server has it (the toolkit's own idea of the frame may be a
+// step behind just after the window manager has changed it); false off
+// X11 or when the window is hidden.
+bool ManagerFrameOnScreen(std::uint64_t handle, Rect& rect);
+// How the window system shows top-level window `handle` now (maximised,
+// minimised), as the toolkit has learnt it; Normal when there is none.
+ShowState ShownState(std::uint64_t handle);
+// Asks the window manager to activate top-level window `handle`, as a task
+// bar does when the user clicks the window's entry: a minimised window
+// comes back. An EWMH _NET_ACTIVE_WINDOW message to the root window. False
+// off X11.
+bool RequestActivate(std::uint64_t handle);
 // Asks the window manager to maximise top-level window `handle` (or to
 // take its maximised state away) as a task bar or pager does: an EWMH
 // _NET_WM_STATE message to the root window. False off X11.

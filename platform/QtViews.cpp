@@ -987,6 +987,8 @@ struct TopEvents {
     virtual ~TopEvents() = default;
     virtual void Closing() = 0;
     virtual void Moved() = 0;
+    // The window system maximised, minimised or restored the window.
+    virtual void StateChanged() = 0;
     virtual void DialogCommand(int id) = 0;
 };
 
@@ -1024,6 +1026,12 @@ protected:
         if (events_)
             events_->Moved();
     }
+    void changeEvent(QEvent* e) override
+    {
+        QDialog::changeEvent(e);
+        if (events_ && e->type() == QEvent::WindowStateChange)
+            events_->StateChanged();
+    }
 
 private:
     TopEvents* events_;
@@ -1052,6 +1060,12 @@ protected:
         QMainWindow::resizeEvent(e);
         if (events_)
             events_->Moved();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QMainWindow::changeEvent(e);
+        if (events_ && e->type() == QEvent::WindowStateChange)
+            events_->StateChanged();
     }
 
 private:
@@ -1082,6 +1096,12 @@ protected:
         QMdiSubWindow::resizeEvent(e);
         if (events_)
             events_->Moved();
+    }
+    void changeEvent(QEvent* e) override
+    {
+        QMdiSubWindow::changeEvent(e);
+        if (events_ && e->type() == QEvent::WindowStateChange)
+            events_->StateChanged();
     }
 
 private:
@@ -1183,6 +1203,45 @@ struct QtView::Parts final : TopEvents {
         return {FromQt(FrameOnScreen(*top)), FromQt(QRect(top->mapToGlobal(QPoint(0, 0)), top->size()))};
     }
     void Moved() override { Report(true); }
+    // How the window system shows the window now.
+    ShowState Shown() const
+    {
+        const Qt::WindowStates state = top ? top->windowState() : Qt::WindowNoState;
+        if (state & Qt::WindowMinimized)
+            return ShowState::Minimized;
+        if (state & (Qt::WindowMaximized | Qt::WindowFullScreen))
+            return ShowState::Maximized;
+        return ShowState::Normal;
+    }
+    // Where the window stood in the normal state, as last reported.
+    bool normalKnown = false;
+    QPoint normalAt;
+    QSize normalSize;
+    ShowState lastShown = ShowState::Normal;
+    void StateChanged() override
+    {
+        const ShowState now = Shown();
+        const ShowState was = lastShown;
+        lastShown = now;
+        if (now != ShowState::Normal) {
+            // Maximised or minimised: the window system has taken the window
+            // out of any placement under way, and what it reports from now
+            // on is where the window is.
+            if (settling) {
+                settling = false;
+                settleTimer->stop();
+            }
+        } else if (was == ShowState::Maximized && normalKnown && !settling) {
+            // Restored: the window manager takes the window back where it
+            // stood, in steps (under X11: the state first, while the window
+            // still has the screen's size, then the window's old place with
+            // the screen's size, then its old size). Taken as the user's
+            // moves, those steps would be corrected (AdjustPlacement), and
+            // the window left at the screen's width.
+            Settle(normalAt, normalSize);
+        }
+        Report(true);
+    }
     // `fromWindowSystem`: the window system has reported a change (else the
     // toolkit tells what it has asked for).
     void Report(bool fromWindowSystem)
@@ -1200,7 +1259,13 @@ struct QtView::Parts final : TopEvents {
         ViewEvent ev;
         ev.type = ViewEvent::Geometry;
         ev.geometrySerial = geometrySerial;
+        ev.showState = Shown();
         std::tie(ev.windowRect, ev.clientRect) = Placement();
+        if (ev.showState == ShowState::Normal && !sub && !overlay) {
+            normalKnown = true;
+            normalAt = FrameOnScreen(*top).topLeft();
+            normalSize = top->size();
+        }
         if (frame && surface) {
             ev.centralRect = Central();
             lastCentral = ev.centralRect;
@@ -1449,6 +1514,7 @@ void QtView::Apply(const WindowSnapshot& s)
     p.applying = true;
     p.TakeOwner();
     QWidget* top = p.top.data();
+    bool reportAnyway = false;
     if (top->windowTitle() != QString::fromStdString(s.title))
         top->setWindowTitle(QString::fromStdString(s.title));
     if (s.icon && !s.icon->IsNull())
@@ -1536,10 +1602,24 @@ void QtView::Apply(const WindowSnapshot& s)
         }
     }
 
-    if (p.firstApply || s.geometrySerial != p.geometrySerial) {
+    // A correction of a place the window has left for a maximised or
+    // minimised state is not carried out: the owner learns the state below.
+    const bool setAside = !p.sub && !p.overlay && p.Shown() != ShowState::Normal;
+    if (!p.firstApply && s.geometrySerial != p.geometrySerial && setAside && s.geometryCorrects) {
+        p.geometrySerial = s.geometrySerial;
+        reportAnyway = true;
+    } else if (p.firstApply || s.geometrySerial != p.geometrySerial) {
         Rect client = s.clientRect.IsEmpty() ? s.windowRect : s.clientRect;
         bool placed = false;
-        if (p.sub || p.overlay) {
+        if (setAside && !client.IsEmpty()) {
+            // The owner places the window: as the desktop does, it comes back
+            // to its normal state first, and goes where it is placed with the
+            // frame of that state.
+            top->setWindowState(top->windowState() &
+                                ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+            top->setGeometry(client.left, client.top, client.Width(), client.Height());
+            placed = true;
+        } else if (p.sub || p.overlay) {
             top->setGeometry(ToQt(s.windowRect));
             placed = true;
         } else if (p.kind == WindowKind::Sheet) {
@@ -1615,7 +1695,8 @@ void QtView::Apply(const WindowSnapshot& s)
     // this is what the toolkit asked for: the window system's own reports
     // end the placement.
     const bool centralMoved = p.frame && p.surface && p.Central() != p.lastCentral;
-    if (top->isVisible() && (centralMoved || p.Placement() != std::make_pair(s.windowRect, s.clientRect)))
+    if (top->isVisible() &&
+        (reportAnyway || centralMoved || p.Placement() != std::make_pair(s.windowRect, s.clientRect)))
         p.Report(false);
 }
 

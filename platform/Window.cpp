@@ -172,6 +172,8 @@ void Window::DestroyWindow()
     created_ = false;
     visible_ = false;
     maximized_ = false;
+    showState_ = ShowState::Normal;
+    geometryCorrects_ = false;
     modal_ = false;
     dirty_ = false;
     controls_.clear();
@@ -219,7 +221,7 @@ void Window::MoveWindow(const Rect& windowRect)
     MoveTo(AdjustPlacement(windowRect));
 }
 
-void Window::MoveTo(const Rect& windowRect)
+void Window::MoveTo(const Rect& windowRect, bool corrects)
 {
     Rect oldWindow, oldClient;
     {
@@ -227,13 +229,18 @@ void Window::MoveTo(const Rect& windowRect)
         oldWindow = windowRect_;
         oldClient = clientScreen_;
     }
-    // The frame keeps its thickness.
-    Rect client{windowRect.left + (oldClient.left - oldWindow.left),
-                windowRect.top + (oldClient.top - oldWindow.top),
-                windowRect.right - (oldWindow.right - oldClient.right),
-                windowRect.bottom - (oldWindow.bottom - oldClient.bottom)};
+    // The frame keeps its thickness, the one of the normal state: a window
+    // manager may draw a maximised window without borders.
+    const bool wasNormal = showState_.load() == ShowState::Normal;
+    const Rect& frameOf = wasNormal ? oldWindow : normalWindow_;
+    const Rect& clientOf = wasNormal ? oldClient : normalClient_;
+    Rect client{windowRect.left + (clientOf.left - frameOf.left), windowRect.top + (clientOf.top - frameOf.top),
+                windowRect.right - (frameOf.right - clientOf.right),
+                windowRect.bottom - (frameOf.bottom - clientOf.bottom)};
     SetGeometry(windowRect, client);
     ++geometrySerial_;
+    geometryCorrects_ = corrects;
+    showState_ = ShowState::Normal;
     maximized_ = false;
     MarkDirty();
     if (client.Width() != oldClient.Width() || client.Height() != oldClient.Height())
@@ -934,7 +941,7 @@ bool Window::SimulateFocus(int id)
     return PostEvent(std::move(e));
 }
 
-bool Window::SimulateMove(const Rect& windowRect)
+bool Window::SimulateMove(const Rect& windowRect, ShowState state)
 {
     Rect oldWindow, oldClient;
     {
@@ -945,6 +952,7 @@ bool Window::SimulateMove(const Rect& windowRect)
     ViewEvent e;
     e.type = ViewEvent::Geometry;
     e.geometrySerial = geometrySerial_.load();
+    e.showState = state;
     e.windowRect = windowRect;
     e.clientRect = {windowRect.left + (oldClient.left - oldWindow.left),
                     windowRect.top + (oldClient.top - oldWindow.top),
@@ -1071,6 +1079,17 @@ void Window::DispatchEvent(const ViewEvent& e)
         const Rect& client = e.clientRect;
         const bool encloses = window.left <= client.left && window.top <= client.top &&
                               window.right >= client.right && window.bottom >= client.bottom;
+        // Maximised or minimised by the window system: the window stands
+        // where it was put. Corrected like a move, it would lose that state
+        // (a window manager takes a maximised window that is placed for a
+        // normal one), and the window system's way back to where it stood
+        // before with it.
+        const bool normal = e.showState == ShowState::Normal;
+        if (!normal && showState_.load() == ShowState::Normal) {
+            normalWindow_ = oldWindow;
+            normalClient_ = oldClient;
+        }
+        showState_ = e.showState;
         // A frame just where the window was placed around a client area
         // elsewhere: the window system is still carrying the placement out
         // (under X11 the toolkit measures the frame where it asked the
@@ -1085,6 +1104,14 @@ void Window::DispatchEvent(const ViewEvent& e)
                       client.top - std::max(0, oldClient.top - oldWindow.top),
                       client.right + std::max(0, oldWindow.right - oldClient.right),
                       client.bottom + std::max(0, oldWindow.bottom - oldClient.bottom)};
+        }
+        if (!normal) {
+            SetGeometry(window, client);
+            if (client.Width() != oldClient.Width() || client.Height() != oldClient.Height())
+                OnSize(client.Width(), client.Height());
+            if (client.left != oldClient.left || client.top != oldClient.top)
+                OnMove(client.left, client.top);
+            return;
         }
         const bool thicknessLearnt = window.left - client.left == oldWindow.left - oldClient.left &&
                                      window.top - client.top == oldWindow.top - oldClient.top &&
@@ -1103,7 +1130,7 @@ void Window::DispatchEvent(const ViewEvent& e)
             // (Taking the frame's size as the window's would grow it by the
             // frame's thickness with each placement.)
             SetGeometry(window, client);
-            MoveTo(AdjustPlacement(oldWindow));
+            MoveTo(AdjustPlacement(oldWindow), true);
             return;
         }
         const Rect allowed = AdjustPlacement(window);
@@ -1111,7 +1138,7 @@ void Window::DispatchEvent(const ViewEvent& e)
             // The view moves back to where the window may be, with the
             // frame's thickness as the view reports it.
             SetGeometry(window, client);
-            MoveTo(allowed);
+            MoveTo(allowed, true);
             return;
         }
         SetGeometry(window, client);
@@ -1205,6 +1232,7 @@ WindowSnapshot Window::BuildSnapshot() const
         s.clientRect = clientScreen_;
     }
     s.geometrySerial = geometrySerial_;
+    s.geometryCorrects = geometryCorrects_;
     s.visible = visible_;
     s.maximized = maximized_;
     s.modal = modal_;

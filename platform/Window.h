@@ -77,8 +77,17 @@ public:
     // The client area in screen pixels.
     Rect GetClientScreenRect() const;
     Point ClientToScreen(Point p) const;
-    // Moves and sizes the window to what AdjustPlacement makes of `windowRect`.
+    // Moves and sizes the window to what AdjustPlacement makes of `windowRect`;
+    // a window the user has maximised or minimised comes back to its normal
+    // state there.
     void MoveWindow(const Rect& windowRect);
+    // Any thread: how the window system shows the window, as the view last
+    // reported it; Normal until then and once the owner has placed it. While
+    // maximised or minimised the window stands where the window system put
+    // it, whatever AdjustPlacement would make of that.
+    ShowState GetShowState() const { return showState_.load(); }
+    bool IsZoomed() const { return GetShowState() == ShowState::Maximized; }
+    bool IsIconic() const { return GetShowState() == ShowState::Minimized; }
 
     // ---- visibility and title ----
     void ShowWindow(bool show = true);
@@ -205,7 +214,9 @@ public:
     bool SimulateCommand(int menuId);
     bool SimulateClose();
     bool SimulateFocus(int id);
-    bool SimulateMove(const Rect& windowRect);
+    // The user moved or sized the window to `windowRect`, or had the window
+    // system show it there maximised or minimised, or restore it (`state`).
+    bool SimulateMove(const Rect& windowRect, ShowState state = ShowState::Normal);
     bool SimulateMouse(const MouseEvent& event);
     bool SimulateKey(const KeyEvent& event);
     bool SimulateCancelMode();
@@ -282,7 +293,8 @@ private:
     Window* Root();
     void SortItems(Control& c);
     void SetGeometry(const Rect& windowRect, const Rect& clientScreen);
-    void MoveTo(const Rect& windowRect);
+    // `corrects`: puts a window the user moved or sized where it may stand.
+    void MoveTo(const Rect& windowRect, bool corrects = false);
 
     const std::uint64_t handle_;
     const Owner owner_;
@@ -303,6 +315,12 @@ private:
     Rect windowRect_;
     Rect clientScreen_;
     std::atomic<std::uint32_t> geometrySerial_{0};
+    bool geometryCorrects_ = false;
+    std::atomic<ShowState> showState_{ShowState::Normal};
+    // Where the window stood, and its client area, before the window system
+    // maximised or minimised it: the frame's thickness in the normal state.
+    Rect normalWindow_;
+    Rect normalClient_;
 
     bool visible_ = false;
     bool maximized_ = false;

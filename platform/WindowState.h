@@ -19,6 +19,12 @@ class StatusPanes;
 
 enum class WindowKind { Plain, Dialog, Frame, Sheet, Page };
 
+// How the window system shows a window: as it was placed, maximised, or
+// minimised (iconified). The window system maximises and minimises a window
+// (at the user's request, or at Window::ShowMaximized), and while it is so
+// the window stands where the window system put it.
+enum class ShowState { Normal, Maximized, Minimized };
+
 // Control notifications, as a dialog's handlers receive them.
 enum class Notify {
     Clicked,       // button, check box, radio button, units button
@@ -80,6 +86,13 @@ struct WindowSnapshot {
     Rect windowRect;
     Rect clientRect;
     std::uint32_t geometrySerial = 0;
+    // The latest placement only puts a window the user moved or sized where
+    // it may stand (see Window::AdjustPlacement). A view whose window the
+    // window system has maximised or minimised since keeps it so: the
+    // correction was of a place the window has left. Any other placement
+    // is the owner's own, and brings a maximised or minimised window back
+    // to its normal state first.
+    bool geometryCorrects = false;
     bool visible = false;
     bool maximized = false;
     bool modal = false;
@@ -153,7 +166,8 @@ struct ViewEvent {
         Menu,      // id: a menu or toolbar command
         Close,     // the close box
         Focus,     // id: the control now has the focus
-        Geometry,  // windowRect, clientRect: moved or resized by the user
+        Geometry,  // windowRect, clientRect, showState: moved, resized, maximised,
+                   // minimised or restored by the user
         Mouse,
         Key,
         Page,      // index: a property sheet tab was chosen
@@ -172,6 +186,8 @@ struct ViewEvent {
     Rect clientRect;
     // Frame windows: the area between the toolbar and the status bar.
     Rect centralRect;
+    // Geometry: how the window system shows the window.
+    ShowState showState = ShowState::Normal;
     // The geometry the view had applied when it reported; a report from
     // before the owner's latest move is stale and dropped.
     std::uint32_t geometrySerial = 0;

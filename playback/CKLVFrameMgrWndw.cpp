@@ -49,7 +49,8 @@ void CKLVFrameMgrWndw::PublishPlacement() const
 {
     if (frame && frame->IsCreated())
         PublishFrame(framePlot,
-                     CKFramePlacement{frame->IsWindowVisible(), CKLVPlotFrame::ToCKRect(frame->GetWindowRect())});
+                     CKFramePlacement{frame->IsWindowVisible(), CKLVPlotFrame::ToCKRect(frame->GetWindowRect()),
+                                      frame->GetShowState() != plat::ShowState::Normal});
     else
         PublishFrame(framePlot, std::nullopt);
 }

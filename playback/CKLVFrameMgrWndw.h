@@ -21,6 +21,9 @@ struct CKFramePlacement {
     bool shown = false;
     // The frame's window rectangle, screen pixels.
     CKRect rect;
+    // The user has maximised or minimised the frame through the window
+    // system, which says where it stands until the user restores it.
+    bool maximizedOrMinimized = false;
     friend bool operator==(const CKFramePlacement&, const CKFramePlacement&) = default;
 };
 

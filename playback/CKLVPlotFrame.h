@@ -6,7 +6,8 @@
 //
 // While the frame overlaps the main window's plot area, every move and size
 // keeps it within that area vertically (plat::ClampToArea); closing it only
-// hides it.
+// hides it. Maximised or minimised by the user, it is the window manager's
+// to place until the user restores it, as any window is.
 
 #include "framework/CKGeometry.h"
 #include "platform/FrameWindow.h"

@@ -742,6 +742,14 @@ TEST(CKLVMainWndwFrames, TheFramesInThePlotAreaFollowItAsArrangePlotsPlacesThem)
          {PositionMsg("SpgmMgr", 201, 129, 1099, 677)}},
         {"the 3-D frame on another screen", left, away, kMainAfter, {PositionMsg("PlotMgr", 201, 129, 1099, 677)}},
         {"both closed", CKFramePlacement{false, left.rect}, hidden, kMainAfter, {}},
+        // Maximised or minimised by the user: left to the window system, its
+        // share kept for when it is restored.
+        {"the 2-D frame maximised", CKFramePlacement{true, {0, 0, 1280, 1024}, true}, right, kMainAfter,
+         {PositionMsg("SpgmMgr", 501, 129, 1099, 677)}},
+        {"the 3-D frame minimised", left, CKFramePlacement{true, right.rect, true}, kMainAfter,
+         {PositionMsg("PlotMgr", 201, 129, 499, 677)}},
+        {"the 3-D frame on another screen, minimised", left, CKFramePlacement{true, away.rect, true}, kMainAfter,
+         {PositionMsg("PlotMgr", 201, 129, 1099, 677)}},
         {"no frames yet", std::nullopt, std::nullopt, kMainAfter, {}},
         {"the window moved nowhere", left, right, kMainBefore, {}},
         // Larger: maximised on the 1280 x 1024 screen, 426 for the third.

@@ -3,9 +3,11 @@
 // maximises the main window through the window manager, after Arrange
 // Plots with five plots, after File > Preset and in a small frame, the
 // frames stay in the main window's plot area and every active plot in its
-// frame. The program's probe (program/frames.cpp) makes the requests and
-// writes what the screen shows; pictures of each stage go to
-// <build>/screenshots/frames.
+// frame. Then each frame maximised and restored through its own title bar
+// (a double click, the maximise button), minimised and brought back: it
+// fills the screen and comes back where it stood. The program's probe
+// (program/frames.cpp) makes the requests and writes what the screen shows;
+// pictures of each stage go to <build>/screenshots/frames.
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +49,7 @@ TEST(PlotFramesOnXvfb, FollowTheMainWindowAndHoldEveryPlot)
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a run that hangs between stages.
     const int code = Shell("LUMIVRA_FRAMES='" + shots +
-                           "' LUMIVRA_QUIT_AFTER_MS=240000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                           "' LUMIVRA_QUIT_AFTER_MS=360000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
                            lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" +
                            kBuild + "/app/lumivra_probed' >'" + output + "' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(output);
@@ -65,9 +67,28 @@ TEST(PlotFramesOnXvfb, FollowTheMainWindowAndHoldEveryPlot)
     }
     // Every stage was reached and checked, in this order.
     const std::vector<std::string> expected = {
-        "frames maximized",       "frames unmaximized", "frames resized",  "frames dragged",
-        "frames maximized-again", "frames restored",    "plots five-plots", "frames preset",
-        "plots small-frame"};
+        "frames maximized",
+        "frames unmaximized",
+        "frames resized",
+        "frames dragged",
+        "frames maximized-again",
+        "frames restored",
+        "plots five-plots",
+        "frames preset",
+        "plots small-frame",
+        "frames arranged",
+        "frames 2d-maximized",
+        "frames 2d-restored",
+        "frames 2d-maximized-by-button",
+        "frames 2d-restored-by-button",
+        "frames 2d-minimized",
+        "frames 2d-brought-back",
+        "frames 3d-maximized",
+        "frames 3d-restored",
+        "frames 3d-maximized-by-button",
+        "frames 3d-restored-by-button",
+        "frames 3d-minimized",
+        "frames 3d-brought-back"};
     EXPECT_EQ(checks, expected) << log;
     EXPECT_NE(log.find("\ndone\n"), std::string::npos) << log;
 }

@@ -542,13 +542,15 @@ TEST_F(WindowTest, FrameWindowDeliversEnabledMenuAndToolbarCommandsAndPlotInput)
 // A frame whose view reports where the window system put it.
 class PlacedFrame : public Frame {
 public:
-    bool Report(const plat::Rect& window, const plat::Rect& client)
+    bool Report(const plat::Rect& window, const plat::Rect& client,
+                plat::ShowState state = plat::ShowState::Normal)
     {
         plat::ViewEvent e;
         e.type = plat::ViewEvent::Geometry;
         e.geometrySerial = BuildSnapshot().geometrySerial;
         e.windowRect = window;
         e.clientRect = client;
+        e.showState = state;
         return PostEvent(std::move(e));
     }
 };
@@ -634,6 +636,92 @@ TEST_F(WindowTest, AReportOfAPlacementUnderWayLeavesTheWindowWhereItWasPlaced)
     EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{1, 61, 425, 999}));
     EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{2, 80, 424, 998}));
     EXPECT_EQ(frame.BuildSnapshot().geometrySerial, serial);
+}
+
+// A window the user maximises or minimises through the window system
+// stands where the window system puts it, also one kept inside an area
+// (AdjustPlacement): corrected like a move, a maximised window would lose
+// its state, and with it the window system's way back to where it stood.
+// Restored, it is where the window system put it back. Its owner's own
+// placement brings it back to the normal state, and only a correction of
+// a user's move tells the view so.
+TEST_F(WindowTest, AWindowTheUserMaximisesOrMinimisesStandsWhereTheWindowSystemPutsIt)
+{
+    class KeptFrame : public PlacedFrame {
+    protected:
+        plat::Rect AdjustPlacement(const plat::Rect& proposed) override
+        {
+            return plat::ClampToArea(proposed, {0, 60, 1280, 1000});
+        }
+    };
+    KeptFrame frame; // owned by the GUI thread
+    ASSERT_TRUE(frame.Create("2D Plots", {110, 180, 440, 760}, plat::wstyle::Resizable | plat::wstyle::MinMaxBoxes));
+    frame.ShowWindow(true);
+    plat::Gui::ProcessPending();
+    // Shown with a 1-pixel border, a 19-pixel title bar and a 5-pixel
+    // bottom edge.
+    const plat::Rect normal{110, 180, 440, 760};
+    const plat::Rect normalClient{111, 199, 439, 755};
+    ASSERT_TRUE(frame.Report(normal, normalClient));
+    plat::Gui::ProcessPending();
+    ASSERT_EQ(frame.GetWindowRect(), normal);
+    const std::uint32_t serial = frame.BuildSnapshot().geometrySerial;
+
+    // Maximised over the whole 1280 x 1024 screen: no borders, the title bar
+    // at the top.
+    const plat::Rect screen{0, 0, 1280, 1024};
+    const plat::Rect screenClient{0, 19, 1280, 1024};
+    struct Step {
+        const char* what;
+        plat::Rect window, client;
+        plat::ShowState state;
+    };
+    const Step steps[] = {
+        {"maximised", screen, screenClient, plat::ShowState::Maximized},
+        {"restored", normal, normalClient, plat::ShowState::Normal},
+        {"minimised", normal, normalClient, plat::ShowState::Minimized},
+        {"brought back", normal, normalClient, plat::ShowState::Normal},
+        {"maximised again", screen, screenClient, plat::ShowState::Maximized},
+        // Minimised while maximised: it keeps the screen.
+        {"minimised while maximised", screen, screenClient, plat::ShowState::Minimized},
+        {"brought back maximised", screen, screenClient, plat::ShowState::Maximized},
+        {"restored again", normal, normalClient, plat::ShowState::Normal},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(frame.Report(step.window, step.client, step.state));
+        plat::Gui::ProcessPending();
+        EXPECT_EQ(frame.GetWindowRect(), step.window);
+        EXPECT_EQ(frame.GetClientScreenRect(), step.client);
+        EXPECT_EQ(frame.GetShowState(), step.state);
+        EXPECT_EQ(frame.IsZoomed(), step.state == plat::ShowState::Maximized);
+        EXPECT_EQ(frame.IsIconic(), step.state == plat::ShowState::Minimized);
+        EXPECT_EQ(frame.BuildSnapshot().geometrySerial, serial) << "the view is not sent anywhere else";
+        EXPECT_EQ(frame.sizes.back(), std::make_pair(step.client.Width(), step.client.Height()));
+    }
+
+    // The user drags the restored frame above the area: put back into it,
+    // a correction.
+    ASSERT_TRUE(frame.Report({110, 20, 440, 600}, {111, 39, 439, 595}));
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{110, 60, 440, 640}));
+    plat::WindowSnapshot shown = frame.BuildSnapshot();
+    EXPECT_NE(shown.geometrySerial, serial);
+    EXPECT_TRUE(shown.geometryCorrects);
+    EXPECT_EQ(shown.windowRect, (plat::Rect{110, 60, 440, 640}));
+
+    // Maximised, then placed by its owner: normal again where it was placed,
+    // with the frame of the normal state, and the view is told to place it.
+    ASSERT_TRUE(frame.Report(screen, screenClient, plat::ShowState::Maximized));
+    plat::Gui::ProcessPending();
+    ASSERT_TRUE(frame.IsZoomed());
+    frame.MoveWindow({1, 61, 425, 999});
+    EXPECT_EQ(frame.GetShowState(), plat::ShowState::Normal);
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{1, 61, 425, 999}));
+    EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{2, 80, 424, 994}));
+    shown = frame.BuildSnapshot();
+    EXPECT_FALSE(shown.geometryCorrects);
+    EXPECT_EQ(shown.windowRect, (plat::Rect{1, 61, 425, 999}));
 }
 
 // A dialog that centres itself each time it is shown, as the program's

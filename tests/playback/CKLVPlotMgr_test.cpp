@@ -30,6 +30,7 @@
 #include "plots/CKPlotPwrHistWndw.h"
 #include "plots/CKPlotType.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -366,6 +367,73 @@ TEST_F(PlotMgrTest, TheFrameKeepsWithinThePlotAreaItOverlaps)
     bool exists = false;
     OnMgr(thread, [&] { exists = mgr->GetFrame()->IsCreated(); });
     EXPECT_TRUE(exists);
+}
+
+// A frame the user maximises or minimises through the window system is the
+// window system's to place until the user restores it: not put back into the
+// plot area (which would leave it unable to be restored), its plots laid out
+// over it, and the main window told, so that it does not move it with the
+// plot area. Placed by the main window (Arrange Plots), it is normal again.
+TEST_F(PlotMgrTest, TheFrameTheUserMaximisesOrMinimisesIsTheWindowSystemsToPlace)
+{
+    CKMainWndwLink::Link link;
+    link.plotArea = [] { return CKRect{0, 100, 1000, 600}; };
+    CKMainWndwLink::Install(std::move(link));
+    const CKRect placed{10, 100, 500, 600};
+    PostRect(placed);
+    SyncWith(thread);
+    ASSERT_EQ(mgr->GetFrameRect(), placed);
+    auto published = [] { return CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame); };
+    auto report = [&](const CKRect& r, plat::ShowState state) {
+        OnMgr(thread, [&] { mgr->GetFrame()->SimulateMove(CKLVPlotFrame::ToRect(r), state); });
+        SyncWith(thread);
+    };
+    const CKRect screen{0, 0, 1280, 1024};
+    struct Step {
+        const char* what;
+        CKRect rect;
+        plat::ShowState state;
+    };
+    const Step steps[] = {
+        {"maximised", screen, plat::ShowState::Maximized},
+        {"restored", placed, plat::ShowState::Normal},
+        {"minimised", placed, plat::ShowState::Minimized},
+        {"brought back", placed, plat::ShowState::Normal},
+        {"maximised again", screen, plat::ShowState::Maximized},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        report(step.rect, step.state);
+        EXPECT_EQ(mgr->GetFrameRect(), step.rect);
+        EXPECT_EQ(published(), (CKFramePlacement{true, step.rect, step.state != plat::ShowState::Normal}));
+        // The plots are laid out over the frame as it is now: as a layout
+        // made now lays them, reaching across the child area.
+        const std::vector<int> plots{PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum};
+        std::vector<plat::Rect> before;
+        for (int plot : plots)
+            before.push_back(RectOf(plot));
+        OnMgr(thread, [&] { mgr->RearrangePlots(); });
+        std::vector<plat::Rect> after;
+        for (int plot : plots)
+            after.push_back(RectOf(plot));
+        EXPECT_EQ(before, after);
+        const plat::Rect area = ChildArea();
+        int right = 0, bottom = 0;
+        for (const plat::Rect& r : before) {
+            right = std::max(right, r.right);
+            bottom = std::max(bottom, r.bottom);
+        }
+        EXPECT_EQ(right, area.right);
+        EXPECT_GE(bottom, area.bottom - 3);
+    }
+    // Arrange Plots while it is maximised: normal, kept in the plot area.
+    PostRect({1, 50, 333, 700});
+    SyncWith(thread);
+    EXPECT_EQ(mgr->GetFrameRect(), (CKRect{1, 100, 333, 600}));
+    EXPECT_EQ(published(), (CKFramePlacement{true, {1, 100, 333, 600}, false}));
+    bool zoomed = true;
+    OnMgr(thread, [&] { zoomed = mgr->GetFrame()->IsZoomed(); });
+    EXPECT_FALSE(zoomed);
 }
 
 // The main window reads where the frame stands without asking this thread:

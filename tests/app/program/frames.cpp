@@ -14,9 +14,20 @@
 //                  then Playback > Arrange Plots;
 //   preset         File > Preset;
 //   small-frame    the "2D Plots" frame made 300 x 330 pixels by the window
-//                  manager.
+//                  manager;
+//   arranged       Playback > Arrange Plots;
+//   2d-maximized, 2d-restored, 2d-maximized-by-button,
+//   2d-restored-by-button, 2d-minimized, 2d-brought-back, and the same for
+//                  "3d-": each frame maximised and restored by a double
+//                  click on its title bar, then by its maximise button,
+//                  minimised by its minimise button and brought back as a
+//                  task bar does (openbox minimises the main window and
+//                  both frames together).
 // A check line is "frames <stage>: ok ..." (each shown frame lies in the
-// main window's plot area, the area and the frames as the screen has them)
+// main window's plot area, the area and the frames as the screen has them;
+// in the stages of a frame's own title bar: the frame is maximised over the
+// screen, minimised, or back where it stood, on the screen and in its
+// manager, with the 2-D plots laid out in it)
 // or "FAILED frames <stage>: ...", and "plots <stage>: ok ..." (each active
 // 2-D plot lies in the "2D Plots" frame's client area) or "FAILED plots
 // ...". A step that cannot be made is "FAILED <stage>: ..." and ends the
@@ -42,6 +53,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +301,145 @@ void Finish()
 
 // ------------------------------------------------------------ the stages
 
+// A frame maximised, restored and minimised through its own title bar.
+struct FrameStep {
+    const char* stage;
+    bool frame2D;
+    enum How { DoubleClickTitle, MaximizeButton, MinimizeButton, TaskBar } how;
+    // How the window manager shows the frame then.
+    plat::ShowState state;
+};
+
+const FrameStep kFrameSteps[] = {
+    {"2d-maximized", true, FrameStep::DoubleClickTitle, plat::ShowState::Maximized},
+    {"2d-restored", true, FrameStep::DoubleClickTitle, plat::ShowState::Normal},
+    {"2d-maximized-by-button", true, FrameStep::MaximizeButton, plat::ShowState::Maximized},
+    {"2d-restored-by-button", true, FrameStep::MaximizeButton, plat::ShowState::Normal},
+    {"2d-minimized", true, FrameStep::MinimizeButton, plat::ShowState::Minimized},
+    {"2d-brought-back", true, FrameStep::TaskBar, plat::ShowState::Normal},
+    {"3d-maximized", false, FrameStep::DoubleClickTitle, plat::ShowState::Maximized},
+    {"3d-restored", false, FrameStep::DoubleClickTitle, plat::ShowState::Normal},
+    {"3d-maximized-by-button", false, FrameStep::MaximizeButton, plat::ShowState::Maximized},
+    {"3d-restored-by-button", false, FrameStep::MaximizeButton, plat::ShowState::Normal},
+    {"3d-minimized", false, FrameStep::MinimizeButton, plat::ShowState::Minimized},
+    {"3d-brought-back", false, FrameStep::TaskBar, plat::ShowState::Normal},
+};
+
+const char* StateName(plat::ShowState state)
+{
+    switch (state) {
+    case plat::ShowState::Maximized: return "maximised";
+    case plat::ShowState::Minimized: return "minimised";
+    default: return "normal";
+    }
+}
+
+// Where each frame stood before its first step, with the window manager's
+// frame around it.
+plat::Rect gStood2D, gStood3D;
+
+// The frame of `step` stands as the step leaves it: maximised over the
+// screen, minimised, or back where it stood; so the window manager shows
+// it and so its manager knows it, with the 2-D plots laid out in it.
+bool FrameStands(const FrameStep& step, std::string& why)
+{
+    const std::uint64_t handle = step.frame2D ? Frame2D() : Frame3D();
+    CKLVPlotFrame* frame = step.frame2D ? PlotMgr()->GetFrame() : SpgmMgr()->GetFrame();
+    const CKRect model = step.frame2D ? PlotMgr()->GetFrameRect() : SpgmMgr()->GetFrameRect();
+    const plat::Rect stood = step.frame2D ? gStood2D : gStood3D;
+    plat::Rect onScreen;
+    plat::probe::ManagerFrameOnScreen(handle, onScreen);
+    const plat::ShowState shown = plat::probe::ShownState(handle);
+    why = std::string(StateName(shown)) + " at " + Text(onScreen) + ", in its manager " +
+          StateName(frame->GetShowState()) + " at " + Text(CKLVPlotFrame::ToRect(model)) + ", stood at " +
+          Text(stood);
+    if (shown != step.state || frame->GetShowState() != step.state)
+        return false;
+    switch (step.state) {
+    case plat::ShowState::Maximized:
+        if (onScreen != plat::Gui::ScreenArea())
+            return false;
+        break;
+    case plat::ShowState::Minimized:
+        return !plat::probe::IsExposed(handle);
+    default:
+        if (onScreen != stood || CKLVPlotFrame::ToRect(model) != stood || !plat::probe::IsExposed(handle))
+            return false;
+        break;
+    }
+    if (!step.frame2D)
+        return true;
+    std::string plots;
+    const bool inFrame = PlotsInFrame(plots);
+    why += "; " + plots;
+    return inFrame;
+}
+
+void FrameSteps(std::size_t index)
+{
+    if (index == std::size(kFrameSteps)) {
+        Finish();
+        return;
+    }
+    const FrameStep& step = kFrameSteps[index];
+    const std::uint64_t handle = step.frame2D ? Frame2D() : Frame3D();
+    if (index == 0 || step.frame2D != kFrameSteps[index - 1].frame2D) {
+        plat::Rect& stood = step.frame2D ? gStood2D : gStood3D;
+        if (!plat::probe::ManagerFrameOnScreen(handle, stood)) {
+            Write(std::string("FAILED ") + step.stage + ": the frame is not on the screen");
+            Exit();
+            return;
+        }
+    }
+    plat::Point at;
+    bool done = false;
+    switch (step.how) {
+    case FrameStep::DoubleClickTitle:
+        done = plat::probe::TitleBarOnScreen(handle, at) && plat::probe::DoubleClickOnScreen(at.x, at.y);
+        break;
+    case FrameStep::MaximizeButton:
+        done = plat::probe::TitleButtonOnScreen(handle, plat::probe::TitleButton::Maximize, at) &&
+               plat::probe::ClickOnScreen(at.x, at.y);
+        break;
+    case FrameStep::MinimizeButton:
+        done = plat::probe::TitleButtonOnScreen(handle, plat::probe::TitleButton::Minimize, at) &&
+               plat::probe::ClickOnScreen(at.x, at.y);
+        break;
+    case FrameStep::TaskBar:
+        done = plat::probe::RequestActivate(handle);
+        break;
+    }
+    if (!done) {
+        Write(std::string("FAILED ") + step.stage + ": the window manager cannot be asked");
+        Exit();
+        return;
+    }
+    Check("frames", step.stage, 10000, [&step](std::string& why) { return FrameStands(step, why); },
+          [index] { FrameSteps(index + 1); });
+}
+
+// The frames as Arrange Plots places them: side by side over the whole plot
+// area.
+bool FramesArranged(std::string& why)
+{
+    plat::Rect area, f2, f3;
+    return FramesInArea(why) && plat::probe::ClientOnScreen(gMainWndw->Handle(), area) &&
+           plat::probe::WindowOnScreen(Frame2D(), f2) && plat::probe::WindowOnScreen(Frame3D(), f3) &&
+           f2.left - area.left <= 4 && area.right - f3.right <= 4 && f2.Width() >= area.Width() / 3 - 8 &&
+           f2.Height() >= area.Height() - 8 && f3.Height() >= area.Height() - 8;
+}
+
+void Arranged()
+{
+    // Playback > Arrange Plots: the frames go where the program places them.
+    // (The window manager would take a frame that a pager has sized, as at
+    // the last stage, back to a place of its own when it is restored.)
+    gMainWndw->SimulateCommand(res::ID_PLAYBACK_ARRANGE_PLOTS);
+    gPlotMgrThread->WaitUntilServed();
+    gSpgmMgrThread->WaitUntilServed();
+    Check("frames", "arranged", 5000, FramesArranged, [] { FrameSteps(0); });
+}
+
 void SmallFrame()
 {
     // The "2D Plots" frame made small through the window manager, where it
@@ -310,7 +461,7 @@ void SmallFrame()
             why = "the frame stands at " + Text(outer);
             return outer.Width() <= 340 && outer.Height() <= 400;
         },
-        [] { Check("plots", "small-frame", 5000, PlotsInFrame, &Finish); });
+        [] { Check("plots", "small-frame", 5000, PlotsInFrame, &Arranged); });
 }
 
 void Preset()
