@@ -49,7 +49,7 @@ constexpr Shot kShots[] = {
     {"playback-control-3", false},
     {"active-plots", false},
     {"save-playback-files", false},
-    {"plots", false},
+    {"plots", true}, // the frame maximised, as a user looks at its five plots
     {"plot-context-menu", false},
     {"histogram-options", false},
     {"spectrogram-frame", false},

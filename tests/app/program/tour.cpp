@@ -5,8 +5,11 @@
 // the X server, a click on a tab, on a menu item or on a button), its picture
 // saved as "<folder>/<name>.png", and closed again (its close box, Escape or
 // Cancel) so the next picture is clean. Frames the user wants to look at are
-// brought up by a click on their title bar, as on a desktop; nothing here
-// raises a window itself.
+// brought up by a click on their title bar, as on a desktop, and the "2D
+// Plots" frame is maximised for its own picture by a double click on its
+// title bar, then restored the same way; nothing here raises or places a
+// window itself. Start Time Overview runs first, so the overview in the
+// pictures holds the whole recording.
 //
 // File dialogs the tour does not show are answered with the names it needs
 // (the recording, a file that is not one, the exported waveform); the one it
@@ -24,6 +27,7 @@
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
+#include "framework/CKSessionStatus.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
@@ -33,6 +37,8 @@
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVPlaybackPages.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlaybackSessionThread.h"
 #include "playback/CKLVPlotFrame.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVSavePlaybackFilesDlg.h"
@@ -40,6 +46,7 @@
 #include "playback/CKLVSpgmMgrThread.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "plots/CKPlotCFDWndw.h"
+#include "plots/CKPlotCTDWndw.h"
 #include "plots/CKPlotPwrHistWndw.h"
 #include "recording/CKLVExportDlg.h"
 #include "recording/CKLVExportSession.h"
@@ -588,6 +595,57 @@ void PlayThenPause(Next next)
         next);
 }
 
+// Whether the overview's run has read the recording and playback is idle
+// again.
+bool OverviewRunOver()
+{
+    auto* playback = dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
+    CKLVPlotMgrWndw* mgr = PlotMgr();
+    if (!playback || !mgr)
+        return false;
+    bool read = false;
+    gPlotMgrThread->Thread().Call([&] { read = mgr->GetInputPlot()->data != nullptr; });
+    bool over = false;
+    playback->Thread().Call([&] {
+        const CKLVPlaybackSession* s = playback->GetSession();
+        over = s && !s->timeOverviewMode && MajorState(s->status) == StatusIdle;
+    });
+    return read && over;
+}
+
+// Start Time Overview on the toolbar, so the pictures show the whole
+// recording in the overview; the run is waited for to its end.
+void TimeOverview(Next next)
+{
+    ClickTool(res::ID_START_TIME_OVERVIEW);
+    Await("time-overview", 120000, &OverviewRunOver, [next] { Painted(next); }, next);
+}
+
+// Pause pressed again goes on playing; once the bar has moved on by a sixth
+// of the recording, Pause holds the displays once more (the histograms
+// switched on since have then taken in what played).
+void ResumeThenPause(Next next)
+{
+    const int from = SlotProgress(2);
+    ClickTool(res::ID_PLAYBACK_PAUSE);
+    Await(
+        "resume", 60000, [from] { return SlotProgress(2) >= std::min(from + 15, 95); },
+        [next] {
+            ClickTool(res::ID_PLAYBACK_PAUSE);
+            auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
+            Await(
+                "pause-again", 20000,
+                [last] {
+                    const int pos = SlotProgress(2);
+                    if (pos != last->first)
+                        *last = {pos, Clock::now()};
+                    return Clock::now() - last->second > std::chrono::milliseconds(500);
+                },
+                next, next);
+        },
+        next);
+}
+
 // The main window brought up by a click on its title bar, the whole screen.
 void MainWindow(Next next)
 {
@@ -608,7 +666,17 @@ std::uint64_t SpgmFrame()
     return SpgmMgr() && SpgmMgr()->GetFrame() ? SpgmMgr()->GetFrame()->Handle() : 0;
 }
 
-// The "2D Plots" frame brought up by a click on its title bar.
+// A double click on a frame's title bar, which the window manager takes for
+// maximise (or restore).
+bool DoubleClickTitleBar(std::uint64_t handle)
+{
+    plat::Point at;
+    return plat::probe::TitleBarOnScreen(handle, at) && plat::probe::DoubleClickOnScreen(at.x, at.y);
+}
+
+// The "2D Plots" frame maximised with a double click on its title bar, as a
+// user does to see its five plots at a size where their titles fit; then
+// restored the same way.
 void Plots(Next next)
 {
     if (!PlotFrame()) {
@@ -616,11 +684,32 @@ void Plots(Next next)
         next();
         return;
     }
-    ClickTitleBar(PlotFrame());
-    Painted([next] {
-        ShotWindow(PlotFrame(), "plots");
-        next();
-    });
+    plat::Rect before;
+    plat::probe::WindowOnScreen(PlotFrame(), before);
+    if (!DoubleClickTitleBar(PlotFrame()))
+        Log("FAILED plots: the frame's title bar could not be double-clicked");
+    Await(
+        "plots-maximised", 10000,
+        [before] {
+            plat::Rect now;
+            return plat::probe::WindowOnScreen(PlotFrame(), now) && now.Width() > before.Width() + 100;
+        },
+        [before, next] {
+            Painted([before, next] {
+                ShotWindow(PlotFrame(), "plots");
+                plat::probe::After(500, [before, next] {
+                    DoubleClickTitleBar(PlotFrame());
+                    Await(
+                        "plots-restored", 10000,
+                        [before] {
+                            plat::Rect now;
+                            return plat::probe::WindowOnScreen(PlotFrame(), now) && now.Width() < before.Width() + 50;
+                        },
+                        [next] { Painted(next); }, next);
+                });
+            });
+        },
+        next);
 }
 
 // The spectrum's context menu, opened with a right click, and closed with
@@ -1139,9 +1228,11 @@ std::vector<Step> Steps()
     return {
         &ErrorBox,
         &OpenRecording,
-        &ActivePlots,
+        &TimeOverview,
         &PlayThenPause,
         &MainWindow,
+        &ActivePlots,
+        &ResumeThenPause,
         &Plots,
         &PlotContextMenu,
         &HistogramOptions,
