@@ -98,13 +98,15 @@ void Broadcast(int32_t id, const std::string& file, bool withRemote, intptr_t pa
 // file information). The UI manager hands it to the data manager first and
 // to the others once it has served it, which needs a wait this thread must
 // not make. Without a UI manager that serves, every worker gets it at once.
-void RecallThroughUIMgr(int32_t id, const std::string& file, bool withRemote, intptr_t param2 = 0)
+// True when the UI manager took it.
+bool RecallThroughUIMgr(int32_t id, const std::string& file, bool withRemote, intptr_t param2 = 0)
 {
     if (CKSettingsMessage::Post(gUIMgrThread, id, file, param2))
-        return;
+        return true;
     if (CKLVUIMgr::RefuseForeignSettingsFile(file))
-        return;
+        return false;
     Broadcast(id, file, withRemote, param2);
+    return false;
 }
 
 std::string FileInProgramFolder(const char* name)
@@ -539,16 +541,29 @@ void CKLVMainWndw::DoMenuFileSaveStartupSettings()
 
 void CKLVMainWndw::RecallStartupSettings(bool atStartup)
 {
+    // At start-up the recording named on the command line comes after the
+    // recall, as if the user opened it then: it wins over the startup file's
+    // input, and its reset follows every thread's recall. The UI manager
+    // sends it behind the recall it passes on; otherwise it is sent here
+    // once nothing is left to recall before it (without a startup file,
+    // while its box is up).
+    const auto openStartupInput = [atStartup] {
+        if (atStartup)
+            CKLVDataMgrThread::PostOpenStartupInput(gDataMgrThread);
+    };
     try {
         const std::string file = FileInProgramFolder(CKAppState::kStartupSettingsFileName);
         if (!PointStoreAt(file)) {
+            openStartupInput();
             ShowMissingFileBox("Unable to find the startup settings file.", Handle());
             return;
         }
-        RecallThroughUIMgr(MsgRecallSettings, file, true, atStartup ? CKSettingsMessage::kRecallAtStartup : 0);
+        if (RecallThroughUIMgr(MsgRecallSettings, file, true, atStartup ? CKSettingsMessage::kRecallAtStartup : 0))
+            return;
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFileRecallStartupSettings");
     }
+    openStartupInput();
 }
 
 void CKLVMainWndw::DoMenuFilePreset()

@@ -67,7 +67,8 @@ public:
 
     // GUI thread: a worker's ready notice. The data manager and the export
     // thread get the status bar; once the nine awaited workers have reported, the startup settings
-    // are recalled, once. The remote manager's notice changes nothing.
+    // are recalled, once, and after them the recording named on the command
+    // line is opened. The remote manager's notice changes nothing.
     void OnThreadReady(CKUIThread* worker);
     // True from the moment the startup recall runs: its broadcast is sent,
     // or its missing-file box is being shown.
@@ -120,7 +121,8 @@ private:
     // The startup settings to every worker, through the UI manager, which
     // hands them to the data manager first (so does Preset with the factory
     // settings); `atStartup` marks the recall made by itself once all have
-    // started (CKSettingsMessage::kRecallAtStartup).
+    // started (CKSettingsMessage::kRecallAtStartup), after which the data
+    // manager opens the recording named on the command line.
     void RecallStartupSettings(bool atStartup);
     // Every worker's settings into the factory file, waited for; then the
     // program ends.

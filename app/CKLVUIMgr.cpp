@@ -9,6 +9,7 @@
 #include "framework/CKUserMessage.h"
 #include "platform/Prompter.h"
 #include "platform/Window.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
@@ -323,8 +324,45 @@ void CKLVUIMgr::DoRecallSettings(const std::string& fileName)
 // takes back what they recalled. Once it has served the recall its resets are
 // queued, so a recall posted now comes behind them. A preset recalls the
 // factory file the same way. This thread is not the GUI thread: it may wait.
+namespace {
+
+// The recording named on the command line, opened as when the user opens one
+// right after start-up: once the threads that hear of a new recording have
+// served what the recall gave them (the reset for the startup file's input
+// and their own recall). Its reset then comes after their recall, and what
+// they did for the file's input (playback hands the data manager that
+// recording's frequency origin) cannot land once the new one is open. A
+// thread that does not serve is not waited for.
+void OpenStartupInputBehindRecall()
+{
+    if (!CKLVDataMgrThread::HasStartupInput(gDataMgrThread))
+        return;
+    for (CKUIThread* w : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
+                          gViewSpgmMgrThread, gExportSessionThread}) {
+        if (!w)
+            continue;
+        try {
+            w->WaitUntilServed();
+        } catch (CKError* e) {
+            delete e;
+        }
+    }
+    CKLVDataMgrThread::PostOpenStartupInput(gDataMgrThread);
+}
+
+} // namespace
+
 void CKLVUIMgr::RecallDataMgrFirst(int messageId, const std::string& fileName, intptr_t param2)
 {
+    // After the recall at start-up, however it ends.
+    struct StartupInput {
+        bool due;
+        ~StartupInput()
+        {
+            if (due)
+                OpenStartupInputBehindRecall();
+        }
+    } startupInput{messageId == MsgRecallSettings && param2 == CKSettingsMessage::kRecallAtStartup};
     try {
         if (messageId != MsgRecallSettings && messageId != MsgPreset)
             throw new CKError("Coding error: only a recall or a preset goes to the data manager first.");

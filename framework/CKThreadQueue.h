@@ -58,6 +58,9 @@ enum ThreadMsg : int32_t {
     // tells the requester that everything queued before it has been served
     // (CKUIThread::WaitUntilServed). The base serves it; no worker handles it.
     MsgSync = 28,
+    // To the data manager: open the recording named on the command line, now
+    // that the startup settings are recalled (nothing when none is waiting).
+    MsgOpenStartupInput = 29,
 };
 
 struct CKQueueMessage {

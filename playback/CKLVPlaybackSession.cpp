@@ -234,8 +234,11 @@ void CKLVPlaybackSession::SetFreqOrigin(double f)
             return;
         freqOrigin = f;
         settingsChanged = true;
-        SetOn(gDataMgrThread, false, static_cast<int>(DataMgrParam::UseFileFreqOrigin), 0);
+        // The origin before the switch to it: a read that another thread has
+        // the data manager serve between the two carries the file's centre
+        // or this one, never the user origin of before.
         SetOn(gDataMgrThread, static_cast<int>(DataMgrParam::UserFreqOrigin), 0, f);
+        SetOn(gDataMgrThread, false, static_cast<int>(DataMgrParam::UseFileFreqOrigin), 0);
     });
 }
 

@@ -162,9 +162,10 @@ std::string NoRecordingFileText(const std::string& name)
 
 } // namespace
 
-CKLVDataMgr::CKLVDataMgr(const char* inputFileName)
+CKLVDataMgr::CKLVDataMgr(const char* startupInput)
 {
-    StoreName(fileName, inputFileName ? inputFileName : "");
+    this->startupInput = startupInput ? startupInput : "";
+    startupInputWaiting = !this->startupInput.empty();
 }
 
 // ---- names ----
@@ -216,8 +217,18 @@ void CKLVDataMgr::SetUseSeparateIQFiles(bool separate)
 void CKLVDataMgr::ShowInputName()
 {
     CKStatusBar* bar = statusBar.load();
-    if (bar && !shownInputName.empty())
+    // The recording named on the command line stays named while it waits:
+    // what the startup recall reads before it is not worth a flash.
+    if (!bar || startupInputWaiting.load())
+        return;
+    if (!shownInputName.empty()) {
         bar->SetPaneText(StatusBarSlot::Reading, shownInputName.c_str());
+        startupInputShown = false;
+    } else if (startupInputShown) {
+        // It was named, then refused, and nothing else is open.
+        bar->SetPaneText(StatusBarSlot::Reading, " ");
+        startupInputShown = false;
+    }
 }
 
 void CKLVDataMgr::InputWasRead(const std::string& iName, const std::string& qName, const std::string& name,
@@ -240,10 +251,19 @@ void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
 {
     statusBar = bar;
     textReader.statusBar = bar;
-    // An input set before there was a bar (the command line's) is named as
-    // soon as its file information reads, not only at the first Play.
-    if (bar && shownInputName.empty() && IsFileSelected())
-        IsFileReadable();
+    // The recording named on the command line is named as soon as its file
+    // information reads, before the start-up opens it. A text file is read
+    // only when opened (its scan may take long).
+    if (bar && startupInputWaiting.load() && !startupInputShown &&
+        InputFileTypeOfName(startupInput.c_str()) != InputFileType::Text) {
+        try {
+            delete GetFileInfo("", "", startupInput, false);
+            bar->SetPaneText(StatusBarSlot::Reading, startupInput.c_str());
+            startupInputShown = true;
+        } catch (CKError* e) {
+            delete e;
+        }
+    }
     ShowInputName();
 }
 
@@ -312,6 +332,39 @@ void CKLVDataMgr::OpenInput(const CKInputChoice& choice, bool keepSettings)
             NoteTextInput();
         BroadcastResetForNewFile(keepSettings);
         InputWasRead(choice.iName, choice.qName, choice.name, choice.separate);
+    });
+}
+
+void CKLVDataMgr::OpenStartupInput()
+{
+    if (!startupInputWaiting.load())
+        return;
+    CKTraced("CKLVDataMgr::OpenStartupInput", [&] {
+        // Tried once, however it ends; then the first pane names what is
+        // open, and those who wait for the start-up to settle may go on.
+        struct Settled {
+            CKLVDataMgr& mgr;
+            ~Settled()
+            {
+                mgr.startupInputWaiting = false;
+                mgr.ShowInputName();
+            }
+        } settled{*this};
+        CKInputChoice choice;
+        choice.name = startupInput;
+        try {
+            OpenInput(choice, keepSettingOnNewFile);
+        } catch (CKError* e) {
+            // The input stays as it was (the startup file's, or none): one
+            // box says why.
+            const std::string why = e->GetMessage() ? e->GetMessage() : "";
+            delete e;
+            Warn(why);
+            return;
+        }
+        if (TestReadFile() != KIQHeaderStatus::Complete)
+            Warn("One or more input file header parameters may be missing or corrupt. \n"
+                 "The default values will be used");
     });
 }
 

@@ -112,9 +112,10 @@ public:
     // Points read by the trial read.
     static constexpr int kTestReadPoints = 1024;
 
-    // `inputFileName` (may be null) becomes the single input name unchanged:
-    // no broadcast, and a text name is not handed to the text reader.
-    explicit CKLVDataMgr(const char* inputFileName);
+    // `startupInput` (may be null) is the recording named on the command
+    // line, kept unchanged beside the input until OpenStartupInput opens it:
+    // until then there is no input, nothing is read and nothing broadcast.
+    explicit CKLVDataMgr(const char* startupInput);
     CKLVDataMgr(const CKLVDataMgr&) = delete;
     CKLVDataMgr& operator=(const CKLVDataMgr&) = delete;
 
@@ -130,6 +131,11 @@ public:
     bool UsesSeparateIQFiles() const { return useSeparateIQFiles.load(); }
     // The status bar handed over by the main window; null until then.
     CKStatusBar* GetStatusBar() const { return statusBar.load(); }
+    // The recording named on the command line waits to be opened: true from
+    // construction until OpenStartupInput has opened or refused it.
+    bool HasStartupInput() const { return startupInputWaiting.load(); }
+    // Its name as the command line gave it (empty for none); never changes.
+    const std::string& GetStartupInput() const { return startupInput; }
 
     // ---- data manager thread ----
     // Requests: switch on the parameter id; a get fills the record's value
@@ -158,6 +164,14 @@ public:
     // changes nothing: the one in use stays, and the error raised is
     // "Input file cannot be loaded." followed by a line that says why.
     void OpenInput(const CKInputChoice& choice, bool keepSettings);
+    // Opens the recording named on the command line as the Input dialog's
+    // Apply opens a file (OpenInput, with the keep flag in force, then the
+    // warning about missing header values), once: the start-up sends it
+    // after the startup settings recall, so it wins over the startup file's
+    // input while the file's other settings stay. One that cannot be read is
+    // refused with one box ("Input file cannot be loaded." and why) and
+    // leaves the input as it was. Nothing when no recording waits.
+    void OpenStartupInput();
 
     // The reader of the current input.
     InputFileType GetInputFileType() const;
@@ -260,6 +274,12 @@ private:
     CKDateTime userTimeOrigin;
     std::atomic<CKStatusBar*> statusBar{nullptr};
     std::string shownInputName; // data manager thread only
+    // The recording named on the command line, and whether it still waits
+    // to be opened (written on the data manager thread only).
+    std::string startupInput;
+    std::atomic<bool> startupInputWaiting{false};
+    // The first pane names the waiting recording (data manager thread only).
+    bool startupInputShown = false;
 
     // Written on the data manager thread under namesLock; other threads read
     // copies under it.

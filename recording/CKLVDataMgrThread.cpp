@@ -3,15 +3,37 @@
 #include "framework/CKError.h"
 #include "framework/CKThreadQueue.h"
 
-CKLVDataMgrThread::CKLVDataMgrThread(const char* inputFileName)
-    : CKEngineThread("CKLVDataMgrThread", new CKLVDataMgr(inputFileName))
+CKLVDataMgrThread::CKLVDataMgrThread(const char* startupInput)
+    : CKEngineThread("CKLVDataMgrThread", new CKLVDataMgr(startupInput))
 {
+    HandleMessage(MsgOpenStartupInput, [this](intptr_t, intptr_t) {
+        WithTrail("OnMsgOpenStartupInput", [this] { GetDataMgr()->OpenStartupInput(); });
+    });
+}
+
+bool CKLVDataMgrThread::HasStartupInput(CKUIThread* thread)
+{
+    auto* dataThread = dynamic_cast<CKLVDataMgrThread*>(thread);
+    return dataThread && dataThread->GetDataMgr() && dataThread->GetDataMgr()->HasStartupInput();
 }
 
 bool CKLVDataMgrThread::IsFileSelected(CKUIThread* thread)
 {
     auto* dataThread = dynamic_cast<CKLVDataMgrThread*>(thread);
     return dataThread && dataThread->GetDataMgr() && dataThread->GetDataMgr()->IsFileSelected();
+}
+
+bool CKLVDataMgrThread::PostOpenStartupInput(CKUIThread* thread)
+{
+    if (!HasStartupInput(thread))
+        return false;
+    try {
+        return thread->PutMessage(MsgOpenStartupInput);
+    } catch (CKError* e) {
+        // A queue that never opened: nobody will open it.
+        delete e;
+        return false;
+    }
 }
 
 CKUIThread& CKLVDataMgrThread::Receiver()

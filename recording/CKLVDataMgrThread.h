@@ -1,15 +1,16 @@
 #pragma once
-// The data manager's worker thread. It is built with the initial input file
-// name (the command line) and creates its data manager at once, so the main
-// window's input-file test works from the first moment.
+// The data manager's worker thread. It is built with the recording named on
+// the command line and creates its data manager at once, so the main
+// window's input-file test works from the first moment. Besides the requests
+// and the settings messages it serves MsgOpenStartupInput.
 
 #include "framework/CKEngineThread.h"
 #include "recording/CKLVDataMgr.h"
 
 class CKLVDataMgrThread : public CKEngineThread<CKLVDataMgr> {
 public:
-    // `inputFileName` may be null: no input yet.
-    explicit CKLVDataMgrThread(const char* inputFileName);
+    // `startupInput` may be null: nothing named on the command line.
+    explicit CKLVDataMgrThread(const char* startupInput);
 
     // Any thread; the object lives as long as the thread object.
     CKLVDataMgr* GetDataMgr() const { return GetEngine(); }
@@ -17,6 +18,13 @@ public:
     // Any thread: the input-file test on the data manager of `thread`, false
     // when it is not a data manager thread.
     static bool IsFileSelected(CKUIThread* thread);
+    // Any thread: the recording named on the command line still waits to be
+    // opened by the data manager of `thread`; false for any other thread.
+    static bool HasStartupInput(CKUIThread* thread);
+    // Any thread: when such a recording waits, puts MsgOpenStartupInput into
+    // the queue of `thread` (not waiting for it to be served). False when
+    // none waits or the queue refused the message.
+    static bool PostOpenStartupInput(CKUIThread* thread);
 
     // The program's data manager thread (gDataMgrThread), for requests to it:
     // without one they fail as to a thread that does not serve.

@@ -263,7 +263,7 @@ int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text)
 
 // ---- Rig ----
 
-Rig::Rig(const Options& options)
+Rig::Rig(const Options& options, const std::string& commandLine)
 {
     // The plot windows measure and draw text with the platform's fonts.
     lvtest::EnsureFonts();
@@ -285,12 +285,17 @@ Rig::Rig(const Options& options)
                 return true;
         return false;
     };
+    if (!left_out("DataMgr")) {
+        // Before any worker pointer is set, so that opening the input tells
+        // nobody.
+        data = std::make_unique<CKLVDataMgrThread>(commandLine.empty() ? nullptr : commandLine.c_str());
+        if (!options.inputFile.empty())
+            data->GetDataMgr()->SetFileName(options.inputFile.c_str(), false);
+    }
     for (const NamedPointer& w : kWorkers) {
         if (left_out(w.name))
             continue;
         if (std::string(w.name) == "DataMgr") {
-            data = std::make_unique<CKLVDataMgrThread>(options.inputFile.empty() ? nullptr
-                                                                                 : options.inputFile.c_str());
             *w.pointer = data.get();
         } else {
             fakes.emplace_back(w.name, std::make_unique<FakeWorker>(w.name));

@@ -161,7 +161,8 @@ int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text);
 class Rig {
 public:
     struct Options {
-        // The data manager's input file; empty for none.
+        // The data manager's input file, open before any worker runs (nobody
+        // is told of it); empty for none.
         std::string inputFile;
         // Workers left out (their pointers stay null).
         std::vector<std::string> without;
@@ -169,7 +170,9 @@ public:
         bool recordSleeps = true;
     };
 
-    explicit Rig(const Options& options);
+    // `commandLine`: the recording named on the command line, waiting in the
+    // data manager to be opened; empty for none.
+    explicit Rig(const Options& options, const std::string& commandLine = "");
     ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;

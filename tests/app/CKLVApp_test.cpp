@@ -3,16 +3,19 @@
 #include "app/CKLVApp.h"
 #include "common/QtFonts.h"
 #include "common/ShellHarness.h"
+#include "common/TempFolder.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "platform/Event.h"
+#include "platform/StatusPanes.h"
 #include "platform/Sys.h"
 #include "platform/WindowState.h"
 #include "playback/CKLVPlaybackSessionThread.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVSpgmMgrThread.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
+#include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVExportSession.h"
 #include "recording/CKLVExportSessionThread.h"
@@ -21,6 +24,7 @@
 #include "search/CKLVSearchResultThread.h"
 #include "search/CKLVSearchSessionThread.h"
 
+#include <cmath>
 #include <new>
 #include <typeinfo>
 
@@ -151,8 +155,9 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
         EXPECT_NE(dynamic_cast<CKLVRemoteMgrThread*>(gRemoteMgrThread), nullptr);
         auto* data = dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread);
         ASSERT_NE(data, nullptr);
-        EXPECT_EQ(data->GetDataMgr()->GetInputFileName(), recording) << "handed over unchanged";
-        EXPECT_TRUE(data->GetDataMgr()->IsFileSelected());
+        EXPECT_EQ(data->GetDataMgr()->GetStartupInput(), recording) << "handed over unchanged";
+        EXPECT_TRUE(data->GetDataMgr()->HasStartupInput()) << "opened once the startup settings are recalled";
+        EXPECT_FALSE(data->GetDataMgr()->IsFileSelected());
 
         // The main window, shown maximised before any worker ran.
         ASSERT_NE(gMainWndw, nullptr);
@@ -165,8 +170,14 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
 
         ServeReadyNotices();
         EXPECT_TRUE(gMainWndw->IsStartupRecallDone());
+        // Beside that box, the command line's recording, which is not there:
+        // refused with a box of its own, and no input.
+        lvtest::SyncWith(*gDataMgrThread);
+        EXPECT_FALSE(data->GetDataMgr()->HasStartupInput());
+        EXPECT_FALSE(data->GetDataMgr()->IsFileSelected());
         EXPECT_EQ(CountBoxes(prompter, kStartupMissing), 1);
-        EXPECT_EQ(prompter.CallCount(), 1u);
+        EXPECT_EQ(CountBoxes(prompter, "Input file cannot be loaded.\nError opening input file."), 1);
+        EXPECT_EQ(prompter.CallCount(), 2u);
         auto* exportThread = static_cast<CKLVExportSessionThread*>(gExportSessionThread);
         ASSERT_NE(exportThread->GetSession(), nullptr);
         EXPECT_EQ(exportThread->GetSession()->GetStatusBar(), gMainWndw->GetStatusBar());
@@ -215,6 +226,81 @@ TEST_F(CKLVAppTest, AnEmptyCommandLineGivesNoInputFile)
     ASSERT_TRUE(gMainWndw->SimulateClose());
     plat::Gui::ProcessPending();
     EXPECT_EQ(posts.Take().size(), 10u);
+    EXPECT_EQ(plat::Gui::Run(), 0);
+}
+
+// A recording named on the command line is opened once every worker has
+// started and the startup settings are recalled (here there are none), and
+// every engine is told of it as when the user opens one: playback has its
+// file information, the time overview spreads its reads over the whole of
+// it, and the view spectrogram has read its start.
+TEST_F(CKLVAppTest, TheCommandLinesRecordingIsOpenedForEveryEngineAtStart)
+{
+    lvtest::TempFolder dir;
+    // 0.2 s at 1 MHz around 433.92 MHz.
+    constexpr int kPoints = 200000;
+    for (bool iChannel : {true, false}) {
+        std::vector<float> v(kPoints);
+        for (int k = 0; k < kPoints; ++k)
+            v[k] = static_cast<float>(0.25 * (iChannel ? std::cos(0.3 * k) : std::sin(0.3 * k)));
+        CKKIQFile kiq;
+        kiq.Set(kPoints, v.data(), 1e6, 0.0);
+        kiq.isIFile = iChannel ? 1 : 0;
+        kiq.centerFreq = 433.92e6;
+        kiq.WriteToFile(dir.File(iChannel ? "rec_I.kiq" : "rec_Q.kiq").c_str());
+    }
+    const std::string recording = dir.File("rec.kiq");
+    char program[] = "lumivra";
+    std::string arg = recording;
+    char* argv[] = {program, arg.data(), nullptr};
+    plat::Sys::SetArguments(2, argv);
+
+    plat::SleepRecorder sleeps;
+    CKLVApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ServeReadyNotices();
+    lvtest::SyncWith(*gDataMgrThread);
+    auto* data = dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread);
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->GetDataMgr()->HasStartupInput());
+    EXPECT_TRUE(data->GetDataMgr()->IsFileSelected());
+    EXPECT_EQ(data->GetDataMgr()->GetInputFileName(), recording);
+    EXPECT_EQ(gMainWndw->GetStatusPanes()->Text(0), recording);
+    EXPECT_EQ(CountBoxes(prompter, kStartupMissing), 1);
+    EXPECT_EQ(prompter.CallCount(), 1u) << "nothing but the startup box";
+
+    auto* playback = static_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
+    lvtest::SyncWith(*playback);
+    int64_t samples = 0;
+    double overviewStart = -1, overviewStop = -1, spacing = -1;
+    playback->Thread().Call([&] {
+        const CKLVPlaybackSession* s = playback->GetSession();
+        samples = s->SamplesInFile();
+        overviewStart = s->overviewStartTime;
+        overviewStop = s->overviewStopTime;
+        spacing = s->overviewSampleSpacing;
+    });
+    EXPECT_EQ(samples, kPoints);
+    EXPECT_DOUBLE_EQ(overviewStart, 0.0);
+    // The last sample lies (N - 1) / fs after the first.
+    const double duration = (kPoints - 1) / 1e6;
+    EXPECT_NEAR(overviewStop, duration, 1e-12);
+    EXPECT_NEAR(spacing, duration / 300, 1e-15) << "the overview reads across the whole recording";
+
+    auto* view = static_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
+    bool received = false;
+    double freqOrigin = 0;
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] {
+        view->Thread().Call([&] {
+            received = view->GetViewSpgmMgr()->hasReceivedSamples;
+            freqOrigin = view->GetViewSpgmMgr()->freqOrigin;
+        });
+        return received;
+    }));
+    EXPECT_DOUBLE_EQ(freqOrigin, 433.92e6);
+
+    ASSERT_TRUE(gMainWndw->SimulateClose());
+    plat::Gui::ProcessPending();
     EXPECT_EQ(plat::Gui::Run(), 0);
 }
 

@@ -635,6 +635,68 @@ TEST(CKLVMainWndwReady, WithAStartupFileTheRecallIsBroadcast)
     EXPECT_EQ(rig.prompter.CallCount(), 0u);
 }
 
+// The recording named on the command line is opened after the startup
+// recall. Without a startup file there is nothing to recall: the main window
+// asks the data manager at once, beside the box; with one, the UI manager
+// asks behind the recall it passes on (not the main window); without a UI
+// manager that serves, the main window asks right after the recall it sent
+// itself. Either way the data manager then opens it (here it is not there:
+// one box says so).
+TEST(CKLVMainWndwReady, TheCommandLinesRecordingIsOpenedAfterTheStartupRecall)
+{
+    const std::string named = "/data/named on the command line.tiq";
+    const std::string startup = SettingsFilesLock::StartupFile();
+    struct Case {
+        const char* what;
+        bool startupFile;
+        bool withUI;
+        std::vector<Posted> sent;
+        std::vector<std::string> boxes;
+    };
+    const std::string refused = "CKLVDataMgr: Input file cannot be loaded.\nError opening input file.";
+    // The UI manager refuses the recall, and it goes to every thread at once.
+    std::vector<Posted> broadcast = {
+        SettingsMsg("UIMgr", MsgRecallSettings, startup, CKSettingsMessage::kRecallAtStartup)};
+    for (const char* to :
+         {"Playback", "DataMgr", "RemoteMgr", "SearchSession", "Export", "SpgmMgr", "PlotMgr", "ViewSpgmMgr"})
+        broadcast.push_back(SettingsMsg(to, MsgRecallSettings, startup, CKSettingsMessage::kRecallAtStartup));
+    const Case cases[] = {
+        {"no startup file", false, true, {Msg("DataMgr", MsgOpenStartupInput)},
+         {std::string("CKLVMainWndw: ") + kStartupMissing, refused}},
+        {"a startup file", true, true,
+         {SettingsMsg("UIMgr", MsgRecallSettings, startup, CKSettingsMessage::kRecallAtStartup)}, {}},
+        {"a startup file, no UI manager", true, false,
+         Concat({broadcast, {Msg("DataMgr", MsgOpenStartupInput)}}), {refused}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsFilesLock files;
+        if (c.startupFile)
+            std::ofstream(startup) << "RemoteManager:TCP port number = 5025\n";
+        Rig rig({"", {}, true}, named);
+        if (!c.withUI)
+            rig.Fake("UIMgr")->StopThread();
+        for (const std::string& name : AwaitedNames())
+            rig.main->OnThreadReady(Worker(rig, name));
+        rig.data->WaitUntilServed();
+        std::vector<Posted> sent;
+        for (const Posted& p : rig.posts.Take())
+            if (p.id == MsgRecallSettings || p.id == MsgOpenStartupInput)
+                sent.push_back(p);
+        EXPECT_EQ(sent, c.sent);
+        // The two boxes without a startup file come from two threads.
+        std::vector<std::string> boxes;
+        for (const auto& call : rig.prompter.Calls())
+            boxes.push_back(call.box.caption + ": " + call.box.text);
+        std::sort(boxes.begin(), boxes.end());
+        std::vector<std::string> expected = c.boxes;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(boxes, expected);
+        EXPECT_EQ(rig.data->GetDataMgr()->HasStartupInput(), c.startupFile && c.withUI)
+            << "the fake UI manager passes nothing on";
+    }
+}
+
 TEST(CKLVMainWndwReady, TheRecallCountsAsDoneOnlyOnceItHasRun)
 {
     // The start layout asks the spectrogram manager whether a plot exists,

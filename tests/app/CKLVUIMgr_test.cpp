@@ -11,6 +11,7 @@
 #include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "plots/CKPlotType.h"
+#include "recording/CKKIQFile.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
 #include "search/CKLVSearchFileDlg.h"
@@ -422,6 +423,102 @@ TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)
             expected.push_back(line);
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(lines, expected);
+    }
+}
+
+// A short kiq pair <stem>_I.kiq, <stem>_Q.kiq: 1,000 points at 1 MHz.
+void WriteShortKiqPair(const std::string& stem)
+{
+    std::vector<float> v(1000, 0.125f);
+    for (bool iChannel : {true, false}) {
+        CKKIQFile kiq;
+        kiq.Set(static_cast<int>(v.size()), v.data(), 1e6, 0.0);
+        kiq.isIFile = iChannel ? 1 : 0;
+        kiq.centerFreq = 100e6;
+        kiq.WriteToFile((stem + (iChannel ? "_I.kiq" : "_Q.kiq")).c_str());
+    }
+}
+
+// The recall at start-up is followed by the recording named on the command
+// line, as if the user opened it right after: the data manager is asked to
+// open it once every thread has its recall queued, so its reset reaches each
+// thread after that thread's recall, and it replaces the input the file
+// named. A startup file that is refused does not keep it back; a recall the
+// user asks for does not open it.
+TEST(CKLVUIMgrRecall, TheRecallAtStartUpIsFollowedByTheCommandLinesRecording)
+{
+    SettingsFilesLock files;
+    lvtest::TempFolder dir;
+    WriteShortKiqPair(dir.File("named"));
+    WriteShortKiqPair(dir.File("startup"));
+    const std::string named = dir.File("named.kiq"), recalled = dir.File("startup.kiq");
+    const std::string startupFile = SettingsFilesLock::StartupFile();
+    auto resets = [](intptr_t keep) {
+        std::vector<Posted> out;
+        for (const char* to : {"Playback", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
+            out.push_back(Msg(to, MsgResetForNewFile, keep, 0));
+        return out;
+    };
+    auto Concat = [](std::vector<std::vector<Posted>> parts) {
+        std::vector<Posted> out;
+        for (auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    auto recalls = [&](intptr_t param2) {
+        std::vector<Posted> out;
+        for (const char* to : {"Playback", "RemoteMgr", "SearchSession", "SpgmMgr", "PlotMgr", "ViewSpgmMgr", "Export"})
+            out.push_back(SettingsMsg(to, MsgRecallSettings, startupFile, param2));
+        return out;
+    };
+
+    struct Case {
+        const char* what;
+        std::string contents;
+        intptr_t param2;
+        std::function<std::vector<Posted>()> expected;
+        std::string input; // the data manager's input afterwards
+    };
+    const Case cases[] = {
+        {"a startup file that names another input", DataMgrSettings(recalled), CKSettingsMessage::kRecallAtStartup,
+         [&] {
+             return Concat({{SettingsMsg("DataMgr", MsgRecallSettings, startupFile,
+                                         CKSettingsMessage::kRecallAtStartup)},
+                            resets(1),
+                            recalls(CKSettingsMessage::kRecallAtStartup),
+                            {Msg("DataMgr", MsgOpenStartupInput)},
+                            resets(0)});
+         },
+         named},
+        {"a startup file that holds no setting", "nothing of this program\n", CKSettingsMessage::kRecallAtStartup,
+         [&] { return Concat({{Msg("DataMgr", MsgOpenStartupInput)}, resets(0)}); }, named},
+        {"Recall Startup Settings from the menu", DataMgrSettings(recalled), 0,
+         [&] {
+             return Concat({{SettingsMsg("DataMgr", MsgRecallSettings, startupFile)}, resets(1), recalls(0)});
+         },
+         recalled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lvtest::WriteWholeFile(startupFile, c.contents);
+        Rig rig({"", {"UIMgr"}, true}, named);
+        CKLVUIMgrThread ui;
+        gUIMgrThread = &ui;
+        ASSERT_TRUE(ui.StartThread());
+        ASSERT_TRUE(CKSettingsMessage::Post(&ui, MsgRecallSettings, startupFile, c.param2));
+        ui.SetParam(0, 1, 0);
+        rig.SyncAll();
+        rig.SyncAll();
+        std::vector<Posted> sent;
+        for (const Posted& p : rig.posts.Take())
+            if (p.to != "UIMgr" &&
+                (p.id == MsgRecallSettings || p.id == MsgResetForNewFile || p.id == MsgOpenStartupInput))
+                sent.push_back(p);
+        EXPECT_EQ(sent, c.expected());
+        EXPECT_EQ(rig.data->GetDataMgr()->GetInputFileName(), c.input);
+        EXPECT_EQ(rig.data->GetDataMgr()->HasStartupInput(), c.param2 == 0);
+        ui.StopThread();
+        gUIMgrThread = nullptr;
     }
 }
 

@@ -109,6 +109,9 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     // The ready notices hand both the status bar.
     main->OnThreadReady(data);
     main->OnThreadReady(exporter);
+    // The recording named on the command line, opened as at start-up.
+    ASSERT_TRUE(data->PutMessage(MsgOpenStartupInput));
+    data->WaitUntilServed();
     const std::uint64_t frame = main->Handle();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));
     if (shots)

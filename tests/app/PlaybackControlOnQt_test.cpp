@@ -73,8 +73,10 @@ TEST(PlaybackControlOnQt, TheSheetPausesAPlayingRecordingAppliesAndResumes)
         playback->GetParam(s, static_cast<int>(PlaybackParam::Status), 0);
         return s;
     };
-    // The recording as a new input file, played over and over.
-    playback->PutMessage(MsgResetForNewFile, 0, 0);
+    // The recording named on the command line, opened as at start-up (its
+    // reset reaches playback), and played over and over.
+    ASSERT_TRUE(data->PutMessage(MsgOpenStartupInput));
+    data->WaitUntilServed();
     playback->SetParam(2, static_cast<int>(PlaybackParam::RepeatType), 0);
 
     ASSERT_TRUE(main->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD));

@@ -212,6 +212,9 @@ TEST(SearchOnQt, ToolbarStartRunsASearchWithProgressInTheStatusBarAndStopEndsIt)
     ASSERT_TRUE(data->StartThread());
     ASSERT_TRUE(search->StartThread());
     ASSERT_TRUE(results->StartThread());
+    // The recording named on the command line, opened as at start-up.
+    ASSERT_TRUE(data->PutMessage(MsgOpenStartupInput));
+    data->WaitUntilServed();
     // As the Pulse Search dialog's Apply sends it.
     search->SetParam(false, static_cast<int>(SearchParam::CarrierOn), 0);
     search->SetParam(true, static_cast<int>(SearchParam::PulseOn), 0);
@@ -347,6 +350,9 @@ TEST(SearchOnQt, StartRightAfterApplyRunsWithTheAppliedSettings)
     ASSERT_TRUE(search->StartThread());
     ASSERT_TRUE(results->StartThread());
     ASSERT_TRUE(ui->StartThread());
+    // The recording named on the command line, opened as at start-up.
+    ASSERT_TRUE(data->PutMessage(MsgOpenStartupInput));
+    data->WaitUntilServed();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return ui->ReadyPosted(); }));
     const std::uint64_t frame = main->Handle();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(frame); }));

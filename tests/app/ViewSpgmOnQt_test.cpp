@@ -1,8 +1,9 @@
 // The view spectrogram in the program: the main window, the real data
 // manager with a chirp recording named on the command line, and the real
-// view-spectrogram manager. View > Show Spectrogram shows its window; a
-// stretch is asked for as the search result dialogs ask for it, and the
-// picture shows the chirp's rising line. Offscreen by default; under Xvfb
+// view-spectrogram manager. View > Show Spectrogram shows its window, empty
+// while the recording waits to be opened; opened as at start-up, the view
+// draws its start; a stretch is asked for as the search result dialogs ask
+// for it, and the picture shows the chirp's rising line. Offscreen by default; under Xvfb
 // (the second test runs the first there) it also saves a screenshot.
 #include "AppHarness.h"
 
@@ -93,18 +94,14 @@ TEST(ViewSpgmOnQt, AStretchOfAChirpShowsItsRisingLine)
     gDataMgrThread = data.get();
     ASSERT_TRUE(data->StartThread());
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(main->Handle()); }));
-    // The recording named on the command line is in once the data manager
-    // says it is readable.
     CKLVViewSpgmMgrWndw* mgr = nullptr;
     long computed = 0;
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
-        bool readable = false;
-        data->GetParam(readable, static_cast<int>(DataMgrParam::FileReadable), 0);
         view->Thread().Call([&] { mgr = view->GetViewSpgmMgr(); });
-        return readable && mgr;
+        return mgr != nullptr;
     }));
     ASSERT_TRUE(view->Thread().Call([&] { computed = mgr->computeCount; }));
-    EXPECT_EQ(computed, 0) << "nothing computed before a start time";
+    EXPECT_EQ(computed, 0) << "nothing computed before a recording is open";
 
     // View > Show Spectrogram.
     ASSERT_TRUE(main->SimulateCommand(res::ID_VIEW_SHOW_SPECTROGRAM));
@@ -139,6 +136,15 @@ TEST(ViewSpgmOnQt, AStretchOfAChirpShowsItsRisingLine)
             EXPECT_TRUE(empty->SavePng(std::string(shots) + "/view_spectrogram_empty_window.png"));
     }
 
+    // The recording named on the command line, opened as at start-up: the
+    // view reads and draws its start.
+    ASSERT_TRUE(data->PutMessage(MsgOpenStartupInput));
+    data->WaitUntilServed();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        view->Thread().Call([&] { computed = mgr->computeCount; });
+        return computed == 1;
+    }));
+
     // A result from 50 to 150 ms: 10 % more range, 5 % padding, its two
     // markers, and the start time last.
     view->SetParam(ViewSpgmParamTimeRange, 0, 0.11);
@@ -150,7 +156,7 @@ TEST(ViewSpgmOnQt, AStretchOfAChirpShowsItsRisingLine)
     view->SetParam(ViewSpgmParamTimeStart, 0, 0.05);
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
         view->Thread().Call([&] { computed = mgr->computeCount; });
-        return computed == 1;
+        return computed == 2;
     }));
 
     // Each row's strongest column follows the chirp: the read began at

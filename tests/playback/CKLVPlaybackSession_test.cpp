@@ -259,8 +259,11 @@ TEST_F(FileSettingsTest, AHundredSecondsAtOneMegahertz)
     EXPECT_EQ(spgm.Settings(), (std::vector<std::pair<int, int>>{{SpgmMgrParamPersSpecScaleMin, 0},
                                                                   {SpgmMgrParamPersSpecScaleMax, 0}}));
     EXPECT_EQ(commands, (std::vector<int>{res::ID_UNZOOM}));
-    // The file's centre became the data manager's frequency origin.
-    EXPECT_EQ(data.FreqOriginSets(), (std::vector<std::pair<int, double>>{{19, 0.0}, {20, 100e6}}));
+    // The file's centre became the data manager's frequency origin: the
+    // origin first, then the switch to it, so that a read the data manager
+    // serves between the two (the view spectrogram's, after the same new
+    // recording) carries the centre, never an old origin.
+    EXPECT_EQ(data.FreqOriginSets(), (std::vector<std::pair<int, double>>{{20, 100e6}, {19, 0.0}}));
 
     // The Unzoom it asked for keeps the scales once.
     s.SetFdMagnitudeMin(-50.0f);

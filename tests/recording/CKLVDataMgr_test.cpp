@@ -705,6 +705,207 @@ TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwi
               "Null pointer to input data.");
 }
 
+// ---- the recording named on the command line ----
+
+// What the start-up sends the data manager once the startup settings are
+// recalled, and waits for as the main window's commands do.
+void OpenStartupInput(DataMgrRig& rig)
+{
+    ASSERT_TRUE(rig.data.PutMessage(MsgOpenStartupInput));
+    lvtest::SyncWith(rig.data);
+}
+
+const std::vector<std::string>& ResetsFor(bool keep)
+{
+    static const std::vector<std::string> keeping = {"Playback:1", "SearchSession:1", "SpgmMgr:1",
+                                                     "PlotMgr:1",  "ViewSpgmMgr:1",   "Export:1"};
+    static const std::vector<std::string> fresh = {"Playback:0", "SearchSession:0", "SpgmMgr:0",
+                                                   "PlotMgr:0",  "ViewSpgmMgr:0",   "Export:0"};
+    return keep ? keeping : fresh;
+}
+
+// It waits beside the input, not as the input, until the start-up asks for
+// it; then it is opened as the Input dialog opens a file: one broadcast with
+// the keep flag in force, the dialog's warning for a header that lacks
+// values, and only once. The first pane names it from the moment the bar
+// arrives.
+TEST_F(DataMgrTest, TheCommandLinesRecordingIsOpenedWhenTheStartUpAsksForIt)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const struct {
+        const char* what;
+        std::string name;
+        bool keep;
+        int64_t points;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"a kiq name standing for its pair", Fixture("dm/tone.kiq"), false, 2000, {}},
+        {"a tiq file, settings kept", Fixture("instrument.tiq"), true, 4, {}},
+        {"a kiq header without its centre frequency",
+         Fixture("dm/nocenter.kiq"),
+         false,
+         100,
+         {"CKLVDataMgr: One or more input file header parameters may be missing or corrupt. \nThe default "
+          "values will be used"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.reset();
+        const std::size_t seen = Boxes().size();
+        auto boxes = [&] {
+            const std::vector<std::string> all = Boxes();
+            return std::vector<std::string>(all.begin() + static_cast<long>(seen), all.end());
+        };
+        rig = std::make_unique<DataMgrRig>(c.name.c_str());
+        CKStatusBar bar;
+        bar.Create(nullptr);
+        rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+        EXPECT_EQ(bar.GetPanes()->Text(0), c.name) << "named at once";
+        EXPECT_TRUE(rig->Mgr().HasStartupInput());
+        EXPECT_EQ(rig->Mgr().GetStartupInput(), c.name);
+        EXPECT_FALSE(rig->Mgr().IsFileSelected()) << "not the input before it is opened";
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "");
+        rig->Set(DataMgrParam::KeepSettingOnNewFile, c.keep);
+
+        OpenStartupInput(*rig);
+        EXPECT_FALSE(rig->Mgr().HasStartupInput());
+        EXPECT_TRUE(rig->Mgr().IsFileSelected());
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), c.name);
+        EXPECT_EQ(rig->Broadcasts(), ResetsFor(c.keep));
+        std::unique_ptr<CKFileInfo> info = rig->FileInfo();
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->numPoints, c.points);
+        EXPECT_EQ(bar.GetPanes()->Text(0), c.name);
+        EXPECT_EQ(boxes(), c.boxes);
+
+        // Asked again (a second start-up message): nothing more happens.
+        OpenStartupInput(*rig);
+        EXPECT_TRUE(rig->Broadcasts().empty());
+        EXPECT_EQ(boxes(), c.boxes);
+        rig.reset();
+    }
+    rig = std::make_unique<DataMgrRig>();
+    // Without a command line nothing waits, and asking does nothing.
+    EXPECT_FALSE(rig->Mgr().HasStartupInput());
+    OpenStartupInput(*rig);
+    EXPECT_FALSE(rig->Mgr().IsFileSelected());
+    EXPECT_TRUE(rig->Broadcasts().empty());
+}
+
+// A startup settings file that names another input is recalled first: its
+// input is set (and told), then the command line's replaces it with a
+// broadcast of its own, and the file's other data manager settings stay.
+// The first pane names the command line's recording throughout.
+TEST_F(DataMgrTest, TheCommandLineWinsOverTheStartupFilesInputAndItsOtherSettingsStay)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tone = Fixture("dm/tone.kiq");
+    const std::string tiq = Fixture("instrument.tiq");
+    const std::string waveform = Fixture("dm/tone_I.kiq");
+    // The startup file, saved with the tiq file open.
+    rig->SelectFile(tiq);
+    rig->Set(DataMgrParam::WaveformFile, waveform);
+    rig->Set(DataMgrParam::WARPNullDCOffset, true);
+    rig->Set(DataMgrParam::UserFreqOrigin, 7.0e6);
+    rig->Set(DataMgrParam::UseFileFreqOrigin, false);
+    const std::string file = dir.File("Lumivra Startup Settings.config");
+    Save(file);
+
+    rig.reset();
+    rig = std::make_unique<DataMgrRig>(tone.c_str());
+    CKStatusBar bar;
+    bar.Create(nullptr);
+    std::vector<std::string> panes;
+    rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+    panes.push_back(bar.GetPanes()->Text(0));
+    Recall(file);
+    panes.push_back(bar.GetPanes()->Text(0));
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq) << "the recall sets the file's input";
+    EXPECT_EQ(rig->Broadcasts(), ResetsFor(true));
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::UseFileFreqOrigin));
+
+    OpenStartupInput(*rig);
+    panes.push_back(bar.GetPanes()->Text(0));
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tone);
+    EXPECT_EQ(rig->Broadcasts(), ResetsFor(false)) << "told with the file's keep flag";
+    std::unique_ptr<CKFileInfo> info = rig->FileInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->numPoints, 2000);
+    EXPECT_DOUBLE_EQ(info->centerFreq, 2.4e9) << "a new recording starts with its own origins";
+    EXPECT_EQ(panes, std::vector<std::string>(3, tone));
+    // What the file set besides its input.
+    EXPECT_EQ(rig->GetText(DataMgrParam::WaveformFile), waveform);
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
+    EXPECT_DOUBLE_EQ(rig->GetDouble(DataMgrParam::UserFreqOrigin), 7.0e6);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// One that cannot be read is refused with one box, "Input file cannot be
+// loaded." and why: nothing is broadcast, and the input stays what it was,
+// none or the startup file's, named in the first pane (a pane that named
+// the refused recording is cleared).
+TEST_F(DataMgrTest, ACommandLineRecordingThatCannotBeReadIsRefusedWithOneBox)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq");
+    const std::string garbage = dir.File("x_I.kiq");
+    {
+        std::ofstream out(garbage, std::ios::binary);
+        for (int k = 0; k < 20000; ++k)
+            out.put(static_cast<char>((k * 7919 + 13) & 0xff));
+    }
+    std::filesystem::copy_file(garbage, dir.File("x_Q.kiq"));
+    const std::string startupFile = dir.File("startup.config");
+    lvtest::WriteWholeFile(startupFile, "DataManager:Input file = \"" + tiq + "\"\n");
+    const struct {
+        const char* what;
+        std::string name;
+        std::string why; // after "Input file cannot be loaded.\n"; empty: any
+    } names[] = {
+        {"a missing file", dir.File("gone.tiq"), "Error opening input file."},
+        {"an unsupported name", dir.File("notes.dat"), "Unsupported file type."},
+        {"random bytes as a kiq pair", garbage, ""},
+        {"a kiq header without rate and span", Fixture("dm/norate.kiq"),
+         "Both input file sample rate and span parameters may be missing or corrupt."},
+    };
+    for (const auto& n : names) {
+        for (bool withStartupFile : {false, true}) {
+            SCOPED_TRACE(std::string(n.what) + (withStartupFile ? ", after a startup file's input" : ""));
+            rig.reset();
+            const std::size_t seen = Boxes().size();
+            rig = std::make_unique<DataMgrRig>(n.name.c_str());
+            CKStatusBar bar;
+            bar.Create(nullptr);
+            rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+            if (withStartupFile) {
+                Recall(startupFile);
+                rig->Broadcasts();
+            }
+            OpenStartupInput(*rig);
+            EXPECT_FALSE(rig->Mgr().HasStartupInput());
+            const std::vector<std::string> all = Boxes();
+            const std::vector<std::string> boxes(all.begin() + static_cast<long>(seen), all.end());
+            ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+            const std::string first = "CKLVDataMgr: Input file cannot be loaded.\n";
+            EXPECT_EQ(boxes[0].substr(0, first.size()), first) << boxes[0];
+            EXPECT_GT(boxes[0].size(), first.size());
+            if (!n.why.empty()) {
+                EXPECT_EQ(boxes[0].substr(std::min(boxes[0].size(), first.size())), n.why);
+            }
+            EXPECT_TRUE(rig->Broadcasts().empty());
+            EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), withStartupFile ? tiq : "");
+            EXPECT_EQ(rig->Mgr().IsFileSelected(), withStartupFile);
+            const std::string pane = bar.GetPanes()->Text(0);
+            if (withStartupFile)
+                EXPECT_EQ(pane, tiq);
+            else
+                EXPECT_TRUE(pane.empty() || pane == " ") << pane;
+            rig.reset();
+        }
+    }
+    rig = std::make_unique<DataMgrRig>();
+}
+
 // ---- one request at a time ----
 
 TEST_F(DataMgrTest, TrialReadsFromAnotherThreadWaitForALongTextRead)
@@ -918,7 +1119,7 @@ TEST_F(DataMgrTest, RecallOfAMissingInputWarnsOnceAndSetsNothing)
     rig.reset();
     rig = std::make_unique<DataMgrRig>("/d/from the command line.tiq");
     Recall(file);
-    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "") << "the command line's input is replaced";
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "") << "the command line's recording waits aside";
     EXPECT_FALSE(rig->Mgr().IsFileSelected());
     EXPECT_TRUE(rig->Broadcasts().empty());
     // One box, and no error from a trial read.

@@ -451,8 +451,11 @@ TEST_F(ServerTest, ASearchStartsOnlyWithAnInputSelected)
     EXPECT_EQ(Settle(c), Lines{});
     EXPECT_TRUE(WaitForLog("Error: No input file selected.\n")) << ErrorLog();
 
-    CKLVDataMgrThread withInput("recording.csv");
+    CKLVDataMgrThread withInput(nullptr);
+    withInput.GetDataMgr()->SetFileName("recording.csv", false);
     gDataMgrThread = &withInput;
+    // The search session has the reset for that input served first.
+    EXPECT_EQ(Settle(c), Lines{"msg 8 0 0"});
     c.Send("Search:Start;");
     EXPECT_EQ(Settle(c), Lines{"start 0 0"});
     gDataMgrThread = &dataMgr;

@@ -17,8 +17,9 @@
 //                           opens File > Remote Connection..., types this
 //                           port, checks "Allow remote connections" and
 //                           presses Apply;
-//   LUMIVRA_PLAY            a text path: once the window is up and the startup
-//                           settings recall has begun, Play Forward is chosen
+//   LUMIVRA_PLAY            a text path: once the window is up, the startup
+//                           settings recall has begun and the recording named
+//                           on the command line is open, Play Forward is chosen
 //                           and the playback slot of the status bar is
 //                           watched until the run has ended; each change it
 //                           showed is written there ("text: <pane text>",
@@ -66,9 +67,15 @@
 //                           played, then LUMIVRA_OPENING_GARBAGE, no
 //                           recording, chosen in the Input dialog (see
 //                           opening.cpp).
+//   LUMIVRA_COMMAND_LINE    a folder: what the recording named on the
+//                           command line left open once the start-up has
+//                           settled, its time overview started from the
+//                           toolbar and the view spectrogram shown (see
+//                           commandline.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
+#include "commandline.h"
 #include "frames.h"
 #include "opening.h"
 #include "overview.h"
@@ -84,6 +91,7 @@
 #include "platform/QtProbe.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "remote/CKLVRemoteDlg.h"
 #include "resources/LVResourceIds.h"
 #include "search/CKCarrierSearchResultFile.h"
@@ -167,14 +175,19 @@ struct SlotWatch {
     }
 };
 
-// Once the window is up and the startup recall has begun, chooses `command`
-// and samples `watch` until its run has ended; then writes its log and what
-// `more` adds to `logPath` and runs `then` (File > Exit by default).
+// Once the window is up, the startup recall has begun and the recording
+// named on the command line is open, chooses `command` and samples `watch`
+// until its run has ended; then writes its log and what `more` adds to
+// `logPath` and runs `then` (File > Exit by default).
 void RunAndWatch(int command, std::shared_ptr<SlotWatch> watch, const std::string& logPath,
                  std::function<std::string()> more, std::function<void()> then = &Exit)
 {
     plat::probe::PollUntil(
-        50, [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
+        50,
+        [] {
+            return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone() &&
+                   !CKLVDataMgrThread::HasStartupInput(gDataMgrThread);
+        },
         [command, watch, logPath, more, then] {
             watch->Prime();
             gMainWndw->SimulateCommand(command);
@@ -433,6 +446,8 @@ void ArmProbes()
         const char* garbage = std::getenv("LUMIVRA_OPENING_GARBAGE");
         ArmOpening(folder, recording ? recording : "", garbage ? garbage : "");
     }
+    if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
+        ArmCommandLine(folder);
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
         ArmTour(folder, recording ? recording : "");

@@ -1,7 +1,7 @@
 // Opening recordings as a user does, on the real windows (LUMIVRA_OPENING, a
 // folder): the program starts with LUMIVRA_OPENING_RECORDING on its command
-// line; the first pane of the status bar must name it before anything is
-// played ("start-pane: <text>"). Then the recording is opened again through
+// line; once it is open, the first pane of the status bar must name it before
+// anything is played ("start-pane: <text>"). Then the recording is opened again through
 // File > Input File... (Browse, Apply) and played to its end with Play on
 // the toolbar, clicked through the X server. Then the user chooses
 // LUMIVRA_OPENING_GARBAGE, a file that is no recording, in the same dialog
@@ -26,6 +26,7 @@
 #include "playback/CKLVPlotMgrThread.h"
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "recording/CKLVInputDlg.h"
 #include "resources/LVResourceIds.h"
 
@@ -326,7 +327,10 @@ void ArmOpening(const std::string& folder, const std::string& recording, const s
     plat::Prompter::Install(&Prompter());
     Stage(
         "start", 60000, [] {},
-        [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
+        [] {
+            return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone() &&
+                   !CKLVDataMgrThread::HasStartupInput(gDataMgrThread);
+        },
         [] {
             plat::probe::After(700, [] {
                 Write("start-pane: " + ReadingPane());

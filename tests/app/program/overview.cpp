@@ -151,8 +151,9 @@ bool Trace(plat::Rgb c)
     return r > 160 && g > 160 && b < 100;
 }
 
-// What the overview shows on the screen, logged as `look`.
-void Measure(const std::string& look)
+// What the overview shows on the screen, logged as `look` through `Write`,
+// with a screenshot at `shot`.
+void Measure(const std::string& look, const std::string& shot, const std::function<void(const std::string&)>& Write)
 {
     CKLVPlotMgrWndw* mgr = PlotMgr();
     if (!mgr) {
@@ -175,7 +176,7 @@ void Measure(const std::string& look)
         return;
     }
     const plat::Picture screen = plat::probe::GrabScreen();
-    plat::probe::SaveScreen(gFolder + "/overview-" + look + ".png");
+    plat::probe::SaveScreen(shot);
     // The plot area's inside, without its frame, on the screen.
     const int left = client.left + plot.left + 1, right = client.left + plot.right;
     const int top = client.top + plot.top + 1, bottom = client.top + plot.bottom;
@@ -268,10 +269,10 @@ void StartOverview()
     }
     Await("overview: the run did not end", 120000, &OverviewRunOver, [] {
         ThenSettled([] {
-            Measure("drawn");
+            Measure("drawn", gFolder + "/overview-drawn.png", &Write);
             SwitchHistogramsOn([] {
                 ThenSettled([] {
-                    Measure("resized");
+                    Measure("resized", gFolder + "/overview-resized.png", &Write);
                     Write("done");
                     Exit();
                 });
@@ -319,4 +320,15 @@ void ArmOverview(const std::string& folder, const std::string& recording)
         "start: the window or the startup recall did not come", 60000,
         [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
         [recording] { Open(prompter, recording); });
+}
+
+bool TimeOverviewRunOver()
+{
+    return OverviewRunOver();
+}
+
+void MeasureTimeOverview(const std::string& look, const std::string& shot,
+                         const std::function<void(const std::string&)>& write)
+{
+    Measure(look, shot, write);
 }

@@ -1,0 +1,268 @@
+// A recording named on the command line, on the real program under Xvfb
+// with a window manager and the xcb backend (the probe in
+// program/commandline.cpp). Each run starts a link to the program in a
+// folder of its own, so that the startup settings file beside it is the
+// test's: none, or one made from the factory settings that names another
+// recording. The demo named on the command line is opened as the Input
+// dialog opens a file: Start Time Overview, clicked on the toolbar, draws
+// the whole of it, and View > Show Spectrogram shows it, whatever input the
+// startup file names, whose other settings stay. A name that cannot be read
+// gives one box and leaves the input as it was: none, or the startup file's.
+// Screenshots go to <build>/screenshots/commandline-<case>.
+#include "common/TempFolder.h"
+#include "common/XvfbRun.h"
+
+#include "recording/CKKIQFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <sys/wait.h>
+
+namespace
+{
+
+const std::string kBuild = LV_BINARY_DIR;
+const std::string kStartupMissing = "CKLVMainWndw: Unable to find the startup settings file.";
+
+int Shell(const std::string& command)
+{
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A kiq pair <stem>_I.kiq, <stem>_Q.kiq: a tone, `seconds` at 1 MHz around
+// 433.92 MHz.
+void WriteKiqPair(const std::string& stem, double seconds)
+{
+    const int n = static_cast<int>(seconds * 1e6);
+    for (bool iChannel : {true, false}) {
+        std::vector<float> v(n);
+        for (int k = 0; k < n; ++k) {
+            const double phase = 2 * M_PI * 50000.0 * k / 1e6;
+            v[k] = static_cast<float>(0.25 * (iChannel ? std::cos(phase) : std::sin(phase)));
+        }
+        CKKIQFile kiq;
+        kiq.Set(n, v.data(), 1e6, 0.0);
+        kiq.isIFile = iChannel ? 1 : 0;
+        kiq.centerFreq = 433.92e6;
+        kiq.WriteToFile((stem + (iChannel ? "_I.kiq" : "_Q.kiq")).c_str());
+    }
+}
+
+// The factory settings with these keys' values replaced: a startup settings
+// file as Save Startup Settings writes one.
+std::string SettingsWith(const std::map<std::string, std::string>& values)
+{
+    std::istringstream in(lvtest::ReadWholeFile(kBuild + "/app/Lumivra Factory Settings.config"));
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+        for (const auto& [key, value] : values)
+            if (line.rfind(key + " = ", 0) == 0)
+                line = key + " = " + value;
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The log's lines by their first word ("input:", "box:", "drawn", ...), in
+// order; the rest of each line is the value.
+using Log = std::multimap<std::string, std::string>;
+
+std::vector<std::string> All(const Log& log, const std::string& key)
+{
+    std::vector<std::string> out;
+    auto [from, to] = log.equal_range(key);
+    for (auto it = from; it != to; ++it)
+        out.push_back(it->second);
+    return out;
+}
+
+std::string One(const Log& log, const std::string& key)
+{
+    const std::vector<std::string> all = All(log, key);
+    return all.size() == 1 ? all[0] : "(" + std::to_string(all.size()) + " lines)";
+}
+
+struct ProgramRun {
+    Log log;
+    std::string text; // the whole log, for failure messages
+};
+
+// Starts the program, linked into a folder of its own with `startupSettings`
+// beside it (none when empty), with `recording` on its command line, under
+// Xvfb with openbox; the probe's log.
+ProgramRun RunNamed(const std::string& name, const std::string& recording, const std::string& startupSettings)
+{
+    ProgramRun run;
+    lvtest::TempFolder home;
+    const std::string program = home.File("lumivra_probed");
+    std::error_code ec;
+    std::filesystem::create_hard_link(kBuild + "/app/lumivra_probed", program, ec);
+    if (ec)
+        std::filesystem::copy_file(kBuild + "/app/lumivra_probed", program, ec);
+    EXPECT_FALSE(ec) << ec.message();
+    if (!startupSettings.empty())
+        lvtest::WriteWholeFile(home.File("Lumivra Startup Settings.config"), startupSettings);
+
+    const std::string shots = kBuild + "/screenshots/commandline-" + name;
+    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    // Leak checks stay out: the X libraries keep their allocations to the
+    // end. The timed exit only ends a run that hangs.
+    const int code = Shell("LUMIVRA_COMMAND_LINE='" + shots +
+                           "' LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + program + "' '" + recording + "' >'" + shots + "/program.log' 2>&1");
+    const std::string printed = lvtest::ReadWholeFile(shots + "/program.log");
+    EXPECT_EQ(code, 0) << printed;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
+        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+    run.text = lvtest::ReadWholeFile(shots + "/commandline.log");
+    std::istringstream in(run.text);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t space = line.find(' ');
+        run.log.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+    }
+    EXPECT_TRUE(All(run.log, "FAILED").empty()) << run.text;
+    EXPECT_EQ(All(run.log, "done").size(), 1u) << run.text;
+    return run;
+}
+
+// The overview, as the probe measured it: its axis spans the recording
+// (0 to `seconds`), and every pixel column of the plot area shows the trace.
+void ExpectTheWholeRecordingInTheOverview(const ProgramRun& run, double seconds)
+{
+    double x0 = -1, x1 = -1;
+    int traced = -1, of = -1;
+    int gaps = 0;
+    for (const std::string& line : All(run.log, "drawn")) {
+        std::istringstream fields(line);
+        std::string what;
+        fields >> what;
+        if (what == "span:")
+            fields >> x0 >> x1;
+        else if (what == "columns:")
+            fields >> traced >> of;
+        else if (what == "gap:")
+            ++gaps;
+    }
+    EXPECT_DOUBLE_EQ(x0, 0.0) << run.text;
+    EXPECT_NEAR(x1, seconds, 1e-6) << run.text;
+    EXPECT_GT(of, 100) << run.text;
+    EXPECT_EQ(traced, of) << run.text;
+    EXPECT_EQ(gaps, 0) << run.text;
+}
+
+// The view spectrogram got the recording around `centre` and drew it.
+void ExpectTheViewSpectrogramShowsIt(const ProgramRun& run, double centre)
+{
+    std::istringstream view(One(run.log, "view:"));
+    std::string samplesWord, originWord;
+    int samples = -1;
+    double origin = 0;
+    view >> samplesWord >> samples >> originWord >> origin;
+    EXPECT_EQ(samples, 1) << run.text;
+    EXPECT_DOUBLE_EQ(origin, centre) << run.text;
+    // A spectrogram is many colours (a lone tone over silence a dozen); one
+    // that never got samples is its background alone.
+    EXPECT_GT(std::atoi(One(run.log, "view-picture:").c_str()), 5) << run.text;
+}
+
+std::string Demo()
+{
+    return kBuild + "/demo/lumivra-demo.kiq";
+}
+
+TEST(CommandLineUnderXvfb, TheNamedRecordingIsOpenedForTheOverviewAndTheViewSpectrogram)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const ProgramRun run = RunNamed("demo", Demo(), "");
+    EXPECT_EQ(All(run.log, "box:"), std::vector<std::string>{kStartupMissing}) << run.text;
+    EXPECT_EQ(One(run.log, "input:"), Demo());
+    EXPECT_EQ(One(run.log, "selected:"), "1");
+    EXPECT_EQ(One(run.log, "pane:"), Demo());
+    ExpectTheWholeRecordingInTheOverview(run, 1.0);
+    ExpectTheViewSpectrogramShowsIt(run, 900e6);
+}
+
+TEST(CommandLineUnderXvfb, AStartupFilesInputGivesWayAndItsOtherSettingsStay)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("other"), 0.25);
+    const std::string other = dir.File("other.kiq"), waveform = dir.File("other_I.kiq");
+    const std::string settings = SettingsWith({{"DataManager:Input file", "\"" + other + "\""},
+                                               {"DataManager:Waveform file", "\"" + waveform + "\""},
+                                               {"Playback:PersSpec persistence", "7"}});
+    const ProgramRun run = RunNamed("startup-file", Demo(), settings);
+    EXPECT_TRUE(All(run.log, "box:").empty()) << run.text;
+    EXPECT_EQ(One(run.log, "input:"), Demo());
+    EXPECT_EQ(One(run.log, "pane:"), Demo());
+    EXPECT_EQ(One(run.log, "waveform:"), waveform);
+    EXPECT_EQ(One(run.log, "persistence:"), "7");
+    // The factory file's overview sampling (4 us every 10 ms) was recalled
+    // before the demo came: the demo's reset set the overview for it.
+    ExpectTheWholeRecordingInTheOverview(run, 1.0);
+    ExpectTheViewSpectrogramShowsIt(run, 900e6);
+}
+
+TEST(CommandLineUnderXvfb, ANameThatCannotBeReadGivesOneBoxAndLeavesTheInputAsItWas)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder dir;
+    // Random bytes in a kiq pair's names, as a user may name by mistake.
+    {
+        std::mt19937 random(29);
+        std::string bytes(20000, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>(random() & 0xff);
+        lvtest::WriteWholeFile(dir.File("x_I.kiq"), bytes);
+        lvtest::WriteWholeFile(dir.File("x_Q.kiq"), bytes);
+    }
+    const std::string garbage = dir.File("x.kiq");
+    const std::string refused = "CKLVDataMgr: Input file cannot be loaded. ";
+    {
+        SCOPED_TRACE("without a startup file");
+        const ProgramRun run = RunNamed("unreadable", garbage, "");
+        // The two boxes come from two threads, in either order.
+        std::vector<std::string> boxes = All(run.log, "box:");
+        std::sort(boxes.begin(), boxes.end());
+        ASSERT_EQ(boxes.size(), 2u) << run.text;
+        EXPECT_EQ(boxes[0].rfind(refused, 0), 0u) << run.text;
+        EXPECT_GT(boxes[0].size(), refused.size()) << "and why";
+        EXPECT_EQ(boxes[1], kStartupMissing);
+        EXPECT_EQ(One(run.log, "input:"), "");
+        EXPECT_EQ(One(run.log, "selected:"), "0");
+        const std::string pane = One(run.log, "pane:");
+        EXPECT_TRUE(pane.empty() || pane == " ") << pane;
+        EXPECT_EQ(One(run.log, "input-dialog:"), "1") << "Start Time Overview asks for an input";
+    }
+    {
+        SCOPED_TRACE("after a startup file's input");
+        WriteKiqPair(dir.File("other"), 0.25);
+        const std::string other = dir.File("other.kiq");
+        const ProgramRun run = RunNamed("unreadable-startup-file", garbage,
+                                 SettingsWith({{"DataManager:Input file", "\"" + other + "\""}}));
+        const std::vector<std::string> boxes = All(run.log, "box:");
+        ASSERT_EQ(boxes.size(), 1u) << run.text;
+        EXPECT_EQ(boxes[0].rfind(refused, 0), 0u) << run.text;
+        EXPECT_EQ(One(run.log, "input:"), other);
+        EXPECT_EQ(One(run.log, "selected:"), "1");
+        EXPECT_EQ(One(run.log, "pane:"), other);
+        // The overview plays the startup file's recording with the file's
+        // own overview settings; the view spectrogram shows that recording.
+        ExpectTheViewSpectrogramShowsIt(run, 433.92e6);
+    }
+}
+
+} // namespace

@@ -1,0 +1,285 @@
+// A recording named on the command line, as the user then meets it
+// (LUMIVRA_COMMAND_LINE, a folder): once the window is up, the startup
+// settings are recalled and the data manager has opened or refused what the
+// command line named, and a second more has passed for any box, what the
+// program holds is logged:
+//   "input: <the data manager's input>"   "selected: <0|1>"
+//   "pane: <the status bar's first pane>"
+//   "waveform: <the data manager's waveform file>"
+//   "persistence: <the playback session's persistence>"
+// With an input, "Start Time Overview" is clicked on the toolbar through the
+// X server, and once the run has ended and the plots have painted, what the
+// overview shows on the screen is measured as the overview probe does
+// ("drawn span: ...", "drawn columns: ...", "drawn gap: ...", see
+// overview.cpp). Then View > Show Spectrogram, and once the view spectrogram
+// is on the screen and has painted:
+//   "view: samples <0|1> freq-origin <Hz> range <s>"
+//   "view-picture: <distinct colours in its picture area on the screen>"
+// Without an input the toolbar click must bring up the Input dialog instead
+// ("input-dialog: <0|1>"), which the user cancels.
+// Every box goes to the log ("box: <caption>: <text>") and is closed; "done"
+// ends the log, or "FAILED <what>". Screenshots "<folder>/NN-<stage>.png".
+#include "commandline.h"
+
+#include "overview.h"
+
+#include "app/CKLVMainWndw.h"
+#include "app/CKLVUIMgrThread.h"
+#include "platform/Prompter.h"
+#include "platform/QtProbe.h"
+#include "platform/StatusPanes.h"
+#include "playback/CKLVPlaybackSession.h"
+#include "playback/CKLVPlaybackSessionThread.h"
+#include "playback/CKLVViewSpgmMgrThread.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "recording/CKLVInputDlg.h"
+#include "resources/LVResourceIds.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+std::string gFolder;
+std::mutex gLogLock;
+std::ofstream gLog;
+int gShots = 0;
+
+void Write(const std::string& line)
+{
+    std::lock_guard<std::mutex> hold(gLogLock);
+    gLog << line << "\n" << std::flush;
+}
+
+std::string Shot(const std::string& stage)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%02d-%s.png", ++gShots, stage.c_str());
+    return gFolder + "/" + name;
+}
+
+void Exit()
+{
+    if (gMainWndw)
+        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+}
+
+// Boxes are written down and closed, as a user reads and closes them; no
+// file dialog is expected.
+class BoxCloser final : public plat::Prompter
+{
+public:
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
+    {
+        std::string text = request.text;
+        for (char& c : text)
+            c = c == '\n' ? ' ' : c;
+        Write("box: " + request.caption + ": " + text);
+        return plat::ClosedAnswer(request.buttons);
+    }
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
+    {
+        Write("box: unexpected file dialog (" + request.filter + ")");
+        return std::nullopt;
+    }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
+    bool OpenDocument(const std::string&, const std::string&) override { return false; }
+};
+
+// Waits (at most `timeoutMs`) until `done` holds, then runs `next`; else
+// logs the failure and exits.
+void Await(const std::string& what, int timeoutMs, std::function<bool()> done, std::function<void()> next)
+{
+    const auto start = Clock::now();
+    plat::probe::PollUntil(
+        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
+        [what, done, next] {
+            if (!done()) {
+                Write("FAILED " + what);
+                plat::probe::SaveScreen(Shot("failed"));
+                Exit();
+                return;
+            }
+            next();
+        });
+}
+
+CKLVDataMgr* DataMgr()
+{
+    auto* data = dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread);
+    return data ? data->GetDataMgr() : nullptr;
+}
+
+CKLVInputDlg* InputDlg()
+{
+    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
+    return ui && ui->GetUIMgr() ? ui->GetUIMgr()->inputDlg : nullptr;
+}
+
+bool ClickToolbar(int command)
+{
+    const std::optional<std::string> tip = CKLVMainWndw::ToolTipText(command);
+    if (tip && plat::probe::ClickToolOnScreen(gMainWndw->Handle(), *tip))
+        return true;
+    Write("FAILED click: \"" + tip.value_or("?") + "\" could not be clicked");
+    Exit();
+    return false;
+}
+
+void Done()
+{
+    Write("done");
+    Exit();
+}
+
+// View > Show Spectrogram: what the view spectrogram was given, and what it
+// shows on the screen.
+void ShowViewSpectrogram()
+{
+    auto* view = dynamic_cast<CKLVViewSpgmMgrThread*>(gViewSpgmMgrThread);
+    if (!view) {
+        Write("FAILED view: no view spectrogram manager");
+        Exit();
+        return;
+    }
+    gMainWndw->SimulateCommand(res::ID_VIEW_SHOW_SPECTROGRAM);
+    auto handle = [view] {
+        std::uint64_t h = 0;
+        view->Thread().Call([&] { h = view->GetViewSpgmMgr()->Handle(); });
+        return h;
+    };
+    Await(
+        "view: the view spectrogram did not show", 30000,
+        [view, handle] { return view->GetViewSpgmMgr()->IsWindowShown() && plat::probe::IsExposed(handle()); },
+        [view, handle] {
+            // It computes behind the wait cursor, then paints.
+            plat::probe::After(3000, [view, handle] {
+                bool samples = false;
+                double freqOrigin = 0, range = 0;
+                plat::Rect picture;
+                view->Thread().Call([&] {
+                    const CKLVViewSpgmMgrWndw* w = view->GetViewSpgmMgr();
+                    samples = w->hasReceivedSamples;
+                    freqOrigin = w->freqOrigin;
+                    range = w->GetTimeRange();
+                    picture = w->PictureArea();
+                });
+                std::ostringstream line;
+                line.precision(12);
+                line << "view: samples " << samples << " freq-origin " << freqOrigin << " range " << range;
+                Write(line.str());
+                plat::Rect client;
+                if (!plat::probe::ClientOnScreen(handle(), client)) {
+                    Write("FAILED view: not on the screen");
+                    Exit();
+                    return;
+                }
+                const plat::Picture screen = plat::probe::GrabScreen();
+                plat::probe::SaveScreen(Shot("view-spectrogram"));
+                std::set<plat::Rgb> colours;
+                for (int y = client.top + picture.top + 1; y < client.top + picture.bottom; ++y)
+                    for (int x = client.left + picture.left + 1; x < client.left + picture.right; ++x)
+                        if (x >= 0 && y >= 0 && x < screen.Width() && y < screen.Height())
+                            colours.insert(screen.PixelAt(x, y));
+                Write("view-picture: " + std::to_string(colours.size()));
+                Done();
+            });
+        });
+}
+
+// The overview started from the toolbar, looked at once drawn.
+void StartOverview()
+{
+    if (!ClickToolbar(res::ID_START_TIME_OVERVIEW))
+        return;
+    Await("overview: the run did not end", 120000, &TimeOverviewRunOver, [] {
+        // Every drawing the plot manager owes is done once its queue has
+        // been quiet for a while; the screen then needs a moment to show it.
+        plat::probe::After(1500, [] {
+            MeasureTimeOverview("drawn", Shot("overview"), &Write);
+            ShowViewSpectrogram();
+        });
+    });
+}
+
+// No input: the toolbar's command asks for one instead.
+void AskedForAnInput()
+{
+    if (!ClickToolbar(res::ID_START_TIME_OVERVIEW))
+        return;
+    const auto start = Clock::now();
+    plat::probe::PollUntil(
+        10,
+        [start] {
+            return (InputDlg() && plat::probe::IsVisible(InputDlg()->Handle())) ||
+                   Clock::now() - start > std::chrono::seconds(20);
+        },
+        [] {
+            const bool shown = InputDlg() && plat::probe::IsVisible(InputDlg()->Handle());
+            Write(std::string("input-dialog: ") + (shown ? "1" : "0"));
+            if (!shown) {
+                plat::probe::SaveScreen(Shot("input-dialog"));
+                Done();
+                return;
+            }
+            // Painted, as the user sees it, then cancelled.
+            plat::probe::After(1000, [] {
+                plat::probe::SaveScreen(Shot("input-dialog"));
+                plat::probe::Click(InputDlg()->Handle(), res::IDC_INPUT_CANCEL);
+                Await("input dialog: Cancel did not close it", 20000,
+                      [] { return !plat::probe::IsVisible(InputDlg()->Handle()); }, &Done);
+            });
+        });
+}
+
+void LogWhatIsOpen()
+{
+    CKLVDataMgr* data = DataMgr();
+    Write("input: " + data->GetInputFileName());
+    Write(std::string("selected: ") + (data->IsFileSelected() ? "1" : "0"));
+    auto panes = gMainWndw->GetStatusPanes();
+    Write("pane: " + (panes ? panes->Text(0) : std::string()));
+    std::string waveform;
+    gDataMgrThread->Thread().Call([&] { waveform = DataMgr()->GetWaveformFileName(); });
+    Write("waveform: " + waveform);
+    auto* playback = dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
+    int persistence = -1;
+    if (playback)
+        playback->Thread().Call([&] { persistence = playback->GetSession()->persistence; });
+    Write("persistence: " + std::to_string(persistence));
+    plat::probe::SaveScreen(Shot("started"));
+}
+
+} // namespace
+
+void ArmCommandLine(const std::string& folder)
+{
+    gFolder = folder;
+    gLog.open(folder + "/commandline.log", std::ios::binary | std::ios::trunc);
+    static BoxCloser prompter;
+    plat::Prompter::Install(&prompter);
+    Await(
+        "start: the window, the startup recall or the command line's recording did not come", 60000,
+        [] {
+            return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone() &&
+                   DataMgr() && !DataMgr()->HasStartupInput();
+        },
+        [] {
+            plat::probe::After(1000, [] {
+                LogWhatIsOpen();
+                if (DataMgr()->IsFileSelected())
+                    StartOverview();
+                else
+                    AskedForAnInput();
+            });
+        });
+}
