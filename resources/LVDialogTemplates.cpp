@@ -7,6 +7,25 @@ namespace res {
 using plat::ControlKind;
 namespace st = plat::style;
 
+namespace {
+
+// Widens a dialog whose title would not stand whole in a window manager's
+// title bar: group boxes that span the dialog span it still, the buttons stay
+// centred, and the rest keeps its place.
+void WidenTo(plat::DialogTemplate& d, int cx)
+{
+    const int extra = cx - d.cx;
+    for (plat::ControlTemplate& c : d.controls) {
+        if (c.kind == ControlKind::GroupBox && c.x <= 10 && c.x + c.cx >= d.cx - 10)
+            c.cx += extra;
+        else if (c.kind == ControlKind::PushButton || c.kind == ControlKind::DefaultButton)
+            c.x += extra / 2;
+    }
+    d.cx = cx;
+}
+
+} // namespace
+
 const plat::DialogTemplate& ExportDlgTemplate()
 {
     static const plat::DialogTemplate t = [] {
@@ -224,6 +243,7 @@ const plat::DialogTemplate& TdInputTemplate()
             {IDC_TD_ACCEPT, ControlKind::DefaultButton, 44, 60, 56, 14, "ACCEPT"},
             {IDC_TD_CANCEL, ControlKind::PushButton, 120, 60, 56, 14, "Cancel"},
         };
+        WidenTo(d, 256);
         return d;
     }();
     return t;
@@ -377,6 +397,7 @@ const plat::DialogTemplate& TDPwrHistTemplate()
                            IDC_TDHIST_GREATER_LEVEL);
         d.controls.push_back({IDC_TDHIST_ACCEPT, ControlKind::DefaultButton, 50, 60, 50, 14, "Accept"});
         d.controls.push_back({IDC_TDHIST_CANCEL, ControlKind::PushButton, 120, 60, 50, 14, "Cancel"});
+        WidenTo(d, 246);
         return d;
     }();
     return t;
@@ -407,6 +428,7 @@ const plat::DialogTemplate& FDPwrHistTemplate()
         d.controls.push_back({IDC_FDHIST_STOP_FREQ_UNITS, ControlKind::UnitsButton, 146, 122, 34, 13, ""});
         d.controls.push_back({IDC_FDHIST_ACCEPT, ControlKind::DefaultButton, 50, 146, 50, 14, "Accept"});
         d.controls.push_back({IDC_FDHIST_CANCEL, ControlKind::PushButton, 120, 146, 50, 14, "Cancel"});
+        WidenTo(d, 246);
         return d;
     }();
     return t;
@@ -428,6 +450,7 @@ const plat::DialogTemplate& PersSpecMarkerTemplate()
             {IDC_PERS_MARKER_ACCEPT, ControlKind::DefaultButton, 30, 50, 50, 14, "Accept"},
             {IDC_PERS_MARKER_CANCEL, ControlKind::PushButton, 106, 50, 50, 14, "Cancel"},
         };
+        WidenTo(d, 214);
         return d;
     }();
     return t;
