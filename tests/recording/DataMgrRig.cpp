@@ -2,15 +2,20 @@
 
 #include "framework/CKGetSetData.h"
 #include "recording/CKFileInfo.h"
+#include "common/ShellHarness.h"
 #include "recording/CKLVExportDlg.h"
+#include "recording/CKLVExportSession.h"
+#include "recording/CKLVExportSessionThread.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVMarkerDlg.h"
 #include "signal/CKFileMarker.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 namespace lvtest {
 
@@ -35,6 +40,23 @@ const char* NameOf(const CKThreadQueue& queue)
 }
 
 } // namespace
+
+void ExportWholeInput(CKLVExportSessionThread& exporter, const std::string& name, bool agilent, int waitMs)
+{
+    exporter.SetParam(name.c_str(), static_cast<int>(ExportParam::FileName), 0);
+    exporter.SetParam(agilent, static_cast<int>(ExportParam::AgilentFormat), 0);
+    exporter.SetParam(true, static_cast<int>(ExportParam::AllTime), 0);
+    exporter.PutMessage(MsgSessionStart);
+    int status = 0;
+    for (int i = 0; i < waitMs; ++i) {
+        exporter.GetParam(status, static_cast<int>(ExportParam::Status), 0);
+        if (status == CKLVExportSession::kStatusIdle)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(status, CKLVExportSession::kStatusIdle) << name;
+    SyncWith(exporter);
+}
 
 // ---- DataMgrRig ----
 

@@ -30,6 +30,7 @@
 class CKFileInfo;
 class CKFileMarkerList;
 class CKLVExportDlg;
+class CKLVExportSessionThread;
 class CKLVInputDlg;
 class CKLVMarkerDlg;
 namespace plat {
@@ -37,6 +38,11 @@ class Window;
 }
 
 namespace lvtest {
+
+// Exports the whole input to `name` through the export session thread, as
+// Export in its dialog does, and waits until the session is idle again (at
+// most `waitMs`) and has served what it was sent.
+void ExportWholeInput(CKLVExportSessionThread& exporter, const std::string& name, bool agilent, int waitMs);
 
 class DataMgrRig {
 public:

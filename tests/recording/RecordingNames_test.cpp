@@ -227,19 +227,7 @@ protected:
     std::vector<std::string> ExportTo(const std::string& name)
     {
         const std::size_t before = Reported().size();
-        exporter.SetParam(name.c_str(), static_cast<int>(ExportParam::FileName), 0);
-        exporter.SetParam(false, static_cast<int>(ExportParam::AgilentFormat), 0);
-        exporter.SetParam(true, static_cast<int>(ExportParam::AllTime), 0);
-        exporter.PutMessage(MsgSessionStart);
-        int status = 0;
-        for (int i = 0; i < 60000; ++i) {
-            exporter.GetParam(status, static_cast<int>(ExportParam::Status), 0);
-            if (status == CKLVExportSession::kStatusIdle)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_EQ(status, CKLVExportSession::kStatusIdle) << name;
-        lvtest::SyncWith(exporter);
+        lvtest::ExportWholeInput(exporter, name, false, 60000);
         std::vector<std::string> all = Reported();
         return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     }
