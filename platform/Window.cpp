@@ -1105,12 +1105,17 @@ void Window::DispatchEvent(const ViewEvent& e)
                       client.right + std::max(0, oldWindow.right - oldClient.right),
                       client.bottom + std::max(0, oldWindow.bottom - oldClient.bottom)};
         }
-        if (!normal) {
+        // The window stands where the window system put it: the owner hears
+        // of a new size and a new place.
+        const auto take = [&] {
             SetGeometry(window, client);
             if (client.Width() != oldClient.Width() || client.Height() != oldClient.Height())
                 OnSize(client.Width(), client.Height());
             if (client.left != oldClient.left || client.top != oldClient.top)
                 OnMove(client.left, client.top);
+        };
+        if (!normal) {
+            take();
             return;
         }
         const bool thicknessLearnt = window.left - client.left == oldWindow.left - oldClient.left &&
@@ -1141,11 +1146,7 @@ void Window::DispatchEvent(const ViewEvent& e)
             MoveTo(allowed, true);
             return;
         }
-        SetGeometry(window, client);
-        if (client.Width() != oldClient.Width() || client.Height() != oldClient.Height())
-            OnSize(client.Width(), client.Height());
-        if (client.left != oldClient.left || client.top != oldClient.top)
-            OnMove(client.left, client.top);
+        take();
         return;
     }
     case ViewEvent::Mouse:
