@@ -68,7 +68,8 @@ CKSpgmFreqScaleText SpgmFreqScaleText(const plat::Rect& p, double start, double 
                                   plat::text::Center});
         }
         out.middleZero.reset();
-        if (!absolute && centreRelative && count < 11)
+        // Every fifth division labels the middle itself.
+        if (!absolute && centreRelative && 5 % step != 0)
             out.middleZero = CKPlotLabel{{RoundToInt((5.0 * width - 5.0) / 10.0 + p.left), p.bottom + 3}, "0",
                                          plat::text::Center};
         std::vector<CKPlotLabel> all = out.labels;

@@ -483,6 +483,38 @@ std::vector<PlacedText> PersTexts(const CKPersSpecWndw& pers, const CKTextMetric
     return texts;
 }
 
+// A centred relative axis of 2 MHz: short labels, so each width shows the
+// densest divisions it may; its middle is "0", ticked when it is a division.
+TEST_F(SpgmDisplayLayoutTest, ACentredRelativeScaleShowsItsMiddleOnceAndTicksItWhenItIsADivision)
+{
+    struct Case {
+        int width;
+        std::size_t labels; // ticked labels
+        bool middleTicked;
+    };
+    const Case cases[] = {{200, 3, true}, {400, 6, false}, {1000, 11, true}};
+    for (const Case& c : cases) {
+        const plat::Rect p{60, 10, 60 + c.width, 210};
+        const CKSpgmFreqScaleText scale = SpgmFreqScaleText(p, 2.4e9 - 1e6, 2.4e9 + 1e6, 2.4e9, 0, true, font);
+        const double middle = p.left + (c.width - 1) / 2.0;
+        int zeros = 0;
+        bool ticked = false;
+        for (const CKPlotLabel& l : scale.labels)
+            if (std::abs(l.at.x - middle) <= 1.0) {
+                ++zeros;
+                ticked = true;
+                EXPECT_EQ(std::stod(l.text), 0.0) << c.width << " px: " << l.text;
+            }
+        if (scale.middleZero) {
+            ++zeros;
+            EXPECT_LE(std::abs(scale.middleZero->at.x - middle), 1.0) << c.width << " px";
+        }
+        EXPECT_EQ(scale.labels.size(), c.labels) << c.width << " px";
+        EXPECT_EQ(zeros, 1) << c.width << " px";
+        EXPECT_EQ(ticked, c.middleTicked) << c.width << " px";
+    }
+}
+
 TEST_F(SpgmDisplayLayoutTest, ThePersistenceSpectrumKeepsItsTextsApartForAnyZoom)
 {
     const CKTextMetrics upright(font), upward(turned);
