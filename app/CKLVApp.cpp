@@ -114,7 +114,9 @@ int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
     int code;
     {
         // A killed program would leave its working files behind: SIGTERM and
-        // SIGINT end it in order instead.
+        // SIGINT end it in order instead. A signal that came after an earlier
+        // run's loop had ended is not this run's.
+        gEndAsked = false;
         plat::EndSignals ending(&CKLVApp::EndOnSignal);
         // The workers are joined and deleted when the application object
         // goes, while the GUI still serves them.
