@@ -8,12 +8,23 @@
 // ("lumivra-<pid>-XXXXXX", mode 0700), and removed with everything in it when
 // the process ends normally. A process that was killed leaves its folder
 // behind; the next start removes it (RemoveStale). Any thread.
+//
+// Whether a folder's instance still runs cannot be told from its process
+// number alone: an instance in a container or sandbox that shares the
+// temporary folder has process numbers of its own, and a temporary folder on
+// a network home is shared by several machines. So each instance holds an
+// advisory lock (flock) on a file in its folder, kLockFileName, for as long
+// as the folder is its own; the system lets it go when the process ends,
+// however it ends. A folder whose lock another process holds is in use.
 
 #include <string>
 
 class CKWorkingFolder {
 public:
     CKWorkingFolder() = delete;
+
+    // The file in each folder whose lock tells that the folder is in use.
+    static constexpr const char* kLockFileName = "instance.lock";
 
     // The folder, without a trailing '/'; made on the first call. "Unable to
     // create a working folder for temporary files." when no folder can be
@@ -29,9 +40,11 @@ public:
     // their own left behind: in each folder Get makes its folder in, every
     // folder of this user named exactly "lumivra-<pid>-XXXXXX" whose process
     // has ended (or, with this process's number, that is not this process's
-    // folder), with everything in it. Links are never followed: an entry of
-    // that name that is a link stays, and a link inside such a folder goes
-    // as a link. The folder of a process that runs stays, whoever it is.
+    // folder) and whose lock nobody holds, with everything in it. A folder
+    // without a lock file (made by an earlier version) is judged by its
+    // process alone. Links are never followed: an entry of that name that is
+    // a link stays, and a link inside such a folder goes as a link. The
+    // folder of a process that runs stays, whoever it is.
     // Returns how many folders went; what cannot be removed stays quietly.
     static int RemoveStale();
     // The same in `parent` alone.

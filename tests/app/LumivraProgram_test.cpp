@@ -5,6 +5,7 @@
 // window shows is read from its widgets. The shipped program has no probes.
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
+#include "framework/CKWorkingFolder.h"
 #include "platform/QtProbe.h"
 #include "recording/CKKIQFile.h"
 
@@ -27,6 +28,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -529,7 +531,9 @@ std::vector<std::string> EntriesStartingWith(const std::string& folder, const st
 // its threads stopped and joined, exit code 0 (and the leak check passed
 // under the sanitizers), its working folder with the search's results gone.
 // At its start it removed the folder an instance killed before had left,
-// and kept the one of an instance that still runs.
+// and kept the one of an instance that still runs, and the one whose lock an
+// instance holds under a process number no process here has (an instance in
+// a container sharing the temporary folder).
 TEST(LumivraProgram, ASignalEndsItAsExitDoesAndNoWorkingFolderIsLeft)
 {
     ASSERT_TRUE(Exists(kProgram));
@@ -545,10 +549,18 @@ TEST(LumivraProgram, ASignalEndsItAsExitDoesAndNoWorkingFolderIsLeft)
         const std::string stale = runtime.File("lumivra-" + std::to_string(ended) + "-Ab12Cd");
         // This test's own process runs.
         const std::string running = runtime.File("lumivra-" + std::to_string(::getpid()) + "-Zz9Yy8");
-        for (const std::string& folder : {stale, running}) {
+        long pidMax = 0;
+        std::ifstream("/proc/sys/kernel/pid_max") >> pidMax;
+        ASSERT_GT(pidMax, 0);
+        const std::string locked = runtime.File("lumivra-" + std::to_string(pidMax + 1) + "-Lk12Mn");
+        for (const std::string& folder : {stale, running, locked}) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
             std::ofstream(folder + "/Carrier Search Results.bincarsrch") << "results";
         }
+        const int lockFd = ::open((locked + "/" + CKWorkingFolder::kLockFileName).c_str(),
+                                  O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        ASSERT_GE(lockFd, 0);
+        ASSERT_EQ(::flock(lockFd, LOCK_EX | LOCK_NB), 0);
 
         // The working folder goes where the runtime folder is. Once the
         // search has run the program goes on, its results in that folder.
@@ -565,12 +577,15 @@ TEST(LumivraProgram, ASignalEndsItAsExitDoesAndNoWorkingFolderIsLeft)
         if (!searched || own.size() != 1) {
             ::kill(program, SIGKILL);
             ::waitpid(program, nullptr, 0);
+            ::close(lockFd);
             FAIL() << "no search or no working folder: " << own.size() << " folders\n"
                    << lvtest::ReadWholeFile(output);
         }
         EXPECT_TRUE(Exists(own[0] + "/Carrier Search Results.bincarsrch"));
         EXPECT_FALSE(Exists(stale)) << "an ended instance's folder, removed at the start";
         EXPECT_TRUE(Exists(running + "/Carrier Search Results.bincarsrch")) << "a running instance's folder stays";
+        EXPECT_TRUE(Exists(locked + "/Carrier Search Results.bincarsrch")) << "a locked folder stays";
+        ::close(lockFd);
 
         ASSERT_EQ(::kill(program, signal), 0);
         const int status = WaitForEnd(program, 120000);
