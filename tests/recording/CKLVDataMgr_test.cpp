@@ -792,6 +792,20 @@ TEST_F(DataMgrTest, TheCommandLinesRecordingIsOpenedWhenTheStartUpAsksForIt)
     EXPECT_TRUE(rig->Broadcasts().empty());
 }
 
+// The start-up asks from the GUI thread, which never waits for room in a
+// queue: behind a full queue the request still goes in, at once.
+TEST_F(DataMgrTest, TheStartUpsRequestGoesInBehindAFullQueueWithoutWaiting)
+{
+    CKLVDataMgrThread idle("/d/rec.tiq"); // never started: nothing is taken out
+    idle.Initialize();
+    for (int k = 0; k < CKThreadQueue::kCapacity; ++k)
+        ASSERT_TRUE(idle.PutMessage(MsgSessionContinue));
+    // A put that waited for room would give up after this and be refused.
+    CKRequestTimeLimit limit(50);
+    EXPECT_TRUE(CKLVDataMgrThread::PostOpenStartupInput(&idle));
+    EXPECT_TRUE(idle.AnyMessageIf([](const CKQueueMessage& m) { return m.id == MsgOpenStartupInput; }));
+}
+
 // A startup settings file that names another input is recalled first: its
 // input is set (and told), then the command line's replaces it with a
 // broadcast of its own, and the file's other data manager settings stay.
