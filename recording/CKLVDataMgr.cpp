@@ -304,13 +304,19 @@ void CKLVDataMgr::OpenInput(const CKInputChoice& choice, bool keepSettings)
 {
     CKTraced("CKLVDataMgr::OpenInput", [&] {
         const bool text = !choice.separate && InputFileTypeOfName(choice.name.c_str()) == InputFileType::Text;
+        const int formatInUse = textReader.dataFormat;
+        const double rateInUse = textReader.fileSampleRate;
         try {
             TryInput(choice);
         } catch (CKError* e) {
-            // The input in use goes on as it was.
+            // The input in use goes on as it was, and a later text input
+            // (the remote's) finds the layout chosen before.
             kiqPair.Close();
-            if (text)
+            if (text) {
+                textReader.dataFormat = formatInUse;
+                textReader.fileSampleRate = rateInUse;
                 RestoreTextInput();
+            }
             const std::string why = e->GetMessage() ? e->GetMessage() : "";
             e->SetMessage(("Input file cannot be loaded.\n" + why).c_str());
             throw;
@@ -374,8 +380,16 @@ void CKLVDataMgr::TryInput(const CKInputChoice& choice)
     const std::string& iName = choice.separate ? choice.iName : none;
     const std::string& qName = choice.separate ? choice.qName : none;
     const std::string& name = choice.separate ? none : choice.name;
-    if (!choice.separate && InputFileTypeOfName(name.c_str()) == InputFileType::Text)
+    if (!choice.separate && InputFileTypeOfName(name.c_str()) == InputFileType::Text) {
         textReader.SetFileName(name.c_str());
+        if (choice.textFormat != 0)
+            textReader.SetDataFormat(choice.textFormat);
+        if (choice.textSampleRate != 0.0)
+            textReader.SetFileSampleRate(choice.textSampleRate);
+        // Nothing in the file says how its columns are laid out.
+        if (textReader.dataFormat < 1 || textReader.dataFormat > 4)
+            throw new CKError(kTextLayoutText);
+    }
     delete GetFileInfo(iName, qName, name, choice.separate);
     DataReadRequest request;
     request.ReadPointsFrom(0, kTestReadPoints);
@@ -795,6 +809,15 @@ void CKLVDataMgr::SetParam(CKGetSetData* record)
             choice.iName = pair->iName;
             choice.qName = pair->qName;
             OpenInput(choice, keepSettingOnNewFile);
+            return;
+        }
+        case DataMgrParam::OpenInputChoice: {
+            Expect(r, GetSetDataType::Pointer);
+            const auto* choice = static_cast<const CKInputChoice*>(r.pointerValue);
+            if (!choice)
+                throw new CKError("Null pointer to input data.");
+            OpenInput(*choice, choice->keepSettings);
+            keepSettingOnNewFile = choice->keepSettings;
             return;
         }
         case DataMgrParam::ReadData:

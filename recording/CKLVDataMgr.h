@@ -76,6 +76,11 @@ enum class DataMgrParam : int {
     OpenInputFile = 26,
     // set, pointer to a CKInputPair: separately named I and Q kiq files.
     OpenInputPair = 27,
+    // set, pointer to a CKInputChoice, as the Input dialog's Apply opens it:
+    // its keep flag tells the engines and becomes the data manager's, and a
+    // text name's layout and rate become the text reader's, only when the
+    // choice is opened.
+    OpenInputChoice = 28,
 };
 
 // Separately named I and Q kiq files, as DataMgrParam::OpenInputPair opens
@@ -92,6 +97,12 @@ struct CKInputChoice {
     std::string iName; // separate only
     std::string qName; // separate only
     std::string name;  // one name only
+    // DataMgrParam::OpenInputChoice only: the keep flag of the new input.
+    bool keepSettings = false;
+    // A text or CSV name: its column layout (1..4) and the user's sample rate
+    // in Hz; 0 keeps what the text reader has.
+    int textFormat = 0;
+    double textSampleRate = 0.0;
 };
 
 class CKLVDataMgr {
@@ -108,6 +119,12 @@ public:
     static constexpr const char* kKeyUserFreqOrigin = "DataManager:User freq origin";
     static constexpr const char* kKeyWARPNullDCOffset = "DataManager:WARP null dc offset";
     static constexpr const char* kKeyKeepSettingOnNewFile = "DataManager:Keep setting on new file";
+
+    // Why a text or CSV recording is refused while no column layout has been
+    // chosen for it.
+    static constexpr const char* kTextLayoutText =
+        "A text or CSV recording needs its column layout, which is chosen in the Input dialog (File > Input "
+        "File...).";
 
     // Points read by the trial read.
     static constexpr int kTestReadPoints = 1024;
@@ -160,9 +177,12 @@ public:
     // of its first 1,024 points must succeed (a kiq header without rate and
     // span fails too) before it replaces the input in use, whole (the
     // separate-files switch and the names at once), with one broadcast of
-    // MsgResetForNewFile with `keepSettings`. An input that cannot be read
-    // changes nothing: the one in use stays, and the error raised is
-    // "Input file cannot be loaded." followed by a line that says why.
+    // MsgResetForNewFile with `keepSettings`. A text name is read with the
+    // choice's layout and rate, or the text reader's when the choice gives
+    // none; without either it is refused with kTextLayoutText. An input that
+    // cannot be read changes nothing: the one in use stays, the text reader
+    // keeps its layout and rate, and the error raised is "Input file cannot
+    // be loaded." followed by a line that says why.
     void OpenInput(const CKInputChoice& choice, bool keepSettings);
     // Opens the recording named on the command line as the Input dialog's
     // Apply opens a file (OpenInput, with the keep flag in force, then the
@@ -254,7 +274,7 @@ private:
     void InputWasRead(const std::string& iName, const std::string& qName, const std::string& name, bool separate);
     void ApplyOrigins(CKFileInfo& info) const;
     // Raises what keeps `choice` from being read; the text reader is left
-    // with a text choice's scan.
+    // with a text choice's name, layout, rate and scan.
     void TryInput(const CKInputChoice& choice);
     // The text reader's name, layout and rate of a text input in use, taken
     // when the input is set (before the scan).

@@ -28,7 +28,9 @@ bool CKLVDataMgrThread::PostOpenStartupInput(CKUIThread* thread)
     if (!HasStartupInput(thread))
         return false;
     try {
-        return thread->PutMessage(MsgOpenStartupInput);
+        // Sent from the GUI thread too, which never waits for room in a
+        // queue: past a full ring it waits behind it.
+        return thread->PutMessageNoWait(CKQueueMessage(MsgOpenStartupInput));
     } catch (CKError* e) {
         // A queue that never opened: nobody will open it.
         delete e;

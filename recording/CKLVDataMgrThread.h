@@ -21,9 +21,11 @@ public:
     // Any thread: the recording named on the command line still waits to be
     // opened by the data manager of `thread`; false for any other thread.
     static bool HasStartupInput(CKUIThread* thread);
-    // Any thread: when such a recording waits, puts MsgOpenStartupInput into
-    // the queue of `thread` (not waiting for it to be served). False when
-    // none waits or the queue refused the message.
+    // Any thread, the GUI thread too: when such a recording waits, puts
+    // MsgOpenStartupInput into the queue of `thread`, waiting neither for
+    // room (past a full ring it goes behind it) nor for it to be served.
+    // False when none waits or the queue is closed: its thread no longer
+    // serves, and nobody can open the recording any more.
     static bool PostOpenStartupInput(CKUIThread* thread);
 
     // The program's data manager thread (gDataMgrThread), for requests to it:

@@ -20,7 +20,6 @@
 #include "resources/LVResourceIds.h"
 
 #include <filesystem>
-#include <functional>
 
 namespace {
 
@@ -274,7 +273,7 @@ void CKLVInputDlg::OnBrowseQFolder()
 
 // ---- Apply ----
 
-bool CKLVInputDlg::AskTextFormat()
+bool CKLVInputDlg::AskTextFormat(CKInputChoice& choice)
 {
     CKLVTextFileDlg dlg;
     CKLVDataMgrThread::Receiver().GetParam(dlg.sampleRate, Param(DataMgrParam::TextSampleRate), 0);
@@ -290,18 +289,19 @@ bool CKLVInputDlg::AskTextFormat()
     textFileDlg = nullptr;
     if (result <= 0)
         return false;
-    CKLVDataMgrThread::Receiver().SetParam(Param(DataMgrParam::TextSampleRate), 0, dlg.sampleRate);
-    CKLVDataMgrThread::Receiver().SetParam(dlg.dataFormat, Param(DataMgrParam::TextDataFormat), 0);
+    choice.textFormat = dlg.dataFormat;
+    choice.textSampleRate = dlg.sampleRate;
     return true;
 }
 
 void CKLVInputDlg::ApplyChoice()
 {
     CKUIThread& data = CKLVDataMgrThread::Receiver();
-    data.SetParam(GetCheck(IDC_INPUT_KEEP_SETTINGS) == 1, Param(DataMgrParam::KeepSettingOnNewFile), 0);
-    // The data manager tries the input before it gives up the one in use.
-    std::function<void()> open;
-    CKInputPair pair;
+    // One request opens the choice, and only then do the keep flag and a text
+    // file's layout and rate change: the data manager tries the input before
+    // it gives up the one in use, and serves reads of that one meanwhile.
+    CKInputChoice choice;
+    choice.keepSettings = GetCheck(IDC_INPUT_KEEP_SETTINGS) == 1;
     if (GetCheck(IDC_INPUT_SEPARATE_FILES) == 1) {
         if (iFileName.empty()) {
             WarningBox("No I input file selected.\nPlease select a file or use the \"Cancel\" button.", kCaption);
@@ -311,28 +311,29 @@ void CKLVInputDlg::ApplyChoice()
             WarningBox("No Q input file selected.\nPlease select a file or use the \"Cancel\" button.", kCaption);
             return;
         }
-        pair = {iFileName, qFileName};
-        open = [&] { data.SetParam(static_cast<void*>(&pair), Param(DataMgrParam::OpenInputPair), 0); };
+        choice.separate = true;
+        choice.iName = iFileName;
+        choice.qName = qFileName;
     } else if (GetCheck(IDC_INPUT_SAME_FOLDER) == 1) {
         if (fileName.empty()) {
             WarningBox(kNoFileSelected, kCaption);
             return;
         }
         const char* n = fileName.c_str();
-        if (CKTxtIQInputFile::IsTextFile(n) && !CKAgilentBinFile::IsHeaderFile(n) && !AskTextFormat())
+        if (CKTxtIQInputFile::IsTextFile(n) && !CKAgilentBinFile::IsHeaderFile(n) && !AskTextFormat(choice))
             return;
-        open = [&] { data.SetParam(fileName.c_str(), Param(DataMgrParam::OpenInputFile), 0); };
+        choice.name = fileName;
     } else if (GetCheck(IDC_INPUT_WARP_FILES) == 1) {
         if (warpFileName.empty()) {
             WarningBox(kNoFileSelected, kCaption);
             return;
         }
-        open = [&] { data.SetParam(warpFileName.c_str(), Param(DataMgrParam::OpenInputFile), 0); };
+        choice.name = warpFileName;
     } else {
         return;
     }
     try {
-        open();
+        data.SetParam(static_cast<void*>(&choice), Param(DataMgrParam::OpenInputChoice), 0);
     } catch (CKError* e) {
         // Refused, and the recording in use stays open: one box says why,
         // and the dialog stays for another choice.

@@ -22,6 +22,7 @@
 #include <string>
 
 class CKLVTextFileDlg;
+struct CKInputChoice;
 
 class CKLVInputDlg : public CKLVModelessDlg {
 public:
@@ -68,9 +69,9 @@ private:
     // the user cancelled.
     std::optional<std::string> Browse(const char* filter, const std::string& current, const char* proposed,
                                       bool fileMustExist);
-    // Runs the Text File Format dialog and sets the text reader's rate and
-    // layout from it; false when the user closed it.
-    bool AskTextFormat();
+    // Runs the Text File Format dialog and puts its layout and rate into
+    // `choice`; false when the user closed it.
+    bool AskTextFormat(CKInputChoice& choice);
     void ApplyChoice();
 
     std::atomic<CKLVTextFileDlg*> textFileDlg{nullptr};

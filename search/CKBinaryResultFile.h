@@ -71,7 +71,8 @@ public:
     void AddList(const List* list) const;
     void AddList(const List& list) const { AddList(&list); }
 
-    // Replaces this file by the binary form of a text result file.
+    // Replaces this file by the binary form of a text result file. A text
+    // file that is not of this kind leaves this file as it was.
     void ReadFromTextFile(const char* textFileName) const;
     // Writes this file's records as a text result file.
     void WriteToTextFile(const char* textFileName) const;

@@ -414,13 +414,15 @@ void CKBinaryResultFile<Traits>::ReadFromTextFile(const char* textFileName) cons
         if (!text.OpenRegular(textFileName, plat::FileAccess::Read, &why))
             throw cksearch::Fail("Error opening text " + k + " search results file\n \"" + textFileName + "\"" +
                                  (why.empty() ? "." : ": " + why + "."));
+        CKTextLineReader lines(text, 0, cksearch::kTextReadBuffer);
+        int textVersion = 0;
+        // The text is known to be of this kind before the working file, whose
+        // results may be the ones shown, is emptied for it.
+        const bool any = cksearch::ReadTextHeader<Traits>(
+            lines, textVersion, "File is not a correctly formatted " + k + " search results file.");
         CKFileStream file;
         if (!file.Open(name.c_str(), "wb"))
             throw cksearch::Fail("Error creating binary " + k + " search results file\n \"" + name + "\".");
-        CKTextLineReader lines(text, 0, cksearch::kTextReadBuffer);
-        int textVersion = 0;
-        const bool any = cksearch::ReadTextHeader<Traits>(
-            lines, textVersion, "File is not a correctly formatted " + k + " search results file.");
         // The records go first and the count after them: one pass over the
         // text, and a file that is never read with a count its records lack.
         const std::string headerFailed = "Error writing to " + k + " search file.";

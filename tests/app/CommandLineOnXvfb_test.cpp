@@ -248,6 +248,22 @@ TEST(CommandLineUnderXvfb, ANameThatCannotBeReadGivesOneBoxAndLeavesTheInputAsIt
         EXPECT_EQ(One(run.log, "input-dialog:"), "1") << "Start Time Overview asks for an input";
     }
     {
+        // Its column layout is no saved setting: only the Input dialog asks
+        // for it.
+        SCOPED_TRACE("a text recording");
+        const std::string text = dir.File("capture.txt");
+        lvtest::WriteWholeFile(text, "0.5 -0.25\n0.25 0.5\n");
+        const ProgramRun run = RunNamed("text", text, "");
+        std::vector<std::string> boxes = All(run.log, "box:");
+        std::sort(boxes.begin(), boxes.end());
+        ASSERT_EQ(boxes.size(), 2u) << run.text;
+        EXPECT_EQ(boxes[0], refused + "A text or CSV recording needs its column layout, which is chosen in the Input "
+                                      "dialog (File > Input File...).");
+        EXPECT_EQ(boxes[1], kStartupMissing);
+        EXPECT_EQ(One(run.log, "input:"), "");
+        EXPECT_EQ(One(run.log, "selected:"), "0");
+    }
+    {
         SCOPED_TRACE("after a startup file's input");
         WriteKiqPair(dir.File("other"), 0.25);
         const std::string other = dir.File("other.kiq");

@@ -33,6 +33,10 @@ using lvtest::DataMgrRig;
 using lvtest::Fixture;
 using lvtest::Raised;
 
+// What the box says of a text or CSV recording opened without its layout.
+const char* const kTextLayoutWhy = "A text or CSV recording needs its column layout, which is chosen in the Input "
+                                   "dialog (File > Input File...).";
+
 // A partial read by points, as every engine asks for one.
 std::unique_ptr<DataReadRequest> Partial(int64_t skip, int32_t count)
 {
@@ -792,6 +796,20 @@ TEST_F(DataMgrTest, TheCommandLinesRecordingIsOpenedWhenTheStartUpAsksForIt)
     EXPECT_TRUE(rig->Broadcasts().empty());
 }
 
+// The start-up asks from the GUI thread, which never waits for room in a
+// queue: behind a full queue the request still goes in, at once.
+TEST_F(DataMgrTest, TheStartUpsRequestGoesInBehindAFullQueueWithoutWaiting)
+{
+    CKLVDataMgrThread idle("/d/rec.tiq"); // never started: nothing is taken out
+    idle.Initialize();
+    for (int k = 0; k < CKThreadQueue::kCapacity; ++k)
+        ASSERT_TRUE(idle.PutMessage(MsgSessionContinue));
+    // A put that waited for room would give up after this and be refused.
+    CKRequestTimeLimit limit(50);
+    EXPECT_TRUE(CKLVDataMgrThread::PostOpenStartupInput(&idle));
+    EXPECT_TRUE(idle.AnyMessageIf([](const CKQueueMessage& m) { return m.id == MsgOpenStartupInput; }));
+}
+
 // A startup settings file that names another input is recalled first: its
 // input is set (and told), then the command line's replaces it with a
 // broadcast of its own, and the file's other data manager settings stay.
@@ -867,6 +885,9 @@ TEST_F(DataMgrTest, ACommandLineRecordingThatCannotBeReadIsRefusedWithOneBox)
         {"random bytes as a kiq pair", garbage, ""},
         {"a kiq header without rate and span", Fixture("dm/norate.kiq"),
          "Both input file sample rate and span parameters may be missing or corrupt."},
+        // Its columns are not a saved setting: only the Input dialog asks.
+        {"a text file", Fixture("pairs.txt"), kTextLayoutWhy},
+        {"a CSV file", Fixture("csv_module.csv"), kTextLayoutWhy},
     };
     for (const auto& n : names) {
         for (bool withStartupFile : {false, true}) {
@@ -904,6 +925,110 @@ TEST_F(DataMgrTest, ACommandLineRecordingThatCannotBeReadIsRefusedWithOneBox)
         }
     }
     rig = std::make_unique<DataMgrRig>();
+}
+
+// ---- what the Input dialog opens ----
+
+// The Input dialog's open carries the keep flag and a text file's layout and
+// rate: they take effect with the input they came with, and a refused choice
+// leaves the text reader as the input in use (or the remote's next text file)
+// needs it.
+TEST_F(DataMgrTest, AChoiceBringsItsKeepFlagAndTextLayoutOnlyWhenItIsOpened)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string a = Fixture("savetxt_tabs.txt"); // line k: 0.5 k, -0.25 k
+    const std::string b = Fixture("time_iq_1000.txt"); // line k: k / 1000 s, k, -k
+    const std::string tiq = Fixture("instrument.tiq");
+    lvtest::WriteWholeFile(dir.File("one line.txt"), "0.5 1 2\n");
+    auto open = [&](const std::string& name, bool keep, int layout, double rate) {
+        CKInputChoice choice;
+        choice.name = name;
+        choice.keepSettings = keep;
+        choice.textFormat = layout;
+        choice.textSampleRate = rate;
+        return Raised([&] {
+                   rig->data.SetParam(static_cast<void*>(&choice), static_cast<int>(DataMgrParam::OpenInputChoice),
+                                      0);
+               })
+            .first;
+    };
+    // Sample 10 of the input in use: its rate and value.
+    auto sample10 = [&] {
+        auto request = Partial(10, 1);
+        Read(*request);
+        return std::make_pair(request->sampleRate, request->data->data[0]);
+    };
+    const std::string refused = "Input file cannot be loaded.\n";
+
+    EXPECT_EQ(open(a, true, 3, 2000.0), "(none)");
+    EXPECT_EQ(rig->Broadcasts(), ResetsFor(true));
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    EXPECT_EQ(sample10().first, 2000.0);
+    EXPECT_EQ(sample10().second.re, 5.0f);
+    EXPECT_EQ(sample10().second.im, -2.5f);
+
+    const struct {
+        const char* what;
+        std::string name;
+        int layout;
+        double rate;
+        std::string why;
+    } refusals[] = {
+        {"one line gives no rate", dir.File("one line.txt"), 4, 1.0, "Invalid time values in input file."},
+        {"a layout there is not", b, 7, 1.0, "Invalid data format for a txt or csv file."},
+        {"a rate that is none", a, 3, -1.0, "Sample rate being set to an invalid value."},
+        {"a missing file", dir.File("gone.csv"), 1, 5.0, "Error opening input file."},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(open(r.name, false, r.layout, r.rate), refused + r.why);
+        EXPECT_TRUE(rig->Broadcasts().empty());
+        EXPECT_TRUE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile)) << "the flag of the input in use";
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), a);
+        EXPECT_EQ(rig->GetInt(DataMgrParam::TextDataFormat), 3);
+        EXPECT_EQ(sample10().first, 2000.0);
+        EXPECT_EQ(sample10().second.re, 5.0f);
+        EXPECT_EQ(sample10().second.im, -2.5f);
+    }
+
+    // B with its own layout; its time column gives the rate.
+    EXPECT_EQ(open(b, false, 4, 1.0), "(none)");
+    EXPECT_EQ(rig->Broadcasts(), ResetsFor(false));
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    EXPECT_DOUBLE_EQ(sample10().first, 999.0 / 0.999);
+    EXPECT_EQ(sample10().second.re, 10.0f);
+    EXPECT_EQ(sample10().second.im, -10.0f);
+
+    // With a tiq file in use, a refused text choice leaves the layout chosen
+    // before, which a later text file without one of its own is read with.
+    EXPECT_EQ(open(tiq, false, 0, 0.0), "(none)");
+    EXPECT_EQ(open(dir.File("one line.txt"), false, 2, 1.0), refused + "Invalid time values in input file.");
+    EXPECT_EQ(rig->GetInt(DataMgrParam::TextDataFormat), 4);
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
+    EXPECT_EQ(open(b, false, 0, 0.0), "(none)");
+    EXPECT_EQ(sample10().second.re, 10.0f);
+
+    EXPECT_EQ(Raised([&] {
+                  rig->data.SetParam(static_cast<void*>(nullptr), static_cast<int>(DataMgrParam::OpenInputChoice), 0);
+              }).first,
+              "Null pointer to input data.");
+    EXPECT_TRUE(Boxes().empty()) << "the requester says it";
+}
+
+// Without a layout, chosen now or before, a text file is not opened.
+TEST_F(DataMgrTest, ATextFileWithoutAColumnLayoutIsRefusedAndSaysWhereToChooseIt)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq");
+    rig->Set(DataMgrParam::OpenInputFile, tiq);
+    rig->Broadcasts();
+    for (const std::string& name : {Fixture("pairs.txt"), Fixture("csv_module.csv")}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Raised([&] { rig->Set(DataMgrParam::OpenInputFile, name); }).first,
+                  "Input file cannot be loaded.\n" + std::string(kTextLayoutWhy));
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
+        EXPECT_TRUE(rig->Broadcasts().empty());
+    }
 }
 
 // ---- one request at a time ----

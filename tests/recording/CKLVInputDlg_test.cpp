@@ -8,11 +8,14 @@
 #include "recording/CKFileInfo.h"
 #include "recording/CKLVInputDlg.h"
 #include "recording/CKLVTextFileDlg.h"
+#include "recording/DataReadRequest.h"
 #include "resources/LVResourceIds.h"
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -86,6 +89,14 @@ std::string Set(DataMgrParam id, const std::string& value)
     return "set " + std::to_string(static_cast<int>(id)) + " " + value;
 }
 
+// The one request that opens what Apply chose: the name (or the pair's "I +
+// Q"), the keep flag, and a text file's layout and rate (0 for other files).
+std::string Open(const std::string& name, bool keep, int layout = 0, const char* rate = "0")
+{
+    return Set(DataMgrParam::OpenInputChoice, "c:" + name + " keep " + (keep ? "1" : "0") + " layout " +
+                                                  std::to_string(layout) + " rate " + rate);
+}
+
 // ---- what the header says ----
 
 TEST_F(InputDlgTest, BrowsingShowsWhatTheHeaderSays)
@@ -143,7 +154,7 @@ TEST_F(InputDlgTest, BrowsingShowsWhatTheHeaderSays)
 
 // ---- Apply ----
 
-TEST_F(InputDlgTest, ACSVAsksForItsLayoutAndTimeIQSetsRateAndLayoutBeforeTheName)
+TEST_F(InputDlgTest, ACSVAsksForItsLayoutAndTimeIQOpensItWithRateAndLayout)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
     const std::string csv = Fixture("csv_module.csv");
@@ -164,12 +175,11 @@ TEST_F(InputDlgTest, ACSVAsksForItsLayoutAndTimeIQSetsRateAndLayoutBeforeTheName
     ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
     OnDlg([] {});
     EXPECT_EQ(dlg->GetTextFileDlg(), nullptr);
-    EXPECT_EQ(Sets(), (std::vector<std::string>{
-                          Set(DataMgrParam::KeepSettingOnNewFile, "b:0"), Set(DataMgrParam::TextSampleRate, "d:1"),
-                          Set(DataMgrParam::TextDataFormat, "i:4"), Set(DataMgrParam::OpenInputFile, "s:" + csv)}));
+    EXPECT_EQ(Sets(), std::vector<std::string>{Open(csv, false, 4, "1")});
     EXPECT_FALSE(Visible()) << "applied";
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(rig->FileInfo()->numPoints, 1000) << "the data manager scanned it";
+    EXPECT_EQ(rig->GetInt(DataMgrParam::TextDataFormat), 4);
 }
 
 TEST_F(InputDlgTest, ClosingTheTextDialogSetsNothingAndTheRateNeedsANumber)
@@ -181,7 +191,7 @@ TEST_F(InputDlgTest, ClosingTheTextDialogSetsNothingAndTheRateNeedsANumber)
     CKLVTextFileDlg* text = ApplyUntilTextDialog();
     ASSERT_TRUE(text->SimulateClose());
     OnDlg([] {});
-    EXPECT_EQ(Sets(), std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0")});
+    EXPECT_TRUE(Sets().empty());
     EXPECT_TRUE(Visible()) << "the Input dialog stays open";
     EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "");
 
@@ -201,9 +211,7 @@ TEST_F(InputDlgTest, ClosingTheTextDialogSetsNothingAndTheRateNeedsANumber)
     rig->Requests();
     ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
     OnDlg([] {});
-    EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::TextSampleRate, "d:2500"),
-                                                Set(DataMgrParam::TextDataFormat, "i:3"),
-                                                Set(DataMgrParam::OpenInputFile, "s:" + Fixture("pairs.txt"))}));
+    EXPECT_EQ(Sets(), std::vector<std::string>{Open(Fixture("pairs.txt"), false, 3, "2500")});
     EXPECT_FALSE(Visible());
 
     // The next time the dialog starts from the data manager's layout.
@@ -224,8 +232,7 @@ TEST_F(InputDlgTest, AnAgilentHeaderNeedsNoTextDialog)
     BrowseFile(Fixture("agilent.bin.txt"));
     rig->Requests();
     Click(IDC_INPUT_APPLY);
-    EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0"),
-                                                Set(DataMgrParam::OpenInputFile, "s:" + Fixture("agilent.bin.txt"))}));
+    EXPECT_EQ(Sets(), std::vector<std::string>{Open(Fixture("agilent.bin.txt"), false)});
     EXPECT_FALSE(Visible());
     EXPECT_EQ(rig->Broadcasts().size(), 6u);
 }
@@ -270,7 +277,7 @@ TEST_F(InputDlgTest, MissingHeaderValuesAreWarnedAboutAfterTheTrialRead)
     }
 }
 
-TEST_F(InputDlgTest, ApplyWithoutANameWarnsAfterSettingTheKeepFlag)
+TEST_F(InputDlgTest, ApplyWithoutANameWarnsAndSetsNothing)
 {
     Show();
     OnDlg([&] { dlg->SetCheck(IDC_INPUT_KEEP_SETTINGS, 1); });
@@ -287,14 +294,14 @@ TEST_F(InputDlgTest, ApplyWithoutANameWarnsAfterSettingTheKeepFlag)
         rig->Requests();
         Click(IDC_INPUT_APPLY);
         EXPECT_EQ(Boxes().back(), std::string("CKLVInputDlg: ") + c.box);
-        EXPECT_EQ(Sets(), std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:1")});
+        EXPECT_TRUE(Sets().empty()) << "not even the keep flag";
         EXPECT_TRUE(Visible());
     }
     OnDlg([&] { dlg->iFileName = "/d/a_I.kiq"; });
     Click(IDC_INPUT_APPLY);
     EXPECT_EQ(Boxes().back(),
               "CKLVInputDlg: No Q input file selected.\nPlease select a file or use the \"Cancel\" button.");
-    EXPECT_TRUE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
     EXPECT_FALSE(rig->Mgr().IsFileSelected());
 }
 
@@ -373,8 +380,7 @@ TEST_F(InputDlgTest, ShowingFollowsTheDataManagersInputAndCancelOnlyHides)
     Click(IDC_INPUT_APPLY);
     // The DC switch follows the opened input: the one in use keeps its own
     // while the new one is tried.
-    EXPECT_EQ(Sets(), (std::vector<std::string>{Set(DataMgrParam::KeepSettingOnNewFile, "b:0"),
-                                                Set(DataMgrParam::OpenInputFile, "s:" + Fixture("warp_bytes.wdf")),
+    EXPECT_EQ(Sets(), (std::vector<std::string>{Open(Fixture("warp_bytes.wdf"), false),
                                                 Set(DataMgrParam::WARPNullDCOffset, "b:0")}));
     EXPECT_FALSE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
 }
@@ -499,6 +505,127 @@ TEST_F(InputDlgTest, ATextInputInUseKeepsItsLayoutWhenAnotherFailsToOpen)
     EXPECT_EQ(after->numPoints, before->numPoints);
     EXPECT_EQ(after->isComplex, before->isComplex);
     EXPECT_DOUBLE_EQ(after->sampleRate, before->sampleRate) << "the rate its time column gives";
+}
+
+// While text file A plays ("I Q" at 2 kHz), the user applies text file B
+// ("Time I Q", 1 kHz from its time column). The playback session's reads go
+// on meanwhile: whichever moment between the dialog's requests one is served
+// at, it reads A with A's layout and rate, or (once B is open) B with B's.
+TEST_F(InputDlgTest, ReadsServedDuringAnApplyReadEachTextFileWithItsOwnLayoutAndRate)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string a = Fixture("savetxt_tabs.txt"); // line k: 0.5 k, -0.25 k
+    const std::string b = Fixture("time_iq_1000.txt"); // line k: k / 1000 s, k, -k
+    rig->Set(DataMgrParam::TextSampleRate, 2000.0);
+    rig->Set(DataMgrParam::TextDataFormat, 3);
+    rig->SelectFile(a);
+    Show();
+    BrowseFile(b);
+
+    struct Seen {
+        std::string input;
+        std::string error;
+        double rate = 0.0;
+        int points = 0;
+        CKComplex sample{};
+    };
+    std::mutex lock;
+    std::vector<Seen> seen;
+    std::thread::id dialogThread;
+    OnDlg([&] { dialogThread = std::this_thread::get_id(); });
+    rig->BeforeEachRequest([&](int) {
+        static thread_local bool reading = false;
+        if (reading || std::this_thread::get_id() != dialogThread)
+            return;
+        reading = true;
+        Seen s;
+        s.input = rig->Mgr().GetInputFileName();
+        DataReadRequest request;
+        request.partialRead = 1;
+        request.skipByPoints = 1;
+        request.skipPoints = 10;
+        request.readByPoints = 1;
+        request.readPoints = 1;
+        s.error = Raised([&] { CKUIThread::SetParam(&request, static_cast<int>(DataMgrParam::ReadData)); }).first;
+        s.rate = request.sampleRate;
+        if (request.data && request.data->numPoints > 0) {
+            s.points = request.data->numPoints;
+            s.sample = request.data->data[0];
+        }
+        reading = false;
+        std::lock_guard<std::mutex> hold(lock);
+        seen.push_back(s);
+    });
+    CKLVTextFileDlg* text = ApplyUntilTextDialog();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->SimulateSelect(IDC_TEXT_DATA_FORMAT, 3)); // "Time I Q"
+    ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
+    OnDlg([] {});
+    rig->BeforeEachRequest(nullptr);
+    EXPECT_FALSE(Visible()) << "applied";
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), b);
+
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().input, a);
+    EXPECT_EQ(seen.back().input, b) << "the trial read comes after the open";
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.input);
+        EXPECT_EQ(s.error, "(none)");
+        EXPECT_EQ(s.points, 1);
+        if (s.input == a) {
+            EXPECT_DOUBLE_EQ(s.rate, 2000.0);
+            EXPECT_FLOAT_EQ(s.sample.re, 5.0f);
+            EXPECT_FLOAT_EQ(s.sample.im, -2.5f);
+        } else {
+            EXPECT_DOUBLE_EQ(s.rate, 999.0 / 0.999);
+            EXPECT_FLOAT_EQ(s.sample.re, 10.0f);
+            EXPECT_FLOAT_EQ(s.sample.im, -10.0f);
+        }
+    }
+}
+
+// The keep flag belongs to the input that is opened with it: an Apply that is
+// refused, or stops before it opens anything, leaves the flag in force as it
+// was (and the saved settings with it).
+TEST_F(InputDlgTest, OnlyAnOpenedInputTakesTheKeepFlag)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq");
+    WriteGarbage(dir.File("x.tiq"), 7);
+    rig->SelectFile(tiq);
+    ASSERT_FALSE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    Show();
+    OnDlg([&] { dlg->SetCheck(IDC_INPUT_KEEP_SETTINGS, 1); });
+
+    // Refused: the recording in use stays, and so does the flag.
+    BrowseFile(dir.File("x.tiq"));
+    OnDlg([&] { dlg->SetCheck(IDC_INPUT_KEEP_SETTINGS, 1); });
+    rig->Broadcasts();
+    Click(IDC_INPUT_APPLY);
+    EXPECT_TRUE(Visible());
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    // The text dialog closed: nothing is opened, nothing taken.
+    BrowseFile(Fixture("pairs.txt"));
+    OnDlg([&] { dlg->SetCheck(IDC_INPUT_KEEP_SETTINGS, 1); });
+    CKLVTextFileDlg* text = ApplyUntilTextDialog();
+    ASSERT_TRUE(text);
+    ASSERT_TRUE(text->SimulateClose());
+    OnDlg([] {});
+    EXPECT_FALSE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
+    EXPECT_TRUE(rig->Broadcasts().empty());
+
+    // Opened: the engines are told to keep their settings, and the flag is
+    // the data manager's from now on.
+    BrowseFile(Fixture("agilent.bin"));
+    OnDlg([&] { dlg->SetCheck(IDC_INPUT_KEEP_SETTINGS, 1); });
+    Click(IDC_INPUT_APPLY);
+    EXPECT_FALSE(Visible());
+    EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), Fixture("agilent.bin"));
+    EXPECT_EQ(rig->Broadcasts(), (std::vector<std::string>{"Playback:1", "SearchSession:1", "SpgmMgr:1", "PlotMgr:1",
+                                                           "ViewSpgmMgr:1", "Export:1"}));
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::KeepSettingOnNewFile));
 }
 
 } // namespace

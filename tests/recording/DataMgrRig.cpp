@@ -39,6 +39,19 @@ const char* NameOf(const CKThreadQueue& queue)
     return "?";
 }
 
+// A pointer request as the recording shows it: "p", or for an input choice
+// "c:" and what it names with its keep flag, text layout and rate.
+std::string PointerValueOf(const CKGetSetData& r)
+{
+    if (r.paramType != static_cast<int>(DataMgrParam::OpenInputChoice) || !r.pointerValue)
+        return "p";
+    const auto& c = *static_cast<const CKInputChoice*>(r.pointerValue);
+    std::ostringstream out;
+    out << "c:" << (c.separate ? c.iName + " + " + c.qName : c.name) << " keep " << c.keepSettings << " layout "
+        << c.textFormat << " rate " << c.textSampleRate;
+    return out.str();
+}
+
 } // namespace
 
 void ExportWholeInput(CKLVExportSessionThread& exporter, const std::string& name, bool agilent, int waitMs)
@@ -70,18 +83,27 @@ DataMgrRig::DataMgrRig(const char* inputFile) : data(inputFile)
     gViewSpgmMgrThread = &viewSpgmMgr;
     gExportSessionThread = &exporter;
     CKThreadQueue::SetPutObserver([this](const CKThreadQueue& q, const CKQueueMessage& m) {
-        std::lock_guard<std::mutex> hold(lock_);
-        if (m.id == MsgResetForNewFile) {
-            broadcasts_.push_back(std::string(NameOf(q)) + ":" + std::to_string(m.param1));
-        } else if (&q == static_cast<const CKThreadQueue*>(&data) && (m.id == MsgGetParam || m.id == MsgSetParam)) {
-            const auto* r = reinterpret_cast<const CKGetSetData*>(m.param1);
-            if (!r || r->paramType < 0)
-                return;
-            std::string text = (m.id == MsgGetParam ? "get " : "set ") + std::to_string(r->paramType);
-            if (m.id == MsgSetParam)
-                text += " " + (r->dataType == GetSetDataType::Pointer ? std::string("p") : ValueOf(*r));
-            requests_.push_back(text);
+        std::shared_ptr<std::function<void(int)>> hook;
+        int paramType = 0;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (m.id == MsgResetForNewFile) {
+                broadcasts_.push_back(std::string(NameOf(q)) + ":" + std::to_string(m.param1));
+            } else if (&q == static_cast<const CKThreadQueue*>(&data) &&
+                       (m.id == MsgGetParam || m.id == MsgSetParam)) {
+                const auto* r = reinterpret_cast<const CKGetSetData*>(m.param1);
+                if (!r || r->paramType < 0)
+                    return;
+                std::string text = (m.id == MsgGetParam ? "get " : "set ") + std::to_string(r->paramType);
+                if (m.id == MsgSetParam)
+                    text += " " + (r->dataType == GetSetDataType::Pointer ? PointerValueOf(*r) : ValueOf(*r));
+                requests_.push_back(text);
+                hook = beforeRequest_;
+                paramType = r->paramType;
+            }
         }
+        if (hook && *hook)
+            (*hook)(paramType);
     });
     for (CKUIThread* w : {static_cast<CKUIThread*>(&data), static_cast<CKUIThread*>(&playback),
                           static_cast<CKUIThread*>(&searchSession), static_cast<CKUIThread*>(&spgmMgr),
@@ -115,6 +137,12 @@ std::vector<std::string> DataMgrRig::Requests()
     std::vector<std::string> out;
     out.swap(requests_);
     return out;
+}
+
+void DataMgrRig::BeforeEachRequest(std::function<void(int paramType)> hook)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    beforeRequest_ = hook ? std::make_shared<std::function<void(int)>>(std::move(hook)) : nullptr;
 }
 
 void DataMgrRig::SyncReceivers()

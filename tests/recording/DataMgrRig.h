@@ -22,6 +22,7 @@
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -59,6 +60,11 @@ public:
     std::vector<std::string> Requests();
     // Every receiver has served what it was sent.
     void SyncReceivers();
+    // `hook` (null: none) runs for every get or set request put to the data
+    // manager, on the sender's thread just before the request is queued and
+    // outside the rig's lock: a test may have the data manager serve a
+    // request of its own there, between two of the sender's.
+    void BeforeEachRequest(std::function<void(int paramType)> hook);
 
     CKLVDataMgr& Mgr() { return *data.GetDataMgr(); }
 
@@ -90,6 +96,7 @@ private:
     std::mutex lock_;
     std::vector<std::string> broadcasts_;
     std::vector<std::string> requests_;
+    std::shared_ptr<std::function<void(int)>> beforeRequest_;
 };
 
 class DialogHost : public RecordingWorker {

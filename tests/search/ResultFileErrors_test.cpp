@@ -48,6 +48,7 @@ struct Fixture {
     std::string negative = dir.File("negative");
     std::string damaged = dir.File("damaged");
     std::string tagless = dir.File("tagless.txt");
+    std::string text = dir.File("two.txt"); // the two records as a saved text file
     List two;
 
     Fixture(int32_t foreignVersion, std::size_t recordBytes)
@@ -58,6 +59,7 @@ struct Fixture {
         File f;
         f.SetFileName(good);
         f.WriteList(two);
+        f.WriteToTextFile(text.c_str());
         WriteWholeFile(shortFile, std::string(3, '\1'));
         WriteWholeFile(foreign, Header(foreignVersion, 0));
         WriteWholeFile(negative, Header(File::TraitsType::kVersion, -1));
@@ -187,7 +189,7 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
         // Text import.
         {[&] { x.On(x.dir.File("b5")).ReadFromTextFile(x.missing.c_str()); },
          "Error opening text " + k + " search results file" + q(x.missing), cls + "::ReadFromTextFile"},
-        {[&] { x.On(x.nodir).ReadFromTextFile(x.tagless.c_str()); },
+        {[&] { x.On(x.nodir).ReadFromTextFile(x.text.c_str()); },
          "Error creating binary " + k + " search results file" + q(x.nodir), cls + "::ReadFromTextFile"},
         {[&] { x.On(x.dir.File("b6")).ReadFromTextFile(x.tagless.c_str()); }, formatResults,
          cls + "::ReadFromTextFile"},
@@ -250,6 +252,38 @@ TEST(ResultFileErrorTest, EveryCarrierFileErrorRow)
     rows.insert(rows.end(), own.begin(), own.end());
     for (const Row& row : rows)
         EXPECT_TRUE(RaisesError(row.call, row.message, row.method)) << row.message << " / " << row.method;
+}
+
+// A text file that is refused leaves the working file it was to replace as
+// it was: the results read before stay listed and readable.
+template <typename File>
+void RefusedTextKeepsTheWorkingFile(int32_t foreignVersion, std::size_t recordBytes, const std::string& kind,
+                                    const std::string& otherKindsTag)
+{
+    Fixture<File> x(foreignVersion, recordBytes);
+    const std::string working = x.dir.File("working");
+    File f = x.On(working);
+    f.WriteList(x.two);
+    const std::string before = ReadWholeFile(working);
+    const std::string wrongKind = x.dir.File("wrong kind.txt");
+    WriteWholeFile(wrongKind, otherKindsTag + "\nheader\n1 2 3 4 5 6 7\n");
+    for (const std::string& refused : {x.tagless, wrongKind}) {
+        SCOPED_TRACE(refused);
+        EXPECT_TRUE(RaisesError([&] { f.ReadFromTextFile(refused.c_str()); },
+                                "File is not a correctly formatted " + kind + " search results file."));
+        EXPECT_EQ(ReadWholeFile(working), before);
+        EXPECT_EQ(f.GetNumItems(), 2);
+        EXPECT_TRUE(f.GetItem(1).has_value());
+    }
+    // A well-formed one replaces them.
+    f.ReadFromTextFile(x.text.c_str());
+    EXPECT_EQ(f.GetNumItems(), 2);
+}
+
+TEST(ResultFileErrorTest, ARefusedTextFileLeavesTheResultsThatWereRead)
+{
+    RefusedTextKeepsTheWorkingFile<CKPulseSearchResultFile>(2, 48, "pulse", "carsrch v2");
+    RefusedTextKeepsTheWorkingFile<CKCarrierSearchResultFile>(3, 40, "carrier", "pulsrch v1");
 }
 
 // Runs every operation on a file; each must return or raise a CKError.
