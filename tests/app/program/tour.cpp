@@ -29,6 +29,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKSessionStatus.h"
 #include "framework/CKStatusBar.h"
+#include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
 #include "platform/QtPrompter.h"
@@ -691,8 +692,14 @@ void Plots(Next next)
     Await(
         "plots-maximised", 10000,
         [before] {
+            // Until the window manager has carried the maximising out, the
+            // toolkit measures the new size with the old frame's borders
+            // around it, partly off the screen.
             plat::Rect now;
-            return plat::probe::WindowOnScreen(PlotFrame(), now) && now.Width() > before.Width() + 100;
+            const plat::Rect screen = plat::Gui::ScreenArea();
+            return plat::probe::WindowOnScreen(PlotFrame(), now) && now.Width() > before.Width() + 100 &&
+                   now.left >= screen.left && now.top >= screen.top && now.right <= screen.right &&
+                   now.bottom <= screen.bottom;
         },
         [before, next] {
             Painted([before, next] {
