@@ -142,12 +142,29 @@ bool WindowOnScreen(std::uint64_t handle, Rect& rect)
 
 namespace {
 
-// The two X libraries of XTest, loaded once when first needed; the program
-// itself never needs them.
-struct XTestCalls {
+// The display calls of Xlib every probe on X11 needs.
+struct XDisplayCalls {
     void* (*openDisplay)(const char*) = nullptr;
     int (*closeDisplay)(void*) = nullptr;
     int (*sync)(void*, int) = nullptr;
+
+    // Null when the library is not there.
+    void* LoadX11()
+    {
+        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (!x11)
+            return nullptr;
+        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
+        sync = reinterpret_cast<decltype(sync)>(dlsym(x11, "XSync"));
+        return x11;
+    }
+    bool DisplayUsable() const { return openDisplay && closeDisplay && sync; }
+};
+
+// The two X libraries of XTest, loaded once when first needed; the program
+// itself never needs them.
+struct XTestCalls : XDisplayCalls {
     int (*fakeMotion)(void*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
     int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
@@ -155,13 +172,10 @@ struct XTestCalls {
 
     XTestCalls()
     {
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        void* x11 = LoadX11();
         void* xtst = dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
         if (!x11 || !xtst)
             return;
-        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
-        sync = reinterpret_cast<decltype(sync)>(dlsym(x11, "XSync"));
         fakeMotion = reinterpret_cast<decltype(fakeMotion)>(dlsym(xtst, "XTestFakeMotionEvent"));
         fakeButton = reinterpret_cast<decltype(fakeButton)>(dlsym(xtst, "XTestFakeButtonEvent"));
         fakeKey = reinterpret_cast<decltype(fakeKey)>(dlsym(xtst, "XTestFakeKeyEvent"));
@@ -169,7 +183,7 @@ struct XTestCalls {
     }
     bool Usable() const
     {
-        return openDisplay && closeDisplay && sync && fakeMotion && fakeButton && fakeKey && keysymToKeycode;
+        return DisplayUsable() && fakeMotion && fakeButton && fakeKey && keysymToKeycode;
     }
 };
 
@@ -292,10 +306,7 @@ namespace {
 
 // What the window manager requests need of Xlib, loaded once when first
 // needed, like the XTest calls.
-struct XlibCalls {
-    void* (*openDisplay)(const char*) = nullptr;
-    int (*closeDisplay)(void*) = nullptr;
-    int (*sync)(void*, int) = nullptr;
+struct XlibCalls : XDisplayCalls {
     unsigned long (*internAtom)(void*, const char*, int) = nullptr;
     unsigned long (*defaultRootWindow)(void*) = nullptr;
     int (*sendEvent)(void*, unsigned long, int, long, void*) = nullptr;
@@ -307,12 +318,9 @@ struct XlibCalls {
 
     XlibCalls()
     {
-        void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+        void* x11 = LoadX11();
         if (!x11)
             return;
-        openDisplay = reinterpret_cast<decltype(openDisplay)>(dlsym(x11, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<decltype(closeDisplay)>(dlsym(x11, "XCloseDisplay"));
-        sync = reinterpret_cast<decltype(sync)>(dlsym(x11, "XSync"));
         internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(x11, "XInternAtom"));
         defaultRootWindow = reinterpret_cast<decltype(defaultRootWindow)>(dlsym(x11, "XDefaultRootWindow"));
         sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(x11, "XSendEvent"));
@@ -324,8 +332,8 @@ struct XlibCalls {
     }
     bool Usable() const
     {
-        return openDisplay && closeDisplay && sync && internAtom && defaultRootWindow && sendEvent && queryTree &&
-               getGeometry && translateCoordinates && free;
+        return DisplayUsable() && internAtom && defaultRootWindow && sendEvent && queryTree && getGeometry &&
+               translateCoordinates && free;
     }
 };
 

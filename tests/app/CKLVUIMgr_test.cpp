@@ -43,6 +43,38 @@ std::vector<Posted> UIBroadcast(int32_t id, const std::string& file)
     return out;
 }
 
+// Every request and message put to the UI manager and the others so far has
+// been served, the GUI's too.
+void ServeAll(CKLVUIMgrThread& ui, Rig& rig)
+{
+    ui.SetParam(0, 1, 0);
+    rig.SyncAll();
+    plat::Gui::ProcessPending();
+}
+
+// The recalls, presets and new-input messages the UI manager has sent the
+// other threads since the last call.
+std::vector<Posted> RecallsSent(Rig& rig)
+{
+    std::vector<Posted> out;
+    for (const Posted& p : rig.posts.Take())
+        if (p.to != "UIMgr" && (p.id == MsgRecallSettings || p.id == MsgPreset || p.id == MsgResetForNewFile))
+            out.push_back(p);
+    return out;
+}
+
+// The boxes shown from the `from`th call of the prompter on, as
+// "caption: text".
+std::vector<std::string> BoxesSince(Rig& rig, std::size_t from)
+{
+    std::vector<std::string> out;
+    const auto calls = rig.prompter.Calls();
+    for (std::size_t i = from; i < calls.size(); ++i)
+        if (calls[i].kind == plat::ScriptedPrompter::Call::Box)
+            out.push_back(calls[i].box.caption + ": " + calls[i].box.text);
+    return out;
+}
+
 // The real UI manager thread among fake workers.
 class CKLVUIMgrTest : public ::testing::Test {
 protected:
@@ -559,26 +591,6 @@ TEST(CKLVUIMgrRecall, AFileWithoutAnyKeyOfTheProgramIsRefusedAndThePlotsStay)
         }
         return out;
     };
-    auto serveAll = [&] {
-        ui.SetParam(0, 1, 0);
-        rig.SyncAll();
-        plat::Gui::ProcessPending();
-    };
-    auto recallsSent = [&] {
-        std::vector<Posted> out;
-        for (const Posted& p : rig.posts.Take())
-            if (p.to != "UIMgr" && (p.id == MsgRecallSettings || p.id == MsgPreset || p.id == MsgResetForNewFile))
-                out.push_back(p);
-        return out;
-    };
-    auto boxesSince = [&](std::size_t from) {
-        std::vector<std::string> out;
-        const auto calls = rig.prompter.Calls();
-        for (std::size_t i = from; i < calls.size(); ++i)
-            if (calls[i].kind == plat::ScriptedPrompter::Call::Box)
-                out.push_back(calls[i].box.caption + ": " + calls[i].box.text);
-        return out;
-    };
     const std::vector<int> before = shownPlots();
     ASSERT_EQ(before, (std::vector<int>{PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum}));
 
@@ -609,25 +621,25 @@ TEST(CKLVUIMgrRecall, AFileWithoutAnyKeyOfTheProgramIsRefusedAndThePlotsStay)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        recallsSent();
+        RecallsSent(rig);
         const std::size_t calls = rig.prompter.CallCount();
         c.start();
-        serveAll();
-        EXPECT_EQ(boxesSince(calls), std::vector<std::string>{"Information: The file \"" + c.file +
+        ServeAll(ui, rig);
+        EXPECT_EQ(BoxesSince(rig, calls), std::vector<std::string>{"Information: The file \"" + c.file +
                                                                "\" holds no Lumivra settings. Nothing was recalled."});
-        EXPECT_EQ(recallsSent(), std::vector<Posted>{});
+        EXPECT_EQ(RecallsSent(rig), std::vector<Posted>{});
         EXPECT_EQ(shownPlots(), before);
     }
 
     // One key of the program behind the picture's bytes: recalled, and the
     // plots whose keys are missing go off as they do for any settings file.
     lvtest::WriteWholeFile(picture, lvtest::ReadWholeFile(picture) + "\nPlotManager:Input plot active = 1\n");
-    recallsSent();
+    RecallsSent(rig);
     const std::size_t calls = rig.prompter.CallCount();
     ASSERT_TRUE(CKSettingsMessage::Post(&ui, MsgRecallSettings, picture));
-    serveAll();
-    EXPECT_EQ(boxesSince(calls), std::vector<std::string>{});
-    EXPECT_FALSE(recallsSent().empty());
+    ServeAll(ui, rig);
+    EXPECT_EQ(BoxesSince(rig, calls), std::vector<std::string>{});
+    EXPECT_FALSE(RecallsSent(rig).empty());
     EXPECT_EQ(shownPlots(), std::vector<int>{PlotTimeOverview});
 
     ui.StopThread();
@@ -648,26 +660,6 @@ TEST(CKLVUIMgrRecall, ADevicePipeOrFolderIsRefusedAtOnceInEveryWayARecallStarts)
     gUIMgrThread = &ui;
     ASSERT_TRUE(ui.StartThread());
     lvtest::TempFolder dir;
-    auto serveAll = [&] {
-        ui.SetParam(0, 1, 0);
-        rig.SyncAll();
-        plat::Gui::ProcessPending();
-    };
-    auto recallsSent = [&] {
-        std::vector<Posted> out;
-        for (const Posted& p : rig.posts.Take())
-            if (p.to != "UIMgr" && (p.id == MsgRecallSettings || p.id == MsgPreset || p.id == MsgResetForNewFile))
-                out.push_back(p);
-        return out;
-    };
-    auto boxesSince = [&](std::size_t from) {
-        std::vector<std::string> out;
-        const auto calls = rig.prompter.Calls();
-        for (std::size_t i = from; i < calls.size(); ++i)
-            if (calls[i].kind == plat::ScriptedPrompter::Call::Box)
-                out.push_back(calls[i].box.caption + ": " + calls[i].box.text);
-        return out;
-    };
     const std::string pipeWhy = "it is a pipe (FIFO), not a regular file";
     const std::string folderWhy = "it is a folder, not a file";
     const std::string deviceWhy = "it is a device, not a regular file";
@@ -726,14 +718,14 @@ TEST(CKLVUIMgrRecall, ADevicePipeOrFolderIsRefusedAtOnceInEveryWayARecallStarts)
         SCOPED_TRACE(c.name);
         if (c.plant)
             c.plant();
-        recallsSent();
+        RecallsSent(rig);
         const std::size_t calls = rig.prompter.CallCount();
         c.start();
-        serveAll();
-        EXPECT_EQ(boxesSince(calls),
+        ServeAll(ui, rig);
+        EXPECT_EQ(BoxesSince(rig, calls),
                   std::vector<std::string>{"Processing Error: Error opening state file \"" + c.file + "\": " + c.why +
                                            ".\n\nWould you like to write the error details to a file?"});
-        EXPECT_EQ(recallsSent(), std::vector<Posted>{});
+        EXPECT_EQ(RecallsSent(rig), std::vector<Posted>{});
     }
     SettingsFilesLock::RemoveFiles();
     ui.StopThread();

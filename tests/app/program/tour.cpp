@@ -25,6 +25,8 @@
 // the test that keeps the tour working; the guide's pictures search it all.
 #include "tour.h"
 
+#include "overview.h"
+
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKSessionStatus.h"
@@ -573,18 +575,17 @@ void ClickTool(int command)
         Log("FAILED click: the toolbar button \"" + tip.value_or("?") + "\" could not be clicked");
 }
 
-// Play on the toolbar until a third of the recording has played (a sixth in
-// the quick tour), then Pause.
-void PlayThenPause(Next next)
+// Once playback has reached `until` percent, Pause; then waits until the bar
+// has stood still for half a second (the displays hold what played).
+void PauseAt(const std::string& playing, const std::string& pausing, int until, Next next)
 {
-    ClickTool(res::ID_PLAYBACK_PLAY_FORWARD);
     Await(
-        "play", 60000, [] { return SlotProgress(2) >= (gQuick ? 15 : 35); },
-        [next] {
+        playing, 60000, [until] { return SlotProgress(2) >= until; },
+        [pausing, next] {
             ClickTool(res::ID_PLAYBACK_PAUSE);
             auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
             Await(
-                "pause", 20000,
+                pausing, 20000,
                 [last] {
                     const int pos = SlotProgress(2);
                     if (pos != last->first)
@@ -596,22 +597,12 @@ void PlayThenPause(Next next)
         next);
 }
 
-// Whether the overview's run has read the recording and playback is idle
-// again.
-bool OverviewRunOver()
+// Play on the toolbar until a third of the recording has played (a sixth in
+// the quick tour), then Pause.
+void PlayThenPause(Next next)
 {
-    auto* playback = dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
-    CKLVPlotMgrWndw* mgr = PlotMgr();
-    if (!playback || !mgr)
-        return false;
-    bool read = false;
-    gPlotMgrThread->Thread().Call([&] { read = mgr->GetInputPlot()->data != nullptr; });
-    bool over = false;
-    playback->Thread().Call([&] {
-        const CKLVPlaybackSession* s = playback->GetSession();
-        over = s && !s->timeOverviewMode && MajorState(s->status) == StatusIdle;
-    });
-    return read && over;
+    ClickTool(res::ID_PLAYBACK_PLAY_FORWARD);
+    PauseAt("play", "pause", gQuick ? 15 : 35, next);
 }
 
 // Start Time Overview on the toolbar, so the pictures show the whole
@@ -619,7 +610,7 @@ bool OverviewRunOver()
 void TimeOverview(Next next)
 {
     ClickTool(res::ID_START_TIME_OVERVIEW);
-    Await("time-overview", 120000, &OverviewRunOver, [next] { Painted(next); }, next);
+    Await("time-overview", 120000, &TimeOverviewRunOver, [next] { Painted(next); }, next);
 }
 
 // Pause pressed again goes on playing; once the bar has moved on by a sixth
@@ -629,22 +620,7 @@ void ResumeThenPause(Next next)
 {
     const int from = SlotProgress(2);
     ClickTool(res::ID_PLAYBACK_PAUSE);
-    Await(
-        "resume", 60000, [from] { return SlotProgress(2) >= std::min(from + 15, 95); },
-        [next] {
-            ClickTool(res::ID_PLAYBACK_PAUSE);
-            auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
-            Await(
-                "pause-again", 20000,
-                [last] {
-                    const int pos = SlotProgress(2);
-                    if (pos != last->first)
-                        *last = {pos, Clock::now()};
-                    return Clock::now() - last->second > std::chrono::milliseconds(500);
-                },
-                next, next);
-        },
-        next);
+    PauseAt("resume", "pause-again", std::min(from + 15, 95), next);
 }
 
 // The main window brought up by a click on its title bar, the whole screen.
