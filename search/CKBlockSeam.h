@@ -25,15 +25,23 @@
 // that survived and do not wait for the next block, in their order. A block
 // whose list has no matches near either end keeps its list as it is.
 //
+// A search hands its list over after each block (SettleResults) and when no
+// next block comes (PutOutHeldResults); errors there carry the search's own
+// name.
+//
 // The held records are copies kept here between blocks; the vectors keep
 // their room from block to block.
 
+#include "framework/CKError.h"
 #include "search/CKSearchResultList.h"
+#include "signal/CKCArray.h"
+#include "signal/CKSignalAlloc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -49,6 +57,50 @@ public:
     void Note(int64_t key, double time, double span, float strength)
     {
         marks_.push_back(Mark{key, time, span, strength});
+    }
+
+    // Where the block after `block` begins, s, when the next block reads its
+    // last overlapAfter points again (kNoNextBlock when none follows).
+    static double NextStart(const CKCArrayTD* block, int overlapAfter)
+    {
+        if (!block || overlapAfter <= 0 || !(block->sampleRate > 0.0) || overlapAfter >= block->numPoints)
+            return kNoNextBlock;
+        return block->startTime + (block->numPoints - overlapAfter) / block->sampleRate;
+    }
+
+    // Settle for a search after its block, with the block's results in
+    // `list` (made when there is none but matches are held). An error is
+    // reported with `search` appended.
+    void SettleResults(List*& list, bool continues, double nextStart, const char* search)
+    {
+        try {
+            if (!list) {
+                if (!HoldsMatches())
+                    return;
+                list = cksignal::NewObject<List>();
+            }
+            Settle(*list, continues, nextStart);
+        } catch (...) {
+            ReportCaught(std::current_exception(), search);
+        }
+    }
+
+    // PutOutHeld for a search whose next block will not come (the list is
+    // made when there is none but matches are held). An error gets `search`
+    // appended and passes to the caller.
+    void PutOutHeldResults(List*& list, const char* search)
+    {
+        try {
+            if (!list) {
+                if (!HoldsMatches())
+                    return;
+                list = cksignal::NewObject<List>();
+            }
+            PutOutHeld(*list);
+        } catch (CKError* e) {
+            e->AddFunctionName(search);
+            throw;
+        }
     }
 
     // After the block, with its results in `list`, one note each in order.

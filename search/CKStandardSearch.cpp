@@ -254,9 +254,7 @@ CKComplex* CKStandardSearch::ResampleSegment(const CKComplex* samples, int n, do
 void CKStandardSearch::Search()
 {
     seam_.BeginBlock();
-    double nextStart = CKBlockSeam<CKStandardSearchResultList>::kNoNextBlock;
-    if (input && overlapAfter > 0 && input->sampleRate > 0.0 && overlapAfter < input->numPoints)
-        nextStart = input->startTime + (input->numPoints - overlapAfter) / input->sampleRate;
+    const double nextStart = CKBlockSeam<CKStandardSearchResultList>::NextStart(input, overlapAfter);
     try {
         aborted = false;
         // Whatever happens next, the results of an earlier block do not stay.
@@ -341,36 +339,12 @@ void CKStandardSearch::Search()
             progress->ResetProgress();
         ReportCaught(std::current_exception(), "CKStandardSearch::Search");
     }
-    SettleSeams(nextStart);
-}
-
-void CKStandardSearch::SettleSeams(double nextStart)
-{
-    try {
-        if (!results) {
-            if (!seam_.HoldsMatches())
-                return;
-            results = NewObject<CKStandardSearchResultList>();
-        }
-        seam_.Settle(*results, overlapBefore > 0, nextStart);
-    } catch (...) {
-        ReportCaught(std::current_exception(), "CKStandardSearch::Search");
-    }
+    seam_.SettleResults(results, overlapBefore > 0, nextStart, "CKStandardSearch::Search");
 }
 
 void CKStandardSearch::PutOutHeldResults()
 {
-    try {
-        if (!results) {
-            if (!seam_.HoldsMatches())
-                return;
-            results = NewObject<CKStandardSearchResultList>();
-        }
-        seam_.PutOutHeld(*results);
-    } catch (CKError* e) {
-        e->AddFunctionName("CKStandardSearch::PutOutHeldResults");
-        throw;
-    }
+    seam_.PutOutHeldResults(results, "CKStandardSearch::PutOutHeldResults");
 }
 
 // ------------------------------------------------------- each standard

@@ -164,9 +164,6 @@ private:
     // (`reference`: its index in its set).
     void TakeResults(uint8_t bit, int reference, const Reference& ref, CKCorrelate& c, const CKComplex* block,
                      double rate, double startTime);
-    // The block's results weighed with the neighbouring blocks' (overlap
-    // fields); reports its own errors.
-    void SettleSeams(double nextStart);
     // The block filtered with the standard's receive filter (or band limit)
     // into work_; false when the block is too short for it.
     bool Filter(uint8_t bit, const CKComplex* source, int n, double rate);
