@@ -514,7 +514,7 @@ void CKStandardSearch::TakeResults(uint8_t bit, int reference, const Reference& 
         // The next block weighs its matches with this one on the scale of
         // the correlation itself: each block's normalisation is its own.
         const int64_t key = (static_cast<int64_t>(carrierIndex_) * 16 + bit) * 64 + reference;
-        seam_.Note(key, r.correlationTime, ref.numPoints / rate,
+        seam_.Note(key, r.correlationTime, ref.seconds, 1.0 / rate,
                    static_cast<float>(std::hypot(v.re, v.im) / scale));
     }
 }
@@ -569,6 +569,7 @@ void CKStandardSearch::MakeReferences(uint8_t bit, ReferenceSet& set)
     // the two differ by more than 1 Hz.
     auto add = [&](const CKComplex* samples, int n, double refRate) {
         auto ref = std::make_unique<Reference>();
+        ref->seconds = n / refRate;
         if (std::fabs(refRate - set.rate) > 1.0) {
             ref->data = ResampleSegment(samples, n, refRate, set.rate, &ref->numPoints);
             ref->sampleRate = set.rate;

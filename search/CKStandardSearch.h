@@ -131,6 +131,7 @@ private:
     struct Reference {
         int numPoints = 0;
         double sampleRate = 0.0;
+        double seconds = 0.0; // the reference's own length, at its own rate
         float energy = 0.0f;
         CKComplex* data = nullptr; // owned
         ~Reference();

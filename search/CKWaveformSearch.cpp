@@ -270,6 +270,9 @@ void CKWaveformSearch::Run()
         r.shiftFrequency = shiftFreq;
         r.correlationTime = lag / rate + t0;
         results->AddItem(&r);
-        seam_.Note(0, r.correlationTime, nw / rate, static_cast<float>(std::hypot(c.re, c.im) * divisor));
+        // Two copies of the waveform back to back lie its own length apart,
+        // which the resampled count rounds.
+        seam_.Note(0, r.correlationTime, original_->numPoints / original_->sampleRate, 1.0 / rate,
+                   static_cast<float>(std::hypot(c.re, c.im) * divisor));
     }
 }
