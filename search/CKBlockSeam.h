@@ -5,35 +5,59 @@
 // blocks: whole by one, cut by the other, and the cut view can pass the
 // limit too, a few samples off (the flank of the match) or a period off (the
 // 802.11a/g short training field repeats every 0.8 us, so its echoes lie up
-// to a reference's length to either side of it). Neither block alone can tell
-// its view from such an echo: within a block the correlation's walk keeps, of
-// the matches of one reference closer than the reference's length, only the
-// strongest (CKCorrelate::FindLocalMaxs), and here that rule reaches across
-// the seam. A block's matches within one reference of where the next block
-// begins wait for that block; then the waiting matches and the new block's
-// are weighed together, the strongest of each such group is reported (by
-// the block that holds its peak) and the others are dropped.
+// to a reference's length to either side of it). Neither block alone can
+// tell its view from such an echo. A block's matches within one reference
+// of where the next block begins wait for that block; then each waiting
+// match and the new block's matches of the same reference are weighed
+// together: two that are views of one occurrence count as one, the
+// strongest of each such group is reported (by the block that holds its
+// peak) and the others are dropped.
+//
+// Two matches are views of one occurrence when the reference, placed at the
+// one and at the other, would share samples of the recording: a view
+// correlates with the reference only where the two overlap (an echo or a
+// flank lies less than a reference's length from its peak), while two
+// copies of a signal back to back, one reference's length apart, share
+// none. Each block places its matches on its own (decimated) sample grid,
+// and the grids of two blocks need not meet (a block step that is no
+// multiple of the decimation factor puts them a fraction of a sample apart),
+// so each time may lie up to one of its block's samples from where the other
+// block would put it: two matches are one occurrence only when they are
+// closer than the reference's length by more than a sample of each block.
+// Within a block the correlation's walk (CKCorrelate::FindLocalMaxs) has
+// judged its own matches already; the seam weighs only matches of different
+// blocks against each other.
 //
 // A search notes, for each result it adds to its list, which of its
 // references found it (the key: matches of different keys never compete, as
-// different references' matches do not within a block), the reference's
-// length in seconds and the match's strength: what the walk orders matches
-// by, on a scale that does not depend on the block (the correlation's
-// magnitude before the block's own normalisation, or a normalisation of its
-// own lag's energy alone). After the block, Settle reorders the list: the
-// matches held from the block before that survived, then the block's own
-// that survived and do not wait for the next block, in their order. A block
-// whose list has no matches near either end keeps its list as it is.
+// different references' matches do not within a block), the reference's own
+// length in seconds (of the reference as given, not of its resampled form,
+// whose count is rounded), the sample period of the block it was correlated
+// at and the match's strength: what the walk orders matches by, on a scale
+// that does not depend on the block (the correlation's magnitude before the
+// block's own normalisation, or a normalisation of its own lag's energy
+// alone). After the block, Settle reorders the list: the matches held from
+// the block before that survived, then the block's own that survived and do
+// not wait for the next block, in their order. A block whose list has no
+// matches near either end keeps its list as it is.
+//
+// A search hands its list over after each block (SettleResults) and when no
+// next block comes (PutOutHeldResults); errors there carry the search's own
+// name.
 //
 // The held records are copies kept here between blocks; the vectors keep
 // their room from block to block.
 
+#include "framework/CKError.h"
 #include "search/CKSearchResultList.h"
+#include "signal/CKCArray.h"
+#include "signal/CKSignalAlloc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <vector>
 
@@ -45,10 +69,56 @@ public:
 
     // A new block: the notes of the last one go.
     void BeginBlock() { marks_.clear(); }
-    // For the result the search has just added to its list.
-    void Note(int64_t key, double time, double span, float strength)
+    // For the result the search has just added to its list: span, the
+    // reference's own length, s; step, the sample period of the block it
+    // was correlated at, s.
+    void Note(int64_t key, double time, double span, double step, float strength)
     {
-        marks_.push_back(Mark{key, time, span, strength});
+        marks_.push_back(Mark{key, time, span, step, strength});
+    }
+
+    // Where the block after `block` begins, s, when the next block reads its
+    // last overlapAfter points again (kNoNextBlock when none follows).
+    static double NextStart(const CKCArrayTD* block, int overlapAfter)
+    {
+        if (!block || overlapAfter <= 0 || !(block->sampleRate > 0.0) || overlapAfter >= block->numPoints)
+            return kNoNextBlock;
+        return block->startTime + (block->numPoints - overlapAfter) / block->sampleRate;
+    }
+
+    // Settle for a search after its block, with the block's results in
+    // `list` (made when there is none but matches are held). An error is
+    // reported with `search` appended.
+    void SettleResults(List*& list, bool continues, double nextStart, const char* search)
+    {
+        try {
+            if (!list) {
+                if (!HoldsMatches())
+                    return;
+                list = cksignal::NewObject<List>();
+            }
+            Settle(*list, continues, nextStart);
+        } catch (...) {
+            ReportCaught(std::current_exception(), search);
+        }
+    }
+
+    // PutOutHeld for a search whose next block will not come (the list is
+    // made when there is none but matches are held). An error gets `search`
+    // appended and passes to the caller.
+    void PutOutHeldResults(List*& list, const char* search)
+    {
+        try {
+            if (!list) {
+                if (!HoldsMatches())
+                    return;
+                list = cksignal::NewObject<List>();
+            }
+            PutOutHeld(*list);
+        } catch (CKError* e) {
+            e->AddFunctionName(search);
+            throw;
+        }
     }
 
     // After the block, with its results in `list`, one note each in order.
@@ -123,7 +193,8 @@ private:
     struct Mark {
         int64_t key;
         double time;  // s
-        double span;  // s: two matches of one key closer than this are one
+        double span;  // s: the reference's own length
+        double step;  // s: the sample period of the block's grid
         float strength;
     };
     struct Held {
@@ -137,15 +208,18 @@ private:
         bool kept;
     };
 
+    // Views of one occurrence: the reference at the two times would share
+    // samples even with each time a sample of its grid off.
     static bool Near(const Mark& a, const Mark& b)
     {
-        return a.key == b.key && std::fabs(a.time - b.time) < std::max(a.span, b.span);
+        return a.key == b.key && std::fabs(a.time - b.time) < std::max(a.span, b.span) - (a.step + b.step);
     }
 
-    // The walk's rule over the held matches and the block's that lie near
-    // one: from the strongest down (the earlier of two equal ones first),
-    // each is kept unless a kept one of its key lies within its span. Among
-    // themselves the held ones, and the block's, are that far apart already.
+    // Over the held matches and the block's that are views of an occurrence
+    // the other block saw too: from the strongest down (the earlier of two
+    // equal ones first), each is kept unless a kept match of the other block
+    // is a view of its occurrence. The matches of one block among
+    // themselves stay as its walk left them.
     void Weigh()
     {
         order_.clear();
@@ -169,8 +243,10 @@ private:
         });
         for (std::size_t i : order_) {
             bool near = false;
-            for (std::size_t j : order_)
-                near = near || (entries_[j].kept && Near(entries_[i].mark, entries_[j].mark));
+            for (std::size_t j : order_) {
+                const Entry& other = entries_[j];
+                near = near || (other.kept && other.held != entries_[i].held && Near(entries_[i].mark, other.mark));
+            }
             entries_[i].kept = !near;
         }
     }

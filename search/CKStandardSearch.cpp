@@ -254,9 +254,7 @@ CKComplex* CKStandardSearch::ResampleSegment(const CKComplex* samples, int n, do
 void CKStandardSearch::Search()
 {
     seam_.BeginBlock();
-    double nextStart = CKBlockSeam<CKStandardSearchResultList>::kNoNextBlock;
-    if (input && overlapAfter > 0 && input->sampleRate > 0.0 && overlapAfter < input->numPoints)
-        nextStart = input->startTime + (input->numPoints - overlapAfter) / input->sampleRate;
+    const double nextStart = CKBlockSeam<CKStandardSearchResultList>::NextStart(input, overlapAfter);
     try {
         aborted = false;
         // Whatever happens next, the results of an earlier block do not stay.
@@ -341,36 +339,12 @@ void CKStandardSearch::Search()
             progress->ResetProgress();
         ReportCaught(std::current_exception(), "CKStandardSearch::Search");
     }
-    SettleSeams(nextStart);
-}
-
-void CKStandardSearch::SettleSeams(double nextStart)
-{
-    try {
-        if (!results) {
-            if (!seam_.HoldsMatches())
-                return;
-            results = NewObject<CKStandardSearchResultList>();
-        }
-        seam_.Settle(*results, overlapBefore > 0, nextStart);
-    } catch (...) {
-        ReportCaught(std::current_exception(), "CKStandardSearch::Search");
-    }
+    seam_.SettleResults(results, overlapBefore > 0, nextStart, "CKStandardSearch::Search");
 }
 
 void CKStandardSearch::PutOutHeldResults()
 {
-    try {
-        if (!results) {
-            if (!seam_.HoldsMatches())
-                return;
-            results = NewObject<CKStandardSearchResultList>();
-        }
-        seam_.PutOutHeld(*results);
-    } catch (CKError* e) {
-        e->AddFunctionName("CKStandardSearch::PutOutHeldResults");
-        throw;
-    }
+    seam_.PutOutHeldResults(results, "CKStandardSearch::PutOutHeldResults");
 }
 
 // ------------------------------------------------------- each standard
@@ -540,7 +514,7 @@ void CKStandardSearch::TakeResults(uint8_t bit, int reference, const Reference& 
         // The next block weighs its matches with this one on the scale of
         // the correlation itself: each block's normalisation is its own.
         const int64_t key = (static_cast<int64_t>(carrierIndex_) * 16 + bit) * 64 + reference;
-        seam_.Note(key, r.correlationTime, ref.numPoints / rate,
+        seam_.Note(key, r.correlationTime, ref.seconds, 1.0 / rate,
                    static_cast<float>(std::hypot(v.re, v.im) / scale));
     }
 }
@@ -595,6 +569,7 @@ void CKStandardSearch::MakeReferences(uint8_t bit, ReferenceSet& set)
     // the two differ by more than 1 Hz.
     auto add = [&](const CKComplex* samples, int n, double refRate) {
         auto ref = std::make_unique<Reference>();
+        ref->seconds = n / refRate;
         if (std::fabs(refRate - set.rate) > 1.0) {
             ref->data = ResampleSegment(samples, n, refRate, set.rate, &ref->numPoints);
             ref->sampleRate = set.rate;

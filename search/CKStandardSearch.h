@@ -131,6 +131,7 @@ private:
     struct Reference {
         int numPoints = 0;
         double sampleRate = 0.0;
+        double seconds = 0.0; // the reference's own length, at its own rate
         float energy = 0.0f;
         CKComplex* data = nullptr; // owned
         ~Reference();
@@ -164,9 +165,6 @@ private:
     // (`reference`: its index in its set).
     void TakeResults(uint8_t bit, int reference, const Reference& ref, CKCorrelate& c, const CKComplex* block,
                      double rate, double startTime);
-    // The block's results weighed with the neighbouring blocks' (overlap
-    // fields); reports its own errors.
-    void SettleSeams(double nextStart);
     // The block filtered with the standard's receive filter (or band limit)
     // into work_; false when the block is too short for it.
     bool Filter(uint8_t bit, const CKComplex* source, int n, double rate);

@@ -126,9 +126,7 @@ bool CKWaveformSearch::Stop(int stage)
 void CKWaveformSearch::Search()
 {
     seam_.BeginBlock();
-    double nextStart = CKBlockSeam<CKWaveformSearchResultList>::kNoNextBlock;
-    if (input && overlapAfter > 0 && input->sampleRate > 0.0 && overlapAfter < input->numPoints)
-        nextStart = input->startTime + (input->numPoints - overlapAfter) / input->sampleRate;
+    const double nextStart = CKBlockSeam<CKWaveformSearchResultList>::NextStart(input, overlapAfter);
     try {
         aborted = false;
         // Whatever happens next, the results of an earlier block do not stay.
@@ -142,15 +140,7 @@ void CKWaveformSearch::Search()
     } catch (...) {
         ReportCaught(std::current_exception(), "CKWaveformSearch::Search");
     }
-    try {
-        if (results || seam_.HoldsMatches()) {
-            if (!results)
-                results = NewObject<CKWaveformSearchResultList>();
-            seam_.Settle(*results, overlapBefore > 0, nextStart);
-        }
-    } catch (...) {
-        ReportCaught(std::current_exception(), "CKWaveformSearch::Search");
-    }
+    seam_.SettleResults(results, overlapBefore > 0, nextStart, "CKWaveformSearch::Search");
     if (input)
         input->DeleteData();
     if (progress)
@@ -159,17 +149,7 @@ void CKWaveformSearch::Search()
 
 void CKWaveformSearch::PutOutHeldResults()
 {
-    try {
-        if (!results) {
-            if (!seam_.HoldsMatches())
-                return;
-            results = NewObject<CKWaveformSearchResultList>();
-        }
-        seam_.PutOutHeld(*results);
-    } catch (CKError* e) {
-        e->AddFunctionName("CKWaveformSearch::PutOutHeldResults");
-        throw;
-    }
+    seam_.PutOutHeldResults(results, "CKWaveformSearch::PutOutHeldResults");
 }
 
 void CKWaveformSearch::Run()
@@ -290,6 +270,9 @@ void CKWaveformSearch::Run()
         r.shiftFrequency = shiftFreq;
         r.correlationTime = lag / rate + t0;
         results->AddItem(&r);
-        seam_.Note(0, r.correlationTime, nw / rate, static_cast<float>(std::hypot(c.re, c.im) * divisor));
+        // Two copies of the waveform back to back lie its own length apart,
+        // which the resampled count rounds.
+        seam_.Note(0, r.correlationTime, original_->numPoints / original_->sampleRate, 1.0 / rate,
+                   static_cast<float>(std::hypot(c.re, c.im) * divisor));
     }
 }

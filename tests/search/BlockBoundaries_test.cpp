@@ -13,8 +13,12 @@
 
 #include "search/CKBlockSeam.h"
 #include "search/CKLVSearchSession.h"
+#include "search/CKStandardSearch.h"
 #include "search/CKStandardSearchResultList.h"
 #include "search/CKStandardType.h"
+#include "search/CKWaveformSearch.h"
+#include "signal/CKCArray.h"
+#include "signal/CKSignalAlloc.h"
 
 #include <gtest/gtest.h>
 
@@ -332,6 +336,160 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Waveform3M", 3e6, 0, 50.0f, 1, 1e6, ChirpAt}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+// Two copies of one waveform back to back, the second starting where the
+// first ends, across the start of the second read: each is found once, at
+// its place. The waveform is an 80 us chirp from -600 kHz to +600 kHz,
+// given at 2 MHz; the recording holds the chirp itself, evaluated at the
+// recording's rate.
+constexpr double kPairSeconds = 80e-6;
+constexpr double kPairWaveformRate = 2e6;
+
+cd PairChirp(double t)
+{
+    if (t < 0.0 || t >= kPairSeconds)
+        return 0.0;
+    const double B = 1.2e6;
+    return std::polar(1.0, 2.0 * M_PI * (-B / 2.0 * t + B / (2.0 * kPairSeconds) * t * t));
+}
+
+struct PairCase {
+    std::string name;
+    double rate = 0.0;
+    bool rigorous = false;
+    // The rate the search correlates at: the recording's decimated by the
+    // largest 2-3-5-7-smooth factor that keeps it at or above 2 MHz.
+    double blockRate = 0.0;
+};
+
+std::ostream& operator<<(std::ostream& out, const PairCase& c)
+{
+    return out << c.name;
+}
+
+void ArrangePair(const PairCase& c, Session& s, FakeDataMgr& data)
+{
+    Set(s, P::WaveformOn, true);
+    Set(s, P::WaveformConfidence, 50.0f);
+    Set(s, P::WaveformRigorousNorm, c.rigorous);
+    const int n = static_cast<int>(std::lround(kPairSeconds * kPairWaveformRate));
+    data.waveform.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const cd v = PairChirp(k / kPairWaveformRate);
+        data.waveform[static_cast<size_t>(k)] = CKComplex(static_cast<float>(v.real()), static_cast<float>(v.imag()));
+    }
+    data.waveformRate = kPairWaveformRate;
+}
+
+class BackToBackTest : public lvtest::ShellTest, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(BackToBackTest, FindsBothCopiesOfAWaveformBackToBackAcrossTheBoundary)
+{
+    const PairCase& c = GetParam();
+    // The session reads 1001 waveforms' worth of points, then goes on from
+    // one waveform before the first read's end.
+    const int e = static_cast<int>(std::lround(kPairSeconds * c.rate));
+    const int boundary = 1000 * e;
+    {
+        FakeDataMgr data(std::vector<CKComplex>(static_cast<size_t>(3 * boundary)), c.rate);
+        Session s;
+        ArrangePair(c, s, data);
+        s.Start();
+        for (int i = 0; i < 100 && s.GetStatus() != Session::kStatusResultWindows; ++i)
+            s.Execute();
+        ASSERT_EQ(s.GetReadLength() - s.GetOverlap(), boundary);
+    }
+    const double gap = kPairSeconds * c.rate; // the second copy's start from the first's, in samples
+    // Where the second copy starts, from the second read's start, in
+    // samples: from just past it (the first block, which ends a waveform
+    // later, holds the first copy whole and the second only cut) to two of
+    // the search's samples short of a waveform past it (the second block,
+    // from the second read's start, holds the second copy whole and the
+    // first only cut), every point near either end and between them at a
+    // stride with no factor 2, 3, 5 or 7 (about 16 offsets). Each copy then
+    // lies whole in one block only, and only the seam weighs the one
+    // against the other. (Where one block holds both copies, whole or nearly
+    // so, its own correlation walk decides between them,
+    // CKCorrelate::FindLocalMaxs, and takes two peaks closer than the
+    // reference's length rounded to the block's samples for one.)
+    const int decimation = static_cast<int>(std::lround(c.rate / c.blockRate));
+    const int last = e - 2 * decimation;
+    int stride = std::max(11, e / 16);
+    while (stride % 2 == 0 || stride % 3 == 0 || stride % 5 == 0 || stride % 7 == 0)
+        ++stride;
+    std::vector<int> offsets;
+    for (int o = 1; o <= last; ++o) {
+        if (o <= 8 || o >= last - 8 || o % stride == 0)
+            offsets.push_back(o);
+    }
+    const int length = boundary + 4 * e + 400;
+    const double sigma = std::sqrt(0.01 / 2.0); // 20 dB below the chirp's power
+    const std::vector<CKComplex> noise = Noise(length, static_cast<float>(sigma), 41);
+    const double tolerance = 1.0 / c.blockRate + 1e-9;
+    std::ostringstream failures;
+    int failed = 0;
+    for (int offset : offsets) {
+        // A fraction of a sample in: the copies start on no sample.
+        const double second = boundary + offset + 0.37;
+        const double first = second - gap;
+        std::vector<CKComplex> x = noise;
+        const int from = static_cast<int>(std::floor(first)) - 2;
+        const int to = static_cast<int>(std::ceil(second + gap)) + 2;
+        ASSERT_GE(from, 0);
+        for (int k = from; k < to; ++k) {
+            const cd v = PairChirp((k - first) / c.rate) + PairChirp((k - second) / c.rate);
+            x[static_cast<size_t>(k)].re += static_cast<float>(v.real());
+            x[static_cast<size_t>(k)].im += static_cast<float>(v.imag());
+        }
+        FakeDataMgr data(std::move(x), c.rate);
+        FakeResultThread results;
+        Session s;
+        ArrangePair(c, s, data);
+        s.Start();
+        RunSteps(s);
+        ASSERT_EQ(data.Reads().size(), 2u);
+        ASSERT_EQ(data.Reads()[1].first, boundary);
+        results.Take();
+        std::vector<double> times;
+        for (const WaveformSearchResult& r : results.WaveformResults())
+            times.push_back(r.correlationTime * c.rate);
+        std::sort(times.begin(), times.end());
+        if (times.size() != 2 || std::fabs(times[0] - first) > tolerance * c.rate ||
+            std::fabs(times[1] - second) > tolerance * c.rate) {
+            ++failed;
+            failures << "  offset " << offset << ":";
+            for (double t : times)
+                failures << " " << t - first;
+            failures << "\n";
+        }
+    }
+    EXPECT_EQ(failed, 0) << "of " << offsets.size() << " offsets; the results, in recording samples from where "
+                         << "the first copy starts (the second starts " << gap << " later):\n"
+                         << failures.str();
+    EXPECT_TRUE(Reported().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, BackToBackTest,
+    ::testing::Values(
+        // Not decimated; 8 MS/s and 5 MS/s decimated by 4 and 2 with reads
+        // stepping by a multiple of the factor, so that the two blocks'
+        // grids meet.
+        PairCase{"At2M", 2e6, false, 2e6}, PairCase{"At8M", 8e6, false, 2e6},
+        PairCase{"At5M", 5e6, false, 2.5e6},
+        // Decimated by 3 with reads stepping by 560,000 points, not a
+        // multiple of 3: the waveform, resampled to 7/3 MHz, takes 187
+        // points, a little more than 80 us, and the grids lie a third of a
+        // sample apart.
+        PairCase{"At7M", 7e6, false, 7e6 / 3.0}, PairCase{"At7MRigorous", 7e6, true, 7e6 / 3.0},
+        // Decimated by 3, reads stepping by 561,000 points (a multiple of
+        // 3), the resampled waveform 187 points, longer than 80 us.
+        PairCase{"At7M0075", 7.0075e6, false, 7.0075e6 / 3.0},
+        // Decimated by 7, reads stepping by 1,240,000 points (not a
+        // multiple of 7), the resampled waveform 177 points, shorter than
+        // 80 us.
+        PairCase{"At15M5", 15.5e6, false, 15.5e6 / 7.0}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return info.param.name; });
+
 class BlockBoundarySessionTest : public lvtest::ShellTest {};
 
 TEST_F(BlockBoundarySessionTest, AStopAfterABlockStillDeliversWhatItHeldForTheNext)
@@ -401,6 +559,65 @@ TEST_F(BlockBoundarySessionTest, BurstsOnTwoCarriersAcrossTheBoundaryAreEachFoun
     EXPECT_TRUE(Reported().empty());
 }
 
+// A search whose last block holds a match back for a next block, asked to
+// put it out into a list it must make when that list cannot be made: the
+// error names the search.
+TEST(BlockSeamErrors, NameTheSearchThatRaisedThem)
+{
+    // The signal at `at` in a block of n silent samples, cut at its end.
+    auto blockWith = [](const Placed& p, int n, int at, double rate) {
+        std::vector<CKComplex> x(static_cast<size_t>(n));
+        const int start = at - static_cast<int>(std::floor(p.at));
+        for (size_t k = 0; k < p.signal.size() && start + static_cast<int>(k) < n; ++k)
+            x[static_cast<size_t>(start) + k] =
+                CKComplex(static_cast<float>(p.signal[k].real()), static_cast<float>(p.signal[k].imag()));
+        return CKCArrayTD(n, x.data(), rate, 0.0);
+    };
+    auto failedPutOut = [](auto& search) {
+        delete search.results;
+        search.results = nullptr;
+        cksignal::gFailAllocationAfter = 1;
+        const std::pair<std::string, std::string> raised = lvtest::Raised([&] { search.PutOutHeldResults(); });
+        cksignal::gFailAllocationAfter = 0;
+        return raised;
+    };
+    {
+        // The chirp 150 samples before the end of the block, which the next
+        // block reads from 150 samples before its end.
+        const std::vector<CKComplex> w = ChirpReference();
+        const CKCArrayTD reference(static_cast<int>(w.size()), w.data(), kChirpRate, 0.0);
+        const CKCArrayTD block = blockWith(ChirpAt(kChirpRate), 2000, 1850, kChirpRate);
+        CKWaveformSearch search;
+        search.confidenceLimit = 50.0f;
+        search.SetWaveform(&reference);
+        search.SetInput(&block);
+        search.overlapAfter = 150;
+        search.Search();
+        ASSERT_NE(search.results, nullptr);
+        EXPECT_EQ(search.results->GetCount(), 0);
+        const auto [message, stack] = failedPutOut(search);
+        EXPECT_EQ(message, "Error allocating memory.");
+        EXPECT_NE(stack.find("CKWaveformSearch::PutOutHeldResults"), std::string::npos) << stack;
+    }
+    {
+        // A GSM burst whose training sequence starts 600 samples before the
+        // block's end, the next block reading the last 800 again.
+        const double rate = 4e6;
+        const CKCArrayTD block = blockWith(GsmBurst(rate), 20000, 19400, rate);
+        CKStandardSearch search;
+        search.standards = StandardGSM;
+        search.confidenceLimit = 90.0f;
+        search.SetInput(&block);
+        search.overlapAfter = 800;
+        search.Search();
+        ASSERT_NE(search.results, nullptr);
+        EXPECT_EQ(search.results->GetCount(), 0);
+        const auto [message, stack] = failedPutOut(search);
+        EXPECT_EQ(message, "Error allocating memory.");
+        EXPECT_NE(stack.find("CKStandardSearch::PutOutHeldResults"), std::string::npos) << stack;
+    }
+}
+
 // The seam's own rule, on records made up here: matches held from one block
 // and the next block's, with their keys, times, spans and strengths.
 struct SeamMatch {
@@ -419,7 +636,7 @@ std::vector<double> SettledTimes(CKBlockSeam<CKStandardSearchResultList>& seam, 
         r.correlationTime = m.time;
         r.confidence = m.strength;
         list.AddItem(r);
-        seam.Note(m.key, m.time, 1.0, m.strength);
+        seam.Note(m.key, m.time, 1.0, 0.01, m.strength);
     }
     seam.Settle(list, continues, nextStart);
     std::vector<double> times;
@@ -430,7 +647,7 @@ std::vector<double> SettledTimes(CKBlockSeam<CKStandardSearchResultList>& seam, 
 
 TEST(BlockSeam, WeighsTheMatchesOfOneKeyNearTheSeamAndPutsTheRestOut)
 {
-    // Spans of 1 s; the second block begins at 100 s.
+    // Spans of 1 s on grids of 0.01 s; the second block begins at 100 s.
     struct Case {
         const char* what;
         std::vector<SeamMatch> first, second;
@@ -462,6 +679,24 @@ TEST(BlockSeam, WeighsTheMatchesOfOneKeyNearTheSeamAndPutsTheRestOut)
          true,
          {},
          {99.25, 100.25}},
+        {"a grid step short of a span apart they may still be two copies back to back",
+         {{0, 99.305, 1.0f}},
+         {{0, 100.295, 0.9f}},
+         true,
+         {},
+         {99.305, 100.295}},
+        {"closer than a span less a step of each grid they are one",
+         {{0, 99.305, 1.0f}},
+         {{0, 100.28, 0.9f}},
+         true,
+         {},
+         {99.305}},
+        {"the next block's own matches stay as its walk left them",
+         {{0, 99.2, 0.9f}},
+         {{0, 99.21, 1.0f}, {0, 100.1, 0.95f}},
+         true,
+         {},
+         {99.21, 100.1}},
         {"a block that does not continue the last puts its held matches out as they are",
          {{0, 99.5, 1.0f}},
          {{0, 99.6, 0.5f}},
