@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -131,6 +132,25 @@ bool PairExists(const std::string& name)
 {
     std::string iName, qName;
     return PairNames(name, iName, qName) && IsFile(iName) && IsFile(qName);
+}
+
+// A relative name is read from the program's working folder, so that is the
+// folder it is made whole against: a setting that stores it then names the
+// same file from any folder the program starts in. "." steps are dropped;
+// ".." steps stay, as a link on the way may lead elsewhere than its parent.
+std::string AbsoluteName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return name;
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(name, ec);
+    if (ec)
+        return name;
+    std::filesystem::path out;
+    for (const std::filesystem::path& step : whole)
+        if (step != ".")
+            out /= step;
+    return out.string();
 }
 
 // Why a recalled input name cannot be read as a recording, in the words of
@@ -258,7 +278,7 @@ void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
         InputFileTypeOfName(startupInput.c_str()) != InputFileType::Text) {
         try {
             delete GetFileInfo("", "", startupInput, false);
-            bar->SetPaneText(StatusBarSlot::Reading, startupInput.c_str());
+            bar->SetPaneText(StatusBarSlot::Reading, AbsoluteName(startupInput).c_str());
             startupInputShown = true;
         } catch (CKError* e) {
             delete e;
@@ -300,9 +320,12 @@ void CKLVDataMgr::SetFileName(const char* name, bool keepSettings)
     });
 }
 
-void CKLVDataMgr::OpenInput(const CKInputChoice& choice, bool keepSettings)
+void CKLVDataMgr::OpenInput(const CKInputChoice& chosen, bool keepSettings)
 {
     CKTraced("CKLVDataMgr::OpenInput", [&] {
+        CKInputChoice choice = chosen;
+        for (std::string* name : {&choice.iName, &choice.qName, &choice.name})
+            *name = AbsoluteName(*name);
         const bool text = !choice.separate && InputFileTypeOfName(choice.name.c_str()) == InputFileType::Text;
         const int formatInUse = textReader.dataFormat;
         const double rateInUse = textReader.fileSampleRate;

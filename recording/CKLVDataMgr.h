@@ -182,8 +182,10 @@ public:
     // none; without either it is refused with kTextLayoutText. An input that
     // cannot be read changes nothing: the one in use stays, the text reader
     // keeps its layout and rate, and the error raised is "Input file cannot
-    // be loaded." followed by a line that says why.
-    void OpenInput(const CKInputChoice& choice, bool keepSettings);
+    // be loaded." followed by a line that says why. A relative name is made
+    // absolute against the working folder it is read from, so the input and
+    // every setting that stores it name the same file from any folder.
+    void OpenInput(const CKInputChoice& chosen, bool keepSettings);
     // Opens the recording named on the command line as the Input dialog's
     // Apply opens a file (OpenInput, with the keep flag in force, then the
     // warning about missing header values), once: the start-up sends it
