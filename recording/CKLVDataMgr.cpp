@@ -241,13 +241,20 @@ void CKLVDataMgr::ShowInputName()
     // what the startup recall reads before it is not worth a flash.
     if (!bar || startupInputWaiting.load())
         return;
+    {
+        // A preset, or a recall whose recording is missing, leaves another
+        // input or none: the name read before is no longer what is open.
+        std::lock_guard<std::mutex> hold(namesLock);
+        if (!shownInputName.empty() && shownInputName != (useSeparateIQFiles ? iFileName : fileName))
+            shownInputName.clear();
+    }
     if (!shownInputName.empty()) {
         bar->SetPaneText(StatusBarSlot::Reading, shownInputName.c_str());
-        startupInputShown = false;
-    } else if (startupInputShown) {
-        // It was named, then refused, and nothing else is open.
+        paneNamed = true;
+    } else if (paneNamed) {
+        // What it named is gone or was refused, and nothing else is open.
         bar->SetPaneText(StatusBarSlot::Reading, " ");
-        startupInputShown = false;
+        paneNamed = false;
     }
 }
 
@@ -274,12 +281,12 @@ void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
     // The recording named on the command line is named as soon as its file
     // information reads, before the start-up opens it. A text file is read
     // only when opened (its scan may take long).
-    if (bar && startupInputWaiting.load() && !startupInputShown &&
+    if (bar && startupInputWaiting.load() && !paneNamed &&
         InputFileTypeOfName(startupInput.c_str()) != InputFileType::Text) {
         try {
             delete GetFileInfo("", "", startupInput, false);
             bar->SetPaneText(StatusBarSlot::Reading, AbsoluteName(startupInput).c_str());
-            startupInputShown = true;
+            paneNamed = true;
         } catch (CKError* e) {
             delete e;
         }
@@ -1128,6 +1135,7 @@ void CKLVDataMgr::RecallSettings()
         CKAppState::GetValue(kKeyWARPNullDCOffset, warpNullDCOffset);
 
         publish.Now();
+        ShowInputName();
         if (IsFileSelected() && TestReadFile() != KIQHeaderStatus::Complete)
             Warn("One or more input file header parameters may be missing or corrupt. \n"
                  "The input file is loaded.\u201d");
@@ -1146,5 +1154,6 @@ void CKLVDataMgr::Preset()
         }
         baseFileName.clear();
         UpdateFileSelected();
+        ShowInputName();
     });
 }

@@ -270,8 +270,9 @@ private:
     void StoreName(std::string& field, const char* name);
     void UpdateFileSelected();
     // The status bar's first pane names the input in use: the one whose file
-    // information or trial read last succeeded. A name that is set but cannot
-    // be read (a failed Playback:File or Input Apply) never replaces it.
+    // information or trial read last succeeded, while it is still the input.
+    // A name that is set but cannot be read (a failed Playback:File or Input
+    // Apply) never replaces it; once no input is set it names nothing.
     void ShowInputName();
     void InputWasRead(const std::string& iName, const std::string& qName, const std::string& name, bool separate);
     void ApplyOrigins(CKFileInfo& info) const;
@@ -300,8 +301,8 @@ private:
     // to be opened (written on the data manager thread only).
     std::string startupInput;
     std::atomic<bool> startupInputWaiting{false};
-    // The first pane names the waiting recording (data manager thread only).
-    bool startupInputShown = false;
+    // The first pane shows a name (data manager thread only).
+    bool paneNamed = false;
 
     // Written on the data manager thread under namesLock; other threads read
     // copies under it.

@@ -345,4 +345,45 @@ TEST(CommandLineUnderXvfb, ARelativeNameIsSavedWholeAndOpensFromAnyFolder)
     }
 }
 
+// The status bar names what is open, or nothing: after File > Preset, and
+// after File > Recall Startup Settings whose recording is missing (one box),
+// nothing is open, the first pane is empty and Play asks for an input.
+TEST(CommandLineUnderXvfb, TheStatusBarNamesNothingOnceNoRecordingIsOpen)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder dir;
+    const std::string gone = dir.File("gone.kiq");
+    const struct {
+        const char* name;
+        std::string startupSettings;
+        std::string menu;
+        std::vector<std::string> boxes; // after the start's
+    } cases[] = {
+        {"preset", "", "File>Preset", {}},
+        // The start recalls it too: its box comes first, then the demo named
+        // on the command line opens.
+        {"recall-missing", SettingsWith({{"DataManager:Input file", "\"" + gone + "\""}}),
+         "File>Recall Startup Settings",
+         {"CKLVDataMgr: No such file or directory. Input file name: " + gone}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvtest::TempFolder home;
+        Install(home.path);
+        const ProgramRun run = RunIn(c.name, home.path, {Demo(), c.startupSettings, "", c.menu});
+        EXPECT_EQ(One(run.log, "input:"), Demo()) << run.text;
+        EXPECT_EQ(One(run.log, "pane:"), Demo());
+        std::vector<std::string> boxes = All(run.log, "box:");
+        ASSERT_FALSE(boxes.empty()) << run.text;
+        boxes.erase(boxes.begin()); // the start's own
+        EXPECT_EQ(boxes, c.boxes) << run.text;
+        EXPECT_EQ(One(run.log, "then-selected:"), "0") << run.text;
+        EXPECT_EQ(One(run.log, "then-input:"), "");
+        const std::string pane = One(run.log, "then-pane:");
+        EXPECT_TRUE(pane.empty() || pane == " ") << "names " << pane;
+        EXPECT_EQ(One(run.log, "input-dialog:"), "1") << "Play asks for an input";
+    }
+}
+
 } // namespace

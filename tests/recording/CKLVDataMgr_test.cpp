@@ -1357,4 +1357,44 @@ TEST_F(DataMgrTest, ARelativeNameIsOpenedAndSavedAsTheWholeName)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// The first pane names what is open, or nothing: a preset, or a recall whose
+// recording is missing, leaves no input, and the name read before goes with
+// it; a recall of another recording names that one once it reads.
+TEST_F(DataMgrTest, TheFirstPaneNamesNothingOnceNoInputIsLeft)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq"), tone = Fixture("dm/tone.kiq");
+    const std::string factory = dir.File("factory.config"), missing = dir.File("missing.config"),
+                      other = dir.File("other.config");
+    lvtest::WriteWholeFile(factory, "DataManager:WARP null dc offset = 0\n");
+    lvtest::WriteWholeFile(missing, "DataManager:Input file = \"" + dir.File("gone.tiq") + "\"\n");
+    lvtest::WriteWholeFile(other, "DataManager:Input file = \"" + tone + "\"\n");
+    CKStatusBar bar;
+    bar.Create(nullptr);
+    rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+    auto pane = [&bar] {
+        const std::string text = bar.GetPanes()->Text(0);
+        return text == " " ? std::string() : text;
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        int32_t message;
+        std::string shown;
+        bool selected;
+    } cases[] = {
+        {"File > Preset", factory, MsgPreset, "", false},
+        {"a recall whose recording is missing", missing, MsgRecallSettings, "", false},
+        {"a recall of another recording", other, MsgRecallSettings, tone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig->Set(DataMgrParam::OpenInputFile, tiq);
+        ASSERT_EQ(pane(), tiq);
+        Recall(c.file, c.message);
+        EXPECT_EQ(rig->Mgr().IsFileSelected(), c.selected);
+        EXPECT_EQ(pane(), c.shown);
+    }
+}
+
 } // namespace
