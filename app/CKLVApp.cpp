@@ -7,6 +7,7 @@
 #include "framework/CKRemoteSessionPrompter.h"
 #include "framework/CKWorkingFolder.h"
 #include "framework/CKUIThread.h"
+#include "framework/CKVersion.h"
 #include "platform/EndSignals.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <new>
 #include <string>
 
@@ -95,6 +97,26 @@ CKUIThread* CKLVApp::MakeWorker(Worker worker, const std::string& commandLine)
 
 int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
 {
+    // Asked how to start it, it says so instead of taking the option for a
+    // recording; no window opens. A recording named like an option can be
+    // given as "./--help".
+    if (argc == 2 && argv && argv[1]) {
+        const std::string option = argv[1];
+        const char* program = argv[0] ? argv[0] : CKVersion::GetProgramFileName();
+        if (option == "-h" || option == "--help") {
+            std::printf("usage: %s [recording]\n"
+                        "Shows the recording named (kiq, .tiq, .wdf or Agilent .bin), else the input of the\n"
+                        "startup settings. %s --version prints the version.\n",
+                        program, program);
+            return 0;
+        }
+        if (option == "--version") {
+            CKVersion version;
+            version.Initialize();
+            std::printf("%s %s\n", version.GetProductName().c_str(), version.GetVersion().c_str());
+            return 0;
+        }
+    }
     // The factory-settings run names no recording.
     const bool factory = argc == 2 && argv && argv[1] && std::string(argv[1]) == kSaveFactorySettingsOption;
     plat::Sys::SetArguments(factory ? 1 : argc, argv);

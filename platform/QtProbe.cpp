@@ -654,6 +654,24 @@ bool ClickMenuItemOnScreen(const std::string& text)
     return false;
 }
 
+bool ClickMenuBarOnScreen(std::uint64_t handle, const std::string& title)
+{
+    auto* frame = qobject_cast<QMainWindow*>(QtViewWidget(handle));
+    QMenuBar* bar = frame ? frame->findChild<QMenuBar*>() : nullptr;
+    if (!bar || !bar->isVisible())
+        return false;
+    for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || a->text().remove(QLatin1Char('&')).toStdString() != title)
+            continue;
+        const QRect r = bar->actionGeometry(a);
+        if (r.isEmpty())
+            return false;
+        const QPoint centre = bar->mapToGlobal(r.center());
+        return ClickOnScreen(centre.x(), centre.y());
+    }
+    return false;
+}
+
 std::string ControlText(std::uint64_t handle, int id)
 {
     QWidget* control = QtControlWidget(handle, id);

@@ -127,6 +127,10 @@ bool PressEscapeOnScreen();
 // of the pop-up menu open now through the X server; false when there is no
 // such menu or item.
 bool ClickMenuItemOnScreen(const std::string& text);
+// Clicks the title `title` (without its mnemonic '&') on the menu bar of
+// frame window `handle` through the X server, as the user opens a menu;
+// false when there is no such title on the screen.
+bool ClickMenuBarOnScreen(std::uint64_t handle, const std::string& title);
 
 // The text that control `id` of the view of `handle` shows (a label, an
 // edit, a button); empty when there is none.

@@ -560,11 +560,17 @@ void CKPlot2DWndw::PrintImage()
         Fail("The plot could not be printed: " + why, "CKPlot2DWndw::PrintImage");
 }
 
+std::string CKPlot2DWndw::DataFileName(const char* extension) const
+{
+    const std::string& title = GetWindowText();
+    return (title.empty() ? std::string("Plot") : title) + extension;
+}
+
 void CKPlot2DWndw::SaveData()
 {
     plat::FileDialogRequest request;
     request.save = true;
-    request.defaultName = ".txt";
+    request.defaultName = DataFileName(".txt");
     request.filter = kDataFilter;
     request.overwritePrompt = true;
     request.pathMustExist = true;

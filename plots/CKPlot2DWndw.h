@@ -101,6 +101,10 @@ public:
     // chosen filter (1..4) added unless it ends in that extension already
     // (in any case).
     static std::string ImageFileName(const std::string& chosen, int filterIndex);
+    // The name Save Data proposes: the window's title with `extension`
+    // ("Playback Current Frequency Domain.txt"), as the spectrogram windows
+    // propose theirs; a bare extension would name a hidden file.
+    std::string DataFileName(const char* extension) const;
     // The value read-out at a point of the plot rectangle: x (less the
     // reference frequency on a relative-frequency axis) and y.
     void ValueAt(plat::Point at, double& x, double& y) const;

@@ -533,7 +533,7 @@ void CKPlotCTDWndw::SaveData()
 {
     plat::FileDialogRequest request;
     request.save = true;
-    request.defaultName = ".kiq";
+    request.defaultName = DataFileName(".kiq");
     request.filter = kSaveFilter;
     request.overwritePrompt = true;
     request.pathMustExist = true;

@@ -337,12 +337,15 @@ std::string CKSpgmDataFile::SaveFileName(CKSpgmFileKind kind, const std::string&
     t.Normalize();
     char text[96];
     if (t.IsZero())
-        std::snprintf(text, sizeof text, "%2d_%2d_", t.time.hour, t.time.minute);
+        std::snprintf(text, sizeof text, "%02d_%02d_", t.time.hour, t.time.minute);
     else
-        std::snprintf(text, sizeof text, "%4d_%2d_%2d_%2d_%2d_", t.date.year, t.date.month,
+        std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_", t.date.year, t.date.month,
                       t.date.day, t.time.hour, t.time.minute);
     name += text;
-    name += CKNumberText::FormatFixed(t.time.seconds, 6);
+    const std::string seconds = CKNumberText::FormatFixed(t.time.seconds, 6);
+    if (seconds.find('.') == 1)
+        name += '0';
+    name += seconds;
     name += Extension(kind);
     return name;
 }

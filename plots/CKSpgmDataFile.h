@@ -119,9 +119,11 @@ public:
     // The name of a periodically saved file: the folder (a '/' added when it
     // has none at its end), the root file name, then " Spectrogram at T=" or
     // " Persistence Spectrum at T=" and the normalised date and time as
-    // "%4d_%2d_%2d_%2d_%2d_%.6lf" (year, month, day, hour, minute, seconds;
-    // only "%2d_%2d_%.6lf" of the time when the date is all zero) and the
-    // extension. Empty parts are left out.
+    // "%04d_%02d_%02d_%02d_%02d_%09.6lf" (year, month, day, hour, minute,
+    // seconds; only "%02d_%02d_%09.6lf" of the time when the date is all
+    // zero) and the extension. Empty parts are left out. Zeros, not blanks,
+    // fill the fields: a name holds no blank that a shell or a script would
+    // split it at, and the names of one recording sort in time order.
     static std::string SaveFileName(CKSpgmFileKind kind, const std::string& directory,
                                     const std::string& rootFileName, const CKDateTime& stamp);
     // The file dialogs of a display's Data To File and Data From File

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -133,6 +134,25 @@ bool PairExists(const std::string& name)
     return PairNames(name, iName, qName) && IsFile(iName) && IsFile(qName);
 }
 
+// A relative name is read from the program's working folder, so that is the
+// folder it is made whole against: a setting that stores it then names the
+// same file from any folder the program starts in. "." steps are dropped;
+// ".." steps stay, as a link on the way may lead elsewhere than its parent.
+std::string AbsoluteName(const std::string& name)
+{
+    if (name.empty() || name.front() == '/')
+        return name;
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(name, ec);
+    if (ec)
+        return name;
+    std::filesystem::path out;
+    for (const std::filesystem::path& step : whole)
+        if (step != ".")
+            out /= step;
+    return out.string();
+}
+
 // Why a recalled input name cannot be read as a recording, in the words of
 // the reader's refusal, when one of the files it stands for (the two files
 // of a kiq pair that is there, else the name itself) is there but is no
@@ -221,13 +241,20 @@ void CKLVDataMgr::ShowInputName()
     // what the startup recall reads before it is not worth a flash.
     if (!bar || startupInputWaiting.load())
         return;
+    {
+        // A preset, or a recall whose recording is missing, leaves another
+        // input or none: the name read before is no longer what is open.
+        std::lock_guard<std::mutex> hold(namesLock);
+        if (!shownInputName.empty() && shownInputName != (useSeparateIQFiles ? iFileName : fileName))
+            shownInputName.clear();
+    }
     if (!shownInputName.empty()) {
         bar->SetPaneText(StatusBarSlot::Reading, shownInputName.c_str());
-        startupInputShown = false;
-    } else if (startupInputShown) {
-        // It was named, then refused, and nothing else is open.
+        paneNamed = true;
+    } else if (paneNamed) {
+        // What it named is gone or was refused, and nothing else is open.
         bar->SetPaneText(StatusBarSlot::Reading, " ");
-        startupInputShown = false;
+        paneNamed = false;
     }
 }
 
@@ -254,12 +281,12 @@ void CKLVDataMgr::SetStatusBar(CKStatusBar* bar)
     // The recording named on the command line is named as soon as its file
     // information reads, before the start-up opens it. A text file is read
     // only when opened (its scan may take long).
-    if (bar && startupInputWaiting.load() && !startupInputShown &&
+    if (bar && startupInputWaiting.load() && !paneNamed &&
         InputFileTypeOfName(startupInput.c_str()) != InputFileType::Text) {
         try {
             delete GetFileInfo("", "", startupInput, false);
-            bar->SetPaneText(StatusBarSlot::Reading, startupInput.c_str());
-            startupInputShown = true;
+            bar->SetPaneText(StatusBarSlot::Reading, AbsoluteName(startupInput).c_str());
+            paneNamed = true;
         } catch (CKError* e) {
             delete e;
         }
@@ -300,9 +327,12 @@ void CKLVDataMgr::SetFileName(const char* name, bool keepSettings)
     });
 }
 
-void CKLVDataMgr::OpenInput(const CKInputChoice& choice, bool keepSettings)
+void CKLVDataMgr::OpenInput(const CKInputChoice& chosen, bool keepSettings)
 {
     CKTraced("CKLVDataMgr::OpenInput", [&] {
+        CKInputChoice choice = chosen;
+        for (std::string* name : {&choice.iName, &choice.qName, &choice.name})
+            *name = AbsoluteName(*name);
         const bool text = !choice.separate && InputFileTypeOfName(choice.name.c_str()) == InputFileType::Text;
         const int formatInUse = textReader.dataFormat;
         const double rateInUse = textReader.fileSampleRate;
@@ -1105,6 +1135,7 @@ void CKLVDataMgr::RecallSettings()
         CKAppState::GetValue(kKeyWARPNullDCOffset, warpNullDCOffset);
 
         publish.Now();
+        ShowInputName();
         if (IsFileSelected() && TestReadFile() != KIQHeaderStatus::Complete)
             Warn("One or more input file header parameters may be missing or corrupt. \n"
                  "The input file is loaded.\u201d");
@@ -1123,5 +1154,6 @@ void CKLVDataMgr::Preset()
         }
         baseFileName.clear();
         UpdateFileSelected();
+        ShowInputName();
     });
 }

@@ -182,8 +182,10 @@ public:
     // none; without either it is refused with kTextLayoutText. An input that
     // cannot be read changes nothing: the one in use stays, the text reader
     // keeps its layout and rate, and the error raised is "Input file cannot
-    // be loaded." followed by a line that says why.
-    void OpenInput(const CKInputChoice& choice, bool keepSettings);
+    // be loaded." followed by a line that says why. A relative name is made
+    // absolute against the working folder it is read from, so the input and
+    // every setting that stores it name the same file from any folder.
+    void OpenInput(const CKInputChoice& chosen, bool keepSettings);
     // Opens the recording named on the command line as the Input dialog's
     // Apply opens a file (OpenInput, with the keep flag in force, then the
     // warning about missing header values), once: the start-up sends it
@@ -268,8 +270,9 @@ private:
     void StoreName(std::string& field, const char* name);
     void UpdateFileSelected();
     // The status bar's first pane names the input in use: the one whose file
-    // information or trial read last succeeded. A name that is set but cannot
-    // be read (a failed Playback:File or Input Apply) never replaces it.
+    // information or trial read last succeeded, while it is still the input.
+    // A name that is set but cannot be read (a failed Playback:File or Input
+    // Apply) never replaces it; once no input is set it names nothing.
     void ShowInputName();
     void InputWasRead(const std::string& iName, const std::string& qName, const std::string& name, bool separate);
     void ApplyOrigins(CKFileInfo& info) const;
@@ -298,8 +301,8 @@ private:
     // to be opened (written on the data manager thread only).
     std::string startupInput;
     std::atomic<bool> startupInputWaiting{false};
-    // The first pane names the waiting recording (data manager thread only).
-    bool startupInputShown = false;
+    // The first pane shows a name (data manager thread only).
+    bool paneNamed = false;
 
     // Written on the data manager thread under namesLock; other threads read
     // copies under it.

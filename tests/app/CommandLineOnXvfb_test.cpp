@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -97,29 +98,51 @@ struct ProgramRun {
     std::string text; // the whole log, for failure messages
 };
 
-// Starts the program, linked into a folder of its own with `startupSettings`
-// beside it (none when empty), with `recording` on its command line, under
-// Xvfb with openbox; the probe's log.
-ProgramRun RunNamed(const std::string& name, const std::string& recording, const std::string& startupSettings)
+// How the program is started: what its command line names (nothing when
+// empty), the startup settings written beside it first (none when empty),
+// the folder it starts in (the test's when empty), and the menu commands
+// the user then chooses (LUMIVRA_COMMAND_LINE_MENU, none when not given).
+struct Start {
+    std::string recording;
+    std::string startupSettings;
+    std::string folder;
+    std::optional<std::string> menu;
+};
+
+// Links the program into `home` (with the factory settings beside it, as
+// Preset needs them).
+void Install(const std::string& home)
+{
+    std::error_code ec;
+    std::filesystem::create_hard_link(kBuild + "/app/lumivra_probed", home + "/lumivra_probed", ec);
+    if (ec)
+        std::filesystem::copy_file(kBuild + "/app/lumivra_probed", home + "/lumivra_probed", ec);
+    EXPECT_FALSE(ec) << ec.message();
+    std::filesystem::copy_file(kBuild + "/app/Lumivra Factory Settings.config",
+                               home + "/Lumivra Factory Settings.config",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << ec.message();
+}
+
+// Starts the program installed in `home` as `start` says, under Xvfb with
+// openbox; the probe's log.
+ProgramRun RunIn(const std::string& name, const std::string& home, const Start& start)
 {
     ProgramRun run;
-    lvtest::TempFolder home;
-    const std::string program = home.File("lumivra_probed");
-    std::error_code ec;
-    std::filesystem::create_hard_link(kBuild + "/app/lumivra_probed", program, ec);
-    if (ec)
-        std::filesystem::copy_file(kBuild + "/app/lumivra_probed", program, ec);
-    EXPECT_FALSE(ec) << ec.message();
-    if (!startupSettings.empty())
-        lvtest::WriteWholeFile(home.File("Lumivra Startup Settings.config"), startupSettings);
+    if (!start.startupSettings.empty())
+        lvtest::WriteWholeFile(home + "/Lumivra Startup Settings.config", start.startupSettings);
 
     const std::string shots = kBuild + "/screenshots/commandline-" + name;
     Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    const std::string menu = start.menu ? "LUMIVRA_COMMAND_LINE_MENU='" + *start.menu + "' " : "";
+    const std::string folder = start.folder.empty() ? "" : "cd '" + start.folder + "' && ";
+    const std::string recording = start.recording.empty() ? "" : " '" + start.recording + "'";
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a run that hangs.
-    const int code = Shell("LUMIVRA_COMMAND_LINE='" + shots +
-                           "' LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + program + "' '" + recording + "' >'" + shots + "/program.log' 2>&1");
+    const int code = Shell(folder + "LUMIVRA_COMMAND_LINE='" + shots + "' " + menu +
+                           "LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + home +
+                           "/lumivra_probed'" + recording + " >'" + shots + "/program.log' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(shots + "/program.log");
     EXPECT_EQ(code, 0) << printed;
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
@@ -133,6 +156,15 @@ ProgramRun RunNamed(const std::string& name, const std::string& recording, const
     EXPECT_TRUE(All(run.log, "FAILED").empty()) << run.text;
     EXPECT_EQ(All(run.log, "done").size(), 1u) << run.text;
     return run;
+}
+
+// Starts the program, linked into a folder of its own with `startupSettings`
+// beside it (none when empty), with `recording` on its command line.
+ProgramRun RunNamed(const std::string& name, const std::string& recording, const std::string& startupSettings)
+{
+    lvtest::TempFolder home;
+    Install(home.path);
+    return RunIn(name, home.path, {recording, startupSettings, "", std::nullopt});
 }
 
 // The overview, as the probe measured it: its axis spans the recording
@@ -278,6 +310,79 @@ TEST(CommandLineUnderXvfb, ANameThatCannotBeReadGivesOneBoxAndLeavesTheInputAsIt
         // The overview plays the startup file's recording with the file's
         // own overview settings; the view spectrogram shows that recording.
         ExpectTheViewSpectrogramShowsIt(run, 433.92e6);
+    }
+}
+
+// A relative name on the command line, as the README starts the demo
+// (`scripts/run build/release/demo/lumivra-demo.kiq`), is opened as the whole
+// name: File > Save Startup Settings, chosen on the menu bar, stores that,
+// and a start from another folder with no name opens the same recording.
+TEST(CommandLineUnderXvfb, ARelativeNameIsSavedWholeAndOpensFromAnyFolder)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder home, elsewhere;
+    Install(home.path);
+    const std::string startup = home.File("Lumivra Startup Settings.config");
+    {
+        SCOPED_TRACE("named relative to the build folder");
+        const ProgramRun run =
+            RunIn("relative", home.path, {"demo/lumivra-demo.kiq", "", kBuild, std::string("File>Save Startup Settings")});
+        EXPECT_EQ(All(run.log, "box:"), std::vector<std::string>{kStartupMissing}) << run.text;
+        EXPECT_EQ(One(run.log, "input:"), Demo());
+        EXPECT_EQ(One(run.log, "pane:"), Demo());
+        EXPECT_EQ(One(run.log, "then-input:"), Demo());
+        const std::string saved = lvtest::ReadWholeFile(startup);
+        EXPECT_NE(saved.find("DataManager:Input file = \"" + Demo() + "\"\n"), std::string::npos) << saved;
+    }
+    {
+        SCOPED_TRACE("started from another folder, no name");
+        const ProgramRun run = RunIn("relative-elsewhere", home.path, {"", "", elsewhere.path, std::string()});
+        EXPECT_TRUE(All(run.log, "box:").empty()) << run.text;
+        EXPECT_EQ(One(run.log, "input:"), Demo());
+        EXPECT_EQ(One(run.log, "selected:"), "1");
+        EXPECT_EQ(One(run.log, "pane:"), Demo());
+    }
+}
+
+// The status bar names what is open, or nothing: after File > Preset, and
+// after File > Recall Startup Settings whose recording is missing (one box),
+// nothing is open, the first pane is empty and Play asks for an input.
+TEST(CommandLineUnderXvfb, TheStatusBarNamesNothingOnceNoRecordingIsOpen)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder dir;
+    const std::string gone = dir.File("gone.kiq");
+    const struct {
+        const char* name;
+        std::string startupSettings;
+        std::string menu;
+        std::vector<std::string> boxes; // after the start's
+    } cases[] = {
+        {"preset", "", "File>Preset", {}},
+        // The start recalls it too: its box comes first, then the demo named
+        // on the command line opens.
+        {"recall-missing", SettingsWith({{"DataManager:Input file", "\"" + gone + "\""}}),
+         "File>Recall Startup Settings",
+         {"CKLVDataMgr: No such file or directory. Input file name: " + gone}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvtest::TempFolder home;
+        Install(home.path);
+        const ProgramRun run = RunIn(c.name, home.path, {Demo(), c.startupSettings, "", c.menu});
+        EXPECT_EQ(One(run.log, "input:"), Demo()) << run.text;
+        EXPECT_EQ(One(run.log, "pane:"), Demo());
+        std::vector<std::string> boxes = All(run.log, "box:");
+        ASSERT_FALSE(boxes.empty()) << run.text;
+        boxes.erase(boxes.begin()); // the start's own
+        EXPECT_EQ(boxes, c.boxes) << run.text;
+        EXPECT_EQ(One(run.log, "then-selected:"), "0") << run.text;
+        EXPECT_EQ(One(run.log, "then-input:"), "");
+        const std::string pane = One(run.log, "then-pane:");
+        EXPECT_TRUE(pane.empty() || pane == " ") << "names " << pane;
+        EXPECT_EQ(One(run.log, "input-dialog:"), "1") << "Play asks for an input";
     }
 }
 

@@ -655,4 +655,48 @@ TEST(LumivraProgram, TheShippedProgramCarriesNoProbes)
     EXPECT_EQ(shipped.find("LUMIVRA_"), std::string::npos);
 }
 
+// Asked how to start it, the shipped program prints its usage or version
+// and ends with code 0 before any window: run where no window can open (the
+// xcb platform without a display), it would end otherwise. Any other name
+// stays a recording's.
+TEST(LumivraProgram, HelpAndVersionPrintAndEndWithoutAWindow)
+{
+    ASSERT_TRUE(Exists(kShippedProgram));
+    lvtest::TempFolder dir;
+    // The version the build is made with, cut before its third point.
+    std::string version;
+    {
+        std::istringstream cmake(lvtest::ReadWholeFile(std::string(LV_SOURCE_DIR) + "/CMakeLists.txt"));
+        for (std::string line; std::getline(cmake, line);) {
+            const std::size_t at = line.find("project(Lumivra VERSION ");
+            if (at == std::string::npos)
+                continue;
+            std::istringstream fields(line.substr(at + 24));
+            fields >> version;
+            version = version.substr(0, version.find('.', version.find('.', version.find('.') + 1) + 1));
+        }
+    }
+    ASSERT_FALSE(version.empty());
+    const struct {
+        const char* option;
+        std::string firstLine;
+    } cases[] = {
+        {"--help", "usage: " + kShippedProgram + " [recording]"},
+        {"-h", "usage: " + kShippedProgram + " [recording]"},
+        {"--version", "Lumivra " + version},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string out = dir.File("out.txt"), err = dir.File("err.txt");
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb '" + kShippedProgram +
+                                    "' " + c.option + " >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << lvtest::ReadWholeFile(err);
+        const std::string printed = lvtest::ReadWholeFile(out);
+        EXPECT_EQ(printed.substr(0, printed.find('\n')), c.firstLine) << printed;
+        EXPECT_EQ(lvtest::ReadWholeFile(err), "");
+    }
+}
+
 } // namespace

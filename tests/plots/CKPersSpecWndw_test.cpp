@@ -303,7 +303,7 @@ TEST_F(PersSpecWndwTest, SavedDataIsRecalledAndHeldUntilTheNextRun)
         w->rootFileName = "run";
         w->MakeFileNameAndWriteToFile();
     });
-    const std::string stamped = dir.path + "/run Persistence Spectrum at T=2024_ 3_ 5_10_ 2_15.250000.persspec";
+    const std::string stamped = dir.path + "/run Persistence Spectrum at T=2024_03_05_10_02_15.250000.persspec";
     ASSERT_TRUE(std::filesystem::exists(stamped));
 
     const std::string path = dir.File("picture.persspec");

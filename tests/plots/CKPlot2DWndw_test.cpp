@@ -728,7 +728,8 @@ TEST_F(CKPlot2DWndwTest, SaveDataWritesTheChosenFileAndReportsWhatFails)
     Settle();
     const auto saves = CallsOf(plat::ScriptedPrompter::Call::SaveFile);
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].file.defaultName, ".txt");
+    // The plot's title: ".txt" alone would name a hidden file.
+    EXPECT_EQ(saves[0].file.defaultName, "Current Time Domain.txt");
     EXPECT_EQ(saves[0].file.filter, CKPlot2DWndw::kDataFilter);
     EXPECT_TRUE(saves[0].file.overwritePrompt);
     const std::string text = lvtest::ReadWholeFile(path);

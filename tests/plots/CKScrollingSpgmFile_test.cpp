@@ -74,7 +74,7 @@ TEST_F(ScrollingSpgmFileTest, APictureAndItsRowTimesComeBack)
             a.AddASpectrum(&s);
         }
         a.WriteToFile(path.c_str());
-        EXPECT_EQ(a.MakeSaveFileName(), " Spectrogram at T=2024_ 3_ 5_10_ 2_15.000000.scrlspgm")
+        EXPECT_EQ(a.MakeSaveFileName(), " Spectrogram at T=2024_03_05_10_02_15.000000.scrlspgm")
             << "the newest row's date and time";
 
         CKScrollingSpgmWndw& b = *windows[1];
@@ -107,7 +107,7 @@ TEST_F(ScrollingSpgmFileTest, APictureAndItsRowTimesComeBack)
         a.saveFilesDirectory = dir.path;
         a.rootFileName = "rec";
         a.MakeFileNameAndWriteToFile();
-        EXPECT_TRUE(std::filesystem::exists(dir.path + "/rec Spectrogram at T=2024_ 3_ 5_10_ 2_15.000000.scrlspgm"));
+        EXPECT_TRUE(std::filesystem::exists(dir.path + "/rec Spectrogram at T=2024_03_05_10_02_15.000000.scrlspgm"));
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -327,19 +328,44 @@ TEST(CKSpgmDataFileTest, OnlyRegularFilesAreReadOrWrittenNeverThroughALink)
     EXPECT_EQ(rows, 5);
 }
 
-TEST(CKSpgmDataFileTest, PeriodicNamesCarryTheTimeStamp)
+TEST(CKSpgmDataFileTest, PeriodicNamesCarryTheTimeStampPaddedWithZeros)
 {
-    CKDateTime t;
-    t.Set(5, 3, 2024, 10, 2, 15.25);
-    EXPECT_EQ(CKSpgmDataFile::SaveFileName(CKSpgmFileKind::Scrolling, "/data/saves", "run7", t),
-              "/data/saves/run7 Spectrogram at T=2024_ 3_ 5_10_ 2_15.250000.scrlspgm")
-        << "the folder gets its separator";
-    EXPECT_EQ(CKSpgmDataFile::SaveFileName(CKSpgmFileKind::Persistence, "/data/", "", t),
-              "/data/ Persistence Spectrum at T=2024_ 3_ 5_10_ 2_15.250000.persspec");
-    CKDateTime timeOnly;
-    timeOnly.Set(0, 0, 0, 9, 59, 61.5);
-    EXPECT_EQ(CKSpgmDataFile::SaveFileName(CKSpgmFileKind::Persistence, "", "x", timeOnly),
-              "x Persistence Spectrum at T=10_ 0_1.500000.persspec");
+    // Every field of the stamp has its full width in zeros: no blank in a
+    // name, and one recording's names sort in time order.
+    struct Case {
+        CKSpgmFileKind kind;
+        const char* directory;
+        const char* root;
+        int day, month, year, hour, minute;
+        double seconds;
+        const char* name;
+    };
+    const Case cases[] = {
+        {CKSpgmFileKind::Scrolling, "/data/saves", "run7", 5, 3, 2024, 10, 2, 15.25,
+         "/data/saves/run7 Spectrogram at T=2024_03_05_10_02_15.250000.scrlspgm"},
+        {CKSpgmFileKind::Persistence, "/data/", "", 5, 3, 2024, 10, 2, 15.25,
+         "/data/ Persistence Spectrum at T=2024_03_05_10_02_15.250000.persspec"},
+        // Normalised first: 9:59:61.5 is 10:00:01.5.
+        {CKSpgmFileKind::Persistence, "", "x", 0, 0, 0, 9, 59, 61.5,
+         "x Persistence Spectrum at T=10_00_01.500000.persspec"},
+        // A recording without a date, 69.424 ms in.
+        {CKSpgmFileKind::Scrolling, "", "demo", 0, 0, 0, 0, 0, 0.069424,
+         "demo Spectrogram at T=00_00_00.069424.scrlspgm"},
+        {CKSpgmFileKind::Scrolling, "", "old", 31, 12, 999, 23, 59, 59.5,
+         "old Spectrogram at T=0999_12_31_23_59_59.500000.scrlspgm"},
+    };
+    for (const Case& c : cases) {
+        CKDateTime t;
+        t.Set(c.day, c.month, c.year, c.hour, c.minute, c.seconds);
+        EXPECT_EQ(CKSpgmDataFile::SaveFileName(c.kind, c.directory, c.root, t), c.name);
+    }
+    std::vector<std::string> names;
+    for (double seconds : {0.5, 9.5, 10.5, 59.5, 60.5, 600.5}) {
+        CKDateTime t;
+        t.Set(0, 0, 0, 0, 0, seconds);
+        names.push_back(CKSpgmDataFile::SaveFileName(CKSpgmFileKind::Scrolling, "", "r", t));
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 }
 
 } // namespace

@@ -1299,4 +1299,102 @@ TEST_F(DataMgrTest, PresetRecallsTheFactoryValuesAndLeavesNoInput)
     EXPECT_TRUE(Boxes().empty());
 }
 
+// A relative name is read from the working folder; the input keeps it as
+// the whole name, so a settings file saved afterwards names the recording
+// for a start from any other folder. The first pane names it the same way
+// from the moment the bar arrives.
+TEST_F(DataMgrTest, ARelativeNameIsOpenedAndSavedAsTheWholeName)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::filesystem::path tone = Fixture("dm/tone.kiq");
+    const std::string folder = tone.parent_path().string();
+    const std::string whole = folder + "/tone.kiq";
+    struct Back {
+        std::filesystem::path to = std::filesystem::current_path();
+        ~Back() { std::filesystem::current_path(to); }
+    } back;
+    std::filesystem::current_path(tone.parent_path().parent_path());
+    const std::string file = dir.File("s.config");
+    const struct {
+        const char* what;
+        std::string name; // relative to the parent of the fixtures' dm folder
+    } cases[] = {{"plain", "dm/tone.kiq"}, {"with dot steps", "./dm/./tone.kiq"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Named on the command line.
+        rig.reset();
+        rig = std::make_unique<DataMgrRig>(c.name.c_str());
+        CKStatusBar bar;
+        bar.Create(nullptr);
+        rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+        EXPECT_EQ(bar.GetPanes()->Text(0), whole) << "named at once";
+        OpenStartupInput(*rig);
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), whole);
+        EXPECT_EQ(bar.GetPanes()->Text(0), whole);
+        std::remove(file.c_str());
+        Save(file);
+        EXPECT_NE(lvtest::ReadWholeFile(file).find("DataManager:Input file = \"" + whole + "\"\n"), std::string::npos)
+            << lvtest::ReadWholeFile(file);
+
+        // Opened as the remote Playback:File and the Input dialog open one.
+        rig->SelectFile("");
+        rig->Set(DataMgrParam::OpenInputFile, c.name);
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), whole);
+        CKInputPair pair{"dm/tone_I.kiq", "dm/./tone_Q.kiq"};
+        rig->data.SetParam(static_cast<void*>(&pair), static_cast<int>(DataMgrParam::OpenInputPair), 0);
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputIFile), folder + "/tone_I.kiq");
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputQFile), folder + "/tone_Q.kiq");
+
+        // Another start in another folder finds it.
+        std::filesystem::current_path(dir.path);
+        rig.reset();
+        rig = std::make_unique<DataMgrRig>();
+        Recall(file);
+        EXPECT_TRUE(rig->Mgr().IsFileSelected());
+        EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), whole);
+        std::filesystem::current_path(tone.parent_path().parent_path());
+    }
+    EXPECT_TRUE(Boxes().empty());
+}
+
+// The first pane names what is open, or nothing: a preset, or a recall whose
+// recording is missing, leaves no input, and the name read before goes with
+// it; a recall of another recording names that one once it reads.
+TEST_F(DataMgrTest, TheFirstPaneNamesNothingOnceNoInputIsLeft)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq"), tone = Fixture("dm/tone.kiq");
+    const std::string factory = dir.File("factory.config"), missing = dir.File("missing.config"),
+                      other = dir.File("other.config");
+    lvtest::WriteWholeFile(factory, "DataManager:WARP null dc offset = 0\n");
+    lvtest::WriteWholeFile(missing, "DataManager:Input file = \"" + dir.File("gone.tiq") + "\"\n");
+    lvtest::WriteWholeFile(other, "DataManager:Input file = \"" + tone + "\"\n");
+    CKStatusBar bar;
+    bar.Create(nullptr);
+    rig->data.SetParam(static_cast<void*>(&bar), static_cast<int>(DataMgrParam::StatusBar), 0);
+    auto pane = [&bar] {
+        const std::string text = bar.GetPanes()->Text(0);
+        return text == " " ? std::string() : text;
+    };
+    const struct {
+        const char* what;
+        std::string file;
+        int32_t message;
+        std::string shown;
+        bool selected;
+    } cases[] = {
+        {"File > Preset", factory, MsgPreset, "", false},
+        {"a recall whose recording is missing", missing, MsgRecallSettings, "", false},
+        {"a recall of another recording", other, MsgRecallSettings, tone, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rig->Set(DataMgrParam::OpenInputFile, tiq);
+        ASSERT_EQ(pane(), tiq);
+        Recall(c.file, c.message);
+        EXPECT_EQ(rig->Mgr().IsFileSelected(), c.selected);
+        EXPECT_EQ(pane(), c.shown);
+    }
+}
+
 } // namespace

@@ -17,6 +17,14 @@
 //   "view-picture: <distinct colours in its picture area on the screen>"
 // Without an input the toolbar click must bring up the Input dialog instead
 // ("input-dialog: <0|1>"), which the user cancels.
+// With LUMIVRA_COMMAND_LINE_MENU ("File>Preset", several joined by ';';
+// may be empty) its menu commands are chosen instead, each as the user
+// chooses one (a click on the menu bar's title, then on the item, through
+// the X server), and once the data manager has served what it was sent:
+//   "menu: <title> > <item>"
+//   "then-input: ..."   "then-selected: ..."   "then-pane: ..."
+// After the last, with no input left, Play on the toolbar must bring up the
+// Input dialog ("input-dialog: <0|1>", cancelled as above).
 // Every box goes to the log ("box: <caption>: <text>") and is closed; "done"
 // ends the log, or "FAILED <what>". Screenshots "<folder>/NN-<stage>.png".
 #include "commandline.h"
@@ -25,6 +33,7 @@
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
+#include "framework/CKError.h"
 #include "platform/Prompter.h"
 #include "platform/QtProbe.h"
 #include "platform/StatusPanes.h"
@@ -37,12 +46,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -211,10 +223,10 @@ void StartOverview()
     });
 }
 
-// No input: the toolbar's command asks for one instead.
-void AskedForAnInput()
+// No input: the toolbar's `command` asks for one instead.
+void AskedForAnInput(int command)
 {
-    if (!ClickToolbar(res::ID_START_TIME_OVERVIEW))
+    if (!ClickToolbar(command))
         return;
     const auto start = Clock::now();
     plat::probe::PollUntil(
@@ -241,13 +253,86 @@ void AskedForAnInput()
         });
 }
 
-void LogWhatIsOpen()
+void LogInput(const std::string& prefix)
 {
     CKLVDataMgr* data = DataMgr();
-    Write("input: " + data->GetInputFileName());
-    Write(std::string("selected: ") + (data->IsFileSelected() ? "1" : "0"));
+    Write(prefix + "input: " + data->GetInputFileName());
+    Write(prefix + "selected: " + (data->IsFileSelected() ? "1" : "0"));
     auto panes = gMainWndw->GetStatusPanes();
-    Write("pane: " + (panes ? panes->Text(0) : std::string()));
+    Write(prefix + "pane: " + (panes ? panes->Text(0) : std::string()));
+}
+
+// Chooses `title` > `item` on the main window's menu bar, then runs `next`
+// once the data manager has served what the command sent it.
+void ChooseMenu(const std::string& title, const std::string& item, std::function<void()> next)
+{
+    Write("menu: " + title + " > " + item);
+    if (!plat::probe::ClickMenuBarOnScreen(gMainWndw->Handle(), title)) {
+        Write("FAILED menu: \"" + title + "\" could not be clicked");
+        Exit();
+        return;
+    }
+    Await("menu: \"" + title + "\" did not open", 20000, &plat::probe::IsPopupOpen, [title, item, next] {
+        // Shown where it stays before its item is aimed at.
+        plat::probe::After(300, [title, item, next] {
+            plat::probe::SaveScreen(Shot("menu-" + title));
+            if (!plat::probe::ClickMenuItemOnScreen(item)) {
+                Write("FAILED menu: \"" + item + "\" could not be clicked");
+                Exit();
+                return;
+            }
+            Await("menu: \"" + item + "\" did not close the menu", 20000,
+                  [] { return !plat::probe::IsPopupOpen(); }, [next] {
+                      // The command has run once its menu closed; what it
+                      // put in the data manager's queue is served before
+                      // this request.
+                      plat::probe::After(200, [next] {
+                          try {
+                              gDataMgrThread->WaitUntilServed();
+                          } catch (CKError* e) {
+                              delete e;
+                          }
+                          next();
+                      });
+                  });
+        });
+    });
+}
+
+void ChooseMenus(std::vector<std::pair<std::string, std::string>> items)
+{
+    if (items.empty()) {
+        if (DataMgr()->IsFileSelected())
+            Done();
+        else
+            AskedForAnInput(res::ID_PLAYBACK_PLAY_FORWARD);
+        return;
+    }
+    const auto [title, item] = items.front();
+    items.erase(items.begin());
+    ChooseMenu(title, item, [items] {
+        LogInput("then-");
+        plat::probe::SaveScreen(Shot("after-menu"));
+        ChooseMenus(items);
+    });
+}
+
+// "File>Preset;File>Save Startup Settings" as (title, item) pairs.
+std::vector<std::pair<std::string, std::string>> MenuItems(const std::string& text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    std::istringstream in(text);
+    for (std::string one; std::getline(in, one, ';');) {
+        const std::size_t at = one.find('>');
+        if (at != std::string::npos)
+            out.emplace_back(one.substr(0, at), one.substr(at + 1));
+    }
+    return out;
+}
+
+void LogWhatIsOpen()
+{
+    LogInput("");
     std::string waveform;
     gDataMgrThread->Thread().Call([&] { waveform = DataMgr()->GetWaveformFileName(); });
     Write("waveform: " + waveform);
@@ -276,10 +361,12 @@ void ArmCommandLine(const std::string& folder)
         [] {
             plat::probe::After(1000, [] {
                 LogWhatIsOpen();
-                if (DataMgr()->IsFileSelected())
+                if (const char* menu = std::getenv("LUMIVRA_COMMAND_LINE_MENU"))
+                    ChooseMenus(MenuItems(menu));
+                else if (DataMgr()->IsFileSelected())
                     StartOverview();
                 else
-                    AskedForAnInput();
+                    AskedForAnInput(res::ID_START_TIME_OVERVIEW);
             });
         });
 }

@@ -70,8 +70,9 @@
 //   LUMIVRA_COMMAND_LINE    a folder: what the recording named on the
 //                           command line left open once the start-up has
 //                           settled, its time overview started from the
-//                           toolbar and the view spectrogram shown (see
-//                           commandline.cpp).
+//                           toolbar and the view spectrogram shown; with
+//                           LUMIVRA_COMMAND_LINE_MENU, menu commands chosen
+//                           instead and what they left (see commandline.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
