@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -699,6 +700,16 @@ bool SelectRow(std::uint64_t handle, int id, int row)
     if (!list || row < 0 || row >= list->count())
         return false;
     list->setCurrentRow(row);
+    return true;
+}
+
+bool ChooseComboRow(std::uint64_t handle, int id, int row)
+{
+    auto* combo = qobject_cast<QComboBox*>(QtControlWidget(handle, id));
+    if (!combo || row < 0 || row >= combo->count())
+        return false;
+    combo->setCurrentIndex(row);
+    emit combo->activated(row);
     return true;
 }
 

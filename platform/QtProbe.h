@@ -142,6 +142,10 @@ bool Click(std::uint64_t handle, int id);
 // Selects row `row` of list box `id` of the view of `handle` as a click on
 // it does (its signals fire); false when there is no such list or row.
 bool SelectRow(std::uint64_t handle, int id, int row);
+// Chooses row `row` of combo box `id` of the view of `handle` as the user's
+// pick in its list does (its signals fire); false when there is no such
+// combo box or row.
+bool ChooseComboRow(std::uint64_t handle, int id, int row);
 // The position and enabled state of scroll bar `id` of the view of `handle`;
 // false when there is none.
 bool ScrollBarState(std::uint64_t handle, int id, int& position, bool& enabled);

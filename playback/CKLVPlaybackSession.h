@@ -504,6 +504,8 @@ private:
     void ReleaseChunk();
     void ShowProgress();
     void BlankStatusBar();
+    // A new recording ends the run in progress at once, paused or not.
+    void EndRunForNewFile();
     void ApplyRequestedDirection();
     // A jump while paused or idle: the displays are refilled up to the target.
     void BeginRefill();

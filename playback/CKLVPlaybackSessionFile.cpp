@@ -185,9 +185,6 @@ void CKLVPlaybackSession::CalcSettingsForFile()
 void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
 {
     CKTraced("CKLVPlaybackSession::ResetForNewFile", [&] {
-        // A run in progress ends at its next step.
-        if (MajorState(status) != StatusIdle)
-            status = StatusFinishing;
         // The managers' resets may be served already: blocks of the older
         // recording still held or queued would show after them (held ones
         // would otherwise be flushed by the next request to a display, below).
@@ -195,6 +192,7 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
         for (CKUIThread* display : {gPlotMgrThread, gSpgmMgrThread})
             if (display)
                 display->RemoveMessagesIf(&lvplayback::IsFeedMessage);
+        EndRunForNewFile();
         if (!keepSettings) {
             autoTimeIncrement = autoStartTime = autoStopTime = true;
             autoNumFreqPoints = autoNumTimePoints = autoNumPowerPoints = true;
@@ -224,6 +222,24 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
         keepScalesOnUnzoom = true;
         CKMainWndwLink::PostCommand(res::ID_UNZOOM);
     });
+}
+
+void CKLVPlaybackSession::EndRunForNewFile()
+{
+    // A run in progress ends here, not at its next step: a paused run takes
+    // no step until a resume, and the resume or start that the next Play
+    // sends would then only end it. What it handed out was withdrawn, so
+    // nothing is left to wait for. Its pause, pending jumps, replay and
+    // refill end with it: the next Play plays the new recording afresh.
+    if (MajorState(status) != StatusIdle) {
+        timeOverviewMode = false;
+        BlankStatusBar();
+        status = StatusIdle;
+    }
+    paused = stopRequested = false;
+    jumpForwardPending = jumpReversePending = replayPending = false;
+    fillActive = false;
+    fillCount = 0;
 }
 
 void CKLVPlaybackSession::ApplyFreqLimits()

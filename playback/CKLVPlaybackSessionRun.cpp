@@ -481,9 +481,11 @@ bool CKLVPlaybackSession::RunEndOfStep()
             status = StatusFinishing;
             return true;
         }
+        // The two displays start afresh with the next pass's first spectrum:
+        // until then they show the pass that ended.
         FlushDisplays();
-        PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotScrollingSpectrogram);
-        PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotPersistenceSpectrum);
+        PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotScrollingSpectrogram, CKLVSpgmMgrWndw::kResetWithNextSpectrum);
+        PostTo(gSpgmMgrThread, MsgPlotResetPlot, PlotPersistenceSpectrum, CKLVSpgmMgrWndw::kResetWithNextSpectrum);
         chunkStartSample = direction == 1 ? rangeStartSample : rangeEndSample;
         blockOffset = 0;
         ReleaseChunk();

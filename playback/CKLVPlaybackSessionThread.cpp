@@ -89,7 +89,11 @@ void CKLVPlaybackSessionThread::OnMsgSessionPause(intptr_t pause, intptr_t resum
         } else if (resumeDirection == 1 || resumeDirection == 2) {
             session.SetPlaybackDirection(static_cast<int>(resumeDirection));
         }
-        if (session.status == StatusIdle && session.replayPending)
+        // Play resumes with its direction. A pause whose run has ended since
+        // (a new recording, a recall) has nothing to resume: Play starts a
+        // run, as it does when nothing is paused.
+        const bool play = resumeDirection == 1 || resumeDirection == 2;
+        if (session.status == StatusIdle && (session.replayPending || play))
             session.SetStatus(StatusStart);
         PostContinue();
     });

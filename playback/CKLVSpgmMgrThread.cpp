@@ -8,6 +8,14 @@
 CKLVSpgmMgrThread::CKLVSpgmMgrThread() : CKLVDisplayMgrThread("CKLVSpgmMgrThread")
 {
     ServeFrameMessages();
+    HandleMessage(MsgPlotResetPlot, [this](intptr_t plot, intptr_t when) {
+        WithTrail("OnMsgPlotResetPlot", [&] {
+            if (when == CKLVSpgmMgrWndw::kResetWithNextSpectrum)
+                GetSpgmMgr()->ResetPlotWithNextSpectrum(static_cast<int>(plot));
+            else
+                GetSpgmMgr()->ResetPlot(static_cast<int>(plot));
+        });
+    });
     HandleMessage(MsgPlotDrawPlot, [this](intptr_t plot, intptr_t paced) {
         WithTrail("OnMsgPlotDrawPlot", [&] { ServeDraw(static_cast<int>(plot), paced == kPacedDraw); });
     });

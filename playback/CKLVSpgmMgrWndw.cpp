@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -249,6 +250,9 @@ void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
             if (!p || !p->active || p->HoldsRecalledPicture())
                 return;
             const auto* spectrum = static_cast<const CKCSpectrumArray*>(record.pointerValue);
+            // The spectrum that follows at once paints the window.
+            if (std::exchange(persResetDue_, false))
+                p->ResetPlot(false);
             if (spectrum->numPoints != p->raster.points && IsUsablePersPoints(spectrum->numPoints)) {
                 p->SetSize(p->raster.rows, spectrum->numPoints);
                 p->ResetPlot();
@@ -261,6 +265,8 @@ void CKLVSpgmMgrWndw::SetNewData(const CKGetSetData& record, bool forward)
         if (!w || !w->active || w->HoldsRecalledPicture())
             return;
         const auto* spectrum = static_cast<const CKCSpectrumArray*>(record.pointerValue);
+        if (std::exchange(spgmResetDue_, false))
+            w->ResetPlot(false);
         w->forward = forward;
         if (spectrum->numPoints != w->points && w->rows > 0)
             w->SetSize(w->rows, spectrum->numPoints);
@@ -331,10 +337,22 @@ void CKLVSpgmMgrWndw::DrawPlot(int plot)
 void CKLVSpgmMgrWndw::ResetPlot(int plot)
 {
     CheckPlot(plot, "ResetPlot");
-    if (plot == PlotScrollingSpectrogram && spgm_)
-        spgm_->ResetPlot();
-    if (plot == PlotPersistenceSpectrum && pers_)
-        Traced("ResetPlot", [&] { pers_->ResetPlot(); });
+    if (plot == PlotScrollingSpectrogram) {
+        spgmResetDue_ = false;
+        if (spgm_)
+            spgm_->ResetPlot();
+    }
+    if (plot == PlotPersistenceSpectrum) {
+        persResetDue_ = false;
+        if (pers_)
+            Traced("ResetPlot", [&] { pers_->ResetPlot(); });
+    }
+}
+
+void CKLVSpgmMgrWndw::ResetPlotWithNextSpectrum(int plot)
+{
+    CheckPlot(plot, "ResetPlot");
+    (plot == PlotScrollingSpectrogram ? spgmResetDue_ : persResetDue_) = true;
 }
 
 void CKLVSpgmMgrWndw::SaveToFile(int plot)
@@ -537,6 +555,7 @@ void CKLVSpgmMgrWndw::SetWindowPosition(const CKRect& rect)
 
 void CKLVSpgmMgrWndw::ResetForNewFile(bool keepSettings)
 {
+    spgmResetDue_ = persResetDue_ = false;
     if (spgm_)
         Traced("ResetForNewFile", [&] { spgm_->ResetForNewFile(keepSettings); });
     if (pers_)

@@ -73,6 +73,13 @@ public:
     // The window shows its new rows at its next paint.
     void DrawPlot(int plot);
     void ResetPlot(int plot);
+    // MsgPlotResetPlot's param2 for a reset that waits for the plot's next
+    // spectrum and comes before it: the end of a pass of continuous play,
+    // whose spectra stay in sight until the next pass begins (a short
+    // recording's pass and its reset would otherwise reach the window
+    // together, and it would only ever paint the reset).
+    static constexpr intptr_t kResetWithNextSpectrum = 1;
+    void ResetPlotWithNextSpectrum(int plot);
     // Periodic saving of the data files: the files come with their format.
     void SaveToFile(int plot);
     // Lays the active windows out by the arrangement, each share in
@@ -135,4 +142,7 @@ private:
 
     std::unique_ptr<CKLVScrollingSpgmWndw> spgm_;
     std::unique_ptr<CKLVPersSpecWndw> pers_;
+    // A reset held for the next spectrum (ResetPlotWithNextSpectrum).
+    bool spgmResetDue_ = false;
+    bool persResetDue_ = false;
 };

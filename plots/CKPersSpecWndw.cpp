@@ -222,7 +222,7 @@ void CKPersSpecWndw::SetData(const CKCSpectrumArray* spectrum, const float* dbm)
     InvalidateForData();
 }
 
-void CKPersSpecWndw::ResetPlot()
+void CKPersSpecWndw::ResetPlot(bool repaint)
 {
     Traced("CKPersSpecWndw::ResetPlot", [&] {
         showingRecalledData = false;
@@ -232,7 +232,8 @@ void CKPersSpecWndw::ResetPlot()
         // Autoscaling follows what comes after the reset, not an old run.
         ResetLevelsSeen();
     });
-    Invalidate();
+    if (repaint)
+        Invalidate();
 }
 
 void CKPersSpecWndw::SetSize(int newRows, int newPoints)

@@ -133,8 +133,10 @@ public:
     // Errors are passed on.
     void SetData(const CKCSpectrumArray* spectrum, const float* dbm = nullptr);
     // Empties the picture and the counts (the latest trace stays) and forgets
-    // the extremes seen; live spectra are taken again.
-    void ResetPlot();
+    // the extremes seen; live spectra are taken again. Without `repaint` the
+    // screen keeps the picture it shows until the next paint (the spectrum
+    // that follows at once marks it).
+    void ResetPlot(bool repaint = true);
     // A recalled picture is shown and live spectra are dropped.
     bool HoldsRecalledPicture() const { return holdRecalled_; }
     // A new raster size (rows are levels); a fixed marker outside the new

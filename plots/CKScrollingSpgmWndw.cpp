@@ -215,7 +215,7 @@ void CKScrollingSpgmWndw::AddASpectrum(const CKCSpectrumArray* spectrum, const f
     });
 }
 
-void CKScrollingSpgmWndw::ResetPlot()
+void CKScrollingSpgmWndw::ResetPlot(bool repaint)
 {
     Traced("CKScrollingSpgmWndw::ResetPlot", [&] {
         showingRecalledData = false;
@@ -224,7 +224,8 @@ void CKScrollingSpgmWndw::ResetPlot()
         raster.ResetContent();
         ClearRowTimes();
     });
-    Invalidate();
+    if (repaint)
+        Invalidate();
 }
 
 void CKScrollingSpgmWndw::SetSize(int newRows, int newPoints)

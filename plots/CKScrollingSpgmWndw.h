@@ -145,8 +145,10 @@ public:
     // "Save Data..." and "Recall Data...".
     void SaveData();
     void RecallData();
-    // Empties the picture and forgets every row time.
-    void ResetPlot();
+    // Empties the picture and forgets every row time. Without `repaint` the
+    // screen keeps the picture it shows until the next paint (the row that
+    // follows at once asks for it).
+    void ResetPlot(bool repaint = true);
     // A new picture size; nothing for points below 1 or the current size.
     // Fewer than two rows raise "Invalid size for the bitmap." and change
     // nothing.

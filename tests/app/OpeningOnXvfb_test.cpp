@@ -7,6 +7,7 @@
 // the plots keep what they showed, and Play plays the demo again to its end
 // without a box. Screenshots go to <build>/screenshots/opening.
 #include "common/TempFolder.h"
+#include "recording/CKKIQFile.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,77 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     played >> timePlayed >> spectrumPlayed;
     EXPECT_GT(timePlayed, 100) << logText;
     EXPECT_GT(spectrumPlayed, 100) << logText;
+}
+
+// A new recording opened while playback is paused (Repeat "Continuous"):
+// Play Forward plays it, and Play Reverse after the next one; then a
+// recording of 20 ms played on and on fills its persistence spectrum (the
+// probe's LUMIVRA_REPLAY in program/opening.cpp). Screenshots go to
+// <build>/screenshots/replay.
+TEST(OpeningUnderXvfb, PlayAfterPauseAndANewRecordingPlaysIt)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::string demo = kBuild + "/demo/lumivra-demo";
+    ASSERT_TRUE(Exists(demo + "_I.kiq"));
+    const std::string shots = kBuild + "/screenshots/replay";
+    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    // The demo pair under another name, and its first 20 ms as a pair of
+    // its own: 13/6 MHz x 20 ms = 43,333 samples.
+    const std::string copy = shots + "/another name";
+    ASSERT_EQ(Shell("cp '" + demo + "_I.kiq' '" + copy + "_I.kiq' && cp '" + demo + "_Q.kiq' '" + copy + "_Q.kiq'"),
+              0);
+    const std::string cut = shots + "/twenty ms";
+    for (const char* channel : {"_I.kiq", "_Q.kiq"}) {
+        CKKIQFile whole, part;
+        whole.ReadFromFile((demo + channel).c_str());
+        part.Set(43333, whole.data, whole.sampleRate, 0.0);
+        part.isIFile = whole.isIFile;
+        part.centerFreq = whole.centerFreq;
+        part.WriteToFile((cut + channel).c_str());
+    }
+
+    // Leak checks stay out: the X libraries keep their allocations to the
+    // end. The timed exit only ends a run that hangs between stages.
+    const std::string output = shots + "/program.log";
+    const int code = Shell("LUMIVRA_REPLAY='" + shots + "' LUMIVRA_REPLAY_RECORDING='" + demo +
+                           "_I.kiq' LUMIVRA_REPLAY_COPY='" + copy + "_I.kiq' LUMIVRA_REPLAY_SHORT='" + cut +
+                           "_I.kiq' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + kBuild +
+                           "/app/lumivra_probed' >'" + output + "' 2>&1");
+    const std::string printed = lvtest::ReadWholeFile(output);
+    const std::string logText = lvtest::ReadWholeFile(shots + "/replay.log");
+    EXPECT_EQ(code, 0) << printed;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
+        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+
+    // Each Play played: the bar moved on from where the click found it and
+    // the current time domain drew a block, each within 20 s.
+    const auto log = ReadLog(shots + "/replay.log");
+    EXPECT_TRUE(All(log, "FAILED").empty()) << logText;
+    std::vector<std::string> stages;
+    for (const std::string& ok : All(log, "ok"))
+        stages.push_back(ok.substr(0, ok.find(' ')));
+    EXPECT_EQ(stages, (std::vector<std::string>{
+                          "start", "open-dialog", "open-browse", "open-apply", "continuous", "continuous-apply",
+                          "continuous-close", "play", "pause", "copy-dialog", "copy-browse", "copy-apply",
+                          "play-after-new", "pause-again", "reopen-dialog", "reopen-browse", "reopen-apply",
+                          "reverse-after-new", "stop", "short-dialog", "short-browse", "short-apply", "short-play",
+                          "short-stop"}))
+        << logText;
+    ASSERT_EQ(All(log, "done").size(), 1u) << logText;
+
+    // The short recording in Continuous: every sample of its persistence
+    // spectrum shows traces (far more coloured pixels than before play).
+    EXPECT_EQ(One(log, "short-repeat:"), "2") << logText;
+    std::istringstream persistence(One(log, "persistence:"));
+    long before = -1, fewest = -1, most = -1, empty = -1, samples = -1;
+    persistence >> before >> fewest >> most >> empty >> samples;
+    ASSERT_FALSE(persistence.fail()) << logText;
+    EXPECT_GE(before, 0) << "the persistence spectrum is shown\n" << logText;
+    EXPECT_EQ(samples, 40) << logText;
+    EXPECT_EQ(empty, 0) << logText;
+    EXPECT_GT(fewest, before + 200) << logText;
 }
 
 } // namespace

@@ -325,6 +325,86 @@ TEST_F(SpgmMgrTest, ABatchOfSpectraIsRedrawnOnceWithEverySpectrumInIt)
     EXPECT_TRUE(Reported().empty());
 }
 
+// Continuous play resets the two displays where a pass ends; that reset
+// waits for the next pass's first spectrum, so that until then they keep the
+// pass that ended in sight: a short recording played on and on shows its
+// passes, never the blank of the reset. A plain reset empties them at once.
+TEST_F(SpgmMgrTest, AResetWithTheNextSpectrumKeepsThePassInSightUntilThen)
+{
+    CKLVPersSpecWndw& p = *mgr.GetSpgmMgr()->GetPersistenceSpectrum();
+    const auto s = Spectrum(64, 0.5);
+    auto feed = [&](int spectra) {
+        for (int k = 0; k < spectra; ++k) {
+            NewData(*s, SpgmMgrParamNewDataForward, PlotScrollingSpectrogram);
+            NewData(*s, SpgmMgrParamNewDataForward, PlotPersistenceSpectrum);
+        }
+    };
+    auto reset = [&](intptr_t when) {
+        for (int plot : {PlotScrollingSpectrogram, PlotPersistenceSpectrum})
+            mgr.PutMessage(MsgPlotResetPlot, plot, when);
+        SyncWith(mgr);
+    };
+    // The hits the persistence spectrum has counted, and the rows the
+    // spectrogram holds.
+    auto counted = [&] {
+        long n = 0;
+        mgr.Thread().Call([&] {
+            p.RasterPicture();
+            for (int i = 0; i < p.raster.points * p.raster.rows; ++i)
+                n += p.raster.hitCounts[i];
+        });
+        return n;
+    };
+    auto rows = [&] {
+        int n = 0;
+        mgr.Thread().Call([&] { n = Window().currentRow; });
+        return n;
+    };
+    // The coloured pixels in the persistence spectrum's picture as it last
+    // painted itself.
+    auto shown = [&] {
+        long n = 0;
+        mgr.Thread().Call([&] {
+            const auto picture = p.Picture();
+            const plat::Rect area = p.PictureRect();
+            for (int y = area.top; picture && y < std::min(area.bottom, picture->Height()); ++y)
+                for (int x = area.left; x < std::min(area.right, picture->Width()); ++x) {
+                    const uint32_t c = picture->PixelAt(x, y);
+                    const int r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
+                    n += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+                }
+        });
+        return n;
+    };
+
+    // (The first spectrum sets the frequencies, which starts the counts
+    // afresh after it.)
+    feed(1);
+    reset(0);
+    feed(1);
+    SyncWith(mgr);
+    const long one = counted();
+    ASSERT_GT(one, 0);
+    EXPECT_EQ(rows(), 1);
+    reset(0);
+    EXPECT_EQ(counted(), 0);
+    EXPECT_EQ(rows(), 0);
+
+    // A pass of five spectra, then the reset for the next pass.
+    feed(5);
+    reset(CKLVSpgmMgrWndw::kResetWithNextSpectrum);
+    EXPECT_EQ(counted(), 5 * one);
+    EXPECT_EQ(rows(), 5);
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return shown() > 0; }, 5000)) << "the pass is painted";
+
+    // The next pass's first spectrum: the reset, then the spectrum.
+    feed(1);
+    SyncWith(mgr);
+    EXPECT_EQ(counted(), one);
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(Reported().empty());
+}
+
 // Playback hands the spectrogram and the persistence spectrum one copy of
 // each spectrum with its levels worked out once: their pictures are, pixel
 // for pixel, those the two models draw from the spectra alone.

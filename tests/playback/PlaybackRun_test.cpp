@@ -253,6 +253,71 @@ TEST_F(PlaybackRunTest, PauseResumeStopAndTheDirectionOnResume)
     EXPECT_TRUE(Reported().empty());
 }
 
+// A new recording ends the run in progress, whatever it was doing, and the
+// next Play plays from the start of the range in its direction: from the
+// menu, whose Play resumes with its direction while the main window shows a
+// pause, and from a client, whose Play is a start. (The data manager
+// announces every recording it opens, the same one again too.)
+TEST_F(PlaybackRunTest, PlayAfterANewRecordingPlaysItWhateverTheRunWasDoing)
+{
+    enum class Before { Stopped, Playing, Paused, Overview };
+    const struct {
+        const char* name;
+        Before before;
+        bool menu; // the pause and the Play come from the main window
+        int kind;
+    } cases[] = {
+        {"stopped, Play", Before::Stopped, false, 1},
+        {"playing, a client's Play right behind the new recording", Before::Playing, false, 1},
+        {"paused by a client, a client's Play", Before::Paused, false, 1},
+        {"paused by a client, a client's reverse Play", Before::Paused, false, 2},
+        {"paused from the menu, Play Forward", Before::Paused, true, 1},
+        {"paused from the menu, Play Reverse", Before::Paused, true, 2},
+        {"time overview paused from the menu, Play Forward", Before::Overview, true, 1},
+        {"time overview paused by a client, a client's Play", Before::Overview, false, 1},
+    };
+    Open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        windowPaused = c.menu && c.before != Before::Stopped && c.before != Before::Playing;
+        if (c.before == Before::Overview) {
+            Post(MsgSessionStart, 3);
+            Post(MsgSessionPause, 1);
+            ASSERT_TRUE(WaitForPause());
+        } else if (c.before != Before::Stopped) {
+            const int before = BlockCount();
+            Post(MsgSessionStart, 1);
+            ASSERT_TRUE(WaitFor([&] { return BlockCount() >= before + 20; }));
+            if (c.before == Before::Paused) {
+                Post(MsgSessionPause, 1);
+                ASSERT_TRUE(WaitForPause());
+            }
+        }
+        const size_t from = plots.Deliveries(kNewData, PlotCurrentTimeDomain).size();
+        Post(MsgResetForNewFile, 0);
+        if (windowPaused) {
+            windowPaused = false;
+            Post(MsgSessionPause, 0, c.kind);
+        } else {
+            Post(MsgSessionStart, c.kind);
+        }
+        // Forward play begins at sample 0; reverse play with the block that
+        // ends at the range end (599,999 - 1839).
+        const double first = c.kind == 1 ? 0.0 : static_cast<double>(kRangeEnd - kBlock);
+        const auto playedOn = [&] {
+            const auto blocks = Blocks();
+            const auto at = std::find(blocks.begin() + static_cast<std::ptrdiff_t>(from), blocks.end(), first);
+            return blocks.end() - at > 10;
+        };
+        EXPECT_TRUE(WaitFor(playedOn, std::chrono::seconds(20)))
+            << "status " << std::hex << Status() << ", blocks after the new recording: "
+            << BlockCount() - static_cast<int>(from);
+        Post(MsgSessionStop);
+        ASSERT_TRUE(WaitForIdle());
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
 TEST_F(PlaybackRunTest, StartsWhilePlayingAndInvalidKinds)
 {
     Open();

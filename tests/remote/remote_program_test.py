@@ -294,6 +294,52 @@ class RunningProgram(unittest.TestCase):
         self.assertEqual(texts, ["Playback progress", " "], positions)
         self.assertLess(max(positions), 75, "stopped before the end: %s" % positions)
 
+    def test_play_after_pause_and_a_new_recording_plays_it(self):
+        # Two recordings of 4 s; one paused, the other opened, then Play.
+        names = []
+        for name, tone in (("first", 50e3), ("second", 120e3)):
+            base = os.path.join(self.folder, name)
+            write_agilent_bin(base, 1e6, 4000000, tone)
+            names.append(base + ".bin")
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        c.sendall(("Playback:File = %s;Playback:Play;" % names[0]).encode())
+        self.assertTrue(eventually(lambda: max(self.runs()[0][1] + [0]) >= 2, timeout=300),
+                        self.program.error_log())
+        c.sendall(b"Playback:Pause;")
+        last = [None, time.monotonic()]
+
+        def held():
+            now = self.runs()[0][1]
+            if now != last[0]:
+                last[0], last[1] = now, time.monotonic()
+            return time.monotonic() - last[1] > 1.0
+
+        self.assertTrue(eventually(held, timeout=120))
+        # The new recording ends the paused run; Play plays the new one.
+        c.sendall(("Playback:File = %s;" % names[1]).encode())
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=60), self.runs())
+        c.sendall(b"Playback:Play;")
+        self.assertTrue(eventually(lambda: max(self.runs()[1][1] + [0]) > 0, timeout=60),
+                        "%s\n%s" % (self.runs(), self.program.error_log()))
+        # A new recording right while it plays, Play right behind it: that
+        # run ends, and the Play plays the new recording from its start.
+        self.assertTrue(eventually(lambda: max(self.runs()[1][1] + [0]) >= 10, timeout=300), self.runs())
+        seen = len(self.runs()[1][1])
+        at = self.runs()[1][1][-1]
+        c.sendall(("Playback:File = %s;Playback:Play;" % names[0]).encode())
+
+        def afresh():
+            runs = self.runs()
+            after = runs[1][1][seen:] + [p for run in runs[2:] for p in run[1]]
+            return any(0 < p < at - 3 for p in after)
+
+        self.assertTrue(eventually(afresh, timeout=60), "%s\n%s" % (self.runs(), self.program.error_log()))
+        c.sendall(b"Playback:Stop;")
+        self.assertTrue(eventually(lambda: read_file(self.program.watch_log).endswith("end\n"), timeout=120),
+                        self.runs())
+        self.assertEqual(self.program.error_log(), "")
+
     def test_a_recording_that_cannot_be_read_leaves_the_one_in_use(self):
         # A recording the client opens and plays; then a file of random bytes
         # named as a kiq recording, and one named as the pair of a kiq name.

@@ -67,6 +67,11 @@
 //                           played, then LUMIVRA_OPENING_GARBAGE, no
 //                           recording, chosen in the Input dialog (see
 //                           opening.cpp).
+//   LUMIVRA_REPLAY          a folder: the recording LUMIVRA_REPLAY_RECORDING
+//                           played in Continuous repeat and paused, then
+//                           LUMIVRA_REPLAY_COPY opened and played, and the
+//                           short recording LUMIVRA_REPLAY_SHORT played (see
+//                           opening.cpp).
 //   LUMIVRA_COMMAND_LINE    a folder: what the recording named on the
 //                           command line left open once the start-up has
 //                           settled, its time overview started from the
@@ -446,6 +451,10 @@ void ArmProbes()
         const char* recording = std::getenv("LUMIVRA_OPENING_RECORDING");
         const char* garbage = std::getenv("LUMIVRA_OPENING_GARBAGE");
         ArmOpening(folder, recording ? recording : "", garbage ? garbage : "");
+    }
+    if (const char* folder = std::getenv("LUMIVRA_REPLAY")) {
+        auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+        ArmReplay(folder, env("LUMIVRA_REPLAY_RECORDING"), env("LUMIVRA_REPLAY_COPY"), env("LUMIVRA_REPLAY_SHORT"));
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);

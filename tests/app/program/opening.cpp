@@ -15,6 +15,17 @@
 // <n>"). "<folder>/opening.log" has a line per stage ("ok <stage> <ms>" or
 // "FAILED <stage>: <why>") and "done" at the end, with "NN-<stage>.png"
 // screenshots beside it.
+//
+// A new recording while playback is paused (LUMIVRA_REPLAY, a folder): the
+// program starts without a recording; LUMIVRA_REPLAY_RECORDING is opened
+// through File > Input File..., Repeat set to "Continuous" in Playback >
+// Control..., and it is played and paused from the toolbar. Then
+// LUMIVRA_REPLAY_COPY (the same recording under another name) is opened and
+// Play Forward must play it; paused again, the first recording opened anew
+// and Play Reverse must play it. Then playback is stopped, the short
+// recording LUMIVRA_REPLAY_SHORT opened and played, and what its persistence
+// spectrum shows is sampled ("persistence: ..."). "<folder>/replay.log" has
+// the stages as the opening log has them.
 #include "opening.h"
 
 #include "app/CKLVMainWndw.h"
@@ -23,15 +34,22 @@
 #include "platform/Prompter.h"
 #include "platform/QtProbe.h"
 #include "platform/StatusPanes.h"
+#include "playback/CKLVPersSpecWndw.h"
+#include "playback/CKLVPlaybackPages.h"
+#include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotCFDWndw.h"
 #include "plots/CKPlotCTDWndw.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "recording/CKLVInputDlg.h"
+#include "resources/LVPlaybackDlgTemplates.h"
 #include "resources/LVResourceIds.h"
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -316,7 +334,223 @@ void OpenAndPlay()
         [] { PlayToTheEnd("play", [] { plat::probe::After(500, [] { Shot("played"); Garbage(); }); }); });
 }
 
+// ---- a new recording while playback is paused (LUMIVRA_REPLAY) ----
+
+std::string gCopy;
+std::string gShort;
+
+void ClickTool(int id)
+{
+    const std::optional<std::string> tip = CKLVMainWndw::ToolTipText(id);
+    if (!tip || !plat::probe::ClickToolOnScreen(gMainWndw->Handle(), *tip))
+        Write("FAILED click: the tool " + std::to_string(id) + " could not be clicked");
+}
+
+CKLVPlaybackPages* ControlSheet()
+{
+    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
+    return ui && ui->GetUIMgr() ? ui->GetUIMgr()->playbackPages : nullptr;
+}
+
+int RepeatType()
+{
+    int repeat = 0;
+    try {
+        gPlaybackSessionThread->GetParam(repeat, static_cast<int>(PlaybackParam::RepeatType), 0);
+    } catch (CKError* e) {
+        delete e;
+    }
+    return repeat;
+}
+
+// Playback > Control..., Repeat "Continuous" on the Frequency page, Apply,
+// and the sheet closed.
+void Continuous(std::function<void()> next)
+{
+    Stage(
+        "continuous", 20000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL); },
+        [] { return ControlSheet() && plat::probe::IsVisible(ControlSheet()->Handle()); },
+        [next] {
+            CKLVPlaybackPages* sheet = ControlSheet();
+            if (!plat::probe::ChooseComboRow(sheet->Freq().Handle(), res::IDC_PBF_REPEAT, 1))
+                Write("FAILED continuous: no Repeat list");
+            Stage(
+                "continuous-apply", 20000, [sheet] { sheet->SimulateButton(plat::IdApply); },
+                [] { return RepeatType() == 2; },
+                [sheet, next] {
+                    Stage(
+                        "continuous-close", 20000, [sheet] { sheet->SimulateButton(plat::IdCancel); },
+                        [sheet] { return !plat::probe::IsVisible(sheet->Handle()); }, next);
+                });
+        });
+}
+
+// Pause on the toolbar; the stage ends once the playback slot has held
+// still for half a second.
+void PauseHere(const std::string& name, std::function<void()> next)
+{
+    auto last = std::make_shared<std::pair<int, Clock::time_point>>(-1, Clock::now());
+    Stage(
+        name, 20000, [] { ClickTool(res::ID_PLAYBACK_PAUSE); },
+        [last] {
+            const int pos = PlaybackProgress();
+            if (pos != last->first)
+                *last = {pos, Clock::now()};
+            return Clock::now() - last->second > std::chrono::milliseconds(500);
+        },
+        std::move(next));
+}
+
+// The Play tool `id` clicked: the stage ends once the playback slot shows a
+// run going on, its position moved from where it stood at the click, and the
+// current time domain has drawn a block.
+void PlaysOn(const std::string& name, int id, std::function<void()> next)
+{
+    auto before = std::make_shared<int>(-1);
+    Stage(
+        name, 20000,
+        [name, before, id] {
+            *before = PlaybackProgress();
+            Write(name + "-before: \"" + PlaybackText() + "\" " + std::to_string(*before));
+            ClickTool(id);
+        },
+        [before] {
+            const int pos = PlaybackProgress();
+            if (PlaybackText() != "Playback progress" || pos <= 0 || pos == *before)
+                return false;
+            return std::stol(Traces()) > 0;
+        },
+        std::move(next));
+}
+
+void StopHere(const std::string& name, std::function<void()> next)
+{
+    Stage(
+        name, 20000, [] { ClickTool(res::ID_PLAYBACK_STOP); },
+        [] { return PlaybackText() == " " && PlaybackProgress() == 0; }, std::move(next));
+}
+
+// The coloured pixels of the persistence spectrum's picture area as it last
+// painted itself, read on the spectrogram manager's thread; -1 without it.
+long PersistenceColour()
+{
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    CKLVPersSpecWndw* window = spgm && spgm->GetSpgmMgr() ? spgm->GetSpgmMgr()->GetPersistenceSpectrum() : nullptr;
+    if (!window)
+        return -1;
+    long n = -1;
+    gSpgmMgrThread->Thread().Call([&] {
+        const auto picture = window->Picture();
+        if (!picture || !window->active)
+            return;
+        const plat::Rect area = window->PictureRect();
+        n = 0;
+        for (int y = std::max(area.top, 0); y < std::min(area.bottom, picture->Height()); ++y)
+            for (int x = std::max(area.left, 0); x < std::min(area.right, picture->Width()); ++x) {
+                const uint32_t p = picture->PixelAt(x, y);
+                const int r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+                n += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+            }
+    });
+    return n;
+}
+
+// The short recording played on and on: the persistence spectrum is sampled
+// 40 times, 100 ms apart ("persistence: <colour before play> <fewest>
+// <most> <samples no greater than before play> <samples>").
+void SamplePersistence(long before, std::shared_ptr<std::vector<long>> samples, std::function<void()> next)
+{
+    samples->push_back(PersistenceColour());
+    if (samples->size() < 40) {
+        plat::probe::After(100, [before, samples, next] { SamplePersistence(before, samples, next); });
+        return;
+    }
+    const auto [fewest, most] = std::minmax_element(samples->begin(), samples->end());
+    const auto empty = std::count_if(samples->begin(), samples->end(), [before](long n) { return n <= before; });
+    Write("persistence: " + std::to_string(before) + " " + std::to_string(*fewest) + " " + std::to_string(*most) +
+          " " + std::to_string(empty) + " " + std::to_string(samples->size()));
+    Shot("short-playing");
+    next();
+}
+
+void ShortRecording()
+{
+    ChooseAndApply(
+        "short", gShort, nullptr, [] { return !InputShown() && ReadingPane() == gShort; },
+        [] {
+            Write("short-repeat: " + std::to_string(RepeatType()));
+            const long before = PersistenceColour();
+            PlaysOn("short-play", res::ID_PLAYBACK_PLAY_FORWARD, [before] {
+                // A pass of the short recording is a few dozen blocks: the
+                // samples come from many passes.
+                plat::probe::After(1000, [before] {
+                    SamplePersistence(before, std::make_shared<std::vector<long>>(), [] {
+                        StopHere("short-stop", [] {
+                            Write("done");
+                            Exit();
+                        });
+                    });
+                });
+            });
+        });
+}
+
+// Paused, the recording under another name opened; Play Forward plays it.
+// Paused again, the first one opened anew; Play Reverse plays it.
+void Replays()
+{
+    auto open = [](const std::string& prefix, const std::string& path, std::function<void()> next) {
+        ChooseAndApply(prefix, path, nullptr, [path] { return !InputShown() && ReadingPane() == path; },
+                       std::move(next));
+    };
+    open("open", gRecording, [open] {
+        Continuous([open] {
+            PlaysOn("play", res::ID_PLAYBACK_PLAY_FORWARD, [open] {
+                PauseHere("pause", [open] {
+                    open("copy", gCopy, [open] {
+                        Shot("copy-opened");
+                        PlaysOn("play-after-new", res::ID_PLAYBACK_PLAY_FORWARD, [open] {
+                            Shot("copy-playing");
+                            PauseHere("pause-again", [open] {
+                                open("reopen", gRecording, [] {
+                                    PlaysOn("reverse-after-new", res::ID_PLAYBACK_PLAY_REVERSE, [] {
+                                        Shot("reverse-playing");
+                                        StopHere("stop", &ShortRecording);
+                                    });
+                                });
+                            });
+                        });
+                    });
+                });
+            });
+        });
+    });
+}
+
+void WhenStarted(std::function<void()> next)
+{
+    Stage(
+        "start", 60000, [] {},
+        [] {
+            return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone() &&
+                   !CKLVDataMgrThread::HasStartupInput(gDataMgrThread);
+        },
+        [next] { plat::probe::After(700, next); });
+}
+
 } // namespace
+
+void ArmReplay(const std::string& folder, const std::string& recording, const std::string& copy,
+               const std::string& shortRecording)
+{
+    gFolder = folder;
+    gRecording = recording;
+    gCopy = copy;
+    gShort = shortRecording;
+    gLog.open(folder + "/replay.log", std::ios::binary | std::ios::trunc);
+    plat::Prompter::Install(&Prompter());
+    WhenStarted(&Replays);
+}
 
 void ArmOpening(const std::string& folder, const std::string& recording, const std::string& garbage)
 {
@@ -325,17 +559,9 @@ void ArmOpening(const std::string& folder, const std::string& recording, const s
     gGarbage = garbage;
     gLog.open(folder + "/opening.log", std::ios::binary | std::ios::trunc);
     plat::Prompter::Install(&Prompter());
-    Stage(
-        "start", 60000, [] {},
-        [] {
-            return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone() &&
-                   !CKLVDataMgrThread::HasStartupInput(gDataMgrThread);
-        },
-        [] {
-            plat::probe::After(700, [] {
-                Write("start-pane: " + ReadingPane());
-                Shot("started");
-                OpenAndPlay();
-            });
-        });
+    WhenStarted([] {
+        Write("start-pane: " + ReadingPane());
+        Shot("started");
+        OpenAndPlay();
+    });
 }
