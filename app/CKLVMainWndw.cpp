@@ -267,6 +267,12 @@ bool CKLVMainWndw::CreateFrame()
                                      if (living.lock())
                                          LayOutShownFrames(std::nullopt);
                                  });
+                             },
+                             [this, living = std::weak_ptr<bool>(alive)] {
+                                 GetOwner().Post([this, living] {
+                                     if (living.lock())
+                                         FitShownFrames();
+                                 });
                              }});
     return OnCreate();
 }
@@ -377,6 +383,25 @@ void CKLVMainWndw::SizePlotWindows()
 
 void CKLVMainWndw::LayOutShownFrames(const std::optional<CKRect>& from)
 {
+    LayOutFrames([&from](const CKFramePlacement& placed, const plat::Rect&) {
+        return !from || plat::Overlaps(CKLVPlotFrame::ToRect(placed.rect), CKLVPlotFrame::ToRect(*from));
+    });
+}
+
+void CKLVMainWndw::FitShownFrames()
+{
+    const plat::Rect screen = plat::Gui::ScreenArea();
+    auto takesPart = [screen](const CKFramePlacement& placed, const plat::Rect& area) {
+        const plat::Rect r = CKLVPlotFrame::ToRect(placed.rect);
+        return plat::Overlaps(r, area) || !plat::Inside(r, screen);
+    };
+    LayOutFrames(takesPart, [takesPart](const CKFramePlacement& placed, const plat::Rect& area) {
+        return takesPart(placed, area) && !plat::Inside(CKLVPlotFrame::ToRect(placed.rect), area);
+    });
+}
+
+void CKLVMainWndw::LayOutFrames(const FrameTest& takesPart, const FrameTest& wanted)
+{
     if (!framesFollow || shutDownBegun || !gPlotMgrThread || !gSpgmMgrThread)
         return;
     try {
@@ -384,25 +409,32 @@ void CKLVMainWndw::LayOutShownFrames(const std::optional<CKRect>& from)
         GetPlotArea(&area);
         if (area.right <= area.left || area.bottom <= area.top)
             return;
+        const plat::Rect plotArea = CKLVPlotFrame::ToRect(area);
         // What the managers published: their threads may sit in a plot's
         // dialog, and this thread does not wait for them.
         const std::optional<CKFramePlacement> placed2D = CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame);
         const std::optional<CKFramePlacement> placed3D = CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame);
-        auto takesPart = [&from](const std::optional<CKFramePlacement>& placed) {
-            return placed && placed->shown &&
-                   (!from || plat::Overlaps(CKLVPlotFrame::ToRect(placed->rect), CKLVPlotFrame::ToRect(*from)));
-        };
         // A frame the user has maximised or minimised keeps its share, so
         // the other one does not cover it once restored, and stays as it is
         // (Arrange Plots places it again).
+        auto part = [&](const std::optional<CKFramePlacement>& placed) {
+            return placed && placed->shown && takesPart(*placed, plotArea);
+        };
         auto moves = [](const std::optional<CKFramePlacement>& placed) { return !placed->maximizedOrMinimized; };
-        const FramePlaces places = ArrangeFrames(area, takesPart(placed2D), takesPart(placed3D));
+        if (wanted) {
+            auto wants = [&](const std::optional<CKFramePlacement>& placed) {
+                return part(placed) && moves(placed) && wanted(*placed, plotArea);
+            };
+            if (!wants(placed2D) && !wants(placed3D))
+                return;
+        }
+        const FramePlaces places = ArrangeFrames(area, part(placed2D), part(placed3D));
         if (places.frame2D && moves(placed2D))
             PutFramePosition(gPlotMgrThread, *places.frame2D);
         if (places.frame3D && moves(placed3D))
             PutFramePosition(gSpgmMgrThread, *places.frame3D);
     } catch (...) {
-        ReportCaught(std::current_exception(), "CKLVMainWndw::LayOutShownFrames");
+        ReportCaught(std::current_exception(), "CKLVMainWndw::LayOutFrames");
     }
 }
 

@@ -16,12 +16,14 @@
 #include "platform/FrameWindow.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 
 class CKLVAboutDlg;
+struct CKFramePlacement;
 class CKStatusBar;
 class CKUIThread;
 
@@ -64,6 +66,12 @@ public:
     // as it is, as any window the user maximised or minimised stays when
     // another one changes.
     void LayOutShownFrames(const std::optional<CKRect>& from);
+    // GUI thread: after a recall has placed the frames (its file may come
+    // from another screen), the same layout, of the shown frames that lie in
+    // the plot area or not wholly on the screen, when one of them does not
+    // lie wholly in the plot area; the frames a recall put in the plot area
+    // stay where they were saved.
+    void FitShownFrames();
 
     // GUI thread: a worker's ready notice. The data manager and the export
     // thread get the status bar; once the nine awaited workers have reported, the startup settings
@@ -129,6 +137,11 @@ private:
     void SaveFactorySettingsAndExit();
     struct Command;
     static const Command* FindCommand(int id);
+    // The layout of LayOutShownFrames: the shown frames for which `takesPart`
+    // holds (given the plot area) share the plot area; with `wanted`, only
+    // when it holds for one of them that moves.
+    using FrameTest = std::function<bool(const CKFramePlacement&, const plat::Rect& plotArea)>;
+    void LayOutFrames(const FrameTest& takesPart, const FrameTest& wanted = {});
 
     bool OnCreate();
     bool InputDialogInstead();

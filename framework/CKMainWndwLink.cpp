@@ -68,11 +68,26 @@ plat::Window* CKMainWndwLink::MainWindow()
     return link ? link->window : nullptr;
 }
 
-bool CKMainWndwLink::LayOutFrames()
+namespace {
+
+// Runs the link's request `what`; false without a link that gives it.
+bool Ask(std::function<void()> CKMainWndwLink::Link::*what)
 {
     auto link = Current();
-    if (!link || !link->layOutFrames)
+    if (!link || !((*link).*what))
         return false;
-    link->layOutFrames();
+    ((*link).*what)();
     return true;
+}
+
+} // namespace
+
+bool CKMainWndwLink::LayOutFrames()
+{
+    return Ask(&Link::layOutFrames);
+}
+
+bool CKMainWndwLink::FitFrames()
+{
+    return Ask(&Link::fitFrames);
 }

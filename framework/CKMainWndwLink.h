@@ -40,6 +40,12 @@ struct Link {
     // (a frame manager asks after a preset, whose frame rectangles belong
     // to no particular screen).
     std::function<void()> layOutFrames;
+    // Queues, for the main window's thread, a look at the shown plot frames
+    // after a recall has placed them (a settings file may come from another
+    // screen): when one that lies in the plot area, or that is not wholly on
+    // the screen, does not lie wholly in the plot area, they are laid out
+    // again in it, as after a change of the plot area.
+    std::function<void()> fitFrames;
 };
 
 // An empty link removes the one installed.
@@ -57,5 +63,8 @@ plat::Window* MainWindow();
 // Asks the main window to lay the shown plot frames out again; false
 // without a link that does it.
 bool LayOutFrames();
+// Asks the main window to look at the shown plot frames after a recall; false
+// without a link that does it.
+bool FitFrames();
 
 } // namespace CKMainWndwLink

@@ -43,6 +43,21 @@ bool Overlaps(const Rect& a, const Rect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+bool Inside(const Rect& inner, const Rect& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+Rect FitInto(const Rect& r, const Rect& area)
+{
+    const int width = std::min(r.Width(), area.Width());
+    const int height = std::min(r.Height(), area.Height());
+    const int left = std::clamp(r.left, area.left, area.right - width);
+    const int top = std::clamp(r.top, area.top, area.bottom - height);
+    return {left, top, left + width, top + height};
+}
+
 Rect ClampToArea(const Rect& frame, const Rect& area)
 {
     if (!Overlaps(frame, area))

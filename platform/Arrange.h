@@ -22,6 +22,11 @@ std::vector<Rect> Cascade(const Rect& area, int count, int step = 50);
 
 // Whether the two rectangles overlap.
 bool Overlaps(const Rect& a, const Rect& b);
+// Whether `inner` lies wholly in `outer`.
+bool Inside(const Rect& inner, const Rect& outer);
+// `r` within `area`: its width and height cut to the area's, then moved the
+// least way that puts it inside.
+Rect FitInto(const Rect& r, const Rect& area);
 
 // A frame that overlaps `area` keeps within it vertically: its height is cut
 // to the area's, it moves down to the area's top when above it and up so its

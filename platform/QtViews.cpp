@@ -1657,8 +1657,12 @@ void QtView::Apply(const WindowSnapshot& s)
             p.maximizeApplied = true;
         } else if (s.maximized && !p.maximizeApplied) {
             // Without a window manager (a bare X server) nothing would resize
-            // the window: it takes the screen's free area first.
-            if (QScreen* screen = top->screen())
+            // the window: it takes the screen's free area first. With one,
+            // the window goes on the screen where it was placed and then
+            // maximised, so that restored it comes back there: the window
+            // manager takes it back to where the window stood when it was
+            // mapped.
+            if (QScreen* screen = top->screen(); screen && !WindowManagerRuns())
                 top->setGeometry(screen->availableGeometry());
             top->showMaximized();
             p.maximizeApplied = true;

@@ -31,6 +31,10 @@ void FillQMenu(QMenu& menu, const std::vector<MenuItem>& items);
 // window, or is thicker than any window manager draws, is not known yet: the
 // window's own rectangle stands for it then.
 QRect FrameOnScreen(const QWidget& top);
+// Whether a window manager runs (under X11; elsewhere the platform places
+// windows itself, and this is true): without one, nothing maximises a
+// window or gives it a frame.
+bool WindowManagerRuns();
 
 // The top-level widget of the view of window `handle`; null without a view.
 QWidget* QtViewWidget(std::uint64_t handle);

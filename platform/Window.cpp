@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/Arrange.h"
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
@@ -57,6 +58,16 @@ void ApplyOnGui(const std::shared_ptr<ViewLink>& link, const WindowSnapshot& sna
             return;
     }
     link->view->Apply(snapshot);
+}
+
+// Whether the frame around `client` in `window` is as thick on every side as
+// the one around `otherClient` in `otherWindow`.
+bool SameFrame(const Rect& window, const Rect& client, const Rect& otherWindow, const Rect& otherClient)
+{
+    return window.left - client.left == otherWindow.left - otherClient.left &&
+           window.top - client.top == otherWindow.top - otherClient.top &&
+           window.right - client.right == otherWindow.right - otherClient.right &&
+           window.bottom - client.bottom == otherWindow.bottom - otherClient.bottom;
 }
 
 void DestroyLink(const std::shared_ptr<ViewLink>& link)
@@ -1085,10 +1096,14 @@ void Window::DispatchEvent(const ViewEvent& e)
         // normal one), and the window system's way back to where it stood
         // before with it.
         const bool normal = e.showState == ShowState::Normal;
-        if (!normal && showState_.load() == ShowState::Normal) {
+        const ShowState was = showState_.load();
+        if (!normal && was == ShowState::Normal) {
             normalWindow_ = oldWindow;
             normalClient_ = oldClient;
         }
+        // Restored: the window system takes the window back where it stood.
+        if (normal != (was == ShowState::Normal))
+            restoring_ = normal;
         showState_ = e.showState;
         // A frame just where the window was placed around a client area
         // elsewhere: the window system is still carrying the placement out
@@ -1118,10 +1133,22 @@ void Window::DispatchEvent(const ViewEvent& e)
             take();
             return;
         }
-        const bool thicknessLearnt = window.left - client.left == oldWindow.left - oldClient.left &&
-                                     window.top - client.top == oldWindow.top - oldClient.top &&
-                                     window.right - client.right == oldWindow.right - oldClient.right &&
-                                     window.bottom - client.bottom == oldWindow.bottom - oldClient.bottom;
+        if (restoring_ && window.left == normalWindow_.left && window.top == normalWindow_.top &&
+            client.Width() == normalClient_.Width() && client.Height() == normalClient_.Height()) {
+            restoring_ = false;
+            if (Kind() != WindowKind::Dialog && !SameFrame(window, client, normalWindow_, normalClient_)) {
+                // Back where it stood, around the client area it had, in a
+                // frame the window had never shown in the normal state (it
+                // was maximised as it was first shown): as when first shown,
+                // the window keeps the outer rectangle it had, and its client
+                // area yields to the frame; on a screen too small for it, it
+                // keeps within the screen's free area.
+                SetGeometry(window, client);
+                MoveTo(AdjustPlacement(FitInto(normalWindow_, Gui::ScreenArea())), true);
+                return;
+            }
+        }
+        const bool thicknessLearnt = SameFrame(window, client, oldWindow, oldClient);
         // A dialog's size is its client area's, as its template gives it:
         // the frame adds to it (else the frame's title bar would cut off the
         // dialog's bottom row of buttons).

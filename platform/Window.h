@@ -321,6 +321,8 @@ private:
     // maximised or minimised it: the frame's thickness in the normal state.
     Rect normalWindow_;
     Rect normalClient_;
+    // Restored by the window system and not yet back where it stood.
+    bool restoring_ = false;
 
     bool visible_ = false;
     bool maximized_ = false;

@@ -1,7 +1,10 @@
 #include "playback/CKLVFrameMgrWndw.h"
 
+#include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKMainWndwLink.h"
+#include "platform/Arrange.h"
 #include "playback/CKLVPlotFrame.h"
 #include "plots/CKPlotType.h"
 
@@ -94,6 +97,43 @@ bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::f
         }
     };
     return true;
+}
+
+void CKLVFrameMgrWndw::RecallArrangementLast(const char* key, const std::vector<plat::Window*>& active,
+                                             const std::function<void()>& rearrange)
+{
+    CKError* badArrangement = nullptr;
+    int n = 0;
+    if (CKAppState::GetValue(key, n)) {
+        try {
+            SetPlotArrangement(n);
+        } catch (CKError* e) {
+            badArrangement = e;
+        }
+    }
+    const plat::Rect area = frame ? frame->GetChildAreaRect() : plat::Rect{};
+    bool outOfFrame = false;
+    for (const plat::Window* w : active)
+        outOfFrame = outOfFrame || !plat::Inside(w->GetWindowRect(), area);
+    if (frame && outOfFrame && rearrange) {
+        try {
+            rearrange();
+        } catch (CKError* e) {
+            delete badArrangement;
+            throw e;
+        }
+    }
+    if (badArrangement)
+        throw badArrangement;
+}
+
+CKLVFrameMgrWndw::FitAfterRecall::~FitAfterRecall()
+{
+    try {
+        CKMainWndwLink::FitFrames();
+    } catch (...) {
+        // The frames stay where the recall put them.
+    }
 }
 
 void CKLVFrameMgrWndw::SetPlotArrangement(int n)

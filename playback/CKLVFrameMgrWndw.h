@@ -11,9 +11,13 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CKGetSetData;
 class CKLVPlotFrame;
+namespace plat {
+class Window;
+}
 
 // Where a manager's frame stands and whether it is shown, as the manager
 // last published it.
@@ -86,6 +90,19 @@ protected:
     bool CreateFrame(const char* title, const CKRect& rect, std::function<void()> rearrange);
     // The manager has laid its plots out over `area` (the child area).
     void LaidOut(const plat::Rect& area) { laidOutArea = area; }
+    // The last step of a recall (whose file may come from another screen):
+    // the arrangement under `key`, if present; then, when one of the active
+    // plots `active` does not lie wholly in the frame's child area, they are
+    // laid out again (`rearrange`) by the arrangement in use. A bad
+    // arrangement is raised after that.
+    void RecallArrangementLast(const char* key, const std::vector<plat::Window*>& active,
+                               const std::function<void()>& rearrange);
+    // Held through a recall: once it is in (also when it raised), the main
+    // window is asked to lay the frames out again in its plot area when one
+    // of them does not lie in it (CKMainWndwLink::FitFrames).
+    struct FitAfterRecall {
+        ~FitAfterRecall();
+    };
     // The frame window goes (its placement is withdrawn first).
     void DestroyFrame();
 

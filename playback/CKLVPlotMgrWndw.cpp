@@ -675,6 +675,8 @@ void CKLVPlotMgrWndw::SaveScales(const CKPlot2DWndw& w, int plot, bool hasXAuto)
 
 void CKLVPlotMgrWndw::RecallSettings()
 {
+    // Also after a recall that raised: what it placed is placed.
+    const FitAfterRecall fit;
     try {
         const std::string prefix = kKeyPrefix;
         bool visible = false;
@@ -689,10 +691,11 @@ void CKLVPlotMgrWndw::RecallSettings()
         RecallHistogram(PlotTDPowerHistogram);
         RecallHistogram(PlotFDPowerHistogram);
         PublishActive();
-        // The arrangement comes last: a bad one is raised once all else is in.
-        int arrangement = 0;
-        if (CKAppState::GetValue((prefix + "plot arrangement").c_str(), arrangement))
-            SetPlotArrangement(arrangement);
+        // The arrangement comes last: a bad one is raised once all else is
+        // in. Plots saved in a larger frame, or on another screen, come back
+        // into view.
+        RecallArrangementLast((prefix + "plot arrangement").c_str(), ActivePlotsInOrder(),
+                              [this] { RearrangePlots(); });
     } catch (CKError* e) {
         e->AddFunctionName("CKLVPlotMgrWndw::RecallSettings");
         throw;

@@ -636,6 +636,8 @@ void CKLVSpgmMgrWndw::SaveSettings()
 
 void CKLVSpgmMgrWndw::RecallSettings()
 {
+    // Also after a recall that raised: what it placed is placed.
+    const FitAfterRecall fit;
     Traced("RecallSettings", [&] {
         bool visible = false;
         CKRect rect;
@@ -666,9 +668,14 @@ void CKLVSpgmMgrWndw::RecallSettings()
         }
         if (CKLVPersSpecWndw* p = pers_.get())
             RecallPersistenceSettings(*p);
-        int arrangement = 0;
-        if (CKAppState::GetValue(kKeyArrangement, arrangement))
-            SetPlotArrangement(arrangement);
+        // Windows saved in a larger frame, or on another screen, come back
+        // into view.
+        std::vector<plat::Window*> active;
+        if (spgm_ && spgm_->active)
+            active.push_back(spgm_.get());
+        if (pers_ && pers_->active)
+            active.push_back(pers_.get());
+        RecallArrangementLast(kKeyArrangement, active, [this] { RearrangePlots(); });
     });
 }
 

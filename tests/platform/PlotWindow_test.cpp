@@ -277,6 +277,24 @@ TEST(ArrangeTest, TilesCascadesAndTheClampToThePlotArea)
     for (const auto& c : cases)
         EXPECT_EQ(plat::ClampToArea(c.frame, area), c.want)
             << c.frame.left << "," << c.frame.top << "," << c.frame.right << "," << c.frame.bottom;
+
+    // Fitted into a 640 x 480 screen: cut to its size, then moved the least
+    // way inside.
+    const plat::Rect screen{0, 0, 640, 480};
+    const struct {
+        plat::Rect r, want;
+        bool inside;
+    } fits[] = {
+        {{100, 100, 800, 700}, {0, 0, 640, 480}, false},    // larger both ways
+        {{100, 100, 400, 300}, {100, 100, 400, 300}, true}, // inside: kept
+        {{500, -30, 700, 70}, {440, 0, 640, 100}, false},   // over two edges
+        {{-50, 400, 50, 500}, {0, 380, 100, 480}, false},   // over the other two
+        {{0, 0, 640, 480}, {0, 0, 640, 480}, true},         // the whole screen
+    };
+    for (const auto& f : fits) {
+        EXPECT_EQ(plat::FitInto(f.r, screen), f.want) << f.r.left << "," << f.r.top;
+        EXPECT_EQ(plat::Inside(f.r, screen), f.inside) << f.r.left << "," << f.r.top;
+    }
 }
 
 // A plot's dialog (its options, a marker) opens over the plot: a plot in a

@@ -32,10 +32,29 @@
 // 2-D plot lies in the "2D Plots" frame's client area) or "FAILED plots
 // ...". A step that cannot be made is "FAILED <stage>: ..." and ends the
 // run; "done" ends a whole one.
+//
+// LUMIVRA_FRAMES_RUN chooses other stages after "maximized":
+//   restore        the main window restored and maximised again by a double
+//                  click on its title bar, by its maximise button, and
+//                  restored by a pager's request ("main restored-by-...",
+//                  "main maximized-by-..."): restored, it stands where it
+//                  was made (within the screen's free area) with its title
+//                  bar on the screen, the frames side by side over its plot
+//                  area; then "frames small": made 300 x 200 pixels by the
+//                  window manager, the frames keep to its plot area;
+//   restore-only   the same without the last stage;
+//   save           File > Save Settings... into <folder>/saved.config (the
+//                  program needs a recording for it);
+//   recall         File > Recall Settings... of <folder>/saved.config, then
+//                  of <folder>/edited.config ("frames recalled",
+//                  "frames recalled-edited"): the frames side by side over
+//                  the plot area, on the screen and in their managers, the
+//                  2-D plots in their frame.
 #include "frames.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
+#include "platform/Arrange.h"
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
 #include "platform/QtProbe.h"
@@ -50,11 +69,14 @@
 #include "resources/LVResourceIds.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,9 +104,34 @@ public:
         Write("box: " + request.caption + ": " + request.text);
         return plat::ClosedAnswer(request.buttons);
     }
-    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest&) override { return std::nullopt; }
+    // The next file the user picks, if any.
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ++asked_;
+        if (path_.empty())
+            return std::nullopt;
+        plat::FileChoice choice{path_, request.filterIndex};
+        path_.clear();
+        return choice;
+    }
+    void Pick(const std::string& path)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        path_ = path;
+    }
+    int Asked()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return asked_;
+    }
     std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
     bool OpenDocument(const std::string&, const std::string&) override { return true; }
+
+private:
+    std::mutex lock_;
+    std::string path_;
+    int asked_ = 0;
 };
 
 FramesPrompter& Prompter()
@@ -113,11 +160,7 @@ std::string Text(const plat::Rect& r)
            std::to_string(r.bottom) + ")";
 }
 
-bool Inside(const plat::Rect& inner, const plat::Rect& outer)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
+using plat::Inside;
 
 CKLVPlotMgrWndw* PlotMgr()
 {
@@ -585,11 +628,183 @@ void Unmaximized()
             [] { Check("frames", "unmaximized", 5000, FramesInArea, &Resized); });
 }
 
+// ------------------------------------------- the main window's own states
+
+// How the user maximises and restores the main window: a double click on
+// its title bar, its maximise (restore) button, or a task bar's or pager's
+// request to the window manager.
+enum class Way { DoubleClick, Button, Request };
+
+struct MainStep {
+    const char* stage;
+    Way way;
+    bool maximize;
+};
+
+const MainStep kMainSteps[] = {
+    {"restored-by-double-click", Way::DoubleClick, false}, {"maximized-by-double-click", Way::DoubleClick, true},
+    {"restored-by-button", Way::Button, false},             {"maximized-by-button", Way::Button, true},
+    {"restored-by-request", Way::Request, false},
+};
+
+// Where the main window stands restored: where it was made, within the
+// screen's free area.
+plat::Rect MadeAt()
+{
+    return plat::FitInto(CKLVMainWndw::kInitialRect, plat::Gui::ScreenArea());
+}
+
+// The frames side by side over the whole plot area, as the screen shows
+// them and as their managers have them, with the 2-D plots in their frame.
+bool FramesLaidOut(std::string& why)
+{
+    if (!FramesArranged(why))
+        return false;
+    plat::Rect area;
+    plat::probe::ClientOnScreen(gMainWndw->Handle(), area);
+    for (CKRect m : {PlotMgr()->GetFrameRect(), SpgmMgr()->GetFrameRect()})
+        if (!Inside(CKLVPlotFrame::ToRect(m), area))
+            return false;
+    std::string plots;
+    const bool inFrame = PlotsInFrame(plots);
+    why += "; " + plots;
+    return inFrame;
+}
+
+// The main window stands where it was made, its title bar on the screen.
+bool BackWhereMade(std::string& why)
+{
+    plat::Rect frame;
+    plat::Point title;
+    const bool shown = plat::probe::ManagerFrameOnScreen(gMainWndw->Handle(), frame);
+    const bool titled = plat::probe::TitleBarOnScreen(gMainWndw->Handle(), title);
+    std::string frames;
+    const bool laidOut = FramesLaidOut(frames);
+    why = "the main window stands at " + Text(frame) + " (made at " + Text(MadeAt()) + "), its title bar at " +
+          std::to_string(title.x) + "," + std::to_string(title.y) + "; " + frames;
+    return shown && titled && frame == MadeAt() && plat::Gui::ScreenArea().Contains(title) && laidOut;
+}
+
+void SmallMainWindow();
+
+void MainSteps(std::size_t index, bool small)
+{
+    if (index == std::size(kMainSteps)) {
+        if (small)
+            SmallMainWindow();
+        else
+            Finish();
+        return;
+    }
+    const MainStep& step = kMainSteps[index];
+    const std::uint64_t main = gMainWndw->Handle();
+    plat::Point at;
+    bool asked = false;
+    switch (step.way) {
+    case Way::DoubleClick:
+        asked = plat::probe::TitleBarOnScreen(main, at) && plat::probe::DoubleClickOnScreen(at.x, at.y);
+        break;
+    case Way::Button:
+        asked = plat::probe::TitleButtonOnScreen(main, plat::probe::TitleButton::Maximize, at) &&
+                plat::probe::ClickOnScreen(at.x, at.y);
+        break;
+    case Way::Request:
+        asked = plat::probe::RequestMaximized(main, step.maximize);
+        break;
+    }
+    if (!asked) {
+        Write(std::string("FAILED ") + step.stage + ": the window manager cannot be asked");
+        Exit();
+        return;
+    }
+    auto next = [index, small] { MainSteps(index + 1, small); };
+    // The state as the window manager has told it (a window restored on a
+    // small screen has the screen's size too).
+    const plat::ShowState wanted = step.maximize ? plat::ShowState::Maximized : plat::ShowState::Normal;
+    WaitFor(step.stage, 10000,
+            MainIs([wanted](const plat::Rect&) { return plat::probe::ShownState(gMainWndw->Handle()) == wanted; }),
+            [step, next] { Check("main", step.stage, 10000, step.maximize ? FramesLaidOut : BackWhereMade, next); });
+}
+
+void SmallMainWindow()
+{
+    // The window manager makes the main window 300 x 200 pixels where it
+    // stands.
+    const plat::Rect before = MainOnScreen();
+    if (!plat::probe::RequestMoveResize(gMainWndw->Handle(), before.left, before.top, 300, 200)) {
+        Write("FAILED small: the window manager cannot be asked");
+        Exit();
+        return;
+    }
+    WaitFor("small", 10000, MainIs([](const plat::Rect& r) { return r.Width() < 400; }),
+            [] { Check("frames", "small", 10000, FramesInArea, &Finish); });
+}
+
+// ------------------------------------------- settings from another screen
+
+std::string gSettings;
+
+// Every thread that keeps settings has written its own into `path`.
+bool SettingsWritten(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    for (const char* last : {"PlotManager:plot arrangement", "SpgmManager:plot arrangement", "DataManager:",
+                             "Playback:", "Search:", "ViewSpgmManager:"})
+        if (s.find(last) == std::string::npos)
+            return false;
+    return true;
+}
+
+void SaveSettings()
+{
+    Prompter().Pick(gFolder + "/saved.config");
+    gMainWndw->SimulateCommand(res::ID_FILE_SAVE_SETTINGS);
+    WaitFor(
+        "save", 20000,
+        [](std::string& why) {
+            why = "the settings are not written";
+            return SettingsWritten(gFolder + "/saved.config");
+        },
+        [] {
+            Shot("saved");
+            Finish();
+        });
+}
+
+// File > Recall Settings... of `file`; once the two frame managers have
+// served the recall, the frames are checked.
+void Recall(const std::string& file, const std::string& stage, std::function<void()> next)
+{
+    const int before = Prompter().Asked();
+    Prompter().Pick(gFolder + "/" + file);
+    gMainWndw->SimulateCommand(res::ID_FILE_RECALL_SETTINGS);
+    plat::probe::PollUntil(
+        10, [before] { return Prompter().Asked() > before; },
+        [stage, next] {
+            // The UI manager has posted the recall to every thread once it
+            // has served the command.
+            gUIMgrThread->WaitUntilServed();
+            gSpgmMgrThread->WaitUntilServed();
+            gPlotMgrThread->WaitUntilServed();
+            Check("frames", stage, 10000, FramesLaidOut, next);
+        });
+}
+
+void RecallSettings()
+{
+    Recall("saved.config", "recalled", [] { Recall("edited.config", "recalled-edited", &Finish); });
+}
+
 } // namespace
 
 void ArmFrames(const std::string& folder)
 {
     gFolder = folder;
+    const char* chosen = std::getenv("LUMIVRA_FRAMES_RUN");
+    const std::string run = chosen ? chosen : "";
     gLog.open(folder + "/frames.log", std::ios::binary | std::ios::trunc);
     plat::Prompter::Install(&Prompter());
     WaitFor(
@@ -599,8 +814,15 @@ void ArmFrames(const std::string& folder)
             return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone() &&
                    Frame2D() && Frame3D() && plat::probe::IsExposed(Frame2D()) && plat::probe::IsExposed(Frame3D());
         },
-        [] {
+        [run] {
+            std::function<void()> next = &Unmaximized;
+            if (run == "restore" || run == "restore-only")
+                next = [run] { MainSteps(0, run == "restore"); };
+            else if (run == "save")
+                next = &SaveSettings;
+            else if (run == "recall")
+                next = &RecallSettings;
             WaitFor("maximized", 10000, MainIs(IsMaximized),
-                    [] { Check("frames", "maximized", 5000, FramesInArea, &Unmaximized); });
+                    [next] { Check("frames", "maximized", 5000, FramesInArea, next); });
         });
 }

@@ -56,8 +56,10 @@
 //   LUMIVRA_SESSION         a folder: a user's whole session on the recording
 //                           LUMIVRA_SESSION_RECORDING (see session.cpp).
 //   LUMIVRA_FRAMES          a folder: the plot frames while the user changes
-//                           the main window through the window manager
-//                           (see frames.cpp).
+//                           the main window through the window manager, or
+//                           with LUMIVRA_FRAMES_RUN the main window restored
+//                           and settings from another screen (see
+//                           frames.cpp).
 //   LUMIVRA_OVERVIEW        a folder: the recording
 //                           LUMIVRA_OVERVIEW_RECORDING opened, the time
 //                           overview started from the toolbar, and what it

@@ -1,0 +1,88 @@
+// Whether a window manager runs on the X server the toolkit talks to, asked
+// the way EWMH tells: the root window names the manager's check window, and
+// that window names itself (a name left by a manager that has gone names a
+// window that is gone, or another one).
+
+#include "platform/QtWidgets.h"
+
+#include <QGuiApplication>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+
+namespace plat {
+
+namespace {
+
+// The few calls of the X connection's library, which the toolkit's X11
+// back-end has loaded already; the program links no X library itself.
+struct XcbCalls {
+    decltype(&xcb_get_setup) getSetup = nullptr;
+    decltype(&xcb_setup_roots_iterator) rootsIterator = nullptr;
+    decltype(&xcb_intern_atom) internAtom = nullptr;
+    decltype(&xcb_intern_atom_reply) internAtomReply = nullptr;
+    decltype(&xcb_get_property) getProperty = nullptr;
+    decltype(&xcb_get_property_reply) getPropertyReply = nullptr;
+    decltype(&xcb_get_property_value) propertyValue = nullptr;
+    decltype(&xcb_get_property_value_length) propertyValueLength = nullptr;
+
+    XcbCalls()
+    {
+        void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD);
+        if (!xcb)
+            return;
+        getSetup = reinterpret_cast<decltype(getSetup)>(dlsym(xcb, "xcb_get_setup"));
+        rootsIterator = reinterpret_cast<decltype(rootsIterator)>(dlsym(xcb, "xcb_setup_roots_iterator"));
+        internAtom = reinterpret_cast<decltype(internAtom)>(dlsym(xcb, "xcb_intern_atom"));
+        internAtomReply = reinterpret_cast<decltype(internAtomReply)>(dlsym(xcb, "xcb_intern_atom_reply"));
+        getProperty = reinterpret_cast<decltype(getProperty)>(dlsym(xcb, "xcb_get_property"));
+        getPropertyReply = reinterpret_cast<decltype(getPropertyReply)>(dlsym(xcb, "xcb_get_property_reply"));
+        propertyValue = reinterpret_cast<decltype(propertyValue)>(dlsym(xcb, "xcb_get_property_value"));
+        propertyValueLength =
+            reinterpret_cast<decltype(propertyValueLength)>(dlsym(xcb, "xcb_get_property_value_length"));
+    }
+    bool Usable() const
+    {
+        return getSetup && rootsIterator && internAtom && internAtomReply && getProperty && getPropertyReply &&
+               propertyValue && propertyValueLength;
+    }
+
+    // The window that `property` (of type WINDOW) of `window` names; 0 for
+    // none, also when `window` is gone.
+    xcb_window_t NamedWindow(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) const
+    {
+        xcb_get_property_reply_t* reply =
+            getPropertyReply(c, getProperty(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        xcb_window_t named = 0;
+        if (reply && reply->type == XCB_ATOM_WINDOW && reply->format == 32 && propertyValueLength(reply) >= 4)
+            named = *static_cast<const xcb_window_t*>(propertyValue(reply));
+        std::free(reply);
+        return named;
+    }
+};
+
+} // namespace
+
+bool WindowManagerRuns()
+{
+    // Elsewhere the platform itself shows a window maximised.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return true;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    static const XcbCalls calls;
+    if (!c || !calls.Usable())
+        return true;
+    static const char kName[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = calls.internAtomReply(c, calls.internAtom(c, 1, sizeof kName - 1, kName), nullptr);
+    const xcb_atom_t check = atom ? atom->atom : 0;
+    std::free(atom);
+    if (check == 0)
+        return false;
+    const xcb_window_t root = calls.rootsIterator(calls.getSetup(c)).data->root;
+    const xcb_window_t manager = calls.NamedWindow(c, root, check);
+    return manager != 0 && calls.NamedWindow(c, manager, check) == manager;
+}
+
+} // namespace plat
