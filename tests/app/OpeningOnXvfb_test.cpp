@@ -66,6 +66,40 @@ std::string One(const std::multimap<std::string, std::string>& log, const std::s
     return all.size() == 1 ? all[0] : "(" + std::to_string(all.size()) + " lines)";
 }
 
+// What a probe of the program wrote: its log's text and lines, and the
+// stages it passed, in order.
+struct ProbeRun {
+    std::string logText;
+    std::multimap<std::string, std::string> log;
+    std::vector<std::string> stages;
+};
+
+// Runs the test build under Xvfb with a window manager and the xcb backend,
+// with the probe's variables `probe` and the program's `arguments`; it must
+// end cleanly without a sanitizer's report, and its probe must write
+// `<folder>/<logName>` with no failed stage. Leak checks stay out: the X
+// libraries keep their allocations to the end. The timed exit only ends a
+// run that hangs between stages.
+ProbeRun RunProbe(const std::string& folder, const std::string& probe, const std::string& arguments,
+                  const std::string& logName)
+{
+    const std::string output = folder + "/program.log";
+    const int code = Shell(probe + " LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + kBuild +
+                           "/app/lumivra_probed' " + arguments + " >'" + output + "' 2>&1");
+    const std::string printed = lvtest::ReadWholeFile(output);
+    EXPECT_EQ(code, 0) << printed;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
+        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+    ProbeRun run;
+    run.logText = lvtest::ReadWholeFile(folder + "/" + logName);
+    run.log = ReadLog(folder + "/" + logName);
+    EXPECT_TRUE(All(run.log, "FAILED").empty()) << run.logText;
+    for (const std::string& ok : All(run.log, "ok"))
+        run.stages.push_back(ok.substr(0, ok.find(' ')));
+    return run;
+}
+
 TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
 {
     if (!lvtest::HaveXvfbRun())
@@ -86,26 +120,13 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     }
     const bool startupFile = Exists(kBuild + "/app/Lumivra Startup Settings.config");
 
-    // Leak checks stay out: the X libraries keep their allocations to the
-    // end. The timed exit only ends a run that hangs between stages.
-    const std::string output = shots + "/program.log";
-    const int code = Shell("LUMIVRA_OPENING='" + shots + "' LUMIVRA_OPENING_RECORDING='" + demoI +
-                           "' LUMIVRA_OPENING_GARBAGE='" + garbage +
-                           "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 "
-                           + lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" +
-                           kBuild + "/app/lumivra_probed' '" + demoPair + "' >'" + output + "' 2>&1");
-    const std::string printed = lvtest::ReadWholeFile(output);
-    const std::string logText = lvtest::ReadWholeFile(shots + "/opening.log");
-    EXPECT_EQ(code, 0) << printed;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
-        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
-
-    const auto log = ReadLog(shots + "/opening.log");
-    EXPECT_TRUE(All(log, "FAILED").empty()) << logText;
-    std::vector<std::string> stages;
-    for (const std::string& ok : All(log, "ok"))
-        stages.push_back(ok.substr(0, ok.find(' ')));
-    EXPECT_EQ(stages, (std::vector<std::string>{"start", "open-dialog", "open-browse", "open-apply", "play",
+    const ProbeRun run = RunProbe(shots,
+                                  "LUMIVRA_OPENING='" + shots + "' LUMIVRA_OPENING_RECORDING='" + demoI +
+                                      "' LUMIVRA_OPENING_GARBAGE='" + garbage + "'",
+                                  "'" + demoPair + "'", "opening.log");
+    const std::string& logText = run.logText;
+    const auto& log = run.log;
+    EXPECT_EQ(run.stages, (std::vector<std::string>{"start", "open-dialog", "open-browse", "open-apply", "play",
                                                 "garbage-dialog", "garbage-browse", "garbage-apply", "cancel",
                                                 "play-again"}))
         << logText;
@@ -172,28 +193,16 @@ TEST(OpeningUnderXvfb, PlayAfterPauseAndANewRecordingPlaysIt)
         part.WriteToFile((cut + channel).c_str());
     }
 
-    // Leak checks stay out: the X libraries keep their allocations to the
-    // end. The timed exit only ends a run that hangs between stages.
-    const std::string output = shots + "/program.log";
-    const int code = Shell("LUMIVRA_REPLAY='" + shots + "' LUMIVRA_REPLAY_RECORDING='" + demo +
-                           "_I.kiq' LUMIVRA_REPLAY_COPY='" + copy + "_I.kiq' LUMIVRA_REPLAY_SHORT='" + cut +
-                           "_I.kiq' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + kBuild +
-                           "/app/lumivra_probed' >'" + output + "' 2>&1");
-    const std::string printed = lvtest::ReadWholeFile(output);
-    const std::string logText = lvtest::ReadWholeFile(shots + "/replay.log");
-    EXPECT_EQ(code, 0) << printed;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
-        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
-
+    const ProbeRun run = RunProbe(shots,
+                                  "LUMIVRA_REPLAY='" + shots + "' LUMIVRA_REPLAY_RECORDING='" + demo +
+                                      "_I.kiq' LUMIVRA_REPLAY_COPY='" + copy + "_I.kiq' LUMIVRA_REPLAY_SHORT='" +
+                                      cut + "_I.kiq'",
+                                  "", "replay.log");
+    const std::string& logText = run.logText;
+    const auto& log = run.log;
     // Each Play played: the bar moved on from where the click found it and
     // the current time domain drew a block, each within 20 s.
-    const auto log = ReadLog(shots + "/replay.log");
-    EXPECT_TRUE(All(log, "FAILED").empty()) << logText;
-    std::vector<std::string> stages;
-    for (const std::string& ok : All(log, "ok"))
-        stages.push_back(ok.substr(0, ok.find(' ')));
-    EXPECT_EQ(stages, (std::vector<std::string>{
+    EXPECT_EQ(run.stages, (std::vector<std::string>{
                           "start", "open-dialog", "open-browse", "open-apply", "continuous", "continuous-apply",
                           "continuous-close", "play", "pause", "copy-dialog", "copy-browse", "copy-apply",
                           "play-after-new", "pause-again", "reopen-dialog", "reopen-browse", "reopen-apply",

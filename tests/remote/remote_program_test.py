@@ -224,6 +224,20 @@ class RunningProgram(unittest.TestCase):
     def runs(self):
         return watched_runs(read_file(self.program.watch_log))
 
+    def assert_held(self, run):
+        """Waits until the bar of watched run `run` has not moved for a
+        second (a step under way may still finish); a running playback moves
+        it several times a second."""
+        last = [None, time.monotonic()]
+
+        def held():
+            now = self.runs()[run][1]
+            if now != last[0]:
+                last[0], last[1] = now, time.monotonic()
+            return time.monotonic() - last[1] > 1.0
+
+        self.assertTrue(eventually(held, timeout=120))
+
     def test_a_client_drives_the_playback_session(self):
         base = os.path.join(self.folder, "tone")
         write_agilent_bin(base, 1e6, 4000000, 50e3)
@@ -270,17 +284,7 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(eventually(lambda: max(self.runs()[1][1] + [0]) >= 3, timeout=300),
                         self.program.error_log())
         c.sendall(b"Playback:Pause;")
-        # Held once the bar has not moved for a second (a step under way may
-        # still finish); a running playback moves it several times a second.
-        last = [None, time.monotonic()]
-
-        def held():
-            now = self.runs()[1][1]
-            if now != last[0]:
-                last[0], last[1] = now, time.monotonic()
-            return time.monotonic() - last[1] > 1.0
-
-        self.assertTrue(eventually(held, timeout=120))
+        self.assert_held(1)
         paused_at = self.runs()[1][1][-1]
         self.assertLess(paused_at, 50, self.runs()[1])
         self.assertEqual(len(self.runs()), 2, "the paused run has not ended")
@@ -307,15 +311,7 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(eventually(lambda: max(self.runs()[0][1] + [0]) >= 2, timeout=300),
                         self.program.error_log())
         c.sendall(b"Playback:Pause;")
-        last = [None, time.monotonic()]
-
-        def held():
-            now = self.runs()[0][1]
-            if now != last[0]:
-                last[0], last[1] = now, time.monotonic()
-            return time.monotonic() - last[1] > 1.0
-
-        self.assertTrue(eventually(held, timeout=120))
+        self.assert_held(0)
         # The new recording ends the paused run; Play plays the new one.
         c.sendall(("Playback:File = %s;" % names[1]).encode())
         self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=60), self.runs())
