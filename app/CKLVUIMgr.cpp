@@ -192,6 +192,11 @@ void CKLVUIMgr::RefreshDialog(int dialogType)
         if (markerDlg && markerDlg->IsWindowVisible())
             markerDlg->RefreshSettings();
         return;
+    case DialogType::ExportIQData:
+        // A hidden dialog reads the session when next shown.
+        if (exportDlg && exportDlg->IsWindowVisible())
+            exportDlg->RefreshSettings();
+        return;
     default:
         throw new CKError("Dialog does not handle the Refresh message.", "CKLVUIMgr::RefreshDialog");
     }

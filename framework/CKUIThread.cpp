@@ -383,6 +383,11 @@ void CKUIThread::SetParam(void* object, int paramType, int index)
     });
 }
 
+void CKUIThread::SetOwned(int paramType, int index, const std::function<void(CKGetSetData&)>& give)
+{
+    Set(this, paramType, index, give);
+}
+
 void CKUIThread::SetParam(CKCSpectrumArray* array, int paramType, int index)
 {
     Set(this, paramType, index, [&](CKGetSetData& r) {

@@ -68,6 +68,14 @@ public:
     void SetParam(int paramType, int index, double value);
     void SetParam(const char* text, int paramType, int index);
     void SetParam(void* object, int paramType, int index);
+    // A set that hands the receiver an object to read, never to keep: the
+    // record owns it, so that a requester that stops waiting (under a
+    // CKRequestTimeLimit) leaves nothing behind that the receiver still reads.
+    template <class T>
+    void SetParam(std::unique_ptr<T> object, int paramType, int index)
+    {
+        SetOwned(paramType, index, [&](CKGetSetData& r) { r.GiveOwned(object.release(), GetSetDataType::Pointer); });
+    }
     void SetParam(CKCSpectrumArray* array, int paramType, int index);
     void GetParam(bool& out, int paramType, int index);
     void GetParam(int& out, int paramType, int index);
@@ -147,6 +155,8 @@ protected:
     std::string TrailName(const char* method) const;
 
 private:
+    void SetOwned(int paramType, int index, const std::function<void(CKGetSetData&)>& give);
+
     bool IdleStep();
     void Dispatch(const CKQueueMessage& message);
     void ServeRequest(const CKQueueMessage& message);

@@ -312,6 +312,8 @@ public:
     void SetZoomStartFreq(double f);
     void SetZoomStopFreq(double f);
     void SetZoomMode(int mode);
+    // The scales an Unzoom returns to.
+    void SetUnzoomedScales();
     void Autoscale();
     void PrepareFileSaving();
     // Runs a page's check on the playback thread; its warnings go into the

@@ -185,6 +185,8 @@ void CKLVPlaybackSession::CalcSettingsForFile()
 void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
 {
     CKTraced("CKLVPlaybackSession::ResetForNewFile", [&] {
+        // A zoom's scales belong to the recording zoomed, as its span does.
+        const bool undoZoom = !keepSettings && freqZoomed;
         // The managers' resets may be served already: blocks of the older
         // recording still held or queued would show after them (held ones
         // would otherwise be flushed by the next request to a display, below).
@@ -212,12 +214,17 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
         }
         PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::PlaybackControl));
         PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::Markers));
-        SetOn(gSpgmMgrThread, fdMagnitudeMin, SpgmMgrParamPersSpecScaleMin);
-        SetOn(gPlotMgrThread, fdMagnitudeMin, PlotMgrParamFDYMin);
-        SetOn(gSpgmMgrThread, fdMagnitudeMax, SpgmMgrParamPersSpecScaleMax);
-        SetOn(gPlotMgrThread, fdMagnitudeMax, PlotMgrParamFDYMax);
-        SetOn(gPlotMgrThread, tdMagnitudeMin, PlotMgrParamTDYMin);
-        SetOn(gPlotMgrThread, tdMagnitudeMax, PlotMgrParamTDYMax);
+        if (undoZoom) {
+            freqZoomed = false;
+            SetUnzoomedScales();
+            SendSpgmScale();
+        }
+        SendFdScale();
+        SendTdScale();
+        // The time overview's axis shows the new recording's range before
+        // the overview is run over it.
+        SetOn(gPlotMgrThread, static_cast<int>(PlotMgrParamInputXMin), 0, overviewStartTime);
+        SetOn(gPlotMgrThread, static_cast<int>(PlotMgrParamInputXMax), 0, overviewStopTime);
         // The Unzoom asked for here must not undo the scales just sent.
         keepScalesOnUnzoom = true;
         CKMainWndwLink::PostCommand(res::ID_UNZOOM);
@@ -503,18 +510,23 @@ void CKLVPlaybackSession::CompleteFreqZoom()
     zoomStopPending = false;
 }
 
+void CKLVPlaybackSession::SetUnzoomedScales()
+{
+    SetFdMagnitudeMin(-90.0f);
+    SetFdMagnitudeMax(10.0f);
+    SetSpgmMagnitudeMin(applyToSpgm ? -90.0f : -75.0f);
+    SetSpgmMagnitudeMax(10.0f);
+    SetTdMagnitudeMin(-90.0f);
+    SetTdMagnitudeMax(10.0f);
+}
+
 void CKLVPlaybackSession::SetZoomMode(int mode)
 {
     CKTraced("CKLVPlaybackSession::SetZoomMode", [&] {
         if (mode == 0) {
             freqZoomed = false;
             if (!keepScalesOnUnzoom) {
-                SetFdMagnitudeMin(-90.0f);
-                SetFdMagnitudeMax(10.0f);
-                SetSpgmMagnitudeMin(applyToSpgm ? -90.0f : -75.0f);
-                SetSpgmMagnitudeMax(10.0f);
-                SetTdMagnitudeMin(-90.0f);
-                SetTdMagnitudeMax(10.0f);
+                SetUnzoomedScales();
                 startFreq = fileStartFreq;
                 stopFreq = fileStopFreq;
                 referenceFreq = fileReferenceFreq;

@@ -741,7 +741,7 @@ void CKPersSpecWndw::Draw(plat::Painter& dc, unsigned parts)
                                    centerRelative, font_);
             });
         if (parts & PartLevelScale)
-            PaintLevelScale(dc);
+            PaintSpgmSideScale(dc, PictureRect(), LevelScaleLabels(), font_, verticalFont_, 4, 1);
         PaintBoxes(dc, parts);
     }
     if (parts & PartReadouts)
@@ -802,21 +802,6 @@ std::vector<CKPlotLabel> CKPersSpecWndw::LevelScaleLabels() const
 CKSpgmFreqScaleText CKPersSpecWndw::FreqScaleText() const
 {
     return SpgmFreqScaleText(PictureRect(), startFreq, stopFreq, referenceFreq, freqAxisMode, centerRelative, font_);
-}
-
-void CKPersSpecWndw::PaintLevelScale(plat::Painter& dc)
-{
-    const plat::Rect p = PictureRect();
-    const std::vector<CKPlotLabel> labels = LevelScaleLabels();
-    dc.SetFont(verticalFont_);
-    dc.DrawTextAt(labels[0].at, labels[0].text, labels[0].align);
-    dc.SetFont(font_);
-    dc.SetPen(plat::MakeRgb(0, 0, 0));
-    for (std::size_t i = 1; i < labels.size(); ++i) {
-        const CKPlotLabel& l = labels[i];
-        dc.DrawLine({p.left - 4, l.at.y}, {p.left - 1, l.at.y});
-        dc.DrawTextAt(l.at, l.text, l.align);
-    }
 }
 
 void CKPersSpecWndw::PaintMarkers(plat::Painter& dc)

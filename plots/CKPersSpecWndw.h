@@ -262,7 +262,6 @@ private:
     void DropMarker(int index, plat::Point at);
     void Zoom(plat::Point at);
     void UpdateCursor();
-    void PaintLevelScale(plat::Painter& dc);
     void PaintGrid(plat::Painter& dc);
     void PaintMarkers(plat::Painter& dc);
     void PaintBoxes(plat::Painter& dc, unsigned parts);

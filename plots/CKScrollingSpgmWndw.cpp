@@ -389,7 +389,7 @@ void CKScrollingSpgmWndw::Draw(plat::Painter& dc, unsigned parts)
         if (parts & PartFreqScale)
             PaintXScale(dc);
         if (parts & PartTimeScale)
-            PaintYScale(dc);
+            PaintSpgmSideScale(dc, PictureRect(), TimeScaleLabels(), font_, verticalFont_, 3, 0);
         PaintBoxes(dc, parts);
     }
     if (parts & PartReadouts)
@@ -499,23 +499,6 @@ std::vector<CKPlotLabel> CKScrollingSpgmWndw::TimeScaleLabels() const
         labels.push_back({{p.left - 5, y}, label, plat::text::Right | along});
     }
     return labels;
-}
-
-void CKScrollingSpgmWndw::PaintYScale(plat::Painter& dc)
-{
-    Traced("CKScrollingSpgmWndw::PaintYScale", [&] {
-        const plat::Rect p = PictureRect();
-        const std::vector<CKPlotLabel> labels = TimeScaleLabels();
-        dc.SetFont(verticalFont_);
-        dc.DrawTextAt(labels[0].at, labels[0].text, labels[0].align);
-        dc.SetFont(font_);
-        dc.SetPen(plat::MakeRgb(0, 0, 0));
-        for (std::size_t i = 1; i < labels.size(); ++i) {
-            const CKPlotLabel& l = labels[i];
-            dc.DrawLine({p.left - 3, l.at.y}, {p.left, l.at.y});
-            dc.DrawTextAt(l.at, l.text, l.align);
-        }
-    });
 }
 
 std::vector<CKPlotLabel> CKScrollingSpgmWndw::BoxLabels(int lineHeight, unsigned parts) const

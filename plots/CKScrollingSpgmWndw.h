@@ -253,7 +253,6 @@ private:
     // The drawings of the parts.
     void PaintColorScale(plat::Painter& dc);
     void PaintXScale(plat::Painter& dc);
-    void PaintYScale(plat::Painter& dc);
     void PaintBoxes(plat::Painter& dc, unsigned parts);
     void PaintMarkers(plat::Painter& dc);
     void PaintReadouts(plat::Painter& dc);

@@ -104,6 +104,22 @@ void PaintSpgmFreqScale(plat::Painter& dc, const plat::Rect& p, double start, do
         dc.DrawTextAt(text.middleZero->at, text.middleZero->text, text.middleZero->align);
 }
 
+void PaintSpgmSideScale(plat::Painter& dc, const plat::Rect& picture, const std::vector<CKPlotLabel>& labels,
+                        const plat::Font& font, const plat::Font& verticalFont, int tickFrom, int tickTo)
+{
+    if (labels.empty())
+        return;
+    dc.SetFont(verticalFont);
+    dc.DrawTextAt(labels[0].at, labels[0].text, labels[0].align);
+    dc.SetFont(font);
+    dc.SetPen(plat::MakeRgb(0, 0, 0));
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        const CKPlotLabel& l = labels[i];
+        dc.DrawLine({picture.left - tickFrom, l.at.y}, {picture.left - tickTo, l.at.y});
+        dc.DrawTextAt(l.at, l.text, l.align);
+    }
+}
+
 void PaintSpgmMarker(plat::Painter& dc, int x, int y, plat::Rgb colour, bool heldAtEdge)
 {
     dc.SetPen(colour);

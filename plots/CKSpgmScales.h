@@ -1,6 +1,6 @@
 #pragma once
 // Drawing shared by the playback spectrogram displays: the frequency scale
-// below a picture and the symbol of a fixed marker.
+// below a picture, the scale beside it and the symbol of a fixed marker.
 
 #include "plots/CKPlot2D.h"
 
@@ -35,6 +35,12 @@ CKSpgmFreqScaleText SpgmFreqScaleText(const plat::Rect& picture, double start, d
 // Ticks and texts of that scale.
 void PaintSpgmFreqScale(plat::Painter& dc, const plat::Rect& picture, double start, double stop,
                         double reference, int axisMode, bool centreRelative, const plat::Font& font);
+
+// A scale left of `picture`: labels[0], its title, in `verticalFont`; each
+// label after it in `font`, with a black tick at its height from
+// `tickFrom` to `tickTo` pixels left of the picture.
+void PaintSpgmSideScale(plat::Painter& dc, const plat::Rect& picture, const std::vector<CKPlotLabel>& labels,
+                        const plat::Font& font, const plat::Font& verticalFont, int tickFrom, int tickTo);
 
 // A marker at (x, y): a 7 x 7 square, filled black (white when the marker is
 // held at an edge), and a 13-pixel cross, both in `colour`.

@@ -91,16 +91,14 @@ void CKTimeEnvelope::Add(const CKCArrayTD& read, double spanMin, double spanMax)
         const CKComplex* z = read.data + first;
         CKArrayMath::Magnitude(z, m, work_[kMag]);
         CKArrayMath::PhaseDeg(z, m, work_[kPhase]);
-        CKArrayMath::UnwrapPhaseDeg(z, m, work_[kUnwrapped]);
-        CKArrayMath::CopyArray(z, m, work_[kRe], work_[kIm]);
-        // The unwrapped phase goes on from the piece or read before.
-        if (first > 0 || follows) {
-            float* u = work_[kUnwrapped];
-            const float turns = std::round((u[0] - lastUnwrapped_) / 360.0f);
-            if (turns != 0.0f)
-                CKArrayMath::ArrayScalarAdd(u, -360.0f * turns, m);
+        // The unwrapped phase goes on from the piece or read before, as if
+        // all of them were one.
+        if (first == 0 && !follows) {
+            unwrapPrev_ = work_[kPhase][0];
+            unwrapOffset_ = 0.0;
         }
-        lastUnwrapped_ = work_[kUnwrapped][m - 1];
+        CKArrayMath::ContinueUnwrapDeg(work_[kPhase], m, work_[kUnwrapped], unwrapPrev_, unwrapOffset_);
+        CKArrayMath::CopyArray(z, m, work_[kRe], work_[kIm]);
 
         // Runs of samples in one bin. The bins of the samples rise with
         // their times, so each run is found from the bin edge and checked.

@@ -107,10 +107,11 @@ private:
     double t0_ = 0.0;
     double dt_ = 1.0;
     // Where the last read ended (the time its next sample would have), its
-    // rate, and its last unwrapped phase.
+    // rate, and its last wrapped phase with the offset that unwrapped it.
     double nextTime_ = 0.0;
     double lastRate_ = 0.0;
-    float lastUnwrapped_ = 0.0f;
+    float unwrapPrev_ = 0.0f;
+    double unwrapOffset_ = 0.0;
     // The values of one piece, per quantity (kPiece each, kept).
     float* work_[kQuantities] = {};
 };

@@ -327,12 +327,19 @@ void CKLVDataMgr::SetFileName(const char* name, bool keepSettings)
     });
 }
 
-void CKLVDataMgr::OpenInput(const CKInputChoice& chosen, bool keepSettings)
+bool CKLVDataMgr::IsTextLayoutRefusal(const CKError* error)
+{
+    const char* text = error ? error->GetMessage() : nullptr;
+    return text && text == std::string(kCannotLoadText) + kTextLayoutText;
+}
+
+void CKLVDataMgr::OpenInput(const CKInputChoice& chosen)
 {
     CKTraced("CKLVDataMgr::OpenInput", [&] {
         CKInputChoice choice = chosen;
         for (std::string* name : {&choice.iName, &choice.qName, &choice.name})
             *name = AbsoluteName(*name);
+        const bool keepSettings = choice.keepSettings.value_or(keepSettingOnNewFile);
         const bool text = !choice.separate && InputFileTypeOfName(choice.name.c_str()) == InputFileType::Text;
         const int formatInUse = textReader.dataFormat;
         const double rateInUse = textReader.fileSampleRate;
@@ -348,7 +355,7 @@ void CKLVDataMgr::OpenInput(const CKInputChoice& chosen, bool keepSettings)
                 RestoreTextInput();
             }
             const std::string why = e->GetMessage() ? e->GetMessage() : "";
-            e->SetMessage(("Input file cannot be loaded.\n" + why).c_str());
+            e->SetMessage((kCannotLoadText + why).c_str());
             throw;
         }
         {
@@ -362,10 +369,13 @@ void CKLVDataMgr::OpenInput(const CKInputChoice& chosen, bool keepSettings)
                 fileName = choice.name;
             }
         }
+        if (choice.warpNullDCOffset)
+            warpNullDCOffset = *choice.warpNullDCOffset;
         kiqPair.Close();
         UpdateFileSelected();
         if (text)
             NoteTextInput();
+        keepSettingOnNewFile = keepSettings;
         BroadcastResetForNewFile(keepSettings);
         InputWasRead(choice.iName, choice.qName, choice.name, choice.separate);
     });
@@ -389,7 +399,7 @@ void CKLVDataMgr::OpenStartupInput()
         CKInputChoice choice;
         choice.name = startupInput;
         try {
-            OpenInput(choice, keepSettingOnNewFile);
+            OpenInput(choice);
         } catch (CKError* e) {
             // The input stays as it was (the startup file's, or none): one
             // box says why.
@@ -822,32 +832,12 @@ void CKLVDataMgr::SetParam(CKGetSetData* record)
             Expect(r, GetSetDataType::String);
             SetFileName(r.stringValue.c_str(), keepSettingOnNewFile);
             return;
-        case DataMgrParam::OpenInputFile: {
-            Expect(r, GetSetDataType::String);
-            CKInputChoice choice;
-            choice.name = r.stringValue;
-            OpenInput(choice, keepSettingOnNewFile);
-            return;
-        }
-        case DataMgrParam::OpenInputPair: {
-            Expect(r, GetSetDataType::Pointer);
-            const auto* pair = static_cast<const CKInputPair*>(r.pointerValue);
-            if (!pair)
-                throw new CKError("Null pointer to input data.");
-            CKInputChoice choice;
-            choice.separate = true;
-            choice.iName = pair->iName;
-            choice.qName = pair->qName;
-            OpenInput(choice, keepSettingOnNewFile);
-            return;
-        }
         case DataMgrParam::OpenInputChoice: {
             Expect(r, GetSetDataType::Pointer);
             const auto* choice = static_cast<const CKInputChoice*>(r.pointerValue);
             if (!choice)
                 throw new CKError("Null pointer to input data.");
-            OpenInput(*choice, choice->keepSettings);
-            keepSettingOnNewFile = choice->keepSettings;
+            OpenInput(*choice);
             return;
         }
         case DataMgrParam::ReadData:
@@ -1087,7 +1077,7 @@ void CKLVDataMgr::RecallSettings()
             if (refused.empty())
                 return true;
             if (!warned)
-                Warn("Input file cannot be loaded.\n" + refused);
+                Warn(kCannotLoadText + refused);
             warned = true;
             return false;
         };

@@ -30,12 +30,14 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class CKFileInfo;
 class CKFileMarkerList;
 class CKGetSetData;
 class CKStatusBar;
+class CKError;
 class DataReadRequest;
 
 // Parameter ids of the data manager's get/set requests. The two that the
@@ -72,22 +74,11 @@ enum class DataMgrParam : int {
     QFileScaleFactor = 25,
     // The input the user opens (the Input dialog's Apply, the remote
     // Playback:File), tried before it is taken (CKLVDataMgr::OpenInput):
-    // set, string: one name of any format (separate files off);
-    OpenInputFile = 26,
-    // set, pointer to a CKInputPair: separately named I and Q kiq files.
-    OpenInputPair = 27,
-    // set, pointer to a CKInputChoice, as the Input dialog's Apply opens it:
-    // its keep flag tells the engines and becomes the data manager's, and a
-    // text name's layout and rate become the text reader's, only when the
-    // choice is opened.
+    // set, pointer to a CKInputChoice. Its keep flag (when it gives one)
+    // tells the engines and becomes the data manager's, and a text name's
+    // layout and rate become the text reader's and a WARP name's DC switch
+    // the WARP reader's, only when the choice is opened.
     OpenInputChoice = 28,
-};
-
-// Separately named I and Q kiq files, as DataMgrParam::OpenInputPair opens
-// them.
-struct CKInputPair {
-    std::string iName;
-    std::string qName;
 };
 
 // A whole input as the user chooses it: a pair of separately named I and Q
@@ -97,12 +88,16 @@ struct CKInputChoice {
     std::string iName; // separate only
     std::string qName; // separate only
     std::string name;  // one name only
-    // DataMgrParam::OpenInputChoice only: the keep flag of the new input.
-    bool keepSettings = false;
+    // The keep flag of the new input; none: the one in force, which stays.
+    std::optional<bool> keepSettings;
     // A text or CSV name: its column layout (1..4) and the user's sample rate
     // in Hz; 0 keeps what the text reader has.
     int textFormat = 0;
     double textSampleRate = 0.0;
+    // A WARP recording's DC-offset switch, when the choice gives one: the
+    // WARP reader's once the choice is opened, before any engine hears of
+    // it, so that every read of the new recording has it.
+    std::optional<bool> warpNullDCOffset;
 };
 
 class CKLVDataMgr {
@@ -125,6 +120,10 @@ public:
     static constexpr const char* kTextLayoutText =
         "A text or CSV recording needs its column layout, which is chosen in the Input dialog (File > Input "
         "File...).";
+
+    // What begins the refusal of an input that cannot be read; a line that
+    // says why follows.
+    static constexpr const char* kCannotLoadText = "Input file cannot be loaded.\n";
 
     // Points read by the trial read.
     static constexpr int kTestReadPoints = 1024;
@@ -177,7 +176,8 @@ public:
     // of its first 1,024 points must succeed (a kiq header without rate and
     // span fails too) before it replaces the input in use, whole (the
     // separate-files switch and the names at once), with one broadcast of
-    // MsgResetForNewFile with `keepSettings`. A text name is read with the
+    // MsgResetForNewFile with the choice's keep flag (or the one in force),
+    // which becomes the one in force. A text name is read with the
     // choice's layout and rate, or the text reader's when the choice gives
     // none; without either it is refused with kTextLayoutText. An input that
     // cannot be read changes nothing: the one in use stays, the text reader
@@ -185,7 +185,10 @@ public:
     // be loaded." followed by a line that says why. A relative name is made
     // absolute against the working folder it is read from, so the input and
     // every setting that stores it name the same file from any folder.
-    void OpenInput(const CKInputChoice& chosen, bool keepSettings);
+    void OpenInput(const CKInputChoice& chosen);
+    // Whether `error` is OpenInput's refusal of a text recording for want of
+    // a column layout (kTextLayoutText).
+    static bool IsTextLayoutRefusal(const CKError* error);
     // Opens the recording named on the command line as the Input dialog's
     // Apply opens a file (OpenInput, with the keep flag in force, then the
     // warning about missing header values), once: the start-up sends it

@@ -100,7 +100,22 @@ void CKLVExportDlg::OnShowWindow(bool show)
     if (!show || !exporter)
         return;
     CenterWindow();
-    CKReported("CKLVExportDlg::OnShowWindow", [&] {
+    ShowSessionSettings("CKLVExportDlg::OnShowWindow");
+}
+
+void CKLVExportDlg::RefreshSettings()
+{
+    // The markers' span was the last recording's.
+    useMarkerTimes = false;
+    ShowSessionSettings("CKLVExportDlg::RefreshSettings");
+}
+
+void CKLVExportDlg::ShowSessionSettings(const char* where)
+{
+    CKUIThread* exporter = gExportSessionThread;
+    if (!exporter)
+        return;
+    CKReported(where, [&] {
         bool agilent = false;
         exporter->GetParam(agilent, Param(ExportParam::AgilentFormat), 0);
         SetCheck(IDC_EXPORT_AGILENT_FORMAT, agilent ? 1 : 0);

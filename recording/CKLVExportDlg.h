@@ -45,6 +45,10 @@ public:
     // filter appends nothing.
     static std::string WithFilterExtension(const std::string& name, int filterIndex);
 
+    // The session's settings shown again (its new recording's span after a
+    // new input), the markers' span no longer.
+    void RefreshSettings();
+
     // Handlers (UI manager thread).
     void OnBrowseButton();
     void OnExportButton();
@@ -61,6 +65,9 @@ protected:
     void OnOK() override { OnExportButton(); }
 
 private:
+    // The Agilent switch, the times (the markers' when asked for and to be
+    // had) and "All time" from the session; errors reported as from `where`.
+    void ShowSessionSettings(const char* where);
     void ShowTime(int editId, CKUnitsButton& button, double seconds);
     // The edit's number times its button's unit factor; a text that does not
     // read as a finite number raises `invalid`.

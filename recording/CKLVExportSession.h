@@ -101,7 +101,9 @@ public:
 
     // Runs one step. False only in the idle state.
     bool Execute();
-    // A new input: all time again, and a running export goes to finishing.
+    // A new input: all time again over the new recording's whole span (the
+    // times the Export dialog offers, refreshed when it is shown), and a
+    // running export goes to finishing.
     void ResetForNewFile();
     // The next advance step finishes the export after the block just written.
     void RequestStop() { stopRequested = 1; }

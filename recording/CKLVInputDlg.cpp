@@ -297,9 +297,10 @@ bool CKLVInputDlg::AskTextFormat(CKInputChoice& choice)
 void CKLVInputDlg::ApplyChoice()
 {
     CKUIThread& data = CKLVDataMgrThread::Receiver();
-    // One request opens the choice, and only then do the keep flag and a text
-    // file's layout and rate change: the data manager tries the input before
-    // it gives up the one in use, and serves reads of that one meanwhile.
+    // One request opens the choice, and only then do the keep flag, a text
+    // file's layout and rate and a WARP file's DC switch change: the data
+    // manager tries the input before it gives up the one in use, and serves
+    // reads of that one meanwhile.
     CKInputChoice choice;
     choice.keepSettings = GetCheck(IDC_INPUT_KEEP_SETTINGS) == 1;
     if (GetCheck(IDC_INPUT_SEPARATE_FILES) == 1) {
@@ -329,6 +330,7 @@ void CKLVInputDlg::ApplyChoice()
             return;
         }
         choice.name = warpFileName;
+        choice.warpNullDCOffset = GetCheck(IDC_INPUT_WARP_DC_OFFSET) == 1;
     } else {
         return;
     }
@@ -342,11 +344,6 @@ void CKLVInputDlg::ApplyChoice()
         WarningBox(why, kCaption);
         return;
     }
-    // The WARP reader's switch belongs to the new input: the one in use kept
-    // its own while the new one was tried.
-    if (GetCheck(IDC_INPUT_WARP_FILES) == 1)
-        data.SetParam(GetCheck(IDC_INPUT_WARP_DC_OFFSET) == 1, Param(DataMgrParam::WARPNullDCOffset), 0);
-
     // The trial read runs on the data manager thread, never beside a request
     // it serves.
     int status = 0;

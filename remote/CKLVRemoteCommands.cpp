@@ -110,19 +110,21 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
     case RemoteAction::PlaybackFile: {
         const std::string name = FileToOpen(command.fileName).string();
         CKUIThread& dataMgr = Receiver(gDataMgrThread);
-        // A text recording says nothing of its columns: it is read with the
-        // layout chosen in the Input dialog, which a client cannot choose.
-        // The reader decides what is text: an Agilent header (.bin.txt) is
-        // not.
-        if (InputFileTypeOfName(name.c_str()) == InputFileType::Text) {
-            int layout = 0;
-            dataMgr.GetParam(layout, IdOf(DataMgrParam::TextDataFormat), 0);
-            if (layout < 1 || layout > 4)
-                throw new CKError(kTextLayoutText);
-        }
         // Tried before it is taken: a recording that cannot be read leaves
-        // the one in use open, and the refusal goes to the client's log.
-        dataMgr.SetParam(name.c_str(), IdOf(DataMgrParam::OpenInputFile), 0);
+        // the one in use open, and the refusal goes to the client's log. A
+        // text recording says nothing of its columns: it is read with the
+        // layout chosen in the Input dialog, which a client cannot choose,
+        // and the refusal for want of one says so in the client's terms.
+        auto choice = std::make_unique<CKInputChoice>();
+        choice->name = name;
+        try {
+            dataMgr.SetParam(std::move(choice), IdOf(DataMgrParam::OpenInputChoice), 0);
+        } catch (CKError* e) {
+            if (!CKLVDataMgr::IsTextLayoutRefusal(e))
+                throw;
+            delete e;
+            throw new CKError(kTextLayoutText);
+        }
         return {};
     }
     case RemoteAction::PlaybackPlay:

@@ -15,10 +15,10 @@
 // before it gives up the one in use: a recording that cannot be read fails
 // the command ("Input file cannot be loaded." and why) and the one in use
 // stays open; a file of it that is no regular file (a FIFO, a device, a
-// folder) fails it at once, naming the file. With a text or CSV recording
-// (not an Agilent .bin.txt header) it asks the data manager for the
-// column layout first: without one chosen in the Input dialog, the recording
-// cannot be read, and the command fails with kTextLayoutText.
+// folder) fails it at once, naming the file. A text or CSV recording (not
+// an Agilent .bin.txt header) cannot be read without a column layout chosen
+// in the Input dialog: the data manager's refusal of it fails the command
+// with kTextLayoutText.
 //
 // System:Recall file and System:Save file return once every settings thread
 // has served the broadcast, so that the next command finds the settings

@@ -512,19 +512,33 @@ void CKArrayMath::UnwrapPhaseDeg(const CKComplex* src, int n, float* dst)
         NeedCount(n);
     });
     PhaseDeg(src, n, dst);
-    // Neighbours are compared by their wrapped phases, never the unwrapped ones.
-    double offset = 0.0;
     float prev = dst[0];
-    for (int i = 1; i < n; ++i) {
-        const float cur = dst[i];
-        const double step = static_cast<double>(cur) - prev;
+    double offset = 0.0;
+    ContinueUnwrapDeg(dst + 1, n - 1, dst + 1, prev, offset);
+}
+
+void CKArrayMath::ContinueUnwrapDeg(const float* wrapped, int n, float* dst, float& prev, double& offset)
+{
+    Named("CKArrayMath::ContinueUnwrapDeg", [&] {
+        NeedInput(wrapped);
+        NeedInput(dst);
+    });
+    // Neighbours are compared by their wrapped phases, never the unwrapped
+    // ones; a NaN neighbour compares as no step.
+    double o = offset;
+    float before = prev;
+    for (int i = 0; i < n; ++i) {
+        const float cur = wrapped[i];
+        const double step = static_cast<double>(cur) - before;
         if (step > 180.0)
-            offset -= 360.0;
+            o -= 360.0;
         else if (step < -180.0)
-            offset += 360.0;
-        dst[i] = static_cast<float>(cur + offset);
-        prev = cur;
+            o += 360.0;
+        dst[i] = static_cast<float>(cur + o);
+        before = cur;
     }
+    prev = before;
+    offset = o;
 }
 
 void CKArrayMath::NormalizeToOne(CKComplex* data, int n)

@@ -114,6 +114,12 @@ public:
     // phases beyond +-180 shifts the rest by -+360 (exactly +-180 changes
     // nothing).
     static void UnwrapPhaseDeg(const CKComplex* src, int n, float* dst);
+    // UnwrapPhaseDeg's rule carried on over wrapped phases (degrees, as
+    // PhaseDeg writes them) that follow the wrapped phase `prev` unwrapped
+    // with `offset`: both are updated to the last of the n (0 or more), so
+    // that pieces unwrapped one after another give what one call over all of
+    // them gives. `wrapped` may be `dst`.
+    static void ContinueUnwrapDeg(const float* wrapped, int n, float* dst, float& prev, double& offset);
     // Divides the samples by the largest absolute value of any real or
     // imaginary part. All-zero data stays zero.
     static void NormalizeToOne(CKComplex* data, int n);

@@ -255,7 +255,9 @@ TEST_F(FileSettingsTest, AHundredSecondsAtOneMegahertz)
     EXPECT_EQ(plots.Settings(), (std::vector<std::pair<int, int>>{{PlotMgrParamFDYMin, 0},
                                                                    {PlotMgrParamFDYMax, 0},
                                                                    {PlotMgrParamTDYMin, 0},
-                                                                   {PlotMgrParamTDYMax, 0}}));
+                                                                   {PlotMgrParamTDYMax, 0},
+                                                                   {PlotMgrParamInputXMin, 0},
+                                                                   {PlotMgrParamInputXMax, 0}}));
     EXPECT_EQ(spgm.Settings(), (std::vector<std::pair<int, int>>{{SpgmMgrParamPersSpecScaleMin, 0},
                                                                   {SpgmMgrParamPersSpecScaleMax, 0}}));
     EXPECT_EQ(commands, (std::vector<int>{res::ID_UNZOOM}));
@@ -279,6 +281,48 @@ TEST_F(FileSettingsTest, AHundredSecondsAtOneMegahertz)
     EXPECT_DOUBLE_EQ(s.timeIncrement, 25.0);
     s.SetTimeIncrement(0.0);
     EXPECT_DOUBLE_EQ(s.timeIncrement, 1e-10);
+}
+
+TEST_F(FileSettingsTest, ANewRecordingBringsItsOwnSpanAndScalesToTheDisplays)
+{
+    // A zoom on the persistence spectrum of a 20 ms recording (its scale
+    // 1.06 to -75.53 dBm), then a 1 s recording: without the keep flag the
+    // displays get the scales of an Unzoom and the time overview's axis the
+    // new recording's range; with it the zoom stays, and so do its scales.
+    struct Case {
+        bool keep;
+        float fdMin, fdMax;
+    };
+    StartAll();
+    for (const Case c : {Case{false, -90.0f, 10.0f}, Case{true, -75.53f, 1.06f}}) {
+        SCOPED_TRACE(c.keep);
+        data.info = MakeInfo(20000, 1e6);
+        CKLVPlaybackSession s;
+        s.ResetForNewFile(false);
+        lvtest::SyncWith(plots);
+        EXPECT_DOUBLE_EQ(plots.SettingValues()[PlotMgrParamInputXMax], 19999 / 1e6);
+        s.SetZoomStartFreq(99.9e6);
+        s.SetZoomStopFreq(100.1e6);
+        s.SetFdMagnitudeMin(-75.53f);
+        s.SetFdMagnitudeMax(1.06f);
+        ASSERT_TRUE(s.freqZoomed);
+
+        data.info = MakeInfo(1000000, 1e6);
+        plots.Clear();
+        spgm.Clear();
+        s.ResetForNewFile(c.keep);
+        lvtest::SyncWith(plots);
+        lvtest::SyncWith(spgm);
+        std::map<int, double> shown = plots.SettingValues();
+        EXPECT_FLOAT_EQ(shown[PlotMgrParamFDYMin], c.fdMin);
+        EXPECT_FLOAT_EQ(shown[PlotMgrParamFDYMax], c.fdMax);
+        EXPECT_DOUBLE_EQ(shown[PlotMgrParamInputXMin], 0.0);
+        EXPECT_DOUBLE_EQ(shown[PlotMgrParamInputXMax], 999999 / 1e6);
+        shown = spgm.SettingValues();
+        EXPECT_FLOAT_EQ(shown[SpgmMgrParamPersSpecScaleMin], c.fdMin);
+        EXPECT_FLOAT_EQ(shown[SpgmMgrParamPersSpecScaleMax], c.fdMax);
+        EXPECT_EQ(s.freqZoomed, c.keep);
+    }
 }
 
 TEST_F(FileSettingsTest, ShortFilesAndRealSamples)

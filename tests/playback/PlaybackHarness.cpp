@@ -143,6 +143,8 @@ void CountingDisplay::OnMsgSetParam(CKGetSetData& r)
     if (!isData) {
         std::lock_guard<std::mutex> hold(lock_);
         settings_.push_back({r.paramType, r.index});
+        if (r.dataType == GetSetDataType::Float || r.dataType == GetSetDataType::Double)
+            values_[r.paramType] = r.dataType == GetSetDataType::Float ? r.floatValue : r.doubleValue;
         return;
     }
     // A copy, as a display makes one, so the sender may reuse its arrays.
@@ -205,12 +207,19 @@ std::vector<std::pair<int, int>> CountingDisplay::Settings()
     return settings_;
 }
 
+std::map<int, double> CountingDisplay::SettingValues()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return values_;
+}
+
 void CountingDisplay::Clear()
 {
     std::lock_guard<std::mutex> hold(lock_);
     deliveries_.clear();
     messages_.clear();
     settings_.clear();
+    values_.clear();
 }
 
 RecordingUIMgr::RecordingUIMgr() : CKUIThread("RecordingUIMgr")

@@ -83,6 +83,8 @@ public:
     int MessageCount(int id, int param1);
     // Set requests other than new data: (id, index).
     std::vector<std::pair<int, int>> Settings();
+    // The last number (float or double) set for each parameter id.
+    std::map<int, double> SettingValues();
     void Clear();
 
     // Set before the thread starts: what each draw does (after its copy was
@@ -103,6 +105,7 @@ private:
     std::vector<Delivery> deliveries_;
     std::vector<std::pair<int, int>> messages_;
     std::vector<std::pair<int, int>> settings_;
+    std::map<int, double> values_;
 };
 
 // A UI manager that only records the dialogs it is asked to refresh.

@@ -211,4 +211,33 @@ TEST(CKTimeEnvelope, TheUnwrappedPhaseGoesOnAcrossReadsThatFollowAndStartsAgainA
     EXPECT_NEAR(t.y.back(), 30.0 + 999.0, 0.1);
 }
 
+TEST(CKTimeEnvelope, ANaNSampleAtAPieceSeamKeepsTheUnwrappedPhaseGoing)
+{
+    // A rotor of 1.01 degrees a sample, 49,152 samples in one read (three
+    // pieces of work), the first sample of the second piece NaN. Unwrapped
+    // as one array by the rule (a step to or from NaN is no step), it ends
+    // at 49642.51 degrees, 16546.83 before the NaN and 16548.85 after it;
+    // numpy's unwrap (period 360) of the samples without the NaN agrees.
+    std::vector<CKComplex> z = Rotor(49152, 0.1, 1.01);
+    z[16384] = {std::nanf(""), std::nanf("")};
+    CKTimeEnvelope e;
+    const double rate = 49152.0;
+    e.Add(Read(z, rate, 0.0), 0.0, 49151 / rate);
+    const Trace t = TimeTrace(e, CKTimeEnvelope::Value::UnwrappedPhase);
+    ASSERT_FALSE(t.y.empty());
+    EXPECT_NEAR(t.y.back(), 49642.51, 0.05);
+    float highest = -1e30f;
+    for (float v : t.y)
+        highest = std::isnan(v) ? highest : std::max(highest, v);
+    EXPECT_NEAR(highest, 49642.51, 0.05);
+    // The rotor only climbs: no turn is lost at the NaN.
+    float before = -1.0f;
+    for (float v : t.y) {
+        if (std::isnan(v))
+            continue;
+        EXPECT_GE(v, before - 0.01f);
+        before = v;
+    }
+}
+
 } // namespace

@@ -631,15 +631,8 @@ TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwi
     const std::vector<std::string> broadcast = {"Playback:1", "SearchSession:1", "SpgmMgr:1",
                                                 "PlotMgr:1",  "ViewSpgmMgr:1",   "Export:1"};
     rig->Set(DataMgrParam::KeepSettingOnNewFile, true);
-    auto openFile = [&](const std::string& name) {
-        return Raised([&] { rig->Set(DataMgrParam::OpenInputFile, name); });
-    };
-    auto openPair = [&](const std::string& i, const std::string& q) {
-        CKInputPair pair{i, q};
-        return Raised([&] {
-            rig->data.SetParam(static_cast<void*>(&pair), static_cast<int>(DataMgrParam::OpenInputPair), 0);
-        });
-    };
+    auto openFile = [&](const std::string& name) { return Raised([&] { rig->Open(name); }); };
+    auto openPair = [&](const std::string& i, const std::string& q) { return Raised([&] { rig->OpenPair(i, q); }); };
     auto points = [&] {
         std::unique_ptr<CKFileInfo> info = rig->FileInfo();
         return info ? info->numPoints : -1;
@@ -703,10 +696,6 @@ TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwi
         EXPECT_EQ(request->data->numPoints, 2);
     }
     EXPECT_TRUE(Boxes().empty()) << "the requester says it, once";
-    EXPECT_EQ(Raised([&] { rig->data.SetParam(static_cast<void*>(nullptr),
-                                              static_cast<int>(DataMgrParam::OpenInputPair), 0); })
-                  .first,
-              "Null pointer to input data.");
 }
 
 // ---- the recording named on the command line ----
@@ -946,11 +935,7 @@ TEST_F(DataMgrTest, AChoiceBringsItsKeepFlagAndTextLayoutOnlyWhenItIsOpened)
         choice.keepSettings = keep;
         choice.textFormat = layout;
         choice.textSampleRate = rate;
-        return Raised([&] {
-                   rig->data.SetParam(static_cast<void*>(&choice), static_cast<int>(DataMgrParam::OpenInputChoice),
-                                      0);
-               })
-            .first;
+        return Raised([&] { rig->Open(choice); }).first;
     };
     // Sample 10 of the input in use: its rate and value.
     auto sample10 = [&] {
@@ -1020,11 +1005,11 @@ TEST_F(DataMgrTest, ATextFileWithoutAColumnLayoutIsRefusedAndSaysWhereToChooseIt
 {
     LV_REQUIRE_RECORDING_FIXTURES();
     const std::string tiq = Fixture("instrument.tiq");
-    rig->Set(DataMgrParam::OpenInputFile, tiq);
+    rig->Open(tiq);
     rig->Broadcasts();
     for (const std::string& name : {Fixture("pairs.txt"), Fixture("csv_module.csv")}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(Raised([&] { rig->Set(DataMgrParam::OpenInputFile, name); }).first,
+        EXPECT_EQ(Raised([&] { rig->Open(name); }).first,
                   "Input file cannot be loaded.\n" + std::string(kTextLayoutWhy));
         EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
         EXPECT_TRUE(rig->Broadcasts().empty());

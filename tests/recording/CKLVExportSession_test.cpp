@@ -679,6 +679,21 @@ TEST_F(ExportSessionTest, ANewInputARecallOrAPresetEndsTheExportAndSaysSo)
     EXPECT_EQ(PaneText(), "x");
 }
 
+TEST_F(ExportSessionTest, ANewInputOffersItsWholeSpanNotTheLastExports)
+{
+    // All of a 20 ms recording exported, then a 1 s one opened: the times
+    // offered (what "All time" cleared would export) are the new one's.
+    FakeDataMgr data(20000, 1e6);
+    SetName(dir.File("short.txt"));
+    ASSERT_EQ(Export(), "(none)");
+    ASSERT_DOUBLE_EQ(session.GetStopTime(), 19999 / 1e6);
+    data.info.numPoints = 1000000;
+    session.ResetForNewFile();
+    EXPECT_TRUE(session.GetAllTime());
+    EXPECT_DOUBLE_EQ(session.GetStartTime(), 0.0);
+    EXPECT_DOUBLE_EQ(session.GetStopTime(), 999999 / 1e6);
+}
+
 TEST_F(ExportSessionTest, AFinishedOrStoppedExportHoldsNoBlocksPastItsFilesEnd)
 {
     // tiq and MAT files have their blocks reserved ahead of the writes; the

@@ -378,10 +378,8 @@ TEST_F(InputDlgTest, ShowingFollowsTheDataManagersInputAndCancelOnlyHides)
     EXPECT_EQ(prompter.Calls().back().file.filter, "WARP Files (*.wdf)|*.wdf||");
     rig->Requests();
     Click(IDC_INPUT_APPLY);
-    // The DC switch follows the opened input: the one in use keeps its own
-    // while the new one is tried.
-    EXPECT_EQ(Sets(), (std::vector<std::string>{Open(Fixture("warp_bytes.wdf"), false),
-                                                Set(DataMgrParam::WARPNullDCOffset, "b:0")}));
+    // The DC switch travels with the input it belongs to.
+    EXPECT_EQ(Sets(), (std::vector<std::string>{Open(Fixture("warp_bytes.wdf"), false) + " dc 0"}));
     EXPECT_FALSE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
 }
 
@@ -581,6 +579,73 @@ TEST_F(InputDlgTest, ReadsServedDuringAnApplyReadEachTextFileWithItsOwnLayoutAnd
             EXPECT_DOUBLE_EQ(s.rate, 999.0 / 0.999);
             EXPECT_FLOAT_EQ(s.sample.re, 10.0f);
             EXPECT_FLOAT_EQ(s.sample.im, -10.0f);
+        }
+    }
+}
+
+// While the tiq recording plays, the user applies a WARP recording with its
+// DC offset removed. Whichever moment after the open a playback read is
+// served at, it reads the WARP samples without their mean (bytes 0, 128 and
+// 255: a mean of -1/3 of a step, so the three sum to 0), never as stored
+// with the switch of the recording before; a read before the open reads the
+// tiq recording.
+TEST_F(InputDlgTest, ReadsServedDuringAnApplyReadANewWARPFileWithItsOwnDCSwitch)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string tiq = Fixture("instrument.tiq");
+    const std::string warp = Fixture("warp_bytes.wdf");
+    rig->Set(DataMgrParam::WARPNullDCOffset, false);
+    rig->SelectFile(tiq);
+    Show();
+    OnDlg([&] { dlg->SetCheck(IDC_INPUT_WARP_DC_OFFSET, 1); });
+    prompter.PushPath(warp);
+    Click(IDC_INPUT_BROWSE_WARP_FILE);
+
+    struct Seen {
+        std::string input;
+        std::string error;
+        int points = 0;
+        float sum = 0.0f;
+    };
+    std::mutex lock;
+    std::vector<Seen> seen;
+    std::thread::id dialogThread;
+    OnDlg([&] { dialogThread = std::this_thread::get_id(); });
+    rig->BeforeEachRequest([&](int) {
+        static thread_local bool reading = false;
+        if (reading || std::this_thread::get_id() != dialogThread)
+            return;
+        reading = true;
+        Seen s;
+        s.input = rig->Mgr().GetInputFileName();
+        DataReadRequest request;
+        request.ReadPointsFrom(0, 3);
+        s.error = Raised([&] { CKUIThread::SetParam(&request, static_cast<int>(DataMgrParam::ReadData)); }).first;
+        if (request.data) {
+            s.points = request.data->numPoints;
+            for (int k = 0; k < s.points; ++k)
+                s.sum += request.data->data[k].re;
+        }
+        reading = false;
+        std::lock_guard<std::mutex> hold(lock);
+        seen.push_back(s);
+    });
+    Click(IDC_INPUT_APPLY);
+    OnDlg([] {});
+    rig->BeforeEachRequest(nullptr);
+    EXPECT_FALSE(Visible()) << "applied";
+    EXPECT_TRUE(rig->GetBool(DataMgrParam::WARPNullDCOffset));
+
+    std::lock_guard<std::mutex> hold(lock);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front().input, tiq);
+    EXPECT_EQ(seen.back().input, warp) << "a read after the open";
+    for (const Seen& s : seen) {
+        SCOPED_TRACE(s.input);
+        EXPECT_EQ(s.error, "(none)");
+        if (s.input == warp) {
+            EXPECT_EQ(s.points, 3);
+            EXPECT_NEAR(s.sum, 0.0f, 1e-6f) << "the mean removed";
         }
     }
 }

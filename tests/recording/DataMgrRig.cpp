@@ -40,15 +40,19 @@ const char* NameOf(const CKThreadQueue& queue)
 }
 
 // A pointer request as the recording shows it: "p", or for an input choice
-// "c:" and what it names with its keep flag, text layout and rate.
+// "c:" and what it names with its keep flag ("-" for the one in force), text
+// layout and rate (and the WARP DC switch when it gives one).
 std::string PointerValueOf(const CKGetSetData& r)
 {
     if (r.paramType != static_cast<int>(DataMgrParam::OpenInputChoice) || !r.pointerValue)
         return "p";
     const auto& c = *static_cast<const CKInputChoice*>(r.pointerValue);
     std::ostringstream out;
-    out << "c:" << (c.separate ? c.iName + " + " + c.qName : c.name) << " keep " << c.keepSettings << " layout "
+    out << "c:" << (c.separate ? c.iName + " + " + c.qName : c.name) << " keep "
+        << (c.keepSettings ? std::to_string(*c.keepSettings) : std::string("-")) << " layout "
         << c.textFormat << " rate " << c.textSampleRate;
+    if (c.warpNullDCOffset)
+        out << " dc " << *c.warpNullDCOffset;
     return out.str();
 }
 
@@ -212,6 +216,27 @@ void DataMgrRig::SelectPair(const std::string& iName, const std::string& qName)
     Set(DataMgrParam::UseSeparateIQFiles, true);
     Set(DataMgrParam::InputIFile, iName);
     Set(DataMgrParam::InputQFile, qName);
+}
+
+void DataMgrRig::Open(CKInputChoice& choice)
+{
+    data.SetParam(static_cast<void*>(&choice), static_cast<int>(DataMgrParam::OpenInputChoice), 0);
+}
+
+void DataMgrRig::Open(const std::string& name)
+{
+    CKInputChoice choice;
+    choice.name = name;
+    Open(choice);
+}
+
+void DataMgrRig::OpenPair(const std::string& iName, const std::string& qName)
+{
+    CKInputChoice choice;
+    choice.separate = true;
+    choice.iName = iName;
+    choice.qName = qName;
+    Open(choice);
 }
 
 // ---- DialogHost ----

@@ -83,6 +83,12 @@ public:
     void SelectFile(const std::string& name);
     // A separate pair.
     void SelectPair(const std::string& iName, const std::string& qName);
+    // What the user opens, through the one request that opens it
+    // (DataMgrParam::OpenInputChoice): a choice, one name alone or a separate
+    // pair (the keep flag in force for both).
+    void Open(CKInputChoice& choice);
+    void Open(const std::string& name);
+    void OpenPair(const std::string& iName, const std::string& qName);
 
     CKLVDataMgrThread data;
     RecordingWorker playback{"Playback"};

@@ -133,7 +133,7 @@ protected:
     // The recording in use before each case: four points of a tiq file.
     void UseTheTiqFixture()
     {
-        rig->Set(DataMgrParam::OpenInputFile, tiq);
+        rig->Open(tiq);
         rig->Broadcasts();
     }
     void ExpectTheTiqFixtureInUse()
@@ -164,15 +164,7 @@ TEST_F(NoRegularRecordingTest, OpeningRefusesEveryFileOfEveryFormatAtOnceNamingI
             std::pair<std::string, std::string> raised;
             {
                 Watchdog guard(std::string("opening a recording when ") + l.what + " is " + k.what);
-                if (m.qName.empty()) {
-                    raised = Raised([&] { rig->Set(DataMgrParam::OpenInputFile, m.name); });
-                } else {
-                    CKInputPair pair{m.name, m.qName};
-                    raised = Raised([&] {
-                        rig->data.SetParam(static_cast<void*>(&pair), static_cast<int>(DataMgrParam::OpenInputPair),
-                                           0);
-                    });
-                }
+                raised = Raised([&] { m.qName.empty() ? rig->Open(m.name) : rig->OpenPair(m.name, m.qName); });
             }
             EXPECT_EQ(raised.first, "Input file cannot be loaded.\n" + m.refusal);
             EXPECT_NE(raised.second.find("CKLVDataMgr::OpenInput\n"), std::string::npos) << raised.second;

@@ -5,7 +5,9 @@
 #include "framework/CKAppState.h"
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
+#include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
+#include "recording/InputFileType.h"
 #include "remote/CKLVRemoteCommands.h"
 #include "remote/CKLVRemoteTCPThread.h"
 
@@ -90,8 +92,7 @@ TEST_F(ServerTest, CommandsReachTheThreadsThatOwnTheWork)
            "SearchResult:CarrierPruning:Save file = D:\\r 1.carsrch;"
            "SearchResult:Pulse:Save file = p.pulsrch;");
     EXPECT_EQ(Settle(c), Lines{"stop 0 0"});
-    // A text recording: the data manager has a column layout for it.
-    EXPECT_EQ(dataMgr.Take(), (Lines{"get 21", "set 26 string C:\\Data\\My Rec.csv  "}));
+    EXPECT_EQ(dataMgr.Take(), (Lines{"set 28 open C:\\Data\\My Rec.csv  "}));
     EXPECT_EQ(playback.Take(), (Lines{"start 1 0", "nowait 19 float 2", "nowait 19 float 0.5",
                                       "set 35 bool 0", "set 36 double 2.5", "set 37 bool 0",
                                       "set 38 double 7", "pause 1 0", "pause 0 0", "stop 0 0",
@@ -338,13 +339,20 @@ TEST_F(ServerTest, AReplyArrivesWholeOrTheClientThatDoesNotTakeItIsDropped)
 }
 
 // A text recording is read with the column layout chosen in the Input
-// dialog; without one, a client's choice of it is refused with a word on
-// what it needs, and the input stays as it was. The header of an Agilent
-// pair ends in .bin.txt, yet it is no text recording: it needs no layout.
+// dialog; without one, the data manager refuses a client's choice of it,
+// which is told in the client's terms what it needs, and the input stays as
+// it was. The header of an Agilent pair ends in .bin.txt, yet it is no text
+// recording: it needs no layout.
 TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
 {
     rtest::FakeWorker noLayout("FakeDataMgr");
-    noLayout.intAnswers[rtest::kTextDataFormatId] = 0;
+    noLayout.describe = rtest::InputChoiceText;
+    // The data manager's refusal while no layout has been chosen.
+    noLayout.onSet = [](CKGetSetData& r) {
+        const auto* choice = static_cast<const CKInputChoice*>(r.pointerValue);
+        if (choice && InputFileTypeOfName(choice->name.c_str()) == InputFileType::Text)
+            throw new CKError((std::string(CKLVDataMgr::kCannotLoadText) + CKLVDataMgr::kTextLayoutText).c_str());
+    };
     ASSERT_TRUE(noLayout.StartThread());
     gDataMgrThread = &noLayout;
     Client c;
@@ -352,8 +360,8 @@ TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
     c.Send("Playback:File = /data/rec.csv;Playback:File = /data/Rec.TXT;Playback:File = /data/rec.bin;"
            "Playback:File = /data/Rec.Bin.Txt;");
     Settle(c);
-    EXPECT_EQ(noLayout.Take(),
-              (Lines{"get 21", "get 21", "set 26 string /data/rec.bin", "set 26 string /data/Rec.Bin.Txt"}));
+    EXPECT_EQ(noLayout.Take(), (Lines{"set 28 open /data/rec.csv", "set 28 open /data/Rec.TXT",
+                                      "set 28 open /data/rec.bin", "set 28 open /data/Rec.Bin.Txt"}));
     const std::string log = ErrorLog();
     const std::string refusal = "Error: A text or CSV recording needs its column layout from File > Input File... "
                                 "before a remote client can select it.\nCall Stack: CKLVRemoteTCPThread::HandleMessage\n";
@@ -367,7 +375,7 @@ TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
 TEST_F(ServerTest, WarningBoxesOfReceiversGoToTheLogWhileAClientIsConnected)
 {
     dataMgr.onSet = [](CKGetSetData& r) {
-        if (r.paramType == 26) {
+        if (r.paramType == static_cast<int>(DataMgrParam::OpenInputChoice)) {
             plat::MessageBoxRequest box;
             box.text = "Unsupported file type.";
             box.caption = "CKLVDataMgr";

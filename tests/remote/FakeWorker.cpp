@@ -1,6 +1,7 @@
 #include "FakeWorker.h"
 
 #include "framework/CKSettingsMessage.h"
+#include "recording/CKLVDataMgr.h"
 
 #include <charconv>
 #include <chrono>
@@ -33,6 +34,14 @@ std::string ValueText(const CKGetSetData& r)
     case GetSetDataType::Pointer: return r.pointerValue ? "pointer set" : "pointer null";
     default: return "kind " + std::to_string(static_cast<int>(r.dataType));
     }
+}
+
+std::string InputChoiceText(const CKGetSetData& r)
+{
+    if (r.paramType != static_cast<int>(DataMgrParam::OpenInputChoice) || r.dataType != GetSetDataType::Pointer ||
+        !r.pointerValue)
+        return ValueText(r);
+    return "open " + static_cast<const CKInputChoice*>(r.pointerValue)->name;
 }
 
 FakeWorker::FakeWorker(const char* name) : CKUIThread(name)
@@ -97,11 +106,6 @@ void FakeWorker::OnMsgGetParam(CKGetSetData& r)
     Write("get " + std::to_string(r.paramType));
     if (const int delay = getDelayMs.load(); delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    if (const auto answer = intAnswers.find(r.paramType); answer != intAnswers.end()) {
-        r.dataType = GetSetDataType::Int;
-        r.intValue = answer->second;
-        return;
-    }
     r.dataType = GetSetDataType::Bool;
     r.boolValue = done.load();
 }
@@ -110,7 +114,7 @@ void FakeWorker::OnMsgSetParam(CKGetSetData& r)
 {
     if (r.paramType == kSyncId)
         return;
-    Write("set " + std::to_string(r.paramType) + " " + ValueText(r));
+    Write("set " + std::to_string(r.paramType) + " " + (describe ? describe(r) : ValueText(r)));
     if (onSet)
         onSet(r);
 }

@@ -19,9 +19,9 @@ namespace rtest {
 //   "save <file>", "recall <file>"           MsgSaveSettings, MsgRecallSettings
 //   "result <type> <file>"                   MsgSearchResultSaveResult
 //   "set <id> bool 1", "set <id> string x",  set requests (int, float, double alike;
-//   "set <id> pointer set"                   a pointer only as set or null)
-//   "get <id>"                               get requests (answered with `done`,
-//                                            or an int of `intAnswers`)
+//   "set <id> pointer set"                   a pointer only as set or null, or
+//                                            as `describe` has it)
+//   "get <id>"                               get requests (answered with `done`)
 //   "nowait <id> float 2"                    no-wait sets
 //   "msg <id> <param1> <param2>"             any other message
 class FakeWorker : public CKUIThread {
@@ -36,10 +36,11 @@ public:
     // Returns once the messages put before it have been served.
     void Sync();
 
-    // The answer to get requests (bool)...
+    // The answer to get requests (bool).
     std::atomic<bool> done{true};
-    // ...but for the ids here, the int given (set before the thread starts).
-    std::map<int, int> intAnswers;
+    // What a set request carries, written instead of ValueText's words (set
+    // before the thread starts).
+    std::function<std::string(const CKGetSetData&)> describe;
     // How long each get request takes to serve.
     std::atomic<int> getDelayMs{0};
     // Runs on this worker for each set request after it is written down; it
@@ -62,5 +63,8 @@ private:
 
 // What a get/set record carries, as "<kind> <value>".
 std::string ValueText(const CKGetSetData& record);
+// For the data manager's stand-in: an input choice (DataMgrParam::
+// OpenInputChoice) as "open <name>", anything else as ValueText.
+std::string InputChoiceText(const CKGetSetData& record);
 
 } // namespace rtest

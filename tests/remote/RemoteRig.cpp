@@ -137,8 +137,7 @@ void RemoteTest::SetUp()
     ASSERT_EQ(::chdir(dir.path.c_str()), 0);
     plat::NamedMutex::SetDirectory(dir.path);
     plat::Prompter::Install(&prompter);
-    // A column layout for text recordings has been chosen (DataMgrParam::TextDataFormat).
-    dataMgr.intAnswers[kTextDataFormatId] = 1;
+    dataMgr.describe = InputChoiceText;
     for (FakeWorker* w : {&dataMgr, &playback, &search, &results, &uiMgr})
         ASSERT_TRUE(w->StartThread());
     gDataMgrThread = &dataMgr;

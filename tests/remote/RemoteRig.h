@@ -46,9 +46,6 @@ public:
     plat::TcpSocket socket;
 };
 
-// DataMgrParam::TextDataFormat, which the data manager stand-in answers.
-constexpr int kTextDataFormatId = 21;
-
 // A port that nothing listens on now.
 int FreePort();
 // Whether something accepts connections on `port` of this machine.

@@ -285,12 +285,12 @@ class Protocol(HostTest):
         def all_there(line):
             served.append(line)
             return (len([l for l in served if l.startswith("Playback:")]) == 2
-                    and len([l for l in served if l.startswith("DataMgr:")]) == 2)
+                    and len([l for l in served if l.startswith("DataMgr:")]) == 1)
         self.host.next_line(all_there)
         self.assertEqual([l for l in served if l.startswith("Playback:")],
                          ["Playback: nowait 19 float 2", "Playback: nowait 19 float 0.5"])
         self.assertEqual([l for l in served if l.startswith("DataMgr:")],
-                         ["DataMgr: get 21", "DataMgr: set 26 string C:\\My Data\\rec.csv"])
+                         ["DataMgr: set 28 open C:\\My Data\\rec.csv"])
 
     def test_lower_case_with_crlf_and_a_parse_error(self):
         c = self.greeted(self.port)

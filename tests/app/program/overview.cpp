@@ -18,27 +18,50 @@
 // and "done" at the end, or "FAILED <what>". Every box goes to the log
 // ("box: <caption>: <text>") and is closed. Screenshots
 // "<folder>/overview-<look>.png".
+//
+// With LUMIVRA_OVERVIEW_NEXT (a second recording), before File > Exit the
+// user goes on with the first recording: Play on the toolbar to its end,
+// Zoom In on the toolbar and a rectangle dragged over the persistence
+// spectrum, and File > Export IQ Data... of all of it (Browse answered with
+// "<folder>/first.tiq", Export); then opens the second recording through
+// File > Input File... and, without starting anything, looks at what shows
+// a span: "zoomed: <min> <max>" (the persistence spectrum's scale, dBm,
+// after the zoom), then for the second recording "new span: <x min> <x max>"
+// (the time overview's axis), "new levels: <min> <max>" (the persistence
+// spectrum's scale) and "new export: <start> <stop> <all time>" (File >
+// Export IQ Data...'s times in seconds, its "All time" box 1 or 0).
 #include "overview.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
+#include "framework/CKNumberText.h"
 #include "framework/CKSessionStatus.h"
+#include "framework/CKUnitsButton.h"
 #include "platform/Prompter.h"
 #include "platform/QtProbe.h"
 #include "playback/CKLVActivePlots.h"
 #include "playback/CKLVDataViewDlg.h"
+#include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlaybackSessionThread.h"
 #include "playback/CKLVPlotMgrThread.h"
+#include "playback/CKLVSpgmMgrThread.h"
+#include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotCTDWndw.h"
 #include "plots/CKPlotType.h"
+#include "plots/CKZoomSettings.h"
 #include "recording/CKLVDataMgrThread.h"
+#include "recording/CKLVExportDlg.h"
+#include "recording/CKLVExportSession.h"
+#include "recording/CKLVExportSessionThread.h"
 #include "recording/CKLVInputDlg.h"
 #include "resources/LVPlaybackDlgTemplates.h"
 #include "resources/LVResourceIds.h"
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -51,6 +74,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 std::string gFolder;
+std::string gNext; // LUMIVRA_OVERVIEW_NEXT
 std::mutex gLogLock;
 std::ofstream gLog;
 
@@ -94,6 +118,11 @@ public:
     std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
     bool OpenDocument(const std::string&, const std::string&) override { return false; }
 };
+
+BoxCloser gPrompter;
+
+// After the first recording's overview, with LUMIVRA_OVERVIEW_NEXT.
+void PlayZoomAndExport();
 
 // Waits (at most `timeoutMs`) until `done` holds, then runs `next`; else
 // logs the failure and exits.
@@ -273,6 +302,10 @@ void StartOverview()
             SwitchHistogramsOn([] {
                 ThenSettled([] {
                     Measure("resized", gFolder + "/overview-resized.png", &Write);
+                    if (!gNext.empty()) {
+                        PlayZoomAndExport();
+                        return;
+                    }
                     Write("done");
                     Exit();
                 });
@@ -281,14 +314,15 @@ void StartOverview()
     });
 }
 
-// File > Input File..., Browse (answered with the recording), Apply.
-void Open(BoxCloser& prompter, const std::string& recording)
+// File > Input File..., Browse (answered with the recording), Apply; then
+// `next`.
+void Open(BoxCloser& prompter, const std::string& recording, std::function<void()> next)
 {
     gMainWndw->SimulateCommand(res::ID_FILE_INPUT_FILE);
     Await(
         "open: the Input dialog did not show", 20000,
         [] { return Ui() && Ui()->inputDlg && plat::probe::IsVisible(Ui()->inputDlg->Handle()); },
-        [&prompter, recording] {
+        [&prompter, recording, next] {
             const std::uint64_t h = Ui()->inputDlg->Handle();
             prompter.recording = recording;
             plat::probe::Click(h, res::IDC_INPUT_BROWSE_FILE);
@@ -298,14 +332,219 @@ void Open(BoxCloser& prompter, const std::string& recording)
                     const std::string points = plat::probe::ControlText(h, res::IDC_INPUT_NUM_POINTS);
                     return !points.empty() && points != "0";
                 },
-                [h] {
+                [h, next] {
                     plat::probe::Click(h, res::IDC_INPUT_APPLY);
                     Await(
                         "open: the Input dialog did not close", 20000,
                         [h] { return !plat::probe::IsVisible(h) && CKLVDataMgrThread::IsFileSelected(gDataMgrThread); },
-                        [] { plat::probe::After(500, &StartOverview); });
+                        [next] { plat::probe::After(500, next); });
                 });
         });
+}
+
+// ---- a new recording after a zoom and an export (LUMIVRA_OVERVIEW_NEXT) ----
+
+CKLVPersSpecWndw* PersistenceSpectrum()
+{
+    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
+    return spgm && spgm->GetSpgmMgr() ? spgm->GetSpgmMgr()->GetPersistenceSpectrum() : nullptr;
+}
+
+// The persistence spectrum as its thread has it.
+struct PersistenceState {
+    float lo = 0.0f, hi = 0.0f; // its scale, dBm
+    bool data = false;
+    int tool = 0;
+    std::uint64_t handle = 0;
+    plat::Rect picture;
+};
+
+PersistenceState Persistence()
+{
+    PersistenceState state;
+    CKLVPersSpecWndw* w = PersistenceSpectrum();
+    if (w)
+        gSpgmMgrThread->Thread().Call([&] {
+            state.lo = w->scaleMin;
+            state.hi = w->scaleMax;
+            state.data = w->hasData;
+            state.tool = w->toolMode;
+            state.handle = w->Handle();
+            state.picture = w->PictureRect();
+        });
+    return state;
+}
+
+// The playback session's state, read on its thread: idle, and its frequency
+// domain scale.
+bool PlaybackIdle(float* fdMin = nullptr, float* fdMax = nullptr)
+{
+    auto* playback = dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
+    bool idle = false;
+    if (playback)
+        playback->Thread().Call([&] {
+            const CKLVPlaybackSession* s = playback->GetSession();
+            idle = s && MajorState(s->status) == StatusIdle;
+            if (s && fdMin && fdMax) {
+                *fdMin = s->fdMagnitudeMin;
+                *fdMax = s->fdMagnitudeMax;
+            }
+        });
+    return idle;
+}
+
+bool ExportIdle()
+{
+    auto* exporter = dynamic_cast<CKLVExportSessionThread*>(gExportSessionThread);
+    bool idle = false;
+    if (exporter)
+        exporter->Thread().Call(
+            [&] { idle = exporter->GetSession()->GetStatus() == CKLVExportSession::kStatusIdle; });
+    return idle;
+}
+
+// A toolbar button clicked through the X server; else FAILED and File > Exit.
+bool ClickToolbar(int command)
+{
+    const std::optional<std::string> tip = CKLVMainWndw::ToolTipText(command);
+    if (tip && plat::probe::ClickToolOnScreen(gMainWndw->Handle(), *tip))
+        return true;
+    Write("FAILED click: \"" + tip.value_or("?") + "\" could not be clicked");
+    Exit();
+    return false;
+}
+
+CKLVExportDlg* ExportDialog()
+{
+    return Ui() ? Ui()->exportDlg : nullptr;
+}
+
+// File > Export IQ Data...; then `next` once it shows.
+void ShowExportDialog(std::function<void(std::uint64_t)> next)
+{
+    gMainWndw->SimulateCommand(res::ID_FILE_EXPORT_IQ_DATA);
+    Await(
+        "export: the dialog did not show", 20000,
+        [] { return ExportDialog() && plat::probe::IsVisible(ExportDialog()->Handle()); },
+        [next] { next(ExportDialog()->Handle()); });
+}
+
+// What the second recording brought, without anything started: the time
+// overview's axis, the persistence spectrum's scale and the Export dialog's
+// times.
+void LookAtTheNewRecording()
+{
+    double x0 = 0, x1 = 0;
+    CKLVPlotMgrWndw* mgr = PlotMgr();
+    gPlotMgrThread->Thread().Call([&] {
+        x0 = mgr->GetInputPlot()->xMin;
+        x1 = mgr->GetInputPlot()->xMax;
+    });
+    const PersistenceState p = Persistence();
+    char text[160];
+    std::snprintf(text, sizeof text, "new span: %.9g %.9g", x0, x1);
+    Write(text);
+    std::snprintf(text, sizeof text, "new levels: %.6g %.6g", p.lo, p.hi);
+    Write(text);
+    plat::probe::SaveScreen(gFolder + "/overview-new.png");
+    ShowExportDialog([](std::uint64_t) {
+        double start = -1, stop = -1;
+        int all = -1;
+        gUIMgrThread->Thread().Call([&] {
+            CKLVExportDlg* dlg = ExportDialog();
+            auto seconds = [dlg](int id, const CKUnitsButton& units) {
+                const std::string t = dlg->GetItemText(id);
+                const char* at = t.c_str();
+                double v = 0;
+                return CKNumberText::ScanDouble(at, v) ? v * units.GetUnitsFactor() : -1.0;
+            };
+            start = seconds(res::IDC_EXPORT_START_TIME, *dlg->GetStartUnitsButton());
+            stop = seconds(res::IDC_EXPORT_STOP_TIME, *dlg->GetStopUnitsButton());
+            all = dlg->GetCheck(res::IDC_EXPORT_ALL_TIME);
+        });
+        char line[160];
+        std::snprintf(line, sizeof line, "new export: %.9g %.9g %d", start, stop, all);
+        Write(line);
+        plat::probe::SaveScreen(gFolder + "/overview-new-export.png");
+        Write("done");
+        Exit();
+    });
+}
+
+// All of the first recording exported, then the second one opened.
+void ExportAllThenOpenTheNext()
+{
+    ShowExportDialog([](std::uint64_t h) {
+        const std::string file = gFolder + "/first.tiq";
+        gPrompter.recording = file;
+        plat::probe::Click(h, res::IDC_EXPORT_BROWSE);
+        Await(
+            "export: the file was not named", 20000,
+            [h, file] { return plat::probe::ControlText(h, res::IDC_EXPORT_FILE_NAME) == file; },
+            [h, file] {
+                plat::probe::Click(h, res::IDC_EXPORT_EXPORT);
+                Await(
+                    "export: it did not end", 60000,
+                    [h, file] { return !plat::probe::IsVisible(h) && ExportIdle() && std::filesystem::exists(file); },
+                    [] {
+                        // The new recording's values come by messages: looked
+                        // at once they have had time to be served.
+                        Open(gPrompter, gNext, [] { ThenSettled(&LookAtTheNewRecording); });
+                    });
+            });
+    });
+}
+
+// Zoom In on the toolbar, then a rectangle dragged over the persistence
+// spectrum's picture through the X server.
+void ZoomThePersistenceSpectrum()
+{
+    if (!ClickToolbar(res::ID_ZOOM_IN))
+        return;
+    Await(
+        "zoom: the tool did not change", 20000, [] { return Persistence().tool == ToolZoomIn; },
+        [] {
+            const PersistenceState p = Persistence();
+            plat::Rect client;
+            if (!plat::probe::ClientOnScreen(p.handle, client)) {
+                Write("FAILED zoom: the persistence spectrum is not on the screen");
+                Exit();
+                return;
+            }
+            const plat::Rect& r = p.picture;
+            const plat::Point from{client.left + r.left + r.Width() / 4, client.top + r.top + r.Height() / 5};
+            const plat::Point to{client.left + r.left + r.Width() * 3 / 4, client.top + r.top + r.Height() * 3 / 5};
+            if (!plat::probe::DragOnScreen(from, to)) {
+                Write("FAILED zoom: no drag through the X server");
+                Exit();
+                return;
+            }
+            Await(
+                "zoom: the scale did not change", 60000,
+                [] {
+                    float lo = -90, hi = 10;
+                    return PlaybackIdle(&lo, &hi) && (lo != -90.0f || hi != 10.0f);
+                },
+                [] {
+                    float lo = 0, hi = 0;
+                    PlaybackIdle(&lo, &hi);
+                    char text[120];
+                    std::snprintf(text, sizeof text, "zoomed: %.6g %.6g", lo, hi);
+                    Write(text);
+                    ExportAllThenOpenTheNext();
+                });
+        });
+}
+
+void PlayZoomAndExport()
+{
+    if (!ClickToolbar(res::ID_PLAYBACK_PLAY_FORWARD))
+        return;
+    // The overview left the persistence spectrum empty: a spectrum in it
+    // and an idle session tell that the run has been and ended.
+    Await(
+        "play: no spectrum, or the run did not end", 120000,
+        [] { return Persistence().data && PlaybackIdle(); }, &ZoomThePersistenceSpectrum);
 }
 
 } // namespace
@@ -313,13 +552,14 @@ void Open(BoxCloser& prompter, const std::string& recording)
 void ArmOverview(const std::string& folder, const std::string& recording)
 {
     gFolder = folder;
+    if (const char* next = std::getenv("LUMIVRA_OVERVIEW_NEXT"))
+        gNext = next;
     gLog.open(folder + "/overview.log", std::ios::binary | std::ios::trunc);
-    static BoxCloser prompter;
-    plat::Prompter::Install(&prompter);
+    plat::Prompter::Install(&gPrompter);
     Await(
         "start: the window or the startup recall did not come", 60000,
         [] { return gMainWndw && plat::probe::IsExposed(gMainWndw->Handle()) && gMainWndw->IsStartupRecallDone(); },
-        [recording] { Open(prompter, recording); });
+        [recording] { Open(gPrompter, recording, &StartOverview); });
 }
 
 bool TimeOverviewRunOver()

@@ -81,8 +81,7 @@ int main(int argc, char** argv)
 
     rtest::FakeWorker dataMgr("DataMgr"), playback("Playback"), search("SearchSession"), results("SearchResult"),
         uiMgr("UIMgr");
-    // A column layout for text recordings has been chosen (DataMgrParam::TextDataFormat).
-    dataMgr.intAnswers[21] = 1;
+    dataMgr.describe = rtest::InputChoiceText;
     for (rtest::FakeWorker* w : {&dataMgr, &playback, &search, &results, &uiMgr}) {
         const std::string name = w->ClassName();
         w->echo = [name](const std::string& line) { Print(name + ": " + line); };
