@@ -302,9 +302,21 @@ void ChooseMenu(const std::string& title, const std::string& item, std::function
 void ChooseMenus(std::vector<std::pair<std::string, std::string>> items)
 {
     if (items.empty()) {
-        if (DataMgr()->IsFileSelected())
+        if (DataMgr()->IsFileSelected()) {
+            // What the start sent (the new recording's reset and the reads
+            // it asks for) is served before File > Exit: a worker that
+            // quits first would leave a request unanswered.
+            for (CKUIThread* worker : {gDataMgrThread, gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread,
+                                       gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread, gDataMgrThread}) {
+                try {
+                    if (worker)
+                        worker->WaitUntilServed();
+                } catch (CKError* e) {
+                    delete e;
+                }
+            }
             Done();
-        else
+        } else
             AskedForAnInput(res::ID_PLAYBACK_PLAY_FORWARD);
         return;
     }
