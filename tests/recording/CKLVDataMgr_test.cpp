@@ -1323,10 +1323,9 @@ TEST_F(DataMgrTest, ARelativeNameIsOpenedAndSavedAsTheWholeName)
 
         // Opened as the remote Playback:File and the Input dialog open one.
         rig->SelectFile("");
-        rig->Set(DataMgrParam::OpenInputFile, c.name);
+        rig->Open(c.name);
         EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), whole);
-        CKInputPair pair{"dm/tone_I.kiq", "dm/./tone_Q.kiq"};
-        rig->data.SetParam(static_cast<void*>(&pair), static_cast<int>(DataMgrParam::OpenInputPair), 0);
+        rig->OpenPair("dm/tone_I.kiq", "dm/./tone_Q.kiq");
         EXPECT_EQ(rig->GetText(DataMgrParam::InputIFile), folder + "/tone_I.kiq");
         EXPECT_EQ(rig->GetText(DataMgrParam::InputQFile), folder + "/tone_Q.kiq");
 
@@ -1374,7 +1373,7 @@ TEST_F(DataMgrTest, TheFirstPaneNamesNothingOnceNoInputIsLeft)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        rig->Set(DataMgrParam::OpenInputFile, tiq);
+        rig->Open(tiq);
         ASSERT_EQ(pane(), tiq);
         Recall(c.file, c.message);
         EXPECT_EQ(rig->Mgr().IsFileSelected(), c.selected);
