@@ -138,8 +138,14 @@ int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
         // A killed program would leave its working files behind: SIGTERM and
         // SIGINT end it in order instead. A signal that came after an earlier
         // run's loop had ended is not this run's.
+        // Nobody may be at the screen to answer what is open then: every
+        // box, dialog and menu closes, the workers' too, and so does any
+        // raised while the workers end.
         gEndAsked = false;
-        plat::EndSignals ending(&CKLVApp::EndOnSignal);
+        plat::EndSignals ending([&shown] {
+            shown.EndPrompts();
+            EndOnSignal();
+        });
         // The workers are joined and deleted when the application object
         // goes, while the GUI still serves them.
         CKLVApp app;

@@ -6,10 +6,19 @@
 
 #include "platform/Prompter.h"
 
+#include <memory>
+
+class QObject;
+
 namespace plat {
 
 class QtPrompter final : public Prompter {
 public:
+    QtPrompter();
+    ~QtPrompter() override;
+    QtPrompter(const QtPrompter&) = delete;
+    QtPrompter& operator=(const QtPrompter&) = delete;
+
     Answer MessageBox(const MessageBoxRequest& request) override;
     std::optional<FileChoice> ChooseFile(const FileDialogRequest& request) override;
     std::optional<int> PopupMenu(const PopupMenuRequest& request) override;
@@ -17,6 +26,16 @@ public:
     std::optional<PrintSetup> PrintDialog(const PrintDialogRequest& request) override;
     bool SetClipboard(const ClipboardContent& content) override;
     void Beep(Icon icon) override;
+
+    // GUI thread, when the program ends with nobody at the screen to answer
+    // (a signal from outside): every message box, file or print dialog and
+    // menu open now closes as if cancelled, on whichever thread asked for
+    // it, and so does each one that opens from then on, as soon as it is
+    // shown. No thread then waits on a prompt while the program ends.
+    void EndPrompts();
+
+private:
+    std::unique_ptr<QObject> closer_;
 };
 
 } // namespace plat

@@ -2,7 +2,9 @@
 
 #include "framework/CKError.h"
 
+#include <cerrno>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -20,7 +22,15 @@ void CKTCPServerSocket::Create(int port)
     switch (socket.Listen(static_cast<std::uint16_t>(port))) {
     case Step::None: return;
     case Step::Socket: Raise("Error creating socket.", method);
-    case Step::Bind: Raise("Error binding socket.", method);
+    case Step::Bind:
+        // The one a user can mend: where, and how.
+        if (socket.Error() == EADDRINUSE)
+            Raise(("Error binding socket.\nTCP port " + std::to_string(port) +
+                   " is in use by another program, so no remote client can connect. Choose another port in "
+                   "File > Remote Connection...")
+                      .c_str(),
+                  method);
+        Raise("Error binding socket.", method);
     case Step::Listen: Raise("Error directing socket to listen.", method);
     case Step::NonBlocking: Raise("Error setting the socket to non-blocking mode.", method);
     }

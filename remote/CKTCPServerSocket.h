@@ -36,7 +36,8 @@ public:
     // Listens on every local address at `port` (0: any free port), without
     // blocking. Raises "Error creating socket.", "Error binding socket.",
     // "Error directing socket to listen." or "Error setting the socket to
-    // non-blocking mode.".
+    // non-blocking mode."; a port another program listens on adds a line
+    // naming it, and where to choose another.
     void Create(int port);
     // Waits up to kAcceptWaitMs for a client: its connection (sends not
     // coalesced, timeoutMs 5000), or null when none came. Raises "Invalid

@@ -598,6 +598,100 @@ TEST(LumivraProgram, ASignalEndsItAsExitDoesAndNoWorkingFolderIsLeft)
     }
 }
 
+// Blanks the field `name` (to the next tab) in the header of each file of
+// the kiq pair `stem`, as a recorder that did not write it.
+void BlankHeaderField(const std::string& stem, const std::string& name)
+{
+    for (const char* channel : {"_I.kiq", "_Q.kiq"}) {
+        std::string bytes = lvtest::ReadWholeFile(stem + channel);
+        const std::size_t at = bytes.find(name + " = ");
+        ASSERT_NE(at, std::string::npos) << stem << channel;
+        for (std::size_t i = at; i < bytes.size() && bytes[i] != '\t'; ++i)
+            bytes[i] = ' ';
+        std::ofstream(stem + channel, std::ios::binary | std::ios::trunc) << bytes;
+    }
+}
+
+// Whether the prompts log shows a prompt asked (a line starting with
+// `asked`) and then on the screen.
+bool PromptShown(const std::string& log, const std::string& asked)
+{
+    std::istringstream lines(lvtest::ReadWholeFile(log));
+    bool seen = false;
+    for (std::string line; std::getline(lines, line);) {
+        seen = seen || line.rfind(asked, 0) == 0;
+        if (seen && line == "shown")
+            return true;
+    }
+    return false;
+}
+
+// Whatever prompt is open, on whichever thread, SIGTERM and SIGINT end the
+// program as File > Exit does, its working folder gone: the prompt closes
+// as if cancelled, and so does any a worker raises while the workers end.
+// The worker's box is the data manager's about a header without its centre
+// frequency (a warning that defaults are used, or a refusal: either keeps
+// the worker waiting on the user, and the threads that wait on it).
+TEST(LumivraProgram, ASignalEndsItWhateverPromptIsOpen)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    struct Case {
+        const char* prompt;
+        const char* recording; // "": none; "whole"; "no centre frequency"
+        const char* open;      // what the user opens (LUMIVRA_PROMPTS_OPEN)
+        const char* asked;     // its line in the prompts log
+    };
+    const Case cases[] = {
+        {"a box on the GUI thread", "", "", "box on the GUI thread: Unable to find the startup settings file."},
+        {"a box raised by a worker", "no centre frequency", "", "box on a worker: "},
+        {"a file dialog", "whole", "file dialog", "file dialog on "},
+        {"a menu", "whole", "menu", "menu on a worker"},
+    };
+    for (const Case& c : cases) {
+        // The box of a start without a startup settings file.
+        if (std::string(c.recording).empty() && std::string(c.open).empty() && StartupFilePresent())
+            continue;
+        for (int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE(std::string(c.prompt) + ", " + ::strsignal(signal));
+            lvtest::TempFolder dir, runtime;
+            std::vector<std::string> args;
+            if (*c.recording) {
+                WriteKiqPair(dir.File("rec"));
+                if (std::string(c.recording) == "no centre frequency")
+                    BlankHeaderField(dir.File("rec"), "Center Freq");
+                args.push_back(dir.File("rec.kiq"));
+            }
+            const std::string log = dir.File("prompts.txt");
+            const std::string output = dir.File("run.log");
+            const pid_t program =
+                StartProgram({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path, "LUMIVRA_PROMPTS=" + log,
+                              std::string("LUMIVRA_PROMPTS_OPEN=") + c.open},
+                             args, output);
+            ASSERT_GT(program, 0);
+            const bool shown = WaitFor([&] { return PromptShown(log, c.asked); }, 300000);
+            const std::vector<std::string> own =
+                EntriesStartingWith(runtime.path, "lumivra-" + std::to_string(program) + "-");
+            if (!shown || own.size() != 1) {
+                ::kill(program, SIGKILL);
+                ::waitpid(program, nullptr, 0);
+                ADD_FAILURE() << "the prompt is not shown, or no working folder (" << own.size() << ")\n"
+                              << lvtest::ReadWholeFile(log) << lvtest::ReadWholeFile(output);
+                continue;
+            }
+
+            ASSERT_EQ(::kill(program, signal), 0);
+            // The bound only ends a program that does not end.
+            const int status = WaitForEnd(program, 120000);
+            const std::string printed = lvtest::ReadWholeFile(output);
+            EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << DescribeEnd(status) << "\n" << lvtest::ReadWholeFile(log) << printed;
+            EXPECT_FALSE(Exists(own[0])) << "its working folder is left behind";
+            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+                EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+        }
+    }
+}
+
 // Whether process `pid` catches `signal` (its handler is in place), from
 // the signal masks the system shows for it.
 bool Catches(pid_t pid, int signal)

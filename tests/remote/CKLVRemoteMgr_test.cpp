@@ -155,6 +155,25 @@ TEST_F(RemoteMgrTest, AnotherInstanceHoldingTheLockIsToldAndNothingListens)
     EXPECT_TRUE(Eventually([&] { return rtest::Listens(port); }));
 }
 
+// A port another program listens on: one box names the port, says it is in
+// use and where another is chosen; the remote listens once the port is free.
+TEST_F(RemoteMgrTest, APortInUseIsNamedWithWhereToChooseAnother)
+{
+    plat::TcpSocket otherProgram;
+    ASSERT_EQ(otherProgram.Listen(0), plat::TcpSocket::ListenStep::None);
+    const int port = otherProgram.LocalPort();
+    SetPort(port);
+    Allow(true);
+    ASSERT_TRUE(Eventually([&] { return !Boxes().empty(); }));
+    EXPECT_EQ(BoxHeads(), std::vector<std::string>{"Error binding socket.\nTCP port " + std::to_string(port) +
+                                                   " is in use by another program, so no remote client can "
+                                                   "connect. Choose another port in File > Remote Connection..."});
+
+    otherProgram.Close();
+    EXPECT_TRUE(Eventually([&] { return rtest::Listens(port); }));
+    EXPECT_EQ(Boxes().size(), 1u) << "told once";
+}
+
 TEST_F(RemoteMgrTest, APortChangeTakesEffectAfterDisallowAndAllow)
 {
     const int first = rtest::FreePort();

@@ -80,6 +80,10 @@
 //                           toolbar and the view spectrogram shown; with
 //                           LUMIVRA_COMMAND_LINE_MENU, menu commands chosen
 //                           instead and what they left (see commandline.cpp).
+//   LUMIVRA_PROMPTS         a text path: every prompt as it is asked, shown
+//                           and answered, and with LUMIVRA_PROMPTS_OPEN
+//                           ("file dialog" or "menu") the user opens one
+//                           (see prompts.cpp); the program goes on.
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -87,6 +91,7 @@
 #include "frames.h"
 #include "opening.h"
 #include "overview.h"
+#include "prompts.h"
 #include "session.h"
 #include "tour.h"
 
@@ -463,6 +468,10 @@ void ArmProbes()
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
         ArmTour(folder, recording ? recording : "");
+    }
+    if (const char* log = std::getenv("LUMIVRA_PROMPTS")) {
+        const char* open = std::getenv("LUMIVRA_PROMPTS_OPEN");
+        ArmPrompts(log, open ? open : "");
     }
     if (const char* log = std::getenv("LUMIVRA_WATCH_PLAYBACK"))
         WatchEveryPlayback(log);

@@ -1,0 +1,74 @@
+#include "platform/QtPrompter.h"
+
+#include <QAbstractPrintDialog>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace plat {
+
+namespace {
+
+// What a prompt shows: each runs a loop of its own on the GUI thread until
+// it is answered.
+bool IsPrompt(QObject* object)
+{
+    return qobject_cast<QMessageBox*>(object) || qobject_cast<QFileDialog*>(object) ||
+           qobject_cast<QAbstractPrintDialog*>(object) || qobject_cast<QMenu*>(object);
+}
+
+// Closed as its Cancel (a menu as dismissed): the loop it runs ends.
+void Dismiss(QWidget* prompt)
+{
+    if (auto* dialog = qobject_cast<QDialog*>(prompt))
+        dialog->done(QDialog::Rejected);
+    else
+        prompt->close();
+}
+
+// Closes each prompt once it is shown. Its loop starts only after the
+// show, and a prompt closed before that would leave the loop waiting: the
+// close is posted, so the loop itself carries it out.
+class PromptCloser final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && IsPrompt(watched)) {
+            QPointer<QWidget> prompt = static_cast<QWidget*>(watched);
+            QMetaObject::invokeMethod(
+                this,
+                [prompt] {
+                    if (prompt && prompt->isVisible())
+                        Dismiss(prompt);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+QtPrompter::QtPrompter() = default;
+
+QtPrompter::~QtPrompter() = default;
+
+void QtPrompter::EndPrompts()
+{
+    if (!closer_ && QCoreApplication::instance()) {
+        closer_ = std::make_unique<PromptCloser>();
+        QCoreApplication::instance()->installEventFilter(closer_.get());
+    }
+    // The ones open now, nested or not: each loop ends once the request
+    // that runs this returns to it.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QPointer<QWidget> prompt = top;
+        if (prompt && prompt->isVisible() && IsPrompt(prompt))
+            Dismiss(prompt);
+    }
+}
+
+} // namespace plat

@@ -1,0 +1,182 @@
+// The prompts the program raises, for tests that end it from outside while
+// one is up (LUMIVRA_PROMPTS, a log). Each prompt is logged as it is asked,
+// with the thread that asks ("box on the GUI thread: <text>", "box on a
+// worker: <text>", "file dialog on ...", "menu on ..."), then "shown" once
+// it is on the screen, and "answered" once its thread has the answer; the
+// prompts themselves are the program's own.
+// With LUMIVRA_PROMPTS_OPEN the user opens one more, once the window is up
+// and the startup recall is done, after closing the boxes then open as
+// their close box does: "file dialog" (File > Save Settings...) or "menu"
+// (a right click in the current time-domain plot, once that is shown).
+#include "prompts.h"
+
+#include "app/CKLVMainWndw.h"
+#include "platform/Gui.h"
+#include "platform/Prompter.h"
+#include "platform/QtProbe.h"
+#include "playback/CKLVPlotMgrThread.h"
+#include "plots/CKPlot2DWndw.h"
+#include "plots/CKPlotType.h"
+#include "resources/LVResourceIds.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::mutex gLogLock;
+std::ofstream gLog;
+
+void Write(const std::string& line)
+{
+    std::lock_guard<std::mutex> hold(gLogLock);
+    gLog << line << "\n" << std::flush;
+}
+
+// Checks `ready` on the GUI thread every `intervalMs` until it holds, then
+// runs `then` there. Posted from a thread of its own: a box opened from
+// within a timer holds the toolkit's timers back until it closes, while
+// posted requests are served all along.
+void Poll(int intervalMs, std::function<bool()> ready, std::function<void()> then)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([=] {
+        while (!done->load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
+            const bool posted = plat::Gui::Post([=] {
+                if (done->load() || !ready())
+                    return;
+                done->store(true);
+                then();
+            });
+            if (!posted)
+                return;
+        }
+    }).detach();
+}
+
+// A prompt asked with `ask`, logged.
+template <class Ask>
+auto Logged(const std::string& kind, const std::string& what, Ask ask)
+{
+    Write(kind + (plat::Gui::IsGuiThread() ? " on the GUI thread: " : " on a worker: ") + what);
+    // Posted before the prompt's own request, so the GUI thread looks
+    // for it only once it has begun to show it.
+    plat::Gui::Post([] {
+        Poll(
+            20, [] { return plat::probe::ModalExposed(); }, [] { Write("shown"); });
+    });
+    auto answer = ask();
+    Write("answered");
+    return answer;
+}
+
+// Logs each prompt around the prompter the program installed.
+class LoggingPrompter final : public plat::Prompter {
+public:
+    explicit LoggingPrompter(plat::Prompter& inner) : inner_(inner) {}
+
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
+    {
+        std::string text = request.text;
+        for (char& c : text)
+            c = c == '\n' ? ' ' : c;
+        return Logged("box", text, [&] { return inner_.MessageBox(request); });
+    }
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
+    {
+        return Logged("file dialog", request.filter, [&] { return inner_.ChooseFile(request); });
+    }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest& request) override
+    {
+        return Logged("menu", "", [&] { return inner_.PopupMenu(request); });
+    }
+    bool OpenDocument(const std::string& path, const std::string& folder) override
+    {
+        return inner_.OpenDocument(path, folder);
+    }
+    std::optional<plat::PrintSetup> PrintDialog(const plat::PrintDialogRequest& request) override
+    {
+        return Logged("print dialog", "", [&] { return inner_.PrintDialog(request); });
+    }
+    bool SetClipboard(const plat::ClipboardContent& content) override { return inner_.SetClipboard(content); }
+    void Beep(plat::Icon icon) override { inner_.Beep(icon); }
+
+private:
+    plat::Prompter& inner_;
+};
+
+CKPlot2DWndw* TimeDomainPlot()
+{
+    auto* thread = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
+    CKLVPlotMgrWndw* mgr = thread ? thread->GetPlotMgr() : nullptr;
+    return mgr ? mgr->GetPlot(PlotCurrentTimeDomain) : nullptr;
+}
+
+void RightClickInTheMiddle(CKPlot2DWndw& plot)
+{
+    plat::Rect area;
+    plat::probe::ClientOnScreen(plot.Handle(), area);
+    plat::MouseEvent press;
+    press.type = plat::MouseEvent::Down;
+    press.button = plat::mouse::Right;
+    press.buttons = plat::mouse::Right;
+    press.at = {area.Width() / 2, area.Height() / 2};
+    plot.SimulateMouse(press);
+    plat::MouseEvent release = press;
+    release.type = plat::MouseEvent::Up;
+    release.buttons = 0;
+    plot.SimulateMouse(release);
+}
+
+void OpenOneMore(const std::string& open)
+{
+    // The boxes of the start closed first, one at a time, as a user does.
+    Poll(
+        50,
+        [] {
+            if (plat::probe::ModalExposed()) {
+                plat::probe::CloseModal();
+                return false;
+            }
+            return gMainWndw && gMainWndw->IsStartupRecallDone();
+        },
+        [open] {
+            if (open == "file dialog") {
+                gMainWndw->SimulateCommand(res::ID_FILE_SAVE_SETTINGS);
+                return;
+            }
+            if (open != "menu") {
+                Write("FAILED nothing to open called " + open);
+                return;
+            }
+            Poll(
+                50,
+                [] {
+                    CKPlot2DWndw* plot = TimeDomainPlot();
+                    plat::Rect area;
+                    return plot && plat::probe::ClientOnScreen(plot->Handle(), area) && area.Width() > 0;
+                },
+                [] { RightClickInTheMiddle(*TimeDomainPlot()); });
+        });
+}
+
+} // namespace
+
+void ArmPrompts(const std::string& logPath, const std::string& open)
+{
+    gLog.open(logPath, std::ios::binary | std::ios::trunc);
+    // Lives to the end of the process: a prompt may be asked until then.
+    static LoggingPrompter* logging = nullptr;
+    if (!logging)
+        logging = new LoggingPrompter(plat::Prompter::Current());
+    plat::Prompter::Install(logging);
+    if (!open.empty())
+        OpenOneMore(open);
+}
