@@ -72,6 +72,9 @@
 //                           settled, its time overview started from the
 //                           toolbar and the view spectrogram shown (see
 //                           commandline.cpp).
+//   LUMIVRA_SAVE_DIALOG     a folder: File > Save Settings... held open
+//                           while a remote client works (see
+//                           savedialog.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -79,6 +82,7 @@
 #include "frames.h"
 #include "opening.h"
 #include "overview.h"
+#include "savedialog.h"
 #include "session.h"
 #include "tour.h"
 
@@ -448,6 +452,8 @@ void ArmProbes()
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);
+    if (const char* folder = std::getenv("LUMIVRA_SAVE_DIALOG"))
+        ArmSaveDialog(folder);
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
         ArmTour(folder, recording ? recording : "");
