@@ -472,8 +472,9 @@ TEST_F(ServerTest, ASaveIsWholeOrNotAtAllAndNeverWaitsForTheUserInterfaceManager
     EXPECT_EQ(ErrorLog(), "");
 
     lvtest::WriteWholeFile(file, "Old:line = 1\n");
-    CKLVRemoteTCPThread::SetRequestTimeLimit(100);
-    delayMs = 1000;
+    // A limit the other stand-ins answer within even on a busy machine.
+    CKLVRemoteTCPThread::SetRequestTimeLimit(1000);
+    delayMs = 3000;
     c.Send("System:Save file = " + file + ";");
     Settle(c);
     EXPECT_TRUE(WaitForLog("Error: The settings were not saved to \"" + file + "\": " +
