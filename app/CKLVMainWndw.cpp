@@ -8,6 +8,7 @@
 #include "framework/CKError.h"
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
+#include "framework/CKSettingsSave.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKUIThread.h"
 #include "platform/Arrange.h"
@@ -560,12 +561,8 @@ void CKLVMainWndw::DoMenuFileSaveStartupSettings()
     try {
         const std::string file = FileInProgramFolder(CKAppState::kStartupSettingsFileName);
         CKAppState::SetFileName(file.c_str());
-        {
-            // Emptied before any worker appends its lines.
-            CKAppState::ScopedFile target(file);
-            CKAppState::ResetContents();
-        }
-        Broadcast(MsgSaveSettings, file, true);
+        // Replaced whole once every worker has written its lines.
+        CKSettingsSave(file).Post(StartupSettingsReceivers(true));
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFileSaveStartupSettings");
     }

@@ -4,6 +4,7 @@
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
 #include "framework/CKSaveFileDialog.h"
+#include "framework/CKSettingsSave.h"
 #include "framework/CKSettingsMessage.h"
 #include "framework/CKUIThread.h"
 #include "framework/CKUserMessage.h"
@@ -236,10 +237,6 @@ void CKLVUIMgr::DoSaveSettingsDialog()
         if (!file)
             return;
         CKAppState::SetFileName(file->c_str());
-        {
-            CKAppState::ScopedFile target(*file);
-            CKAppState::ResetContents();
-        }
         DoSaveSettings(*file);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::DoSaveSettingsDialog");
@@ -295,17 +292,12 @@ bool CKLVUIMgr::RefuseForeignSettingsFile(const std::string& fileName)
     }
 }
 
-void CKLVUIMgr::Broadcast(int messageId, const std::string& fileName)
-{
-    for (CKUIThread* w : {gPlaybackSessionThread, gDataMgrThread, gRemoteMgrThread, gSearchSessionThread,
-                          gSpgmMgrThread, gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread})
-        CKSettingsMessage::Post(w, messageId, fileName);
-}
-
 void CKLVUIMgr::DoSaveSettings(const std::string& fileName)
 {
     try {
-        Broadcast(MsgSaveSettings, fileName);
+        // The file is replaced once every thread has written its lines;
+        // nobody here waits for that.
+        CKSettingsSave(fileName).Post(CKSettingsSave::Receivers());
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::DoSaveSettings");
         throw;

@@ -71,8 +71,9 @@ public:
     void DoRecallSettingsDialog();
     // The broadcasts, each message carrying `fileName`: playback, data
     // manager, remote manager, search session, spectrogram manager, plot
-    // manager, view-spectrogram manager, export session. The recall goes
-    // through RecallDataMgrFirst.
+    // manager, view-spectrogram manager, export session. A save replaces the
+    // file whole once they have all written their lines (CKSettingsSave);
+    // the recall goes through RecallDataMgrFirst.
     void DoSaveSettings(const std::string& fileName);
     void DoRecallSettings(const std::string& fileName);
     // Every recall of settings (File > Recall Settings..., Recall Startup
@@ -127,5 +128,4 @@ public:
 private:
     // Makes the dialog visible and brings it to the top.
     static void Show(plat::Window* dialog);
-    void Broadcast(int messageId, const std::string& fileName);
 };

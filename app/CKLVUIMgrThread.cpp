@@ -35,8 +35,8 @@ void CKLVUIMgrThread::ExitInstance()
         GetUIMgr()->DestroyDialogs();
 }
 
-// Only the broadcast: the sender has chosen the file (and emptied it for a
-// save). A message without a file broadcasts the store's current one.
+// Only the broadcast: the sender has chosen the file. A message without a
+// file broadcasts the store's current one.
 void CKLVUIMgrThread::OnMsgSaveSettings(intptr_t fileParam)
 {
     CKSettingsMessage::Serve(fileParam,

@@ -366,6 +366,18 @@ void CKAppState::ResetContents()
     OpenTarget(f, fileName, plat::FileAccess::Write, method);
 }
 
+void CKAppState::BeginReplacement(plat::FileReplacement& replacement)
+{
+    const char* method = "CKAppState::BeginReplacement";
+    std::lock_guard<std::mutex> lock(gStateLock);
+    std::string fileName;
+    if (!TargetFile(fileName))
+        Raise("Null pointer to input file name.", method);
+    plat::FileRefusal refusal = plat::FileRefusal::None;
+    if (!replacement.Begin(fileName, refusal))
+        RaiseRefused(fileName, refusal, method);
+}
+
 void CKAppState::SetRawValue(const char* key, const std::string& valueText)
 {
     AppendLine(key, valueText, "CKAppState::SetRawValue");

@@ -5,7 +5,7 @@
 // and a line feed. Keys are a component prefix, a colon and an item name
 // ("Playback:RBW", "DataManager:Input file"); each engine writes and reads its
 // own keys in its SaveSettings, RecallSettings and Preset, on its own worker
-// thread. Saving starts from an emptied file (ResetContents) and only appends.
+// thread. Saving starts from an empty new file and only appends.
 //
 // Value text, always with '.' as the decimal point whatever the process locale:
 //   bool       1 or 0 (on reading, any non-zero integer is true)
@@ -29,19 +29,19 @@
 // that keeps settings, and the workers run later, each on its own thread. By
 // then another command may already have switched the current name. So the
 // command sends the name with its messages, and each receiver pins it for the
-// length of its handler with a ScopedFile:
+// length of its handler with a ScopedFile (CKSettingsMessage::Serve):
 //
 //     // command (any thread)
 //     CKAppState::SetFileName(path);
-//     {
-//         CKAppState::ScopedFile target(path);
-//         CKAppState::ResetContents();             // empties exactly this file
-//     }
-//     ... post MsgSaveSettings with a copy of path to each worker ...
+//     ... post MsgRecallSettings with a copy of path to each worker ...
 //
 //     // receiver (worker thread)
 //     CKAppState::ScopedFile target(pathFromMessage);
-//     engine->SaveSettings();                      // every SetValue goes to path
+//     engine->RecallSettings();                    // every GetValue reads path
+//
+// A save is whole or not at all (CKSettingsSave): its messages pin a new file
+// beside the one named, which every SetValue appends to, and which replaces
+// the named file once each worker has written its lines.
 //
 // While a ScopedFile lives, every store call made on its thread (SetValue,
 // GetValue, FindValueString, FileExists, ResetContents) acts on its file;
@@ -82,6 +82,9 @@
 #include <vector>
 
 class CKDateTime;
+namespace plat {
+class FileReplacement;
+}
 
 class CKAppState {
 public:
@@ -134,6 +137,13 @@ public:
     // Empties the file, creating it when needed; a name that is a symbolic
     // link or no regular file is refused and left as it was.
     static void ResetContents();
+    // The start of a save that is whole or not at all (CKSettingsSave): a
+    // new, empty file beside this thread's file, which the save's lines go to
+    // and which takes the old one's place only once they are all written. A
+    // name that is a symbolic link or no regular file, or a new file that
+    // cannot be made, raises the open error with the file's name, and the
+    // old file stays as it was.
+    static void BeginReplacement(plat::FileReplacement& replacement);
 
     // Appends one line "key = value".
     static void SetValue(const char* key, bool value);

@@ -5,12 +5,41 @@
 #include "framework/CKUIThread.h"
 
 #include <memory>
+#include <utility>
+
+struct CKSettingsMessage::Payload {
+    std::string file;      // what the receiver's store calls act on
+    std::string issuedFor; // what FileOf tells
+    std::function<void(bool)> ended;
+    bool served = false;
+
+    Payload() = default;
+    Payload(const Payload&) = delete;
+    Payload& operator=(const Payload&) = delete;
+    ~Payload()
+    {
+        if (ended)
+            ended(served);
+    }
+};
 
 CKQueueMessage CKSettingsMessage::Make(int32_t id, const std::string& fileName, intptr_t param2)
 {
-    auto copy = std::make_unique<std::string>(fileName);
-    return CKQueueMessage(id, reinterpret_cast<intptr_t>(copy.release()), param2,
-                          &CKQueueMessage::DeleteParam1<std::string>);
+    auto payload = std::make_unique<Payload>();
+    payload->file = payload->issuedFor = fileName;
+    return CKQueueMessage(id, reinterpret_cast<intptr_t>(payload.release()), param2,
+                          &CKQueueMessage::DeleteParam1<Payload>);
+}
+
+CKQueueMessage CKSettingsMessage::MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
+                                           std::function<void(bool served)> ended)
+{
+    auto payload = std::make_unique<Payload>();
+    payload->file = fileName;
+    payload->issuedFor = issuedFor;
+    payload->ended = std::move(ended);
+    return CKQueueMessage(id, reinterpret_cast<intptr_t>(payload.release()), 0,
+                          &CKQueueMessage::DeleteParam1<Payload>);
 }
 
 bool CKSettingsMessage::Post(CKUIThread* receiver, int32_t id, const std::string& fileName, intptr_t param2)
@@ -23,9 +52,13 @@ bool CKSettingsMessage::Post(CKUIThread* receiver, int32_t id, const std::string
 
 void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serve)
 {
-    std::unique_ptr<std::string> file(reinterpret_cast<std::string*>(param1));
-    CKAppState::ScopedFile target(file ? file->c_str() : nullptr);
-    serve();
+    std::unique_ptr<Payload> payload(reinterpret_cast<Payload*>(param1));
+    {
+        CKAppState::ScopedFile target(payload ? payload->file.c_str() : nullptr);
+        serve();
+    }
+    if (payload)
+        payload->served = true;
 }
 
 void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serve, const char* trail)
@@ -41,6 +74,6 @@ void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serv
 
 std::string CKSettingsMessage::FileOf(intptr_t param1)
 {
-    const auto* file = reinterpret_cast<const std::string*>(param1);
-    return file ? *file : std::string();
+    const auto* payload = reinterpret_cast<const Payload*>(param1);
+    return payload ? payload->issuedFor : std::string();
 }

@@ -37,6 +37,14 @@ public:
     // The message itself, for senders that put it some other way.
     static CKQueueMessage Make(int32_t id, const std::string& fileName, intptr_t param2 = 0);
 
+    // A message for one part of a larger job (CKSettingsSave): the receiver's
+    // store calls act on `fileName` while FileOf tells `issuedFor`, and once
+    // the message is gone, served or dropped unserved, `ended` runs once on
+    // the thread that let it go, told whether the receiver served it without
+    // an error.
+    static CKQueueMessage MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
+                                   std::function<void(bool served)> ended);
+
     // The receiver's side: runs `serve` with this thread's settings-store
     // calls pinned to the message's file, and frees the name whether `serve`
     // succeeds or raises. A message without a file (param1 0, as older
@@ -46,6 +54,9 @@ public:
     // handler's "Class::Method") appended before it travels on.
     static void Serve(intptr_t param1, const std::function<void()>& serve, const char* trail);
 
-    // The file a message carries; empty for none. Does not free it.
+    // The file a message was issued for; empty for none. Does not free it.
     static std::string FileOf(intptr_t param1);
+
+private:
+    struct Payload;
 };

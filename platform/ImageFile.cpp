@@ -30,17 +30,25 @@ bool Fail(std::string* why, std::string reason)
 }
 
 // The image file, opened for its writer: only a regular file, never through
-// a symbolic link, emptied once it has passed those checks. -1 with the
-// reason in `why` otherwise.
-int OpenImageFile(const std::string& path, std::string* why)
+// a symbolic link, and whole or not at all: the writer writes a new file
+// beside it (`replacement`), which takes its place once the writer has
+// closed it whole (Keep); given up, the file stays as it was. The descriptor
+// is the writer's to close; -1 with the reason in `why` otherwise.
+int OpenImageFile(const std::string& path, FileReplacement& replacement, std::string* why)
 {
     FileRefusal refusal = FileRefusal::None;
-    const int fd = OpenRegularFile(path, FileAccess::Write, refusal);
-    if (fd < 0) {
+    if (!replacement.Begin(path, refusal)) {
         const std::string reason = RefusalReason(refusal);
         Fail(why, reason.empty() ? std::string(std::strerror(errno)) : reason);
+        return -1;
     }
-    return fd;
+    return replacement.Release();
+}
+
+// The picture written and closed: the new file takes the old one's place.
+bool Keep(FileReplacement& replacement, std::string* why)
+{
+    return replacement.Commit() || Fail(why, std::strerror(errno));
 }
 
 // An indexed picture: one palette index per pixel, rows top-down.
@@ -131,7 +139,8 @@ bool SaveGif(const QImage& source, const std::string& path, std::string* why)
                                       static_cast<GifByteType>(qGreen(c)),
                                       static_cast<GifByteType>(qBlue(c))};
     }
-    const int fd = OpenImageFile(path, why);
+    FileReplacement replacement;
+    const int fd = OpenImageFile(path, replacement, why);
     if (fd < 0) {
         GifFreeMapObject(map);
         return false;
@@ -141,7 +150,6 @@ bool SaveGif(const QImage& source, const std::string& path, std::string* why)
     GifFileType* gif = EGifOpenFileHandle(fd, &error);
     if (!gif) {
         ::close(fd);
-        std::remove(path.c_str());
         GifFreeMapObject(map);
         return Fail(why, GifError(error) + " (" + std::strerror(errno) + ")");
     }
@@ -154,11 +162,9 @@ bool SaveGif(const QImage& source, const std::string& path, std::string* why)
     int closeError = 0;
     const bool closed = EGifCloseFile(gif, &closeError) == GIF_OK;
     GifFreeMapObject(map);
-    if (!ok || !closed) {
-        std::remove(path.c_str());
+    if (!ok || !closed)
         return Fail(why, GifError(!ok ? writeError : closeError));
-    }
-    return true;
+    return Keep(replacement, why);
 }
 
 } // namespace
@@ -200,13 +206,13 @@ bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat 
     if (format == ImageFormat::Gif)
         return SaveGif(picture.Native(), path, why);
     const char* name = format == ImageFormat::Bmp ? "bmp" : format == ImageFormat::Jpeg ? "jpeg" : "png";
-    const int fd = OpenImageFile(path, why);
+    FileReplacement replacement;
+    const int fd = OpenImageFile(path, replacement, why);
     if (fd < 0)
         return false;
     QFile file;
     if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        std::remove(path.c_str());
         return Fail(why, file.errorString().toStdString());
     }
     QImageWriter writer(&file, name);
@@ -220,12 +226,9 @@ bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat 
     if (!reason.empty() || file.error() != QFileDevice::NoError) {
         if (reason.empty())
             reason = file.errorString().toStdString();
-        // The file was made or emptied for this picture: a part of it is no
-        // picture.
-        std::remove(path.c_str());
         return Fail(why, reason);
     }
-    return true;
+    return Keep(replacement, why);
 }
 
 } // namespace plat

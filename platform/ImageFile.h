@@ -20,9 +20,11 @@ std::optional<ImageFormat> ImageFormatOf(const std::string& path);
 
 // Writes `picture` to `path` in the format its extension names. A GIF keeps
 // the picture's exact colours when it has at most 256 of them; more are
-// reduced to 256 by giflib's median cut. False with the reason in
-// `why` when nothing or only part could be written (the file is then
-// removed).
+// reduced to 256 by giflib's median cut. Whole or not at all: the picture
+// is written to a new file beside `path`, which takes its place only once
+// it is complete (plat::FileReplacement). False with the reason in `why`
+// when nothing or only part could be written; a file of that name then
+// stays as it was.
 bool SaveImageFile(const Picture& picture, const std::string& path, std::string* why = nullptr);
 bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat format,
                    std::string* why = nullptr);

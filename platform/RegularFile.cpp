@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +152,175 @@ std::string RefusalReason(FileRefusal refusal, int64_t maxBytes)
     case FileRefusal::CannotOpen: break;
     }
     return std::string();
+}
+
+namespace {
+
+// The new files this process is writing: two replacements of one name at once
+// (two saves of one settings file) each get a new file of their own.
+std::mutex gNewNamesLock;
+std::set<std::string> gNewNames;
+
+std::string ReserveNewName(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string stem = folder + "." + name + "." + std::to_string(::getpid());
+    std::lock_guard<std::mutex> hold(gNewNamesLock);
+    for (int k = 1;; ++k) {
+        std::string candidate = stem + (k > 1 ? "-" + std::to_string(k) : std::string()) + ".new";
+        if (gNewNames.insert(candidate).second)
+            return candidate;
+    }
+}
+
+void FreeNewName(const std::string& name)
+{
+    std::lock_guard<std::mutex> hold(gNewNamesLock);
+    gNewNames.erase(name);
+}
+
+} // namespace
+
+FileReplacement::~FileReplacement()
+{
+    Abandon();
+}
+
+bool FileReplacement::Begin(const std::string& path, FileRefusal& refusal)
+{
+    Abandon();
+    refusal = FileRefusal::None;
+    if (path.empty() || path.back() == '/')
+        return Refuse(refusal, FileRefusal::CannotOpen, -1, path.empty() ? ENOENT : EISDIR) >= 0;
+    struct stat old {};
+    const bool hadOld = ::lstat(path.c_str(), &old) == 0;
+    if (hadOld) {
+        if (const FileRefusal kind = KindOf(old); kind != FileRefusal::None)
+            return Refuse(refusal, kind) >= 0;
+    }
+    std::string newName = ReserveNewName(path);
+    // A regular file under the new name is what an ended process of the same
+    // id left; anything else is not the program's to remove.
+    struct stat there {};
+    if (::lstat(newName.c_str(), &there) == 0) {
+        if (!S_ISREG(there.st_mode) || ::unlink(newName.c_str()) != 0) {
+            FreeNewName(newName);
+            return Refuse(refusal, FileRefusal::CannotOpen, -1, EEXIST) >= 0;
+        }
+    }
+    const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        const int error = errno;
+        FreeNewName(newName);
+        return Refuse(refusal, FileRefusal::CannotOpen, -1, error) >= 0;
+    }
+    if (hadOld) {
+        // The owner first: a change of owner may clear the set-id bits that
+        // the mode then gives back. A user who may not give the file away
+        // keeps it as a file of their own.
+        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(newName.c_str());
+            FreeNewName(newName);
+            return Refuse(refusal, FileRefusal::CannotOpen, -1, error) >= 0;
+        }
+    }
+    target_ = path;
+    newName_ = std::move(newName);
+    fd_ = fd;
+    return true;
+}
+
+std::FILE* FileReplacement::Stream()
+{
+    if (!stream_ && fd_ >= 0) {
+        stream_ = ::fdopen(fd_, "wb");
+        if (stream_)
+            fd_ = -1;
+    }
+    return stream_;
+}
+
+std::FILE* FileReplacement::BeginStream(const std::string& path, FileRefusal& refusal)
+{
+    if (!Begin(path, refusal))
+        return nullptr;
+    if (std::FILE* stream = Stream())
+        return stream;
+    const int error = errno;
+    Abandon();
+    refusal = FileRefusal::CannotOpen;
+    errno = error;
+    return nullptr;
+}
+
+int FileReplacement::Release()
+{
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+bool FileReplacement::Commit()
+{
+    if (newName_.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    bool whole = true;
+    int error = 0;
+    const auto check = [&](bool ok) {
+        if (!ok && whole) {
+            whole = false;
+            error = errno;
+        }
+    };
+    if (stream_) {
+        // A write that failed before (a full disk) leaves only the stream's
+        // error flag behind.
+        if (std::ferror(stream_))
+            errno = EIO;
+        check(!std::ferror(stream_));
+        check(std::fflush(stream_) == 0);
+        check(::fsync(::fileno(stream_)) == 0);
+        check(std::fclose(stream_) == 0);
+        stream_ = nullptr;
+    } else if (fd_ >= 0) {
+        check(::fsync(fd_) == 0);
+        check(::close(fd_) == 0);
+        fd_ = -1;
+    }
+    if (whole)
+        check(::rename(newName_.c_str(), target_.c_str()) == 0);
+    if (!whole) {
+        Abandon();
+        errno = error;
+        return false;
+    }
+    FreeNewName(newName_);
+    newName_.clear();
+    target_.clear();
+    return true;
+}
+
+void FileReplacement::Abandon()
+{
+    if (stream_)
+        std::fclose(stream_);
+    else if (fd_ >= 0)
+        ::close(fd_);
+    stream_ = nullptr;
+    fd_ = -1;
+    if (!newName_.empty()) {
+        ::unlink(newName_.c_str());
+        FreeNewName(newName_);
+    }
+    newName_.clear();
+    target_.clear();
 }
 
 } // namespace plat

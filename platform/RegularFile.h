@@ -60,3 +60,69 @@ std::FILE* OpenRegularStream(const std::string& path, FileAccess access, FileRef
 std::string RefusalReason(FileRefusal refusal, int64_t maxBytes = -1);
 
 } // namespace plat
+
+namespace plat {
+
+// Writing a file whole or not at all. The bytes go to a new file beside the
+// one named (same folder, so the move is a rename within one file system),
+// and the new file takes the old one's place only when it is complete
+// (Commit): a reader, or a crash, finds either the old file or the new one,
+// never an empty or half-written one. A replacement that fails or is given
+// up removes its new file and leaves the old one as it was.
+//
+// The name is checked as a Write checks it (a folder, pipe, device, socket or
+// symbolic link is refused before anything is created). The new file gets
+// the old one's permissions (and owner, where the system allows) at once;
+// without an old file, those a new file gets.
+//
+// The new file is ".<name>.<process id>.new" (".<name>.<process id>-2.new",
+// ... while this process replaces the same name more than once at a time). A
+// regular file left under that name by an ended process of the same id is
+// taken over; anything else there refuses the replacement (CannotOpen,
+// errno EEXIST).
+//
+// Any thread; one object is used by one thread at a time.
+class FileReplacement {
+public:
+    FileReplacement() = default;
+    // Gives up a replacement not committed.
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // Creates the new, empty file for `path`. False with `refusal` (and errno
+    // for CannotOpen) when it could not; an earlier replacement of this
+    // object is given up first.
+    bool Begin(const std::string& path, FileRefusal& refusal);
+    bool IsActive() const { return !newName_.empty(); }
+    // The name being replaced, and the new file's name (for a writer that
+    // opens it again by name); both empty while not active.
+    const std::string& Target() const { return target_; }
+    const std::string& NewName() const { return newName_; }
+
+    // The new file's descriptor, owned here; -1 while not active, or once
+    // Stream or Release has taken it.
+    int Descriptor() const { return fd_; }
+    // The new file as a binary C stream, owned here (made once); null while
+    // not active.
+    std::FILE* Stream();
+    // Begin, then Stream: the new file's stream, or null with `refusal`.
+    std::FILE* BeginStream(const std::string& path, FileRefusal& refusal);
+    // Hands the descriptor to the caller, who closes it before Commit.
+    int Release();
+
+    // Writes out what the stream holds, closes the new file and moves it
+    // over the old one. False (errno set) when any of that failed: the new
+    // file is then removed and the old one stays.
+    bool Commit();
+    // Removes the new file; the old one stays as it was.
+    void Abandon();
+
+private:
+    std::string target_;
+    std::string newName_;
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+};
+
+} // namespace plat

@@ -1296,10 +1296,11 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
         const std::string xHead = CKAxisScale::StripUnitsFromText(xTitle);
         const std::string yHead = CKAxisScale::StripUnitsFromText(yTitle);
 
-        // Only as a regular file, never through a symbolic link.
+        // Only as a regular file, never through a symbolic link, and whole
+        // or not at all: a failed write leaves the file as it was.
         plat::FileRefusal refusal = plat::FileRefusal::None;
-        std::unique_ptr<FILE, int (*)(FILE*)> file(
-            plat::OpenRegularStream(fileName, plat::FileAccess::Write, refusal), &std::fclose);
+        plat::FileReplacement out;
+        std::FILE* file = out.BeginStream(fileName, refusal);
         if (!file) {
             const std::string why = plat::RefusalReason(refusal);
             if (why.empty())
@@ -1315,7 +1316,7 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
         }
         text += '\n';
         auto flush = [&] {
-            if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
+            if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
                 Raise("Error writing to output file.");
             text.clear();
         };
@@ -1336,7 +1337,7 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
                 flush();
         }
         flush();
-        if (std::fclose(file.release()) != 0)
+        if (!out.Commit())
             Raise("Error writing to output file.");
     } catch (CKError* e) {
         e->AddFunctionName("CKPlot2D::SaveDataToFile");

@@ -288,7 +288,6 @@ void CKPlotPwrHistWndw::OnExcludeCommand()
 
 void CKPlotPwrHistWndw::SaveDataToFile(const char* fileName)
 {
-    std::FILE* f = nullptr;
     try {
         if (!fileName)
             throw new CKError("Null pointer to file name.");
@@ -315,23 +314,20 @@ void CKPlotPwrHistWndw::SaveDataToFile(const char* fileName)
                 text += Fixed(maxHoldHist->data[i], 3, 26);
             text += "\n";
         }
-        // Only as a regular file, never through a symbolic link.
+        // Only as a regular file, never through a symbolic link, and whole
+        // or not at all: a failed write leaves the file as it was.
         plat::FileRefusal refusal = plat::FileRefusal::None;
-        f = plat::OpenRegularStream(fileName, plat::FileAccess::Write, refusal);
+        plat::FileReplacement out;
+        std::FILE* f = out.BeginStream(fileName, refusal);
         if (!f) {
             const std::string why = plat::RefusalReason(refusal);
             throw new CKError(why.empty() ? "Error creating output file."
                                           : ("Error creating output file \"" + std::string(fileName) + "\": " +
                                              why + ".").c_str());
         }
-        const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        const bool closed = std::fclose(f) == 0;
-        f = nullptr;
-        if (!written || !closed)
+        if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || !out.Commit())
             throw new CKError("Error writing to output file.");
     } catch (CKError* e) {
-        if (f)
-            std::fclose(f);
         e->AddFunctionName(Where("SaveDataToFile").c_str());
         throw;
     }

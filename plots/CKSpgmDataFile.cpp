@@ -102,18 +102,24 @@ void Write(CKSpgmFileKind kind, const char* path, const std::string& header, int
            const CKSpgmRowSource& source)
 {
     const KindTexts& texts = Texts(kind);
-    File file = OpenNamed(path, plat::FileAccess::Write, "Error creating", texts.what);
+    // Whole or not at all: a periodic save that fails, or a reader of the
+    // file meanwhile, never finds it cut short.
+    plat::FileRefusal refusal = plat::FileRefusal::CannotOpen;
+    plat::FileReplacement out;
+    std::FILE* file = path ? out.BeginStream(path, refusal) : nullptr;
+    if (!file)
+        RaiseForName("Error creating", texts.what, path, refusal);
     char writeError[96];
     std::snprintf(writeError, sizeof writeError, "Error writing %s data to file.", texts.what);
-    if (std::fwrite(header.data(), 1, header.size(), file.get()) != header.size())
+    if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
         throw new CKError(writeError);
     for (int r = 0; r < rows; ++r) {
         const plat::Rgb* row = source(r);
-        if (!row || std::fwrite(row, sizeof(plat::Rgb), static_cast<std::size_t>(points), file.get()) !=
+        if (!row || std::fwrite(row, sizeof(plat::Rgb), static_cast<std::size_t>(points), file) !=
                         static_cast<std::size_t>(points))
             throw new CKError(writeError);
     }
-    if (std::fclose(file.release()) != 0)
+    if (!out.Commit())
         throw new CKError(writeError);
 }
 

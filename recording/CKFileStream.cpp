@@ -35,7 +35,13 @@ bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, st
     if (!fileName)
         return false;
     plat::FileRefusal refusal = plat::FileRefusal::None;
-    file_ = plat::OpenRegularStream(fileName, access, refusal);
+    if (access == plat::FileAccess::Write) {
+        auto replacing = std::make_unique<plat::FileReplacement>();
+        if ((file_ = replacing->BeginStream(fileName, refusal)))
+            replacing_ = std::move(replacing);
+    } else {
+        file_ = plat::OpenRegularStream(fileName, access, refusal);
+    }
     if (!file_ && why)
         *why = plat::RefusalReason(refusal);
     return file_ != nullptr;
@@ -128,7 +134,16 @@ bool CKFileStream::Close()
         return true;
     bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
     GiveBackReserved();
-    ok = std::fclose(file_) == 0 && ok;
+    if (replacing_) {
+        // Only a whole file takes the named one's place.
+        if (ok)
+            ok = replacing_->Commit();
+        else
+            replacing_->Abandon();
+        replacing_.reset();
+    } else {
+        ok = std::fclose(file_) == 0 && ok;
+    }
     file_ = nullptr;
     return ok;
 }
@@ -137,7 +152,11 @@ void CKFileStream::Discard()
 {
     if (file_) {
         GiveBackReserved();
-        std::fclose(file_);
+        if (replacing_)
+            replacing_->Abandon(); // closes the stream too
+        else
+            std::fclose(file_);
+        replacing_.reset();
         file_ = nullptr;
     }
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class CKFileStream {
@@ -22,8 +23,11 @@ public:
     // fopen modes ("rb", "wb", "a+b", ...). An open stream is discarded first.
     bool Open(const char* fileName, const char* mode);
     // For a file someone named that is read or written whole (result files):
-    // only a regular file, never written through a symbolic link, emptied
-    // (Write) only once it has passed the checks; see platform/RegularFile.h.
+    // only a regular file, never written through a symbolic link; see
+    // platform/RegularFile.h. A Write is whole or not at all: the bytes go to
+    // a new file beside it (plat::FileReplacement), which takes the named
+    // file's place at a Close that succeeds; a Close that fails, a Discard or
+    // the end of the stream removes it, and the named file stays as it was.
     // On false, why (when given) receives the words of a refusal, or nothing
     // when the system would not open the file.
     bool OpenRegular(const char* fileName, plat::FileAccess access, std::string* why = nullptr);
@@ -54,9 +58,11 @@ public:
     bool Write(const void* source, std::size_t bytes);
     bool Flush();
     // Closes, reporting whether the last buffered bytes reached the file and
-    // the close succeeded. Closing a closed stream is true.
+    // the close succeeded (for a Write of OpenRegular: and the new file took
+    // the named one's place). Closing a closed stream is true.
     bool Close();
-    // Closes without looking at the result (error paths, readers).
+    // Closes without looking at the result (error paths, readers); a Write of
+    // OpenRegular is given up.
     void Discard();
 
     // For writers that stream long runs into one file (up to two runs at
@@ -88,6 +94,8 @@ private:
     void GiveBackReserved();
 
     std::FILE* file_ = nullptr;
+    // The named file a Write of OpenRegular replaces; file_ is its stream.
+    std::unique_ptr<plat::FileReplacement> replacing_;
     bool longRuns_ = false;
     int64_t reserveStep_ = 0;
     // The reserved runs, the older replaced by a write outside both.

@@ -163,7 +163,9 @@ public:
     // samples that are not finite leave no usable SCF and are refused so),
     // "Error opening output file.", "Error writing the header to kiq file.",
     // "Error writing to kiq file." (also when the last bytes do not reach the
-    // disk at the close).
+    // disk at the close). Only a regular file, never through a symbolic link,
+    // and whole or not at all: the bytes go to a new file beside it, which
+    // takes its place once complete; a failure leaves it as it was.
     void WriteToFile(const char* fileName);
 
     // Field writers on a header buffer of kHeaderSize bytes. Each text is

@@ -49,8 +49,10 @@ void CKKIQFile::WriteToFile(const char* fileName)
         ToStored(data, numPoints, static_cast<float>((1.0 / 65536.0) / static_cast<double>(scf)), stored.get());
         scaleFactor = scf;
 
+        // Whole or not at all, and only as a regular file: a save that fails
+        // leaves the file it would have replaced as it was.
         CKFileStream file;
-        if (!file.Open(fileName, "wb"))
+        if (!file.OpenRegular(fileName, plat::FileAccess::Write))
             throw new CKError("Error opening output file.");
         if (!file.Write(header.data(), header.size()))
             throw new CKError("Error writing the header to kiq file.");

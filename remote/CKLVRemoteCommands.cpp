@@ -4,6 +4,7 @@
 #include "framework/CKError.h"
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
+#include "framework/CKSettingsSave.h"
 #include "framework/CKUIThread.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "recording/CKLVDataMgr.h"
@@ -55,15 +56,14 @@ void StartPlayback(int kind)
     Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, kind, 0));
 }
 
-// A settings broadcast is over once the user-interface manager has passed it
-// to the settings threads (for a recall: the data manager first, which selects
-// the recalled input and tells the sessions of it) and each of them has served
-// it. The command behind it has to find it over: a Search:Start sent right
-// behind a recall would otherwise reach the search session first and be ended
-// by the recall and its new-input reset, and a recall of the file a save has
-// just emptied would find it without the lines the threads had yet to append.
-// The remote manager is not waited for: its settings only decide about
-// connections, and it owns the thread that runs this.
+// A recall is over once the user-interface manager has passed it to the
+// settings threads (the data manager first, which selects the recalled input
+// and tells the sessions of it) and each of them has served it. The command
+// behind it has to find it over: a Search:Start sent right behind a recall
+// would otherwise reach the search session first and be ended by the recall
+// and its new-input reset. The remote manager is not waited for: its
+// settings only decide about connections, and it owns the thread that runs
+// this.
 void WaitForSettingsThreads(const char* trail)
 {
     try {
@@ -176,12 +176,14 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
             throw new CKError("Settings can only be saved to a file whose name ends in \".config\".");
         const std::string name = file.string();
         CKAppState::SetFileName(name.c_str());
-        {
-            CKAppState::ScopedFile target(name);
-            CKAppState::ResetContents();
-        }
-        PostSettings(MsgSaveSettings, name);
-        WaitForSettingsThreads("CKLVRemoteCommands::WaitForSave");
+        // Straight to the settings threads, not through the user-interface
+        // manager, which may be held by a file dialog or box the user has
+        // open. The file is replaced whole once they have all written their
+        // lines, which this waits for; a thread held up past the time limit
+        // leaves the file as it was.
+        CKSettingsSave save(name);
+        save.Post(CKSettingsSave::Receivers());
+        save.Wait(CKRequestTimeLimit::Current());
         return {};
     }
     case RemoteAction::SearchStart:

@@ -347,7 +347,8 @@ TEST_F(CKLVUIMgrTest, SaveAndRecallMessagesOnlyBroadcast)
     CKAppState::SetFileName(current.c_str());
     Serve(MsgSaveSettings);
     EXPECT_EQ(Sent(), UIBroadcast(MsgSaveSettings, current));
-    EXPECT_EQ(lvtest::ReadWholeFile(current), "kept\n" + DataMgrSettings("/data/rec.tiq")) << "no truncation here";
+    EXPECT_EQ(lvtest::ReadWholeFile(current), DataMgrSettings("/data/rec.tiq"))
+        << "replaced whole by the lines the threads wrote";
     // A message that carries its file broadcasts that one.
     lvtest::WriteWholeFile(dir.File("other.config"), "Playback:RBW = 1000\n");
     ASSERT_TRUE(CKSettingsMessage::Post(ui.get(), MsgRecallSettings, dir.File("other.config")));

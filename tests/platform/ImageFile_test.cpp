@@ -1,5 +1,6 @@
 // Pictures written as image files and read back by readers this project did
 // not write: Qt's image readers and giflib's giftext.
+#include "common/FailingWrite.h"
 #include "common/RunCommand.h"
 #include "common/TempFolder.h"
 #include "platform/ImageFile.h"
@@ -165,6 +166,30 @@ TEST_F(ImageFileTest, FailuresComeWithTheirReasonAndLeaveNoFile)
     std::filesystem::create_directory(dir.File("taken.png"));
     EXPECT_FALSE(plat::SaveImageFile(picture, dir.File("taken.png"), &why));
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("taken.png")));
+}
+
+// A save that fails, before its first byte (the new file beside it cannot be
+// made) or in the middle (the disk is full), leaves the picture saved
+// before whole.
+TEST_F(ImageFileTest, ASaveThatFailsLeavesThePictureItWouldReplace)
+{
+    const plat::Picture before = pattern::Make();
+    const plat::Picture after(64, 48);
+    for (const char* name : {"plot.bmp", "plot.jpg", "plot.gif", "plot.png"}) {
+        const std::string path = dir.File(name);
+        ASSERT_TRUE(plat::SaveImageFile(before, path)) << name;
+        const std::string whole = lvtest::ReadWholeFile(path);
+        lvtest::WithEachFailingWrite(path, 16, [&](const std::string& how) {
+            std::string why;
+            EXPECT_FALSE(plat::SaveImageFile(after, path, &why)) << name << ", " << how;
+            EXPECT_FALSE(why.empty()) << name << ", " << how;
+            EXPECT_EQ(lvtest::ReadWholeFile(path), whole) << name << ", " << how;
+        });
+    }
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"plot.bmp", "plot.gif", "plot.jpg", "plot.png"}));
 }
 
 TEST_F(ImageFileTest, AnImageIsNeverWrittenThroughALinkNorIntoADevice)

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "common/FailingWrite.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +12,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -209,6 +213,167 @@ TEST(RegularFileReason, EachRefusalHasItsWords)
     };
     for (const Case& c : cases)
         EXPECT_EQ(plat::RefusalReason(c.refusal, c.bound), c.words);
+}
+
+// What the folder holds besides the names given: a replacement leaves no new
+// file behind, whether it was committed or given up.
+std::vector<std::string> Others(const std::string& folder, const std::vector<std::string>& known)
+{
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            others.push_back(name);
+    }
+    return others;
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+bool Write(plat::FileReplacement& r, const std::string& text)
+{
+    std::FILE* f = r.Stream();
+    return f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+}
+
+TEST(FileReplacementTest, TheOldFileStaysWholeUntilTheNewOneIsWholeAndKeepsItsPermissions)
+{
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("r2.config");
+    for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0600}, mode_t{0755}}) {
+        SCOPED_TRACE(mode);
+        lvtest::WriteWholeFile(path, "old contents\n");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::CannotOpen;
+        ASSERT_TRUE(r.Begin(path, refusal));
+        EXPECT_EQ(refusal, FileRefusal::None);
+        EXPECT_EQ(r.Target(), path);
+        EXPECT_EQ(r.NewName(), lvtest::NewFileNameFor(path));
+        EXPECT_EQ(ModeOf(r.NewName()), mode) << "the new file has the old one's permissions from the start";
+        ASSERT_TRUE(Write(r, "new contents, "));
+        std::fflush(r.Stream());
+        EXPECT_EQ(lvtest::ReadWholeFile(path), "old contents\n") << "nothing of the new file shows yet";
+        ASSERT_TRUE(Write(r, "whole\n"));
+        ASSERT_TRUE(r.Commit());
+        EXPECT_FALSE(r.IsActive());
+        EXPECT_EQ(lvtest::ReadWholeFile(path), "new contents, whole\n");
+        EXPECT_EQ(ModeOf(path), mode);
+        EXPECT_TRUE(Others(dir.path, {"r2.config"}).empty());
+    }
+
+    // Without an old file: a new one, with the permissions a new file gets.
+    const mode_t mask = ::umask(022);
+    const std::string fresh = dir.File("fresh.txt");
+    plat::FileReplacement r;
+    FileRefusal refusal = FileRefusal::None;
+    ASSERT_TRUE(r.Begin(fresh, refusal));
+    ASSERT_TRUE(Write(r, "1 2 3\n"));
+    ASSERT_TRUE(r.Commit());
+    ::umask(mask);
+    EXPECT_EQ(lvtest::ReadWholeFile(fresh), "1 2 3\n");
+    EXPECT_EQ(ModeOf(fresh), mode_t{0644});
+}
+
+TEST(FileReplacementTest, AWriteThatFailsOrIsGivenUpLeavesTheOldFileAsItWas)
+{
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("results.txt");
+    const std::string old(10560, 'x');
+    lvtest::WriteWholeFile(path, old);
+
+    // The new file's name is taken by a folder: nothing is begun.
+    {
+        lvtest::NewFileBlocked blocked(path);
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        EXPECT_FALSE(r.Begin(path, refusal));
+        EXPECT_EQ(refusal, FileRefusal::CannotOpen);
+        EXPECT_FALSE(r.IsActive());
+        EXPECT_FALSE(r.Commit());
+        EXPECT_EQ(lvtest::ReadWholeFile(path), old);
+        EXPECT_TRUE(std::filesystem::is_directory(lvtest::NewFileNameFor(path))) << "not the program's to remove";
+    }
+    // The disk fills in the middle of the write: the commit fails and the
+    // partial new file goes.
+    {
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        ASSERT_TRUE(r.Begin(path, refusal));
+        lvtest::FileSizeLimit full(4096);
+        ASSERT_TRUE(full.Set());
+        Write(r, std::string(20000, 'y'));
+        EXPECT_FALSE(r.Commit());
+        EXPECT_EQ(lvtest::ReadWholeFile(path), old);
+        EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
+    }
+    // Given up, by Abandon or by its end.
+    for (const bool explicitly : {true, false}) {
+        {
+            plat::FileReplacement r;
+            FileRefusal refusal = FileRefusal::None;
+            ASSERT_TRUE(r.Begin(path, refusal));
+            ASSERT_TRUE(Write(r, "half"));
+            if (explicitly)
+                r.Abandon();
+        }
+        EXPECT_EQ(lvtest::ReadWholeFile(path), old);
+        EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
+    }
+    // A regular file that an ended process of the same id left under the new
+    // file's name is taken over.
+    lvtest::WriteWholeFile(lvtest::NewFileNameFor(path), "left behind");
+    plat::FileReplacement r;
+    FileRefusal refusal = FileRefusal::None;
+    ASSERT_TRUE(r.Begin(path, refusal));
+    ASSERT_TRUE(Write(r, "new"));
+    ASSERT_TRUE(r.Commit());
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "new");
+    EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
+}
+
+TEST_F(RegularFileTest, AReplacementChecksTheNameAsAWriteDoes)
+{
+    const std::pair<const char*, FileRefusal> cases[] = {
+        {"link.config", FileRefusal::SymbolicLink},
+        {"dangling.config", FileRefusal::SymbolicLink},
+        {"folder.config", FileRefusal::Folder},
+        {"pipe.config", FileRefusal::Pipe},
+        {"socket.config", FileRefusal::Socket},
+    };
+    for (const auto& [name, expected] : cases) {
+        SCOPED_TRACE(name);
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        EXPECT_FALSE(r.Begin(dir.File(name), refusal));
+        EXPECT_EQ(refusal, expected);
+    }
+    EXPECT_EQ(lvtest::ReadWholeFile(dir.File("victim.txt")), kVictim);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.config")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
+}
+
+TEST(FileReplacementTest, TwoReplacementsOfOneNameAtOnceEachWriteAFileOfTheirOwn)
+{
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("same.config");
+    plat::FileReplacement first, second;
+    FileRefusal refusal = FileRefusal::None;
+    ASSERT_TRUE(first.Begin(path, refusal));
+    ASSERT_TRUE(second.Begin(path, refusal));
+    EXPECT_NE(first.NewName(), second.NewName());
+    ASSERT_TRUE(Write(first, "first\n"));
+    ASSERT_TRUE(Write(second, "second\n"));
+    ASSERT_TRUE(first.Commit());
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "first\n");
+    ASSERT_TRUE(second.Commit());
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "second\n");
+    EXPECT_TRUE(Others(dir.path, {"same.config"}).empty());
 }
 
 } // namespace

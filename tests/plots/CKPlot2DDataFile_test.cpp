@@ -4,7 +4,9 @@
 #include "PlotsTestSupport.h"
 #include "common/CommaLocale.h"
 #include "common/ExpectError.h"
+#include "common/FailingWrite.h"
 #include "common/FileSizeLimit.h"
+#include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 #include "framework/CKNumberText.h"
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -164,6 +167,18 @@ TEST_F(CKPlot2DDataFileTest, AFullDeviceIsReported)
     ASSERT_TRUE(none.Set());
     EXPECT_TRUE(lvtest::RaisesError([&] { plot.SaveDataToFile(path.c_str()); },
                                     "Error writing to output file.", "CKPlot2D::SaveDataToFile"));
+}
+
+TEST_F(CKPlot2DDataFileTest, ASaveThatFailsLeavesTheFileItWouldReplace)
+{
+    const std::string path = folder.File("data.txt");
+    plot.SaveDataToFile(path.c_str());
+    const std::string whole = lvtest::ReadWholeFile(path);
+    lvtest::WithEachFailingWrite(path, 0, [&](const std::string& how) {
+        EXPECT_FALSE(lvtest::Raised([&] { plot.SaveDataToFile(path.c_str()); }).first.empty()) << how;
+        EXPECT_EQ(lvtest::ReadWholeFile(path), whole) << how;
+    });
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
 }
 
 TEST_F(CKPlot2DDataFileTest, DataAreNeverWrittenThroughALinkNorIntoADevice)

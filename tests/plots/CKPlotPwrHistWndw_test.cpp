@@ -7,6 +7,7 @@
 #include "plots/CKPlotPwrHistDlg.h"
 
 #include "PlotWindowHarness.h"
+#include "common/FailingWrite.h"
 #include "common/RunCommand.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
@@ -498,6 +499,13 @@ TEST_F(PwrHistWndwTest, SaveDataWritesTheFixedWidthTable)
     EXPECT_EQ(lines[2], "Averaging stop time = 05-Mar-2024 10:02:15.000500");
     EXPECT_EQ(lines[3], "Power (dBm)  Average %");
     EXPECT_EQ(lines[4 + Bin(-20)], "     -20.00     75.000");
+    // A save that fails leaves the table saved before as it was.
+    const std::string saved = lvtest::ReadWholeFile(path);
+    {
+        lvtest::NewFileBlocked blocked(path);
+        OnOwner([&] { EXPECT_FALSE(lvtest::Raised([&] { td->SaveDataToFile(path.c_str()); }).first.empty()); });
+    }
+    EXPECT_EQ(lvtest::ReadWholeFile(path), saved);
     // numpy reads the rows back.
     if (lvtest::HavePythonNumpy()) {
         std::string out;

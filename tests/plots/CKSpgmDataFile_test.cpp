@@ -2,12 +2,15 @@
 
 #include "PlotsTestSupport.h"
 #include "common/ExpectError.h"
+#include "common/FailingWrite.h"
+#include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -326,6 +329,39 @@ TEST(CKSpgmDataFileTest, OnlyRegularFilesAreReadOrWrittenNeverThroughALink)
     CKSpgmDataFile::ReadPersistence(toSaved.c_str(), [](const CKPersSpecFileHeader&) {},
                                     [&](int, const plat::Rgb*, int) { ++rows; });
     EXPECT_EQ(rows, 5);
+}
+
+// A save that fails, before its first byte (the new file beside it cannot be
+// made) or in the middle (the disk is full), leaves the file it would have
+// replaced whole: a periodic save never leaves half a spectrogram behind.
+TEST(CKSpgmDataFileTest, ASaveThatFailsLeavesTheFileItWouldReplace)
+{
+    lvtest::TempFolder dir;
+    const std::vector<plat::Rgb> scrlRows = RandomWords(6 * 4, 1);
+    const std::vector<plat::Rgb> persRows = RandomWords(7 * 5, 2);
+    const std::string scrolling = dir.File("saved.scrlspgm"), persistence = dir.File("saved.persspec");
+    const auto writeScrolling = [&] {
+        CKSpgmDataFile::WriteScrolling(scrolling.c_str(), ScrlHeader(), [&](int r) { return scrlRows.data() + r * 6; });
+    };
+    const auto writePersistence = [&] {
+        CKSpgmDataFile::WritePersistence(persistence.c_str(), PersHeader(),
+                                         [&](int r) { return persRows.data() + r * 7; });
+    };
+    const std::pair<std::string, std::function<void()>> saves[] = {{scrolling, writeScrolling},
+                                                                   {persistence, writePersistence}};
+    for (const auto& [path, save] : saves) {
+        save();
+        const std::string whole = lvtest::ReadWholeFile(path);
+        lvtest::WithEachFailingWrite(path, 100, [&, &path = path, &save = save](const std::string& how) {
+            EXPECT_FALSE(lvtest::Raised(save).first.empty()) << path << ", " << how;
+            EXPECT_EQ(lvtest::ReadWholeFile(path), whole) << path << ", " << how;
+        });
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"saved.persspec", "saved.scrlspgm"}));
 }
 
 TEST(CKSpgmDataFileTest, PeriodicNamesCarryTheTimeStampPaddedWithZeros)

@@ -5,12 +5,15 @@
 
 #include "RecordingFixtures.h"
 #include "common/ExpectError.h"
+#include "common/FailingWrite.h"
+#include "common/FileSizeLimit.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -174,24 +177,49 @@ TEST(CKKIQFileWriteTest, Errors)
     }
 }
 
-TEST(CKKIQFileWriteTest, FullDiskRaisesTheWritersError)
+// A save of the plot's samples that fails, at the header or in the samples
+// (the disk is full) or before its first byte (the new file beside it cannot
+// be made), raises the writer's error and leaves the file it would have
+// replaced whole.
+TEST(CKKIQFileWriteTest, AFailedWriteRaisesTheWritersErrorAndLeavesTheOldFile)
 {
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full on this system";
-    for (int n : {1, 100000}) {
+    lvtest::TempFolder folder;
+    const std::string path = folder.File("plot_I.kiq");
+    CKKIQFile old;
+    Fill(old, {0.25f, -0.5f}, 1e6);
+    old.WriteToFile(path.c_str());
+    const std::string whole = lvtest::ReadWholeFile(path);
+    struct Case {
+        int points;
+        rlim_t limit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, 100, "Error writing the header to kiq file."},
+        {100000, 20000, "Error writing to kiq file."},
+    };
+    for (const Case& c : cases) {
         CKKIQFile kiq;
-        std::vector<float> values(static_cast<std::size_t>(n), 0.5f);
+        std::vector<float> values(static_cast<std::size_t>(c.points), 0.5f);
         Fill(kiq, values, 1e6);
-        try {
-            kiq.WriteToFile("/dev/full");
-            ADD_FAILURE() << "a write to a full disk succeeded";
-        } catch (CKError* e) {
-            std::string message = e->GetMessage();
-            EXPECT_TRUE(message == "Error writing the header to kiq file." || message == "Error writing to kiq file.")
-                << message;
-            delete e;
+        {
+            lvtest::FileSizeLimit full(c.limit);
+            ASSERT_TRUE(full.Set());
+            EXPECT_TRUE(RaisesError([&] { kiq.WriteToFile(path.c_str()); }, c.message, "CKKIQFile::WriteToFile"));
         }
+        EXPECT_EQ(lvtest::ReadWholeFile(path), whole) << c.message;
     }
+    {
+        lvtest::NewFileBlocked blocked(path);
+        EXPECT_TRUE(RaisesError([&] { old.WriteToFile(path.c_str()); }, "Error opening output file.",
+                                "CKKIQFile::WriteToFile"));
+    }
+    EXPECT_EQ(lvtest::ReadWholeFile(path), whole);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
+    // A device is no file to save samples in.
+    if (std::filesystem::exists("/dev/full"))
+        EXPECT_TRUE(RaisesError([&] { old.WriteToFile("/dev/full"); }, "Error opening output file.",
+                                "CKKIQFile::WriteToFile"));
 }
 
 } // namespace

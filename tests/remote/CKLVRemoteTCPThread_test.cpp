@@ -2,16 +2,22 @@
 // driving stand-ins of the threads that its commands reach.
 #include "RemoteRig.h"
 
+#include "common/FailingWrite.h"
+
 #include "framework/CKAppState.h"
 #include "framework/CKMainWndwLink.h"
 #include "framework/CKSettingsMessage.h"
 #include "recording/CKLVDataMgr.h"
+#include "framework/CKSettingsSave.h"
+#include "platform/Event.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "recording/InputFileType.h"
 #include "remote/CKLVRemoteCommands.h"
 #include "remote/CKLVRemoteTCPThread.h"
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <utility>
@@ -405,8 +411,12 @@ TEST_F(ServerTest, SettingsFilesTravelWithTheirCommands)
     // checked: no name, no save.
     c.Send("System:Save file = " + victim + std::string(1, '\0') + ".config;");
     Settle(c);
-    EXPECT_EQ(uiMgr.Take(), (Lines{"save " + saved, "recall " + dir.File("other.config")}));
-    EXPECT_EQ(lvtest::ReadWholeFile(saved), "") << "emptied before the threads append";
+    // The save goes to the settings threads themselves; the recall through
+    // the user-interface manager.
+    EXPECT_EQ(uiMgr.Take(), (Lines{"recall " + dir.File("other.config")}));
+    for (rtest::FakeWorker* w : {&dataMgr, &playback})
+        EXPECT_EQ(w->Take(), (Lines{"save " + saved})) << w->ClassName();
+    EXPECT_EQ(lvtest::ReadWholeFile(saved), "") << "replaced by the lines the threads wrote: none here";
     EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n") << "only .config files are written";
     EXPECT_TRUE(WaitForLog("Error: Settings can only be saved to a file whose name ends in \".config\".\n"));
     EXPECT_TRUE(WaitForLog("Error: Error parsing remote command: \"SYSTEM:SAVE FILE = "));
@@ -414,30 +424,54 @@ TEST_F(ServerTest, SettingsFilesTravelWithTheirCommands)
     EXPECT_EQ(CKAppState::GetFileName(), dir.File("other.config"));
 }
 
+// The playback stand-in saves its one setting as an engine does, after
+// `delayMs`.
+void SavesSlowly(rtest::FakeWorker& playback, const std::atomic<int>& delayMs)
+{
+    playback.echo = [&delayMs](const std::string& line) {
+        if (line.rfind("save ", 0) != 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs.load()));
+        CKAppState::SetValue("Playback:RBW", 1000);
+    };
+}
+
 TEST_F(ServerTest, ACommandRightBehindASaveFindsTheSettingsWritten)
 {
-    // As in the program: the user-interface manager passes the save on to
-    // the settings threads, which append their lines when they serve it; the
+    // The settings threads append their lines when they serve the save; the
     // playback stand-in here takes its time. A recall of the same file, or a
     // client reading it, right behind the save must find every line there.
     const std::string file = dir.File("saved.config");
-    rtest::FakeWorker slowPlayback("FakePlayback");
-    slowPlayback.echo = [](const std::string& line) {
-        if (line.rfind("save ", 0) != 0)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        std::ofstream(line.substr(5), std::ios::app) << "Playback:RBW = 1000\n";
-    };
-    ASSERT_TRUE(slowPlayback.StartThread());
-    rtest::FakeWorker passOn("FakeUIMgr");
-    passOn.echo = [](const std::string& line) {
-        if (line.rfind("save ", 0) == 0)
-            CKSettingsMessage::Post(gPlaybackSessionThread, MsgSaveSettings, line.substr(5));
-    };
-    ASSERT_TRUE(passOn.StartThread());
-    gPlaybackSessionThread = &slowPlayback;
-    gUIMgrThread = &passOn;
+    std::atomic<int> delayMs{300};
+    SavesSlowly(playback, delayMs);
+    Client c;
+    Greeted(c);
+    c.Send("System:Save file = " + file + ";");
+    Settle(c);
+    EXPECT_EQ(lvtest::ReadWholeFile(file), "Playback:RBW = 1000\n");
+    EXPECT_EQ(ErrorLog(), "");
+}
 
+// A save never waits for the user-interface manager, which a file dialog the
+// user holds open keeps from its queue, and never empties the file it
+// replaces: a settings thread that does not answer within the limit leaves
+// it as it was, whenever it gets to the save, and the log says so.
+TEST_F(ServerTest, ASaveIsWholeOrNotAtAllAndNeverWaitsForTheUserInterfaceManager)
+{
+    const std::string file = dir.File("r2.config");
+    lvtest::WriteWholeFile(file, "Old:line = 1\n");
+    plat::Event dialogClosed;
+    struct Closing {
+        plat::Event& dialog;
+        ~Closing() { dialog.Set(); }
+    } closing{dialogClosed};
+    uiMgr.echo = [&](const std::string& line) {
+        if (line.rfind("msg 21", 0) == 0)
+            dialogClosed.Wait();
+    };
+    ASSERT_TRUE(uiMgr.PutMessage(MsgShowDialog, 13, 0));
+    std::atomic<int> delayMs{0};
+    SavesSlowly(playback, delayMs);
     Client c;
     Greeted(c);
     c.Send("System:Save file = " + file + ";");
@@ -445,10 +479,19 @@ TEST_F(ServerTest, ACommandRightBehindASaveFindsTheSettingsWritten)
     EXPECT_EQ(lvtest::ReadWholeFile(file), "Playback:RBW = 1000\n");
     EXPECT_EQ(ErrorLog(), "");
 
-    gUIMgrThread = &uiMgr;
-    gPlaybackSessionThread = &playback;
-    passOn.StopThread();
-    slowPlayback.StopThread();
+    lvtest::WriteWholeFile(file, "Old:line = 1\n");
+    // A limit the other stand-ins answer within even on a busy machine.
+    CKLVRemoteTCPThread::SetRequestTimeLimit(1000);
+    delayMs = 3000;
+    c.Send("System:Save file = " + file + ";");
+    Settle(c);
+    EXPECT_TRUE(WaitForLog("Error: The settings were not saved to \"" + file + "\": " +
+                           CKSettingsSave::kNoAnswerText + "\n"))
+        << ErrorLog();
+    playback.Sync();
+    EXPECT_EQ(lvtest::ReadWholeFile(file), "Old:line = 1\n");
+    EXPECT_FALSE(std::filesystem::exists(lvtest::NewFileNameFor(file)));
+    CKLVRemoteTCPThread::SetRequestTimeLimit(0);
 }
 
 TEST_F(ServerTest, ASearchStartsOnlyWithAnInputSelected)

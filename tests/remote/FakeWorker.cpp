@@ -54,9 +54,11 @@ FakeWorker::FakeWorker(const char* name) : CKUIThread(name)
     HandleMessage(MsgSessionStart, session("start"));
     HandleMessage(MsgSessionStop, session("stop"));
     HandleMessage(MsgSessionPause, session("pause"));
+    // The echo of a save runs as an engine's SaveSettings would: the store's
+    // calls go to the file the save writes.
     HandleMessage(MsgSaveSettings, [this](intptr_t p1, intptr_t) {
-        Write("save " + CKSettingsMessage::FileOf(p1));
-        CKSettingsMessage::Serve(p1, [] {});
+        const std::string line = "save " + CKSettingsMessage::FileOf(p1);
+        CKSettingsMessage::Serve(p1, [&] { Write(line); });
     });
     HandleMessage(MsgRecallSettings, [this](intptr_t p1, intptr_t) {
         Write("recall " + CKSettingsMessage::FileOf(p1));

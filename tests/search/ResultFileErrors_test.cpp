@@ -4,6 +4,7 @@
 #include "SearchTestSupport.h"
 
 #include "common/ExpectError.h"
+#include "common/FailingWrite.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempFolder.h"
 
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <random>
@@ -284,6 +287,66 @@ TEST(ResultFileErrorTest, ARefusedTextFileLeavesTheResultsThatWereRead)
 {
     RefusedTextKeepsTheWorkingFile<CKPulseSearchResultFile>(2, 48, "pulse", "carsrch v2");
     RefusedTextKeepsTheWorkingFile<CKCarrierSearchResultFile>(3, 40, "carrier", "pulsrch v1");
+}
+
+// A save of results that fails, before its first byte (the new file beside
+// it cannot be made) or in the middle (the disk is full), leaves the file it
+// would have replaced as it was, and nothing beside it.
+bool RaisesAnyError(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (CKError* e) {
+        delete e;
+        return true;
+    }
+    return false;
+}
+
+void FailedSavesKeepTheOldFile(const lvtest::TempFolder& dir,
+                               const std::vector<std::function<void(const std::string&)>>& saves)
+{
+    const std::string target = dir.File("saved results");
+    auto listed = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    for (std::size_t k = 0; k < saves.size(); ++k) {
+        WriteWholeFile(target, "old results\n");
+        const std::vector<std::string> before = listed();
+        lvtest::WithEachFailingWrite(target, 0, [&](const std::string& how) {
+            SCOPED_TRACE("save " + std::to_string(k) + ", " + how);
+            EXPECT_TRUE(RaisesAnyError([&] { saves[k](target); }));
+            EXPECT_EQ(ReadWholeFile(target), "old results\n");
+        });
+        EXPECT_EQ(listed(), before);
+        // And one that succeeds replaces it.
+        saves[k](target);
+        EXPECT_NE(ReadWholeFile(target), "old results\n");
+    }
+}
+
+TEST(ResultFileErrorTest, ASaveThatFailsLeavesTheFileItWouldReplace)
+{
+    Fixture<CKPulseSearchResultFile> pulses(2, 48);
+    FailedSavesKeepTheOldFile(pulses.dir, {
+        [&](const std::string& t) { pulses.On(pulses.good).WriteToTextFile(t.c_str()); },
+        [&](const std::string& t) { pulses.On(pulses.good).WriteToBinaryFile(t.c_str()); },
+    });
+    Fixture<CKCarrierSearchResultFile> carriers(3, 40);
+    CKStandardSearchResultList standard;
+    standard.AddItem(StandardSearchResult());
+    CKWaveformSearchResultList waveform;
+    waveform.AddItem(WaveformSearchResult());
+    FailedSavesKeepTheOldFile(carriers.dir, {
+        [&](const std::string& t) { carriers.On(carriers.good).WriteToTextFile(t.c_str()); },
+        [&](const std::string& t) { carriers.On(carriers.good).WriteToBinaryFile(t.c_str()); },
+        [&](const std::string& t) { standard.WriteToFile(t.c_str()); },
+        [&](const std::string& t) { waveform.WriteToFile(t.c_str()); },
+    });
 }
 
 // Runs every operation on a file; each must return or raise a CKError.

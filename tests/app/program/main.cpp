@@ -84,6 +84,9 @@
 //                           and answered, and with LUMIVRA_PROMPTS_OPEN
 //                           ("file dialog" or "menu") the user opens one
 //                           (see prompts.cpp); the program goes on.
+//   LUMIVRA_SAVE_DIALOG     a folder: File > Save Settings... held open
+//                           while a remote client works (see
+//                           savedialog.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -92,6 +95,7 @@
 #include "opening.h"
 #include "overview.h"
 #include "prompts.h"
+#include "savedialog.h"
 #include "session.h"
 #include "tour.h"
 
@@ -465,6 +469,8 @@ void ArmProbes()
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);
+    if (const char* folder = std::getenv("LUMIVRA_SAVE_DIALOG"))
+        ArmSaveDialog(folder);
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
         const char* recording = std::getenv("LUMIVRA_TOUR_RECORDING");
         ArmTour(folder, recording ? recording : "");

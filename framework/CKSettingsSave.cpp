@@ -1,0 +1,135 @@
+#include "framework/CKSettingsSave.h"
+
+#include "framework/CKAppState.h"
+#include "framework/CKError.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKUIThread.h"
+#include "platform/RegularFile.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+struct CKSettingsSave::Shared {
+    plat::FileReplacement file;
+    std::mutex lock;
+    std::condition_variable endedSignal;
+    int outstanding = 1; // the poster's own share until it has posted
+    bool failed = false;
+    bool givenUp = false;
+    bool awaited = false;
+    bool ended = false;
+    std::string error; // why the file was not replaced; empty once it was
+
+    // One share less; the last one ends the save. Any thread.
+    void Release(bool served)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        failed = failed || !served;
+        if (--outstanding > 0)
+            return;
+        if (failed || givenUp) {
+            file.Abandon();
+            error = givenUp ? kNoAnswerText : kNotSavedText;
+        } else if (!file.Commit()) {
+            error = std::strerror(errno);
+            error += ", and the file is left as it was.";
+        }
+        ended = true;
+        const bool report = !error.empty() && !awaited && !givenUp && !failed;
+        const std::string text = Text();
+        hold.unlock();
+        endedSignal.notify_all();
+        // A failed thread has told its own error; only a replacement that
+        // failed is news, and nobody waits to tell it.
+        if (report)
+            (new CKError(text.c_str(), "CKSettingsSave::Release"))->ReportAndDelete();
+    }
+
+    // Call with lock held.
+    std::string Text() const
+    {
+        return "The settings were not saved to \"" + target + "\": " + error;
+    }
+
+    std::string target;
+};
+
+CKSettingsSave::CKSettingsSave(const std::string& target) : shared_(std::make_shared<Shared>())
+{
+    shared_->target = target;
+    try {
+        CKAppState::ScopedFile pinned(target);
+        CKAppState::BeginReplacement(shared_->file);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKSettingsSave::CKSettingsSave");
+        throw;
+    }
+}
+
+CKSettingsSave::~CKSettingsSave()
+{
+    if (!posted_)
+        shared_->Release(false);
+}
+
+const std::string& CKSettingsSave::Target() const
+{
+    return shared_->target;
+}
+
+std::vector<CKUIThread*> CKSettingsSave::Receivers()
+{
+    std::vector<CKUIThread*> receivers;
+    for (CKUIThread* w : {gPlaybackSessionThread, gDataMgrThread, gRemoteMgrThread, gSearchSessionThread,
+                          gSpgmMgrThread, gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread})
+        if (w)
+            receivers.push_back(w);
+    return receivers;
+}
+
+void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
+{
+    if (posted_)
+        return;
+    posted_ = true;
+    const std::string newName = shared_->file.NewName();
+    try {
+        for (CKUIThread* w : receivers) {
+            if (!w)
+                continue;
+            {
+                std::lock_guard<std::mutex> hold(shared_->lock);
+                ++shared_->outstanding;
+            }
+            std::shared_ptr<Shared> shared = shared_;
+            // A refused message is disposed of at once, which fails the save.
+            w->PutMessage(CKSettingsMessage::MakePart(MsgSaveSettings, newName, shared_->target,
+                                                      [shared](bool served) { shared->Release(served); }));
+        }
+    } catch (CKError* e) {
+        shared_->Release(true);
+        e->AddFunctionName("CKSettingsSave::Post");
+        throw;
+    }
+    shared_->Release(true);
+}
+
+void CKSettingsSave::Wait(int timeoutMs)
+{
+    std::unique_lock<std::mutex> hold(shared_->lock);
+    shared_->awaited = true;
+    const auto ended = [this] { return shared_->ended; };
+    if (timeoutMs > 0) {
+        if (!shared_->endedSignal.wait_for(hold, std::chrono::milliseconds(timeoutMs), ended)) {
+            shared_->givenUp = true;
+            shared_->error = kNoAnswerText;
+        }
+    } else {
+        shared_->endedSignal.wait(hold, ended);
+    }
+    if (!shared_->error.empty())
+        throw new CKError(shared_->Text().c_str(), "CKSettingsSave::Wait");
+}

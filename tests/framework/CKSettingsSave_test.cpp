@@ -1,0 +1,162 @@
+#include "FrameworkHarness.h"
+
+#include "common/FailingWrite.h"
+#include "framework/CKAppState.h"
+#include "framework/CKSettingsMessage.h"
+#include "framework/CKSettingsSave.h"
+#include "platform/Event.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+
+using fwtest::TestWorker;
+
+class CKSettingsSaveTest : public fwtest::GuiFixture {
+protected:
+    void SetUp() override
+    {
+        fwtest::GuiFixture::SetUp();
+        dir = fwtest::MakeTempDir();
+        target = dir + "/r2.config";
+        WriteOld();
+    }
+
+    void WriteOld()
+    {
+        std::FILE* f = std::fopen(target.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(kOld, f);
+        std::fclose(f);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    }
+
+    // The names in the folder: no new file is ever left beside the target.
+    std::vector<std::string> Listed() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+
+    static constexpr const char* kOld = "Old:one = 1\nOld:two = 2\n";
+    std::string dir;
+    std::string target;
+};
+
+// A settings thread as an engine is: it appends its own key when it serves
+// the save, after `gate` (when given) lets it; `fail` makes it raise instead.
+void ServeSaves(TestWorker& w, const char* key, plat::Event* gate = nullptr, bool fail = false)
+{
+    w.On(MsgSaveSettings, [key, gate, fail](intptr_t p1, intptr_t) {
+        if (gate)
+            gate->Wait();
+        CKSettingsMessage::Serve(p1, [key, fail] {
+            if (fail)
+                throw new CKError("engine failed");
+            CKAppState::SetValue(key, 1);
+        });
+    });
+}
+
+std::string ModeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? std::to_string(st.st_mode & 07777) : "none";
+}
+
+TEST_F(CKSettingsSaveTest, TheFileStaysWholeUntilEveryThreadHasWrittenThenHoldsAllTheirLines)
+{
+    plat::Event gate;
+    TestWorker a("A"), b("B");
+    ServeSaves(a, "A:key");
+    ServeSaves(b, "B:key", &gate);
+    ASSERT_TRUE(a.StartThread());
+    ASSERT_TRUE(b.StartThread());
+
+    CKSettingsSave save(target);
+    save.Post({&a, nullptr, &b});
+    a.Sync();
+    // One thread has written, the other not yet: the file is the old one.
+    EXPECT_EQ(fwtest::ReadFile(target), kOld);
+    gate.Set();
+    save.Wait(0);
+    const std::string text = fwtest::ReadFile(target);
+    EXPECT_NE(text.find("A:key = 1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("B:key = 1\n"), std::string::npos) << text;
+    EXPECT_EQ(text.size(), std::string("A:key = 1\nB:key = 1\n").size()) << text;
+    EXPECT_EQ(ModeOf(target), std::to_string(0640));
+    EXPECT_EQ(Listed(), std::vector<std::string>{"r2.config"});
+
+    // Nobody needs to wait: the last thread replaces it.
+    {
+        CKSettingsSave again(target);
+        again.Post({&b});
+    }
+    b.Sync();
+    EXPECT_EQ(fwtest::ReadFile(target), "B:key = 1\n");
+    EXPECT_EQ(Listed(), std::vector<std::string>{"r2.config"});
+}
+
+TEST_F(CKSettingsSaveTest, AThreadThatFailsOrDoesNotServeOrAnswerLeavesTheOldFileAsItWas)
+{
+    plat::Event gate;
+    TestWorker good("Good"), failing("Failing"), closed("Closed"), late("Late");
+    ServeSaves(good, "Good:key");
+    ServeSaves(failing, "Failing:key", nullptr, true);
+    ServeSaves(late, "Late:key", &gate);
+    ASSERT_TRUE(good.StartThread());
+    ASSERT_TRUE(failing.StartThread());
+    ASSERT_TRUE(late.StartThread());
+    closed.Close();
+    const std::string notSaved = "The settings were not saved to \"" + target + "\": ";
+
+    struct Case {
+        const char* what;
+        std::vector<CKUIThread*> receivers;
+        int timeoutMs;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a thread raises", {&good, &failing}, 0, notSaved + CKSettingsSave::kNotSavedText},
+        {"a queue refuses it", {&good, &closed}, 0, notSaved + CKSettingsSave::kNotSavedText},
+        {"a thread does not answer in time", {&good, &late}, 100, notSaved + CKSettingsSave::kNoAnswerText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gate.Reset();
+        CKSettingsSave save(target);
+        save.Post(c.receivers);
+        try {
+            save.Wait(c.timeoutMs);
+            ADD_FAILURE() << "the save must fail";
+        } catch (CKError* e) {
+            EXPECT_STREQ(e->GetMessage(), c.error.c_str());
+            EXPECT_NE(std::string(e->GetCallStack()).find("CKSettingsSave::Wait"), std::string::npos);
+            delete e;
+        }
+        // The late thread gets to it after all: it changes nothing.
+        gate.Set();
+        late.Sync();
+        good.Sync();
+        failing.Sync();
+        EXPECT_EQ(fwtest::ReadFile(target), kOld);
+        EXPECT_EQ(ModeOf(target), std::to_string(0640));
+        EXPECT_EQ(Listed(), std::vector<std::string>{"r2.config"});
+    }
+
+    // The new file cannot be made: nothing is begun.
+    lvtest::NewFileBlocked blocked(target);
+    try {
+        CKSettingsSave save(target);
+        ADD_FAILURE() << "the save must be refused";
+    } catch (CKError* e) {
+        EXPECT_EQ(std::string(e->GetMessage()), "Error opening state file \"" + target + "\"");
+        delete e;
+    }
+    EXPECT_EQ(fwtest::ReadFile(target), kOld);
+}
+
+} // namespace
