@@ -106,7 +106,7 @@ void CKAgilentBinFile::SetFileName(const char* name)
 CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
 {
     CKFileStream file;
-    file.OpenRecording(baseName + ".bin.txt", "Error opening Agilent bin header file.");
+    file.OpenRecording(ReadName(".bin.txt"), "Error opening Agilent bin header file.");
     HeaderValues values;
     CKTextLineReader lines(file, 0, 4096);
     std::string_view line;
@@ -139,7 +139,7 @@ int64_t CKAgilentBinFile::DataFileSize() const
 {
     CKFileStream file;
     int64_t size = 0;
-    file.OpenRecording(baseName + ".bin", "Error opening Agilent bin data file.");
+    file.OpenRecording(ReadName(".bin"), "Error opening Agilent bin data file.");
     if (!file.Size(size))
         throw new CKError("Error opening Agilent bin data file.");
     return size;
@@ -209,7 +209,7 @@ void CKAgilentBinFile::Read(CKCArrayTD& into)
     CheckPartialRead();
     NeedName("ReadData");
     CKFileStream file;
-    file.OpenRecording(baseName + ".bin", "Error opening Agilent bin data file.");
+    file.OpenRecording(ReadName(".bin"), "Error opening Agilent bin data file.");
     CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
 
     if (plan.count > 0) {

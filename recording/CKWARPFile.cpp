@@ -176,7 +176,7 @@ void CKWARPFile::SetFileName(const char* name)
 std::string CKWARPFile::ReadHeaderText() const
 {
     CKFileStream file;
-    file.OpenRecording(baseName + ".whr", "Error opening input file.");
+    file.OpenRecording(ReadName(".whr"), "Error opening input file.");
     int64_t size = 0;
     if (!file.Size(size) || size > kMaxHeaderBytes)
         throw new CKError("Error reading from WARP header file.");
@@ -239,7 +239,7 @@ void CKWARPFile::GetFileInfo(CKFileInfo* info) const
         NeedName("GetFileInfo");
         Header h = ParseHeader();
         CKFileStream file;
-        file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
+        file.OpenRecording(ReadName(".wdf"), "Error opening WARP data file.");
         int64_t size = 0;
         if (!file.Size(size))
             throw new CKError("Error while seeking to the end of the WARP data file.");
@@ -322,7 +322,7 @@ void CKWARPFile::ReadNumDataPoints()
         NeedName("ReadNumDataPoints");
         CKFileStream file;
         int64_t size = 0;
-        file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
+        file.OpenRecording(ReadName(".wdf"), "Error opening WARP data file.");
         if (!file.Size(size))
             throw new CKError("Error opening WARP data file.");
         numPoints = size;
@@ -352,7 +352,7 @@ void CKWARPFile::Read(CKCArrayTD& into)
     CheckPartialRead();
     NeedName("ReadData");
     CKFileStream file;
-    file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
+    file.OpenRecording(ReadName(".wdf"), "Error opening WARP data file.");
     CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
 
     if (plan.count > 0) {
