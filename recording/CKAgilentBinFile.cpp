@@ -4,6 +4,7 @@
 #include "framework/CKNumberText.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKHeaderText.h"
 #include "recording/CKSampleBuffer.h"
 #include "signal/CKSignalBuffer.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +35,15 @@ struct HeaderValues {
 
     bool Complete() const { return yScale && xDelta && inputCenter && freqValidMin && freqValidMax; }
 
+    // A line that is the key's own ("<key>", a tab or blank, the value)
+    // names the value even when the value does not read: such a value
+    // (such as "nan") is invalid, not missing, and holds a NaN.
+    static bool OwnLine(std::string_view line, std::string_view key)
+    {
+        return line.size() > key.size() && line.starts_with(key) &&
+               (line[key.size()] == '\t' || line[key.size()] == ' ');
+    }
+
     void Take(std::string_view line)
     {
         auto after = [&](std::string_view key) {
@@ -44,6 +55,8 @@ struct HeaderValues {
             std::size_t from = after("YScale");
             if (from != std::string_view::npos && CKHeaderText::FloatAfter(line, from, v))
                 yScale = v;
+            else if (OwnLine(line, "YScale"))
+                yScale = std::numeric_limits<float>::quiet_NaN();
         }
         const std::pair<std::string_view, std::optional<double>*> doubles[] = {
             {"XDelta", &xDelta},
@@ -58,6 +71,8 @@ struct HeaderValues {
             std::size_t from = after(key);
             if (from != std::string_view::npos && CKHeaderText::DoubleAfter(line, from, v, true))
                 *slot = v;
+            else if (slot == &xDelta && OwnLine(line, key))
+                *slot = std::numeric_limits<double>::quiet_NaN();
         }
     }
 };
@@ -106,7 +121,7 @@ void CKAgilentBinFile::SetFileName(const char* name)
 CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
 {
     CKFileStream file;
-    file.OpenRecording(baseName + ".bin.txt", "Error opening Agilent bin header file.");
+    file.OpenRecording(ReadName(".bin.txt"), "Error opening Agilent bin header file.");
     HeaderValues values;
     CKTextLineReader lines(file, 0, 4096);
     std::string_view line;
@@ -114,16 +129,21 @@ CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
         values.Take(line);
     if (!values.xDelta)
         throw new CKError("The parameter \"XDelta\" was not found in the Agilent bin file.");
-    // A YScale so large that the largest stored integer would read as an
-    // infinity counts as missing.
-    if (!values.yScale || !CKSampleConvert::Int16FactorKeepsFinite(*values.yScale))
+    if (!values.yScale)
         throw new CKError("The parameter \"YScale\" was not found in the Agilent bin file.");
+    // Every XDelta whose inverse is no sample rate the program plays (0, a
+    // negative one, 1E-300, 1E+300) is refused here, where the file is
+    // opened, rather than by a later read or drawing.
+    const double rate = 1.0 / *values.xDelta;
+    if (!CKHeaderBounds::IsSampleRate(rate))
+        throw new CKError(
+            CKHeaderBounds::InvalidText("XDelta", "Agilent bin file", CKHeaderBounds::kRateWhy).c_str());
+    if (!CKHeaderBounds::IsScale(*values.yScale, 32768.0))
+        throw new CKError(
+            CKHeaderBounds::InvalidText("YScale", "Agilent bin file", CKHeaderBounds::kScaleWhy).c_str());
 
     Header h;
-    // XDelta 0 (and any XDelta whose inverse is no usable rate) leaves the
-    // rate at 0, which ReadData refuses.
-    const double rate = *values.xDelta != 0.0 ? 1.0 / *values.xDelta : 0.0;
-    h.sampleRate = std::isfinite(rate) && rate > 0.0 ? rate : 0.0;
+    h.sampleRate = rate;
     h.yScale = *values.yScale;
     h.centerFreq = values.inputCenter.value_or(0.0);
     h.span = h.sampleRate;
@@ -139,7 +159,7 @@ int64_t CKAgilentBinFile::DataFileSize() const
 {
     CKFileStream file;
     int64_t size = 0;
-    file.OpenRecording(baseName + ".bin", "Error opening Agilent bin data file.");
+    file.OpenRecording(ReadName(".bin"), "Error opening Agilent bin data file.");
     if (!file.Size(size))
         throw new CKError("Error opening Agilent bin data file.");
     return size;
@@ -209,7 +229,7 @@ void CKAgilentBinFile::Read(CKCArrayTD& into)
     CheckPartialRead();
     NeedName("ReadData");
     CKFileStream file;
-    file.OpenRecording(baseName + ".bin", "Error opening Agilent bin data file.");
+    file.OpenRecording(ReadName(".bin"), "Error opening Agilent bin data file.");
     CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
 
     if (plan.count > 0) {

@@ -4,6 +4,9 @@
 #include "recording/InputFileType.h"
 #include "signal/CKSignalAlloc.h"
 
+#include <filesystem>
+#include <system_error>
+
 void CKFilePair::SetTimeOrigin(const CKDateTime* origin)
 {
     if (!origin)
@@ -18,6 +21,23 @@ void CKFilePair::SetBaseName(const char* name)
     if (!name)
         throw new CKError("Null poiinter to file name.");
     baseName = CKRecordingName::PairBaseName(name);
+    givenName = name;
+}
+
+std::string CKFilePair::ReadName(std::string_view ending) const
+{
+    const std::string_view given = CKRecordingName::PairEnding(givenName);
+    if (CKRecordingName::EndsWithNoCase(given, ending) && given.size() == ending.size())
+        return givenName;
+    const bool upperFirst = !given.empty() && CKRecordingName::IsUpperCase(given);
+    const std::string lower = baseName + std::string(ending);
+    const std::string upper = baseName + CKRecordingName::UpperCase(ending);
+    const std::string& first = upperFirst ? upper : lower;
+    const std::string& second = upperFirst ? lower : upper;
+    std::error_code ec;
+    if (std::filesystem::exists(first, ec) || !std::filesystem::exists(second, ec))
+        return first;
+    return second;
 }
 
 void CKFilePair::NeedName(const char* method) const

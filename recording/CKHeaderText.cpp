@@ -29,6 +29,28 @@ bool ParseAt(std::string_view line, std::size_t start, T& value)
     return true;
 }
 
+// The first digit after `from`, with a point and then a sign right before it.
+// A '+' is stepped over (from_chars takes none); negative is set for '-'.
+template <typename T>
+bool SignedAt(std::string_view line, std::size_t from, T& value)
+{
+    std::size_t start = CKHeaderText::NumberStart(line, from);
+    if (start == std::string_view::npos)
+        return false;
+    if constexpr (!std::is_integral_v<T>) {
+        if (start > from && line[start - 1] == '.')
+            --start;
+    }
+    bool negative = false;
+    if (start > from && (line[start - 1] == '-' || line[start - 1] == '+'))
+        negative = line[start - 1] == '-';
+    T magnitude{};
+    if (!ParseAt(line, start, magnitude))
+        return false;
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 namespace CKHeaderText {
@@ -56,6 +78,16 @@ bool DoubleAfter(std::string_view line, std::size_t from, double& value, bool mi
 bool FloatAfter(std::string_view line, std::size_t from, float& value)
 {
     return ParseAt(line, NumberStart(line, from), value);
+}
+
+bool SignedIntegerAfter(std::string_view line, std::size_t from, int64_t& value)
+{
+    return SignedAt(line, from, value);
+}
+
+bool SignedDoubleAfter(std::string_view line, std::size_t from, double& value)
+{
+    return SignedAt(line, from, value);
 }
 
 } // namespace CKHeaderText

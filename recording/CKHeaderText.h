@@ -22,4 +22,10 @@ bool IntegerAfter(std::string_view line, std::size_t from, int64_t& value);
 bool DoubleAfter(std::string_view line, std::size_t from, double& value, bool minusStarts = false);
 bool FloatAfter(std::string_view line, std::size_t from, float& value);
 
+// As IntegerAfter and DoubleAfter, but a '-' (or '+') right before the first
+// digit, or before a point right before it, is the number's sign, and such a
+// point its decimal point: "-12.5" reads as -12.5 and "-.5" as -0.5.
+bool SignedIntegerAfter(std::string_view line, std::size_t from, int64_t& value);
+bool SignedDoubleAfter(std::string_view line, std::size_t from, double& value);
+
 } // namespace CKHeaderText

@@ -123,11 +123,15 @@ void CreatePairName(std::string& destination, const char* source, char keep, cha
     std::string_view name(source);
     if (name.empty())
         throw new CKError("Invalid length for input file name string.");
-    std::size_t start = name.size() - CKRecordingName::LastComponent(name).size();
-    std::size_t ext = name.find(".kiq", start);
-    if (ext == std::string_view::npos)
-        ext = name.find(".KIQ", start);
-    if (ext == std::string_view::npos)
+    // The extension is the name's ending, in one of the two cases the pairs
+    // are written in: a ".kiq" further in ("cap.kiq_I.kiq") is part of the
+    // name and never chooses another pair.
+    const std::size_t start = name.size() - CKRecordingName::LastComponent(name).size();
+    constexpr std::string_view kLower = ".kiq", kUpper = ".KIQ";
+    if (!name.ends_with(kLower) && !name.ends_with(kUpper))
+        throw new CKError(".kiq extension not found in file name string.");
+    const std::size_t ext = name.size() - kLower.size();
+    if (ext < start)
         throw new CKError(".kiq extension not found in file name string.");
     if (ext == start)
         throw new CKError("No name before the .kiq extension in file name string.");

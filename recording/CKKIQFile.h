@@ -97,16 +97,16 @@ public:
     // has taken the samples of a read.
     void FreeData();
 
-    // True when the last path component, upper-cased, contains ".KIQ"; null
+    // True when the last path component ends in ".kiq" in any case; null
     // gives false.
     static bool IsKIQFile(const char* fileName);
 
     // The names of the I and Q files of the pair that a kiq name belongs to.
-    // Only the last path component is looked at: its first ".kiq" (else its
-    // first ".KIQ") is the extension, and the letter before it decides: the
-    // channel's own letter keeps the name, the other channel's letter is
-    // exchanged (same case), any other character gets "_I.kiq" ("_Q.kiq")
-    // in place of the extension and what follows it.
+    // The name must end in ".kiq" or ".KIQ" (a ".kiq" further in is part of
+    // the name: "cap.kiq_I.kiq" pairs with "cap.kiq_Q.kiq"), and the letter
+    // before that ending decides: the channel's own letter keeps the name,
+    // the other channel's letter is exchanged (same case), any other
+    // character gets "_I.kiq" ("_Q.kiq") in place of the ending.
     // "Null pointer to input file name string.", "Invalid length for input
     // file name string.", ".kiq extension not found in file name string.",
     // "No name before the .kiq extension in file name string.".

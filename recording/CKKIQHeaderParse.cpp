@@ -3,7 +3,6 @@
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
 #include "recording/CKKIQFile.h"
-#include "recording/CKSampleConvert.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +151,9 @@ HeaderFields ParseFields(const HeaderBytes& header)
 {
     using K = CKKIQFile;
     HeaderFields f;
-    f.sampleRate = WithinHz(ReadDouble(header, K::kFieldSampleRate, K::kWidthSampleRate, "SAMPLE RATE", false), 1.0);
+    f.sampleRate = ReadDouble(header, K::kFieldSampleRate, K::kWidthSampleRate, "SAMPLE RATE", false);
+    if (f.sampleRate && !CKHeaderBounds::IsSampleRate(*f.sampleRate))
+        f.sampleRate.reset();
     f.span = WithinHz(ReadDouble(header, K::kFieldSpan, K::kWidthSpan, "SPAN", true), 1.0);
     std::optional<double> cf = ReadDouble(header, K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQ", true);
     if (!cf)
@@ -161,7 +162,7 @@ HeaderFields ParseFields(const HeaderBytes& header)
         f.centerFreq = cf;
     f.rbw = WithinHz(ReadDouble(header, K::kFieldRBW, K::kWidthRBW, "RBW", true), 0.0);
     std::optional<float> scf = ReadFloat(header, K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF");
-    if (scf && CKSampleConvert::Int16FactorKeepsFinite(static_cast<float>(static_cast<double>(*scf) * 65536.0)))
+    if (scf && CKHeaderBounds::IsScale(static_cast<double>(*scf) * 65536.0, 32768.0))
         f.scaleFactor = scf;
     f.markerSize = ReadInt(header, K::kFieldMarkerSize, K::kWidthMarkerSize, "MARKER SIZE").value_or(0);
     f.markerCount = ReadInt(header, K::kFieldMarkerCount, K::kWidthMarkerCount, "MARKER CNT").value_or(0);

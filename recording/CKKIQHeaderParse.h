@@ -6,6 +6,7 @@
 // reach a computation.
 
 #include "recording/CKFileStream.h"
+#include "recording/CKHeaderBounds.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,8 +14,8 @@
 
 namespace kiqheader {
 
-// Frequencies, rates and RBWs beyond this are not taken from a header.
-constexpr double kMaxHeaderHz = 1e12;
+// Frequencies, spans and RBWs beyond this are not taken from a header.
+constexpr double kMaxHeaderHz = CKHeaderBounds::kMaxSampleRateHz;
 
 struct HeaderBytes {
     int headerLength = 0;
@@ -33,9 +34,11 @@ void ReadHeaderBytes(CKFileStream& file, HeaderBytes& header, const char* shortF
 void PrepareTextArea(HeaderBytes& header);
 
 // The values of a prepared header, each only when present and usable: a rate
-// or span of 1 Hz up to kMaxHeaderHz, a centre frequency within
-// +-kMaxHeaderHz, an RBW of 0 up to kMaxHeaderHz, a scale factor whose
-// conversion factor (SCF * 65536) turns every int16 into a finite float.
+// that CKHeaderBounds::IsSampleRate takes, a span of 1 Hz up to kMaxHeaderHz,
+// a centre frequency within +-kMaxHeaderHz, an RBW of 0 up to kMaxHeaderHz, a
+// scale factor that CKHeaderBounds::IsScale takes for its conversion factor
+// (SCF * 65536). A value that is present but not usable counts as absent: the
+// reader's status then says that a default was used.
 struct HeaderFields {
     std::optional<double> sampleRate;
     std::optional<double> span;

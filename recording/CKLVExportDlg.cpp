@@ -37,14 +37,6 @@ plat::Rect TemplateRect(const plat::DialogTemplate& tpl, int id)
     return plat::Rect{};
 }
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 } // namespace
 
 CKLVExportDlg::CKLVExportDlg() : CKLVModelessDlg(ExportDlgTemplate())
@@ -87,9 +79,12 @@ std::string CKLVExportDlg::WithFilterExtension(const std::string& name, int filt
     if (filterIndex < 1 || filterIndex > 7)
         return name;
     const std::string ext = kFilterExtensions[filterIndex];
-    // The export session picks the format by the file name's own extension;
-    // a folder's name must not stand for it here either.
-    if (ext.empty() || CKRecordingName::LastComponentContains(name.c_str(), Upper(ext)))
+    // The export session picks the format by the ending of the file name; a
+    // name that already ends in the filter's extension, or names the other
+    // file of the filter's pair (".whr", ".bin.txt"), is written as it is.
+    if (ext.empty() || CKRecordingName::LastComponentEndsWith(name.c_str(), ext) ||
+        (!CKRecordingName::PairEnding(name).empty() &&
+         CKLVExportSession::FormatOfName(name) == CKLVExportSession::FormatOfName(ext)))
         return name;
     return name + ext;
 }

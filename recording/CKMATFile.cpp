@@ -99,7 +99,7 @@ void CheckName(const char* name, const char* nullText)
 
 bool CKMATFile::IsMATFile(const char* fileName)
 {
-    return CKRecordingName::LastComponentContains(fileName, ".MAT");
+    return CKRecordingName::LastComponentEndsWith(fileName, ".MAT");
 }
 
 uint64_t CKMATFile::ComplexMatrixSize(int64_t n, std::size_t nameLength)

@@ -525,12 +525,6 @@ void LoadInt16Pair(int16_t* i, int16_t* q, std::size_t n, float iFactor, float q
     }
 }
 
-bool Int16FactorKeepsFinite(float factor)
-{
-    // The product LoadInt16 forms, for the integer of the largest size.
-    return std::isfinite(-32768.0f * factor);
-}
-
 bool AllowWideVectors(bool allowed)
 {
 #if LV_CONVERT_AVX2
@@ -595,12 +589,6 @@ void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values, boo
 #endif
     for (; i < n; ++i)
         values[i] = static_cast<float>(static_cast<double>(static_cast<float>(stored[i])) * s);
-}
-
-bool Int32ScalingKeepsFinite(float scaling)
-{
-    const float largest = static_cast<float>(std::numeric_limits<int32_t>::min());
-    return std::isfinite(static_cast<float>(static_cast<double>(largest) * static_cast<double>(scaling)));
 }
 
 } // namespace CKSampleConvert

@@ -49,11 +49,6 @@ void LoadInt16(int16_t* stored, std::size_t n, float factor, float* values, bool
 void LoadInt16Pair(int16_t* i, int16_t* q, std::size_t n, float iFactor, float qFactor, float* values,
                    bool stream = false);
 
-// Whether LoadInt16 with this factor gives finite values for every stored
-// integer (-32768 being the largest in size). A header's scale factor that
-// fails this is refused, so that no read turns a sample into an infinity.
-bool Int16FactorKeepsFinite(float factor);
-
 // stored[i] = values[i] / scaling (in double precision, rounded to a float),
 // rounded half away from zero; quotients beyond the int32 range saturate to
 // it, and one that is not a number is stored as 0. `stream`: see
@@ -68,9 +63,6 @@ void SplitParts(const float* pairs, std::size_t n, float* real, float* imag, boo
 // values[i] = (float)stored[i] * scaling in double precision, rounded to a
 // float. stored is brought to the host's order in place.
 void LoadInt32(int32_t* stored, std::size_t n, float scaling, float* values, bool stream = false);
-
-// The same for LoadInt32 (-2147483648 being the largest stored integer).
-bool Int32ScalingKeepsFinite(float scaling);
 
 // For the tests and benchmarks: whether the conversions may take their AVX2
 // loops (they do by default where the processor has AVX2; otherwise the

@@ -4,6 +4,7 @@
 #include "framework/CKNumberText.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKHeaderText.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKSampleBuffer.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -55,8 +57,9 @@ bool FrequencyAfter(std::string_view line, std::size_t from, double& value)
         if (std::size_t h = line.find("Hz", pos); h != std::string_view::npos)
             numberFrom = h + 2;
     }
+    // The sign is the number's: a rate of -12.5 MHz is no rate of 12.5 MHz.
     double number = 0.0;
-    if (!CKHeaderText::DoubleAfter(line, numberFrom, number))
+    if (!CKHeaderText::SignedDoubleAfter(line, numberFrom, number))
         return false;
     const double hz = number * factor;
     if (!std::isfinite(hz))
@@ -65,7 +68,11 @@ bool FrequencyAfter(std::string_view line, std::size_t from, double& value)
     return true;
 }
 
-// The values a header scan looks for.
+const char* const kTiqFile = "tiq file";
+
+// The values a header scan looks for. An element of a required value that is
+// there but whose value does not read (such as "nan") holds a NaN, or for
+// "NumberSamples" -1: the value is then invalid, not missing.
 struct HeaderScan {
     bool forSamples = false;
     std::optional<int64_t> dataOffset;
@@ -76,10 +83,6 @@ struct HeaderScan {
     std::optional<double> acquisitionBandwidth;
     bool samplesType = false;
     bool numberFormat = false;
-
-    // A scaling so large that the largest stored integer would read as an
-    // infinity counts as missing.
-    bool UsableScaling() const { return scaling && CKSampleConvert::Int32ScalingKeepsFinite(*scaling); }
 
     bool Complete() const
     {
@@ -109,14 +112,14 @@ struct HeaderScan {
         if (!numberSamples) {
             std::size_t at = after("<NumberSamples");
             int64_t v = 0;
-            if (at != npos && CKHeaderText::IntegerAfter(line, at, v))
-                numberSamples = v;
+            if (at != npos)
+                numberSamples = CKHeaderText::SignedIntegerAfter(line, at, v) ? v : -1;
         }
         if (!scaling) {
             std::size_t at = after("<Scaling");
             float v = 0.0f;
-            if (at != npos && CKHeaderText::FloatAfter(line, at, v))
-                scaling = v;
+            if (at != npos)
+                scaling = CKHeaderText::FloatAfter(line, at, v) ? v : std::numeric_limits<float>::quiet_NaN();
         }
         const std::pair<std::string_view, std::optional<double>*> frequencies[] = {
             {"<SamplingFrequency", &samplingFrequency},
@@ -128,6 +131,8 @@ struct HeaderScan {
             double v = 0.0;
             if (at != npos && FrequencyAfter(line, at, v))
                 *slot = v;
+            else if (at != npos && slot == &samplingFrequency)
+                *slot = std::numeric_limits<double>::quiet_NaN();
         }
         if (!forSamples)
             return;
@@ -179,6 +184,29 @@ HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
     throw new CKError((std::string("The parameter \"") + parameter + "\" was not found in the tiq file.").c_str());
 }
 
+[[noreturn]] void Invalid(const char* parameter, std::string_view why)
+{
+    throw new CKError(CKHeaderBounds::InvalidText(parameter, kTiqFile, why).c_str());
+}
+
+// The values found, each one that can be true of a recording: a sample rate
+// and a scaling within CKHeaderBounds, and a sample count that the data after
+// the offset holds (when the scan found the offset).
+void CheckValues(const HeaderScan& scan, CKFileStream& file)
+{
+    if (!CKHeaderBounds::IsSampleRate(*scan.samplingFrequency))
+        Invalid("SamplingFrequency", CKHeaderBounds::kRateWhy);
+    if (!CKHeaderBounds::IsScale(*scan.scaling, 2147483648.0))
+        Invalid("Scaling", CKHeaderBounds::kScaleWhy);
+    if (*scan.numberSamples < 0)
+        Invalid("NumberSamples", "it is no number of samples.");
+    // An offset beyond the file is the read's to refuse.
+    int64_t size = 0;
+    if (scan.dataOffset && file.Size(size) && *scan.dataOffset <= size &&
+        *scan.numberSamples > (size - *scan.dataOffset) / kBytesPerSample)
+        Invalid("NumberSamples", "it counts more samples than the file holds.");
+}
+
 void AppendLine(std::string& text, std::string_view line)
 {
     text += line;
@@ -222,8 +250,9 @@ void CKTIQFile::GetFileInfo(CKFileInfo* info, const char* fileName)
             NotFound("NumberSamples");
         if (!scan.samplingFrequency)
             NotFound("SamplingFrequency");
-        if (!scan.UsableScaling())
+        if (!scan.scaling)
             NotFound("Scaling");
+        CheckValues(scan, file);
         info->isComplex = 1;
         info->numPoints = *scan.numberSamples;
         info->scaleFactor = *scan.scaling;
@@ -244,7 +273,7 @@ void CKTIQFile::ReadFromFile(const char* fileName)
         CKFileStream file;
         file.OpenRecording(fileName, "Error opening input file.");
         HeaderScan scan = ScanHeader(file, true);
-        if (!scan.UsableScaling())
+        if (!scan.scaling)
             NotFound("Scaling");
         if (!scan.numberSamples)
             NotFound("NumberSamples");
@@ -258,6 +287,12 @@ void CKTIQFile::ReadFromFile(const char* fileName)
         // out of lines first.
         if (!scan.dataOffset)
             throw new CKError(kReadError);
+        {
+            // A refused value leaves no samples, as a failed read does.
+            CKSamplesUnlessRead<CKCArray> refused(*this);
+            CheckValues(scan, file);
+            refused.Read();
+        }
 
         scaling = *scan.scaling;
         pointsInFile = *scan.numberSamples;

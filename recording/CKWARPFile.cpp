@@ -5,6 +5,7 @@
 #include "framework/CKNumberText.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKSampleBuffer.h"
 #include "recording/CKSampleConvert.h"
 #include "signal/CKSignalBuffer.h"
@@ -176,7 +177,7 @@ void CKWARPFile::SetFileName(const char* name)
 std::string CKWARPFile::ReadHeaderText() const
 {
     CKFileStream file;
-    file.OpenRecording(baseName + ".whr", "Error opening input file.");
+    file.OpenRecording(ReadName(".whr"), "Error opening input file.");
     int64_t size = 0;
     if (!file.Size(size) || size > kMaxHeaderBytes)
         throw new CKError("Error reading from WARP header file.");
@@ -194,13 +195,15 @@ std::string CKWARPFile::ReadHeaderText() const
 CKWARPFile::Header CKWARPFile::ParseHeader() const
 {
     const std::string text = ReadHeaderText();
+    // A property that is there but whose value does not read (such as
+    // "nan") holds a NaN: the value is invalid, not missing.
+    constexpr double kUnread = std::numeric_limits<double>::quiet_NaN();
     std::optional<double> rate;
     std::size_t at = PropertyValue(text, "sampleRate", "<long>");
     if (at != std::string::npos) {
         const char* p = text.c_str() + at;
         double v = 0.0;
-        if (CKNumberText::ScanDouble(p, v) && std::isfinite(v))
-            rate = v;
+        rate = CKNumberText::ScanDouble(p, v) ? v : kUnread;
     }
     std::optional<int> decimation;
     at = PropertyValue(text, "decimation", "<int>");
@@ -210,13 +213,12 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
         if (CKNumberText::ScanInt(p, v))
             decimation = v;
     }
-    std::optional<float> scale;
+    std::optional<double> scale;
     at = PropertyValue(text, "scaleFactor", "<float>");
     if (at != std::string::npos) {
         const char* p = text.c_str() + at;
         float v = 0.0f;
-        if (CKNumberText::ScanFloat(p, v) && std::isfinite(v))
-            scale = v;
+        scale = CKNumberText::ScanFloat(p, v) ? v : kUnread;
     }
     if (!rate)
         throw new CKError("The sample rate was not found in the WARP header file.");
@@ -226,7 +228,13 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
     h.sampleRate = *rate;
     if (decimation && *decimation > 0)
         h.sampleRate /= *decimation;
-    h.scaleFactor = *scale;
+    if (!CKHeaderBounds::IsSampleRate(h.sampleRate))
+        throw new CKError(
+            CKHeaderBounds::InvalidText("sampleRate", "WARP header file", CKHeaderBounds::kRateWhy).c_str());
+    if (!CKHeaderBounds::IsScale(*scale * static_cast<double>(kByteStep), 128.0))
+        throw new CKError(
+            CKHeaderBounds::InvalidText("scaleFactor", "WARP header file", CKHeaderBounds::kScaleWhy).c_str());
+    h.scaleFactor = static_cast<float>(*scale);
     h.timeOrigin = StartTime(text);
     return h;
 }
@@ -239,7 +247,7 @@ void CKWARPFile::GetFileInfo(CKFileInfo* info) const
         NeedName("GetFileInfo");
         Header h = ParseHeader();
         CKFileStream file;
-        file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
+        file.OpenRecording(ReadName(".wdf"), "Error opening WARP data file.");
         int64_t size = 0;
         if (!file.Size(size))
             throw new CKError("Error while seeking to the end of the WARP data file.");
@@ -322,7 +330,7 @@ void CKWARPFile::ReadNumDataPoints()
         NeedName("ReadNumDataPoints");
         CKFileStream file;
         int64_t size = 0;
-        file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
+        file.OpenRecording(ReadName(".wdf"), "Error opening WARP data file.");
         if (!file.Size(size))
             throw new CKError("Error opening WARP data file.");
         numPoints = size;
@@ -352,7 +360,7 @@ void CKWARPFile::Read(CKCArrayTD& into)
     CheckPartialRead();
     NeedName("ReadData");
     CKFileStream file;
-    file.OpenRecording(baseName + ".wdf", "Error opening WARP data file.");
+    file.OpenRecording(ReadName(".wdf"), "Error opening WARP data file.");
     CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);
 
     if (plan.count > 0) {

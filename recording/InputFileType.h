@@ -1,11 +1,11 @@
 #pragma once
 // Which reader handles a recording, decided from its name alone.
 //
-// Every format test looks at the last component of the path only (the text
-// after the last '/'), upper-cased, and passes when the format's mark occurs
-// anywhere in it. A folder such as "run.kiq/" or "data.bin/" therefore never
-// changes the type of the files inside it. Nothing here raises errors; a null
-// name passes no test.
+// Every format test looks at the ending of the last component of the path
+// (the text after the last '/'), in any case: "run.kiq.v2.bin" is an Agilent
+// data file and "rec.bin.bak" no recording at all. A folder such as "run.kiq/"
+// or "data.bin/" therefore never changes the type of the files inside it.
+// Nothing here raises errors; a null name passes no test.
 
 #include <string>
 #include <string_view>
@@ -24,9 +24,12 @@ namespace CKRecordingName {
 // The text after the last '/', the whole text when there is none.
 std::string_view LastComponent(std::string_view path);
 
-// True when the last component, upper-cased (ASCII letters only), contains
-// upperMark. A null path gives false.
-bool LastComponentContains(const char* path, std::string_view upperMark);
+// True when text ends in `ending`, ASCII letters compared in any case.
+bool EndsWithNoCase(std::string_view text, std::string_view ending);
+
+// True when the last component ends in `ending` (any case). A null path gives
+// false.
+bool LastComponentEndsWith(const char* path, std::string_view ending);
 
 bool IsKIQName(const char* path);           // ".KIQ"
 bool IsTIQName(const char* path);           // ".TIQ"
@@ -36,14 +39,24 @@ bool IsAgilentHeaderName(const char* path); // ".BIN.TXT"
 bool IsAgilentDataName(const char* path);   // ".BIN"
 bool IsTextName(const char* path);          // ".TXT" or ".CSV"
 
-// The base name of a file pair (Agilent bin, WARP, kiq): the folder part as
-// it is and the last component without the extension of its pair. A name
-// that ends in ".bin.txt", ".bin", ".whr", ".wdf", "_I.kiq", "_Q.kiq" or
-// ".kiq" (any case) loses that ending only, so points before it stay
-// ("run.v2/gsm_2.5M.bin" has the base "run.v2/gsm_2.5M"); a name that holds
-// one of the marks ".bin", ".whr", ".wdf", ".kiq" further in is cut before
-// the last ("rec.2.bin.bak" gives "rec.2"); any other name is cut at its
-// first point, and one without a point is the base unchanged.
+// The ending of a pair's file that the last component ends in, as it is
+// written there: ".bin.txt", ".bin", ".whr", ".wdf", "_I.kiq", "_Q.kiq" or
+// ".kiq" in any case; empty when it ends in none.
+std::string_view PairEnding(std::string_view path);
+
+// True when the text holds no lower-case ASCII letter.
+bool IsUpperCase(std::string_view text);
+std::string UpperCase(std::string_view text);
+
+// The base name of a file pair (Agilent bin, WARP, kiq): the name without
+// the ending of its pair (PairEnding), the points before it kept
+// ("run.v2/gsm_2.5M.bin" has the base "run.v2/gsm_2.5M", "run.kiq.v2.bin"
+// the base "run.kiq.v2"). A name that ends in no ending of a pair loses its
+// last extension, the text from the last point of its last component on
+// ("rec.anything" gives "rec", "my.binary.file.dat" gives "my.binary.file"):
+// a mark such as ".bin" inside it never cuts it. A name without a point in
+// its last component, or whose only point begins it (".hidden"), is the base
+// unchanged.
 std::string PairBaseName(std::string_view path);
 
 } // namespace CKRecordingName

@@ -97,7 +97,6 @@ TEST(CKAgilentBinFileTest, HandMadeHeadersGiveFileInformation)
         {"wide_band.bin", rate, 1e9, rate, 3.051757813E-005f, 2},
         {"equal_band.bin", rate, 1e9, rate, 3.051757813E-005f, 2},
         {"no_band.bin", rate, 0.0, rate, 3.051757813E-005f, 2},
-        {"zero_xdelta.bin", 0.0, 1e9, 0.0, 3.051757813E-005f, 2},
         {"data_4001.bin", rate, 1e9, 1.2e8, 3.051757813E-005f, 1000},
         {"reordered.bin", 1000.0, 5.5, 1000.0, 1.0f, 2},
     };
@@ -294,8 +293,11 @@ TEST(CKAgilentBinFileTest, Errors)
                             "Programming error: ReadHeader() must be called before calling ReadData() for Agilent "
                             "bin data files.",
                             "CKAgilentBinFile::ReadData"));
+    // An XDelta of 0 gives no sample rate: the header is refused.
     file.SetFileName(Fixture("zero_xdelta").c_str());
-    file.ReadHeader();
+    EXPECT_TRUE(RaisesError([&] { file.ReadHeader(); },
+                            "The parameter \"XDelta\" in the Agilent bin file is invalid: it gives no sample rate "
+                            "from 1 Hz to 1e+12 Hz."));
     EXPECT_TRUE(RaisesError([&] { file.ReadData(); },
                             "Programming error: ReadHeader() must be called before calling ReadData() for Agilent "
                             "bin data files."));
@@ -352,7 +354,8 @@ TEST(CKAgilentBinFileTest, YScaleThatWouldMakeInfiniteSamplesIsRefused)
     lvtest::WriteWholeFile(base + ".bin", std::string("\x00\x80\xff\x7f", 4));
     for (const char* yScale : {"3.0E+038", "1.1E+034", "-1.1E+034"}) {
         lvtest::WriteWholeFile(base + ".bin.txt", std::string("XDelta\t1.0E-006\r\nYScale\t") + yScale + "\r\n");
-        const char* message = "The parameter \"YScale\" was not found in the Agilent bin file.";
+        const char* message = "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor "
+                              "(a finite number, not negative).";
         CKAgilentBinFile bin;
         bin.SetFileName(base.c_str());
         CKFileInfo info;

@@ -172,9 +172,12 @@ TEST(CKKIQFileReadTest, SamplesAreScaledByTheHeadersScaleFactor)
     EXPECT_EQ(longer.markerCount, 1);
 
     // Scale factors up to the limit are used as they stand (those beyond it
-    // count as missing: AbsurdNumbersCountAsMissingFields).
-    for (const auto& [file, factor] : {std::pair{"scf_near_limit.kiq", 1.5e29f},
-                                       std::pair{"scf_negative_near_limit.kiq", -1.5e29f}}) {
+    // count as missing: AbsurdNumbersCountAsMissingFields); a negative one is
+    // no scale factor, and the default is used.
+    CKKIQFile negative;
+    EXPECT_EQ(negative.ReadFromFile(Fixture("scf_negative_near_limit.kiq").c_str()), KIQHeaderStatus::NoScaleFactor);
+    EXPECT_EQ(negative.scaleFactor, CKKIQFile::kDefaultScaleFactor);
+    for (const auto& [file, factor] : {std::pair{"scf_near_limit.kiq", 1.5e29f}}) {
         CKKIQFile large;
         EXPECT_EQ(large.ReadFromFile(Fixture(file).c_str()), KIQHeaderStatus::Complete) << file;
         EXPECT_EQ(large.scaleFactor, factor) << file;

@@ -301,7 +301,7 @@ TEST_F(DataMgrTest, AnInputTypeIsDecidedByTheNameInTheReadersOrder)
         InputFileType type;
     } cases[] = {
         {"/d/x.bin.txt", InputFileType::AgilentBin}, {"/d/x.Kiq", InputFileType::KIQ},
-        {"/d/x.kiq.txt", InputFileType::KIQ},        {"/d/x.wdf", InputFileType::WARP},
+        {"/d/x.kiq.txt", InputFileType::Text},        {"/d/x.wdf", InputFileType::WARP},
         {"/d/x.csv", InputFileType::Text},           {"/d/x.dat", InputFileType::Unknown},
     };
     for (const auto& c : cases) {

@@ -141,6 +141,13 @@ TEST(ExportDlgNames, TheFilterAndTheSessionReadTheFileNamesOwnExtension)
         {"notes.txt/rec", 7, "notes.txt/rec.txt", ExportFormat::Text},
         {"my.kiq.d/rec.KIQ", 2, "my.kiq.d/rec.KIQ", ExportFormat::KIQ},
         {"my.tiq.d/rec.mat", 3, "my.tiq.d/rec.mat.tiq", ExportFormat::TIQ},
+        // Only the ending counts: a mark inside the name is no extension.
+        {"out.kiq.v2", 6, "out.kiq.v2.bin", ExportFormat::AgilentBin},
+        {"my.binary", 6, "my.binary.bin", ExportFormat::AgilentBin},
+        {"rec.mat.x", 4, "rec.mat.x.mat", ExportFormat::MAT},
+        // The other file of the filter's pair names it already.
+        {"rec.bin.txt", 6, "rec.bin.txt", ExportFormat::AgilentBin},
+        {"rec.WHR", 5, "rec.WHR", ExportFormat::WARP},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

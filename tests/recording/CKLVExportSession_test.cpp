@@ -360,7 +360,16 @@ TEST_F(ExportSessionTest, TheOutputNameChoosesTheFormatAndItsFiles)
         {"/d/recI.kiq", ExportFormat::KIQ, {"/d/recI.kiq", "/d/recQ.kiq"}},
         {"/d/rec.tiq", ExportFormat::TIQ, {"/d/rec.tiq"}},
         {"/d/rec.mat.tiq", ExportFormat::TIQ, {"/d/rec.mat.tiq"}},
-        {"/d/rec.mat.txt", ExportFormat::MAT, {"/d/rec.mat.txt"}},
+        {"/d/rec.mat.txt", ExportFormat::Text, {"/d/rec.mat.txt"}},
+        {"/d/rec.tiq.mat", ExportFormat::MAT, {"/d/rec.tiq.mat"}},
+        // The ending chooses; the files are named after the whole name.
+        {"/d/run.kiq.v2.bin", ExportFormat::AgilentBin, {"/d/run.kiq.v2.bin.txt", "/d/run.kiq.v2.bin"}},
+        {"/d/my.binary.file.wdf", ExportFormat::WARP, {"/d/my.binary.file.whr", "/d/my.binary.file.wdf"}},
+        {"/d/cap.kiq_I.kiq", ExportFormat::KIQ, {"/d/cap.kiq_I.kiq", "/d/cap.kiq_Q.kiq"}},
+        {"/d/cap.kiq.v2.kiq", ExportFormat::KIQ, {"/d/cap.kiq.v2_I.kiq", "/d/cap.kiq.v2_Q.kiq"}},
+        {"/d/UPPER.v1.BIN", ExportFormat::AgilentBin, {"/d/UPPER.v1.bin.txt", "/d/UPPER.v1.bin"}},
+        {"/d/rec.bin.bak", ExportFormat::Text, {"/d/rec.bin.bak"}},
+        {"/d/my.binary.file.dat", ExportFormat::Text, {"/d/my.binary.file.dat"}},
         {"/d/rec.wdf", ExportFormat::WARP, {"/d/rec.whr", "/d/rec.wdf"}},
         {"/d/rec.WHR", ExportFormat::WARP, {"/d/rec.whr", "/d/rec.wdf"}},
         {"/d/rec.bin.txt", ExportFormat::AgilentBin, {"/d/rec.bin.txt", "/d/rec.bin"}},
@@ -373,6 +382,11 @@ TEST_F(ExportSessionTest, TheOutputNameChoosesTheFormatAndItsFiles)
         EXPECT_EQ(CKLVExportSession::FormatOfName(c.name), c.format) << c.name;
         EXPECT_EQ(CKLVExportSession::OutputFileNames(c.name), c.files) << c.name;
     }
+    // A name of no pair's ending given to a pair's writer: its last
+    // extension gives way to the pair's.
+    EXPECT_EQ(CKAgilentBinFile::MakeHeaderFileName("/d/my.binary.file.dat"), "/d/my.binary.file.bin.txt");
+    EXPECT_EQ(CKWARPFile::MakeDataFileName("/d/my.binary.file.dat"), "/d/my.binary.file.wdf");
+    EXPECT_EQ(CKWARPFile::MakeHeaderFileName("/d/rec"), "/d/rec.whr");
 
     // A text input has no scale for the byte formats.
     FakeDataMgr data(100, 1e3, InputFileType::Text);

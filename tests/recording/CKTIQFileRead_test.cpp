@@ -185,7 +185,9 @@ TEST(CKTIQFileReadTest, OneReaderReadsChunkAfterChunk)
                             "CKTIQFile::ReadFromFile"));
     tiq.skipPoints = 0;
     lvtest::WriteWholeFile(name, lvtest::ReadWholeFile(name).substr(0, 20000)); // samples cut off
-    EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(name.c_str()); }, "Error reading from tiq file.",
+    EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(name.c_str()); },
+                            "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples "
+                            "than the file holds.",
                             "CKTIQFile::ReadFromFile"));
     EXPECT_EQ(tiq.numPoints, 0);
     EXPECT_EQ(tiq.data, nullptr);
@@ -238,7 +240,8 @@ TEST(CKTIQFileReadTest, Errors)
         {"no_SamplingFrequency.tiq", true, "The parameter \"SamplingFrequency\" was not found in the tiq file."},
         {"no_SamplesType.tiq", false, "The parameter \"SamplesType\" was not found in the tiq file."},
         {"no_NumberFormat.tiq", false, "The parameter \"NumberFormat\" was not found in the tiq file."},
-        {"short_data.tiq", false, "Error reading from tiq file."},
+        {"short_data.tiq", true,
+         "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples than the file holds."},
     };
     for (const Case& c : cases) {
         CKTIQFile tiq;
@@ -305,6 +308,10 @@ TEST(CKTIQFileReadTest, HeaderNumbersBeyondTheirRangeAreRefused)
         const char* message;
         bool infoFails;
     };
+    const char* const kCountBeyond =
+        "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples than the file holds.";
+    const char* const kScalingInvalid = "The parameter \"Scaling\" in the tiq file is invalid: it is no scale "
+                                        "factor (a finite number, not negative).";
     const Case cases[] = {
         // The offset plus the skipped bytes is beyond any 64-bit position.
         {"largest offset, skip 1", InstrumentWith(offsetField, "offset=\"9223372036854775807"), 1,
@@ -313,16 +320,14 @@ TEST(CKTIQFileReadTest, HeaderNumbersBeyondTheirRangeAreRefused)
          "Error reading from tiq file.", false},
         {"offset beyond the file", InstrumentWith(offsetField, "offset=\"000100000"), 1,
          "Error reading from tiq file.", false},
-        // 8 bytes a sample times the skip is beyond it.
+        // A count beyond the data after the offset.
         {"huge count and skip", InstrumentWith(">4<", ">9223372036854775807<"), int64_t(1) << 61,
-         "Error reading from tiq file.", false},
+         kCountBeyond, true},
         {"largest count and skip", InstrumentWith(">4<", ">9223372036854775807<"), INT64_MAX - 1,
-         "Error reading from tiq file.", false},
+         kCountBeyond, true},
         // A finite scaling whose product with the largest int32 is not.
-        {"scaling 3e38", InstrumentWith("1.5258789062E-05", "3e38"), 1,
-         "The parameter \"Scaling\" was not found in the tiq file.", true},
-        {"scaling 1.6e29", InstrumentWith("1.5258789062E-05", "1.6e29"), -1,
-         "The parameter \"Scaling\" was not found in the tiq file.", true},
+        {"scaling 3e38", InstrumentWith("1.5258789062E-05", "3e38"), 1, kScalingInvalid, true},
+        {"scaling 1.6e29", InstrumentWith("1.5258789062E-05", "1.6e29"), -1, kScalingInvalid, true},
     };
     const std::string name = folder.File("tampered.tiq");
     for (const Case& c : cases) {

@@ -15,7 +15,17 @@ TEST(InputFileTypeTest, TypeFollowsTheLastPathComponentInTestOrder)
         {"/data/rec.kiq", InputFileType::KIQ},
         {"/data/rec.Kiq", InputFileType::KIQ},
         {"/data/REC_I.KIQ", InputFileType::KIQ},
-        {"/data/rec.kiq.txt", InputFileType::KIQ}, // kiq is tested first
+        // The ending decides, not a mark further in.
+        {"/data/rec.kiq.txt", InputFileType::Text},
+        {"/data/run.kiq.v2.bin", InputFileType::AgilentBin},
+        {"/data/run.kiq.v2.bin.txt", InputFileType::AgilentBin},
+        {"/data/cap.kiq_I.kiq", InputFileType::KIQ},
+        {"/data/UPPER.v1.BIN.TXT", InputFileType::AgilentBin},
+        {"/data/UPPER.v1.WHR", InputFileType::WARP},
+        {"/data/rec.tiq.csv", InputFileType::Text},
+        {"/data/rec.bin.bak", InputFileType::Unknown},
+        {"/data/my.binary.file.dat", InputFileType::Unknown},
+        {"/data/rec.kiqx", InputFileType::Unknown},
         {"/data/rec.tiq", InputFileType::TIQ},
         {"/data/rec.whr", InputFileType::WARP},
         {"/data/rec.WDF", InputFileType::WARP},
@@ -47,13 +57,13 @@ TEST(InputFileTypeTest, SeparatePairsMustBothBeKiqNames)
     EXPECT_EQ(InputFileTypeOfPair(nullptr, "/d/a_Q.kiq"), InputFileType::Unknown);
 }
 
-TEST(InputFileTypeTest, PairBaseNamesCutTheLastComponentAtItsFirstPoint)
+TEST(InputFileTypeTest, PairBaseNamesLoseTheEndingOfThePairElseTheLastExtension)
 {
     EXPECT_EQ(CKRecordingName::PairBaseName("/data/rec.bin.txt"), "/data/rec");
     EXPECT_EQ(CKRecordingName::PairBaseName("/data/rec"), "/data/rec");
     EXPECT_EQ(CKRecordingName::PairBaseName("/data/run.v2/rec.whr"), "/data/run.v2/rec");
     EXPECT_EQ(CKRecordingName::PairBaseName("/data/run.v2/rec"), "/data/run.v2/rec");
-    EXPECT_EQ(CKRecordingName::PairBaseName("rec.a.b"), "rec");
+    EXPECT_EQ(CKRecordingName::PairBaseName("rec.a.b"), "rec.a");
     EXPECT_EQ(CKRecordingName::PairBaseName(""), "");
 }
 

@@ -212,6 +212,12 @@ TEST(MalformedInputTest, TiqHeaders)
         "The parameter \"Scaling\" was not found in the tiq file.",
         "The parameter \"SamplesType\" was not found in the tiq file.",
         "The parameter \"NumberFormat\" was not found in the tiq file.",
+        "The parameter \"SamplingFrequency\" in the tiq file is invalid: it gives no sample rate from 1 Hz to "
+        "1e+12 Hz.",
+        "The parameter \"Scaling\" in the tiq file is invalid: it is no scale factor (a finite number, not "
+        "negative).",
+        "The parameter \"NumberSamples\" in the tiq file is invalid: it is no number of samples.",
+        "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples than the file holds.",
         "Unsupported type in the \"SamplesType\" field of the tiq file.",
         "Unsupported type in the \"NumberFormat\" field of the tiq file.",
     };
@@ -292,6 +298,10 @@ TEST(MalformedInputTest, AgilentBinHeaders)
     std::set<std::string> known = {
         "The parameter \"XDelta\" was not found in the Agilent bin file.",
         "The parameter \"YScale\" was not found in the Agilent bin file.",
+        "The parameter \"XDelta\" in the Agilent bin file is invalid: it gives no sample rate from 1 Hz to 1e+12 "
+        "Hz.",
+        "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor (a finite number, not "
+        "negative).",
         "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.",
         "Error reading data from Agilent bin data file.",
     };
@@ -325,6 +335,10 @@ TEST(MalformedInputTest, WarpHeaders)
         "Error reading from WARP header file.",
         "The sample rate was not found in the WARP header file.",
         "The scale factor was not found in the WARP header file.",
+        "The parameter \"sampleRate\" in the WARP header file is invalid: it gives no sample rate from 1 Hz to "
+        "1e+12 Hz.",
+        "The parameter \"scaleFactor\" in the WARP header file is invalid: it is no scale factor (a finite "
+        "number, not negative).",
         "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.",
     };
     known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());

@@ -54,15 +54,21 @@ TEST(RecordingNamesTest, APairsBaseIsItsNameWithoutTheExtensionOfThePair)
         {"/d/tone 1.5 MHz_I.kiq", "/d/tone 1.5 MHz"},
         {"/d/tone 1.5 MHz_q.KIQ", "/d/tone 1.5 MHz"},
         {"/d/tone 1.5 MHz.kiq", "/d/tone 1.5 MHz"},
-        // A mark further in: the name before the last one.
-        {"/d/rec.2.bin.bak", "/d/rec.2"},
-        {"/d/rec.bin.txt.old", "/d/rec"},
-        // Names of no paired format keep the first-point rule; a name
-        // without a point is the base itself.
+        {"/d/run.kiq.v2.bin", "/d/run.kiq.v2"},
+        {"/d/UPPER.v1.BIN.TXT", "/d/UPPER.v1"},
+        {"/d/UPPER.v1.WDF", "/d/UPPER.v1"},
+        {"/d/cap.kiq_I.kiq", "/d/cap.kiq"},
+        // No ending of a pair: the last extension goes, and a mark inside a
+        // word ("binary") or further in ("rec.2.bin.bak") cuts nothing.
+        {"/d/rec.2.bin.bak", "/d/rec.2.bin"},
+        {"/d/rec.bin.txt.old", "/d/rec.bin.txt"},
+        {"/d/my.binary.file.dat", "/d/my.binary.file"},
         {"/d/rec.anything", "/d/rec"},
-        {"rec.a.b", "rec"},
+        {"rec.a.b", "rec.a"},
+        // No point, or only one that begins the name: the base itself.
         {"/d/rec", "/d/rec"},
         {"/d/run.v2/rec", "/d/run.v2/rec"},
+        {"/d/.hidden", "/d/.hidden"},
         {"/d/.bin", "/d/"},
         {"", ""},
     };

@@ -56,12 +56,12 @@ def read_file(path):
         return ""
 
 
-def write_agilent_bin(base, rate, points, tone_hz):
+def write_agilent_bin(base, rate, points, tone_hz, endings=(".bin.txt", ".bin")):
     """An Agilent bin recording of a tone: "<base>.bin.txt", tab-separated
     header lines, and "<base>.bin", interleaved little-endian int16 I and
-    Q."""
+    Q (or the two endings given)."""
     scale = 1.0 / 32768
-    with open(base + ".bin.txt", "w", newline="") as f:
+    with open(base + endings[0], "w", newline="") as f:
         f.write("InputZoom\tTRUE\r\nInputCenter\t0.0\r\nXStart\t0.0\r\n"
                 "XDelta\t%.9e\r\nXDomain\t2\r\nXUnit\tSec\r\n"
                 "FreqValidMax\t%.1f\r\nFreqValidMin\t%.1f\r\nYScale\t%.6e\r\n"
@@ -74,8 +74,34 @@ def write_agilent_bin(base, rate, points, tone_hz):
         values += [round(8000 * math.cos(phase)), round(8000 * math.sin(phase))]
     cycle = struct.pack("<%dh" % len(values), *values)
     whole, rest = divmod(points, period)
-    with open(base + ".bin", "wb") as f:
+    with open(base + endings[1], "wb") as f:
         f.write(cycle * whole + cycle[:rest * 4])
+
+
+def write_kiq(name, rate, span_text, points, value):
+    """One file of a kiq pair: the 16384-byte header with its text fields at
+    their offsets, then `points` little-endian int16 samples of `value`."""
+    header = bytearray(16384)
+    struct.pack_into("<h", header, 0, 16384)
+    fields = ((2, 16, "Kavro TNR v2.1"), (18, 16, "Span = " + span_text), (34, 32, "Center Freq = 0 Hz"),
+              (66, 16, "RBW = 1 KHz"), (82, 32, "SCF = %.6e" % (1.0 / (32767 * 65536))),
+              (114, 16, "File Format = 1"), (130, 18, "Marker Size = 26"), (148, 18, "Marker Cnt = 0000"),
+              (166, 12, "Protect = 0"), (178, 32, "Sample Rate = %.0f" % rate))
+    for offset, width, text in fields:
+        header[offset:offset + width] = text.encode().ljust(width, b" ")
+    with open(name, "wb") as f:
+        f.write(bytes(header) + struct.pack("<%dh" % points, *([value] * points)))
+
+
+def write_warp(header_name, data_name, rate, points):
+    """A WARP recording: the XML header and one byte a sample."""
+    with open(header_name, "w", newline="") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\r\n<java version="1.7.0" class="java.beans.XMLDecoder">\r\n'
+                '<object class="warpMetadata">\r\n<void property="sampleRate">\r\n<long>%d</long>\r\n</void>\r\n'
+                '<void property="scaleFactor">\r\n<float>1.000000e+000</float>\r\n</void>\r\n</object>\r\n'
+                '</java>\r\n' % rate)
+    with open(data_name, "wb") as f:
+        f.write(bytes((128 + 40 * (n % 3)) for n in range(points)))
 
 
 def watched_runs(log):
@@ -377,6 +403,41 @@ class RunningProgram(unittest.TestCase):
         self.assertEqual(texts, ["Playback progress", " "], positions)
         self.assertGreater(max(positions), 0, positions)
         self.assertEqual(self.program.error_log().count("Error: "), 2, self.program.error_log())
+
+    def test_a_recording_opens_by_the_ending_of_its_name_not_a_pair_beside_it(self):
+        # Each recording lies beside a decoy that an open by a mark inside
+        # the name, or by the partner's ending in the other case, would take
+        # instead; each holds a number of points of its own, which the
+        # playback's automatic stop time, (points - 1) / rate, tells apart.
+        f = lambda name: os.path.join(self.folder, name)
+        for channel, value in (("I", 1000), ("Q", -1000)):
+            write_kiq(f("cap.kiq_%s.kiq" % channel), 3125000, "2 MHz", 3000, value)
+            write_kiq(f("cap_%s.kiq" % channel), 3125000, "2 MHz", 5000, value)
+            write_kiq(f("run_%s.kiq" % channel), 3125000, "2 MHz", 6000, value)
+        write_agilent_bin(f("run.kiq.v2"), 1e6, 4000, 50e3)
+        write_agilent_bin(f("UPPER.v1"), 1e6, 7000, 50e3, (".BIN.TXT", ".BIN"))
+        write_agilent_bin(f("UPPER.v1"), 1e6, 9000, 50e3)
+        write_warp(f("UPPER.v1.WHR"), f("UPPER.v1.WDF"), 1000000, 8000)
+        write_warp(f("UPPER.v1.whr"), f("UPPER.v1.wdf"), 1000000, 10000)
+        cases = (("cap.kiq_I.kiq", 3000, 3125000), ("cap.kiq_Q.kiq", 3000, 3125000),
+                 ("run.kiq.v2.bin", 4000, 1e6), ("run.kiq.v2.bin.txt", 4000, 1e6),
+                 ("UPPER.v1.BIN", 7000, 1e6), ("UPPER.v1.BIN.TXT", 7000, 1e6),
+                 ("UPPER.v1.bin", 9000, 1e6), ("UPPER.v1.WDF", 8000, 1e6), ("UPPER.v1.WHR", 8000, 1e6),
+                 ("UPPER.v1.wdf", 10000, 1e6))
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        for n, (name, points, rate) in enumerate(cases):
+            saved = f("after %d.config" % n)
+            c.sendall(("Playback:File = %s;System:Save file = %s;" % (f(name), saved)).encode())
+            # The playback session's last key, whole, ends its lines.
+            self.assertTrue(eventually(lambda: "RemoteManager:TCP port number" in read_file(saved) and re.search(
+                r"^Playback:spgm magnitude max = .*\n", read_file(saved), re.M)), name + ": " + self.program.error_log())
+            text = read_file(saved)
+            self.assertEqual(setting(text, "DataManager:Input file"), '"%s"' % f(name), name)
+            self.assertEqual(setting(text, "Playback:Auto stop time"), "1", name)
+            self.assertAlmostEqual(float(setting(text, "Playback:Stop time")), (points - 1) / rate, delta=1e-9,
+                                   msg=name)
+        self.assertEqual(self.program.error_log(), "")
 
     def prepare_carrier_search(self):
         """A recording of one tone and a settings file that searches it for

@@ -1,0 +1,297 @@
+// Header values that cannot be true of a recording the program plays, in
+// every format: a sample rate that is not a finite number from 1 Hz to 1e12 Hz
+// (negative, 0, NaN, 1e300 MHz, 2^63 - 1 Hz, the inverse of an XDelta of
+// 1E-300 or 1E+300), a scale that is NaN or negative, and a sample count
+// beyond the data. Each file is written here by hand, byte by byte, with the
+// value in its header; the readers then refuse it naming the parameter (tiq,
+// WARP, Agilent bin), or take the format's default and say so in their status
+// (kiq).
+#include "common/ExpectError.h"
+#include "common/TempFolder.h"
+
+#include "recording/CKAgilentBinFile.h"
+#include "recording/CKFileInfo.h"
+#include "recording/CKKIQFile.h"
+#include "recording/CKTIQFile.h"
+#include "recording/CKWARPFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lvtest::RaisesError;
+
+constexpr int kPoints = 1000;
+
+std::string Invalid(const std::string& parameter, const std::string& file, const std::string& why)
+{
+    return "The parameter \"" + parameter + "\" in the " + file + " is invalid: " + why;
+}
+
+const std::string kRateWhy = "it gives no sample rate from 1 Hz to 1e+12 Hz.";
+const std::string kScaleWhy = "it is no scale factor (a finite number, not negative).";
+
+// ---- tiq ----
+
+// A tiq file of `held` samples whose header holds the given texts.
+std::string WriteTiq(const lvtest::TempFolder& dir, const std::string& rateElement, const std::string& count,
+                     const std::string& scaling, int held)
+{
+    std::string rest = "<DataSetsCollection>\r\n<DataSets>\r\n<DataDescription>\r\n" + rateElement +
+                       "\r\n<NumberSamples>" + count +
+                       "</NumberSamples>\r\n<SamplesType>IQ</SamplesType>\r\n<NumberFormat>Int32</NumberFormat>\r\n"
+                       "<Scaling>" + scaling +
+                       "</Scaling>\r\n</DataDescription>\r\n<Frequency units=\"Hz\">1000000</Frequency>\r\n"
+                       "<AcquisitionBandwidth units=\"Hz\">1000</AcquisitionBandwidth>\r\n</DataFile>";
+    const std::string firstPattern = "<DataFile offset=\"%09d\" version=\"0.1\">\r\n";
+    char first[64];
+    std::snprintf(first, sizeof first, firstPattern.c_str(), 0);
+    const int offset = static_cast<int>(std::strlen(first) + rest.size());
+    std::snprintf(first, sizeof first, firstPattern.c_str(), offset);
+    std::string file = std::string(first) + rest;
+    for (int k = 0; k < held; ++k) {
+        const int32_t pair[2] = {k, -k};
+        file.append(reinterpret_cast<const char*>(pair), sizeof pair);
+    }
+    const std::string name = dir.File("rec.tiq");
+    lvtest::WriteWholeFile(name, file);
+    return name;
+}
+
+TEST(HeaderBoundsTest, TiqValuesThatCannotBeTrueAreRefusedNamingTheParameter)
+{
+    struct Case {
+        const char* what;
+        const char* rateElement;
+        const char* count;
+        const char* scaling;
+        std::string refusal; // empty: the file opens at 12.5 MHz
+    };
+    const Case cases[] = {
+        {"12.5 MHz", "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>", "1000", "1e-3", ""},
+        {"-12.5 MHz", "<SamplingFrequency units=\"MHz\">-12.5</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kRateWhy)},
+        {"1e300 MHz", "<SamplingFrequency units=\"MHz\">1e300</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kRateWhy)},
+        {"2e6 MHz", "<SamplingFrequency units=\"MHz\">2e6</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kRateWhy)},
+        {"0.5 Hz", "<SamplingFrequency units=\"Hz\">0.5</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kRateWhy)},
+        {"0 Hz", "<SamplingFrequency units=\"Hz\">0</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kRateWhy)},
+        {"NaN", "<SamplingFrequency units=\"Hz\">nan</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kRateWhy)},
+        {"no rate", "<SamplingRate units=\"Hz\">1</SamplingRate>", "1000", "1e-3",
+         "The parameter \"SamplingFrequency\" was not found in the tiq file."},
+        {"NaN scaling", "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>", "1000", "nan",
+         Invalid("Scaling", "tiq file", kScaleWhy)},
+        {"count beyond the data", "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>", "1001", "1e-3",
+         Invalid("NumberSamples", "tiq file", "it counts more samples than the file holds.")},
+        {"negative count", "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>", "-5", "1e-3",
+         Invalid("NumberSamples", "tiq file", "it is no number of samples.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lvtest::TempFolder dir;
+        const std::string name = WriteTiq(dir, c.rateElement, c.count, c.scaling, kPoints);
+        CKFileInfo info;
+        CKTIQFile reader;
+        if (c.refusal.empty()) {
+            CKTIQFile::GetFileInfo(&info, name.c_str());
+            EXPECT_EQ(info.sampleRate, 12.5e6);
+            EXPECT_EQ(info.numPoints, kPoints);
+            reader.ReadFromFile(name.c_str());
+            EXPECT_EQ(reader.numPoints, kPoints);
+            EXPECT_EQ(reader.sampleRate, 12.5e6);
+            continue;
+        }
+        EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, c.refusal,
+                                "CKTIQFile::GetFileInfo"));
+        EXPECT_TRUE(RaisesError([&] { reader.ReadFromFile(name.c_str()); }, c.refusal, "CKTIQFile::ReadFromFile"));
+    }
+}
+
+TEST(HeaderBoundsTest, TiqFrequenciesKeepTheirSign)
+{
+    lvtest::TempFolder dir;
+    // The centre frequency may be negative; "-.5 kHz" is half a kilohertz.
+    std::string name = WriteTiq(dir, "<SamplingFrequency units=\"kHz\">+.5</SamplingFrequency>", "1000", "1", kPoints);
+    CKFileInfo info;
+    CKTIQFile::GetFileInfo(&info, name.c_str());
+    EXPECT_EQ(info.sampleRate, 500.0) << "+.5 kHz";
+    std::string text = lvtest::ReadWholeFile(name);
+    const std::string from = "<Frequency units=\"Hz\">1000000</Frequency>";
+    std::string to = "<Frequency units=\"kHz\">-.5</Frequency>";
+    to.resize(from.size(), ' '); // the data offset stays
+    text.replace(text.find(from), from.size(), to);
+    lvtest::WriteWholeFile(name, text);
+    CKTIQFile::GetFileInfo(&info, name.c_str());
+    EXPECT_EQ(info.centerFreq, -500.0);
+}
+
+// ---- WARP ----
+
+std::string WriteWarp(const lvtest::TempFolder& dir, const std::string& rate, const std::string& scale,
+                      const std::string& decimation)
+{
+    std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<java version=\"1.7.0\" "
+                         "class=\"java.beans.XMLDecoder\">\r\n<object class=\"warpMetadata\">\r\n"
+                         "<void property=\"sampleRate\">\r\n<long>" +
+                         rate + "</long>\r\n</void>\r\n";
+    if (!decimation.empty())
+        header += "<void property=\"decimation\">\r\n<int>" + decimation + "</int>\r\n</void>\r\n";
+    header += "<void property=\"scaleFactor\">\r\n<float>" + scale + "</float>\r\n</void>\r\n</object>\r\n</java>\r\n";
+    lvtest::WriteWholeFile(dir.File("rec.whr"), header);
+    lvtest::WriteWholeFile(dir.File("rec.wdf"), std::string(kPoints, '\x90'));
+    return dir.File("rec.wdf");
+}
+
+TEST(HeaderBoundsTest, WarpValuesThatCannotBeTrueAreRefusedNamingTheParameter)
+{
+    struct Case {
+        const char* rate;
+        const char* scale;
+        const char* decimation;
+        std::string refusal; // empty: opens at the rate
+        double opensAt;
+    };
+    const Case cases[] = {
+        {"1000000", "1.0", "", "", 1e6},
+        {"1000000", "1.0", "4", "", 2.5e5},
+        {"9223372036854775807", "1.0", "", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
+        {"9223372036854775807", "1.0", "1000", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
+        {"-1000000", "1.0", "", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
+        {"0", "1.0", "", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
+        {"nan", "1.0", "", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
+        {"1000000", "nan", "", Invalid("scaleFactor", "WARP header file", kScaleWhy), 0},
+        {"1000000", "-2.0", "", Invalid("scaleFactor", "WARP header file", kScaleWhy), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " / " + c.scale + " / " + c.decimation);
+        lvtest::TempFolder dir;
+        const std::string name = WriteWarp(dir, c.rate, c.scale, c.decimation);
+        CKWARPFile reader;
+        reader.SetFileName(name.c_str());
+        CKFileInfo info;
+        if (c.refusal.empty()) {
+            reader.GetFileInfo(&info);
+            EXPECT_EQ(info.sampleRate, c.opensAt);
+            EXPECT_EQ(info.numPoints, kPoints);
+            continue;
+        }
+        EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKWARPFile::GetFileInfo"));
+        EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKWARPFile::ReadHeader"));
+    }
+}
+
+// ---- Agilent bin ----
+
+TEST(HeaderBoundsTest, AgilentValuesThatCannotBeTrueAreRefusedNamingTheParameter)
+{
+    struct Case {
+        const char* xDelta;
+        const char* yScale;
+        std::string refusal; // empty: opens at 1 MHz
+    };
+    const Case cases[] = {
+        {"1.000000000E-006", "3.051758E-005", ""},
+        {"1E-300", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
+        {"1E+300", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
+        {"0.0", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
+        {"-1.0E-006", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
+        {"nan", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
+        {"1.000000000E-006", "nan", Invalid("YScale", "Agilent bin file", kScaleWhy)},
+        {"1.000000000E-006", "1E+38", Invalid("YScale", "Agilent bin file", kScaleWhy)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xDelta) + " / " + c.yScale);
+        lvtest::TempFolder dir;
+        lvtest::WriteWholeFile(dir.File("rec.bin.txt"), std::string("InputCenter\t0.0\r\nXDelta\t") + c.xDelta +
+                                                            "\r\nYScale\t" + c.yScale + "\r\n");
+        lvtest::WriteWholeFile(dir.File("rec.bin"), std::string(4 * kPoints, '\x01'));
+        CKAgilentBinFile reader;
+        reader.SetFileName(dir.File("rec.bin").c_str());
+        CKFileInfo info;
+        if (c.refusal.empty()) {
+            reader.GetFileInfo(&info);
+            EXPECT_NEAR(info.sampleRate, 1e6, 1e-3);
+            EXPECT_EQ(info.numPoints, kPoints);
+            continue;
+        }
+        EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKAgilentBinFile::GetFileInfo"));
+        EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKAgilentBinFile::ReadHeader"));
+    }
+}
+
+// ---- kiq ----
+
+// A kiq file written by the program's writer, then one text field of its
+// header replaced.
+std::string WriteKiq(const lvtest::TempFolder& dir, int field, int width, const std::string& text)
+{
+    std::vector<float> samples(kPoints);
+    for (int k = 0; k < kPoints; ++k)
+        samples[k] = static_cast<float>((k % 7) - 3) / 3.0f;
+    CKKIQFile writer;
+    writer.Set(kPoints, samples.data(), 3125000.0, 0.0);
+    writer.centerFreq = 1e9;
+    const std::string name = dir.File("rec_I.kiq");
+    writer.WriteToFile(name.c_str());
+    std::string bytes = lvtest::ReadWholeFile(name);
+    std::string padded = text;
+    padded.resize(static_cast<std::size_t>(width), ' ');
+    bytes.replace(static_cast<std::size_t>(field), static_cast<std::size_t>(width), padded);
+    lvtest::WriteWholeFile(name, bytes);
+    return name;
+}
+
+TEST(HeaderBoundsTest, KiqValuesThatCannotBeTrueGiveTheDefaultAndTheStatusThatSaysSo)
+{
+    using K = CKKIQFile;
+    struct Case {
+        int field, width;
+        const char* text;
+        KIQHeaderStatus status;
+        double rate;       // of the read
+        float scaleFactor; // of the read
+    };
+    const float kDefaultScf = 4.656755e-10f;
+    // The writer's span of the 3.125 MHz rate is 2 MHz, whose rate in the
+    // span table is 3.125 MHz again.
+    const Case cases[] = {
+        {K::kFieldSampleRate, K::kWidthSampleRate, "Sample Rate = 3125000", KIQHeaderStatus::Complete, 3125000.0, 0},
+        {K::kFieldSampleRate, K::kWidthSampleRate, "Sample Rate = nan", KIQHeaderStatus::RateFromSpan, 3125000.0, 0},
+        {K::kFieldSampleRate, K::kWidthSampleRate, "Sample Rate = 0", KIQHeaderStatus::RateFromSpan, 3125000.0, 0},
+        {K::kFieldSampleRate, K::kWidthSampleRate, "Sample Rate = 1e300", KIQHeaderStatus::RateFromSpan, 3125000.0,
+         0},
+        {K::kFieldSampleRate, K::kWidthSampleRate, "Sample Rate = -3125000", KIQHeaderStatus::RateFromSpan,
+         3125000.0, 0},
+        {K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF = nan", KIQHeaderStatus::NoScaleFactor, 3125000.0,
+         kDefaultScf},
+        {K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF = -5.086e-06", KIQHeaderStatus::NoScaleFactor, 3125000.0,
+         kDefaultScf},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        lvtest::TempFolder dir;
+        const std::string name = WriteKiq(dir, c.field, c.width, c.text);
+        CKKIQFile reader;
+        EXPECT_EQ(reader.ReadFromFile(name.c_str()), c.status);
+        EXPECT_EQ(reader.sampleRate, c.rate);
+        if (c.scaleFactor != 0)
+            EXPECT_EQ(reader.scaleFactor, c.scaleFactor);
+        else
+            EXPECT_GT(reader.scaleFactor, 0.0f);
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(name.c_str(), &info);
+        EXPECT_TRUE(info.sampleRate >= 1.0 && info.sampleRate <= 1e12) << info.sampleRate;
+        EXPECT_GT(info.scaleFactor, 0.0f);
+    }
+}
+
+} // namespace
