@@ -90,8 +90,9 @@ TEST_F(ServerTest, CommandsReachTheThreadsThatOwnTheWork)
            "SearchResult:CarrierPruning:Save file = D:\\r 1.carsrch;"
            "SearchResult:Pulse:Save file = p.pulsrch;");
     EXPECT_EQ(Settle(c), Lines{"stop 0 0"});
-    // A text recording: the data manager has a column layout for it.
-    EXPECT_EQ(dataMgr.Take(), (Lines{"get 21", "set 26 string C:\\Data\\My Rec.csv  "}));
+    // The name is taken with its blanks, so it does not end in ".csv": no
+    // text recording, and no column layout is asked for.
+    EXPECT_EQ(dataMgr.Take(), (Lines{"set 26 string C:\\Data\\My Rec.csv  "}));
     EXPECT_EQ(playback.Take(), (Lines{"start 1 0", "nowait 19 float 2", "nowait 19 float 0.5",
                                       "set 35 bool 0", "set 36 double 2.5", "set 37 bool 0",
                                       "set 38 double 7", "pause 1 0", "pause 0 0", "stop 0 0",
