@@ -1,6 +1,7 @@
 #include "framework/CKWorkingFolder.h"
 
 #include "framework/CKError.h"
+#include "platform/NamedMutex.h"
 
 #include <cerrno>
 #include <climits>
@@ -82,9 +83,8 @@ int LockNewFolder(const std::string& folder)
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        if (error == EWOULDBLOCK || error == EINTR) {
+    if (const plat::FileLock lock = plat::TryLockFile(fd); lock != plat::FileLock::Taken) {
+        if (lock == plat::FileLock::HeldElsewhere) {
             ::close(fd);
             return -1;
         }
@@ -192,7 +192,7 @@ Claim ClaimFolder(int parentFd, const char* name, const struct stat& expected, i
     ::close(folderFd);
     if (fd < 0)
         return openError == ENOENT ? Claim::NoLockFile : Claim::InUse;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || plat::TryLockFile(fd) != plat::FileLock::Taken) {
         ::close(fd);
         return Claim::InUse;
     }
