@@ -9,6 +9,7 @@
 #include "framework/CKUIThread.h"
 #include "framework/CKUserMessage.h"
 #include "platform/Prompter.h"
+#include "platform/ScopeExit.h"
 #include "platform/Window.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "recording/CKLVExportDlg.h"
@@ -352,14 +353,11 @@ void OpenStartupInputBehindRecall()
 void CKLVUIMgr::RecallDataMgrFirst(int messageId, const std::string& fileName, intptr_t param2)
 {
     // After the recall at start-up, however it ends.
-    struct StartupInput {
-        bool due;
-        ~StartupInput()
-        {
-            if (due)
-                OpenStartupInputBehindRecall();
-        }
-    } startupInput{messageId == MsgRecallSettings && param2 == CKSettingsMessage::kRecallAtStartup};
+    const bool startupInputDue = messageId == MsgRecallSettings && param2 == CKSettingsMessage::kRecallAtStartup;
+    const plat::ScopeExit startupInput([startupInputDue] {
+        if (startupInputDue)
+            OpenStartupInputBehindRecall();
+    });
     try {
         if (messageId != MsgRecallSettings && messageId != MsgPreset)
             throw new CKError("Coding error: only a recall or a preset goes to the data manager first.");

@@ -21,6 +21,16 @@ bool IsWritableFolder(const char* path)
 
 } // namespace
 
+FileLock TryLockFile(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return FileLock::Taken;
+        if (errno != EINTR)
+            return errno == EWOULDBLOCK ? FileLock::HeldElsewhere : FileLock::Failed;
+    }
+}
+
 NamedMutex::NamedMutex(std::string name) : name_(std::move(name)) {}
 
 NamedMutex::~NamedMutex()
@@ -63,17 +73,14 @@ NamedMutex::Result NamedMutex::TryLock()
         error_ = errno;
         return Result::Failed;
     }
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            fd_ = fd;
-            return Result::Taken;
-        }
-        if (errno != EINTR)
-            break;
+    const FileLock lock = TryLockFile(fd);
+    if (lock == FileLock::Taken) {
+        fd_ = fd;
+        return Result::Taken;
     }
     error_ = errno;
     ::close(fd);
-    return error_ == EWOULDBLOCK ? Result::HeldElsewhere : Result::Failed;
+    return lock == FileLock::HeldElsewhere ? Result::HeldElsewhere : Result::Failed;
 }
 
 void NamedMutex::Unlock()

@@ -13,6 +13,17 @@
 
 namespace plat {
 
+enum class FileLock {
+    Taken,         // the caller holds the lock now
+    HeldElsewhere, // another open file description holds it
+    Failed,        // the file system cannot lock it (errno says why)
+};
+
+// Takes the exclusive advisory lock (flock) of the open file `fd` without
+// waiting; a signal that interrupts it does not count as an answer. The lock
+// goes with the last descriptor of the open file, however the process ends.
+FileLock TryLockFile(int fd);
+
 class NamedMutex {
 public:
     enum class Result {

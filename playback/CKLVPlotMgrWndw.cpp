@@ -6,6 +6,7 @@
 #include "framework/CKMainWndwLink.h"
 #include "platform/Arrange.h"
 #include "platform/Menu.h"
+#include "platform/ScopeExit.h"
 #include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlotFrame.h"
 #include "plots/CKPlotCFDWndw.h"
@@ -803,9 +804,7 @@ void CKLVPlotMgrWndw::Preset()
     // The factory rectangle of the frame suits no screen in particular: the
     // main window places the frame once the recall is in, also one that
     // raised.
-    struct LayOut {
-        ~LayOut() { CKMainWndwLink::LayOutFrames(); }
-    } layOut;
+    const plat::ScopeExit layOut([] { CKMainWndwLink::LayOutFrames(); });
     RecallSettings();
     try {
         ClearAll();

@@ -9,6 +9,7 @@
 #include "framework/CKWorkingFolder.h"
 #include "platform/Prompter.h"
 #include "platform/RegularFile.h"
+#include "platform/ScopeExit.h"
 #include "recording/CKAgilentBinFile.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
@@ -388,14 +389,10 @@ void CKLVDataMgr::OpenStartupInput()
     CKTraced("CKLVDataMgr::OpenStartupInput", [&] {
         // Tried once, however it ends; then the first pane names what is
         // open, and those who wait for the start-up to settle may go on.
-        struct Settled {
-            CKLVDataMgr& mgr;
-            ~Settled()
-            {
-                mgr.startupInputWaiting = false;
-                mgr.ShowInputName();
-            }
-        } settled{*this};
+        const plat::ScopeExit settled([this] {
+            startupInputWaiting = false;
+            ShowInputName();
+        });
         CKInputChoice choice;
         choice.name = startupInput;
         try {
@@ -1032,17 +1029,12 @@ void CKLVDataMgr::RecallSettings()
         // thread that asks in between (the main window's Save Settings)
         // must not take the recording for gone. What the recall leaves is
         // told once, at its end, however it ends.
-        struct Publish {
-            CKLVDataMgr& mgr;
-            void Now()
+        const auto publishNow = [this] {
             {
-                {
-                    std::lock_guard<std::mutex> hold(mgr.namesLock);
-                    mgr.holdFileSelected = false;
-                }
-                mgr.UpdateFileSelected();
+                std::lock_guard<std::mutex> hold(namesLock);
+                holdFileSelected = false;
             }
-            ~Publish() { Now(); }
+            UpdateFileSelected();
         };
         {
             std::lock_guard<std::mutex> hold(namesLock);
@@ -1051,7 +1043,7 @@ void CKLVDataMgr::RecallSettings()
             iFileName.clear();
             qFileName.clear();
         }
-        Publish publish{*this};
+        const plat::ScopeExit publish(publishNow);
         keepSettingOnNewFile = keep;
         bool separate = useSeparateIQFiles;
         if (CKAppState::GetValue(kKeyUseSeparateIQFiles, separate))
@@ -1124,7 +1116,7 @@ void CKLVDataMgr::RecallSettings()
         CKAppState::GetValue(kKeyUserFreqOrigin, userFreqOrigin);
         CKAppState::GetValue(kKeyWARPNullDCOffset, warpNullDCOffset);
 
-        publish.Now();
+        publishNow();
         ShowInputName();
         if (IsFileSelected() && TestReadFile() != KIQHeaderStatus::Complete)
             Warn("One or more input file header parameters may be missing or corrupt. \n"
