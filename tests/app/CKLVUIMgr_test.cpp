@@ -233,15 +233,16 @@ TEST_F(CKLVUIMgrTest, TheInputAndMarkersDialogsAreShownAndTheMarkersRefreshedWhi
     ui->Thread().Call([&] { EXPECT_EQ(mgr->markerDlg->GetItemText(1522), "0"); });
 }
 
-TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesAndMarkersAreRefreshed)
+TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesMarkersAndExportAreRefreshed)
 {
     // Hidden (here: not built) dialogs are not refreshed, and that is no error.
     Serve(MsgRefreshDialog, 5);
+    Serve(MsgRefreshDialog, 16);
     Serve(MsgRefreshDialog, 17);
     EXPECT_TRUE(BoxTexts().empty());
-    for (int type : {0, 2, 13, 16, 18})
+    for (int type : {0, 2, 13, 18})
         Serve(MsgRefreshDialog, type);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>(5, Report("Dialog does not handle the Refresh message.")));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>(4, Report("Dialog does not handle the Refresh message.")));
 }
 
 TEST_F(CKLVUIMgrTest, RequestsCompleteWithoutAValue)

@@ -130,8 +130,10 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     }));
     const std::uint64_t dialog = dlg->Handle();
     EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_EXPORT), "Export");
-    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_STOP_TIME), "1.000000000");
-    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_STOP_UNITS), "sec");
+    // The dialog offers the recording's whole span: (n - 1) / 390625 s.
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_STOP_TIME),
+              shots ? "12.799997440" : "383.997440");
+    EXPECT_EQ(plat::probe::ControlText(dialog, res::IDC_EXPORT_STOP_UNITS), shots ? "sec" : "msec");
 
     // Browse: "TIQ Files" and the name typed without its extension.
     prompter.PushPath(dir.File("copy"), 3);
