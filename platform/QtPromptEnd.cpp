@@ -36,7 +36,10 @@ class PromptCloser final : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && IsPrompt(watched)) {
+        // Only a widget's events are looked at: a request posted to the GUI
+        // thread passes here before its receiver tells the thread checker
+        // it was handed over.
+        if (watched->isWidgetType() && event->type() == QEvent::Show && IsPrompt(watched)) {
             QPointer<QWidget> prompt = static_cast<QWidget*>(watched);
             QMetaObject::invokeMethod(
                 this,
