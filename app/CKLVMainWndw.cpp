@@ -358,13 +358,17 @@ void CKLVMainWndw::SizePlotWindows()
     if (!gPlotMgrThread || !gSpgmMgrThread)
         return;
     try {
-        CKRect area;
-        GetPlotArea(&area);
         // The plot manager publishes whether a plot is active: its thread may
         // sit in a plot's dialog, and this thread does not wait for it.
         const bool any2D = CKLVPlotMgrWndw::AnyPlotActive();
         bool any3D = false;
         gSpgmMgrThread->GetParam(any3D, SpgmMgrParamPlotExists, PlotAny);
+        // The plot area as it is once the answer is in: while this thread
+        // waited it served the window system's reports (a window manager
+        // maximising the window as it starts), and the frames followed the
+        // area then; placed in the one before, they would stay there.
+        CKRect area;
+        GetPlotArea(&area);
         // Each frame gets its place before it is shown. A frame shown first
         // goes on the screen where it was made and is moved a moment later,
         // while the window manager is still placing it; its late word of

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -1161,11 +1162,21 @@ struct QtView::Parts final : TopEvents {
     // of the window again once it stands where it was asked, or once the
     // window system has had a while to put it elsewhere.
     static constexpr int kSettleMs = 1500;
+    // Where the window is to end is not known (restored from the maximised
+    // state it was first shown in): it stands once the window system has
+    // left it alone this long. The frame's extents come last under X11, in
+    // a report of their own or in none: the window's place read then is
+    // the one the window system chose.
+    static constexpr int kQuietMs = 300;
     bool settling = false;
+    bool settleQuiet = false;
     QPoint settleAt;
     QSize settleSize;
     QTimer* settleTimer = nullptr;
-    void Settle(QPoint frameAt, QSize clientSize)
+    QElapsedTimer settleBegun;
+    void Settle(QPoint frameAt, QSize clientSize) { StartSettling(false, frameAt, clientSize); }
+    void SettleWhenQuiet() { StartSettling(true, QPoint(), QSize()); }
+    void StartSettling(bool quiet, QPoint frameAt, QSize clientSize)
     {
         if (!settleTimer) {
             settleTimer = new QTimer(top.data());
@@ -1176,9 +1187,11 @@ struct QtView::Parts final : TopEvents {
             });
         }
         settling = true;
+        settleQuiet = quiet;
         settleAt = frameAt;
         settleSize = clientSize;
-        settleTimer->start(kSettleMs);
+        settleBegun.start();
+        settleTimer->start(quiet ? kQuietMs : kSettleMs);
     }
     std::uint32_t geometrySerial = 0;
     std::uint32_t raiseSerial = 0;
@@ -1231,6 +1244,8 @@ struct QtView::Parts final : TopEvents {
                 settling = false;
                 settleTimer->stop();
             }
+        } else if (was == ShowState::Maximized && !normalKnown && !settling && !sub && !overlay) {
+            SettleWhenQuiet();
         } else if (was == ShowState::Maximized && normalKnown && !settling) {
             // Restored: the window manager takes the window back where it
             // stood, in steps (under X11: the state first, while the window
@@ -1248,6 +1263,11 @@ struct QtView::Parts final : TopEvents {
     {
         if (applying || !top || !top->isVisible())
             return;
+        if (settling && settleQuiet) {
+            if (fromWindowSystem && settleBegun.elapsed() < kSettleMs)
+                settleTimer->start(kQuietMs);
+            return;
+        }
         if (settling) {
             if (FrameOnScreen(*top).topLeft() != settleAt || top->size() != settleSize)
                 return;
@@ -1270,7 +1290,66 @@ struct QtView::Parts final : TopEvents {
             ev.centralRect = Central();
             lastCentral = ev.centralRect;
         }
+        const bool frameUnknown = !sub && !overlay && ev.windowRect == ev.clientRect;
+        const bool normalTop = !sub && !overlay && ev.showState == ShowState::Normal;
+        lastReportedWindow = ev.windowRect;
         DeliverToOwner(link, std::move(ev));
+        if (frameUnknown)
+            LookForFrame();
+        if (normalTop)
+            LookAtServerSize();
+    }
+    // The size reported is the one the toolkit asked for; a window manager
+    // still placing the window can let that request go and keep its own,
+    // and nothing tells. Once the window has been left alone a while, the
+    // X server is asked what it holds, and the size asked for again if that
+    // is another (a few times at most: a manager may hold to its own).
+    static constexpr int kServerLookMs = 400;
+    static constexpr int kServerAsks = 3;
+    QTimer* serverLookTimer = nullptr;
+    int serverAsksLeft = kServerAsks;
+    void LookAtServerSize()
+    {
+        if (!serverLookTimer) {
+            serverLookTimer = new QTimer(top.data());
+            serverLookTimer->setSingleShot(true);
+            QObject::connect(serverLookTimer, &QTimer::timeout, serverLookTimer, [this] {
+                if (!top || !top->isVisible() || settling || Shown() != ShowState::Normal)
+                    return;
+                if (serverAsksLeft > 0 && AskAgainForSizeNotHeld(*top)) {
+                    --serverAsksLeft;
+                    serverLookTimer->start(kServerLookMs);
+                }
+            });
+        }
+        serverLookTimer->start(kServerLookMs);
+    }
+    // Under X11 the window manager tells the frame it puts around a window
+    // in a property of its own, often after the window has been placed and
+    // reported: the toolkit then knows the frame but tells no one. Until a
+    // report shows a frame, the window's outer rectangle is looked at again
+    // for a while, and reported once it has changed.
+    static constexpr int kFrameLookMs = 250;
+    static constexpr int kFrameLooks = 8;
+    QTimer* frameLookTimer = nullptr;
+    int frameLooksLeft = 0;
+    Rect lastReportedWindow;
+    void LookForFrame()
+    {
+        if (!frameLookTimer) {
+            frameLookTimer = new QTimer(top.data());
+            frameLookTimer->setSingleShot(true);
+            QObject::connect(frameLookTimer, &QTimer::timeout, frameLookTimer, [this] {
+                if (!top || !top->isVisible() || settling)
+                    return;
+                if (FromQt(FrameOnScreen(*top)) != lastReportedWindow)
+                    Report(true);
+                else if (--frameLooksLeft > 0)
+                    frameLookTimer->start(kFrameLookMs);
+            });
+        }
+        frameLooksLeft = kFrameLooks;
+        frameLookTimer->start(kFrameLookMs);
     }
     void DialogCommand(int id) override
     {

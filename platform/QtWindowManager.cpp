@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 
+#include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <xcb/xcb.h>
@@ -26,6 +27,10 @@ struct XcbCalls {
     decltype(&xcb_get_property_reply) getPropertyReply = nullptr;
     decltype(&xcb_get_property_value) propertyValue = nullptr;
     decltype(&xcb_get_property_value_length) propertyValueLength = nullptr;
+    decltype(&xcb_get_geometry) getGeometry = nullptr;
+    decltype(&xcb_get_geometry_reply) getGeometryReply = nullptr;
+    decltype(&xcb_configure_window) configureWindow = nullptr;
+    decltype(&xcb_flush) flush = nullptr;
 
     XcbCalls()
     {
@@ -41,6 +46,10 @@ struct XcbCalls {
         propertyValue = reinterpret_cast<decltype(propertyValue)>(dlsym(xcb, "xcb_get_property_value"));
         propertyValueLength =
             reinterpret_cast<decltype(propertyValueLength)>(dlsym(xcb, "xcb_get_property_value_length"));
+        getGeometry = reinterpret_cast<decltype(getGeometry)>(dlsym(xcb, "xcb_get_geometry"));
+        getGeometryReply = reinterpret_cast<decltype(getGeometryReply)>(dlsym(xcb, "xcb_get_geometry_reply"));
+        configureWindow = reinterpret_cast<decltype(configureWindow)>(dlsym(xcb, "xcb_configure_window"));
+        flush = reinterpret_cast<decltype(flush)>(dlsym(xcb, "xcb_flush"));
     }
     bool Usable() const
     {
@@ -83,6 +92,32 @@ bool WindowManagerRuns()
     const xcb_window_t root = calls.rootsIterator(calls.getSetup(c)).data->root;
     const xcb_window_t manager = calls.NamedWindow(c, root, check);
     return manager != 0 && calls.NamedWindow(c, manager, check) == manager;
+}
+
+bool AskAgainForSizeNotHeld(const QWidget& top)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !top.isVisible() || !top.isWindow())
+        return false;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    static const XcbCalls calls;
+    if (!c || !calls.getGeometry || !calls.getGeometryReply || !calls.configureWindow || !calls.flush)
+        return false;
+    const auto window = static_cast<xcb_window_t>(top.winId());
+    xcb_get_geometry_reply_t* reply = calls.getGeometryReply(c, calls.getGeometry(c, window), nullptr);
+    if (!reply)
+        return false;
+    const qreal ratio = top.devicePixelRatioF();
+    const auto width = static_cast<std::uint32_t>(qRound(top.width() * ratio));
+    const auto height = static_cast<std::uint32_t>(qRound(top.height() * ratio));
+    const bool held = reply->width == width && reply->height == height;
+    std::free(reply);
+    if (held || width == 0 || height == 0)
+        return false;
+    const std::uint32_t size[] = {width, height};
+    calls.configureWindow(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    calls.flush(c);
+    return true;
 }
 
 } // namespace plat

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace plat {
 
@@ -1130,13 +1131,20 @@ void Window::DispatchEvent(const ViewEvent& e)
                 OnMove(client.left, client.top);
         };
         if (!normal) {
+            fittedOnScreen_ = false;
             take();
             return;
         }
-        if (restoring_ && window.left == normalWindow_.left && window.top == normalWindow_.top &&
-            client.Width() == normalClient_.Width() && client.Height() == normalClient_.Height()) {
+        // Back at its normal size, but not wholly on the screen's free area:
+        // the window system has put it back where it was first placed (its
+        // frame's extents may not be known yet, so its outer corner need not
+        // be the one it stood at).
+        const bool offTheScreen = !Inside(client, Gui::ScreenArea());
+        if (restoring_ && client.Width() == normalClient_.Width() && client.Height() == normalClient_.Height() &&
+            ((window.left == normalWindow_.left && window.top == normalWindow_.top) || offTheScreen)) {
             restoring_ = false;
-            if (Kind() != WindowKind::Dialog && !SameFrame(window, client, normalWindow_, normalClient_)) {
+            if (Kind() != WindowKind::Dialog &&
+                (offTheScreen || !SameFrame(window, client, normalWindow_, normalClient_))) {
                 // Back where it stood, around the client area it had, in a
                 // frame the window had never shown in the normal state (it
                 // was maximised as it was first shown): as when first shown,
@@ -1145,10 +1153,21 @@ void Window::DispatchEvent(const ViewEvent& e)
                 // keeps within the screen's free area.
                 SetGeometry(window, client);
                 MoveTo(AdjustPlacement(FitInto(normalWindow_, Gui::ScreenArea())), true);
+                fittedOnScreen_ = true;
                 return;
             }
         }
         const bool thicknessLearnt = SameFrame(window, client, oldWindow, oldClient);
+        // Fitted with a frame the window system had not told yet (the
+        // toolkit first reports what it asked for), and framed thicker:
+        // fitted again with the frame it has.
+        if (fittedOnScreen_ && !thicknessLearnt && std::exchange(fittedOnScreen_, false) &&
+            Kind() != WindowKind::Dialog && client.Width() == oldClient.Width() &&
+            client.Height() == oldClient.Height() && !Inside(window, Gui::ScreenArea())) {
+            SetGeometry(window, client);
+            MoveTo(AdjustPlacement(FitInto(oldWindow, Gui::ScreenArea())), true);
+            return;
+        }
         // A dialog's size is its client area's, as its template gives it:
         // the frame adds to it (else the frame's title bar would cut off the
         // dialog's bottom row of buttons).

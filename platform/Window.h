@@ -323,6 +323,9 @@ private:
     Rect normalClient_;
     // Restored by the window system and not yet back where it stood.
     bool restoring_ = false;
+    // Just fitted into the screen's free area around a frame whose
+    // thickness was a guess: the next report tells the frame's own.
+    bool fittedOnScreen_ = false;
 
     bool visible_ = false;
     bool maximized_ = false;

@@ -595,6 +595,34 @@ TEST_F(WindowTest, AWindowKeepsTheRectangleItWasGivenWhateverFrameTheWindowSyste
     EXPECT_EQ(frame.sizes.back(), (std::make_pair(400, 300)));
 }
 
+// Shown maximised from the start, then restored by the window manager to
+// where the window was first mapped, part of it off the screen, before the
+// toolkit knows the manager's frame (the outer corner reported is the
+// client's, less a guessed title bar): the window comes back into the
+// screen's free area. Its frame then turns out thicker than guessed: it is
+// fitted again with that frame.
+TEST_F(WindowTest, RestoredPartlyOffTheScreenAWindowComesBackIntoTheFreeArea)
+{
+    PlacedFrame frame; // owned by the GUI thread
+    const plat::Rect screen = plat::Gui::ScreenArea(); // 1280 x 1024
+    ASSERT_TRUE(frame.Create("Lumivra", {900, 100, 1600, 700}, plat::wstyle::Resizable));
+    frame.ShowMaximized();
+    plat::Gui::ProcessPending();
+    ASSERT_TRUE(frame.Report(screen, {0, 19, 1280, 1024}, plat::ShowState::Maximized));
+    plat::Gui::ProcessPending();
+    // Restored: the client area is back at its size, past the right edge.
+    ASSERT_TRUE(frame.Report({901, 101, 1601, 720}, {901, 120, 1601, 720}));
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{580, 100, 1280, 700}));
+    const plat::Rect guessed = frame.GetClientScreenRect();
+    EXPECT_TRUE(plat::Inside(guessed, screen));
+    // The frame as drawn: a 1-pixel border all round and a 19-pixel title.
+    ASSERT_TRUE(frame.Report({guessed.left - 1, guessed.top - 20, guessed.right + 1, guessed.bottom + 5}, guessed));
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(frame.GetWindowRect(), (plat::Rect{580, 100, 1280, 700}));
+    EXPECT_EQ(frame.GetClientScreenRect(), (plat::Rect{581, 120, 1279, 695}));
+}
+
 // A placement the window system is still carrying out: under X11 the
 // toolkit measures the frame where it asked the window manager to put it,
 // the client area where the window still is (the manager has resized the
