@@ -274,6 +274,12 @@ bool CKLVMainWndw::CreateFrame()
                                      if (living.lock())
                                          FitShownFrames();
                                  });
+                             },
+                             [this, living = std::weak_ptr<bool>(alive)] {
+                                 GetOwner().Post([this, living] {
+                                     if (living.lock())
+                                         PlaybackRunEnded();
+                                 });
                              }});
     return OnCreate();
 }
@@ -797,6 +803,16 @@ void CKLVMainWndw::DoPlaybackStop()
             Put(gPlaybackSessionThread, MsgSessionPause, 0, 0);
         }
         Put(gPlaybackSessionThread, MsgSessionStop, 0, 0);
+    }
+    RefreshToolStates();
+}
+
+void CKLVMainWndw::PlaybackRunEnded()
+{
+    // The session has left its pause already: nothing goes back to it.
+    {
+        std::lock_guard<std::recursive_mutex> hold(pauseLock);
+        paused = false;
     }
     RefreshToolStates();
 }

@@ -97,6 +97,8 @@ public:
     // Any thread; errors travel to the caller.
     void DoMenuPlaybackControl();
     void DoPlaybackPause();
+    // The playback run ended by itself (a new recording): Pause comes up.
+    void PlaybackRunEnded();
     void DoPlaybackStop();
 
     // True while playback has been paused from here. Toggled, together with

@@ -91,3 +91,8 @@ bool CKMainWndwLink::FitFrames()
 {
     return Ask(&Link::fitFrames);
 }
+
+bool CKMainWndwLink::PlaybackRunEnded()
+{
+    return Ask(&Link::playbackRunEnded);
+}

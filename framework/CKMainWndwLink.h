@@ -46,6 +46,10 @@ struct Link {
     // the screen, does not lie wholly in the plot area, they are laid out
     // again in it, as after a change of the plot area.
     std::function<void()> fitFrames;
+    // Queues, for the main window's thread, the news that the playback run
+    // ended by itself, paused or not (a new recording ended it): the Pause
+    // command, and its button, come back up.
+    std::function<void()> playbackRunEnded;
 };
 
 // An empty link removes the one installed.
@@ -66,5 +70,8 @@ bool LayOutFrames();
 // Asks the main window to look at the shown plot frames after a recall; false
 // without a link that does it.
 bool FitFrames();
+// Tells the main window that the playback run ended by itself; false without
+// a link that takes it.
+bool PlaybackRunEnded();
 
 } // namespace CKMainWndwLink

@@ -247,6 +247,7 @@ void CKLVPlaybackSession::EndRunForNewFile()
     jumpForwardPending = jumpReversePending = replayPending = false;
     fillActive = false;
     fillCount = 0;
+    CKMainWndwLink::PlaybackRunEnded();
 }
 
 void CKLVPlaybackSession::ApplyFreqLimits()

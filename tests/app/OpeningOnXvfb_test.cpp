@@ -205,7 +205,7 @@ TEST(OpeningUnderXvfb, PlayAfterPauseAndANewRecordingPlaysIt)
     EXPECT_EQ(run.stages, (std::vector<std::string>{
                           "start", "open-dialog", "open-browse", "open-apply", "continuous", "continuous-apply",
                           "continuous-close", "play", "pause", "copy-dialog", "copy-browse", "copy-apply",
-                          "play-after-new", "pause-again", "reopen-dialog", "reopen-browse", "reopen-apply",
+                          "pause-up", "play-after-new", "pause-again", "reopen-dialog", "reopen-browse", "reopen-apply",
                           "reverse-after-new", "stop", "short-dialog", "short-browse", "short-apply", "short-play",
                           "short-stop"}))
         << logText;

@@ -495,6 +495,21 @@ void ShortRecording()
         });
 }
 
+// Whether the main window shows its Pause tool pressed.
+bool PauseDown()
+{
+    for (const plat::ToolButton& b : gMainWndw->GetToolBar())
+        if (b.id == res::ID_PLAYBACK_PAUSE)
+            return b.checked;
+    return false;
+}
+
+// The run a new recording ended brings the Pause tool up.
+void PauseComesUp(std::function<void()> next)
+{
+    Stage("pause-up", 5000, [] {}, [] { return !PauseDown(); }, std::move(next));
+}
+
 // Paused, the recording under another name opened; Play Forward plays it.
 // Paused again, the first one opened anew; Play Reverse plays it.
 void Replays()
@@ -509,13 +524,15 @@ void Replays()
                 PauseHere("pause", [open] {
                     open("copy", gCopy, [open] {
                         Shot("copy-opened");
-                        PlaysOn("play-after-new", res::ID_PLAYBACK_PLAY_FORWARD, [open] {
-                            Shot("copy-playing");
-                            PauseHere("pause-again", [open] {
-                                open("reopen", gRecording, [] {
-                                    PlaysOn("reverse-after-new", res::ID_PLAYBACK_PLAY_REVERSE, [] {
-                                        Shot("reverse-playing");
-                                        StopHere("stop", &ShortRecording);
+                        PauseComesUp([open] {
+                            PlaysOn("play-after-new", res::ID_PLAYBACK_PLAY_FORWARD, [open] {
+                                Shot("copy-playing");
+                                PauseHere("pause-again", [open] {
+                                    open("reopen", gRecording, [] {
+                                        PlaysOn("reverse-after-new", res::ID_PLAYBACK_PLAY_REVERSE, [] {
+                                            Shot("reverse-playing");
+                                            StopHere("stop", &ShortRecording);
+                                        });
                                     });
                                 });
                             });
