@@ -4,7 +4,7 @@
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "resources/LVResourceIds.h"
 
 #include "lv_version.h"

@@ -8,7 +8,7 @@
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 #include "platform/Picture.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "framework/CKStatusBar.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKFileInfo.h"

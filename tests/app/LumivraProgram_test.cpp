@@ -6,7 +6,7 @@
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 #include "framework/CKWorkingFolder.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "recording/CKKIQFile.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "common/TempFolder.h"
 #include "framework/CKSessionStatus.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVPlaybackPages.h"
 #include "playback/CKLVPlaybackSessionThread.h"
 #include "recording/CKKIQFile.h"

@@ -11,7 +11,7 @@
 #include "common/XvfbRun.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "resources/LVResourceIds.h"
 #include "search/CKLVSearchPruningDlgs.h"
 #include "search/CKLVSearchSessionThread.h"

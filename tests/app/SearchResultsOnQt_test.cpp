@@ -12,7 +12,7 @@
 #include "common/XvfbShots.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "resources/LVResourceIds.h"

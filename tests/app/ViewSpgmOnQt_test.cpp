@@ -12,7 +12,7 @@
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "resources/LVResourceIds.h"

@@ -6,7 +6,7 @@
 #include "common/TempFolder.h"
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
-#include "platform/QtFileDialogProbe.h"
+#include "platform/testsupport/QtFileDialogProbe.h"
 #include "platform/QtPrompter.h"
 #include "platform/UiThread.h"
 

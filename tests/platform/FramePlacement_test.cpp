@@ -11,7 +11,7 @@
 #include "platform/Arrange.h"
 #include "platform/FrameWindow.h"
 #include "platform/Gui.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/QtWidgets.h"
 #include "platform/UiThread.h"
 #include "OffscreenApp.h"

@@ -10,7 +10,7 @@
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPlaybackPages.h"
 #include "playback/CKLVSavePlaybackFilesDlg.h"

@@ -10,7 +10,7 @@
 #include "platform/FrameWindow.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/UiThread.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/UiThread.h"
 #include "remote/CKLVRemoteDlg.h"
 #include "remote/CKLVRemoteMgrThread.h"

@@ -35,7 +35,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKError.h"
 #include "platform/Prompter.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlaybackSessionThread.h"

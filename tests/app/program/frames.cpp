@@ -57,7 +57,7 @@
 #include "platform/Arrange.h"
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVActivePlots.h"
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPlotFrame.h"

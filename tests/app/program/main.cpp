@@ -105,7 +105,7 @@
 #include "framework/CKStatusBar.h"
 #include "platform/NamedMutex.h"
 #include "platform/StatusPanes.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"

@@ -32,7 +32,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Prompter.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "playback/CKLVPersSpecWndw.h"
 #include "playback/CKLVPlaybackPages.h"

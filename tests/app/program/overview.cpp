@@ -38,7 +38,7 @@
 #include "framework/CKSessionStatus.h"
 #include "framework/CKUnitsButton.h"
 #include "platform/Prompter.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVActivePlots.h"
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPersSpecWndw.h"

@@ -13,7 +13,7 @@
 #include "app/CKLVMainWndw.h"
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "plots/CKPlot2DWndw.h"
 #include "plots/CKPlotType.h"

@@ -11,8 +11,8 @@
 #include "savedialog.h"
 
 #include "app/CKLVMainWndw.h"
-#include "platform/QtFileDialogProbe.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtFileDialogProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "resources/LVResourceIds.h"
 

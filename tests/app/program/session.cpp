@@ -27,7 +27,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Prompter.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "playback/CKLVActivePlots.h"
 #include "playback/CKLVDataViewDlg.h"

@@ -35,7 +35,7 @@
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
 #include "platform/QtPrompter.h"
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPersSpecWndw.h"

@@ -1,4 +1,4 @@
-#include "platform/QtProbe.h"
+#include "platform/testsupport/QtProbe.h"
 
 #include "platform/QtWidgets.h"
 #include "platform/StatusPanes.h"

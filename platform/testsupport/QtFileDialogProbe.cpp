@@ -1,4 +1,4 @@
-#include "platform/QtFileDialogProbe.h"
+#include "platform/testsupport/QtFileDialogProbe.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
