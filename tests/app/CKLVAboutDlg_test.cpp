@@ -1,5 +1,5 @@
 #include "app/CKLVAboutDlg.h"
-#include "common/XvfbRun.h"
+#include "common/XvfbShots.h"
 #include "framework/CKVersion.h"
 #include "platform/Gui.h"
 #include "platform/Picture.h"
@@ -121,34 +121,17 @@ TEST(AboutBoxScreenshot, ShowsProductAndVersionUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    mkdir(dir.c_str(), 0755);
-    const std::string png = dir + "/about_box.png";
-    std::remove(png.c_str());
-    std::remove((png + ".txt").c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_ABOUT_SHOT='" + png +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                                lvtest::XvfbRun() + " -a -s '-screen 0 1024x768x24' '" +
-                                self + "' --gtest_filter=AboutBoxShot.Capture >'" + dir +
-                                "/about_box.log' 2>&1";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "see " << dir << "/about_box.log";
+    const lvtest::RunFolder folder("about_box");
+    const std::string png = folder.File("about_box.png");
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_ABOUT_SHOT", png, "AboutBoxShot.Capture", "1024x768x24",
+                                         folder.File("about_box.log")))
+        << "see " << folder.File("about_box.log");
     EXPECT_EQ(ReadText(png + ".txt"), Expected());
     const plat::Picture shot = plat::probe::LoadPng(png);
     ASSERT_FALSE(shot.IsNull());
     // The box is there: many colours (text, icon, picture), not a blank screen.
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < shot.Height(); y += 2)
-        for (int x = 0; x < shot.Width(); x += 2)
-            colours.insert(shot.PixelAt(x, y));
     EXPECT_GT(shot.Width(), 250);
-    EXPECT_GT(colours.size(), 20u);
+    EXPECT_GT(lvtest::Colours(shot), 20);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 // the whole of it, and View > Show Spectrogram shows it, whatever input the
 // startup file names, whose other settings stay. A name that cannot be read
 // gives one box and leaves the input as it was: none, or the startup file's.
-// Screenshots go to <build>/screenshots/commandline-<case>.
+// Screenshots go to <build>/screenshots/commandline-<case> once the run has
+// passed.
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -96,6 +99,9 @@ std::string One(const Log& log, const std::string& key)
 struct ProgramRun {
     Log log;
     std::string text; // the whole log, for failure messages
+    // Where the run wrote, published when the test has passed once the
+    // checks on this run are over.
+    std::unique_ptr<lvtest::RunFolder> folder;
 };
 
 // How the program is started: what its command line names (nothing when
@@ -132,8 +138,8 @@ ProgramRun RunIn(const std::string& name, const std::string& home, const Start& 
     if (!start.startupSettings.empty())
         lvtest::WriteWholeFile(home + "/Lumivra Startup Settings.config", start.startupSettings);
 
-    const std::string shots = kBuild + "/screenshots/commandline-" + name;
-    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    run.folder = std::make_unique<lvtest::RunFolder>("commandline-" + name);
+    const std::string& shots = run.folder->path;
     const std::string menu = start.menu ? "LUMIVRA_COMMAND_LINE_MENU='" + *start.menu + "' " : "";
     const std::string folder = start.folder.empty() ? "" : "cd '" + start.folder + "' && ";
     const std::string recording = start.recording.empty() ? "" : " '" + start.recording + "'";

@@ -194,9 +194,8 @@ TEST(ExportScreenshots, TheDialogAndTheMainWindowUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string dir = lvtest::ScreenshotFolder();
-    for (const char* f : {"/export_dialog.png", "/export_progress.png", "/export_progress.txt"})
-        std::remove((dir + f).c_str());
+    const lvtest::RunFolder folder("export_dialog");
+    const std::string& dir = folder.path;
     ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_EXPORT_SHOTS", dir, "ExportOnQt.*", "1600x900x24", dir + "/export.log"))
         << "see " << dir << "/export.log";
     std::ifstream progress(dir + "/export_progress.txt");

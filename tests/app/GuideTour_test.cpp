@@ -4,7 +4,8 @@
 // tour on the demo recording, with the searches cut short, and checks that
 // every picture the guide uses was written and shows something, so the tour
 // keeps working as the program changes. The pictures stay in
-// <build>/screenshots/tour.
+// <build>/screenshots/tour once the run has passed.
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 #include "platform/Picture.h"
@@ -95,8 +96,8 @@ TEST(GuideTour, PicturesEveryWindowAndDialogUnderAWindowManager)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string shots = kBuild + "/screenshots/tour";
-    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    const lvtest::RunFolder folder("tour");
+    const std::string& shots = folder.path;
     const std::string output = shots + "/program.log";
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a tour that hangs between its steps

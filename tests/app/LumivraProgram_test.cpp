@@ -3,6 +3,7 @@
 // end it with code 0 after every thread was joined (the sanitizers' leak
 // check runs at its exit). Under Xvfb a screenshot is taken and what the
 // window shows is read from its widgets. The shipped program has no probes.
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 #include "framework/CKWorkingFolder.h"
@@ -87,11 +88,9 @@ TEST(LumivraProgram, MainWindowUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
+    const lvtest::RunFolder folder("main_window");
+    const std::string& dir = folder.path;
     const std::string png = dir + "/main_window.png";
-    std::remove(png.c_str());
-    std::remove((png + ".txt").c_str());
     // Leak checks stay out: the X libraries keep their allocations to the end.
     const int code = RunProgram("LUMIVRA_SCREENSHOT='" + png +
                                     "' "
@@ -219,17 +218,15 @@ TEST(LumivraProgram, PlayRunsARecordingFromTheCommandLineToTheEnd)
 
 // A run of the program under Xvfb on the recording `recording` with the
 // probe `probe` (LUMIVRA_PLAY or LUMIVRA_SEARCH) logging to `log` and its
-// "_SHOT" twin saving the screen to screenshots/<name>.png, where the
-// program's own output goes too (<name>.log). Leak checks stay out: the X
-// libraries keep their allocations to the end. Checks the exit code and the
-// screenshot's size.
+// "_SHOT" twin saving the screen to <name>.png in the run's `folder`, where
+// the program's own output goes too (<name>.log). Leak checks stay out: the
+// X libraries keep their allocations to the end. Checks the exit code and
+// the screenshot's size.
 void RunWatchedUnderXvfb(const std::string& probe, const std::string& log, const std::string& recording,
-                         const std::string& name)
+                         const lvtest::RunFolder& folder, const std::string& name)
 {
-    const std::string shots = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(shots.c_str(), 0755);
-    const std::string png = shots + "/" + name + ".png";
-    std::remove(png.c_str());
+    const std::string& shots = folder.path;
+    const std::string png = folder.File(name + ".png");
     const int code = RunProgram(probe + "='" + log + "' " + probe + "_SHOT='" + png +
                                     "' LUMIVRA_QUIT_AFTER_MS=600000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
                                     lvtest::XvfbRun() + " -a -s '-screen 0 1280x1024x24'",
@@ -247,11 +244,12 @@ TEST(LumivraProgram, PlaybackUnderXvfb)
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
     const std::string log = dir.File("play.txt");
-    RunWatchedUnderXvfb("LUMIVRA_PLAY", log, dir.File("rec.kiq"), "playback_progress");
+    const lvtest::RunFolder folder("playback_progress");
+    RunWatchedUnderXvfb("LUMIVRA_PLAY", log, dir.File("rec.kiq"), folder, "playback_progress");
     if (HasFatalFailure())
         return;
     ExpectAWholeRun(ReadSlotHistory(log), lvtest::ReadWholeFile(log));
-    const std::string png = std::string(LV_BINARY_DIR) + "/screenshots/playback_progress.png";
+    const std::string png = folder.File("playback_progress.png");
     const plat::Picture shot = plat::probe::LoadPng(png);
     // Pixels of the rectangle [x0, x1) x [y0, y1) for which `is` holds.
     auto count = [&](int x0, int x1, int y0, int y1, auto is) {
@@ -330,7 +328,8 @@ TEST(LumivraProgram, SearchUnderXvfb)
     lvtest::TempFolder dir;
     WriteKiqPair(dir.File("rec"));
     const std::string log = dir.File("search.txt");
-    RunWatchedUnderXvfb("LUMIVRA_SEARCH", log, dir.File("rec.kiq"), "search_progress");
+    const lvtest::RunFolder folder("search_progress");
+    RunWatchedUnderXvfb("LUMIVRA_SEARCH", log, dir.File("rec.kiq"), folder, "search_progress");
     if (HasFatalFailure())
         return;
     ExpectTheToneFound(log);
@@ -373,7 +372,8 @@ TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTim
     // view spectrogram would by itself.
     WriteKiqPair(dir.File("rec"), 0.4, 0.7);
     const std::string log = dir.File("search.txt");
-    RunWatchedUnderXvfb("LUMIVRA_SEARCH_VIEW", log, dir.File("rec.kiq"), "search_result_view");
+    const lvtest::RunFolder folder("search_result_view");
+    RunWatchedUnderXvfb("LUMIVRA_SEARCH_VIEW", log, dir.File("rec.kiq"), folder, "search_result_view");
     if (HasFatalFailure())
         return;
     const std::string shown = lvtest::ReadWholeFile(log);
@@ -419,16 +419,13 @@ TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTim
     EXPECT_EQ(view[5], 1) << shown;
     EXPECT_NEAR(view[6], start + duration, 1e-12) << shown;
 
-    const plat::Picture shot =
-        plat::probe::LoadPng(std::string(LV_BINARY_DIR) + "/screenshots/search_result_view.png");
+    const plat::Picture shot = plat::probe::LoadPng(folder.File("search_result_view.png"));
     std::set<plat::Rgb> colours;
     for (int y = 0; y < shot.Height(); y += 2)
         for (int x = 0; x < shot.Width(); x += 2)
             colours.insert(shot.PixelAt(x, y));
     EXPECT_GT(colours.size(), 50u) << "the windows and the spectrogram's colours";
-    EXPECT_GT(plat::probe::LoadPng(std::string(LV_BINARY_DIR) + "/screenshots/search_result_view.png.results.png")
-                  .Width(),
-              300)
+    EXPECT_GT(plat::probe::LoadPng(folder.File("search_result_view.png.results.png")).Width(), 300)
         << "the Search Results dialog";
 }
 

@@ -5,7 +5,9 @@
 // of random bytes named x.kiq is chosen and applied. That changes nothing:
 // one box says why, the dialog stays, the status bar still names the demo,
 // the plots keep what they showed, and Play plays the demo again to its end
-// without a box. Screenshots go to <build>/screenshots/opening.
+// without a box. Screenshots go to <build>/screenshots/opening once the run
+// has passed.
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "recording/CKKIQFile.h"
 
@@ -107,8 +109,8 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     const std::string demoPair = kBuild + "/demo/lumivra-demo.kiq";
     const std::string demoI = kBuild + "/demo/lumivra-demo_I.kiq";
     ASSERT_TRUE(Exists(demoI));
-    const std::string shots = kBuild + "/screenshots/opening";
-    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    const lvtest::RunFolder folder("opening");
+    const std::string& shots = folder.path;
     // Random bytes, as a user may pick by mistake.
     const std::string garbage = shots + "/x.kiq";
     {
@@ -169,15 +171,15 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
 // Play Forward plays it, and Play Reverse after the next one; then a
 // recording of 20 ms played on and on fills its persistence spectrum (the
 // probe's LUMIVRA_REPLAY in program/opening.cpp). Screenshots go to
-// <build>/screenshots/replay.
+// <build>/screenshots/replay once the run has passed.
 TEST(OpeningUnderXvfb, PlayAfterPauseAndANewRecordingPlaysIt)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
     const std::string demo = kBuild + "/demo/lumivra-demo";
     ASSERT_TRUE(Exists(demo + "_I.kiq"));
-    const std::string shots = kBuild + "/screenshots/replay";
-    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    const lvtest::RunFolder folder("replay");
+    const std::string& shots = folder.path;
     // The demo pair under another name, and its first 20 ms as a pair of
     // its own: 13/6 MHz x 20 ms = 43,333 samples.
     const std::string copy = shots + "/another name";

@@ -8,7 +8,9 @@
 // fills the screen and comes back where it stood. The program's probe
 // (program/frames.cpp) makes the requests and writes what the screen shows;
 // pictures of each stage go to <build>/screenshots/frames (and frames-* for
-// the main window restored and the settings from another screen).
+// the main window restored and the settings from another screen) once the
+// run has passed.
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -51,13 +53,14 @@ struct ProbeRun {
 };
 
 // Runs the probe (LUMIVRA_FRAMES_RUN=`run`, none for the stages of the main
-// window's changes) on an X screen of `screen` ("1280x1024") in the folder
-// `shots`, which `prepare` may fill first, with `arguments` on the
-// program's command line; failed and unexpected lines are test failures.
+// window's changes) on an X screen of `screen` ("1280x1024") in the run's
+// own folder `shots`, which `prepare` may fill first, with `arguments` on
+// the program's command line; failed and unexpected lines are test failures.
 ProbeRun RunProbe(const std::string& shots, const std::string& run, const std::string& screen,
                   const std::string& arguments = "", const std::string& prepare = "")
 {
-    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'" + (prepare.empty() ? "" : " && " + prepare));
+    if (!prepare.empty())
+        EXPECT_EQ(Shell(prepare), 0) << prepare;
     const std::string output = shots + "/program.log";
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a run that hangs between stages.
@@ -86,7 +89,8 @@ TEST(PlotFramesOnXvfb, FollowTheMainWindowAndHoldEveryPlot)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const ProbeRun r = RunProbe(kBuild + "/screenshots/frames", "", "1280x1024");
+    const lvtest::RunFolder folder("frames");
+    const ProbeRun r = RunProbe(folder.path, "", "1280x1024");
     // Every stage was reached and checked, in this order.
     const std::vector<std::string> expected = {
         "frames maximized",
@@ -136,7 +140,8 @@ TEST(PlotFramesOnXvfb, AnUnmaximisedMainWindowStandsWhereItWasMade)
     };
     for (const Screen& screen : {Screen{"1280x1024", "restore", true}, Screen{"640x480", "restore-only", false}}) {
         SCOPED_TRACE(screen.size);
-        const ProbeRun r = RunProbe(kBuild + "/screenshots/frames-restore-" + screen.size, screen.run, screen.size);
+        const lvtest::RunFolder folder(std::string("frames-restore-") + screen.size);
+        const ProbeRun r = RunProbe(folder.path, screen.run, screen.size);
         std::vector<std::string> expected = steps;
         if (screen.small)
             expected.push_back("frames small");
@@ -152,7 +157,8 @@ TEST(PlotFramesOnXvfb, SettingsFromABiggerScreenKeepTheFramesOnThisOne)
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
     const std::string demo = "'" + kBuild + "/demo/lumivra-demo.kiq'";
-    const std::string saved = kBuild + "/screenshots/frames-saved";
+    const lvtest::RunFolder savedFolder("frames-saved");
+    const std::string& saved = savedFolder.path;
     const ProbeRun save = RunProbe(saved, "save", "1920x1080", demo);
     EXPECT_EQ(save.checks, std::vector<std::string>{"frames maximized"}) << save.log;
     const std::string file = lvtest::ReadWholeFile(saved + "/saved.config");
@@ -170,7 +176,8 @@ TEST(PlotFramesOnXvfb, SettingsFromABiggerScreenKeepTheFramesOnThisOne)
     }
     lvtest::TempFolder scratch;
     lvtest::WriteWholeFile(scratch.File("edited.config"), edited);
-    const std::string recalled = kBuild + "/screenshots/frames-recalled";
+    const lvtest::RunFolder recalledFolder("frames-recalled");
+    const std::string& recalled = recalledFolder.path;
     const ProbeRun recall = RunProbe(recalled, "recall", "1280x720", demo,
                                      "cp '" + saved + "/saved.config' '" + scratch.File("edited.config") + "' '" +
                                          recalled + "/'");

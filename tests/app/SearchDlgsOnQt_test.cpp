@@ -8,7 +8,7 @@
 
 #include "app/CKLVUIMgr.h"
 #include "app/CKLVUIMgrThread.h"
-#include "common/XvfbRun.h"
+#include "common/XvfbShots.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
 #include "platform/testsupport/QtProbe.h"
@@ -218,42 +218,23 @@ TEST(SearchDlgsOnQt, TypedValuesReachTheSessionThroughApply)
     plat::Gui::Uninstall();
 }
 
-int Colours(const plat::Picture& image)
-{
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < image.Height(); y += 2)
-        for (int x = 0; x < image.Width(); x += 2)
-            colours.insert(image.PixelAt(x, y));
-    return static_cast<int>(colours.size());
-}
-
 TEST(SearchDlgsScreenshots, EveryDialogUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
+    const lvtest::RunFolder folder("search_dialogs");
+    const std::string& dir = folder.path;
     const char* files[] = {"/carrier_search.png",  "/pulse_pruning.png",   "/pulse_search.png",
                            "/waveform_search.png", "/carrier_pruning.png", "/standard_search.png",
                            "/lte_parameters.png"};
-    for (const char* f : files)
-        std::remove((dir + f).c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_SEARCH_DLG_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                                lvtest::XvfbRun() + " -a -s '-screen 0 1600x900x24' '" +
-                                self + "' --gtest_filter=SearchDlgsOnQt.* >'" + dir + "/search_dialogs.log' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/search_dialogs.log";
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_SEARCH_DLG_SHOTS", dir, "SearchDlgsOnQt.*", "1600x900x24",
+                                         dir + "/search_dialogs.log"))
+        << "see " << dir << "/search_dialogs.log";
     for (const char* f : files) {
         SCOPED_TRACE(f);
         const plat::Picture shot = plat::probe::LoadPng(dir + f);
         ASSERT_GT(shot.Width(), 150);
-        EXPECT_GT(Colours(shot), 20) << "text and controls, not a blank screen";
+        EXPECT_GT(lvtest::Colours(shot), 20) << "text and controls, not a blank screen";
     }
 }
 

@@ -213,9 +213,8 @@ TEST(SearchResultsScreenshot, TheDialogsUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string dir = lvtest::ScreenshotFolder();
-    for (const char* f : {"/search_results.png", "/read_search_file.png", "/results.txt"})
-        std::remove((dir + f).c_str());
+    const lvtest::RunFolder folder("search_results");
+    const std::string& dir = folder.path;
     ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_RESULT_SHOTS", dir, "SearchResultsShot.Capture", "1280x1024x24",
                                          dir + "/results.log"))
         << "see " << dir << "/results.log";

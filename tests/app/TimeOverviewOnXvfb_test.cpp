@@ -6,7 +6,8 @@
 // a new size in its frame. Then a short recording played, zoomed and
 // exported before the demo is opened: every display and dialog that shows a
 // span shows the demo's. Screenshots in <build>/screenshots/overview and
-// <build>/screenshots/overview-new.
+// <build>/screenshots/overview-new once the run has passed.
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 
 #include "recording/CKTIQFile.h"
@@ -33,12 +34,12 @@ int Shell(const std::string& command)
 }
 
 // The probed program run under Xvfb on `recording` (and with `next`, when
-// given, opened after it) until the probe ends; its log's lines by their
-// first word ("drawn", "new", ...), each the rest of its line.
+// given, opened after it) until the probe ends, writing into the run's own
+// `folder`; its log's lines by their first word ("drawn", "new", ...),
+// each the rest of its line.
 std::map<std::string, std::vector<std::string>> RunOverview(const std::string& folder, const std::string& recording,
                                                             const std::string& next)
 {
-    Shell("rm -rf '" + folder + "' && mkdir -p '" + folder + "'");
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a run that hangs.
     const int code = Shell("LUMIVRA_OVERVIEW='" + folder + "' LUMIVRA_OVERVIEW_RECORDING='" + recording + "' " +
@@ -100,7 +101,8 @@ TEST(TimeOverview, CoversTheWholeDemoRecordingOnTheScreenUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    auto lines = RunOverview(kBuild + "/screenshots/overview", kBuild + "/demo/lumivra-demo_I.kiq", "");
+    const lvtest::RunFolder folder("overview");
+    auto lines = RunOverview(folder.path, kBuild + "/demo/lumivra-demo_I.kiq", "");
     ExpectWholeTrace(lines, 1.0);
 }
 
@@ -130,7 +132,8 @@ TEST(TimeOverview, ANewRecordingBringsItsOwnSpanToTheDisplaysAndTheExportDialogU
     const std::string shortRecording = dir.File("short.tiq");
     tiq.WriteToFile(shortRecording.c_str());
 
-    auto lines = RunOverview(kBuild + "/screenshots/overview-new", shortRecording,
+    const lvtest::RunFolder folder("overview-new");
+    auto lines = RunOverview(folder.path, shortRecording,
                              kBuild + "/demo/lumivra-demo_I.kiq");
     ExpectWholeTrace(lines, (n - 1) / rate);
     const std::vector<double> zoomed = Numbers(lines["zoomed:"], "");

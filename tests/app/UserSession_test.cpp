@@ -2,7 +2,8 @@
 // recording, both made with the program, and a whole session on the real
 // program under Xvfb, driven through its windows (the probe in
 // program/session.cpp), with a screenshot of every stage in
-// <build>/screenshots/session.
+// <build>/screenshots/session once the run has passed.
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 #include "recording/CKKIQFile.h"
@@ -104,8 +105,8 @@ TEST(UserSession, AWholeSessionOnTheDemoRecordingUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string shots = kBuild + "/screenshots/session";
-    Shell("rm -rf '" + shots + "' && mkdir -p '" + shots + "'");
+    const lvtest::RunFolder folder("session");
+    const std::string& shots = folder.path;
     const std::string output = shots + "/program.log";
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a session that hangs between stages

@@ -8,7 +8,7 @@
 #include "AppHarness.h"
 
 #include "common/TempFolder.h"
-#include "common/XvfbRun.h"
+#include "common/XvfbShots.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -239,30 +239,16 @@ TEST(ViewSpgmScreenshot, TheChirpUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
-    for (const char* f : {"/view_spectrogram_chirp.png", "/view_spectrogram_settings.png"})
-        std::remove((dir + f).c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_VIEWSPGM_SHOTS='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                                lvtest::XvfbRun() + " -a -s '-screen 0 1280x1024x24' '" +
-                                self + "' --gtest_filter=ViewSpgmOnQt.* >'" + dir + "/view_spectrogram.log' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/view_spectrogram.log";
+    const lvtest::RunFolder folder("view_spectrogram");
+    const std::string& dir = folder.path;
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_VIEWSPGM_SHOTS", dir, "ViewSpgmOnQt.*", "1280x1024x24",
+                                         dir + "/view_spectrogram.log"))
+        << "see " << dir << "/view_spectrogram.log";
     const plat::Picture shot = plat::probe::LoadPng(dir + "/view_spectrogram_chirp.png");
     ASSERT_GT(shot.Width(), 600);
     ASSERT_GT(shot.Height(), 500);
     // The rainbow's hot colours along the line, and the black of silence.
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < shot.Height(); y += 2)
-        for (int x = 0; x < shot.Width(); x += 2)
-            colours.insert(shot.PixelAt(x, y));
-    EXPECT_GT(colours.size(), 50u);
+    EXPECT_GT(lvtest::Colours(shot), 50);
     const plat::Picture dialog = plat::probe::LoadPng(dir + "/view_spectrogram_settings.png");
     EXPECT_GT(dialog.Width(), 200) << "the settings dialog was grabbed";
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Screenshot tests run their own program again under a virtual X server: the
 // inner run (selected by a gtest filter and told where to write by an
-// environment variable) shows the windows and saves them; the outer test
-// checks what was saved.
+// environment variable) shows the windows and saves them into a run folder
+// of the outer test's own (common/RunFolder.h); the outer test checks what
+// was saved.
 
+#include "common/RunFolder.h"
 #include "common/XvfbRun.h"
 #include "platform/Picture.h"
 
@@ -15,14 +17,6 @@
 #include <unistd.h>
 
 namespace lvtest {
-
-// The build tree's screenshot folder, made when missing.
-inline std::string ScreenshotFolder()
-{
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
-    return dir;
-}
 
 // Runs this test program with `variable` set to `value`, only the tests of
 // `filter`, on an X screen of `screen` ("1280x1024x24"), its output in `log`.

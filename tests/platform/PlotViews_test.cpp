@@ -2,6 +2,7 @@
 // frame's child area, the picture and rubber band the view paints, real mouse
 // and keys, cursors, value pop-ups, pop-up menus and the clipboard.
 #include "common/RunCommand.h"
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 #include "platform/Arrange.h"
@@ -496,10 +497,8 @@ TEST(PlotFrameScreenshot, AFrameWithItsPlotsOnXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::filesystem::path dir = std::filesystem::path(LV_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    const std::string png = (dir / "plot_frame.png").string();
-    std::filesystem::remove(png);
+    const lvtest::RunFolder folder("plot_frame");
+    const std::string png = folder.File("plot_frame.png");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Leak checks stay out: the X libraries keep their allocations to the end.
     std::string output;

@@ -6,6 +6,7 @@
 // two power histograms.
 #include "PlaybackHarness.h"
 #include "common/RunCommand.h"
+#include "common/RunFolder.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
@@ -1124,10 +1125,9 @@ TEST(PlotMgrScreenshot, TheFramePlayingOnXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string png = lvtest::PictureFolder() + "/plot_manager_playing_xvfb.png";
-    const std::string histPng = lvtest::PictureFolder() + "/plot_manager_histograms_xvfb.png";
-    std::filesystem::remove(png);
-    std::filesystem::remove(histPng);
+    const lvtest::RunFolder folder("plot_manager_xvfb");
+    const std::string png = folder.File("plot_manager_playing_xvfb.png");
+    const std::string histPng = folder.File("plot_manager_histograms_xvfb.png");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string output;
     const int status = lvtest::RunCommand(

@@ -115,11 +115,10 @@ TEST(PlaybackDlgScreenshots, PagesAndDialogsUnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string dir = lvtest::ScreenshotFolder();
+    const lvtest::RunFolder folder("playback_dialogs");
+    const std::string& dir = folder.path;
     const char* shots[] = {"/playback_freq_page.png", "/playback_time_page.png", "/playback_scale_page.png",
                            "/active_plots.png", "/save_playback_files.png"};
-    for (const char* f : shots)
-        std::remove((dir + f).c_str());
     ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_PLAYBACK_DLG_SHOTS", dir, "PlaybackDlgShots.Capture", "1024x768x24",
                                          dir + "/playback_dialogs.log"))
         << "see " << dir << "/playback_dialogs.log";

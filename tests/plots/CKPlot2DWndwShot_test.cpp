@@ -5,6 +5,7 @@
 
 #include "PlotsTestSupport.h"
 #include "common/RunCommand.h"
+#include "common/RunFolder.h"
 #include "common/XvfbRun.h"
 #include "platform/Arrange.h"
 #include "platform/FrameWindow.h"
@@ -109,8 +110,8 @@ TEST(Plot2DScreenshot, TwoPlotsInTheirFrameOnXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string png = lvtest::PictureFolder() + "/plot2d_frame_xvfb.png";
-    std::filesystem::remove(png);
+    const lvtest::RunFolder folder("plot2d_frame_xvfb");
+    const std::string png = folder.File("plot2d_frame_xvfb.png");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     // Leak checks stay out: the X libraries keep their allocations to the end.
     std::string output;

@@ -6,6 +6,7 @@
 #include "PlotWindowHarness.h"
 #include "ViewSpgmSignals.h"
 #include "common/ExpectError.h"
+#include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "plots/CKAxisScale.h"
 #include "plots/CKTextMetrics.h"
@@ -251,8 +252,8 @@ TEST_F(CKViewSpgmWndwTest, PictureShowsTheBurstWithScalesAndOrigins)
     EXPECT_DOUBLE_EQ(view->freqOrigin, 433.92e6);
 
     // Save Image writes a PNG with the picture (a person looks at it).
-    const std::string png = lvtest::PictureFolder() + "/view_spectrogram_two_tones";
-    std::remove((png + ".png").c_str());
+    const lvtest::RunFolder folder("view_spectrogram_two_tones");
+    const std::string png = folder.File("view_spectrogram_two_tones");
     prompter.PushPath(png, 4);
     OnOwner([&] { view->SimulateCommand(res::ID_SPGM_SAVE_IMAGE); });
     Settle();
@@ -267,7 +268,7 @@ TEST_F(CKViewSpgmWndwTest, PictureShowsTheBurstWithScalesAndOrigins)
     const plat::Point size = view->ImageSize();
     EXPECT_EQ(be32(16), size.x);
     EXPECT_EQ(be32(20), size.y);
-    EXPECT_TRUE(shot->SavePng(lvtest::PictureFolder() + "/view_spectrogram_window_two_tones.png"));
+    EXPECT_TRUE(shot->SavePng(folder.File("view_spectrogram_window_two_tones.png")));
 }
 
 TEST_F(CKViewSpgmWndwTest, AnEmptyViewShowsNoScalesAndNoOriginsUntilItHasComputedAPicture)

@@ -2,12 +2,12 @@
 
 #include "common/QtFonts.h"
 #include "common/RunCommand.h"
+#include "common/RunFolder.h"
 #include "platform/QtBackend.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <unistd.h>
 
 namespace lvtest {
@@ -44,10 +44,7 @@ bool AllPixels(const plat::Picture& picture, const plat::Rect& r, plat::Rgb colo
 
 std::string PictureFolder()
 {
-    std::filesystem::path folder = std::filesystem::path(LV_BINARY_DIR) / "screenshots";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return folder.string();
+    return ScreenshotFolder();
 }
 
 int RunPython(const std::string& script, const std::string& args, std::string& output)

@@ -111,9 +111,8 @@ TEST(DialogScreenshots, InputAndMarkersUnderXvfb)
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
     LV_REQUIRE_RECORDING_FIXTURES();
-    const std::string dir = lvtest::ScreenshotFolder();
-    for (const char* f : {"/input_dialog.png", "/markers_dialog.png", "/dialogs.txt"})
-        std::remove((dir + f).c_str());
+    const lvtest::RunFolder folder("recording_dialogs");
+    const std::string& dir = folder.path;
     ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_DIALOG_SHOTS", dir, "DialogShots.Capture", "1024x768x24",
                                          dir + "/dialogs.log"))
         << "see " << dir << "/dialogs.log";

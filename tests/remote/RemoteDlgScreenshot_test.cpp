@@ -5,7 +5,7 @@
 // its widgets show.
 #include "RemoteRig.h"
 
-#include "common/XvfbRun.h"
+#include "common/XvfbShots.h"
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/QtBackend.h"
@@ -84,22 +84,11 @@ TEST(RemoteDialogScreenshot, UnderXvfb)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    self[n] = '\0';
-    const std::string dir = std::string(LV_BINARY_DIR) + "/screenshots";
-    ::mkdir(dir.c_str(), 0755);
-    for (const char* f : {"/remote_dialog.png", "/remote_dialog.txt"})
-        std::remove((dir + f).c_str());
-    // Leak checks stay out: the X libraries keep their allocations to the end.
-    const std::string command = "LV_REMOTE_DIALOG_SHOT='" + dir +
-                                "' QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                                lvtest::XvfbRun() + " -a -s '-screen 0 1024x768x24' '" +
-                                self + "' --gtest_filter=RemoteDialogShot.Capture >'" + dir +
-                                "/remote_dialog.log' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "see " << dir << "/remote_dialog.log";
+    const lvtest::RunFolder folder("remote_dialog");
+    const std::string& dir = folder.path;
+    ASSERT_TRUE(lvtest::RunSelfUnderXvfb("LV_REMOTE_DIALOG_SHOT", dir, "RemoteDialogShot.Capture", "1024x768x24",
+                                         dir + "/remote_dialog.log"))
+        << "see " << dir << "/remote_dialog.log";
 
     const std::string host = plat::HostName();
     const std::string address = plat::FirstIPv4Address(host);
@@ -108,11 +97,7 @@ TEST(RemoteDialogScreenshot, UnderXvfb)
                   "\n6123\nApply\nchecked: 1\n");
     const plat::Picture shot = plat::probe::LoadPng(dir + "/remote_dialog.png");
     ASSERT_GT(shot.Width(), 200);
-    std::set<plat::Rgb> colours;
-    for (int y = 0; y < shot.Height(); y += 2)
-        for (int x = 0; x < shot.Width(); x += 2)
-            colours.insert(shot.PixelAt(x, y));
-    EXPECT_GT(colours.size(), 20u) << "text and controls, not a blank screen";
+    EXPECT_GT(lvtest::Colours(shot), 20) << "text and controls, not a blank screen";
 }
 
 } // namespace
