@@ -1073,6 +1073,18 @@ TEST_F(ExportSessionTest, EveryFormatReplacesTheFilesItNamesWholeOrNotAtAll)
         for (const std::string& name : NamesIn(kept))
             EXPECT_NE(name.front(), '.') << name;
     }
+
+    // A symbolic link in the output's own name is not written through.
+    const std::string elsewhere = dir.File("elsewhere.txt"), link = dir.File("link.txt");
+    lvtest::WriteWholeFile(elsewhere, "not an export's");
+    fs::create_symlink(elsewhere, link);
+    FakeDataMgr data(1000, 390625.0);
+    SetBool(ExportParam::AgilentFormat, false);
+    SetName(link);
+    EXPECT_EQ(Export(), "Error opening output file \"" + link +
+                            "\": it is a symbolic link, and nothing is written through a link.");
+    EXPECT_EQ(lvtest::ReadWholeFile(elsewhere), "not an export's");
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(ExportSessionTest, ASessionGoesWhileItsNextBlockIsBeingRead)
