@@ -6,6 +6,7 @@
 #include "framework/CKSaveFileDialog.h"
 #include "framework/CKSettingsSave.h"
 #include "framework/CKSettingsMessage.h"
+#include "framework/CKSettingsRecall.h"
 #include "framework/CKUIThread.h"
 #include "framework/CKUserMessage.h"
 #include "platform/Prompter.h"
@@ -268,29 +269,12 @@ void CKLVUIMgr::DoRecallSettingsDialog()
 
 const std::vector<std::string>& CKLVUIMgr::SettingsKeyPrefixes()
 {
-    // Playback session, data manager, remote manager, search session,
-    // spectrogram manager, plot manager and view-spectrogram manager; the
-    // export session keeps none.
-    static const std::vector<std::string> prefixes = {"Playback:",   "DataManager:", "RemoteManager:",
-                                                      "Search:",     "SpgmManager:", "PlotManager:",
-                                                      "ViewSpgmManager:"};
-    return prefixes;
+    return CKSettingsRecall::KeyPrefixes();
 }
 
 bool CKLVUIMgr::RefuseForeignSettingsFile(const std::string& fileName)
 {
-    try {
-        CKAppState::ScopedFile target(fileName);
-        if (CKAppState::HoldsKeyWithPrefix(SettingsKeyPrefixes()))
-            return false;
-        const std::string text =
-            "The file \"" + CKAppState::GetEffectiveFileName() + "\" holds no Lumivra settings. Nothing was recalled.";
-        CKUserMessage(text.c_str()).Show();
-        return true;
-    } catch (CKError* e) {
-        e->AddFunctionName("CKLVUIMgr::RefuseForeignSettingsFile");
-        throw;
-    }
+    return CKSettingsRecall::RefuseForeignFile(fileName);
 }
 
 void CKLVUIMgr::DoSaveSettings(const std::string& fileName)
@@ -359,25 +343,7 @@ void CKLVUIMgr::RecallDataMgrFirst(int messageId, const std::string& fileName, i
             OpenStartupInputBehindRecall();
     });
     try {
-        if (messageId != MsgRecallSettings && messageId != MsgPreset)
-            throw new CKError("Coding error: only a recall or a preset goes to the data manager first.");
-        if (RefuseForeignSettingsFile(fileName))
-            return;
-        CKError* waitError = nullptr;
-        if (CKSettingsMessage::Post(gDataMgrThread, messageId, fileName, param2)) {
-            try {
-                gDataMgrThread->WaitUntilServed();
-            } catch (CKError* e) {
-                // The others still get their message; the fault is told after.
-                waitError = e;
-            }
-        }
-        for (CKUIThread* w : {gPlaybackSessionThread, gRemoteMgrThread, gSearchSessionThread, gSpgmMgrThread,
-                              gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread})
-            if (w != gRemoteMgrThread || messageId != MsgPreset)
-                CKSettingsMessage::Post(w, messageId, fileName, param2);
-        if (waitError)
-            throw waitError;
+        CKSettingsRecall::DataMgrFirst(messageId, fileName, param2);
     } catch (CKError* e) {
         e->AddFunctionName("CKLVUIMgr::RecallDataMgrFirst");
         throw;

@@ -276,7 +276,7 @@ void CKAgilentBinFile::WriteHeader()
         text += "YScale\t" + CKNumberText::FormatScientific(static_cast<double>(yScale), 6, true) + "\r\n";
 
         CKFileStream file;
-        if (!file.Open((baseName + ".bin.txt").c_str(), "wb"))
+        if (!file.Open(HeaderWriteName(".bin.txt").c_str(), "wb"))
             throw new CKError("Error creating Agilent bin header file.");
         if (!file.Write(text.data(), text.size()) || !file.Close())
             throw new CKError("Error writing to Agilent bin header file.");
@@ -294,7 +294,7 @@ float CKAgilentBinFile::StoreFactor(const char* method) const
 
 void CKAgilentBinFile::OpenData(CKFileStream& file, bool append) const
 {
-    if (!file.Open((baseName + ".bin").c_str(), append ? "ab" : "wb"))
+    if (!file.Open(DataWriteName(".bin").c_str(), append ? "ab" : "wb"))
         throw new CKError(append ? "Error opening Agilent bin data file for appending."
                                  : "Error creating Agilent bin data file.");
 }

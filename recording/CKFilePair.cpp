@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 void CKFilePair::SetTimeOrigin(const CKDateTime* origin)
 {
@@ -14,6 +15,22 @@ void CKFilePair::SetTimeOrigin(const CKDateTime* origin)
     if (!timeOrigin)
         timeOrigin = std::make_unique<CKDateTime>();
     *timeOrigin = *origin;
+}
+
+void CKFilePair::WriteInto(std::string headerName, std::string dataName)
+{
+    headerWriteName_ = std::move(headerName);
+    dataWriteName_ = std::move(dataName);
+}
+
+std::string CKFilePair::HeaderWriteName(std::string_view ending) const
+{
+    return headerWriteName_.empty() ? baseName + std::string(ending) : headerWriteName_;
+}
+
+std::string CKFilePair::DataWriteName(std::string_view ending) const
+{
+    return dataWriteName_.empty() ? baseName + std::string(ending) : dataWriteName_;
 }
 
 void CKFilePair::SetBaseName(const char* name)

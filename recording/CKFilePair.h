@@ -26,6 +26,10 @@ public:
 
     // A copy of the origin (created all zero on first use); null does nothing.
     void SetTimeOrigin(const CKDateTime* origin);
+    // Where a writer puts the header and the data instead of the base's own
+    // names (an export writes new files beside those it replaces); the header
+    // still names the data file after the base. Empty: the base's names.
+    void WriteInto(std::string headerName, std::string dataName);
 
 protected:
     // "Null poiinter to file name." for null; otherwise baseName becomes the
@@ -39,6 +43,10 @@ protected:
     // in the case of the given name's ending when that file exists, else in
     // the other case when that one exists, else in the given name's case.
     std::string ReadName(std::string_view ending) const;
+    // The header's (or the data's) name as a writer opens it: the one given
+    // to WriteInto, else the base with the ending.
+    std::string HeaderWriteName(std::string_view ending) const;
+    std::string DataWriteName(std::string_view ending) const;
     // The base of a name; "Null pointer to file name." for null.
     static std::string BaseOf(const char* fileName);
     // A new block (the caller owns it) that takes over count samples (null
@@ -46,4 +54,8 @@ protected:
     // and centerFreq as its frequency origin.
     std::unique_ptr<CKCArrayTD> NewBlock(CKComplex* samples, int count, double sampleRate, double startTime,
                                          double centerFreq) const;
+
+private:
+    std::string headerWriteName_;
+    std::string dataWriteName_;
 };

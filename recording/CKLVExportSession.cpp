@@ -321,6 +321,7 @@ void CKLVExportSession::CancelWrites()
     tiqAppender.reset();
     matWriter.reset();
     held = {};
+    outputs.Abandon();
 }
 
 void CKLVExportSession::FreeSamples()
@@ -525,7 +526,9 @@ void CKLVExportSession::StepRead()
 void CKLVExportSession::StepWrite()
 {
     const bool first = firstBlock != 0;
-    if (!first)
+    if (first)
+        outputs.Begin(OutputFileNames(fileName));
+    else
         ReadAhead();
     switch (format) {
     case ExportFormat::KIQ: WriteKIQ(first); break;
@@ -591,6 +594,7 @@ void CKLVExportSession::StepFinishing()
         const std::unique_ptr<CKMATPartsWriter> writer = std::move(matWriter);
         writer->Close();
     }
+    outputs.Commit();
     FreeSamples();
     ShowCaption(" ");
     SetStatus(kStatusIdle);
@@ -655,9 +659,7 @@ void CKLVExportSession::WriteKIQ(bool first)
     CKSampleConvert::StoreInt16Pair(reinterpret_cast<const float*>(block.data), static_cast<std::size_t>(n),
                                     CKKIQFile::StoreFactor(scf), iPart, qPart);
 
-    std::string iName, qName;
-    CKKIQFile::CreateIFileName(iName, fileName.c_str());
-    CKKIQFile::CreateQFileName(qName, fileName.c_str());
+    std::string iName = outputs.WriteName(0), qName = outputs.WriteName(1);
     if (first) {
         // The first block makes the files, and what refuses the export is
         // best heard at once.
@@ -691,7 +693,7 @@ void CKLVExportSession::WriteTIQ(bool first)
     writer.scaling = ScaleFactorFor(ExportFormat::TIQ);
     if (first) {
         writer.centerFreq = fileInfo->centerFreq;
-        writer.WriteToFile(fileName.c_str());
+        writer.WriteToFile(outputs.WriteName(0).c_str());
         return;
     }
     // Two blocks are stored in a turn and appended in one job.
@@ -707,10 +709,11 @@ void CKLVExportSession::WriteMAT(bool first)
     LentSamples lent(*readRequest->data, *matFile);
     if (first) {
         matFile->SetTotalNumPoints(stopSample - startSample + 1);
+        const char* name = outputs.WriteName(0).c_str();
         if (agilentFormat)
-            matFile->CreateAgilentFile(fileName.c_str());
+            matFile->CreateAgilentFile(name);
         else
-            matFile->CreateFile(fileName.c_str());
+            matFile->CreateFile(name);
         return;
     }
     // The parts of two blocks are put in a turn of their own and written
@@ -756,13 +759,13 @@ void CKLVExportSession::WriteHeldBlocks()
     // part of its time.
     if (format == ExportFormat::TIQ) {
         if (!tiqAppender)
-            tiqAppender = std::make_unique<CKTIQAppender>(fileName);
+            tiqAppender = std::make_unique<CKTIQAppender>(outputs.WriteName(0));
         writeBehind[0].Start([appender = tiqAppender.get(), stored = reinterpret_cast<int32_t*>(blocks.turn),
                               n = blocks.points] { appender->Append(stored, n); });
         return;
     }
     if (!matWriter)
-        matWriter = std::make_unique<CKMATPartsWriter>(fileName);
+        matWriter = std::make_unique<CKMATPartsWriter>(outputs.WriteName(0));
     float* real = reinterpret_cast<float*>(blocks.turn);
     writeBehind[0].Start([writer = matWriter.get(), real, imag = real + 2 * kBlockSize,
                           at = CKMATFile::Placement{blocks.iPos, blocks.qPos, blocks.points}] {
@@ -774,6 +777,7 @@ void CKLVExportSession::WriteWARP(bool first)
 {
     CKWARPFile writer;
     writer.SetFileName(fileName.c_str());
+    writer.WriteInto(outputs.WriteName(0), outputs.WriteName(1));
     writer.scaleFactor = ScaleFactorFor(ExportFormat::WARP);
     if (first) {
         writer.sampleRate = fileInfo->sampleRate;
@@ -787,9 +791,11 @@ void CKLVExportSession::WriteWARP(bool first)
     const CKCArrayTD& block = *readRequest->data;
     uint8_t* stored = reinterpret_cast<uint8_t*>(TurnBuffer(false, block.numPoints));
     writer.StoreData(&block, stored);
-    writeBehind[0].Start([name = fileName, stored, n = block.numPoints] {
+    writeBehind[0].Start([name = fileName, header = outputs.WriteName(0), data = outputs.WriteName(1), stored,
+                          n = block.numPoints] {
         CKWARPFile behind;
         behind.SetFileName(name.c_str());
+        behind.WriteInto(header, data);
         behind.AppendStored(stored, n);
     });
 }
@@ -798,6 +804,7 @@ void CKLVExportSession::WriteAgilentBin(bool first)
 {
     CKAgilentBinFile writer;
     writer.SetFileName(fileName.c_str());
+    writer.WriteInto(outputs.WriteName(0), outputs.WriteName(1));
     writer.yScale = ScaleFactorFor(ExportFormat::AgilentBin);
     if (first) {
         writer.sampleRate = fileInfo->sampleRate;
@@ -811,9 +818,11 @@ void CKLVExportSession::WriteAgilentBin(bool first)
     const CKCArrayTD& block = *readRequest->data;
     int16_t* stored = TurnBuffer(false, block.numPoints);
     writer.StoreData(&block, stored);
-    writeBehind[0].Start([name = fileName, stored, n = block.numPoints] {
+    writeBehind[0].Start([name = fileName, header = outputs.WriteName(0), data = outputs.WriteName(1), stored,
+                          n = block.numPoints] {
         CKAgilentBinFile behind;
         behind.SetFileName(name.c_str());
+        behind.WriteInto(header, data);
         behind.AppendStored(stored, n);
     });
 }
@@ -821,20 +830,21 @@ void CKLVExportSession::WriteAgilentBin(bool first)
 void CKLVExportSession::WriteText(bool first)
 {
     const CKCArrayTD& block = *readRequest->data;
+    const char* name = outputs.WriteName(0).c_str();
     if (agilentFormat) {
         CKAgilentVSATxtFile writer;
         LentSamples lent(*readRequest->data, writer);
         if (first)
-            writer.WriteToFile(fileName.c_str());
+            writer.WriteToFile(name);
         else
-            writer.AppendToFile(fileName.c_str());
+            writer.AppendToFile(name);
         return;
     }
     CKIQFile writer;
     if (first)
-        writer.WriteToFile(block.data, block.numPoints, block.sampleRate, block.startTime, fileName.c_str());
+        writer.WriteToFile(block.data, block.numPoints, block.sampleRate, block.startTime, name);
     else
-        writer.AppendToFile(block.data, block.numPoints, block.sampleRate, block.startTime, fileName.c_str());
+        writer.AppendToFile(block.data, block.numPoints, block.sampleRate, block.startTime, name);
 }
 
 // ---- names ----

@@ -32,11 +32,19 @@
 // every file the chosen writer will make is compared with every file of the
 // input (the same file, through any link, is refused).
 //
+// Its files are whole or not at all (CKExportFiles): the writers write new
+// files beside those named, which take their places only at the finishing
+// step. A restart, a new input, a recall or preset, an error and the
+// session's destruction remove the new files, and the files named stay as
+// they were. A stop finishes the export after the block being written, so
+// its files hold the points written up to there.
+//
 // Errors are heap CKErrors with "CKLVExportSession::<Method>" on the call
 // stack. An error inside Execute ends the export (status idle, status bar
 // cleared) and travels on to the thread, which reports it.
 
 #include "framework/CKSessionStatus.h"
+#include "recording/CKExportFiles.h"
 #include "recording/CKExportReadAhead.h"
 #include "recording/CKExportWorker.h"
 
@@ -94,7 +102,7 @@ public:
     void SetParam(CKGetSetData* record);
     void GetParam(CKGetSetData* record);
     // No settings keys: save writes nothing; recall and preset end a running
-    // export (its files stay as far as they were written).
+    // export (the files it named stay as they were).
     void SaveSettings();
     void RecallSettings();
     void Preset();
@@ -214,6 +222,9 @@ private:
     };
     std::unique_ptr<int16_t, AlignedFree> partsBuffer;
     int partsTurn = 0;
+    // The files being written; after the writers' appends below, so those
+    // end before the new files go.
+    CKExportFiles outputs;
     // The tiq file being appended to, open from the second block to the end
     // of the export. Used by the writes behind it, so it goes after them.
     std::unique_ptr<CKTIQAppender> tiqAppender;

@@ -492,7 +492,7 @@ void CKWARPFile::WriteHeader()
         text += "</object>\r\n</java>\r\n";
 
         CKFileStream file;
-        if (!file.Open((baseName + ".whr").c_str(), "wb"))
+        if (!file.Open(HeaderWriteName(".whr").c_str(), "wb"))
             throw new CKError("Error creating WARP header file.");
         if (!file.Write(text.data(), text.size()) || !file.Close())
             throw new CKError("Error writing to WARP header file.");
@@ -510,7 +510,7 @@ float CKWARPFile::StoreFactor(const char* method) const
 
 void CKWARPFile::OpenData(CKFileStream& file, bool append) const
 {
-    if (!file.Open((baseName + ".wdf").c_str(), append ? "ab" : "wb"))
+    if (!file.Open(DataWriteName(".wdf").c_str(), append ? "ab" : "wb"))
         throw new CKError(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
 }
 

@@ -3,7 +3,7 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKMainWndwLink.h"
-#include "framework/CKSettingsMessage.h"
+#include "framework/CKSettingsRecall.h"
 #include "framework/CKSettingsSave.h"
 #include "framework/CKUIThread.h"
 #include "playback/CKLVPlaybackSession.h"
@@ -37,13 +37,6 @@ void Post(CKUIThread* thread, const CKQueueMessage& message)
         throw new CKError(CKThreadQueue::kNotServingText);
 }
 
-void PostSettings(int32_t id, const std::string& file)
-{
-    Receiver(gUIMgrThread);
-    if (!CKSettingsMessage::Post(gUIMgrThread, id, file))
-        throw new CKError(CKThreadQueue::kNotServingText);
-}
-
 // A run a client starts shows its progress in the status bar as one started
 // from the menu does: the playback session gets the main window's status bar
 // first (the menu hands it over at its first Play, which a client may never
@@ -56,20 +49,16 @@ void StartPlayback(int kind)
     Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, kind, 0));
 }
 
-// A recall is over once the user-interface manager has passed it to the
-// settings threads (the data manager first, which selects the recalled input
-// and tells the sessions of it) and each of them has served it. The command
-// behind it has to find it over: a Search:Start sent right behind a recall
-// would otherwise reach the search session first and be ended by the recall
-// and its new-input reset. The remote manager is not waited for: its
-// settings only decide about connections, and it owns the thread that runs
-// this.
+// A recall is over once the settings threads (the data manager first, which
+// selects the recalled input and tells the sessions of it) have each served
+// it. The command behind it has to find it over: a Search:Start sent right
+// behind a recall would otherwise reach the search session first and be
+// ended by the recall and its new-input reset. The remote manager is not
+// waited for: its settings only decide about connections, and it owns the
+// thread that runs this.
 void WaitForSettingsThreads(const char* trail)
 {
     try {
-        Receiver(gUIMgrThread).WaitUntilServed();
-        if (gDataMgrThread)
-            gDataMgrThread->WaitUntilServed();
         for (CKUIThread* worker : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
                                    gViewSpgmMgrThread, gExportSessionThread})
             if (worker)
@@ -163,7 +152,11 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
     case RemoteAction::SystemRecallFile: {
         const std::string name = FileToOpen(command.fileName).string();
         CKAppState::SetFileName(name.c_str());
-        PostSettings(MsgRecallSettings, name);
+        // Handed to the settings threads here, not through the user-interface
+        // manager, which a file dialog or box the user has open keeps from
+        // its queue: this thread may wait for the data manager to go first.
+        Receiver(gDataMgrThread);
+        CKSettingsRecall::DataMgrFirst(MsgRecallSettings, name);
         WaitForSettingsThreads("CKLVRemoteCommands::WaitForRecall");
         return {};
     }

@@ -21,6 +21,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -33,6 +34,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -120,6 +122,43 @@ std::unique_ptr<CKTIQFile> ReadTIQ(const std::string& name)
     auto file = std::make_unique<CKTIQFile>();
     file->ReadFromFile(name.c_str());
     return file;
+}
+
+// The names in a folder, sorted (hidden ones too: the new files an export
+// writes beside the files it replaces).
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The one file an export writes in the place of `target` while it runs: a
+// hidden name beside it: the target's own name, a number and ".new".
+std::string NewFileFor(const std::string& target)
+{
+    const fs::path t(target);
+    const std::string prefix = "." + t.filename().string() + ".";
+    std::string found;
+    const auto ownNumber = [](std::string_view rest) {
+        return rest.size() > 4 && rest.substr(rest.size() - 4) == ".new" &&
+               rest.substr(0, rest.size() - 4).find_first_not_of("0123456789-") == std::string_view::npos;
+    };
+    for (const std::string& name : NamesIn(t.parent_path().string()))
+        if (name.rfind(prefix, 0) == 0 && ownNumber(std::string_view(name).substr(prefix.size()))) {
+            EXPECT_TRUE(found.empty()) << "two new files for " << target;
+            found = (t.parent_path() / name).string();
+        }
+    return found;
+}
+
+unsigned PermissionsOf(const std::string& name)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(name.c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
 }
 
 TEST_F(ExportSessionTest, AWholeExportReadsBlocksOfAHundredThousandAndShowsItsProgress)
@@ -717,9 +756,10 @@ TEST_F(ExportSessionTest, AFinishedOrStoppedExportHoldsNoBlocksPastItsFilesEnd)
         EXPECT_EQ(::stat(name.c_str(), &st), 0);
         return std::pair<int64_t, int64_t>{static_cast<int64_t>(st.st_blocks) * 512, st.st_size};
     };
-    for (const char* out : {"r.tiq", "r.mat"}) {
+    for (const std::string ending : {".tiq", ".mat"}) {
         for (bool whole : {true, false}) {
             FakeDataMgr data(450000, 390625.0);
+            const std::string out = (whole ? "whole" : "stopped") + ending;
             SetName(dir.File(out));
             Start();
             if (whole) {
@@ -727,8 +767,8 @@ TEST_F(ExportSessionTest, AFinishedOrStoppedExportHoldsNoBlocksPastItsFilesEnd)
             } else {
                 while (data.Reads().size() < 4)
                     ASSERT_TRUE(session.Execute());
-                session.ResetForNewFile();
-                EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
+                session.RequestStop();
+                ASSERT_EQ(lvtest::Raised([&] { RunToIdle(); }).first, "(none)");
             }
             const auto [blocks, size] = allocated(dir.File(out));
             EXPECT_GT(size, whole ? 8 * 450000 : 8 * 100000) << out << " " << whole;
@@ -865,6 +905,7 @@ TEST_F(ExportSessionTest, ANewInputARecallOrAPresetDuringAReadAheadStopsItAndFre
         [&] { session.RecallSettings(); },
         [&] { session.Preset(); },
     };
+    lvtest::WriteWholeFile(dir.File("cut.tiq"), "an earlier export");
     for (const auto& interrupt : interruptions) {
         FakeDataMgr data(250000, 390625.0);
         ReadGate gate(100000);
@@ -883,7 +924,9 @@ TEST_F(ExportSessionTest, ANewInputARecallOrAPresetDuringAReadAheadStopsItAndFre
         EXPECT_EQ(session.HeldSamples(), 0) << "the block read ahead is freed with the block written";
         EXPECT_FALSE(session.Execute());
         EXPECT_EQ(data.Reads().size(), 3u) << "blocks 2 and 3 were asked ahead, and nothing read after";
-        EXPECT_EQ(ReadTIQ(dir.File("cut.tiq"))->numPoints, 100000) << "the block written stays";
+        EXPECT_EQ(lvtest::ReadWholeFile(dir.File("cut.tiq")), "an earlier export")
+            << "an export ended before its last point replaces nothing";
+        EXPECT_EQ(NamesIn(dir.path), std::vector<std::string>{"cut.tiq"}) << "and its new file is gone";
     }
 }
 
@@ -933,11 +976,18 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
     for (const auto& c : cases) {
         FakeDataMgr data(150000, 390625.0); // a tiq rate
         const std::string full = dir.File(c.dataFile);
+        // The files named hold an earlier export; the data goes to a new file
+        // beside each, and that one is made the full device.
+        const std::vector<std::string> named = CKLVExportSession::OutputFileNames(dir.File(c.output));
+        for (const std::string& name : named)
+            lvtest::WriteWholeFile(name, "earlier " + name);
         std::atomic<bool> once{true};
         data.beforeRead = [&](const DataReadRequest& r) {
             if (r.skipPoints == 100000 && once.exchange(false)) {
-                fs::remove(full);
-                fs::create_symlink("/dev/full", full);
+                const std::string written = NewFileFor(full);
+                ASSERT_FALSE(written.empty()) << "the first block went to a new file beside " << full;
+                fs::remove(written);
+                fs::create_symlink("/dev/full", written);
             }
         };
         UseBar();
@@ -948,9 +998,12 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
         EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
         EXPECT_EQ(PaneText(), " ");
         EXPECT_EQ(session.HeldSamples(), 0) << c.output << ": an export that ends in an error keeps no block";
+        for (const std::string& name : named)
+            EXPECT_EQ(lvtest::ReadWholeFile(name), "earlier " + name) << "a failed export replaces nothing";
+        for (const std::string& name : NamesIn(dir.path))
+            EXPECT_NE(name.front(), '.') << name << ": the new files of a failed export go";
 
         // The error was that export's alone: the next one runs through.
-        fs::remove(full);
         data.ClearReads();
         EXPECT_EQ(Export(), "(none)") << c.output;
         EXPECT_EQ(data.Reads().size(), 2u);
@@ -959,6 +1012,79 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
         else
             EXPECT_EQ(fs::file_size(full), c.fullSize) << c.output;
     }
+}
+
+TEST_F(ExportSessionTest, EveryFormatReplacesTheFilesItNamesWholeOrNotAtAll)
+{
+    // The files named hold an earlier export (read and written by their
+    // owner's group too). An export whose input fails after two of its three
+    // blocks were written leaves them as they were, and nothing beside them;
+    // one that runs through replaces them, with their permissions, by what an
+    // export to files of the same names in an empty folder writes.
+    const struct {
+        const char* output;
+        bool agilent;
+    } cases[] = {
+        {"r.kiq", false}, {"r.tiq", false}, {"r.mat", false}, {"r.mat", true},
+        {"r.wdf", false}, {"r.bin", false}, {"r.txt", false}, {"r.txt", true},
+    };
+    const std::string kept = dir.File("kept"), fresh = dir.File("fresh");
+    fs::create_directory(kept);
+    fs::create_directory(fresh);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.output) + (c.agilent ? " (Agilent)" : ""));
+        FakeDataMgr data(250000, 390625.0);
+        SetBool(ExportParam::AgilentFormat, c.agilent);
+        const std::vector<std::string> named = CKLVExportSession::OutputFileNames(kept + "/" + c.output);
+        for (const std::string& name : named) {
+            lvtest::WriteWholeFile(name, "earlier " + name);
+            fs::permissions(name, fs::perms(0640));
+        }
+        std::atomic<bool> once{true};
+        std::vector<std::string> midway;
+        data.beforeRead = [&](const DataReadRequest& r) {
+            if (r.skipPoints == 200000 && once.exchange(false)) {
+                for (const std::string& name : named)
+                    midway.push_back(lvtest::ReadWholeFile(name));
+                throw new CKError("The disk went away.");
+            }
+        };
+        SetName(kept + "/" + c.output);
+        ASSERT_EQ(Export(), "The disk went away.");
+        ASSERT_FALSE(once) << "the input failed after the first blocks were written";
+        for (std::size_t k = 0; k < named.size(); ++k) {
+            EXPECT_EQ(midway[k], "earlier " + named[k]) << "while the export runs";
+            EXPECT_EQ(lvtest::ReadWholeFile(named[k]), "earlier " + named[k]) << "after it failed";
+            EXPECT_EQ(PermissionsOf(named[k]), 0640u);
+        }
+        for (const std::string& name : NamesIn(kept))
+            EXPECT_NE(name.front(), '.') << name << ": the new files of a failed export go";
+
+        data.beforeRead = nullptr;
+        ASSERT_EQ(Export(), "(none)");
+        SetName(fresh + "/" + c.output);
+        ASSERT_EQ(Export(), "(none)");
+        for (const std::string& name : named) {
+            const std::string own = lvtest::ReadWholeFile(fresh + "/" + fs::path(name).filename().string());
+            EXPECT_NE(own.rfind("earlier ", 0), 0u) << name;
+            EXPECT_TRUE(lvtest::ReadWholeFile(name) == own) << name << " is replaced whole";
+            EXPECT_EQ(PermissionsOf(name), 0640u) << name;
+        }
+        for (const std::string& name : NamesIn(kept))
+            EXPECT_NE(name.front(), '.') << name;
+    }
+
+    // A symbolic link in the output's own name is not written through.
+    const std::string elsewhere = dir.File("elsewhere.txt"), link = dir.File("link.txt");
+    lvtest::WriteWholeFile(elsewhere, "not an export's");
+    fs::create_symlink(elsewhere, link);
+    FakeDataMgr data(1000, 390625.0);
+    SetBool(ExportParam::AgilentFormat, false);
+    SetName(link);
+    EXPECT_EQ(Export(), "Error opening output file \"" + link +
+                            "\": it is a symbolic link, and nothing is written through a link.");
+    EXPECT_EQ(lvtest::ReadWholeFile(elsewhere), "not an export's");
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(ExportSessionTest, ASessionGoesWhileItsNextBlockIsBeingRead)

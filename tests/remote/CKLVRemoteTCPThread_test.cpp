@@ -405,17 +405,18 @@ TEST_F(ServerTest, SettingsFilesTravelWithTheirCommands)
     const std::string victim = dir.File("notes.txt");
     lvtest::WriteWholeFile(saved, "old line\n");
     lvtest::WriteWholeFile(victim, "keep me\n");
+    lvtest::WriteWholeFile(dir.File("other.config"), "Playback:RBW = 1000\n");
     c.Send("System:Save file = " + saved + ";System:Save file = " + victim + ";System:Recall file = " +
            dir.File("other.config") + ";");
     // A NUL would end the name that is opened before the ".config" that was
     // checked: no name, no save.
     c.Send("System:Save file = " + victim + std::string(1, '\0') + ".config;");
     Settle(c);
-    // The save goes to the settings threads themselves; the recall through
-    // the user-interface manager.
-    EXPECT_EQ(uiMgr.Take(), (Lines{"recall " + dir.File("other.config")}));
+    // The save and the recall go to the settings threads themselves, never
+    // through the user-interface manager.
+    EXPECT_EQ(uiMgr.Take(), Lines{});
     for (rtest::FakeWorker* w : {&dataMgr, &playback})
-        EXPECT_EQ(w->Take(), (Lines{"save " + saved})) << w->ClassName();
+        EXPECT_EQ(w->Take(), (Lines{"save " + saved, "recall " + dir.File("other.config")})) << w->ClassName();
     EXPECT_EQ(lvtest::ReadWholeFile(saved), "") << "replaced by the lines the threads wrote: none here";
     EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n") << "only .config files are written";
     EXPECT_TRUE(WaitForLog("Error: Settings can only be saved to a file whose name ends in \".config\".\n"));
@@ -514,9 +515,9 @@ TEST_F(ServerTest, ASearchStartsOnlyWithAnInputSelected)
 
 TEST_F(ServerTest, ASearchStartedRightBehindARecallComesAfterTheRecallAndItsNewInput)
 {
-    // As in the program: the user-interface manager passes the recall on to
-    // the data manager, which tells the sessions of the input it recalls by
-    // a reset of its own, and once it has served it to the search session.
+    // The recall goes to the data manager, which tells the sessions of the
+    // input it recalls by a reset of its own, and once it has served it to
+    // the search session; the user-interface manager is not asked.
     // A short Agilent recording: its header beside it, 64 zero samples.
     const std::string recording = dir.File("recording.bin");
     const std::string settings = dir.File("with input.config");
@@ -528,18 +529,7 @@ TEST_F(ServerTest, ASearchStartedRightBehindARecallComesAfterTheRecallAndItsNewI
     lvtest::WriteWholeFile(settings, "DataManager:Input file = \"" + recording + "\"\n");
     CKLVDataMgrThread data(nullptr);
     ASSERT_TRUE(data.StartThread());
-    rtest::FakeWorker passOn("FakeUIMgr");
-    passOn.echo = [](const std::string& line) {
-        if (line.rfind("recall ", 0) != 0)
-            return;
-        const std::string file = line.substr(7);
-        CKSettingsMessage::Post(gDataMgrThread, MsgRecallSettings, file);
-        gDataMgrThread->WaitUntilServed();
-        CKSettingsMessage::Post(gSearchSessionThread, MsgRecallSettings, file);
-    };
-    ASSERT_TRUE(passOn.StartThread());
     gDataMgrThread = &data;
-    gUIMgrThread = &passOn;
 
     Client c;
     Greeted(c);
@@ -547,10 +537,9 @@ TEST_F(ServerTest, ASearchStartedRightBehindARecallComesAfterTheRecallAndItsNewI
     EXPECT_EQ(Settle(c), (Lines{"msg 8 1 0", "recall " + settings, "start 0 0"})) << ErrorLog();
     EXPECT_TRUE(CKLVDataMgrThread::IsFileSelected(&data));
     EXPECT_EQ(ErrorLog(), "");
+    EXPECT_EQ(uiMgr.Take(), Lines{});
 
-    gUIMgrThread = &uiMgr;
     gDataMgrThread = &dataMgr;
-    passOn.StopThread();
     data.StopThread();
 }
 

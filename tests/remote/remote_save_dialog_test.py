@@ -10,7 +10,8 @@ The save has to be whole or not at all, and over before the client's next
 command is answered: the file it replaces is never seen empty or half
 written (its size is sampled every 50 ms throughout), it holds the new
 settings by the time the next command is answered, and that while the
-dialog is still up.
+dialog is still up. A recall is as much over before the next command, with
+the dialog up as well.
 """
 
 import os
@@ -140,6 +141,46 @@ class SaveWithTheFileDialogOpen(unittest.TestCase):
         self.assertEqual(greeting, GREETING)
         return sock
 
+    def connect_and_open_the_dialog(self):
+        # Connected first: the Remote Connection dialog that allowed it is
+        # served by the thread the file dialog then holds.
+        client = self.connect()
+        with open(os.path.join(self.folder, "open-dialog"), "w"):
+            pass
+        self.wait_for(lambda: os.path.exists(os.path.join(self.folder, "dialog-open")), "file dialog")
+        return client
+
+    @staticmethod
+    def search_done(client):
+        """Search:Done?, answered after every command sent before it."""
+        client.sendall(b"Search:Done?;")
+        answer = b""
+        while not answer.endswith(b"\n"):
+            chunk = client.recv(16)
+            if not chunk:
+                break
+            answer += chunk
+        return answer
+
+    def cancel_the_dialog_and_close(self, client):
+        """The user, who had the dialog up all along, cancels it; the client
+        closes its connection."""
+        with open(os.path.join(self.folder, "close-dialog"), "w"):
+            pass
+        closed = os.path.join(self.folder, "dialog-closed")
+        self.wait_for(lambda: read_file(closed).endswith("\n"), "closed dialog")
+        self.assertEqual(read_file(closed), "shown\n")
+
+        client.sendall(b"Remote:Close;")
+        rest = b""
+        while True:
+            chunk = client.recv(64)
+            if not chunk:
+                break
+            rest += chunk
+        client.close()
+        self.assertEqual(rest, b"Closing connection\r\n")
+
     def test_a_remote_save_replaces_the_file_whole_while_the_dialog_is_up(self):
         out = os.path.join(self.folder, "out")
         os.mkdir(out)
@@ -148,12 +189,7 @@ class SaveWithTheFileDialogOpen(unittest.TestCase):
             f.write(old_settings())
         os.chmod(target, 0o640)
 
-        # Connected first: the Remote Connection dialog that allowed it is
-        # served by the thread the file dialog then holds.
-        client = self.connect()
-        with open(os.path.join(self.folder, "open-dialog"), "w"):
-            pass
-        self.wait_for(lambda: os.path.exists(os.path.join(self.folder, "dialog-open")), "file dialog")
+        client = self.connect_and_open_the_dialog()
         sampler = SizeSampler(target)
         sampler.start()
         try:
@@ -162,13 +198,7 @@ class SaveWithTheFileDialogOpen(unittest.TestCase):
             # One command at a time: the server takes a command per receive
             # window (100 ms) and pause (50 ms).
             time.sleep(0.5)
-            client.sendall(b"Search:Done?;")
-            answer = b""
-            while not answer.endswith(b"\n"):
-                chunk = client.recv(16)
-                if not chunk:
-                    break
-                answer += chunk
+            answer = self.search_done(client)
             # Answered after the save, in order: by now the file is the new
             # one, whole.
             text = read_file(target)
@@ -188,23 +218,38 @@ class SaveWithTheFileDialogOpen(unittest.TestCase):
         self.assertEqual(read_file(os.path.join(self.folder, "Lumivra error log.txt")), "",
                          "nothing went wrong, nothing waited out its time")
 
-        # The user still had the dialog up, and now cancels it.
-        with open(os.path.join(self.folder, "close-dialog"), "w"):
-            pass
-        closed = os.path.join(self.folder, "dialog-closed")
-        self.wait_for(lambda: read_file(closed).endswith("\n"), "closed dialog")
-        self.assertEqual(read_file(closed), "shown\n")
-
-        client.sendall(b"Remote:Close;")
-        rest = b""
-        while True:
-            chunk = client.recv(64)
-            if not chunk:
-                break
-            rest += chunk
-        client.close()
-        self.assertEqual(rest, b"Closing connection\r\n")
+        self.cancel_the_dialog_and_close(client)
         self.assertEqual(read_file(target), text, "cancelling the dialog changes nothing")
+
+    def test_a_remote_recall_is_applied_while_the_dialog_is_up(self):
+        out = os.path.join(self.folder, "out")
+        os.mkdir(out)
+        client = self.connect_and_open_the_dialog()
+
+        # The settings of the moment with one of them changed, recalled, and
+        # saved again: the save behind the recall finds the recalled value.
+        client.sendall(b"System:Save file = out/now.config;")
+        time.sleep(0.5)
+        self.assertIn(self.search_done(client), (b"0\n", b"1\n"))
+        lines = read_file(os.path.join(out, "now.config")).splitlines(keepends=True)
+        self.assertIn("Playback:Auto jump time = 1\n", lines)
+        changed = {"Playback:Auto jump time": "0", "Playback:Jump time": "0.025"}
+        with open(os.path.join(out, "recall.config"), "w") as f:
+            for line in lines:
+                key = line.split(" = ")[0]
+                f.write("%s = %s\n" % (key, changed[key]) if key in changed else line)
+        client.sendall(b"System:Recall file = out/recall.config;")
+        time.sleep(0.5)
+        client.sendall(b"System:Save file = out/after.config;")
+        time.sleep(0.5)
+        self.assertIn(self.search_done(client), (b"0\n", b"1\n"))
+        after = dict(line.split(" = ", 1) for line in read_file(os.path.join(out, "after.config")).splitlines())
+        self.assertEqual(after["Playback:Auto jump time"], "0")
+        self.assertEqual(float(after["Playback:Jump time"]), 0.025)
+        self.assertEqual(after["DataManager:Input file"], '"%s"' % RECORDING, "the recording stays open")
+        self.assertEqual(read_file(os.path.join(self.folder, "Lumivra error log.txt")), "",
+                         "nothing went wrong, nothing waited out its time")
+        self.cancel_the_dialog_and_close(client)
 
 
 if __name__ == "__main__":

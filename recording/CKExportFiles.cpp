@@ -1,0 +1,70 @@
+#include "recording/CKExportFiles.h"
+
+#include "framework/CKError.h"
+#include "recording/CKFileStream.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void RaiseFor(const char* what, const std::string& name, plat::FileRefusal refusal, int error)
+{
+    std::string words = CKFileStream::RefusalText(what, name, refusal);
+    if (words.empty())
+        words = std::string(what, std::strlen(what) - 1) + " \"" + name + "\": " + std::strerror(error) + ".";
+    throw new CKError(words.c_str());
+}
+
+} // namespace
+
+CKExportFiles::CKExportFiles() = default;
+
+CKExportFiles::~CKExportFiles()
+{
+    Abandon();
+}
+
+void CKExportFiles::Begin(const std::vector<std::string>& names)
+{
+    Abandon();
+    for (const std::string& name : names) {
+        auto file = std::make_unique<plat::FileReplacement>();
+        plat::FileRefusal refusal = plat::FileRefusal::None;
+        // The descriptor stays here: the writers open the new file by its
+        // name, and the commit makes what they wrote durable through it
+        // before the file takes the old one's place.
+        if (!file->Begin(name, refusal)) {
+            const int error = errno;
+            Abandon();
+            RaiseFor("Error opening output file.", name, refusal, error);
+        }
+        files_.push_back(std::move(file));
+    }
+}
+
+const std::string& CKExportFiles::WriteName(std::size_t k) const
+{
+    if (k >= files_.size())
+        throw new CKError("Programming error: no export file begun for this name.");
+    return files_[k]->NewName();
+}
+
+void CKExportFiles::Commit()
+{
+    while (!files_.empty()) {
+        plat::FileReplacement& file = *files_.back();
+        const std::string name = file.Target();
+        if (!file.Commit()) {
+            const int error = errno;
+            Abandon();
+            RaiseFor("Error replacing output file.", name, plat::FileRefusal::CannotOpen, error);
+        }
+        files_.pop_back();
+    }
+}
+
+void CKExportFiles::Abandon()
+{
+    files_.clear();
+}
