@@ -720,10 +720,10 @@ void CKCorrelate::Compute(int firstCount, const CKComplex* first, const CKComple
     Compute(firstCount, first, second, secondCount, lags);
 }
 
-void CKCorrelate::FindLocalMaxs(float threshold)
+void CKCorrelate::FindLocalMaxs(float threshold, double rounding)
 {
     try {
-        LocalMaxs(false, 1.0f, threshold);
+        LocalMaxs(false, 1.0f, threshold, rounding);
     } catch (CKError* e) {
         e->AddFunctionName("CKCorrelate::FindLocalMaxs");
         throw;
@@ -733,14 +733,14 @@ void CKCorrelate::FindLocalMaxs(float threshold)
 void CKCorrelate::FindScaledLocalMaxs(float s, float threshold)
 {
     try {
-        LocalMaxs(true, s, threshold);
+        LocalMaxs(true, s, threshold, 0.0);
     } catch (CKError* e) {
         e->AddFunctionName("CKCorrelate::FindScaledLocalMaxs");
         throw;
     }
 }
 
-void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
+void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold, double rounding)
 {
     maxima->Clear();
     if (numLags <= 0 || !magnitudes || !coefficients)
@@ -822,12 +822,12 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
             return;
 
         // Matches: candidates taken from the largest down (the earlier of two
-        // equal ones first), each unless a match already taken lies within
-        // one reference of it. A candidate's fate is settled by larger ones
-        // alone, all of which pass any threshold it passes: lowering the
-        // threshold never drops a match. Candidates are more than half a
-        // reference apart, so only the next one or two on each side can be
-        // that close.
+        // equal ones first), each unless a match already taken is a view of
+        // its occurrence (OneOccurrence with `rounding`). A candidate's
+        // fate is settled by larger ones alone, all of which pass any
+        // threshold it passes: lowering the threshold never drops a match.
+        // Candidates are more than half a reference apart, so only the next
+        // one or two on each side can be that close.
         int* order = candidateOrder_.Room(static_cast<std::size_t>(candidates));
         int* taken = candidateTaken_.Room(static_cast<std::size_t>(candidates));
         for (int k = 0; k < candidates; ++k) {
@@ -841,9 +841,9 @@ void CKCorrelate::LocalMaxs(bool scaled, float s, float threshold)
         for (int k = 0; k < candidates; ++k) {
             const int c = order[k];
             bool near = false;
-            for (int j = c - 1; j >= 0 && lags[c] - lags[j] < refLen && !near; --j)
+            for (int j = c - 1; j >= 0 && OneOccurrence(lags[c] - lags[j], refLen, rounding) && !near; --j)
                 near = taken[j] != 0;
-            for (int j = c + 1; j < candidates && lags[j] - lags[c] < refLen && !near; ++j)
+            for (int j = c + 1; j < candidates && OneOccurrence(lags[j] - lags[c], refLen, rounding) && !near; ++j)
                 near = taken[j] != 0;
             taken[c] = near ? 0 : 1;
         }

@@ -83,15 +83,31 @@ public:
 
     CKComplex GetPeakValue() const { return peakValue; }
 
+    // Whether two matches of a reference `span` long, `apart` from each
+    // other, are views of one occurrence (one an echo or a flank of the
+    // other): the reference placed at the one and at the other would share
+    // samples of the signal by more than `rounding`, the most by which the
+    // sample grids the two were found on can have brought them closer. A
+    // view correlates with the reference only where the two overlap, while
+    // copies back to back, each starting where the one before ends, share
+    // none and are two occurrences. The three in one unit (lags, seconds).
+    static bool OneOccurrence(double apart, double span, double rounding) { return apart < span - rounding; }
+    // The rounding of two matches of one correlation: each lies at the lag
+    // nearest its peak, so their distance is off by less than a lag.
+    static constexpr double kLagRounding = 1.0;
+
     // Refills `maxima`, in lag order, with the matches at or above the
     // threshold: a match is a lag whose magnitude is the first largest within
-    // half a reference on either side and has no larger match within one
-    // reference (matches are taken from the largest down). Every lag is
-    // examined, and a lag's standing does not depend on the threshold, so a
-    // lower threshold reports every match a higher one does. The last lag is
-    // never reported. "Invalid value for local max minimum spacing." for
-    // refLen < 1.
-    void FindLocalMaxs(float threshold);
+    // half a reference on either side and is no view of the occurrence of a
+    // larger match (matches are taken from the largest down), by
+    // OneOccurrence with `rounding` lags. With kLagRounding, copies of the
+    // reference back to back are each a match wherever their peaks fall
+    // between the lags; with none, two matches closer than a reference are
+    // one. Every lag is examined, and a lag's standing does not depend on
+    // the threshold, so a lower threshold reports every match a higher one
+    // does. The last lag is never reported. "Invalid value for local max
+    // minimum spacing." for refLen < 1.
+    void FindLocalMaxs(float threshold, double rounding = 0.0);
     // The matches, values and all, that ScaleCoefficients(s) followed by
     // FindLocalMaxs(threshold) would leave in `maxima`, found without
     // scaling anything: coefficients, magnitudes and peakValue keep their
@@ -134,7 +150,7 @@ private:
     void FindPeak();
     // FindLocalMaxs over the magnitudes and coefficients as scaled by s
     // (scaled: whether to scale at all).
-    void LocalMaxs(bool scaled, float s, float threshold);
+    void LocalMaxs(bool scaled, float s, float threshold, double rounding);
     // Room for `lags` lags of an R-sample reference, the peak cleared.
     void StartLags(int lags, int R);
 

@@ -25,8 +25,9 @@
 // block would put it: two matches are one occurrence only when they are
 // closer than the reference's length by more than a sample of each block.
 // Within a block the correlation's walk (CKCorrelate::FindLocalMaxs) has
-// judged its own matches already; the seam weighs only matches of different
-// blocks against each other.
+// judged its own matches already (the waveform search's by this same rule,
+// CKCorrelate::OneOccurrence, with the rounding of the block's one grid);
+// the seam weighs only matches of different blocks against each other.
 //
 // A search notes, for each result it adds to its list, which of its
 // references found it (the key: matches of different keys never compete, as
@@ -48,6 +49,7 @@
 // The held records are copies kept here between blocks; the vectors keep
 // their room from block to block.
 
+#include "dsp/CKCorrelate.h"
 #include "framework/CKError.h"
 #include "search/CKSearchResultList.h"
 #include "signal/CKCArray.h"
@@ -212,7 +214,8 @@ private:
     // samples even with each time a sample of its grid off.
     static bool Near(const Mark& a, const Mark& b)
     {
-        return a.key == b.key && std::fabs(a.time - b.time) < std::max(a.span, b.span) - (a.step + b.step);
+        return a.key == b.key &&
+               CKCorrelate::OneOccurrence(std::fabs(a.time - b.time), std::max(a.span, b.span), a.step + b.step);
     }
 
     // Over the held matches and the block's that are views of an occurrence

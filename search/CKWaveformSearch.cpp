@@ -258,7 +258,9 @@ void CKWaveformSearch::Run()
     const CKComplex p = correlator->GetPeakValue();
     if (100.0 * std::hypot(p.re, p.im) < confidenceLimit)
         return;
-    correlator->FindLocalMaxs(confidenceLimit / 100.0f);
+    // Copies back to back are two matches wherever their peaks fall between
+    // the block's samples, as they are across a seam.
+    correlator->FindLocalMaxs(confidenceLimit / 100.0f, CKCorrelate::kLagRounding);
     const CKIntCpxList* maxima = correlator->maxima;
     for (int i = 0; i < maxima->count; ++i) {
         int lag = 0;

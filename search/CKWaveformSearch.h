@@ -17,7 +17,9 @@
 //     the largest since the last exact sum (after a loud stretch the
 //     running value would otherwise be mostly rounding). A lag with no energy
 //     under the waveform gets a factor of 0: no match there.
-// Every local maximum at or above the confidence limit becomes a result.
+// Every local maximum at or above the confidence limit becomes a result; two
+// closer than the waveform's length less a sample of the block are one (an
+// echo or a flank of the stronger), so copies back to back are two.
 //
 // A block shorter than the (resampled) waveform yields no result.
 //

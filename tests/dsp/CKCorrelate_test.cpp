@@ -314,25 +314,28 @@ void Load(CKCorrelate& k, const std::vector<float>& m, int refLen)
     }
 }
 
-std::vector<int> Walk(CKCorrelate& k, float limit)
+// The walk with `rounding` lags allowed for the grid (0: matches closer than
+// a reference are one; 1: closer than a reference less a lag).
+std::vector<int> Walk(CKCorrelate& k, float limit, int rounding = 0)
 {
-    k.FindLocalMaxs(limit);
+    k.FindLocalMaxs(limit, rounding);
     return std::vector<int>(k.maxima->ints, k.maxima->ints + k.maxima->count);
 }
 
 // The properties every walk keeps, whatever the magnitudes: each reported
 // lag reaches the limit and is the largest within half a reference on either
-// side; reported lags are a reference apart; every lag that reaches the limit
-// and is the largest within one reference on either side is reported; and a
-// lower limit reports every lag that a higher one does.
-void CheckWalk(CKCorrelate& k, const std::vector<float>& m, int refLen)
+// side; reported lags are a reference (less the rounding) apart; every lag
+// that reaches the limit and is the largest within that on either side is
+// reported; and a lower limit reports every lag that a higher one does.
+void CheckWalk(CKCorrelate& k, const std::vector<float>& m, int refLen, int rounding = 0)
 {
     const int lags = static_cast<int>(m.size());
+    const int apart = refLen - rounding;
     const float limits[] = {0.95f, 0.9f, 0.8f, 0.5f, 0.3f, 0.2f, 0.1f, 0.0f};
     std::vector<int> higher;
     for (float limit : limits) {
         SCOPED_TRACE(limit);
-        const std::vector<int> found = Walk(k, limit);
+        const std::vector<int> found = Walk(k, limit, rounding);
         for (size_t i = 0; i < found.size(); ++i) {
             const int q = found[i];
             EXPECT_GE(m[static_cast<size_t>(q)], limit);
@@ -342,13 +345,13 @@ void CheckWalk(CKCorrelate& k, const std::vector<float>& m, int refLen)
                     EXPECT_LE(m[static_cast<size_t>(j)], m[static_cast<size_t>(q)]) << "lag " << q << " beside " << j;
             }
             if (i > 0)
-                EXPECT_GE(q - found[i - 1], refLen);
+                EXPECT_GE(q - found[i - 1], apart);
         }
         for (int j = 0; j < lags - 1; ++j) {
             if (m[static_cast<size_t>(j)] < limit)
                 continue;
             bool largest = true;
-            for (int i = j - refLen; i <= j + refLen && largest; ++i)
+            for (int i = j - apart; i <= j + apart && largest; ++i)
                 largest = i < 0 || i >= lags || i == j || m[static_cast<size_t>(i)] < m[static_cast<size_t>(j)];
             if (largest)
                 EXPECT_NE(std::find(found.begin(), found.end(), j), found.end()) << "lag " << j << " was skipped";
@@ -357,6 +360,46 @@ void CheckWalk(CKCorrelate& k, const std::vector<float>& m, int refLen)
             EXPECT_NE(std::find(found.begin(), found.end(), q), found.end())
                 << "lag " << q << " is reported at a higher limit but not at " << limit;
         higher = found;
+    }
+}
+
+TEST(CKCorrelateTest, CopiesThatShareNoMoreThanTheRoundingAreTwoMatches)
+{
+    // Two copies of a 50-sample reference, the second 0.7 of the first and
+    // D samples after it (added to it where they overlap). The reference
+    // placed at the one and at the other shares 50 - D samples: two matches
+    // when that is no more than the rounding allowed for, else one, the
+    // first copy.
+    constexpr int kRef = 50;
+    const std::vector<CKComplex> r = dsptest::Noise(kRef, 61u);
+    struct Case {
+        int rounding;
+        int apart;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        // Without rounding: copies back to back are two, any overlap makes
+        // one.
+        {0, 40, {100}}, {0, 48, {100}}, {0, 49, {100}}, {0, 50, {100, 150}}, {0, 51, {100, 151}},
+        // A lag of rounding: copies one lag closer than back to back, as two
+        // peaks that fall between the lags can be, are still two.
+        {1, 40, {100}}, {1, 47, {100}}, {1, 48, {100}}, {1, 49, {100, 149}}, {1, 50, {100, 150}},
+        {1, 51, {100, 151}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "rounding " << c.rounding << ", " << c.apart << " apart");
+        std::vector<CKComplex> x = Embedded(r, 400, {100});
+        for (int k = 0; k < kRef; ++k) {
+            CKComplex& z = x[static_cast<size_t>(100 + c.apart + k)];
+            z = CKComplex(z.re + 0.7f * r[static_cast<size_t>(k)].re, z.im + 0.7f * r[static_cast<size_t>(k)].im);
+        }
+        CKCorrelate k;
+        k.Compute(400, x.data(), r.data(), kRef);
+        k.ApplyNormalization(CKCorrelate::ComputeEnergy(r.data(), kRef));
+        for (float limit : {0.5f, 0.3f}) {
+            SCOPED_TRACE(limit);
+            EXPECT_EQ(Walk(k, limit, c.rounding), c.want);
+        }
     }
 }
 
@@ -422,20 +465,23 @@ TEST(CKCorrelateTest, ALowerLimitReportsEveryMatchAHigherOneDoes)
         const std::vector<float> m = Profile(c, 7u);
         CKCorrelate k;
         Load(k, m, c.refLen);
-        for (const auto& [limit, lags] : c.expected) {
-            SCOPED_TRACE(limit);
-            const std::vector<int> found = Walk(k, limit);
-            for (int lag : lags)
-                EXPECT_NE(std::find(found.begin(), found.end(), lag), found.end()) << "lag " << lag << " missing";
-            for (int lag : found) {
-                bool wanted = false;
-                for (const Peak& p : c.peaks)
-                    wanted = wanted || p.lag == lag;
-                if (limit >= 0.1f)
-                    EXPECT_TRUE(wanted) << "lag " << lag << " is not a planted maximum";
+        for (int rounding : {0, 1}) {
+            SCOPED_TRACE(rounding);
+            for (const auto& [limit, lags] : c.expected) {
+                SCOPED_TRACE(limit);
+                const std::vector<int> found = Walk(k, limit, rounding);
+                for (int lag : lags)
+                    EXPECT_NE(std::find(found.begin(), found.end(), lag), found.end()) << "lag " << lag << " missing";
+                for (int lag : found) {
+                    bool wanted = false;
+                    for (const Peak& p : c.peaks)
+                        wanted = wanted || p.lag == lag;
+                    if (limit >= 0.1f)
+                        EXPECT_TRUE(wanted) << "lag " << lag << " is not a planted maximum";
+                }
             }
+            CheckWalk(k, m, c.refLen, rounding);
         }
-        CheckWalk(k, m, c.refLen);
     }
 }
 
@@ -465,7 +511,10 @@ TEST(CKCorrelateTest, TheWalkHoldsOnRandomCorrelations)
         k.Compute(n, x.data(), r.data(), refLen);
         k.ApplyNormalization(k.magnitudes[k.peakIndex]);
         const std::vector<float> m(k.magnitudes, k.magnitudes + k.numLags);
-        CheckWalk(k, m, refLen);
+        for (int rounding : {0, 1}) {
+            SCOPED_TRACE(rounding);
+            CheckWalk(k, m, refLen, rounding);
+        }
     }
 }
 
@@ -762,8 +811,8 @@ namespace {
 // The maxima by their definition: the lags below the last at or above the
 // limit that are the first largest within half a reference on either side,
 // taken from the largest down (the earlier of equal ones first) unless a lag
-// taken already lies within one reference.
-std::vector<int> MaximaByDefinition(const std::vector<float>& m, int refLen, float limit)
+// taken already lies closer than a reference less `rounding` lags.
+std::vector<int> MaximaByDefinition(const std::vector<float>& m, int refLen, float limit, int rounding)
 {
     const int lags = static_cast<int>(m.size());
     const int half = refLen / 2;
@@ -786,7 +835,7 @@ std::vector<int> MaximaByDefinition(const std::vector<float>& m, int refLen, flo
     for (int c : order) {
         bool near = false;
         for (int t : taken)
-            near = near || std::abs(t - c) < refLen;
+            near = near || std::abs(t - c) < refLen - rounding;
         if (!near)
             taken.push_back(c);
     }
@@ -819,9 +868,11 @@ TEST(CKCorrelateTest, MaximaAreThoseOfTheDefinitionAtEveryLimit)
         }
         CKCorrelate k;
         Load(k, m, refLen);
-        for (float limit : {0.0f, 0.1f, 0.25f, 0.3f, 0.6f, 0.7f, 0.9f, 2.0f}) {
-            SCOPED_TRACE(limit);
-            EXPECT_EQ(Walk(k, limit), MaximaByDefinition(m, refLen, limit));
+        for (int rounding : {0, 1}) {
+            for (float limit : {0.0f, 0.1f, 0.25f, 0.3f, 0.6f, 0.7f, 0.9f, 2.0f}) {
+                SCOPED_TRACE(::testing::Message() << "rounding " << rounding << ", limit " << limit);
+                EXPECT_EQ(Walk(k, limit, rounding), MaximaByDefinition(m, refLen, limit, rounding));
+            }
         }
     }
 }

@@ -409,8 +409,7 @@ TEST_P(BackToBackTest, FindsBothCopiesOfAWaveformBackToBackAcrossTheBoundary)
     // lies whole in one block only, and only the seam weighs the one
     // against the other. (Where one block holds both copies, whole or nearly
     // so, its own correlation walk decides between them,
-    // CKCorrelate::FindLocalMaxs, and takes two peaks closer than the
-    // reference's length rounded to the block's samples for one.)
+    // CKCorrelate::FindLocalMaxs, by the same rule on its one grid.)
     const int decimation = static_cast<int>(std::lround(c.rate / c.blockRate));
     const int last = e - 2 * decimation;
     int stride = std::max(11, e / 16);

@@ -4,10 +4,14 @@
 #include "search/CKWaveformSearch.h"
 #include "signal/CKCArray.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -332,6 +336,143 @@ TEST_F(WaveformSearchTest, ABlockShorterThanTheWaveformGivesNoResult)
     s.Search();
     EXPECT_TRUE(Reported().empty());
     EXPECT_EQ(s.results->GetCount(), 0);
+}
+
+// An 80 us waveform given at 2 MHz, searched for in recordings at rates
+// whose search grid (the recording's rate divided by the largest
+// 2-3-5-7-smooth factor that keeps it at or above 2 MHz, worked by hand)
+// holds the 80 us in a whole number of samples and in none.
+constexpr double kCopySeconds = 80e-6;
+constexpr double kCopyWaveformRate = 2e6;
+
+struct CopyRate {
+    double rate;    // the recording's, Hz
+    int decimation; // to the search's grid
+};
+
+const CopyRate kCopyRates[] = {
+    {2e6, 1},  {3e6, 1},  // not decimated (160 and, resampled, 240 points)
+    {4e6, 2},  {10e6, 5}, {20e6, 10}, // the factor divides the 320, 800 and 1600 points
+    {7e6, 3},  // 186.67 points at 2.333 MHz, counted as 187
+    {25e6, 12}, // 166.67 at 2.083 MHz, counted as 167
+    {19e6, 9},  // 168.89 at 2.111 MHz, counted as 169
+    {15.5e6, 7}, // 177.14 at 2.214 MHz, counted as 177
+};
+
+// A block of 3 ms at the rate holding copies of the waveform starting at the
+// given times (s) with the given gains, in noise 20 dB below the waveform.
+std::vector<CKComplex> Copies(const ToneWaveform& tones, double rate, const std::vector<std::pair<double, double>>& copies,
+                              unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::vector<CKComplex> x = Gaussian(static_cast<int>(std::lround(3e-3 * rate)), gen, 0.63);
+    for (const auto& [start, gain] : copies) {
+        const int from = static_cast<int>(std::ceil(start * rate));
+        const int to = static_cast<int>(std::ceil((start + kCopySeconds) * rate));
+        for (int k = from; k < to; ++k) {
+            const cd z = gain * tones.At(k / rate - start);
+            x[static_cast<size_t>(k)].re += static_cast<float>(z.real());
+            x[static_cast<size_t>(k)].im += static_cast<float>(z.imag());
+        }
+    }
+    return x;
+}
+
+// The search's result times for the block x at the rate.
+std::vector<double> FoundTimes(const ToneWaveform& tones, const std::vector<CKComplex>& x, double rate, bool rigorous)
+{
+    CKWaveformSearch s;
+    const int points = static_cast<int>(std::lround(kCopySeconds * kCopyWaveformRate));
+    const std::vector<CKComplex> w = tones.Sampled(points, kCopyWaveformRate);
+    CKCArrayTD given(points, w.data(), kCopyWaveformRate, 0.0);
+    s.SetWaveform(&given);
+    CKCArrayTD block(static_cast<int>(x.size()), x.data(), rate, 0.0);
+    s.SetInput(&block);
+    s.rigorousNormalization = rigorous;
+    s.confidenceLimit = 50.0f;
+    s.Search();
+    std::vector<double> times;
+    for (int i = 0; s.results && i < s.results->GetCount(); ++i)
+        times.push_back(s.results->GetItems()[i].correlationTime);
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
+// Whether `found` holds exactly one time within a grid sample of each of
+// `wanted` (sorted) and nothing else; else what was found, in grid samples
+// from the first wanted time, goes to `failures`.
+bool EachOnce(const std::vector<double>& found, const std::vector<double>& wanted, double grid, std::ostream& failures)
+{
+    bool ok = found.size() == wanted.size();
+    for (size_t i = 0; ok && i < wanted.size(); ++i)
+        ok = std::fabs(found[i] - wanted[i]) <= 1.0 / grid + 1e-12;
+    if (!ok) {
+        failures << " [";
+        for (double t : found)
+            failures << " " << (t - wanted[0]) * grid;
+        failures << " ]";
+    }
+    return ok;
+}
+
+TEST_F(WaveformSearchTest, CopiesBackToBackInOneBlockAreEachFoundOnce)
+{
+    // Two copies, the second starting where the first ends, well inside
+    // the block, stepped through every phase of the search's grid: the
+    // search places each copy on the sample nearest its start, so the two
+    // fall the waveform's length apart, give or take a sample.
+    const ToneWaveform tones = MakeTones(kCopyWaveformRate, 23);
+    constexpr int kPlacements = 12;
+    for (const CopyRate& c : kCopyRates) {
+        const double grid = c.rate / c.decimation;
+        for (bool rigorous : {false, true}) {
+            std::ostringstream failures;
+            int failed = 0;
+            for (int j = 0; j < kPlacements; ++j) {
+                const double first = 1e-3 + (j + 0.3) / kPlacements / grid;
+                const std::vector<double> wanted = {first, first + kCopySeconds};
+                const std::vector<double> found =
+                    FoundTimes(tones, Copies(tones, c.rate, {{wanted[0], 1.0}, {wanted[1], 1.0}}, 50u + j), c.rate,
+                               rigorous);
+                if (!EachOnce(found, wanted, grid, failures))
+                    ++failed;
+            }
+            EXPECT_EQ(failed, 0) << "at " << c.rate << " Hz" << (rigorous ? ", rigorous" : "") << ", of "
+                                 << kPlacements << " placements; found, in grid samples from the first copy (the "
+                                 << "second starts " << kCopySeconds * grid << " later):" << failures.str();
+        }
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(WaveformSearchTest, EchoesWithinTheWaveformsLengthOfACopyAreNoCopiesOfTheirOwn)
+{
+    // A copy and an echo 3 dB down, a few of the search's samples after it
+    // or a few short of the waveform's length after it: the reference
+    // placed at the echo shares several samples with the copy's, more than
+    // the grid's rounding explains, and the copy alone is found.
+    const ToneWaveform tones = MakeTones(kCopyWaveformRate, 23);
+    constexpr int kPlacements = 4;
+    for (const CopyRate& c : kCopyRates) {
+        const double grid = c.rate / c.decimation;
+        const double length = kCopySeconds * grid; // grid samples
+        for (double delay : {3.0, 6.0, length - 6.0, length - 3.0}) {
+            std::ostringstream failures;
+            int failed = 0;
+            for (int j = 0; j < kPlacements; ++j) {
+                const double first = 1e-3 + (j + 0.3) / kPlacements / grid;
+                const std::vector<double> found =
+                    FoundTimes(tones, Copies(tones, c.rate, {{first, 1.0}, {first + delay / grid, 0.7}}, 70u + j),
+                               c.rate, false);
+                if (!EachOnce(found, {first}, grid, failures))
+                    ++failed;
+            }
+            EXPECT_EQ(failed, 0) << "at " << c.rate << " Hz, the echo " << delay << " grid samples late, of "
+                                 << kPlacements << " placements; found, in grid samples from the copy:"
+                                 << failures.str();
+        }
+    }
+    EXPECT_TRUE(Reported().empty());
 }
 
 } // namespace
