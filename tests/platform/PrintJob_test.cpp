@@ -107,12 +107,12 @@ TEST_F(PrintJobTest, APlotPrintedToPdfIsCentredAtFiveInches)
                                  output),
               0)
         << output;
-    const QImage page = QImage(QString::fromStdString(dir.File("page.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage page = QImage(QString::fromStdString(dir.File("page.png")), "PNG").convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(page.isNull());
     // For a person to look at.
     const std::filesystem::path shots = std::filesystem::path(LV_BINARY_DIR) / "screenshots";
     std::filesystem::create_directories(shots);
-    page.save(QString::fromStdString((shots / "printed_page.png").string()));
+    page.save(QString::fromStdString((shots / "printed_page.png").string()), "PNG");
     EXPECT_NEAR(page.width(), 210 / 25.4 * 50, 1);
     EXPECT_NEAR(page.height(), 297 / 25.4 * 50, 1);
     const double toPage = 50.0 / 600.0;
