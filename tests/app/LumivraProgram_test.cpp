@@ -692,6 +692,43 @@ TEST(LumivraProgram, ASignalEndsItWhateverPromptIsOpen)
     }
 }
 
+// The line of the prompts log that begins with `asked`, without it; empty
+// when there is none.
+std::string PromptText(const std::string& log, const std::string& asked)
+{
+    std::istringstream lines(lvtest::ReadWholeFile(log));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(asked, 0) == 0)
+            return line.substr(asked.size());
+    return std::string();
+}
+
+// A kiq recording named on the command line whose Q file is not there: the
+// box that refuses it names the file it could not open, the Q file's name
+// formed from the one given, and why (the prompts log shows the box's lines
+// joined by blanks).
+TEST(LumivraProgram, ARecordingWhoseQFileIsMissingIsRefusedNamingThatFile)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir, runtime;
+    WriteKiqPair(dir.File("rec"));
+    ASSERT_EQ(::unlink(dir.File("rec_Q.kiq").c_str()), 0);
+    const std::string log = dir.File("prompts.txt");
+    const std::string output = dir.File("run.log");
+    const pid_t program = StartProgram(
+        {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path, "LUMIVRA_PROMPTS=" + log},
+        {dir.File("rec.kiq")}, output);
+    ASSERT_GT(program, 0);
+    const std::string asked = "box on a worker: Input file cannot be loaded.";
+    const bool shown = WaitFor([&] { return PromptShown(log, asked); }, 300000);
+    ::kill(program, SIGTERM);
+    const int status = WaitForEnd(program, 120000);
+    ASSERT_TRUE(shown) << lvtest::ReadWholeFile(log) << lvtest::ReadWholeFile(output);
+    EXPECT_EQ(PromptText(log, asked), " Error opening input file. " + dir.File("rec_Q.kiq") + ": No such file or directory")
+        << lvtest::ReadWholeFile(log);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeEnd(status);
+}
+
 // Whether process `pid` catches `signal` (its handler is in place), from
 // the signal masks the system shows for it.
 bool Catches(pid_t pid, int signal)
