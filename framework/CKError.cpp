@@ -106,6 +106,7 @@ CKError* CKError::Clone() const
     copy->code = code;
     copy->message = message;
     copy->callStack = callStack;
+    copy->alreadyTold = alreadyTold;
     return copy;
 }
 
@@ -291,6 +292,8 @@ void CKError::Report()
         AppendToErrorLog(*this);
         return;
     }
+    if (alreadyTold)
+        return;
     plat::Prompter& prompter = plat::Prompter::Current();
     plat::MessageBoxRequest box;
     box.text = (message ? *message : std::string("An unspecified error occurred.")) +

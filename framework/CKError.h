@@ -60,6 +60,11 @@ public:
     std::optional<std::string> message;
     std::optional<std::string> callStack;
 
+    // The user has been shown this failure already in this run (one that
+    // every later attempt repeats): Report shows no box for it again, while
+    // a connected client's error log still gets the record.
+    bool alreadyTold = false;
+
     const char* GetMessage() const { return message ? message->c_str() : nullptr; }
     const char* GetCallStack() const { return callStack ? callStack->c_str() : nullptr; }
 };

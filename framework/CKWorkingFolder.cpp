@@ -3,6 +3,7 @@
 #include "framework/CKError.h"
 #include "platform/LockedFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -27,19 +28,32 @@ std::string gFolder; // empty until made
 // The open lock file of gFolder, its lock held; -1 when there is none (no
 // folder, or a file system that has no locks).
 int gLockFd = -1;
+// Whether a failure to make the folder has been raised in this run.
+bool gFailureRaised = false;
 
 // Removes the folder at the end of the process (a normal exit).
 struct RemoveAtExit {
     ~RemoveAtExit() { CKWorkingFolder::Remove(); }
 };
 
-bool UsableParent(const fs::path& dir)
+// 0 when a folder may be made in `dir`, else why not (an errno value).
+int ParentError(const fs::path& dir)
 {
-    std::error_code ec;
-    return !dir.empty() && fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+    struct stat st;
+    if (dir.empty())
+        return ENOENT;
+    if (::stat(dir.c_str(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    return ::access(dir.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
 }
 
 constexpr char kPrefix[] = "lumivra-";
+constexpr char kCannotMake[] = "Unable to create a working folder for temporary files.";
+constexpr char kWhereToChoose[] =
+    "The folder is made in $XDG_RUNTIME_DIR when it is set, else in $TMPDIR, else in /tmp: set TMPDIR to a "
+    "folder you can write in and start the program again.";
 // mkdtemp's part of the name: six letters or digits.
 constexpr std::size_t kUniqueLength = 6;
 // New folders tried in one parent when another start took each one for an
@@ -57,19 +71,30 @@ std::vector<fs::path> Parents()
     if (!ec)
         parents.push_back(temp);
     parents.emplace_back("/tmp");
-    return parents;
+    // Each once: $TMPDIR is often /tmp itself.
+    std::vector<fs::path> once;
+    for (const fs::path& parent : parents)
+        if (std::find(once.begin(), once.end(), parent) == once.end())
+            once.push_back(parent);
+    return once;
 }
 
 // The folder made and its lock file's descriptor (see plat::LockNewFolder).
-std::pair<std::string, int> MakeFolder()
+// When none could be made, `why` lists each folder tried with the system's
+// reason, one a line.
+std::pair<std::string, int> MakeFolder(std::string& why)
 {
+    why.clear();
     for (const fs::path& parent : Parents()) {
-        if (!UsableParent(parent))
-            continue;
-        const std::string pattern = (parent / (kPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
-        if (auto made = plat::MakeLockedFolder(pattern, CKWorkingFolder::kLockFileName, kMakeAttempts);
-            !made.first.empty())
-            return made;
+        int error = ParentError(parent);
+        if (error == 0) {
+            const std::string pattern = (parent / (kPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
+            if (auto made = plat::MakeLockedFolder(pattern, CKWorkingFolder::kLockFileName, kMakeAttempts);
+                !made.first.empty())
+                return made;
+            error = errno;
+        }
+        why += "\n" + parent.string() + ": " + std::system_category().message(error);
     }
     return {{}, -1};
 }
@@ -118,9 +143,17 @@ std::string CKWorkingFolder::Get()
     static RemoveAtExit remover;
     std::lock_guard<std::mutex> hold(gLock);
     if (gFolder.empty()) {
-        std::tie(gFolder, gLockFd) = MakeFolder();
-        if (gFolder.empty())
-            throw new CKError("Unable to create a working folder for temporary files.", "CKWorkingFolder::Get");
+        std::string why;
+        std::tie(gFolder, gLockFd) = MakeFolder(why);
+        if (gFolder.empty()) {
+            const std::string text = std::string(kCannotMake) + why + "\n" + kWhereToChoose;
+            auto* error = new CKError(text.c_str(), "CKWorkingFolder::Get");
+            // Every working file of the run fails alike: one box says so, and
+            // the later failures leave their callers to take their own way
+            // without another.
+            error->alreadyTold = std::exchange(gFailureRaised, true);
+            throw error;
+        }
     }
     return gFolder;
 }

@@ -28,7 +28,11 @@ public:
 
     // The folder, without a trailing '/'; made on the first call. "Unable to
     // create a working folder for temporary files." when no folder can be
-    // made (code 0, "CKWorkingFolder::Get" on the call stack).
+    // made (code 0, "CKWorkingFolder::Get" on the call stack), followed by
+    // each folder tried with the system's reason, one a line, and how to
+    // choose another. Each call tries again; every failure after the first
+    // of the run is raised `alreadyTold`, so the user sees one box however
+    // many working files fail.
     static std::string Get();
     // The full name of `fileName` in the folder.
     static std::string File(const std::string& fileName);

@@ -12,6 +12,8 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 static_assert(sizeof(off_t) == 8, "recordings above 2 GB need 64-bit file positions");
@@ -55,19 +57,24 @@ void CKFileStream::OpenRecording(const std::string& fileName, const char* cannot
     file_ = plat::OpenRegularStream(fileName, plat::FileAccess::Read, refusal);
     if (file_)
         return;
-    const std::string words = RefusalText(cannotOpen, fileName, refusal);
+    const int error = errno;
+    const std::string words = RefusalText(cannotOpen, fileName, refusal, error);
     throw new CKError(words.empty() ? cannotOpen : words.c_str());
 }
 
-std::string CKFileStream::RefusalText(const char* cannotOpen, const std::string& fileName, plat::FileRefusal refusal)
+std::string CKFileStream::RefusalText(const char* cannotOpen, const std::string& fileName, plat::FileRefusal refusal,
+                                      int error)
 {
-    const std::string why = plat::RefusalReason(refusal);
-    if (why.empty())
+    std::string why = plat::RefusalReason(refusal);
+    if (why.empty() && refusal == plat::FileRefusal::CannotOpen && error != 0) {
+        char buffer[256];
+        // The GNU form returns the text, which may or may not be in the buffer.
+        const char* text = ::strerror_r(error, buffer, sizeof buffer);
+        why = text ? text : "";
+    }
+    if (why.empty() || fileName.empty())
         return std::string();
-    std::string text = cannotOpen ? cannotOpen : "Error opening input file.";
-    if (!text.empty() && text.back() == '.')
-        text.pop_back();
-    return text + " \"" + fileName + "\": " + why + ".";
+    return std::string(cannotOpen ? cannotOpen : "Error opening input file.") + "\n" + fileName + ": " + why;
 }
 
 bool CKFileStream::Seek(int64_t position)

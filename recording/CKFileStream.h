@@ -33,15 +33,19 @@ public:
     bool OpenRegular(const char* fileName, plat::FileAccess access, std::string* why = nullptr);
     // A file of a recording, for reading: only a regular file (OpenRegular),
     // as a FIFO would hold the reader until someone writes to it and a
-    // device such as /dev/zero never ends. When the system would not open
-    // the file, raises `cannotOpen`, the reader's own message; when the name
-    // is no regular file, the same words naming the file and what it is.
+    // device such as /dev/zero never ends. When it cannot be opened, raises
+    // `cannotOpen`, the reader's own message, followed by the file's name as
+    // it was tried (a pair's partner is named by the name formed for it) and
+    // why: what it is, or the system's reason.
     void OpenRecording(const std::string& fileName, const char* cannotOpen);
-    // Those words: `cannotOpen` without its closing point, the file's name
-    // in quotes and why it was refused ("Error opening input file
-    // \"/tmp/a.tiq\": it is a pipe (FIFO), not a regular file.").
+    // Those words: `cannotOpen` as it is, then on a line of its own the
+    // file's name and why it was refused ("Error opening input
+    // file.\n/tmp/a.tiq: it is a pipe (FIFO), not a regular file"); for
+    // CannotOpen, the system's words for `error` (an errno value: "...: No
+    // such file or directory"). Empty when there is nothing to add (None,
+    // CannotOpen without an error, no name).
     static std::string RefusalText(const char* cannotOpen, const std::string& fileName,
-                                   plat::FileRefusal refusal);
+                                   plat::FileRefusal refusal, int error = 0);
     bool IsOpen() const { return file_ != nullptr; }
     std::FILE* Get() const { return file_; }
 

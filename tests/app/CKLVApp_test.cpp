@@ -176,7 +176,9 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
         EXPECT_FALSE(data->GetDataMgr()->HasStartupInput());
         EXPECT_FALSE(data->GetDataMgr()->IsFileSelected());
         EXPECT_EQ(CountBoxes(prompter, kStartupMissing), 1);
-        EXPECT_EQ(CountBoxes(prompter, "Input file cannot be loaded.\nError opening input file."), 1);
+        EXPECT_EQ(CountBoxes(prompter, "Input file cannot be loaded.\nError opening input file.\n" + recording +
+                                           ": No such file or directory"),
+                  1);
         EXPECT_EQ(prompter.CallCount(), 2u);
         auto* exportThread = static_cast<CKLVExportSessionThread*>(gExportSessionThread);
         ASSERT_NE(exportThread->GetSession(), nullptr);

@@ -653,7 +653,8 @@ TEST(CKLVMainWndwReady, TheCommandLinesRecordingIsOpenedAfterTheStartupRecall)
         std::vector<Posted> sent;
         std::vector<std::string> boxes;
     };
-    const std::string refused = "CKLVDataMgr: Input file cannot be loaded.\nError opening input file.";
+    const std::string refused =
+        "CKLVDataMgr: Input file cannot be loaded.\nError opening input file.\n" + named + ": No such file or directory";
     // The UI manager refuses the recall, and it goes to every thread at once.
     std::vector<Posted> broadcast = {
         SettingsMsg("UIMgr", MsgRecallSettings, startup, CKSettingsMessage::kRecallAtStartup)};

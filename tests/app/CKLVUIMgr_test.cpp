@@ -211,9 +211,10 @@ TEST_F(CKLVUIMgrTest, TheInputAndMarkersDialogsAreShownAndTheMarkersRefreshedWhi
     Serve(MsgShowDialog, static_cast<int>(DialogType::InputFile), 0);
     EXPECT_TRUE(mgr->inputDlg->IsWindowVisible());
     // The dialog shows the data manager's input; its header cannot be read
-    // (there is no such file), which is reported.
+    // (there is no such file), which is reported, naming it.
     EXPECT_EQ(mgr->inputDlg->fileName, "/data/rec.tiq");
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{Report("Error opening input file.")});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{Report("Error opening input file.\n/data/rec.tiq: No such file or directory")});
 
     // Hidden, the Markers dialog is not refreshed; shown, it is.
     auto markerRequests = [&] {

@@ -433,8 +433,10 @@ TEST(LumivraProgram, ASearchResultClickedOpensTheViewSpectrogramAtTheCarriersTim
 // over this process's environment, `args` after its name and its output in
 // `log`; SIGTERM and SIGINT reach it as they reach a program started from a
 // terminal. Its process number, or -1.
+// `before`, when given, is the command that runs the program: the
+// program's name and `args` follow it.
 pid_t StartProgram(const std::vector<std::string>& env, const std::vector<std::string>& args,
-                   const std::string& log)
+                   const std::string& log, const std::vector<std::string>& before = {})
 {
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -448,7 +450,8 @@ pid_t StartProgram(const std::vector<std::string>& env, const std::vector<std::s
     for (std::string& e : environment)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> words{kProgram};
+    std::vector<std::string> words = before;
+    words.push_back(kProgram);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words)
@@ -470,7 +473,7 @@ pid_t StartProgram(const std::vector<std::string>& env, const std::vector<std::s
     posix_spawnattr_setsigdefault(&attributes, &plain);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int failed = posix_spawn(&pid, kProgram.c_str(), &actions, &attributes, argv.data(), envp.data());
+    const int failed = posix_spawnp(&pid, words[0].c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
@@ -687,6 +690,88 @@ TEST(LumivraProgram, ASignalEndsItWhateverPromptIsOpen)
                 EXPECT_EQ(printed.find(report), std::string::npos) << printed;
         }
     }
+}
+
+// The line of the prompts log that begins with `asked`, without it; empty
+// when there is none.
+std::string PromptText(const std::string& log, const std::string& asked)
+{
+    std::istringstream lines(lvtest::ReadWholeFile(log));
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(asked, 0) == 0)
+            return line.substr(asked.size());
+    return std::string();
+}
+
+// A kiq recording named on the command line whose Q file is not there: the
+// box that refuses it names the file it could not open, the Q file's name
+// formed from the one given, and why (the prompts log shows the box's lines
+// joined by blanks).
+TEST(LumivraProgram, ARecordingWhoseQFileIsMissingIsRefusedNamingThatFile)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir, runtime;
+    WriteKiqPair(dir.File("rec"));
+    ASSERT_EQ(::unlink(dir.File("rec_Q.kiq").c_str()), 0);
+    const std::string log = dir.File("prompts.txt");
+    const std::string output = dir.File("run.log");
+    const pid_t program = StartProgram(
+        {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path, "LUMIVRA_PROMPTS=" + log},
+        {dir.File("rec.kiq")}, output);
+    ASSERT_GT(program, 0);
+    const std::string asked = "box on a worker: Input file cannot be loaded.";
+    const bool shown = WaitFor([&] { return PromptShown(log, asked); }, 300000);
+    ::kill(program, SIGTERM);
+    const int status = WaitForEnd(program, 120000);
+    ASSERT_TRUE(shown) << lvtest::ReadWholeFile(log) << lvtest::ReadWholeFile(output);
+    EXPECT_EQ(PromptText(log, asked), " Error opening input file. " + dir.File("rec_Q.kiq") + ": No such file or directory")
+        << lvtest::ReadWholeFile(log);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeEnd(status);
+}
+
+// With no temporary folder it may write in ($TMPDIR and /tmp a read-only
+// file system, no $XDG_RUNTIME_DIR), every working file the program makes
+// fails: one box says so, naming the folder tried and why and how to choose
+// another, and the start goes on without more (the user closes the boxes of
+// the start one by one, up to the one of the startup recall, which comes
+// once every worker has started). Run in a mount
+// namespace of its own (unshare, as root) where a read-only file system
+// covers /tmp; the logs are kept in the build tree.
+TEST(LumivraProgram, WithoutAWritableTemporaryFolderOneBoxSaysSo)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    if (::geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs root and unshare for a read-only /tmp";
+    if (StartupFilePresent())
+        GTEST_SKIP() << "a startup settings file beside the program: no box tells that the start is over";
+    std::string made = std::string(LV_BINARY_DIR) + "/tests/app/no-temp-XXXXXX";
+    ASSERT_NE(::mkdtemp(made.data()), nullptr);
+    const std::string log = made + "/prompts.txt";
+    const std::string output = made + "/run.log";
+    const pid_t program = StartProgram(
+        {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=", "TMPDIR=/tmp", "LUMIVRA_PROMPTS=" + log,
+         "LUMIVRA_PROMPTS_OPEN=file dialog"},
+        {}, output, {"unshare", "-m", "sh", "-c", "mount -t tmpfs -o ro tmpfs /tmp && exec \"$0\" \"$@\""});
+    ASSERT_GT(program, 0);
+    const bool started =
+        WaitFor([&] { return PromptText(log, "box on the GUI thread: Unable to find the startup settings file") != ""; },
+                300000);
+    ::kill(program, SIGTERM);
+    const int status = WaitForEnd(program, 120000);
+    const std::string prompts = lvtest::ReadWholeFile(log);
+    ASSERT_TRUE(started) << prompts << lvtest::ReadWholeFile(output);
+    const std::string asked = "box on a worker: Unable to create a working folder for temporary files.";
+    std::size_t boxes = 0;
+    for (std::size_t at = prompts.find(asked); at != std::string::npos; at = prompts.find(asked, at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 1u) << prompts;
+    EXPECT_EQ(PromptText(log, asked),
+              " /tmp: Read-only file system The folder is made in $XDG_RUNTIME_DIR when it is set, else in $TMPDIR, "
+              "else in /tmp: set TMPDIR to a folder you can write in and start the program again.  Would you like "
+              "to write the error details to a file?")
+        << prompts;
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeEnd(status);
+    std::filesystem::remove_all(made);
 }
 
 // Whether process `pid` catches `signal` (its handler is in place), from

@@ -301,10 +301,10 @@ TEST(CKAgilentBinFileTest, Errors)
     EXPECT_TRUE(RaisesError([&] { file.ReadData(); },
                             "Programming error: ReadHeader() must be called before calling ReadData() for Agilent "
                             "bin data files."));
-    const std::pair<const char*, const char*> headers[] = {
+    const std::pair<const char*, std::string> headers[] = {
         {"no_xdelta", "The parameter \"XDelta\" was not found in the Agilent bin file."},
         {"no_yscale", "The parameter \"YScale\" was not found in the Agilent bin file."},
-        {"missing", "Error opening Agilent bin header file."},
+        {"missing", lvtest::NotThere("Error opening Agilent bin header file.", Fixture("missing") + ".bin.txt")},
     };
     for (const auto& [name, message] : headers) {
         CKAgilentBinFile bad;
@@ -318,10 +318,11 @@ TEST(CKAgilentBinFileTest, Errors)
     lvtest::WriteWholeFile(folder.File("lone.bin.txt"), lvtest::ReadWholeFile(Fixture("agilent.bin.txt")));
     CKAgilentBinFile lone;
     lone.SetFileName(folder.File("lone").c_str());
-    EXPECT_TRUE(RaisesError([&] { lone.GetFileInfo(&info); }, "Error opening Agilent bin data file."));
+    const std::string noData = lvtest::NotThere("Error opening Agilent bin data file.", folder.File("lone.bin"));
+    EXPECT_TRUE(RaisesError([&] { lone.GetFileInfo(&info); }, noData));
     lone.ReadHeader();
     lone.numPoints = 10;
-    EXPECT_TRUE(RaisesError([&] { lone.ReadData(); }, "Error opening Agilent bin data file."));
+    EXPECT_TRUE(RaisesError([&] { lone.ReadData(); }, noData));
     lvtest::WriteWholeFile(folder.File("lone.bin"), std::string(8, '\0'));
     EXPECT_TRUE(RaisesError([&] { lone.ReadData(); }, "Error reading data from Agilent bin data file.",
                             "CKAgilentBinFile::ReadData"));

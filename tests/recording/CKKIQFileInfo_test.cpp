@@ -247,7 +247,7 @@ TEST(CKKIQFileInfoTest, FileErrors)
     CKFileInfo info;
     struct Case {
         std::string file;
-        const char* message;
+        std::string message;
     };
     const std::string negative("\xff\xff", 2);
     const std::string longer("\x20\x4e", 2); // 20000 in a file of 16392 bytes
@@ -259,7 +259,7 @@ TEST(CKKIQFileInfoTest, FileErrors)
     noRecords.resize(3080);
     lvtest::WriteWholeFile(folder.File("no_records.kiq"), noRecords);
     const Case cases[] = {
-        {folder.File("missing.kiq"), "Error opening input file."},
+        {folder.File("missing.kiq"), lvtest::NotThere("Error opening input file.", folder.File("missing.kiq"))},
         {Variant(folder, "complete.kiq", 0, "", 1), "Error reading from kiq file."},
         {Variant(folder, "complete.kiq", 0, negative), "Invalid header length in kiq file."},
         {Variant(folder, "complete.kiq", 0, std::string(2, '\0')), "Invalid header length in kiq file."},

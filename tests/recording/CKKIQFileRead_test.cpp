@@ -395,7 +395,7 @@ TEST(CKKIQFileReadTest, Errors)
         std::string file;
         int64_t skip;   // partial read when not negative
         int32_t count;
-        const char* message;
+        std::string message;
     };
     std::string shortHeader = lvtest::ReadWholeFile(Fixture("long_header.kiq"));
     shortHeader.resize(18000);
@@ -416,7 +416,8 @@ TEST(CKKIQFileReadTest, Errors)
         {"file shorter than its header", folder.File("short.kiq"), -1, 0, "Error reading header from kiq file."},
         {"header length 0", folder.File("zero.kiq"), -1, 0, "Invalid header length in kiq file."},
         {"negative header length", folder.File("negative.kiq"), -1, 0, "Invalid header length in kiq file."},
-        {"no file", folder.File("missing.kiq"), -1, 0, "Error opening input file."},
+        {"no file", folder.File("missing.kiq"), -1, 0,
+         lvtest::NotThere("Error opening input file.", folder.File("missing.kiq"))},
         // The options are checked before the file is looked for.
         {"negative skip", folder.File("missing.kiq"), -5, 1,
          "Invalid number of points to skip for partial file reading."},

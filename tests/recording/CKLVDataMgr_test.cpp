@@ -289,9 +289,10 @@ TEST_F(DataMgrTest, AKiqReadSeesTheFilesAsTheyAreNow)
     Read(*request);
     EXPECT_FLOAT_EQ(request->data->data[19].re, KIQValue(77));
 
-    // A pair that can no longer be opened fails as before.
+    // A pair that can no longer be opened fails as before, naming the file
+    // that is gone.
     std::filesystem::remove(qName);
-    EXPECT_EQ(Raised([&] { Read(*request); }).first, "Error opening input file.");
+    EXPECT_EQ(Raised([&] { Read(*request); }).first, lvtest::NotThere("Error opening input file.", qName));
 }
 
 TEST_F(DataMgrTest, AnInputTypeIsDecidedByTheNameInTheReadersOrder)
@@ -665,7 +666,8 @@ TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwi
         std::function<std::pair<std::string, std::string>()> open;
         std::string why; // after "Input file cannot be loaded.\n"; empty: any
     } refusals[] = {
-        {"a missing file", [&] { return openFile(dir.File("gone.tiq")); }, "Error opening input file."},
+        {"a missing file", [&] { return openFile(dir.File("gone.tiq")); },
+         lvtest::NotThere("Error opening input file.", dir.File("gone.tiq"))},
         {"an unsupported name", [&] { return openFile("/d/notes.dat"); }, "Unsupported file type."},
         {"no name", [&] { return openFile(""); }, "No input file selected."},
         {"random bytes as a kiq pair", [&] { return openFile(garbage); }, ""},
@@ -673,7 +675,7 @@ TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwi
         {"a kiq header without rate and span", [&] { return openFile(dm + "norate.kiq"); },
          "Both input file sample rate and span parameters may be missing or corrupt."},
         {"a pair with a missing Q file", [&] { return openPair(pairI, dir.File("none Q.kiq")); },
-         "Error opening input file."},
+         lvtest::NotThere("Error opening input file.", dir.File("none Q.kiq"))},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);
@@ -869,7 +871,7 @@ TEST_F(DataMgrTest, ACommandLineRecordingThatCannotBeReadIsRefusedWithOneBox)
         std::string name;
         std::string why; // after "Input file cannot be loaded.\n"; empty: any
     } names[] = {
-        {"a missing file", dir.File("gone.tiq"), "Error opening input file."},
+        {"a missing file", dir.File("gone.tiq"), lvtest::NotThere("Error opening input file.", dir.File("gone.tiq"))},
         {"an unsupported name", dir.File("notes.dat"), "Unsupported file type."},
         {"random bytes as a kiq pair", garbage, ""},
         {"a kiq header without rate and span", Fixture("dm/norate.kiq"),
@@ -962,7 +964,8 @@ TEST_F(DataMgrTest, AChoiceBringsItsKeepFlagAndTextLayoutOnlyWhenItIsOpened)
         {"one line gives no rate", dir.File("one line.txt"), 4, 1.0, "Invalid time values in input file."},
         {"a layout there is not", b, 7, 1.0, "Invalid data format for a txt or csv file."},
         {"a rate that is none", a, 3, -1.0, "Sample rate being set to an invalid value."},
-        {"a missing file", dir.File("gone.csv"), 1, 5.0, "Error opening input file."},
+        {"a missing file", dir.File("gone.csv"), 1, 5.0,
+         lvtest::NotThere("Error opening input file.", dir.File("gone.csv"))},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);

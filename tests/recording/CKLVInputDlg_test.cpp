@@ -419,7 +419,9 @@ TEST_F(InputDlgTest, AnInputThatCannotBeReadLeavesTheOneInUse)
         std::string why; // the box's second line
     } cases[] = {
         {"random bytes named as a kiq pair", How::Single, dir.File("x_I.kiq"), "", ""},
-        {"a kiq name whose pair is not there", How::Single, kiqAlone, "", "Error opening input file."},
+        // Named by the first file of the pair tried.
+        {"a kiq name whose pair is not there", How::Single, kiqAlone, "",
+         lvtest::NotThere("Error opening input file.", dir.File("alone_I.kiq"))},
         {"random bytes as a separate pair", How::Pair, dir.File("x_I.kiq"), dir.File("x_Q.kiq"), ""},
         {"a WARP pair of random bytes", How::Warp, dir.File("noise.wdf"), "",
          "The sample rate was not found in the WARP header file."},

@@ -268,7 +268,8 @@ TEST(CKTIQFileReadTest, Errors)
 
     CKTIQFile tiq;
     EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(nullptr); }, "Null pointer to input file name."));
-    EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(folder.File("none.tiq").c_str()); }, "Error opening input file.",
+    EXPECT_TRUE(RaisesError([&] { tiq.ReadFromFile(folder.File("none.tiq").c_str()); },
+                            lvtest::NotThere("Error opening input file.", folder.File("none.tiq")),
                             "CKTIQFile::ReadFromFile"));
     EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(nullptr, Fixture("instrument.tiq").c_str()); },
                             "Null pointer to file info."));

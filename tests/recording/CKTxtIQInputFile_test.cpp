@@ -310,14 +310,15 @@ TEST(CKTxtIQInputFileTest, Errors)
         const char* what;
         std::string file;
         int layout;
-        const char* message;
+        std::string message;
     };
     const Case scans[] = {
         {"one timed line", Fixture("single_time_value.txt"), 2, "Invalid time values in input file."},
         {"falling times", Fixture("decreasing_time.txt"), 2, "Invalid time values in input file."},
         {"no data", Fixture("no_data.txt"), 3,
          "The input file holds no samples: no line begins with the numbers of the \"I Q\" data format."},
-        {"no file", folder.File("missing.txt"), 3, "Error opening input file."},
+        {"no file", folder.File("missing.txt"), 3,
+         lvtest::NotThere("Error opening input file.", folder.File("missing.txt"))},
     };
     for (const Case& c : scans) {
         CKTxtIQInputFile reader;

@@ -407,10 +407,10 @@ TEST(CKWARPFileTest, Errors)
             << c.method;
     }
 
-    const std::pair<const char*, const char*> headers[] = {
+    const std::pair<const char*, std::string> headers[] = {
         {"warp_no_rate", "The sample rate was not found in the WARP header file."},
         {"warp_no_scale", "The scale factor was not found in the WARP header file."},
-        {"missing", "Error opening input file."},
+        {"missing", lvtest::NotThere("Error opening input file.", Fixture("missing") + ".whr")},
     };
     for (const auto& [name, message] : headers) {
         CKWARPFile bad;
@@ -428,10 +428,11 @@ TEST(CKWARPFileTest, Errors)
     lvtest::WriteWholeFile(folder.File("lone.whr"), lvtest::ReadWholeFile(Fixture("warp_dec0.whr")));
     CKWARPFile lone;
     lone.SetFileName(folder.File("lone").c_str());
-    EXPECT_TRUE(RaisesError([&] { lone.GetFileInfo(&info); }, "Error opening WARP data file."));
+    const std::string noData = lvtest::NotThere("Error opening WARP data file.", folder.File("lone.wdf"));
+    EXPECT_TRUE(RaisesError([&] { lone.GetFileInfo(&info); }, noData));
     lone.ReadHeader();
     lone.numPoints = 10;
-    EXPECT_TRUE(RaisesError([&] { lone.ReadData(); }, "Error opening WARP data file."));
+    EXPECT_TRUE(RaisesError([&] { lone.ReadData(); }, noData));
     lvtest::WriteWholeFile(folder.File("lone.wdf"), "abc");
     EXPECT_TRUE(RaisesError([&] { lone.ReadData(); }, "Error reading data from WARP data file.",
                             "CKWARPFile::ReadData"));

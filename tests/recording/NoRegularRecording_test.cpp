@@ -1,12 +1,14 @@
 // Recordings named by something that is no regular file: a FIFO nobody
 // writes to (opening it for reading waits for a writer), a device that never
 // ends (/dev/zero, reached through a link that carries the format's
-// extension) and a folder, in the place of each file of each format. The
-// reader that would open it refuses at once, in its own words followed by
-// the file's name and what it is; the data manager keeps the recording in
-// use, and whoever named the file (the Input dialog, a remote client, a
-// settings file, the command line) gets one refusal. Every stretch that
-// opens such a name runs under a watchdog.
+// extension) and a folder, in the place of each file of each format; and,
+// beside them, a file that is not there at all. The reader that would open
+// it refuses at once, in its own words followed on a line of their own by
+// the file's name as it was tried and what it is (or the system's reason);
+// the data manager keeps the recording in use, and whoever named the file
+// (the Input dialog, a remote client, a settings file, the command line)
+// gets one refusal. Every stretch that opens such a name runs under a
+// watchdog.
 #include "DataMgrRig.h"
 #include "RecordingFixtures.h"
 
@@ -59,12 +61,21 @@ std::vector<Kind> Kinds()
     return kinds;
 }
 
+// Those kinds and a file that is not there: the pair's partner, the header
+// or data file of a pair, the file named.
+std::vector<Kind> KindsAndMissing()
+{
+    std::vector<Kind> kinds = Kinds();
+    kinds.push_back({"missing", "No such file or directory", [](const std::string&) { return true; }});
+    return kinds;
+}
+
 // One recording whose file `bad` is of a kind; its other file, if any, a
 // regular copy of a fixture.
 struct Layout {
     const char* what;
     std::string copyFrom, copyTo; // fixture and name of the regular file; empty: none
-    std::string bad;              // the file that is no regular file
+    std::string bad;              // the file that is no regular file, or not there
     std::string name;             // the name given (a single name)
     std::string qName;            // with `name`, a separately named pair
     std::string cannotOpen;       // the reader's words for a file it cannot open
@@ -74,20 +85,20 @@ std::vector<Layout> Layouts()
 {
     return {
         {"the I file of a kiq pair, named", "dm/tone_Q.kiq", "i_Q.kiq", "i_I.kiq", "i_I.kiq", "",
-         "Error opening input file"},
+         "Error opening input file."},
         {"the Q file that a kiq name stands for", "dm/tone_I.kiq", "q_I.kiq", "q_Q.kiq", "q_I.kiq", "",
-         "Error opening input file"},
+         "Error opening input file."},
         {"the Q file of a separately named pair", "dm/tone_I.kiq", "s I.kiq", "s Q.kiq", "s I.kiq", "s Q.kiq",
-         "Error opening input file"},
-        {"a tiq file", "", "", "t.tiq", "t.tiq", "", "Error opening input file"},
-        {"the header of a WARP pair", "warp_bytes.wdf", "wh.wdf", "wh.whr", "wh.wdf", "", "Error opening input file"},
+         "Error opening input file."},
+        {"a tiq file", "", "", "t.tiq", "t.tiq", "", "Error opening input file."},
+        {"the header of a WARP pair", "warp_bytes.wdf", "wh.wdf", "wh.whr", "wh.wdf", "", "Error opening input file."},
         {"the data of a WARP pair", "warp_bytes.whr", "wd.whr", "wd.wdf", "wd.wdf", "",
-         "Error opening WARP data file"},
+         "Error opening WARP data file."},
         {"the header of an Agilent pair", "agilent.bin", "ah.bin", "ah.bin.txt", "ah.bin", "",
-         "Error opening Agilent bin header file"},
+         "Error opening Agilent bin header file."},
         {"the data of an Agilent pair", "agilent.bin.txt", "ad.bin.txt", "ad.bin", "ad.bin.txt", "",
-         "Error opening Agilent bin data file"},
-        {"a CSV file", "", "", "v.csv", "v.csv", "", "Error opening input file"},
+         "Error opening Agilent bin data file."},
+        {"a CSV file", "", "", "v.csv", "v.csv", "", "Error opening input file."},
     };
 }
 
@@ -127,7 +138,7 @@ protected:
         const std::string bad = folder.File(l.bad);
         EXPECT_TRUE(k.make(bad)) << bad;
         return {folder.File(l.name), l.qName.empty() ? "" : folder.File(l.qName),
-                l.cannotOpen + " \"" + bad + "\": " + k.why + "."};
+                l.cannotOpen + "\n" + bad + ": " + k.why};
     }
 
     // The recording in use before each case: four points of a tiq file.
@@ -156,7 +167,7 @@ TEST_F(NoRegularRecordingTest, OpeningRefusesEveryFileOfEveryFormatAtOnceNamingI
 {
     LV_REQUIRE_RECORDING_FIXTURES();
     UseTheTiqFixture();
-    for (const Kind& k : Kinds()) {
+    for (const Kind& k : KindsAndMissing()) {
         for (const Layout& l : Layouts()) {
             SCOPED_TRACE(std::string(l.what) + " is " + k.what);
             lvtest::TempFolder folder;
@@ -179,7 +190,7 @@ TEST_F(NoRegularRecordingTest, OpeningRefusesEveryFileOfEveryFormatAtOnceNamingI
 TEST_F(NoRegularRecordingTest, EveryRequestOnANameSetWithoutATrialReturnsAtOnce)
 {
     LV_REQUIRE_RECORDING_FIXTURES();
-    for (const Kind& k : Kinds()) {
+    for (const Kind& k : KindsAndMissing()) {
         for (const Layout& l : Layouts()) {
             SCOPED_TRACE(std::string(l.what) + " is " + k.what);
             lvtest::TempFolder folder;
@@ -210,7 +221,7 @@ TEST_F(NoRegularRecordingTest, EveryRequestOnANameSetWithoutATrialReturnsAtOnce)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     rig->Set(DataMgrParam::WaveformFile, pipe);
     Watchdog guard("reading a FIFO as the waveform file");
-    const std::string refusal = "Error opening input file \"" + pipe + "\": it is a pipe (FIFO), not a regular file.";
+    const std::string refusal = "Error opening input file.\n" + pipe + ": it is a pipe (FIFO), not a regular file";
     // A get of a kind the requester does not expect: the data manager's error
     // comes first.
     EXPECT_EQ(Raised([&] { rig->GetBool(DataMgrParam::WaveformFileInfo); }).first, refusal);
@@ -232,13 +243,13 @@ TEST_F(NoRegularRecordingTest, ARecallThatNamesOneWarnsOnceAndSetsNothing)
         SCOPED_TRACE(k.what);
         const std::string recording = folder.File(std::string("recalled ") + std::to_string(boxes) + ".tiq");
         ASSERT_TRUE(k.make(recording));
-        const std::string refusal = "Error opening input file \"" + recording + "\": " + k.why + ".";
+        const std::string refusal = "Error opening input file.\n" + recording + ": " + k.why;
         // A single name, then a separate pair whose Q file it is.
         const std::string pairI = folder.File(std::to_string(boxes) + " I.kiq");
         std::filesystem::copy_file(Fixture("dm/tone_I.kiq"), pairI);
         const std::string pairQ = folder.File(std::to_string(boxes) + " Q.kiq");
         ASSERT_TRUE(k.make(pairQ));
-        const std::string pairRefusal = "Error opening input file \"" + pairQ + "\": " + k.why + ".";
+        const std::string pairRefusal = "Error opening input file.\n" + pairQ + ": " + k.why;
         const struct {
             std::string text, refusal;
         } recalls[] = {
@@ -311,10 +322,10 @@ TEST_F(NoRegularRecordingDlgTest, TheInputDialogSaysWhatItIsOnBrowseAndOnApply)
         int browse;
         std::string cannotOpen;
     } cases[] = {
-        {"a tiq file", dir.File("t.tiq"), res::IDC_INPUT_BROWSE_FILE, "Error opening input file"},
-        {"a kiq file as chosen", dir.File("k_Q.kiq"), res::IDC_INPUT_BROWSE_FILE, "Error opening input file"},
-        {"an Agilent data file", dir.File("a.bin"), res::IDC_INPUT_BROWSE_FILE, "Error opening Agilent bin data file"},
-        {"a WARP data file", dir.File("w.wdf"), res::IDC_INPUT_BROWSE_WARP_FILE, "Error opening WARP data file"},
+        {"a tiq file", dir.File("t.tiq"), res::IDC_INPUT_BROWSE_FILE, "Error opening input file."},
+        {"a kiq file as chosen", dir.File("k_Q.kiq"), res::IDC_INPUT_BROWSE_FILE, "Error opening input file."},
+        {"an Agilent data file", dir.File("a.bin"), res::IDC_INPUT_BROWSE_FILE, "Error opening Agilent bin data file."},
+        {"a WARP data file", dir.File("w.wdf"), res::IDC_INPUT_BROWSE_WARP_FILE, "Error opening WARP data file."},
     };
     std::filesystem::copy_file(Fixture("agilent.bin.txt"), dir.File("a.bin.txt"));
     std::filesystem::copy_file(Fixture("warp_bytes.whr"), dir.File("w.whr"));
@@ -322,7 +333,7 @@ TEST_F(NoRegularRecordingDlgTest, TheInputDialogSaysWhatItIsOnBrowseAndOnApply)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_EQ(::mkfifo(c.name.c_str(), 0600), 0);
-        const std::string refusal = c.cannotOpen + " \"" + c.name + "\": it is a pipe (FIFO), not a regular file.";
+        const std::string refusal = c.cannotOpen + "\n" + c.name + ": it is a pipe (FIFO), not a regular file";
         rig->Broadcasts();
         OnDlg([&] { dlg->ShowWindow(true); });
         Watchdog guard(std::string("browsing and applying ") + c.what + " that is a FIFO");

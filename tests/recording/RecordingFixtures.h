@@ -32,6 +32,13 @@ std::vector<std::vector<std::string>> ExpectedFacts(const std::string& key);
 // (stdout and stderr) in output.
 int RunFixtureScript(const std::vector<std::string>& arguments, std::string& output);
 
+// The words of a reader that found no file at `path`: its own message, then
+// the name it tried and the system's reason for a name that is not there.
+inline std::string NotThere(const std::string& cannotOpen, const std::string& path)
+{
+    return cannotOpen + "\n" + path + ": No such file or directory";
+}
+
 } // namespace lvtest
 
 #define LV_REQUIRE_RECORDING_FIXTURES()                                                           \

@@ -852,13 +852,15 @@ class ClientHardening(unittest.TestCase):
         half = os.path.join(self.folder, "half.bin")
         os.mkfifo(half)
         fifo = "it is a pipe (FIFO), not a regular file"
-        names = [(pipe, 'Error opening input file "%s": %s.' % (pipe, fifo)),
-                 (folder, 'Error opening input file "%s": it is a folder, not a file.' % folder),
-                 (half + ".txt", 'Error opening Agilent bin data file "%s": %s.' % (half, fifo))]
+        # The reader's words, then the file's name and what it is on a line
+        # of their own (the log writes the line break as "\\n").
+        names = [(pipe, 'Error opening input file.\\n%s: %s' % (pipe, fifo)),
+                 (folder, 'Error opening input file.\\n%s: it is a folder, not a file' % folder),
+                 (half + ".txt", 'Error opening Agilent bin data file.\\n%s: %s' % (half, fifo))]
         if os.path.exists("/dev/zero"):
             zero = os.path.join(self.folder, "zero.tiq")
             os.symlink("/dev/zero", zero)
-            names.append((zero, 'Error opening input file "%s": it is a device, not a regular file.' % zero))
+            names.append((zero, 'Error opening input file.\\n%s: it is a device, not a regular file' % zero))
         c = self.connect()
         c.sendall(("Playback:File = %s.bin;" % base).encode())
         sync(c)
