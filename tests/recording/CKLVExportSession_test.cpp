@@ -1081,8 +1081,8 @@ TEST_F(ExportSessionTest, EveryFormatReplacesTheFilesItNamesWholeOrNotAtAll)
     FakeDataMgr data(1000, 390625.0);
     SetBool(ExportParam::AgilentFormat, false);
     SetName(link);
-    EXPECT_EQ(Export(), "Error opening output file \"" + link +
-                            "\": it is a symbolic link, and nothing is written through a link.");
+    EXPECT_EQ(Export(),
+              "Error opening output file.\n" + link + ": it is a symbolic link, and nothing is written through a link");
     EXPECT_EQ(lvtest::ReadWholeFile(elsewhere), "not an export's");
     EXPECT_TRUE(fs::is_symlink(link));
 }
