@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <tuple>
+#include <optional>
 #include <utility>
 #include <vector>
 #include <unistd.h>
@@ -28,8 +30,12 @@ std::string gFolder; // empty until made
 // The open lock file of gFolder, its lock held; -1 when there is none (no
 // folder, or a file system that has no locks).
 int gLockFd = -1;
-// Whether a failure to make the folder has been raised in this run.
-bool gFailureRaised = false;
+// When a failure to make the folder was last raised with its box; none yet
+// when empty. The program's start asks for several working files at once:
+// the failures of one moment are one, while a later attempt (a search the
+// user starts) is told again.
+std::optional<std::chrono::steady_clock::time_point> gFailureTold;
+constexpr std::chrono::seconds kOneMoment{5};
 
 // Removes the folder at the end of the process (a normal exit).
 struct RemoveAtExit {
@@ -148,10 +154,13 @@ std::string CKWorkingFolder::Get()
         if (gFolder.empty()) {
             const std::string text = std::string(kCannotMake) + why + "\n" + kWhereToChoose;
             auto* error = new CKError(text.c_str(), "CKWorkingFolder::Get");
-            // Every working file of the run fails alike: one box says so, and
-            // the later failures leave their callers to take their own way
-            // without another.
-            error->alreadyTold = std::exchange(gFailureRaised, true);
+            // The working files asked for in one moment fail alike: one box
+            // says so, and the others leave their callers to take their own
+            // way without another.
+            const auto now = std::chrono::steady_clock::now();
+            error->alreadyTold = gFailureTold && now - *gFailureTold < kOneMoment;
+            if (!error->alreadyTold)
+                gFailureTold = now;
             throw error;
         }
     }
