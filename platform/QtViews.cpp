@@ -1299,24 +1299,42 @@ struct QtView::Parts final : TopEvents {
         if (normalTop)
             LookAtServerSize();
     }
-    // The size reported is the one the toolkit asked for; a window manager
-    // still placing the window can let that request go and keep its own,
-    // and nothing tells. Once the window has been left alone a while, the
-    // X server is asked what it holds, and the size asked for again if that
-    // is another (a few times at most: a manager may hold to its own).
+    // The size reported after a placement of the program's is the one the
+    // toolkit asked for; a window manager still placing the window can let
+    // that request go and keep the size the window had, and nothing tells.
+    // A while after the placement, the X server is asked what it holds, and
+    // the size asked for again if it still holds the one before (a few
+    // times at most: a manager may hold to its own). Whatever else it holds
+    // came from the window system or the user, and stands.
     static constexpr int kServerLookMs = 400;
+    static constexpr int kServerLookFor = 3000;
     static constexpr int kServerAsks = 3;
     QTimer* serverLookTimer = nullptr;
-    int serverAsksLeft = kServerAsks;
+    int serverAsksLeft = 0;
+    QSize sizeLetGo;
+    QSize sizeAsked;
+    QElapsedTimer askedAt;
+    void Asked(QSize before, QSize asked)
+    {
+        if (before == asked)
+            return;
+        sizeLetGo = before;
+        sizeAsked = asked;
+        askedAt.start();
+        serverAsksLeft = kServerAsks;
+    }
     void LookAtServerSize()
     {
+        if (serverAsksLeft <= 0)
+            return;
         if (!serverLookTimer) {
             serverLookTimer = new QTimer(top.data());
             serverLookTimer->setSingleShot(true);
             QObject::connect(serverLookTimer, &QTimer::timeout, serverLookTimer, [this] {
-                if (!top || !top->isVisible() || settling || Shown() != ShowState::Normal)
+                if (!top || !top->isVisible() || settling || Shown() != ShowState::Normal ||
+                    askedAt.elapsed() > kServerLookFor || top->size() != sizeAsked)
                     return;
-                if (serverAsksLeft > 0 && AskAgainForSizeNotHeld(*top)) {
+                if (serverAsksLeft > 0 && AskAgainForSizeNotHeld(*top, sizeLetGo)) {
                     --serverAsksLeft;
                     serverLookTimer->start(kServerLookMs);
                 }
@@ -1684,6 +1702,7 @@ void QtView::Apply(const WindowSnapshot& s)
     // A correction of a place the window has left for a maximised or
     // minimised state is not carried out: the owner learns the state below.
     const bool setAside = !p.sub && !p.overlay && p.Shown() != ShowState::Normal;
+    const QSize sizeBefore = top->size();
     if (!p.firstApply && s.geometrySerial != p.geometrySerial && setAside && s.geometryCorrects) {
         p.geometrySerial = s.geometrySerial;
         reportAnyway = true;
@@ -1722,7 +1741,10 @@ void QtView::Apply(const WindowSnapshot& s)
         if (!placed)
             top->move(s.windowRect.left, s.windowRect.top);
         if (!p.sub && !p.overlay && p.kind != WindowKind::Sheet && !client.IsEmpty() && top->isVisible())
+        {
             p.Settle(QPoint(s.windowRect.left, s.windowRect.top), QSize(client.Width(), client.Height()));
+            p.Asked(sizeBefore, QSize(client.Width(), client.Height()));
+        }
         p.geometrySerial = s.geometrySerial;
     }
     if (s.modal != (top->windowModality() == Qt::ApplicationModal) && !top->isVisible())

@@ -35,11 +35,11 @@ QRect FrameOnScreen(const QWidget& top);
 // windows itself, and this is true): without one, nothing maximises a
 // window or gives it a frame.
 bool WindowManagerRuns();
-// Under X11: when the X server holds another size for the top-level window
-// than the toolkit believes it asked for and got (a window manager busy
-// placing the window can let a request of the program's go), the size is
-// asked for again; true when it was. Elsewhere false.
-bool AskAgainForSizeNotHeld(const QWidget& top);
+// Under X11: when the X server still holds `letGo` for the top-level window
+// while the toolkit believes it asked for and got its present size (a window
+// manager busy placing the window can let a request of the program's go),
+// that size is asked for again; true when it was. Elsewhere false.
+bool AskAgainForSizeNotHeld(const QWidget& top, QSize letGo);
 
 // The top-level widget of the view of window `handle`; null without a view.
 QWidget* QtViewWidget(std::uint64_t handle);

@@ -94,7 +94,7 @@ bool WindowManagerRuns()
     return manager != 0 && calls.NamedWindow(c, manager, check) == manager;
 }
 
-bool AskAgainForSizeNotHeld(const QWidget& top)
+bool AskAgainForSizeNotHeld(const QWidget& top, QSize letGo)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !top.isVisible() || !top.isWindow())
         return false;
@@ -110,9 +110,10 @@ bool AskAgainForSizeNotHeld(const QWidget& top)
     const qreal ratio = top.devicePixelRatioF();
     const auto width = static_cast<std::uint32_t>(qRound(top.width() * ratio));
     const auto height = static_cast<std::uint32_t>(qRound(top.height() * ratio));
-    const bool held = reply->width == width && reply->height == height;
+    const bool letGone = reply->width == static_cast<std::uint32_t>(qRound(letGo.width() * ratio)) &&
+                         reply->height == static_cast<std::uint32_t>(qRound(letGo.height() * ratio));
     std::free(reply);
-    if (held || width == 0 || height == 0)
+    if (!letGone || width == 0 || height == 0)
         return false;
     const std::uint32_t size[] = {width, height};
     calls.configureWindow(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
