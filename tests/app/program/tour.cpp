@@ -661,19 +661,19 @@ void Plots(Next next)
         next();
         return;
     }
+    // Where the window manager's frame stands, as the user sees it: the
+    // toolkit may go on measuring a maximised window with the borders of its
+    // normal state, partly off the screen.
     plat::Rect before;
-    plat::probe::WindowOnScreen(PlotFrame(), before);
+    plat::probe::ManagerFrameOnScreen(PlotFrame(), before);
     if (!DoubleClickTitleBar(PlotFrame()))
         Log("FAILED plots: the frame's title bar could not be double-clicked");
     Await(
         "plots-maximised", 10000,
         [before] {
-            // Until the window manager has carried the maximising out, the
-            // toolkit measures the new size with the old frame's borders
-            // around it, partly off the screen.
             plat::Rect now;
             const plat::Rect screen = plat::Gui::ScreenArea();
-            return plat::probe::WindowOnScreen(PlotFrame(), now) && now.Width() > before.Width() + 100 &&
+            return plat::probe::ManagerFrameOnScreen(PlotFrame(), now) && now.Width() > before.Width() + 100 &&
                    now.left >= screen.left && now.top >= screen.top && now.right <= screen.right &&
                    now.bottom <= screen.bottom;
         },
@@ -686,7 +686,7 @@ void Plots(Next next)
                         "plots-restored", 10000,
                         [before] {
                             plat::Rect now;
-                            return plat::probe::WindowOnScreen(PlotFrame(), now) && now.Width() < before.Width() + 50;
+                            return plat::probe::ManagerFrameOnScreen(PlotFrame(), now) && now.Width() < before.Width() + 50;
                         },
                         [next] { Painted(next); }, next);
                 });
