@@ -71,16 +71,28 @@ struct XcbCalls {
     }
 };
 
+const XcbCalls& Calls()
+{
+    static const XcbCalls calls;
+    return calls;
+}
+
+// The toolkit's connection to the X server; null on another platform.
+xcb_connection_t* Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
 } // namespace
 
 bool WindowManagerRuns()
 {
     // Elsewhere the platform itself shows a window maximised.
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return true;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    static const XcbCalls calls;
+    xcb_connection_t* c = Connection();
+    const XcbCalls& calls = Calls();
     if (!c || !calls.Usable())
         return true;
     static const char kName[] = "_NET_SUPPORTING_WM_CHECK";
@@ -96,11 +108,8 @@ bool WindowManagerRuns()
 
 bool AskAgainForSizeNotHeld(const QWidget& top, QSize letGo)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb") || !top.isVisible() || !top.isWindow())
-        return false;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    static const XcbCalls calls;
+    xcb_connection_t* c = top.isVisible() && top.isWindow() ? Connection() : nullptr;
+    const XcbCalls& calls = Calls();
     if (!c || !calls.getGeometry || !calls.getGeometryReply || !calls.configureWindow || !calls.flush)
         return false;
     const auto window = static_cast<xcb_window_t>(top.winId());
@@ -108,14 +117,12 @@ bool AskAgainForSizeNotHeld(const QWidget& top, QSize letGo)
     if (!reply)
         return false;
     const qreal ratio = top.devicePixelRatioF();
-    const auto width = static_cast<std::uint32_t>(qRound(top.width() * ratio));
-    const auto height = static_cast<std::uint32_t>(qRound(top.height() * ratio));
-    const bool letGone = reply->width == static_cast<std::uint32_t>(qRound(letGo.width() * ratio)) &&
-                         reply->height == static_cast<std::uint32_t>(qRound(letGo.height() * ratio));
+    const auto pixels = [ratio](int n) { return static_cast<std::uint32_t>(qRound(n * ratio)); };
+    const bool letGone = reply->width == pixels(letGo.width()) && reply->height == pixels(letGo.height());
     std::free(reply);
-    if (!letGone || width == 0 || height == 0)
+    const std::uint32_t size[] = {pixels(top.width()), pixels(top.height())};
+    if (!letGone || size[0] == 0 || size[1] == 0)
         return false;
-    const std::uint32_t size[] = {width, height};
     calls.configureWindow(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     calls.flush(c);
     return true;
