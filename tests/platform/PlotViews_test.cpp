@@ -200,23 +200,31 @@ TEST_F(PlotViewsTest, AWorkerWindowKeepsPaintingItsLastPictureAndBandWhileItsOwn
     };
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return bandShown(Grab(surface)); }));
 
-    std::atomic<bool> sleeping{false}, woke{false};
+    // The owner stays asleep until the surface has been painted ten times, so
+    // a slow machine takes longer rather than looking fewer times.
+    plat::Event asleep, wake;
+    std::atomic<bool> woke{false};
     worker.Post([&] {
-        sleeping = true;
-        plat::SleepMs(2000);
+        asleep.Set();
+        wake.WaitFor(120000);
         woke = true;
     });
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return sleeping.load(); }));
-    int paints = 0;
-    while (!woke.load()) {
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return asleep.IsSet(); }));
+    int paints = 0, shown = 0;
+    while (paints < 10 && !woke.load()) {
         // Each grab paints the surface anew, as an expose would.
         surface->resize(surface->width(), surface->height());
-        if (!woke.load() && bandShown(Grab(surface)))
-            ++paints;
+        if (bandShown(Grab(surface)))
+            ++shown;
+        ++paints;
         plat::Gui::ProcessPending();
-        plat::SleepMs(50);
+        plat::SleepMs(20);
     }
-    EXPECT_GE(paints, 10) << "paints while the owner slept";
+    const bool stillAsleep = !woke.load();
+    wake.Set();
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return woke.load(); }));
+    EXPECT_TRUE(stillAsleep) << "the owner woke before ten paints";
+    EXPECT_EQ(shown, paints) << "paints that showed the picture and band while the owner slept";
     OnOwner([&] { plot->ClearRubberBand(); });
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return Grab(surface).copy(0, 0, 320, 240) == picture; }));
     Drop(plot);
