@@ -1,6 +1,7 @@
 // The real Qt views, on the offscreen platform: input from real widgets runs
 // the handlers on the owner worker, and the owner's changes reach the widgets.
 #include "platform/Dialog.h"
+#include "platform/Event.h"
 #include "platform/FrameWindow.h"
 #include "platform/Gui.h"
 #include "platform/QtBackend.h"
@@ -68,7 +69,9 @@ public:
         });
         Bind(IdSleep, plat::Notify::Clicked, [this] {
             sleeping = true;
-            plat::SleepMs(2000);
+            // Asleep until the test has seen enough paints: a loaded machine
+            // makes it longer, never a miss.
+            wake.WaitFor(120000);
             sleeping = false;
             sleepEnded = true;
         });
@@ -80,6 +83,7 @@ public:
     std::atomic<std::thread::id> clickThread{};
     std::atomic<bool> sleeping{false};
     std::atomic<bool> sleepEnded{false};
+    plat::Event wake;
     std::mutex lock;
     std::vector<std::pair<std::string, bool>> changes;
 };
@@ -193,9 +197,12 @@ TEST_F(QtViewsTest, TheGuiKeepsPaintingAndTakingInputWhileTheOwnerSleepsInAHandl
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, "z");
     QApplication::sendEvent(edit, &key);
     EXPECT_EQ(edit->text().toStdString(), "startz");
+    EXPECT_TRUE(plat::Gui::PumpUntil([&] { return counter.paints.load() >= 5; })) << "paints while the owner slept";
+    const bool stillAsleep = dlg->sleeping.load();
+    dlg->wake.Set();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return dlg->sleepEnded.load(); }));
     repaint.stop();
-    EXPECT_GE(counter.paints.load(), 5) << "paints while the owner slept";
+    EXPECT_TRUE(stillAsleep) << "the owner woke before five paints";
     // The change is handled by the owner once its handler has returned.
     std::vector<std::pair<std::string, bool>> changes;
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
