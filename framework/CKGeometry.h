@@ -17,3 +17,14 @@ struct CKPoint {
 
     friend bool operator==(const CKPoint&, const CKPoint&) = default;
 };
+
+// A window's place read from a settings file, which may hold anything: within
+// the screen pixels of any desktop and not empty or turned inside out, so no
+// width or height taken from it overflows or is negative.
+inline bool IsUsableRect(const CKRect& r)
+{
+    constexpr int kLimit = 100000;
+    auto within = [](int v) { return v > -kLimit && v < kLimit; };
+    return within(r.left) && within(r.top) && within(r.right) && within(r.bottom) && r.right > r.left &&
+           r.bottom > r.top;
+}

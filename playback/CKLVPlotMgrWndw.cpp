@@ -57,15 +57,6 @@ const char* PlotTitle(int plot)
 constexpr int kLayoutOrder[] = {PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram, PlotCurrentSpectrum,
                                 PlotFDPowerHistogram};
 
-// Screen pixels of any desktop; a settings file may hold anything.
-bool IsUsableRect(const CKRect& r)
-{
-    constexpr int kLimit = 100000;
-    auto within = [](int v) { return v > -kLimit && v < kLimit; };
-    return within(r.left) && within(r.top) && within(r.right) && within(r.bottom) && r.right > r.left &&
-           r.bottom > r.top;
-}
-
 // A limit from a settings file: finite and of a size any axis can have.
 bool IsUsableLimit(double v)
 {

@@ -643,14 +643,14 @@ void CKLVSpgmMgrWndw::RecallSettings()
         CKRect rect;
         if (CKAppState::GetValue(kKeyFrameVisible, visible)) {
             ShowPlot(Plot3DFrame, visible);
-            if (visible && CKAppState::GetValue(kKeyFrameRect, rect))
+            if (visible && CKAppState::GetValue(kKeyFrameRect, rect) && IsUsableRect(rect))
                 CKLVFrameMgrWndw::SetWindowPosition(rect);
         }
         if (CKLVScrollingSpgmWndw* w = spgm_.get()) {
             bool active = false;
             if (CKAppState::GetValue(kKeySpgmActive, active)) {
                 SetPlotActive(PlotScrollingSpectrogram, active);
-                if (active && CKAppState::GetValue(kKeySpgmRect, rect))
+                if (active && CKAppState::GetValue(kKeySpgmRect, rect) && IsUsableRect(rect))
                     w->MoveWindow(CKLVPlotFrame::ToRect(rect));
             }
             float level = 0.0f;
@@ -685,7 +685,7 @@ void CKLVSpgmMgrWndw::RecallPersistenceSettings(CKLVPersSpecWndw& p)
     CKRect rect;
     if (CKAppState::GetValue(kKeyPersActive, on)) {
         SetPlotActive(PlotPersistenceSpectrum, on);
-        if (on && CKAppState::GetValue(kKeyPersRect, rect))
+        if (on && CKAppState::GetValue(kKeyPersRect, rect) && IsUsableRect(rect))
             p.MoveWindow(CKLVPlotFrame::ToRect(rect));
     }
     int value = 0;

@@ -521,7 +521,7 @@ void CKLVViewSpgmMgrWndw::RecallSettings(bool atStartup)
         if (CKAppState::GetValue(kKeyVisible, visible))
             ShowPlot(0, visible);
         CKRect rect;
-        if (CKAppState::GetValue(kKeyPlotRect, rect))
+        if (CKAppState::GetValue(kKeyPlotRect, rect) && IsUsableRect(rect))
             SetWindowPosition(rect);
         int colour = 0;
         if (CKAppState::GetValue(kKeyColorScale, colour))

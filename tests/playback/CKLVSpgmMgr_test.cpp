@@ -1038,3 +1038,35 @@ TEST_F(SpgmMgrPlaybackTest, WhatARecallOrPresetMakesActiveIsWhatPlaybackFeeds)
 }
 
 } // namespace
+
+// A hand-edited file with places no screen has, or turned inside out: nothing
+// is moved there, and no width taken from them overflows.
+TEST_F(SpgmMgrTest, PlacesNoScreenHasAreNotRecalled)
+{
+    const plat::Rect spgmBefore = Window().GetWindowRect();
+    const auto frameBefore = CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame);
+    ASSERT_TRUE(frameBefore.has_value());
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("far.config");
+    lvtest::WriteWholeFile(file, "SpgmManager:Frame visible = 1\n"
+                                 "SpgmManager:Frame rect = -2147483648 -2147483648 2147483647 2147483647\n"
+                                 "SpgmManager:Spgm plot active = 1\n"
+                                 "SpgmManager:Spgm plot rect = 2147483647 -2147483648 -2147483648 2147483647\n"
+                                 "SpgmManager:PersSpec plot active = 1\n"
+                                 "SpgmManager:PersSpec plot rect = 0 0 2000000 2000000\n");
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+    SyncWith(mgr);
+    EXPECT_EQ(Window().GetWindowRect(), spgmBefore);
+    EXPECT_EQ(CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame), frameBefore);
+    EXPECT_TRUE(Reported().empty());
+
+    // Turned inside out, within any screen: no window of negative size.
+    lvtest::WriteWholeFile(file, "SpgmManager:Frame visible = 1\n"
+                                 "SpgmManager:Frame rect = 700 900 100 50\n"
+                                 "SpgmManager:Spgm plot active = 1\n"
+                                 "SpgmManager:Spgm plot rect = 400 300 10 20\n");
+    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+    SyncWith(mgr);
+    EXPECT_EQ(Window().GetWindowRect(), spgmBefore);
+    EXPECT_EQ(CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame), frameBefore);
+}

@@ -316,8 +316,17 @@ TEST_F(ViewSpgmMgrTest, KeysAreSavedAndRecalledAndTheStartupRecallAppliesOnlyThe
     EXPECT_EQ(data.Reads().size(), reads + 1);
     EXPECT_TRUE(Reported().empty());
 
-    // A settings file is not trusted: an absurd picture size is refused
-    // before anything is allocated, and the old one stays.
+    // A settings file is not trusted: a place no screen has, or one turned
+    // inside out, leaves the window where it stands.
+    for (const char* far : {"ViewSpgmManager:Plot rect = -2147483648 2147483647 2147483647 -2147483648\n",
+                            "ViewSpgmManager:Plot rect = 700 900 100 50\n"}) {
+        lvtest::WriteWholeFile(file, far);
+        ASSERT_TRUE(CKSettingsMessage::Post(&view, MsgRecallSettings, file, CKSettingsMessage::kRecallAtStartup));
+        SyncWith(view);
+        EXPECT_EQ(mgr->GetWindowRect(), (plat::Rect{120, 130, 820, 780})) << far;
+    }
+    // An absurd picture size is refused before anything is allocated, and
+    // the old one stays.
     lvtest::WriteWholeFile(file, "ViewSpgmManager:Frequency points = 2000000000\n");
     ASSERT_TRUE(CKSettingsMessage::Post(&view, MsgPreset, file));
     SyncWith(view);
