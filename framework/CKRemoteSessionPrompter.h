@@ -32,6 +32,12 @@ public:
     {
         return inner_.OpenDocument(path, folder);
     }
+    std::optional<plat::PrintSetup> PrintDialog(const plat::PrintDialogRequest& request) override
+    {
+        return inner_.PrintDialog(request);
+    }
+    bool SetClipboard(const plat::ClipboardContent& content) override { return inner_.SetClipboard(content); }
+    void Beep(plat::Icon icon) override { inner_.Beep(icon); }
 
 private:
     plat::Prompter& inner_;

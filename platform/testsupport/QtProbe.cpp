@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -596,6 +598,18 @@ bool SaveModal(int margin, const std::string& pngPath, std::uint64_t around)
 bool IsPopupOpen()
 {
     return QApplication::activePopupWidget() != nullptr;
+}
+
+bool ClipboardPicture(int& width, int& height, bool& svg)
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasImage())
+        return false;
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    width = image.width();
+    height = image.height();
+    svg = data->hasFormat(QStringLiteral("image/svg+xml"));
+    return !image.isNull();
 }
 
 bool ModalOnScreen(Rect& frame, Rect& client)

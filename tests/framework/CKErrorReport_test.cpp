@@ -2,6 +2,7 @@
 
 #include "framework/CKRemoteSessionPrompter.h"
 #include "framework/CKUserMessage.h"
+#include "platform/Picture.h"
 #include "platform/Unhandled.h"
 
 #include <filesystem>
@@ -384,6 +385,35 @@ TEST_F(CKErrorReportTest, WithARemoteClientBoxesThatAskNothingGoToTheLog)
         EXPECT_EQ(front.MessageBox(question), plat::Answer::Yes);
         EXPECT_EQ(prompter.CallCount(), 2u);
     });
+}
+
+// The program always speaks through the front: with or without a client,
+// printing, the clipboard and the warning sound reach the screen.
+TEST_F(CKErrorReportTest, TheRemoteFrontPassesPrintingTheClipboardAndTheSoundOn)
+{
+    CKRemoteSessionPrompter front(prompter);
+    for (const bool client : {false, true}) {
+        SCOPED_TRACE(client ? "client connected" : "no client");
+        gRemoteClientConnected = client;
+        const std::size_t before = prompter.CallCount();
+        plat::PrintSetup chosen;
+        chosen.printerName = "office";
+        prompter.PushPrintSetup(chosen);
+        const std::optional<plat::PrintSetup> setup = front.PrintDialog({});
+        ASSERT_TRUE(setup.has_value());
+        EXPECT_EQ(setup->printerName, "office");
+        auto picture = std::make_shared<const plat::Picture>(4, 3);
+        EXPECT_TRUE(front.SetClipboard({picture, "<svg/>"}));
+        front.Beep(plat::Icon::Error);
+        const auto calls = prompter.Calls();
+        ASSERT_EQ(calls.size(), before + 3);
+        EXPECT_EQ(calls[before].kind, plat::ScriptedPrompter::Call::Print);
+        EXPECT_EQ(calls[before + 1].kind, plat::ScriptedPrompter::Call::Clipboard);
+        EXPECT_EQ(calls[before + 1].clipboard.svg, "<svg/>");
+        EXPECT_EQ(calls[before + 2].kind, plat::ScriptedPrompter::Call::Beep);
+        EXPECT_EQ(calls[before + 2].box.icon, plat::Icon::Error);
+    }
+    gRemoteClientConnected = false;
 }
 
 TEST_F(CKErrorReportTest, UserMessagesShowABoxOrRaiseForARemoteClient)

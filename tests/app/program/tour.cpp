@@ -112,10 +112,17 @@ bool Exists(const std::string& path)
 
 // The user's answers to the file dialogs the tour does not picture, from a
 // queue; with none queued the program's own dialog comes up. Boxes are
-// logged and closed, but while the tour wants one on the screen.
+// logged and closed, but while the tour wants one on the screen. It stands
+// in front of the prompter the program installed, so printing, the
+// clipboard and the boxes that are shown go the program's way.
 class TourPrompter final : public plat::Prompter
 {
 public:
+    void StandInFrontOf(plat::Prompter& program)
+    {
+        if (&program != this)
+            program_ = &program;
+    }
     void PushPath(const std::string& path)
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -138,7 +145,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             show = showBoxes_;
         }
-        return show ? real_.MessageBox(request) : plat::ClosedAnswer(request.buttons);
+        return show ? Program().MessageBox(request) : plat::ClosedAnswer(request.buttons);
     }
     std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
     {
@@ -150,19 +157,31 @@ public:
                 return choice;
             }
         }
-        return real_.ChooseFile(request);
+        return Program().ChooseFile(request);
     }
-    std::optional<int> PopupMenu(const plat::PopupMenuRequest& request) override { return real_.PopupMenu(request); }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest& request) override
+    {
+        return Program().PopupMenu(request);
+    }
     bool OpenDocument(const std::string& path, const std::string&) override
     {
         Log("document: " + path);
         return true;
     }
+    std::optional<plat::PrintSetup> PrintDialog(const plat::PrintDialogRequest& request) override
+    {
+        return Program().PrintDialog(request);
+    }
+    bool SetClipboard(const plat::ClipboardContent& content) override { return Program().SetClipboard(content); }
+    void Beep(plat::Icon icon) override { Program().Beep(icon); }
 
 private:
+    plat::Prompter& Program() { return program_ ? *program_ : real_; }
+
     std::mutex mutex_;
     std::deque<std::string> paths_;
     bool showBoxes_ = false;
+    plat::Prompter* program_ = nullptr;
     plat::QtPrompter real_;
 };
 
@@ -709,7 +728,30 @@ void PlotContextMenu(Next next)
         "plot-context-menu", spectrum->Handle(), 0.35, 0.4,
         [next] {
             ShotModal("plot-context-menu", PlotFrame());
-            DismissModal("plot-context-menu", next);
+            // Its "Copy Image" puts the plot on the clipboard, as a picture
+            // and as a drawing, with no box.
+            PickMenuItem(
+                "Copy Image",
+                [next] {
+                    auto copied = [] {
+                        int width = 0, height = 0;
+                        bool svg = false;
+                        return plat::probe::ClipboardPicture(width, height, svg) && width > 0 && height > 0 && svg;
+                    };
+                    Await(
+                        "copy-image", 5000, [copied] { return copied() || ModalShown(); },
+                        [copied, next] {
+                            if (copied() && !ModalShown()) {
+                                Log("copy-image: on the clipboard");
+                                next();
+                                return;
+                            }
+                            Log("FAILED copy-image: a box instead of the clipboard");
+                            DismissModal("copy-image", next);
+                        },
+                        next);
+                },
+                next);
         },
         next);
 }
@@ -1244,6 +1286,7 @@ void ArmTour(const std::string& folder, const std::string& recording)
     const char* quick = std::getenv("LUMIVRA_TOUR_QUICK");
     gQuick = quick && *quick && *quick != '0';
     gLog.open(File("tour.log"), std::ios::binary | std::ios::trunc);
+    Prompter().StandInFrontOf(plat::Prompter::Current());
     plat::Prompter::Install(&Prompter());
     Await(
         "start", 60000,
