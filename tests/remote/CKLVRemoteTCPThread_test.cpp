@@ -16,6 +16,7 @@
 #include "remote/CKLVRemoteTCPThread.h"
 
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -461,14 +462,16 @@ TEST_F(ServerTest, ASaveIsWholeOrNotAtAllAndNeverWaitsForTheUserInterfaceManager
 {
     const std::string file = dir.File("r2.config");
     lvtest::WriteWholeFile(file, "Old:line = 1\n");
-    plat::Event dialogClosed;
+    // Shared with the manager's thread, which may still be waking from it
+    // when the test has returned.
+    auto dialogClosed = std::make_shared<plat::Event>();
     struct Closing {
-        plat::Event& dialog;
-        ~Closing() { dialog.Set(); }
+        std::shared_ptr<plat::Event> dialog;
+        ~Closing() { dialog->Set(); }
     } closing{dialogClosed};
-    uiMgr.echo = [&](const std::string& line) {
+    uiMgr.echo = [dialogClosed](const std::string& line) {
         if (line.rfind("msg 21", 0) == 0)
-            dialogClosed.Wait();
+            dialogClosed->Wait();
     };
     ASSERT_TRUE(uiMgr.PutMessage(MsgShowDialog, 13, 0));
     std::atomic<int> delayMs{0};
