@@ -22,10 +22,12 @@
 #include "recording/CKTIQFile.h"
 #include "resources/LVResourceIds.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -143,26 +145,45 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     if (shots)
         Shot(dialog, std::string(shots) + "/export_dialog.png");
 
+    std::shared_ptr<plat::StatusPanes> panes = main->GetStatusPanes();
+    // Once a third of the recording is out, the data manager is held between
+    // two reads, so the export waits in the middle. A thread of the test's
+    // own watches for that third: a busy GUI thread that saw it late would
+    // find the export over.
+    struct Hold {
+        std::atomic<bool> held{false}, release{false};
+    };
+    auto hold = std::make_shared<Hold>();
+    std::thread watcher;
+    if (shots)
+        watcher = std::thread([hold, panes, data] {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            while (panes->Progress(CKStatusBar::ProgressPane(3)).position < 30) {
+                if (hold->release.load() || std::chrono::steady_clock::now() > giveUp)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            data->Thread().Post([hold, giveUp] {
+                hold->held = true;
+                while (!hold->release.load() && std::chrono::steady_clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        });
     ASSERT_TRUE(plat::probe::Click(dialog, res::IDC_EXPORT_EXPORT));
     CKLVExportSession* session = exporter->GetSession();
-    std::shared_ptr<plat::StatusPanes> panes = main->GetStatusPanes();
     if (shots) {
-        // Once a third of the recording is out, the data manager is held
-        // between two reads, so the export waits in the middle.
-        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return panes->Progress(CKStatusBar::ProgressPane(3)).position >= 30; }));
-        auto release = std::make_shared<std::atomic<bool>>(false);
-        data->Thread().Post([release] {
-            for (int i = 0; i < 30000 && !release->load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        });
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return hold->held.load(); }));
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         plat::Gui::PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
         const int held = panes->Progress(CKStatusBar::ProgressPane(3)).position;
         EXPECT_EQ(panes->Text(CKStatusBar::TextPane(3)), "Export progress");
+        EXPECT_LT(held, 100);
         Shot(frame, std::string(shots) + "/export_progress.png");
         std::ofstream(std::string(shots) + "/export_progress.txt") << "progress " << held << "\n";
-        release->store(true);
     }
+    hold->release = true;
+    if (watcher.joinable())
+        watcher.join();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] {
         return !plat::probe::IsVisible(dialog) && session->GetStatus() == CKLVExportSession::kStatusIdle &&
                panes->Text(CKStatusBar::TextPane(3)) == " ";
