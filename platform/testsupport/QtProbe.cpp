@@ -600,16 +600,11 @@ bool IsPopupOpen()
     return QApplication::activePopupWidget() != nullptr;
 }
 
-bool ClipboardPicture(int& width, int& height, bool& svg)
+bool ClipboardHoldsPictureAndDrawing()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasImage())
-        return false;
-    const QImage image = qvariant_cast<QImage>(data->imageData());
-    width = image.width();
-    height = image.height();
-    svg = data->hasFormat(QStringLiteral("image/svg+xml"));
-    return !image.isNull();
+    return data && data->hasImage() && !qvariant_cast<QImage>(data->imageData()).isNull() &&
+           data->hasFormat(QStringLiteral("image/svg+xml"));
 }
 
 bool ModalOnScreen(Rect& frame, Rect& client)

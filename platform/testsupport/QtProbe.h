@@ -112,9 +112,9 @@ bool ModalExposed();
 bool SaveModal(int margin, const std::string& pngPath, std::uint64_t around = 0);
 // Whether a pop-up menu is open.
 bool IsPopupOpen();
-// The width and height of the picture on the program's clipboard, and
-// whether an SVG drawing lies beside it; false when it holds no picture.
-bool ClipboardPicture(int& width, int& height, bool& svg);
+// Whether the program's clipboard holds a picture with an SVG drawing
+// beside it.
+bool ClipboardHoldsPictureAndDrawing();
 // Where the modal window on top is on the screen with the window system's
 // frame around it (`frame`) and without (`client`); false when there is
 // none. The two are the same until the toolkit has learnt the frame.

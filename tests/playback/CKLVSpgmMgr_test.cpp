@@ -1048,25 +1048,25 @@ TEST_F(SpgmMgrTest, PlacesNoScreenHasAreNotRecalled)
     ASSERT_TRUE(frameBefore.has_value());
     lvtest::TempFolder dir;
     const std::string file = dir.File("far.config");
-    lvtest::WriteWholeFile(file, "SpgmManager:Frame visible = 1\n"
-                                 "SpgmManager:Frame rect = -2147483648 -2147483648 2147483647 2147483647\n"
-                                 "SpgmManager:Spgm plot active = 1\n"
-                                 "SpgmManager:Spgm plot rect = 2147483647 -2147483648 -2147483648 2147483647\n"
-                                 "SpgmManager:PersSpec plot active = 1\n"
-                                 "SpgmManager:PersSpec plot rect = 0 0 2000000 2000000\n");
-    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
-    SyncWith(mgr);
-    EXPECT_EQ(Window().GetWindowRect(), spgmBefore);
-    EXPECT_EQ(CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame), frameBefore);
+    const char* const places[] = {
+        "SpgmManager:Frame visible = 1\n"
+        "SpgmManager:Frame rect = -2147483648 -2147483648 2147483647 2147483647\n"
+        "SpgmManager:Spgm plot active = 1\n"
+        "SpgmManager:Spgm plot rect = 2147483647 -2147483648 -2147483648 2147483647\n"
+        "SpgmManager:PersSpec plot active = 1\n"
+        "SpgmManager:PersSpec plot rect = 0 0 2000000 2000000\n",
+        // Turned inside out, within any screen: no window of negative size.
+        "SpgmManager:Frame visible = 1\n"
+        "SpgmManager:Frame rect = 700 900 100 50\n"
+        "SpgmManager:Spgm plot active = 1\n"
+        "SpgmManager:Spgm plot rect = 400 300 10 20\n",
+    };
+    for (const char* text : places) {
+        lvtest::WriteWholeFile(file, text);
+        ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
+        SyncWith(mgr);
+        EXPECT_EQ(Window().GetWindowRect(), spgmBefore) << text;
+        EXPECT_EQ(CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame), frameBefore) << text;
+    }
     EXPECT_TRUE(Reported().empty());
-
-    // Turned inside out, within any screen: no window of negative size.
-    lvtest::WriteWholeFile(file, "SpgmManager:Frame visible = 1\n"
-                                 "SpgmManager:Frame rect = 700 900 100 50\n"
-                                 "SpgmManager:Spgm plot active = 1\n"
-                                 "SpgmManager:Spgm plot rect = 400 300 10 20\n");
-    ASSERT_TRUE(CKSettingsMessage::Post(&mgr, MsgRecallSettings, file));
-    SyncWith(mgr);
-    EXPECT_EQ(Window().GetWindowRect(), spgmBefore);
-    EXPECT_EQ(CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame), frameBefore);
 }

@@ -34,7 +34,6 @@
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
-#include "platform/QtPrompter.h"
 #include "platform/testsupport/QtProbe.h"
 #include "platform/StatusPanes.h"
 #include "playback/CKLVDataViewDlg.h"
@@ -176,13 +175,13 @@ public:
     void Beep(plat::Icon icon) override { Program().Beep(icon); }
 
 private:
-    plat::Prompter& Program() { return program_ ? *program_ : real_; }
+    // Set before the tour is installed, and never the tour itself.
+    plat::Prompter& Program() { return *program_; }
 
     std::mutex mutex_;
     std::deque<std::string> paths_;
     bool showBoxes_ = false;
     plat::Prompter* program_ = nullptr;
-    plat::QtPrompter real_;
 };
 
 TourPrompter& Prompter()
@@ -733,11 +732,7 @@ void PlotContextMenu(Next next)
             PickMenuItem(
                 "Copy Image",
                 [next] {
-                    auto copied = [] {
-                        int width = 0, height = 0;
-                        bool svg = false;
-                        return plat::probe::ClipboardPicture(width, height, svg) && width > 0 && height > 0 && svg;
-                    };
+                    auto copied = [] { return plat::probe::ClipboardHoldsPictureAndDrawing(); };
                     Await(
                         "copy-image", 5000, [copied] { return copied() || ModalShown(); },
                         [copied, next] {
