@@ -385,6 +385,21 @@ class RunningProgram(unittest.TestCase):
         self.assertEqual(self.program.quit(), 0)
         self.assertEqual(self.program.error_log(), "")
 
+    def test_leaving_the_program_while_a_client_s_commands_wait_fails_none_of_them(self):
+        # Save and Recall, three hundred times in one go: the program is left
+        # once the first few have been served, the others still waiting.
+        saved = os.path.join(self.folder, "pairs.config")
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        c.sendall(("System:Save file = %s;" % saved).encode())
+        self.assertTrue(eventually(lambda: os.path.exists(saved)), self.program.error_log())
+        first = os.stat(saved).st_ino
+        c.sendall(("System:Save file = %s;System:Recall file = %s;" % (saved, saved) * 300).encode())
+        # A save replaces the file whole: a new file has taken its place.
+        self.assertTrue(eventually(lambda: os.stat(saved).st_ino != first), self.program.error_log())
+        self.assertEqual(self.program.quit(), 0)
+        self.assertEqual(self.program.error_log(), "")
+
     def test_a_recording_that_cannot_be_read_leaves_the_one_in_use(self):
         # A recording the client opens and plays; then a file of random bytes
         # named as a kiq recording, and one named as the pair of a kiq name.
