@@ -33,12 +33,21 @@
 
 namespace {
 
-// Data manager first, remote manager last.
+// The workers that ask the others for what they work on go first, each
+// ended before the next is told: a client's commands (the remote manager's
+// connection), the dialogs' Apply (the UI manager), and the three sessions,
+// which read the data manager's samples and hand their blocks and spectra to
+// the displays. Told after the data manager, a session in the middle of a
+// run met a data manager that no longer served at its next read and raised
+// a box (or a record in a client's error log) on the way out. Then the
+// workers that only answer, the data manager first.
 constexpr CKLVApp::Worker kShutDownOrder[CKLVApp::kWorkerCount] = {
-    CKLVApp::DataMgr,         CKLVApp::UIMgr,         CKLVApp::PlotMgr,
-    CKLVApp::SpgmMgr,         CKLVApp::ViewSpgmMgr,   CKLVApp::PlaybackSession,
-    CKLVApp::SearchSession,   CKLVApp::ExportSession, CKLVApp::SearchResult,
-    CKLVApp::RemoteMgr};
+    CKLVApp::RemoteMgr,     CKLVApp::UIMgr,   CKLVApp::PlaybackSession,
+    CKLVApp::SearchSession, CKLVApp::ExportSession, CKLVApp::DataMgr,
+    CKLVApp::PlotMgr,       CKLVApp::SpgmMgr, CKLVApp::ViewSpgmMgr,
+    CKLVApp::SearchResult};
+// How many of kShutDownOrder, from its start, ask the others.
+constexpr int kRequesterCount = 5;
 
 // GUI thread only: whether the GUI loop of Run serves, and whether a signal
 // asked for the end before it did.
@@ -262,8 +271,18 @@ void CKLVApp::ShutDown(int exitCode)
     // Once per main window: a second Exit or close changes nothing.
     if (gMainWndw && !gMainWndw->BeginShutDown())
         return;
+    // One bound for all the requesters: one that does not end in time (a
+    // box it waits on) does not hold up the exit; the others are told anyway.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJoinTimeoutMs);
     for (int i = 0; i < kWorkerCount; ++i) {
-        TellToQuit(WorkerPointer(kShutDownOrder[i]));
+        CKUIThread* worker = WorkerPointer(kShutDownOrder[i]);
+        TellToQuit(worker);
+        if (worker && i < kRequesterCount) {
+            // Serves the GUI meanwhile: the worker may be showing a box.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count())));
+        }
         plat::SleepMs(i + 1 < kWorkerCount ? 100 : 500);
     }
     if (gMainWndw)

@@ -4,7 +4,10 @@
 // process-wide worker pointer) and then starts them one after another, with a
 // pause after each. Shut-down (File > Exit, closing the window, or SIGTERM
 // or SIGINT from outside) tells every worker to quit, 100 ms apart, waits
-// 500 ms more, destroys the main window and ends the GUI loop. After the loop
+// 500 ms more, destroys the main window and ends the GUI loop; the workers
+// that send requests (remote manager, UI manager, the sessions) are told
+// first and each has ended before the next is told, so no request of theirs
+// meets a worker that has stopped serving. After the loop
 // the exit step releases what start-up acquired, and each worker is joined,
 // with a bound, before its object is deleted; the working folder goes last.
 // Start-up removes the working folders that killed instances left behind.

@@ -232,6 +232,11 @@ bool CKLVRemoteTCPThread::Send(std::string_view text)
 void CKLVRemoteTCPThread::TakeReceived(std::string_view bytes)
 {
     commandBuffer.Append(bytes, [this](CKRemoteCommandBuffer::Piece piece, std::string_view text) {
+        // The program is leaving: a command not begun yet is dropped with the
+        // rest of the client's text. Begun, its requests would meet workers
+        // that no longer serve, and fail one after another in the log.
+        if (quitRequested)
+            return false;
         if (piece == CKRemoteCommandBuffer::Piece::Overflow) {
             // The whole text, NUL bytes and all: the log escapes them.
             CKError* error = new CKError(static_cast<const char*>(nullptr));

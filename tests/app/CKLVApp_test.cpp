@@ -184,16 +184,21 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
         ASSERT_NE(exportThread->GetSession(), nullptr);
         EXPECT_EQ(exportThread->GetSession()->GetStatusBar(), gMainWndw->GetStatusBar());
 
-        // Exit: MsgQuit in the shut-down order, 100 ms apart, then 500 ms.
+        // Exit: MsgQuit in the shut-down order, 100 ms apart, then 500 ms;
+        // the workers that send requests first, each ended before the next
+        // worker hears of it.
         PostRecorder posts;
         const std::size_t before = sleeps.Pauses().size();
         ASSERT_TRUE(gMainWndw->SimulateCommand(res::ID_APP_EXIT));
         plat::Gui::ProcessPending();
         std::vector<Posted> quits;
-        for (const char* to : {"DataMgr", "UIMgr", "PlotMgr", "SpgmMgr", "ViewSpgmMgr", "Playback",
-                               "SearchSession", "Export", "SearchResult", "RemoteMgr"})
+        for (const char* to : {"RemoteMgr", "UIMgr", "Playback", "SearchSession", "Export", "DataMgr", "PlotMgr",
+                               "SpgmMgr", "ViewSpgmMgr", "SearchResult"})
             quits.push_back(Msg(to, MsgQuit));
         EXPECT_EQ(posts.Take(), quits);
+        for (CKUIThread* requester : {gRemoteMgrThread, gUIMgrThread, gPlaybackSessionThread, gSearchSessionThread,
+                                      gExportSessionThread})
+            EXPECT_FALSE(requester->IsServing());
         auto pauses = sleeps.Pauses();
         std::vector<int> expected(9, 100);
         expected.push_back(500);

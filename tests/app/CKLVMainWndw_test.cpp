@@ -87,13 +87,21 @@ struct Row {
 
 const Posted kInputDialog = ShowDlg(2);
 
+// The quit of every worker, in the shut-down order: those that send
+// requests first, then those that only answer.
+std::vector<Posted> Quits()
+{
+    std::vector<Posted> quits;
+    for (const char* to : {"RemoteMgr", "UIMgr", "Playback", "SearchSession", "Export", "DataMgr", "PlotMgr",
+                           "SpgmMgr", "ViewSpgmMgr", "SearchResult"})
+        quits.push_back(Msg(to, MsgQuit));
+    return quits;
+}
+
 std::vector<Row> Rows()
 {
     const std::string startup = SettingsFilesLock::StartupFile();
-    std::vector<Posted> quits;
-    for (const char* to : {"DataMgr", "UIMgr", "PlotMgr", "SpgmMgr", "ViewSpgmMgr", "Playback", "SearchSession",
-                           "Export", "SearchResult", "RemoteMgr"})
-        quits.push_back(Msg(to, MsgQuit));
+    const std::vector<Posted> quits = Quits();
     const Posted pause = Msg("Playback", MsgSessionPause, 1, 0);
     std::vector<Row> rows = {
         // File
@@ -1030,11 +1038,7 @@ TEST(CKLVMainWndwFrame, ClosingTheWindowShutsDownLikeExit)
     Rig rig({});
     ASSERT_TRUE(rig.main->SimulateClose());
     plat::Gui::ProcessPending();
-    std::vector<Posted> quits;
-    for (const char* to : {"DataMgr", "UIMgr", "PlotMgr", "SpgmMgr", "ViewSpgmMgr", "Playback", "SearchSession",
-                           "Export", "SearchResult", "RemoteMgr"})
-        quits.push_back(Msg(to, MsgQuit));
-    EXPECT_EQ(rig.posts.Take(), quits);
+    EXPECT_EQ(rig.posts.Take(), Quits());
     EXPECT_FALSE(rig.main->IsCreated());
     // A second shut-down changes nothing.
     CKLVApp::ShutDown();

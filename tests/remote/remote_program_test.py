@@ -362,6 +362,44 @@ class RunningProgram(unittest.TestCase):
                         self.runs())
         self.assertEqual(self.program.error_log(), "")
 
+    def test_leaving_the_program_while_it_plays_on_and_on_fails_no_request(self):
+        # A recording of 20 ms played in Continuous reads its samples again
+        # at every pass; the client stays connected, so whatever fails on
+        # the way out is written to the error log.
+        base = os.path.join(self.folder, "short")
+        write_agilent_bin(base, 1e6, 20000, 50e3)
+        saved = os.path.join(self.folder, "continuous.config")
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        c.sendall(("Playback:File = %s.bin;System:Save file = %s;" % (base, saved)).encode())
+        self.assertTrue(eventually(lambda: re.search(r"^Playback:spgm magnitude max = .*\n", read_file(saved), re.M)),
+                        read_file(saved))
+        text = re.sub(r"^Playback:repeat type = \d+$", "Playback:repeat type = 2", read_file(saved), flags=re.M)
+        with open(saved, "w") as f:
+            f.write(text)
+        c.sendall(("System:Recall file = %s;Playback:Play;" % saved).encode())
+        # Many passes: the bar has come back to the start again and again.
+        self.assertTrue(eventually(lambda: sum(1 for a, b in zip(self.runs()[0][1], self.runs()[0][1][1:]) if b < a)
+                                   >= 3, timeout=300), "%s\n%s" % (self.runs(), self.program.error_log()))
+        self.assertEqual(len(self.runs()), 1, "still playing")
+        self.assertEqual(self.program.quit(), 0)
+        self.assertEqual(self.program.error_log(), "")
+
+    def test_leaving_the_program_while_a_client_s_commands_wait_fails_none_of_them(self):
+        # Save and Recall, three hundred times in one go: the program is left
+        # once the first few have been served, the others still waiting.
+        saved = os.path.join(self.folder, "pairs.config")
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        c.sendall(("System:Save file = %s;" % saved).encode())
+        self.assertTrue(eventually(lambda: os.path.exists(saved)), self.program.error_log())
+        first = os.stat(saved).st_ino
+        c.sendall(("System:Save file = %s;System:Recall file = %s;" % (saved, saved) * 300).encode())
+        # A save replaces the file whole: a new file has taken its place.
+        self.assertTrue(eventually(lambda: os.stat(saved).st_ino != first), self.program.error_log())
+        self.assertEqual(self.program.quit(), 0)
+        self.assertEqual(self.program.error_log(), "")
+
     def test_a_recording_that_cannot_be_read_leaves_the_one_in_use(self):
         # A recording the client opens and plays; then a file of random bytes
         # named as a kiq recording, and one named as the pair of a kiq name.
