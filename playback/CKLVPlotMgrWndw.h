@@ -194,6 +194,7 @@ private:
     std::vector<plat::Window*> ActivePlotsInOrder() const;
     void PublishActive() const;
     static void WithdrawActive();
+    bool AnyPlotActiveHere() const override;
     void SetTDYLimit(bool isMin, float value);
     void SetFDYLimit(bool isMin, float value);
     void SaveComplexPlot(int plot) const;
