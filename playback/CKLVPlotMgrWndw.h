@@ -67,7 +67,7 @@ enum PlotMgrParam : int {
     PlotMgrParamInputXMax = 24,
 };
 
-class CKLVPlotMgrWndw : public CKLVFrameMgrWndw {
+class CKLVPlotMgrWndw final : public CKLVFrameMgrWndw {
 public:
     // Where the frame first stands, screen pixels.
     static constexpr CKRect kFrameRect{10, 100, 510, 750};

@@ -50,7 +50,7 @@ enum SpgmMgrParam : int {
     SpgmMgrParamMarkerTime = 26,
 };
 
-class CKLVSpgmMgrWndw : public CKLVFrameMgrWndw {
+class CKLVSpgmMgrWndw final : public CKLVFrameMgrWndw {
 public:
     // Where the frame first stands (screen pixels) and where its windows are
     // made (child-area pixels).
