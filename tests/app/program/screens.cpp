@@ -36,6 +36,7 @@
 // Every run ends with "done", or "FAILED <what>", then File > Exit. Boxes
 // are logged ("box: <caption>: <text>") and closed.
 #include "screens.h"
+#include "parts.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
@@ -94,34 +95,7 @@ void Exit()
         gMainWndw->SimulateCommand(res::ID_APP_EXIT);
 }
 
-// Boxes are written down and closed; the file dialog is answered with the
-// recording asked for.
-class Answers final : public plat::Prompter
-{
-public:
-    std::string recording;
-
-    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
-    {
-        std::string text = request.text;
-        for (char& c : text)
-            c = c == '\n' ? ' ' : c;
-        Write("box: " + request.caption + ": " + text);
-        return plat::ClosedAnswer(request.buttons);
-    }
-    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
-    {
-        if (recording.empty())
-            return std::nullopt;
-        plat::FileChoice choice{recording, request.filterIndex};
-        recording.clear();
-        return choice;
-    }
-    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
-    bool OpenDocument(const std::string&, const std::string&) override { return false; }
-};
-
-Answers gAnswers;
+BoxWriter gAnswers(&Write);
 
 // Runs `act`, then waits (at most `timeoutMs`) until `done` holds, then runs
 // `next`; else logs the failure, saves the screen and exits.
@@ -146,20 +120,17 @@ void Step(const std::string& what, int timeoutMs, const std::function<void()>& a
 
 CKLVUIMgr* Ui()
 {
-    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
-    return ui ? ui->GetUIMgr() : nullptr;
+    return ProbedUi();
 }
 
 CKLVPlotMgrWndw* PlotMgr()
 {
-    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
-    return plots ? plots->GetPlotMgr() : nullptr;
+    return ProbedPlotMgr();
 }
 
 CKLVSpgmMgrWndw* SpgmMgr()
 {
-    auto* spgm = dynamic_cast<CKLVSpgmMgrThread*>(gSpgmMgrThread);
-    return spgm ? spgm->GetSpgmMgr() : nullptr;
+    return ProbedSpgmMgr();
 }
 
 // The playback session read on its thread.
