@@ -188,6 +188,8 @@ void CKLVFrameMgrWndw::ShowPlot(int plot, bool show)
 {
     if (plot != framePlot && !(plot == PlotAll && show))
         return;
+    if (plot == PlotAll && !AnyPlotActiveHere())
+        return;
     frameShown = show;
     if (!frame)
         return;
@@ -195,6 +197,12 @@ void CKLVFrameMgrWndw::ShowPlot(int plot, bool show)
     // Whatever the user clicked on since, the plots come back into sight.
     if (show)
         frame->BringToTop();
+}
+
+void CKLVFrameMgrWndw::PlotClosed()
+{
+    if (!AnyPlotActiveHere())
+        ShowPlot(framePlot, false);
 }
 
 void CKLVFrameMgrWndw::SetWindowPosition(const CKRect& rect)

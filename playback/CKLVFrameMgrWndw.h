@@ -47,7 +47,8 @@ public:
     // MsgPlotShowPlot for the frame (the manager's frame PlotType) or for
     // every plot (PlotAll): shown, a frame also comes to the front with its
     // plots, above the main window and whatever covers it (Show Plots,
-    // Arrange Plots); hidden.
+    // Arrange Plots); hidden. Show Plots shows no frame without an active
+    // plot: it would stand empty.
     void ShowPlot(int plot, bool show);
     // MsgSetWindowPosition: the frame's rectangle in screen coordinates. The
     // plots are laid out again once the frame has its new size.
@@ -105,6 +106,12 @@ protected:
     };
     // The frame window goes (its placement is withdrawn first).
     void DestroyFrame();
+    // Whether one of the manager's plots is active (the base: always).
+    virtual bool AnyPlotActiveHere() const { return true; }
+    // A plot's close box made it inactive: a frame left without an active
+    // plot hides, as the main window hides it when the Active Plots dialog
+    // switches its last plot off.
+    void PlotClosed();
 
     // The arrangement request: true when `record` was one. A null record
     // raises "Null pointer to input data.".

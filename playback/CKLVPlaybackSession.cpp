@@ -888,8 +888,10 @@ void CKLVPlaybackSession::SaveSettings()
 void CKLVPlaybackSession::RecallSettings()
 {
     CKTraced("CKLVPlaybackSession::RecallSettings", [&] {
-        // Any run ends at once, without the clean-up of a finishing run.
-        status = StatusIdle;
+        // Any run ends at once, without the clean-up of a finishing run,
+        // but as a new recording ends it: a progress left on the status bar
+        // would stay there until the next run.
+        EndRunAtOnce();
         auto recallInt = [](const char* k, int32_t& field) {
             int v = field;
             if (CKAppState::GetValue(k, v))
@@ -986,7 +988,15 @@ void CKLVPlaybackSession::RecallSettings()
 
 void CKLVPlaybackSession::Preset()
 {
-    CKTraced("CKLVPlaybackSession::Preset", [&] { RecallSettings(); });
+    CKTraced("CKLVPlaybackSession::Preset", [&] {
+        RecallSettings();
+        // The data manager closes the recording: nothing of it stays on the
+        // displays, also what the run had handed out before it ended. The
+        // resets go behind anything this thread sent the displays before.
+        WithdrawFromDisplays();
+        lvplayback::PostTo(gSpgmMgrThread, MsgResetForNewFile, 0);
+        lvplayback::PostTo(gPlotMgrThread, MsgResetForNewFile, 0);
+    });
 }
 
 int64_t CKLVPlaybackSession::SamplesInFile() const

@@ -233,10 +233,14 @@ public:
 
     // ---- settings: the "Playback:" keys of the current settings file ----
     void SaveSettings();
-    // Ends any run at once (idle, without clean-up), then reads each key; a
-    // missing key leaves its field as it is.
+    // Ends any run at once as a new recording does (its status-bar slot
+    // blank, the Play button up), then reads each key; a missing key leaves
+    // its field as it is.
     void RecallSettings();
-    // RecallSettings from the factory file the caller made current.
+    // RecallSettings from the factory file the caller made current. Preset
+    // closes the recording: what was handed out of it is withdrawn and the
+    // displays are reset, so they show what a start without a recording
+    // shows.
     void Preset();
 
     // ---- setters; "restart" marks a run in progress to start over ----
@@ -506,8 +510,12 @@ private:
     void ReleaseChunk();
     void ShowProgress();
     void BlankStatusBar();
-    // A new recording ends the run in progress at once, paused or not.
-    void EndRunForNewFile();
+    // A new recording, a recall or a preset ends the run in progress at
+    // once, paused or not.
+    void EndRunAtOnce();
+    // Drops every hand-off of the current recording, held or queued at a
+    // display, so that nothing of it shows after the displays' resets.
+    void WithdrawFromDisplays();
     void ApplyRequestedDirection();
     // A jump while paused or idle: the displays are refilled up to the target.
     void BeginRefill();

@@ -190,11 +190,8 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
         // The managers' resets may be served already: blocks of the older
         // recording still held or queued would show after them (held ones
         // would otherwise be flushed by the next request to a display, below).
-        DiscardDisplays();
-        for (CKUIThread* display : {gPlotMgrThread, gSpgmMgrThread})
-            if (display)
-                display->RemoveMessagesIf(&lvplayback::IsFeedMessage);
-        EndRunForNewFile();
+        WithdrawFromDisplays();
+        EndRunAtOnce();
         if (!keepSettings) {
             autoTimeIncrement = autoStartTime = autoStopTime = true;
             autoNumFreqPoints = autoNumTimePoints = autoNumPowerPoints = true;
@@ -231,7 +228,15 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
     });
 }
 
-void CKLVPlaybackSession::EndRunForNewFile()
+void CKLVPlaybackSession::WithdrawFromDisplays()
+{
+    DiscardDisplays();
+    for (CKUIThread* display : {gPlotMgrThread, gSpgmMgrThread})
+        if (display)
+            display->RemoveMessagesIf(&lvplayback::IsFeedMessage);
+}
+
+void CKLVPlaybackSession::EndRunAtOnce()
 {
     // A run in progress ends here, not at its next step: a paused run takes
     // no step until a resume, and the resume or start that the next Play

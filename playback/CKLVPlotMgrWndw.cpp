@@ -106,7 +106,10 @@ CKLVPlotMgrWndw::CKLVPlotMgrWndw()
             w->timeLimitsEditable = false;
             w->xLimitsEditable = false;
             // The close box deactivates the plot: the published flag follows.
-            w->onDeactivated = [this] { PublishActive(); };
+            w->onDeactivated = [this] {
+                PublishActive();
+                PlotClosed();
+            };
         }
         tdHist_ = std::make_unique<CKPlotTDPwrHistWndw>();
         fdHist_ = std::make_unique<CKPlotFDPwrHistWndw>();
@@ -120,7 +123,10 @@ CKLVPlotMgrWndw::CKLVPlotMgrWndw()
             w->autoscaleXOn = false;
             w->SetXLimits(-130.0, 20.0);
             w->xLimitsEditable = true;
-            w->onDeactivated = [this] { PublishActive(); };
+            w->onDeactivated = [this] {
+                PublishActive();
+                PlotClosed();
+            };
         }
         currTD_->xAxisType = AxisRelativeTime;
         currFD_->xAxisType = AxisRelativeFreq;
@@ -187,6 +193,14 @@ void CKLVPlotMgrWndw::SetActive(int plot, bool active)
     if (CKPlot2DWndw* w = GetPlot(plot))
         w->plotActive = active;
     PublishActive();
+}
+
+bool CKLVPlotMgrWndw::AnyPlotActiveHere() const
+{
+    for (int plot : kPlots)
+        if (IsActive(plot))
+            return true;
+    return false;
 }
 
 void CKLVPlotMgrWndw::PublishActive() const
@@ -341,8 +355,9 @@ void CKLVPlotMgrWndw::ShowPlot(int plot, bool show)
         for (int p = kFirstPlot; p <= kLastPlot; ++p)
             if (IsActive(p))
                 GetPlot(p)->ShowWindow(show);
-        // The plots show only in a frame that shows.
-        if (show)
+        // The plots show only in a frame that shows; without one the frame
+        // would stand empty.
+        if (show && AnyPlotActiveHere())
             CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, true);
         return;
     }

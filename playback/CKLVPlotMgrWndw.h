@@ -67,7 +67,7 @@ enum PlotMgrParam : int {
     PlotMgrParamInputXMax = 24,
 };
 
-class CKLVPlotMgrWndw : public CKLVFrameMgrWndw {
+class CKLVPlotMgrWndw final : public CKLVFrameMgrWndw {
 public:
     // Where the frame first stands, screen pixels.
     static constexpr CKRect kFrameRect{10, 100, 510, 750};
@@ -194,6 +194,7 @@ private:
     std::vector<plat::Window*> ActivePlotsInOrder() const;
     void PublishActive() const;
     static void WithdrawActive();
+    bool AnyPlotActiveHere() const override;
     void SetTDYLimit(bool isMin, float value);
     void SetFDYLimit(bool isMin, float value);
     void SaveComplexPlot(int plot) const;

@@ -80,9 +80,15 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
     }
     spgm_->active = true;
     // The close box deactivates the spectrogram: the published set follows.
-    spgm_->onDeactivated = [this] { PublishActive(); };
+    spgm_->onDeactivated = [this] {
+        PublishActive();
+        PlotClosed();
+    };
     if (pers_) {
-        pers_->onDeactivated = [this] { PublishActive(); };
+        pers_->onDeactivated = [this] {
+            PublishActive();
+            PlotClosed();
+        };
         // A read-out turned on below the window's bottom: room is made.
         pers_->onReadoutsCut = [this] { RearrangePlots(); };
     }
@@ -318,6 +324,11 @@ void CKLVSpgmMgrWndw::SetPlotActive(int plot, bool active)
     if (window)
         window->ShowWindow(active);
     PublishActive();
+}
+
+bool CKLVSpgmMgrWndw::AnyPlotActiveHere() const
+{
+    return (spgm_ && spgm_->active) || (pers_ && pers_->active);
 }
 
 void CKLVSpgmMgrWndw::PublishActive() const

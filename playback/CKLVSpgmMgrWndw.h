@@ -50,7 +50,7 @@ enum SpgmMgrParam : int {
     SpgmMgrParamMarkerTime = 26,
 };
 
-class CKLVSpgmMgrWndw : public CKLVFrameMgrWndw {
+class CKLVSpgmMgrWndw final : public CKLVFrameMgrWndw {
 public:
     // Where the frame first stands (screen pixels) and where its windows are
     // made (child-area pixels).
@@ -132,6 +132,7 @@ private:
     void SendRefreshPointCounts();
     // Which of its plots are active, for the playback session's deliveries.
     void PublishActive() const;
+    bool AnyPlotActiveHere() const override;
     // Every change of a window's active flag, by any path (Active Plots,
     // recall, preset): the window shown or hidden with it, and the new set
     // published at once, since playback feeds only what it last read.

@@ -226,6 +226,42 @@ void CKPlot2DWndw::RepaintBackground()
     Invalidate();
 }
 
+void CKPlot2DWndw::SetXLimits(double min, double max)
+{
+    const bool changed = !(min == xMin && max == xMax);
+    CKPlot2D::SetXLimits(min, max);
+    if (changed)
+        Redraw();
+}
+
+void CKPlot2DWndw::SetYLimits(double min, double max)
+{
+    const bool changed = !(min == yMin && max == yMax);
+    CKPlot2D::SetYLimits(min, max);
+    if (changed)
+        Redraw();
+}
+
+void CKPlot2DWndw::Redraw()
+{
+    if (!IsCreated())
+        return;
+    try {
+        if (hasData)
+            DrawData();
+        else
+            PlotNewData();
+    } catch (CKError* e) {
+        e->AddFunctionName("CKPlot2DWndw::Redraw");
+        e->ReportAndDelete();
+    }
+}
+
+void CKPlot2DWndw::DrawData()
+{
+    PlotNewData();
+}
+
 void CKPlot2DWndw::PlotNewData(DrawMode mode)
 {
     try {

@@ -119,9 +119,23 @@ public:
     void SetToolMode(int mode) override;
     void SetAbsoluteFreqAxis(int mode) override { freqAxisMode = mode; }
     void SetAbsoluteTimeAxis(bool absolute) override { absoluteTime = absolute; }
+    // New limits are drawn at once: the picture on the screen is always the
+    // one a repaint of the window would make, whoever changed the values (a
+    // new recording, a recall, another thread's scale).
+    void SetXLimits(double min, double max) override;
+    void SetYLimits(double min, double max) override;
+
+    // Draws the picture again from the values as they stand and shows it, as
+    // a new size would; nothing before the window exists. Errors are
+    // reported here. With data, DrawData draws it; without, the chart's
+    // frame alone.
+    void Redraw();
 
 protected:
     // ---- hooks for the derived windows ----
+    // Redraw's drawing of a window that holds data: the base draws the
+    // engine's data sets as they stand. Errors are passed on.
+    virtual void DrawData();
     // After the base creation: add menu items, set axis types and defaults.
     // False fails the creation.
     virtual bool OnCreate() { return true; }

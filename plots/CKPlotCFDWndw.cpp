@@ -81,6 +81,14 @@ void CKPlotCFDWndw::AccumulateMaxHold()
     CKArrayMath::FindMaxPtByPt(y1_.get(), maxHoldTrace->data, n, maxHoldTrace->data);
 }
 
+void CKPlotCFDWndw::SetCenterRelativeFreq(bool on)
+{
+    if (on == centerRelativeFreq)
+        return;
+    centerRelativeFreq = on;
+    Redraw();
+}
+
 void CKPlotCFDWndw::DrawPlot()
 {
     if (numArrays < 1 || !data || data->numPoints <= 0)

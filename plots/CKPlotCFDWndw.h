@@ -37,8 +37,9 @@ public:
     void DrawPlot() override;
     // Discards the max-hold trace.
     void ResetMaxHold() { maxHoldTrace.reset(); }
-    // Relative-frequency labels from minus to plus half the span.
-    virtual void SetCenterRelativeFreq(bool on) { centerRelativeFreq = on; }
+    // Relative-frequency labels from minus to plus half the span; a change
+    // is drawn at once.
+    virtual void SetCenterRelativeFreq(bool on);
 
     // Engine and base operations.
     void AutoscaleY() override;

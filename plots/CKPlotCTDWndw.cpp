@@ -430,8 +430,10 @@ void CKPlotCTDWndw::SetAbsoluteTimeAxis(bool absolute)
     if (IsOverview())
         return;
     absoluteTime = absolute;
-    if (xAxisType == AxisTime || xAxisType == AxisRelativeTime)
+    if ((xAxisType == AxisTime || xAxisType == AxisRelativeTime) && xAxisType != TimeAxis()) {
         xAxisType = TimeAxis();
+        Redraw();
+    }
 }
 
 void CKPlotCTDWndw::AutoscaleY()

@@ -49,6 +49,9 @@ protected:
     // `firstViewId`: the menu id of view 0; the other views follow it.
     explicit CKPlotComplexWndw(int firstViewId);
 
+    // A redraw draws the current view of the data held.
+    void DrawData() override { DrawPlot(); }
+
     // A separator and the five view items (texts in view order), the current
     // one ticked.
     void AddViewItems(const char* const (&texts)[kNumPlotViews]);

@@ -73,6 +73,9 @@ protected:
     // `firstMenuId`: the id of "Instantaneous PDF"; the other three follow.
     CKPlotPwrHistWndw(int firstMenuId, const char* className);
 
+    // A redraw renders the density held.
+    void DrawData() override { DrawPlot(); }
+
     bool OnCreate() override;
     void OnMenuCommand(int id) override;
     // The bin width changed: the max hold and the average start again from

@@ -10,7 +10,7 @@
 #include "common/RunFolder.h"
 #include "common/TempFolder.h"
 
-#include "recording/CKTIQFile.h"
+#include "ToneRecording.h"
 
 #include <gtest/gtest.h>
 
@@ -116,21 +116,10 @@ TEST(TimeOverview, ANewRecordingBringsItsOwnSpanToTheDisplaysAndTheExportDialogU
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
     lvtest::TempFolder dir;
-    // A tone at 50 kHz, 15,625 samples at 781.25 kHz (a rate of the tiq
-    // format's table).
-    const double rate = 781250.0;
-    const int n = 15625;
-    std::vector<CKComplex> tone(n);
-    for (int k = 0; k < n; ++k) {
-        const double phase = 2 * M_PI * 50000.0 * k / rate;
-        tone[k] = {static_cast<float>(0.25 * std::cos(phase)), static_cast<float>(0.25 * std::sin(phase))};
-    }
-    CKTIQFile tiq;
-    tiq.Set(n, tone.data(), rate, 0.0);
-    tiq.scaling = 1e-6f;
-    tiq.centerFreq = 433.92e6;
+    const double rate = lvtest::kToneRate;
+    const int n = lvtest::kToneSamples;
     const std::string shortRecording = dir.File("short.tiq");
-    tiq.WriteToFile(shortRecording.c_str());
+    lvtest::WriteToneTiq(shortRecording);
 
     const lvtest::RunFolder folder("overview-new");
     auto lines = RunOverview(folder.path, shortRecording,

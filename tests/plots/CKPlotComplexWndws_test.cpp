@@ -823,3 +823,52 @@ TEST_F(ComplexWndwTest, TheKiqPairExportReadsBackAsTheBlock)
 }
 
 } // namespace
+
+namespace {
+
+// Limits given to a plot that holds no data are on its picture at once: the
+// overview given a 20 ms axis after a 1 s one shows what an overview made
+// with the 20 ms axis shows (another recording's span, sent by playback),
+// and so does a new magnitude range.
+TEST_F(ComplexWndwTest, NewLimitsAreOnThePictureAtOnce)
+{
+    struct Case {
+        const char* what;
+        double x0, x1, y0, y1;
+    };
+    for (const Case& c : {Case{"a 20 ms axis", 0.0, 0.019999, -90.0, 10.0},
+                          Case{"another magnitude range", 0.0, 1.0, -60.0, 0.0}}) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<CKPlotCTDWndw> changed, made;
+        OnOwner([&] {
+            for (auto* w : {&changed, &made}) {
+                *w = std::make_unique<CKPlotCTDWndw>(true);
+                ASSERT_TRUE((*w)->Create("Playback Time Overview", {10, 10, 610, 415}));
+                (*w)->autoscaleYOn = false;
+            }
+            changed->SetXLimits(0.0, 1.0);
+            changed->SetYLimits(-90.0, 10.0);
+            changed->DrawPlot();
+            // The new values alone, without a drawing asked for.
+            changed->SetXLimits(c.x0, c.x1);
+            changed->SetYLimits(c.y0, c.y1);
+            made->SetXLimits(c.x0, c.x1);
+            made->SetYLimits(c.y0, c.y1);
+            made->DrawPlot();
+        });
+        const auto a = Picture(*changed), b = Picture(*made);
+        ASSERT_EQ(a->Width(), b->Width());
+        ASSERT_EQ(a->Height(), b->Height());
+        long differ = 0;
+        for (int y = 0; y < a->Height(); ++y)
+            for (int x = 0; x < a->Width(); ++x)
+                differ += (a->PixelAt(x, y) & 0xffffff) != (b->PixelAt(x, y) & 0xffffff);
+        EXPECT_EQ(differ, 0);
+        OnOwner([&] {
+            changed.reset();
+            made.reset();
+        });
+    }
+}
+
+} // namespace

@@ -87,6 +87,12 @@
 //   LUMIVRA_SAVE_DIALOG     a folder: File > Save Settings... held open
 //                           while a remote client works (see
 //                           savedialog.cpp).
+//   LUMIVRA_SCREENS         a folder: with LUMIVRA_SCREENS_RUN "axis" the
+//                           time overview after each of two recordings
+//                           (LUMIVRA_SCREENS_FIRST, LUMIVRA_SCREENS_NEXT)
+//                           against its repaint; "preset" the screen as
+//                           started, then File > Preset while
+//                           LUMIVRA_SCREENS_FIRST plays (see screens.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -96,6 +102,7 @@
 #include "overview.h"
 #include "prompts.h"
 #include "savedialog.h"
+#include "screens.h"
 #include "session.h"
 #include "tour.h"
 
@@ -466,6 +473,10 @@ void ArmProbes()
     if (const char* folder = std::getenv("LUMIVRA_REPLAY")) {
         auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
         ArmReplay(folder, env("LUMIVRA_REPLAY_RECORDING"), env("LUMIVRA_REPLAY_COPY"), env("LUMIVRA_REPLAY_SHORT"));
+    }
+    if (const char* folder = std::getenv("LUMIVRA_SCREENS")) {
+        const char* run = std::getenv("LUMIVRA_SCREENS_RUN");
+        ArmScreens(folder, run ? run : "");
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);

@@ -31,6 +31,7 @@
 // spectrum's scale) and "new export: <start> <stop> <all time>" (File >
 // Export IQ Data...'s times in seconds, its "All time" box 1 or 0).
 #include "overview.h"
+#include "parts.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
@@ -90,36 +91,9 @@ void Exit()
         gMainWndw->SimulateCommand(res::ID_APP_EXIT);
 }
 
-// Boxes are written down and closed, as a user reads and closes them; the
-// file dialog is answered with the recording.
-class BoxCloser final : public plat::Prompter
-{
-public:
-    std::string recording;
+using BoxCloser = BoxWriter;
 
-    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
-    {
-        std::string text = request.text;
-        for (char& c : text)
-            c = c == '\n' ? ' ' : c;
-        Write("box: " + request.caption + ": " + text);
-        return plat::ClosedAnswer(request.buttons);
-    }
-    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
-    {
-        if (recording.empty()) {
-            Write("box: unexpected file dialog");
-            return std::nullopt;
-        }
-        plat::FileChoice choice{recording, request.filterIndex};
-        recording.clear();
-        return choice;
-    }
-    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
-    bool OpenDocument(const std::string&, const std::string&) override { return false; }
-};
-
-BoxCloser gPrompter;
+BoxCloser gPrompter(&Write);
 
 // After the first recording's overview, with LUMIVRA_OVERVIEW_NEXT.
 void PlayZoomAndExport();
@@ -144,8 +118,7 @@ void Await(const std::string& what, int timeoutMs, std::function<bool()> done, s
 
 CKLVPlotMgrWndw* PlotMgr()
 {
-    auto* plots = dynamic_cast<CKLVPlotMgrThread*>(gPlotMgrThread);
-    return plots ? plots->GetPlotMgr() : nullptr;
+    return ProbedPlotMgr();
 }
 
 // Whether a time-overview run has begun (the overview holds a read) and
@@ -282,8 +255,7 @@ void SwitchHistogramsOn(std::function<void()> next)
 
 CKLVUIMgr* Ui()
 {
-    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
-    return ui ? ui->GetUIMgr() : nullptr;
+    return ProbedUi();
 }
 
 // The overview started from the toolbar, looked at once drawn and once
