@@ -5,6 +5,7 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -24,8 +25,16 @@ namespace {
 std::mutex gStateLock;
 std::optional<std::string> gFileName;
 
-// The innermost ScopedFile of this thread, or null.
+// The innermost ScopedFile of this thread, or null, and the name its errors
+// give that file.
 thread_local const std::string* tPinnedFile = nullptr;
+thread_local const std::string* tPinnedShown = nullptr;
+
+// The name an error gives `fileName`: what the pinned file stands for.
+const std::string& ShownName(const std::string& fileName)
+{
+    return tPinnedFile && tPinnedShown && fileName == *tPinnedFile ? *tPinnedShown : fileName;
+}
 
 [[noreturn]] void Raise(const char* message, const char* method)
 {
@@ -73,9 +82,14 @@ struct FileCloser {
 
 // "Error opening state file \"<path>\"", and why when the name is no
 // regular file (or one too large to be a settings file).
-[[noreturn]] void RaiseRefused(const std::string& fileName, plat::FileRefusal refusal, const char* method)
+// A write that the system refused says why (errno as the failing call
+// left it): the user has a file to mend. A read's message stays as it was.
+[[noreturn]] void RaiseRefused(const std::string& fileName, plat::FileRefusal refusal, const char* method,
+                               int systemError = 0)
 {
     std::string reason = plat::RefusalReason(refusal, CKAppState::kMaxFileBytes);
+    if (reason.empty() && refusal == plat::FileRefusal::CannotOpen && systemError != 0)
+        reason = std::strerror(systemError);
     if (reason.empty())
         RaiseForFile("Error opening state file", fileName, method);
     if (refusal == plat::FileRefusal::TooLarge)
@@ -95,7 +109,7 @@ void OpenTarget(FileCloser& f, std::string& fileName, plat::FileAccess access, c
     const bool read = access == plat::FileAccess::Read;
     f.file = plat::OpenRegularStream(fileName, access, refusal, read ? CKAppState::kMaxFileBytes : -1);
     if (!f.file)
-        RaiseRefused(fileName, refusal, method);
+        RaiseRefused(ShownName(fileName), refusal, method, read ? 0 : errno);
 }
 
 // The bytes of an open settings file, read in blocks and never past the
@@ -105,19 +119,29 @@ class LineSource {
 public:
     explicit LineSource(std::FILE* file) : file_(file) {}
 
-    // The next whole line of any length, line feed included; false at the
-    // end with nothing read.
-    bool Next(std::string& line)
+    // The next whole line, line feed included; false at the end with
+    // nothing read. A line longer than kMaxLineBytes is no line the store
+    // wrote: it is read through without being held, and given as `tooLong`
+    // with nothing in `line`.
+    bool Next(std::string& line, bool& tooLong)
     {
         line.clear();
+        tooLong = false;
+        bool any = false;
         for (;;) {
             if (at_ == end_ && !Fill())
-                return !line.empty();
+                return any;
+            any = true;
             const char* begin = block_ + at_;
             const void* feed = std::memchr(begin, '\n', end_ - at_);
             const std::size_t take =
                 feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - begin) + 1 : end_ - at_;
-            line.append(begin, take);
+            if (!tooLong && line.size() + take > static_cast<std::size_t>(CKAppState::kMaxLineBytes)) {
+                tooLong = true;
+                std::string().swap(line);
+            }
+            if (!tooLong)
+                line.append(begin, take);
             at_ += take;
             if (feed)
                 return true;
@@ -171,6 +195,10 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
     line += " = ";
     line += valueText;
     line += '\n';
+    // A reader takes no longer line; none of the program's settings comes
+    // near it (a file name is at most PATH_MAX).
+    if (line.size() > static_cast<std::size_t>(CKAppState::kMaxLineBytes))
+        Raise("Setting too long for a settings file.", method);
 
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
@@ -180,7 +208,7 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
     written = (std::fclose(f.file) == 0) && written;
     f.file = nullptr;
     if (!written)
-        RaiseForFile("Error writing to state file", fileName, method);
+        RaiseForFile("Error writing to state file", ShownName(fileName), method);
 }
 
 bool FindRest(const char* key, std::string& rest, const char* method)
@@ -197,10 +225,12 @@ bool FindRest(const char* key, std::string& rest, const char* method)
     OpenTarget(f, fileName, plat::FileAccess::Read, method);
     LineSource lines(f.file);
     std::string line;
-    while (lines.Next(line)) {
-        // The store never writes a NUL; a line holding one is no setting
-        // (its text would name one file and open another).
-        if (line.find('\0') != std::string::npos)
+    bool tooLong = false;
+    while (lines.Next(line, tooLong)) {
+        // The store never writes a NUL, nor a line longer than its bound; a
+        // line holding one is no setting (its text would name one file and
+        // open another), and one too long is not held to be looked at.
+        if (tooLong || line.find('\0') != std::string::npos)
             continue;
         if (LineMatchesKey(line, key, keyLength)) {
             rest.assign(line, keyLength, std::string::npos);
@@ -327,16 +357,28 @@ CKAppState::ScopedFile::ScopedFile(const char* fileName)
     active = true;
     previous = tPinnedFile;
     tPinnedFile = &name;
+    previousShown = tPinnedShown;
+    tPinnedShown = nullptr;
 }
 
 CKAppState::ScopedFile::ScopedFile(const std::string& fileName) : ScopedFile(fileName.c_str())
 {
 }
 
+CKAppState::ScopedFile::ScopedFile(const char* fileName, const char* shownAs) : ScopedFile(fileName)
+{
+    if (active && shownAs) {
+        shown = shownAs;
+        tPinnedShown = &shown;
+    }
+}
+
 CKAppState::ScopedFile::~ScopedFile()
 {
-    if (active)
+    if (active) {
         tPinnedFile = previous;
+        tPinnedShown = previousShown;
+    }
 }
 
 bool CKAppState::FileExists()
@@ -374,8 +416,9 @@ void CKAppState::BeginReplacement(plat::FileReplacement& replacement)
     if (!TargetFile(fileName))
         Raise("Null pointer to input file name.", method);
     plat::FileRefusal refusal = plat::FileRefusal::None;
+    // A clash of the hidden new file's name says nothing of the user's file.
     if (!replacement.Begin(fileName, refusal))
-        RaiseRefused(fileName, refusal, method);
+        RaiseRefused(fileName, refusal, method, errno == EEXIST ? 0 : errno);
 }
 
 void CKAppState::SetRawValue(const char* key, const std::string& valueText)

@@ -12,7 +12,7 @@
 //   int        decimal integer
 //   float      "%.9g"   } both come back bit for bit; readers also take any
 //   double     "%.17g"  } other decimal or exponent form ("%e" of older files)
-//   text       the text between double quotes, of any length
+//   text       the text between double quotes (the line within kMaxLineBytes)
 //   rectangle  top left bottom right
 //   point      x y
 //   date-time  year month day hour minute seconds microseconds, under the
@@ -71,6 +71,7 @@
 // name, and ResetContents empties a file only once it has passed the checks.
 //   "Error writing to state file \"<path>\""
 //   "Invalid character in text value."    a text value holding a line break
+//   "Setting too long for a settings file." a line longer than kMaxLineBytes
 //   "Invalid second number in the time."  a date-time whose seconds are not
 //                                         finite or beyond the int range
 // A file that does not exist is an error for GetValue (not a missing key), so
@@ -112,20 +113,29 @@ public:
     static const char* const kTimeOriginKey;           // "Playback:time origin"
     // No settings file comes near this; a larger file is no settings file.
     static constexpr long long kMaxFileBytes = 16LL << 20;
+    // Nor any line: the longest the store writes is a key and a file name
+    // (PATH_MAX, 4096 bytes). SetValue refuses a longer one, and a reader
+    // passes over a longer line as no setting, without holding it.
+    static constexpr long long kMaxLineBytes = 16LL << 10;
 
     // Pins the file of this thread's store calls; see the top of this header.
     class ScopedFile {
     public:
         explicit ScopedFile(const char* fileName);
         explicit ScopedFile(const std::string& fileName);
+        // The same, and the store's errors name the file `shownAs` (when not
+        // null) instead: a save's hidden new file is no name for a user.
+        ScopedFile(const char* fileName, const char* shownAs);
         ~ScopedFile();
         ScopedFile(const ScopedFile&) = delete;
         ScopedFile& operator=(const ScopedFile&) = delete;
 
     private:
         std::string name;
+        std::string shown;
         bool active = false;
         const std::string* previous = nullptr;
+        const std::string* previousShown = nullptr;
     };
 
     // True when the file can be opened for reading, and also when the name

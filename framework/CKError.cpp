@@ -224,7 +224,7 @@ bool IsFullLog(const char* fileName)
 }
 
 // Appends the error's record to the log, within its limit.
-void AppendToErrorLog(const CKError& error)
+void AppendRecordToErrorLog(const CKError& error)
 {
     std::lock_guard<std::mutex> lock(gErrorLogLock);
     if (!gErrorLogFileName || gErrorLogFull)
@@ -256,6 +256,11 @@ void AppendToErrorLog(const CKError& error)
 }
 
 } // namespace
+
+void CKError::AppendToErrorLog() const
+{
+    AppendRecordToErrorLog(*this);
+}
 
 bool CKError::EnableErrorLog()
 {
@@ -289,7 +294,7 @@ void CKError::Report()
 {
     if (gRemoteClientConnected.load()) {
         // A remote client cannot answer a box: the record goes to the log.
-        AppendToErrorLog(*this);
+        AppendRecordToErrorLog(*this);
         return;
     }
     if (alreadyTold)

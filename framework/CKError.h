@@ -50,6 +50,12 @@ public:
     // other failure).
     bool WriteToFile(const char* fileName, bool append, std::string* why = nullptr) const;
 
+    // Appends the record to the error log, when one is set, through the one
+    // writer every line of the log goes through: escaped (plain printable
+    // text, one record never passing for several) and within the log's
+    // 10 MiB. Shows nothing; any thread.
+    void AppendToErrorLog() const;
+
     static bool EnableErrorLog();
     // A copy of the error-log file name, empty while none is set.
     static std::string GetErrorLogFileName();

@@ -8,8 +8,9 @@ plat::Answer CKRemoteSessionPrompter::MessageBox(const plat::MessageBoxRequest& 
         return inner_.MessageBox(request);
     CKError record(request.text.c_str(), request.caption.c_str());
     record.AddFunctionName("Message Box");
-    const std::string log = CKError::GetErrorLogFileName();
-    if (!log.empty())
-        record.WriteToFile(log.c_str(), true);
+    // The box's text may hold what a client or a file put there (a file
+    // name out of a recalled settings file): it goes through the log's own
+    // writer, escaped and within the log's limit, as every report does.
+    record.AppendToErrorLog();
     return plat::Answer::Ok;
 }

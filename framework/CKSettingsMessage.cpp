@@ -9,8 +9,9 @@
 
 struct CKSettingsMessage::Payload {
     std::string file;      // what the receiver's store calls act on
-    std::string issuedFor; // what FileOf tells
-    std::function<void(bool)> ended;
+    std::string issuedFor; // what FileOf tells, and the store's errors name
+    std::function<void(bool, std::unique_ptr<CKError>)> ended;
+    std::unique_ptr<CKError> error; // what the receiver raised, for `ended`
     bool served = false;
 
     Payload() = default;
@@ -19,7 +20,7 @@ struct CKSettingsMessage::Payload {
     ~Payload()
     {
         if (ended)
-            ended(served);
+            ended(served, std::move(error));
     }
 };
 
@@ -32,7 +33,7 @@ CKQueueMessage CKSettingsMessage::Make(int32_t id, const std::string& fileName, 
 }
 
 CKQueueMessage CKSettingsMessage::MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
-                                           std::function<void(bool served)> ended)
+                                           std::function<void(bool served, std::unique_ptr<CKError> error)> ended)
 {
     auto payload = std::make_unique<Payload>();
     payload->file = fileName;
@@ -52,24 +53,30 @@ bool CKSettingsMessage::Post(CKUIThread* receiver, int32_t id, const std::string
 
 void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serve)
 {
-    std::unique_ptr<Payload> payload(reinterpret_cast<Payload*>(param1));
-    {
-        CKAppState::ScopedFile target(payload ? payload->file.c_str() : nullptr);
-        serve();
-    }
-    if (payload)
-        payload->served = true;
+    Serve(param1, serve, nullptr);
 }
 
 void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serve, const char* trail)
 {
+    std::unique_ptr<Payload> payload(reinterpret_cast<Payload*>(param1));
     try {
-        Serve(param1, serve);
-    } catch (CKError* e) {
+        CKAppState::ScopedFile target(payload ? payload->file.c_str() : nullptr,
+                                      payload ? payload->issuedFor.c_str() : nullptr);
+        serve();
+    } catch (...) {
+        CKError* e = ErrorFromException(std::current_exception());
         if (trail)
             e->AddFunctionName(trail);
-        throw;
+        // A part of a larger job: the job tells its failure once, with this
+        // error under it, instead of a box from every thread.
+        if (payload && payload->ended) {
+            payload->error.reset(e);
+            return;
+        }
+        throw e;
     }
+    if (payload)
+        payload->served = true;
 }
 
 std::string CKSettingsMessage::FileOf(intptr_t param1)

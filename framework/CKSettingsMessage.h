@@ -15,8 +15,10 @@
 #include "framework/CKThreadQueue.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
+class CKError;
 class CKUIThread;
 
 class CKSettingsMessage {
@@ -38,12 +40,14 @@ public:
     static CKQueueMessage Make(int32_t id, const std::string& fileName, intptr_t param2 = 0);
 
     // A message for one part of a larger job (CKSettingsSave): the receiver's
-    // store calls act on `fileName` while FileOf tells `issuedFor`, and once
-    // the message is gone, served or dropped unserved, `ended` runs once on
-    // the thread that let it go, told whether the receiver served it without
-    // an error.
+    // store calls act on `fileName` while FileOf tells `issuedFor`, and their
+    // errors name `issuedFor` too (the file the user knows, not a working
+    // name of the job's). Once the message is gone, served or dropped
+    // unserved, `ended` runs once on the thread that let it go, told whether
+    // the receiver served it without an error and, when it raised one, that
+    // error: the job tells it with its own, so the receiver reports nothing.
     static CKQueueMessage MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
-                                   std::function<void(bool served)> ended);
+                                   std::function<void(bool served, std::unique_ptr<CKError> error)> ended);
 
     // The receiver's side: runs `serve` with this thread's settings-store
     // calls pinned to the message's file, and frees the name whether `serve`

@@ -22,36 +22,73 @@ struct CKSettingsSave::Shared {
     bool awaited = false;
     bool ended = false;
     std::string error; // why the file was not replaced; empty once it was
+    // The first message a thread raised, and every thread's error with its
+    // trail: the details under the one report of the save.
+    std::string threadMessage;
+    std::string threadDetails;
 
     // One share less; the last one ends the save. Any thread.
-    void Release(bool served)
+    void Release(bool served, std::unique_ptr<CKError> threadError = nullptr)
     {
         std::unique_lock<std::mutex> hold(lock);
         failed = failed || !served;
+        if (threadError)
+            Note(*threadError);
         if (--outstanding > 0)
             return;
         if (failed || givenUp) {
             file.Abandon();
-            error = givenUp ? kNoAnswerText : kNotSavedText;
+            error = givenUp ? kNoAnswerText : NotSavedText();
         } else if (!file.Commit()) {
             error = std::strerror(errno);
             error += ", and the file is left as it was.";
         }
         ended = true;
-        const bool report = !error.empty() && !awaited && !givenUp && !failed;
-        const std::string text = Text();
+        // One report for the whole save, whichever threads failed: from the
+        // waiter when there is one, else from here. A save given up has
+        // been told by its waiter already.
+        const bool report = !error.empty() && !awaited && !givenUp;
+        std::unique_ptr<CKError> told(report ? MakeError("CKSettingsSave::Release") : nullptr);
         hold.unlock();
         endedSignal.notify_all();
-        // A failed thread has told its own error; only a replacement that
-        // failed is news, and nobody waits to tell it.
-        if (report)
-            (new CKError(text.c_str(), "CKSettingsSave::Release"))->ReportAndDelete();
+        if (told)
+            told.release()->ReportAndDelete();
+    }
+
+    // Call with lock held.
+    void Note(const CKError& threadError)
+    {
+        const std::string message = threadError.message ? *threadError.message : std::string();
+        if (threadMessage.empty())
+            threadMessage = message;
+        threadDetails += message + "\n" + (threadError.callStack ? *threadError.callStack : std::string());
+    }
+
+    // Call with lock held. Why a thread failed, in its own words when it
+    // raised an error.
+    std::string NotSavedText() const
+    {
+        if (threadMessage.empty())
+            return kNotSavedText;
+        std::string why = threadMessage;
+        while (!why.empty() && (why.back() == '.' || why.back() == ' '))
+            why.pop_back();
+        return why + ", and the file is left as it was.";
     }
 
     // Call with lock held.
     std::string Text() const
     {
         return "The settings were not saved to \"" + target + "\": " + error;
+    }
+
+    // The save's error, the threads' own under it. Call with lock held.
+    CKError* MakeError(const char* trail) const
+    {
+        auto* e = new CKError(Text().c_str(), trail);
+        if (!threadDetails.empty())
+            e->SetCallStack((std::string(trail) + "\n" + threadDetails).c_str());
+        return e;
     }
 
     std::string target;
@@ -106,8 +143,9 @@ void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
             }
             std::shared_ptr<Shared> shared = shared_;
             // A refused message is disposed of at once, which fails the save.
-            w->PutMessage(CKSettingsMessage::MakePart(MsgSaveSettings, newName, shared_->target,
-                                                      [shared](bool served) { shared->Release(served); }));
+            w->PutMessage(CKSettingsMessage::MakePart(
+                MsgSaveSettings, newName, shared_->target,
+                [shared](bool served, std::unique_ptr<CKError> error) { shared->Release(served, std::move(error)); }));
         }
     } catch (CKError* e) {
         shared_->Release(true);
@@ -131,5 +169,5 @@ void CKSettingsSave::Wait(int timeoutMs)
         shared_->endedSignal.wait(hold, ended);
     }
     if (!shared_->error.empty())
-        throw new CKError(shared_->Text().c_str(), "CKSettingsSave::Wait");
+        throw shared_->MakeError("CKSettingsSave::Wait");
 }

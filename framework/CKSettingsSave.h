@@ -16,8 +16,12 @@
 //     save.Wait(10000);                    // only a thread that may wait
 //
 // Nobody needs to wait: the file is replaced when the last thread has served
-// the save, whenever that is. A replacement that fails then is reported by
-// that thread, unless a waiter is there to raise it.
+// the save, whenever that is. A save that fails is told once, whatever failed
+// and however many threads: by the waiter, who raises it, or else by the last
+// thread, which reports it. The threads report none of their own errors for
+// it: the one error names the file the user chose, says why in the words of
+// the first thread that failed, and holds each thread's error and trail in
+// its call stack (the details a user may write to a file).
 
 #include <memory>
 #include <string>
@@ -48,7 +52,8 @@ public:
 
     // Waits at most `timeoutMs` (0: without a bound) for the save to end.
     // Raises with "CKSettingsSave::Wait" when it did not replace the file:
-    // kNotSavedText when a thread failed or did not serve it, the
+    // the first thread's error ("<its message>, and the file is left as it
+    // was."), kNotSavedText when a thread did not serve it, the
     // replacement's error, or kNoAnswerText when the time ran out (the save
     // is then given up, and the file stays as it was whenever the threads
     // get to it).

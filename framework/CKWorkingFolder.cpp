@@ -2,12 +2,13 @@
 
 #include "framework/CKError.h"
 #include "platform/LockedFolder.h"
+#include "platform/Window.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -30,12 +31,12 @@ std::string gFolder; // empty until made
 // The open lock file of gFolder, its lock held; -1 when there is none (no
 // folder, or a file system that has no locks).
 int gLockFd = -1;
-// When a failure to make the folder was last raised with its box; none yet
-// when empty. The program's start asks for several working files at once:
-// the failures of one moment are one, while a later attempt (a search the
-// user starts) is told again.
-std::optional<std::chrono::steady_clock::time_point> gFailureTold;
-constexpr std::chrono::seconds kOneMoment{5};
+// The user action (plat::UserActionCount) during which a failure to make
+// the folder was last raised with its box; none yet when empty. The
+// program's start, or one command, asks for several working files at once:
+// their failures are one, while the next thing the user does (a search the
+// user starts, however soon) is told again.
+std::optional<std::uint64_t> gFailureTold;
 
 // Removes the folder at the end of the process (a normal exit).
 struct RemoveAtExit {
@@ -154,13 +155,13 @@ std::string CKWorkingFolder::Get()
         if (gFolder.empty()) {
             const std::string text = std::string(kCannotMake) + why + "\n" + kWhereToChoose;
             auto* error = new CKError(text.c_str(), "CKWorkingFolder::Get");
-            // The working files asked for in one moment fail alike: one box
+            // The working files asked for by one action fail alike: one box
             // says so, and the others leave their callers to take their own
             // way without another.
-            const auto now = std::chrono::steady_clock::now();
-            error->alreadyTold = gFailureTold && now - *gFailureTold < kOneMoment;
+            const std::uint64_t action = plat::UserActionCount();
+            error->alreadyTold = gFailureTold == action;
             if (!error->alreadyTold)
-                gFailureTold = now;
+                gFailureTold = action;
             throw error;
         }
     }

@@ -30,10 +30,11 @@ public:
     // create a working folder for temporary files." when no folder can be
     // made (code 0, "CKWorkingFolder::Get" on the call stack), followed by
     // each folder tried with the system's reason, one a line, and how to
-    // choose another. Each call tries again; a failure within a few seconds
-    // of one the user was shown is raised `alreadyTold`, so the start, which
-    // asks for several working files at once, shows one box, and a later
-    // attempt (a search the user starts) shows its own.
+    // choose another. Each call tries again; a failure with no user action
+    // (plat::UserActionCount) since one the user was shown is raised
+    // `alreadyTold`, so the start, which asks for several working files at
+    // once, shows one box, and any later attempt the user makes (a search
+    // started, however soon) shows its own.
     static std::string Get();
     // The full name of `fileName` in the folder.
     static std::string File(const std::string& fileName);

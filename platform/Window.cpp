@@ -96,11 +96,47 @@ bool DeliverToOwner(const std::shared_ptr<ViewLink>& link, ViewEvent event)
     return DeliverToOwner(link, std::move(event), nullptr);
 }
 
+namespace {
+
+std::atomic<std::uint64_t> gUserActions{0};
+
+bool IsUserAction(const ViewEvent& event)
+{
+    switch (event.type) {
+    case ViewEvent::Text:
+    case ViewEvent::Click:
+    case ViewEvent::Select:
+    case ViewEvent::DoubleClick:
+    case ViewEvent::Command:
+    case ViewEvent::Menu:
+    case ViewEvent::Close:
+    case ViewEvent::Page:
+    case ViewEvent::Scroll:
+        return true;
+    case ViewEvent::Mouse:
+        return event.mouse.type == MouseEvent::Down || event.mouse.type == MouseEvent::DoubleClick ||
+               event.mouse.type == MouseEvent::Wheel;
+    case ViewEvent::Key:
+        return event.key.down;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::uint64_t UserActionCount()
+{
+    return gUserActions.load();
+}
+
 bool DeliverToOwner(const std::shared_ptr<ViewLink>& link, ViewEvent event,
                     std::function<void(ViewEvent&)> atDelivery)
 {
     if (!link)
         return false;
+    if (IsUserAction(event))
+        gUserActions.fetch_add(1);
     if (event.target == 0)
         event.target = link->handle;
     return link->owner.Post([link, event = std::move(event), atDelivery = std::move(atDelivery)]() mutable {

@@ -348,4 +348,11 @@ private:
     bool flushPosted_ = false;
 };
 
+// How many times the user has acted on the program's windows: a click, a
+// key pressed, a choice, a menu command, text typed, a window closed, a page
+// or a scroll bar used. Mouse moves, focus and the window system's own
+// changes do not count. Code that tells a failure which every attempt
+// repeats once per action compares it. Any thread.
+std::uint64_t UserActionCount();
+
 } // namespace plat

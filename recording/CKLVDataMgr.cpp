@@ -406,8 +406,7 @@ void CKLVDataMgr::OpenStartupInput()
             return;
         }
         if (TestReadFile() != KIQHeaderStatus::Complete)
-            Warn("One or more input file header parameters may be missing or corrupt. \n"
-                 "The default values will be used");
+            Warn(kHeaderDefaultsText);
     });
 }
 
@@ -1119,8 +1118,7 @@ void CKLVDataMgr::RecallSettings()
         publishNow();
         ShowInputName();
         if (IsFileSelected() && TestReadFile() != KIQHeaderStatus::Complete)
-            Warn("One or more input file header parameters may be missing or corrupt. \n"
-                 "The input file is loaded.\u201d");
+            Warn(kHeaderLoadedText);
     });
 }
 

@@ -125,6 +125,15 @@ public:
     // says why follows.
     static constexpr const char* kCannotLoadText = "Input file cannot be loaded.\n";
 
+    // The warning after a trial read that found header values missing or
+    // impossible: the recording is open, with default values for them. An
+    // open from the Input dialog, from a client or at start says the first;
+    // a recall, which opens what the file names, the second.
+    static constexpr const char* kHeaderDefaultsText =
+        "One or more input file header parameters may be missing or corrupt. \nThe default values will be used";
+    static constexpr const char* kHeaderLoadedText =
+        "One or more input file header parameters may be missing or corrupt. \nThe input file is loaded.";
+
     // Points read by the trial read.
     static constexpr int kTestReadPoints = 1024;
 

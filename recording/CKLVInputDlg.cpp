@@ -349,9 +349,7 @@ void CKLVInputDlg::ApplyChoice()
     int status = 0;
     data.GetParam(status, Param(DataMgrParam::TestReadFile), 0);
     if (status != 0)
-        WarningBox("One or more input file header parameters may be missing or corrupt. \nThe default values "
-                   "will be used",
-                   kCaption);
+        WarningBox(CKLVDataMgr::kHeaderDefaultsText, kCaption);
     HideDialog();
 }
 

@@ -6,6 +6,7 @@
 #include "framework/CKSettingsRecall.h"
 #include "framework/CKSettingsSave.h"
 #include "framework/CKUIThread.h"
+#include "platform/Prompter.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -113,6 +114,20 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
                 throw;
             delete e;
             throw new CKError(kTextLayoutText);
+        }
+        // The trial read the Input dialog makes after the same open: header
+        // values that are missing or cannot be true (a rate of 0 or nan)
+        // are replaced by defaults, and the client is told so in the same
+        // words, through the box that goes to its log.
+        int status = 0;
+        dataMgr.GetParam(status, IdOf(DataMgrParam::TestReadFile), 0);
+        if (status != 0) {
+            plat::MessageBoxRequest box;
+            box.text = CKLVDataMgr::kHeaderDefaultsText;
+            box.caption = "CKLVDataMgr";
+            box.buttons = plat::Buttons::Ok;
+            box.icon = plat::Icon::Warning;
+            plat::Prompter::Current().MessageBox(box);
         }
         return {};
     }

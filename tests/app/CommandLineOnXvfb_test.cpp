@@ -20,8 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -29,7 +31,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -113,7 +117,21 @@ struct Start {
     std::string startupSettings;
     std::string folder;
     std::optional<std::string> menu;
+    // The name the user types into a save dialog (LUMIVRA_COMMAND_LINE_SAVE_AS).
+    std::string saveAs;
+    // Run as the unprivileged user 65534, with a home (and runtime folder)
+    // of its own.
+    std::string userHome;
 };
+
+// The unprivileged user the program runs as where a test needs one.
+constexpr uid_t kUser = 65534;
+
+// Whether this process can start the program as kUser.
+bool CanRunAsUser()
+{
+    return ::geteuid() == 0 && Shell("setpriv --reuid=65534 --regid=65534 --clear-groups true >/dev/null 2>&1") == 0;
+}
 
 // Links the program into `home` (with the factory settings beside it, as
 // Preset needs them).
@@ -143,12 +161,21 @@ ProgramRun RunIn(const std::string& name, const std::string& home, const Start& 
     const std::string menu = start.menu ? "LUMIVRA_COMMAND_LINE_MENU='" + *start.menu + "' " : "";
     const std::string folder = start.folder.empty() ? "" : "cd '" + start.folder + "' && ";
     const std::string recording = start.recording.empty() ? "" : " '" + start.recording + "'";
+    const std::string saveAs = start.saveAs.empty() ? "" : "LUMIVRA_COMMAND_LINE_SAVE_AS='" + start.saveAs + "' ";
+    std::string user;
+    if (!start.userHome.empty()) {
+        // The user reaches the program and writes the probe's log.
+        ::chmod(home.c_str(), 0755);
+        ::chmod(shots.c_str(), 0777);
+        user = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + start.userHome +
+               "' XDG_RUNTIME_DIR='" + start.userHome + "' ";
+    }
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a run that hangs.
-    const int code = Shell(folder + "LUMIVRA_COMMAND_LINE='" + shots + "' " + menu +
+    const int code = Shell(folder + "LUMIVRA_COMMAND_LINE='" + shots + "' " + menu + saveAs +
                            "LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + home +
-                           "/lumivra_probed'" + recording + " >'" + shots + "/program.log' 2>&1");
+                           lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' " + user + "'" +
+                           home + "/lumivra_probed'" + recording + " >'" + shots + "/program.log' 2>&1");
     const std::string printed = lvtest::ReadWholeFile(shots + "/program.log");
     EXPECT_EQ(code, 0) << printed;
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
@@ -170,7 +197,7 @@ ProgramRun RunNamed(const std::string& name, const std::string& recording, const
 {
     lvtest::TempFolder home;
     Install(home.path);
-    return RunIn(name, home.path, {recording, startupSettings, "", std::nullopt});
+    return RunIn(name, home.path, {recording, startupSettings, "", std::nullopt, "", ""});
 }
 
 // The overview, as the probe measured it: its axis spans the recording
@@ -333,7 +360,8 @@ TEST(CommandLineUnderXvfb, ARelativeNameIsSavedWholeAndOpensFromAnyFolder)
     {
         SCOPED_TRACE("named relative to the build folder");
         const ProgramRun run =
-            RunIn("relative", home.path, {"demo/lumivra-demo.kiq", "", kBuild, std::string("File>Save Startup Settings")});
+            RunIn("relative", home.path,
+                  {"demo/lumivra-demo.kiq", "", kBuild, std::string("File>Save Startup Settings"), "", ""});
         EXPECT_EQ(All(run.log, "box:"), std::vector<std::string>{kStartupMissing}) << run.text;
         EXPECT_EQ(One(run.log, "input:"), Demo());
         EXPECT_EQ(One(run.log, "pane:"), Demo());
@@ -343,7 +371,7 @@ TEST(CommandLineUnderXvfb, ARelativeNameIsSavedWholeAndOpensFromAnyFolder)
     }
     {
         SCOPED_TRACE("started from another folder, no name");
-        const ProgramRun run = RunIn("relative-elsewhere", home.path, {"", "", elsewhere.path, std::string()});
+        const ProgramRun run = RunIn("relative-elsewhere", home.path, {"", "", elsewhere.path, std::string(), "", ""});
         EXPECT_TRUE(All(run.log, "box:").empty()) << run.text;
         EXPECT_EQ(One(run.log, "input:"), Demo());
         EXPECT_EQ(One(run.log, "selected:"), "1");
@@ -377,7 +405,7 @@ TEST(CommandLineUnderXvfb, TheStatusBarNamesNothingOnceNoRecordingIsOpen)
         SCOPED_TRACE(c.name);
         lvtest::TempFolder home;
         Install(home.path);
-        const ProgramRun run = RunIn(c.name, home.path, {Demo(), c.startupSettings, "", c.menu});
+        const ProgramRun run = RunIn(c.name, home.path, {Demo(), c.startupSettings, "", c.menu, "", ""});
         EXPECT_EQ(One(run.log, "input:"), Demo()) << run.text;
         EXPECT_EQ(One(run.log, "pane:"), Demo());
         std::vector<std::string> boxes = All(run.log, "box:");
@@ -389,6 +417,95 @@ TEST(CommandLineUnderXvfb, TheStatusBarNamesNothingOnceNoRecordingIsOpen)
         const std::string pane = One(run.log, "then-pane:");
         EXPECT_TRUE(pane.empty() || pane == " ") << "names " << pane;
         EXPECT_EQ(One(run.log, "input-dialog:"), "1") << "Play asks for an input";
+    }
+}
+
+// The names in `folder`, sorted.
+std::vector<std::string> Listed(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// File > Save Settings..., chosen on the menu bar, onto a file the settings
+// cannot be saved to: one box, naming the file the user chose and why, never
+// the save's hidden new file, however many of the threads that write the
+// settings failed; the file stays as it was and nothing is left beside it.
+// The write-protected file is the unprivileged user's own (as root its mode
+// would not stop the write); a folder in its place and a name in a folder
+// that is not there are refused whoever runs the program.
+TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChosen)
+{
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const std::string question = "Would you like to write the error details to a file?";
+    struct Case {
+        const char* name;
+        bool asUser;
+        // Makes what the user saves to in `dir`; returns its name.
+        std::function<std::string(const std::string& dir)> make;
+        // The box's words after the file's name, when they are known here.
+        std::string why;
+    };
+    const Case cases[] = {
+        {"missing-folder", false, [](const std::string& dir) { return dir + "/no such folder/mine.config"; },
+         ": No such file or directory.  " + question},
+        {"folder", false,
+         [](const std::string& dir) {
+             std::filesystem::create_directory(dir + "/taken.config");
+             return dir + "/taken.config";
+         },
+         ": it is a folder, not a file.  " + question},
+        {"write-protected", true,
+         [](const std::string& dir) {
+             const std::string file = dir + "/ro.config";
+             lvtest::WriteWholeFile(file, "Playback:RBW = 1000\n");
+             EXPECT_EQ(::chown(dir.c_str(), kUser, kUser), 0);
+             EXPECT_EQ(::chown(file.c_str(), kUser, kUser), 0);
+             EXPECT_EQ(::chmod(file.c_str(), 0444), 0);
+             return file;
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asUser && !CanRunAsUser()) {
+            std::printf("skipped \"%s\": the test cannot start the program as user %u\n", c.name,
+                        static_cast<unsigned>(kUser));
+            continue;
+        }
+        lvtest::TempFolder home, dir, userHome;
+        Install(home.path);
+        if (c.asUser) {
+            ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+            ASSERT_EQ(::chown(userHome.path.c_str(), kUser, kUser), 0);
+        }
+        const std::string target = c.make(dir.path);
+        const std::string before = lvtest::ReadWholeFile(target);
+        const std::vector<std::string> listed = Listed(dir.path);
+        const ProgramRun run = RunIn(std::string("save-") + c.name, home.path,
+                                     {Demo(), "", "", std::string("File>Save Settings..."), target,
+                                      c.asUser ? userHome.path : ""});
+        EXPECT_EQ(All(run.log, "file dialog:").size(), 1u) << run.text;
+        std::vector<std::string> boxes = All(run.log, "box:");
+        ASSERT_FALSE(boxes.empty()) << run.text;
+        EXPECT_EQ(boxes[0], kStartupMissing);
+        boxes.erase(boxes.begin());
+        ASSERT_EQ(boxes.size(), 1u) << "one box for the save\n" << run.text;
+        const std::string& box = boxes[0];
+        EXPECT_EQ(box.rfind("Processing Error: ", 0), 0u) << box;
+        EXPECT_NE(box.find("\"" + target + "\""), std::string::npos) << "names the file chosen: " << box;
+        EXPECT_EQ(box.find(".new"), std::string::npos) << "never the hidden new file: " << box;
+        EXPECT_EQ(box.substr(box.size() - question.size()), question) << box;
+        if (!c.why.empty())
+            EXPECT_EQ(box, "Processing Error: Error opening state file \"" + target + "\"" + c.why);
+        else
+            EXPECT_GT(box.find("\": "), box.find(target)) << "and why: " << box;
+        EXPECT_EQ(lvtest::ReadWholeFile(target), before);
+        EXPECT_EQ(Listed(dir.path), listed) << "nothing left beside it";
     }
 }
 

@@ -729,6 +729,77 @@ TEST(LumivraProgram, ARecordingWhoseQFileIsMissingIsRefusedNamingThatFile)
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeEnd(status);
 }
 
+// The program without a temporary folder it may write in: in a mount
+// namespace of its own (unshare, as root) where a read-only file system
+// covers /tmp, with no $XDG_RUNTIME_DIR; its prompts logged to `log`, and
+// `open` as LUMIVRA_PROMPTS_OPEN.
+pid_t StartWithReadOnlyTmp(const std::string& log, const std::string& output, const std::string& open,
+                           const std::vector<std::string>& args)
+{
+    return StartProgram({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=", "TMPDIR=/tmp", "LUMIVRA_PROMPTS=" + log,
+                         "LUMIVRA_PROMPTS_OPEN=" + open},
+                        args, output,
+                        {"unshare", "-m", "sh", "-c", "mount -t tmpfs -o ro tmpfs /tmp && exec \"$0\" \"$@\""});
+}
+
+const char* const kNoWorkingFolderBox = "box on a worker: Unable to create a working folder for temporary files.";
+
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// Why the program cannot be run without a writable temporary folder here;
+// empty when it can.
+std::string WhyNoReadOnlyTmp()
+{
+    if (::geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
+        return "needs root and unshare for a read-only /tmp";
+    if (StartupFilePresent())
+        return "a startup settings file beside the program: no box tells that the start is over";
+    return {};
+}
+
+// A run of the program without a writable temporary folder, ended once
+// `over` holds for its prompts log (or after 300 s): what it logged.
+struct NoTempRun {
+    bool over = false;
+    std::string log;     // the prompts log's name
+    std::string prompts; // and its text
+    std::string output;
+    int status = -1;
+};
+
+NoTempRun RunWithoutTemporaryFolder(const std::string& open, const std::vector<std::string>& args,
+                                    const std::function<bool(const std::string& log)>& over)
+{
+    NoTempRun run;
+    std::string made = std::string(LV_BINARY_DIR) + "/tests/app/no-temp-XXXXXX";
+    if (!::mkdtemp(made.data())) {
+        ADD_FAILURE() << "cannot make " << made;
+        return run;
+    }
+    run.log = made + "/prompts.txt";
+    const std::string output = made + "/run.log";
+    const pid_t program = StartWithReadOnlyTmp(run.log, output, open, args);
+    EXPECT_GT(program, 0);
+    if (program <= 0)
+        return run;
+    run.over = WaitFor([&] { return over(run.log); }, 300000);
+    ::kill(program, SIGTERM);
+    run.status = WaitForEnd(program, 120000);
+    run.prompts = lvtest::ReadWholeFile(run.log);
+    run.output = lvtest::ReadWholeFile(output);
+    EXPECT_TRUE(run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << DescribeEnd(run.status);
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(made);
+    return run;
+}
+
 // With no temporary folder it may write in ($TMPDIR and /tmp a read-only
 // file system, no $XDG_RUNTIME_DIR), every working file the program makes
 // fails: one box says so, naming the folder tried and why and how to choose
@@ -740,38 +811,35 @@ TEST(LumivraProgram, ARecordingWhoseQFileIsMissingIsRefusedNamingThatFile)
 TEST(LumivraProgram, WithoutAWritableTemporaryFolderOneBoxSaysSo)
 {
     ASSERT_TRUE(Exists(kProgram));
-    if (::geteuid() != 0 || std::system("unshare -m true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "needs root and unshare for a read-only /tmp";
-    if (StartupFilePresent())
-        GTEST_SKIP() << "a startup settings file beside the program: no box tells that the start is over";
-    std::string made = std::string(LV_BINARY_DIR) + "/tests/app/no-temp-XXXXXX";
-    ASSERT_NE(::mkdtemp(made.data()), nullptr);
-    const std::string log = made + "/prompts.txt";
-    const std::string output = made + "/run.log";
-    const pid_t program = StartProgram(
-        {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=", "TMPDIR=/tmp", "LUMIVRA_PROMPTS=" + log,
-         "LUMIVRA_PROMPTS_OPEN=file dialog"},
-        {}, output, {"unshare", "-m", "sh", "-c", "mount -t tmpfs -o ro tmpfs /tmp && exec \"$0\" \"$@\""});
-    ASSERT_GT(program, 0);
-    const bool started =
-        WaitFor([&] { return PromptText(log, "box on the GUI thread: Unable to find the startup settings file") != ""; },
-                300000);
-    ::kill(program, SIGTERM);
-    const int status = WaitForEnd(program, 120000);
-    const std::string prompts = lvtest::ReadWholeFile(log);
-    ASSERT_TRUE(started) << prompts << lvtest::ReadWholeFile(output);
-    const std::string asked = "box on a worker: Unable to create a working folder for temporary files.";
-    std::size_t boxes = 0;
-    for (std::size_t at = prompts.find(asked); at != std::string::npos; at = prompts.find(asked, at + 1))
-        ++boxes;
-    EXPECT_EQ(boxes, 1u) << prompts;
-    EXPECT_EQ(PromptText(log, asked),
+    if (const std::string why = WhyNoReadOnlyTmp(); !why.empty())
+        GTEST_SKIP() << why;
+    const NoTempRun run = RunWithoutTemporaryFolder("file dialog", {}, [](const std::string& log) {
+        return PromptText(log, "box on the GUI thread: Unable to find the startup settings file") != "";
+    });
+    ASSERT_TRUE(run.over) << run.prompts << run.output;
+    EXPECT_EQ(Occurrences(run.prompts, kNoWorkingFolderBox), 1u) << run.prompts;
+    EXPECT_EQ(PromptText(run.log, kNoWorkingFolderBox),
               " /tmp: Read-only file system The folder is made in $XDG_RUNTIME_DIR when it is set, else in $TMPDIR, "
               "else in /tmp: set TMPDIR to a folder you can write in and start the program again.  Would you like "
               "to write the error details to a file?")
-        << prompts;
-    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeEnd(status);
-    std::filesystem::remove_all(made);
+        << run.prompts;
+}
+
+// The same start with the demo named on the command line, and then the user
+// chooses Search > Search Start twice in a row: each attempt the user makes
+// gets its own box, however soon it follows the one before, while the start
+// still shows one.
+TEST(LumivraProgram, WithoutAWritableTemporaryFolderEachSearchTheUserStartsSaysSo)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    if (const std::string why = WhyNoReadOnlyTmp(); !why.empty())
+        GTEST_SKIP() << why;
+    // The start's box, then one for each search.
+    const NoTempRun run = RunWithoutTemporaryFolder(
+        "two searches", {std::string(LV_BINARY_DIR) + "/demo/lumivra-demo.kiq"},
+        [](const std::string& log) { return Occurrences(lvtest::ReadWholeFile(log), kNoWorkingFolderBox) >= 3; });
+    EXPECT_TRUE(run.over) << run.prompts << run.output;
+    EXPECT_EQ(Occurrences(run.prompts, kNoWorkingFolderBox), 3u) << run.prompts;
 }
 
 // Whether process `pid` catches `signal` (its handler is in place), from

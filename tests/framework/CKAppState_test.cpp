@@ -248,6 +248,73 @@ TEST_F(CKAppStateTest, LongLinesAndLongPaths)
                             "CKAppState::GetValue"));
 }
 
+// The resident set's peak, in bytes, since it was last reset (VmHWM); -1
+// when the system does not tell it.
+long long PeakResidentBytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+// A line far longer than any the store writes (a settings file edited by
+// hand, or made to hurt) is passed over as no setting, without being held:
+// the lines around it are read, its own key is not found, and the resident
+// memory does not grow by the line's size. A line the store could write is
+// as long as it may be.
+TEST_F(CKAppStateTest, ALineLongerThanAnyTheStoreWritesIsPassedOverWithoutBeingHeld)
+{
+    constexpr std::size_t kLine = 15u << 20;
+    const std::string before = "Playback:RBW = 1000\n";
+    const std::string after = "Search:On = 1\n";
+    for (const bool feedAtItsEnd : {true, false}) {
+        SCOPED_TRACE(feedAtItsEnd ? "a line" : "the last line, without its line feed");
+        {
+            // Written a block at a time: the test holds no copy either.
+            std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+            out << before << "DataManager:Input file = \"";
+            const std::string block(1 << 16, 'x');
+            for (std::size_t n = 0; n < kLine; n += block.size())
+                out << block;
+            out << "\"" << (feedAtItsEnd ? "\n" + after : "");
+        }
+        // The peak from here on.
+        {
+            std::ofstream reset("/proc/self/clear_refs");
+            reset << "5";
+        }
+        const long long start = PeakResidentBytes();
+        if (start < 0)
+            GTEST_SKIP() << "the system does not tell the resident memory";
+        double rbw = 0.0;
+        EXPECT_TRUE(CKAppState::GetValue("Playback:RBW", rbw));
+        EXPECT_EQ(rbw, 1000.0);
+        std::string input = "kept";
+        EXPECT_FALSE(CKAppState::GetValue("DataManager:Input file", input));
+        EXPECT_EQ(input, "kept");
+        int on = 0;
+        EXPECT_EQ(CKAppState::GetValue("Search:On", on), feedAtItsEnd) << "the line after it";
+        EXPECT_EQ(on, feedAtItsEnd ? 1 : 0);
+        EXPECT_EQ(CKAppState::HoldsKeyWithPrefix({"Search:"}), feedAtItsEnd);
+        EXPECT_LT(PeakResidentBytes() - start, static_cast<long long>(kLine / 4)) << "the line was held";
+    }
+
+    // The longest line the store writes and reads: a key and a value as long
+    // as the bound allows; one byte more is refused before it is written.
+    CKAppState::ResetContents();
+    const std::string key = "DataManager:Input file";
+    const std::string longest(CKAppState::kMaxLineBytes - key.size() - std::string(" = \"\"\n").size(), 'y');
+    CKAppState::SetValue(key.c_str(), longest);
+    std::string back;
+    EXPECT_TRUE(CKAppState::GetValue(key.c_str(), back));
+    EXPECT_EQ(back, longest);
+    EXPECT_TRUE(RaisesError([&] { CKAppState::SetValue(key.c_str(), longest + "y"); },
+                            "Setting too long for a settings file.", "CKAppState::SetValue"));
+    EXPECT_EQ(std::filesystem::file_size(fileName), static_cast<std::uintmax_t>(CKAppState::kMaxLineBytes));
+}
+
 TEST_F(CKAppStateTest, Errors)
 {
     int n = 0;
@@ -272,11 +339,12 @@ TEST_F(CKAppStateTest, Errors)
 
     std::string noFolder = folder.File("no such folder/a.config");
     CKAppState::SetFileName(noFolder.c_str());
+    // A write says why the system refused it.
     EXPECT_TRUE(RaisesError([] { CKAppState::SetValue("K:int", 1); },
-                            "Error opening state file \"" + noFolder + "\"",
+                            "Error opening state file \"" + noFolder + "\": No such file or directory.",
                             "CKAppState::SetValue"));
     EXPECT_TRUE(RaisesError([] { CKAppState::ResetContents(); },
-                            "Error opening state file \"" + noFolder + "\"",
+                            "Error opening state file \"" + noFolder + "\": No such file or directory.",
                             "CKAppState::ResetContents"));
 }
 

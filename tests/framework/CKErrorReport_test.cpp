@@ -387,6 +387,45 @@ TEST_F(CKErrorReportTest, WithARemoteClientBoxesThatAskNothingGoToTheLog)
     });
 }
 
+// A box logged for a client goes through the log's one writer: its text,
+// which may hold whatever a recalled file or a client put there, comes out
+// escaped, and once the log is full not a byte more is written.
+TEST_F(CKErrorReportTest, BoxesLoggedForAClientAreEscapedAndStayWithinTheLogsLimit)
+{
+    InFolder(dir, [&] {
+        CKRemoteSessionPrompter front(prompter);
+        gRemoteClientConnected = true;
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        plat::MessageBoxRequest warning{"No such file or directory.\nInput file name: /d/a\x1b[31m\rb\x07 \xc3\xa9.kiq",
+                                        "CKLVDataMgr", plat::Buttons::Ok, plat::Icon::Warning, true};
+        EXPECT_EQ(front.MessageBox(warning), plat::Answer::Ok);
+        const std::string log = fwtest::ReadFile("Lumivra error log.txt");
+        EXPECT_NE(log.find("Error: No such file or directory.\\nInput file name: /d/a\\x1B[31m\\rb\\x07 "
+                           "\\xC3\\xA9.kiq\nCall Stack: CKLVDataMgr\nMessage Box\n\n\n"),
+                  std::string::npos)
+            << log;
+        for (const char c : log)
+            EXPECT_TRUE((c >= 0x20 && c < 0x7f) || c == '\n') << "byte " << int(static_cast<unsigned char>(c));
+
+        // Filled by boxes alone: it stops with the notice and grows no more.
+        warning.text.assign(100000, 'x');
+        for (int i = 0; i < 120; ++i)
+            front.MessageBox(warning);
+        const std::string full = fwtest::ReadFile("Lumivra error log.txt");
+        EXPECT_LE(full.size(), 10u * 1024 * 1024);
+        const std::string notice =
+            "The error log is full (10 MiB): nothing more is written to it until the program starts again.\n";
+        ASSERT_GE(full.size(), notice.size());
+        EXPECT_EQ(full.substr(full.size() - notice.size()), notice);
+        for (int i = 0; i < 20; ++i)
+            front.MessageBox(warning);
+        EXPECT_EQ(fwtest::ReadFile("Lumivra error log.txt").size(), full.size());
+        EXPECT_EQ(prompter.CallCount(), 0u) << "nothing shown";
+        gRemoteClientConnected = false;
+        CKError::ReleaseErrorLog();
+    });
+}
+
 // The program always speaks through the front: with or without a client,
 // printing, the clipboard and the warning sound reach the screen.
 TEST_F(CKErrorReportTest, TheRemoteFrontPassesPrintingTheClipboardAndTheSoundOn)

@@ -6,6 +6,7 @@
 #include "framework/CKSettingsSave.h"
 #include "platform/Event.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -120,7 +121,7 @@ TEST_F(CKSettingsSaveTest, AThreadThatFailsOrDoesNotServeOrAnswerLeavesTheOldFil
         std::string error;
     };
     const Case cases[] = {
-        {"a thread raises", {&good, &failing}, 0, notSaved + CKSettingsSave::kNotSavedText},
+        {"a thread raises", {&good, &failing}, 0, notSaved + "engine failed, and the file is left as it was."},
         {"a queue refuses it", {&good, &closed}, 0, notSaved + CKSettingsSave::kNotSavedText},
         {"a thread does not answer in time", {&good, &late}, 100, notSaved + CKSettingsSave::kNoAnswerText},
     };
@@ -157,6 +158,60 @@ TEST_F(CKSettingsSaveTest, AThreadThatFailsOrDoesNotServeOrAnswerLeavesTheOldFil
         delete e;
     }
     EXPECT_EQ(fwtest::ReadFile(target), kOld);
+}
+
+// A save that nobody waits for (File > Save Settings...), whose threads all
+// fail: one box, naming the file the user chose and why, never the save's
+// hidden new file; each thread's own error is in the details the box offers
+// to write, and none of them shows a box of its own.
+TEST_F(CKSettingsSaveTest, ThreadsThatFailGiveOneBoxNamingTheFileChosen)
+{
+    plat::Event gate;
+    TestWorker a("A"), b("B"), c("C");
+    ServeSaves(a, "A:a key long enough to pass the limit");
+    ServeSaves(b, "B:a key long enough to pass the limit");
+    ServeSaves(c, "C:key", &gate);
+    for (TestWorker* w : {&a, &b, &c})
+        ASSERT_TRUE(w->StartThread());
+    const std::string details = dir + "/details.txt";
+    prompter.PushAnswer(plat::Answer::Ok);
+    prompter.PushPath(details);
+    {
+        // Their lines pass the size limit: the writes of two threads fail,
+        // as on a full disk.
+        lvtest::FileSizeLimit limit(8);
+        ASSERT_TRUE(limit.Set());
+        {
+            CKSettingsSave save(target);
+            save.Post({&a, &b, &c});
+        }
+        a.Sync();
+        b.Sync();
+    }
+    EXPECT_EQ(prompter.CallCount(), 0u) << "the failed threads show nothing";
+    // The last thread ends the save, and tells it.
+    gate.Set();
+    c.Sync();
+    const auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 2u) << "one box, then the dialog for its details";
+    EXPECT_EQ(calls[0].box.caption, "Processing Error");
+    EXPECT_EQ(calls[0].box.text, "The settings were not saved to \"" + target + "\": Error writing to state file \"" +
+                                     target +
+                                     "\", and the file is left as it was.\n\nWould you like to write the error "
+                                     "details to a file?");
+    // Each thread's error under it, naming the file chosen too.
+    const std::string written = fwtest::ReadFile(details);
+    const std::string threadError = "Error writing to state file \"" + target + "\"\nCKAppState::SetValue\n";
+    std::size_t threads = 0;
+    for (std::size_t at = written.find(threadError); at != std::string::npos; at = written.find(threadError, at + 1))
+        ++threads;
+    EXPECT_EQ(threads, 2u) << written;
+    EXPECT_NE(written.find("Call Stack: CKSettingsSave::Release\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find(".new"), std::string::npos) << written;
+    EXPECT_EQ(fwtest::ReadFile(target), kOld);
+    std::vector<std::string> names = Listed();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"details.txt", "r2.config"}));
 }
 
 } // namespace

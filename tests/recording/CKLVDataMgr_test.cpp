@@ -1266,8 +1266,9 @@ TEST_F(DataMgrTest, RecallWarnsWhenTheInputsHeaderIsIncomplete)
     lvtest::WriteWholeFile(file, "DataManager:Input file = \"" + Fixture("dm/nocenter.kiq") + "\"\n");
     Recall(file);
     EXPECT_TRUE(rig->Mgr().IsFileSelected());
+    // Plain text to its end: no stray closing quote after the full stop.
     EXPECT_EQ(Boxes(), std::vector<std::string>{"CKLVDataMgr: One or more input file header parameters may be "
-                                                "missing or corrupt. \nThe input file is loaded.\u201d"});
+                                                "missing or corrupt. \nThe input file is loaded."});
 }
 
 TEST_F(DataMgrTest, PresetRecallsTheFactoryValuesAndLeavesNoInput)

@@ -105,6 +105,12 @@ void FakeWorker::Sync()
 
 void FakeWorker::OnMsgGetParam(CKGetSetData& r)
 {
+    // The trial read behind an open: a recording whose header is whole.
+    if (r.paramType == static_cast<int>(DataMgrParam::TestReadFile)) {
+        r.dataType = GetSetDataType::Int;
+        r.intValue = 0;
+        return;
+    }
     Write("get " + std::to_string(r.paramType));
     if (const int delay = getDelayMs.load(); delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));

@@ -88,7 +88,8 @@ TEST_F(CKAppStateDateTimeTest, Errors)
     CKAppState::SetFileName(noFolder.c_str());
     v.Set(1, 1, 2000, 0, 0, 1.0);
     EXPECT_TRUE(RaisesError([&] { CKAppState::SetValue(v); },
-                            "Error opening state file \"" + noFolder + "\"", "CKAppState::SetValue"));
+                            "Error opening state file \"" + noFolder + "\": No such file or directory.",
+                            "CKAppState::SetValue"));
 }
 
 TEST_F(CKAppStateDateTimeTest, IgnoresACommaLocale)

@@ -27,6 +27,10 @@
 // Input dialog ("input-dialog: <0|1>", cancelled as above).
 // Every box goes to the log ("box: <caption>: <text>") and is closed; "done"
 // ends the log, or "FAILED <what>". Screenshots "<folder>/NN-<stage>.png".
+// With LUMIVRA_COMMAND_LINE_SAVE_AS a save dialog (File > Save Settings...
+// chosen as a menu command) is answered with that name as the user types it
+// ("file dialog: <filter>"), and the question whether to replace the file
+// with Yes ("question: <caption>: <text>").
 #include "commandline.h"
 
 #include "overview.h"
@@ -86,7 +90,9 @@ void Exit()
 }
 
 // Boxes are written down and closed, as a user reads and closes them; no
-// file dialog is expected.
+// file dialog is expected, unless LUMIVRA_COMMAND_LINE_SAVE_AS names what the
+// user types into a save dialog: the dialog is then answered with it, and
+// the question whether to replace the file it names with Yes.
 class BoxCloser final : public plat::Prompter
 {
 public:
@@ -95,16 +101,31 @@ public:
         std::string text = request.text;
         for (char& c : text)
             c = c == '\n' ? ' ' : c;
+        if (SaveAs() && request.buttons == plat::Buttons::YesNo && request.caption == "Save As") {
+            Write("question: " + request.caption + ": " + text);
+            return plat::Answer::Yes;
+        }
         Write("box: " + request.caption + ": " + text);
         return plat::ClosedAnswer(request.buttons);
     }
     std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
     {
+        if (const char* name = SaveAs(); name && request.save) {
+            Write("file dialog: " + request.filter);
+            return plat::FileChoice{name, request.filterIndex > 0 ? request.filterIndex : 1};
+        }
         Write("box: unexpected file dialog (" + request.filter + ")");
         return std::nullopt;
     }
     std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
     bool OpenDocument(const std::string&, const std::string&) override { return false; }
+
+private:
+    static const char* SaveAs()
+    {
+        const char* name = std::getenv("LUMIVRA_COMMAND_LINE_SAVE_AS");
+        return name && *name ? name : nullptr;
+    }
 };
 
 // Waits (at most `timeoutMs`) until `done` holds, then runs `next`; else
@@ -284,13 +305,17 @@ void ChooseMenu(const std::string& title, const std::string& item, std::function
             Await("menu: \"" + item + "\" did not close the menu", 20000,
                   [] { return !plat::probe::IsPopupOpen(); }, [next] {
                       // The command has run once its menu closed; what it
-                      // put in the data manager's queue is served before
-                      // this request.
+                      // passed to the user-interface manager (a dialog's
+                      // command) and what either put in the data manager's
+                      // queue is served before these requests.
                       plat::probe::After(200, [next] {
-                          try {
-                              gDataMgrThread->WaitUntilServed();
-                          } catch (CKError* e) {
-                              delete e;
+                          for (CKUIThread* worker : {gUIMgrThread, gDataMgrThread}) {
+                              try {
+                                  if (worker)
+                                      worker->WaitUntilServed();
+                              } catch (CKError* e) {
+                                  delete e;
+                              }
                           }
                           next();
                       });
@@ -307,7 +332,8 @@ void ChooseMenus(std::vector<std::pair<std::string, std::string>> items)
             // it asks for) is served before File > Exit: a worker that
             // quits first would leave a request unanswered.
             for (CKUIThread* worker : {gDataMgrThread, gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread,
-                                       gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread, gDataMgrThread}) {
+                                       gPlotMgrThread, gViewSpgmMgrThread, gExportSessionThread, gRemoteMgrThread,
+                                       gDataMgrThread}) {
                 try {
                     if (worker)
                         worker->WaitUntilServed();

@@ -7,7 +7,9 @@
 // With LUMIVRA_PROMPTS_OPEN the user opens one more, once the window is up
 // and the startup recall is done, after closing the boxes then open as
 // their close box does: "file dialog" (File > Save Settings...) or "menu"
-// (a right click in the current time-domain plot, once that is shown).
+// (a right click in the current time-domain plot, once that is shown); or
+// with "two searches" the user chooses Search > Search Start twice in a row,
+// and every box that comes then is closed as soon as it shows.
 #include "prompts.h"
 
 #include "app/CKLVMainWndw.h"
@@ -135,6 +137,19 @@ void RightClickInTheMiddle(CKPlot2DWndw& plot)
     plot.SimulateMouse(release);
 }
 
+// Closes each box as soon as it is on the screen, for good.
+void CloseEveryBox()
+{
+    Poll(
+        50,
+        [] {
+            if (plat::probe::ModalExposed())
+                plat::probe::CloseModal();
+            return false;
+        },
+        [] {});
+}
+
 void OpenOneMore(const std::string& open)
 {
     // The boxes of the start closed first, one at a time, as a user does.
@@ -150,6 +165,14 @@ void OpenOneMore(const std::string& open)
         [open] {
             if (open == "file dialog") {
                 gMainWndw->SimulateCommand(res::ID_FILE_SAVE_SETTINGS);
+                return;
+            }
+            if (open == "two searches") {
+                // Search > Search Start twice in a row, as quickly as a user
+                // chooses it again; every box that comes is closed.
+                gMainWndw->SimulateCommand(res::ID_SEARCH_START);
+                gMainWndw->SimulateCommand(res::ID_SEARCH_START);
+                CloseEveryBox();
                 return;
             }
             if (open != "menu") {
