@@ -5,6 +5,7 @@
 #include "signal/CKSignalAlloc.h"
 #include "signal/CKSignalBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 using cksignal::NewObject;
@@ -14,12 +15,22 @@ namespace {
 const char kBadFreqCount[] = "Invalid number of frequencies.";
 const char kBadRBW[] = "Invalid resolution bandwidth.";
 
-// Settings that move by no more than this keep what was built for them.
+// Settings that move by no more than 1 Hz keep what was built for them; in a
+// recording slower than 1 MS/s, no more than a millionth of its rate. A fixed
+// hertz was no tolerance at all for a recording of a few hertz or less: a
+// first block at 1 Hz left the transform without a rate ("Invalid sample rate
+// for the input data.") and one at 0.5 Hz after one at 1.3 Hz kept 1.3 Hz.
 constexpr double kTolerance = 1.0;
+constexpr double kRelativeTolerance = 1e-6;
 
-bool Moved(double now, double before)
+double Tolerance(double rate)
 {
-    return !(std::fabs(now - before) <= kTolerance);
+    return std::min(kTolerance, kRelativeTolerance * std::fabs(rate));
+}
+
+bool Moved(double now, double before, double rate)
+{
+    return !(std::fabs(now - before) <= Tolerance(rate));
 }
 } // namespace
 
@@ -35,8 +46,8 @@ void CKLVSpectrum::SetStartStop(int n, double start, double stop, double center,
 {
     if (n <= 1)
         throw new CKError(kBadFreqCount, "CKLVSpectrum::SetStartStop");
-    if (n == numFreqs && !Moved(start, startFreq) && !Moved(stop, stopFreq) &&
-        !Moved(center, centerFreq) && !Moved(newSpan, span))
+    if (n == numFreqs && !Moved(start, startFreq, sampleRate) && !Moved(stop, stopFreq, sampleRate) &&
+        !Moved(center, centerFreq, sampleRate) && !Moved(newSpan, span, sampleRate))
         return;
     numFreqs = n;
     startFreq = start;
@@ -50,7 +61,7 @@ void CKLVSpectrum::SetRBW(double newRBW)
 {
     if (!(newRBW > 0.0))
         throw new CKError(kBadRBW, "CKLVSpectrum::SetRBW");
-    if (Moved(newRBW, rbw)) {
+    if (Moved(newRBW, rbw, sampleRate)) {
         rebuildTransform = true;
         rebuildWindow = true;
     }
@@ -65,7 +76,7 @@ void CKLVSpectrum::TakeRate(const CKCArrayTD* block)
         throw new CKError("Invalid number of input points.");
     if (!(block->sampleRate > 0.0))
         throw new CKError("Invalid input sample rate.");
-    if (Moved(block->sampleRate, sampleRate)) {
+    if (Moved(block->sampleRate, sampleRate, block->sampleRate)) {
         sampleRate = block->sampleRate;
         rebuildTransform = true;
     }

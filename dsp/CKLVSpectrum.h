@@ -9,7 +9,10 @@
 //
 // Window and transform are expensive to prepare and the settings rarely move
 // between blocks, so both are kept and rebuilt only when a frequency, the RBW
-// or the sample rate moved by more than 1 Hz, or the window length changed.
+// or the sample rate moved by more than the tolerance, or the window length
+// changed. The tolerance is 1 Hz, or a millionth of the sample rate when that
+// is less (recordings slower than 1 MS/s): the stored rate for frequencies
+// and the RBW, the block's own for its rate.
 //
 // Use per playback start: SetStartStop, SetRBW, Setup; then per block
 // SetInput and Execute, reading `output`. One owner thread.
@@ -45,16 +48,17 @@ public:
     CKLVSpectrum& operator=(const CKLVSpectrum&) = delete;
 
     // "Invalid number of frequencies." for n <= 1. When the four frequencies
-    // are each within 1 Hz of the stored ones and n is unchanged nothing is
-    // stored; otherwise all five are stored and the transform is rebuilt.
+    // are each within the tolerance of the stored ones and n is unchanged
+    // nothing is stored; otherwise all five are stored and the transform is
+    // rebuilt.
     void SetStartStop(int n, double startFreq, double stopFreq, double centerFreq, double span);
     // "Invalid resolution bandwidth." for an RBW not above 0. Always stored;
-    // a change of more than 1 Hz rebuilds window and transform.
+    // a change of more than the tolerance rebuilds window and transform.
     void SetRBW(double rbw);
     // Copies the whole block. "Null pointer to input data.", "Invalid number
-    // of input points.", "Invalid input sample rate.". A rate more than 1 Hz
-    // from the stored one is stored and rebuilds the transform; otherwise the
-    // stored rate stays in use.
+    // of input points.", "Invalid input sample rate.". A rate more than the
+    // tolerance from the stored one is stored and rebuilds the transform;
+    // otherwise the stored rate stays in use.
     void SetInput(const CKCArrayTD* block);
     // Creates what does not exist yet of window, transform and output.
     void Setup();

@@ -24,6 +24,12 @@ constexpr int64_t kBytesPerPoint = 4;
 // Points converted per piece: bounds the raw buffer of a read or write.
 constexpr int64_t kPiecePoints = 1 << 16;
 
+// The rate of 1 / XDelta, for a recording of `points` samples.
+void CheckRate(double rate, int64_t points)
+{
+    CKHeaderBounds::CheckRate(rate, points, "XDelta", "Agilent bin file");
+}
+
 // "<key>\t<value>" lines, each key taken from the first line that yields its
 // number.
 struct HeaderValues {
@@ -135,9 +141,7 @@ CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
     // negative one, 1E-300, 1E+300) is refused here, where the file is
     // opened, rather than by a later read or drawing.
     const double rate = 1.0 / *values.xDelta;
-    if (!CKHeaderBounds::IsSampleRate(rate))
-        throw new CKError(
-            CKHeaderBounds::InvalidText("XDelta", "Agilent bin file", CKHeaderBounds::kRateWhy).c_str());
+    CheckRate(rate, 1);
     if (!CKHeaderBounds::IsScale(*values.yScale, 32768.0))
         throw new CKError(
             CKHeaderBounds::InvalidText("YScale", "Agilent bin file", CKHeaderBounds::kScaleWhy).c_str());
@@ -149,7 +153,7 @@ CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
     h.span = h.sampleRate;
     if (values.freqValidMin && values.freqValidMax) {
         const double band = std::fabs(*values.freqValidMax - *values.freqValidMin);
-        if (std::isfinite(band) && band != 0.0 && band <= h.sampleRate)
+        if (CKHeaderBounds::IsSpan(band, h.sampleRate))
             h.span = band;
     }
     return h;
@@ -173,6 +177,7 @@ void CKAgilentBinFile::GetFileInfo(CKFileInfo* info) const
         NeedName("GetFileInfo");
         Header h = ParseHeader();
         const int64_t size = DataFileSize();
+        CheckRate(h.sampleRate, size / kBytesPerPoint);
         info->isComplex = 1;
         info->numPoints = size / kBytesPerPoint;
         info->scaleFactor = h.yScale;
@@ -228,6 +233,7 @@ void CKAgilentBinFile::Read(CKCArrayTD& into)
             "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
     CheckPartialRead();
     NeedName("ReadData");
+    CheckRate(sampleRate, numPoints);
     CKFileStream file;
     file.OpenRecording(ReadName(".bin"), "Error opening Agilent bin data file.");
     CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);

@@ -1,12 +1,38 @@
 #include "recording/CKHeaderBounds.h"
 
+#include "framework/CKError.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace CKHeaderBounds {
 
-bool IsSampleRate(double hz)
+std::string_view RateFault(double hz, int64_t points)
 {
-    return std::isfinite(hz) && hz >= kMinSampleRateHz && hz <= kMaxSampleRateHz;
+    if (!std::isfinite(hz) || !(hz > 0.0) || hz > kMaxSampleRateHz)
+        return kRateWhy;
+    // Compared as a product: the quotient of a count by a tiny rate would
+    // overflow first.
+    const double count = static_cast<double>(std::max<int64_t>(points, 1));
+    if (!(count <= kMaxDurationSeconds * hz))
+        return kDurationWhy;
+    return {};
+}
+
+bool IsSampleRate(double hz, int64_t points)
+{
+    return RateFault(hz, points).empty();
+}
+
+void CheckRate(double hz, int64_t points, std::string_view parameter, std::string_view file)
+{
+    if (std::string_view why = RateFault(hz, points); !why.empty())
+        throw new CKError(InvalidText(parameter, file, why).c_str());
+}
+
+bool IsSpan(double span, double sampleRate)
+{
+    return std::isfinite(span) && span > 0.0 && span <= sampleRate;
 }
 
 bool IsScale(double factor, double largestStored)

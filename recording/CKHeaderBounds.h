@@ -1,33 +1,64 @@
 #pragma once
 // The bounds within which a value read from a recording's header can be true
-// of a recording the program plays. Every reader checks its sample rate and
-// its scale here; a value outside them is treated as its format treats a
-// missing or corrupt value (the kiq reader's default with its warning, the
-// other readers' refusal naming the parameter), and a value that does not
-// read as a number at all (such as "nan") counts as invalid, not as missing.
+// of a recording the program plays. Every reader checks its sample rate, its
+// span and its scale here; a value outside them is treated as its format
+// treats a missing or corrupt value (the kiq reader's default with its
+// warning, the other readers' refusal naming the parameter), and a value that
+// does not read as a number at all (such as "nan") counts as invalid, not as
+// missing.
 //
-// The sample rate: the time arithmetic of dates and times (CKTime::Normalize)
-// takes offsets up to 1e12 s, so a rate below 1 Hz would put the end of a
-// recording of 1e12 points beyond it (an Agilent XDelta of 1E+300 made the
-// view spectrogram's paint fail with "Invalid second number in the time.");
-// above 1e12 Hz a sample lasts less than the picosecond that the program's
-// time entries and readouts resolve, and the kiq format's own header reader
-// took no rate beyond it either.
+// The sample rate. What breaks is not a slow rate but a long recording: every
+// time on a recording's axis is added to the time of day of its origin and
+// normalised (CKTime::Normalize), which takes offsets up to 1e12 s and raised
+// "Invalid second number in the time." beyond (an Agilent XDelta of 1E+300
+// made the view spectrogram's paint fail so, a text recording of 1,001 lines
+// 1e9 s apart its play). A recording may therefore last up to a tenth of it,
+// kMaxDurationSeconds: the rest is room for the origin's time of day and for
+// the views that reach past the recording's end. Within that bound the other
+// time arithmetic holds at any rate: a sample index and its time convert into
+// each other through doubles that resolve a sample as long as the count stays
+// below 2^52, far more than any file holds, and a sample's length (the inverse
+// of the rate) is at most the longest recording. Above 1e12 Hz a sample lasts
+// less than the picosecond that the program's time entries and readouts
+// resolve, and the kiq format's own header reader took no rate beyond it
+// either.
+//
+// The span: a recording holds no band wider than its sample rate, so a header
+// span above the rate (a tiq "AcquisitionBandwidth", which is the analyser's
+// acquisition bandwidth, 40 or 110 MHz, and not what the file holds) is not
+// the recording's span: each reader then takes the span it takes when the
+// header gives none.
 //
 // The scale: finite, not negative (a channel of zeros is written with a scale
 // of 0), and such that the largest stored integer times it is still a finite
 // 32-bit float.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace CKHeaderBounds {
 
-constexpr double kMinSampleRateHz = 1.0;
+constexpr double kMaxDurationSeconds = 1e11;
 constexpr double kMaxSampleRateHz = 1e12;
+// One sample must fit into the longest recording.
+constexpr double kMinSampleRateHz = 1.0 / kMaxDurationSeconds;
 
-// A finite rate from kMinSampleRateHz to kMaxSampleRateHz.
-bool IsSampleRate(double hz);
+// Why a sample rate cannot be true of a recording of `points` samples: empty
+// when it can, else kRateWhy (not a finite rate above 0 up to
+// kMaxSampleRateHz) or kDurationWhy (points / rate, with at least one point,
+// beyond kMaxDurationSeconds).
+std::string_view RateFault(double hz, int64_t points);
+
+// RateFault(hz, points) is empty; one point: the rate alone.
+bool IsSampleRate(double hz, int64_t points = 1);
+
+// Raises a CKError with InvalidText(parameter, file, RateFault(hz, points))
+// when the fault is not empty.
+void CheckRate(double hz, int64_t points, std::string_view parameter, std::string_view file);
+
+// A finite span above 0 and no wider than the sample rate.
+bool IsSpan(double span, double sampleRate);
 
 // factor is what one step of the stored integers is worth; largestStored is
 // the magnitude of the largest stored integer (32768 for int16, 2^31 for
@@ -37,8 +68,10 @@ bool IsScale(double factor, double largestStored);
 // 'The parameter "<parameter>" in the <file> is invalid: <why>'.
 std::string InvalidText(std::string_view parameter, std::string_view file, std::string_view why);
 
-// The reasons InvalidText gives for a rate and for a scale.
-constexpr std::string_view kRateWhy = "it gives no sample rate from 1 Hz to 1e+12 Hz.";
+// The reasons InvalidText gives for a rate, for a recording too long and for a
+// scale.
+constexpr std::string_view kRateWhy = "it gives no sample rate above 0 Hz and up to 1e+12 Hz.";
+constexpr std::string_view kDurationWhy = "at this sample rate the recording would last longer than 1e+11 s.";
 constexpr std::string_view kScaleWhy = "it is no scale factor (a finite number, not negative).";
 
 } // namespace CKHeaderBounds

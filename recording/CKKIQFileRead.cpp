@@ -41,6 +41,13 @@ bool IsMoment(const CKDateTime& t)
            t.time.seconds >= 0.0 && t.time.seconds < 60.0;
 }
 
+// The rate taken from the header (or from its span), for a recording of
+// `points` samples.
+void CheckRate(double rate, int64_t points)
+{
+    CKHeaderBounds::CheckRate(rate, points, "SAMPLE RATE", "kiq file");
+}
+
 } // namespace
 
 CKKIQFile::~CKKIQFile()
@@ -101,6 +108,7 @@ void CKKIQFile::GetFileInfo(const char* fileName, CKFileInfo* info)
                 timeOrigin = moment;
         }
         int64_t points = PointsInFile(file, header.headerLength);
+        CheckRate(sampleRate, points);
 
         info->isComplex = 1;
         info->markerCount = f.markerCount;
@@ -191,6 +199,7 @@ KIQHeaderStatus CKKIQFile::ReadHeader(CKFileStream& file)
             status = KIQHeaderStatus::BadMarkers;
 
         pointsInFile = PointsInFile(file, headerLength);
+        CheckRate(sampleRate, pointsInFile);
         return status;
     });
 }

@@ -155,6 +155,13 @@ HeaderFields ParseFields(const HeaderBytes& header)
     if (f.sampleRate && !CKHeaderBounds::IsSampleRate(*f.sampleRate))
         f.sampleRate.reset();
     f.span = WithinHz(ReadDouble(header, K::kFieldSpan, K::kWidthSpan, "SPAN", true), 1.0);
+    // The span text is a whole number of its unit, which the writer may put
+    // up to 1 Hz above the rate (a rate of 999,999.6 Hz has "Span = 1000
+    // KHz"): that is the rate. A span any wider is no span of the recording.
+    if (f.sampleRate && f.span && *f.span > *f.sampleRate && *f.span <= *f.sampleRate + 1.0)
+        f.span = *f.sampleRate;
+    if (f.sampleRate && f.span && !CKHeaderBounds::IsSpan(*f.span, *f.sampleRate))
+        f.span.reset();
     std::optional<double> cf = ReadDouble(header, K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQ", true);
     if (!cf)
         cf = ReadDouble(header, K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQUENCY", true);

@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
+#include "recording/CKHeaderBounds.h"
 #include "resources/LVDialogTemplates.h"
 #include "resources/LVResourceIds.h"
 
@@ -68,7 +69,9 @@ void CKLVTextFileDlg::OnApplyButton()
             const char* p = text.c_str();
             double value = 0.0;
             const double factor = unitsButton ? unitsButton->GetUnitsFactor() : 1.0;
-            if (!CKNumberText::ScanDouble(p, value) || !(value > 0.0) || !std::isfinite(value * factor))
+            // The bounds of every recording's rate: the reader refuses the
+            // others, and the box here names the entry.
+            if (!CKNumberText::ScanDouble(p, value) || !CKHeaderBounds::IsSampleRate(value * factor))
                 throw new CKError("Invalid sample rate. Please enter a valid sample rate.");
             sampleRate = value * factor;
         }

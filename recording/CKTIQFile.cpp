@@ -194,17 +194,34 @@ HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
 // the offset holds (when the scan found the offset).
 void CheckValues(const HeaderScan& scan, CKFileStream& file)
 {
-    if (!CKHeaderBounds::IsSampleRate(*scan.samplingFrequency))
-        Invalid("SamplingFrequency", CKHeaderBounds::kRateWhy);
-    if (!CKHeaderBounds::IsScale(*scan.scaling, 2147483648.0))
-        Invalid("Scaling", CKHeaderBounds::kScaleWhy);
     if (*scan.numberSamples < 0)
         Invalid("NumberSamples", "it is no number of samples.");
+    CKHeaderBounds::CheckRate(*scan.samplingFrequency, *scan.numberSamples, "SamplingFrequency", kTiqFile);
+    if (!CKHeaderBounds::IsScale(*scan.scaling, 2147483648.0))
+        Invalid("Scaling", CKHeaderBounds::kScaleWhy);
     // An offset beyond the file is the read's to refuse.
     int64_t size = 0;
     if (scan.dataOffset && file.Size(size) && *scan.dataOffset <= size &&
         *scan.numberSamples > (size - *scan.dataOffset) / kBytesPerSample)
         Invalid("NumberSamples", "it counts more samples than the file holds.");
+}
+
+// The recording's span: "AcquisitionBandwidth" where it is one, the sample
+// rate where the header has none. A bandwidth wider than the rate is the
+// analyser's acquisition bandwidth, not the band the file holds (the writer
+// here puts 40 or 110 MHz there, as the instrument does, whatever the rate):
+// the span is then the one the rate has in the kiq span table, which is the
+// span the writer records for it in its set-up block.
+double SpanOf(const HeaderScan& scan)
+{
+    const double rate = *scan.samplingFrequency;
+    if (!scan.acquisitionBandwidth)
+        return rate;
+    if (CKHeaderBounds::IsSpan(*scan.acquisitionBandwidth, rate))
+        return *scan.acquisitionBandwidth;
+    double span = rate;
+    CKKIQFile::SampleRateToSpan(span, rate);
+    return span;
 }
 
 void AppendLine(std::string& text, std::string_view line)
@@ -258,7 +275,7 @@ void CKTIQFile::GetFileInfo(CKFileInfo* info, const char* fileName)
         info->scaleFactor = *scan.scaling;
         info->sampleRate = *scan.samplingFrequency;
         info->centerFreq = scan.frequency.value_or(0.0);
-        info->span = scan.acquisitionBandwidth.value_or(*scan.samplingFrequency);
+        info->span = SpanOf(scan);
         info->timeOrigin = CKDateTime();
     });
 }
@@ -298,7 +315,7 @@ void CKTIQFile::ReadFromFile(const char* fileName)
         pointsInFile = *scan.numberSamples;
         sampleRate = *scan.samplingFrequency;
         centerFreq = scan.frequency.value_or(0.0);
-        span = scan.acquisitionBandwidth.value_or(sampleRate);
+        span = SpanOf(scan);
 
         CKReadPlan plan = CKReadPlan::Make(*this, pointsInFile, sampleRate, CKSkipRounding::To32Bits);
         startTime = plan.startTime;

@@ -3,6 +3,7 @@
 #include "framework/CKError.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKReadProgress.h"
 #include "recording/CKTextLineReader.h"
 #include "recording/InputFileType.h"
@@ -15,6 +16,8 @@
 #include <limits>
 
 namespace {
+
+constexpr std::string_view kFirstTimeWhy = "the first time lies more than 1e+11 s from 0.";
 
 // The layout as the Text File Format dialog lists it.
 const char* LayoutName(int dataFormat)
@@ -154,7 +157,7 @@ void CKTxtIQInputFile::SetDataFormat(int format)
 void CKTxtIQInputFile::SetFileSampleRate(double rate)
 {
     CKTraced("CKTxtIQInputFile::SetFileSampleRate", [&] {
-        if (!(rate > 0.0) || !std::isfinite(rate))
+        if (!CKHeaderBounds::IsSampleRate(rate))
             throw new CKError("Sample rate being set to an invalid value.");
         fileSampleRate = rate;
     });
@@ -252,15 +255,23 @@ void CKTxtIQInputFile::ReadFileParams()
                                   .c_str());
         progress.Reset();
 
+        // The rate and the times are held to the bounds of the binary
+        // formats' headers: a time step of 1e9 s or 1e-20 s opened and then
+        // failed in play.
         double rate = fileSampleRate;
         if (HasTimeColumn()) {
             if (!(last > first))
                 throw new CKError("Invalid time values in input file.");
             rate = static_cast<double>(count - 1) / (last - first);
-            if (!std::isfinite(rate) || !(rate > 0.0))
-                throw new CKError("Invalid time values in input file.");
+            std::string_view why = CKHeaderBounds::RateFault(rate, count);
+            // The first time is the origin's time of day.
+            if (why.empty() && !(std::fabs(first) <= CKHeaderBounds::kMaxDurationSeconds))
+                why = kFirstTimeWhy;
+            if (!why.empty())
+                throw new CKError(("The time values in the input file are invalid: " + std::string(why)).c_str());
         } else {
             first = 0.0;
+            CheckRate(rate, count);
         }
         maxAbsValue = maxAbs;
         pointsInFile = count;
@@ -272,6 +283,13 @@ void CKTxtIQInputFile::ReadFileParams()
     });
 }
 
+void CKTxtIQInputFile::CheckRate(double rate, int64_t count)
+{
+    // 0: no rate was set, which the file information shows as such.
+    if (std::string_view why = CKHeaderBounds::RateFault(rate, count); rate != 0.0 && !why.empty())
+        throw new CKError(("The sample rate is invalid for the input file: " + std::string(why)).c_str());
+}
+
 void CKTxtIQInputFile::GetFileInfo(CKFileInfo* info)
 {
     CKTraced("CKTxtIQInputFile::GetFileInfo", [&] {
@@ -279,6 +297,8 @@ void CKTxtIQInputFile::GetFileInfo(CKFileInfo* info)
             throw new CKError("Null pointer to file info.");
         if (!infoRead)
             ReadFileParams();
+        // A rate set after the scan meets the scan's count here.
+        CheckRate(fileSampleRate, pointsInFile);
         info->isComplex = HasQColumn() ? 1 : 0;
         info->numPoints = pointsInFile;
         info->sampleRate = fileSampleRate;
@@ -296,6 +316,7 @@ void CKTxtIQInputFile::ReadData()
         CheckPartialRead();
         if (!infoRead)
             ReadFileParams();
+        CheckRate(fileSampleRate, pointsInFile);
         CKFileStream file;
         OpenUnbuffered(file, fileName);
         CKReadProgress progress(statusBar);

@@ -60,8 +60,8 @@ public:
     // 1..4, else "Invalid data format for a txt or csv file.". The scan is
     // kept.
     void SetDataFormat(int format);
-    // A positive finite rate, else "Sample rate being set to an invalid
-    // value.". The scan is kept.
+    // A rate that CKHeaderBounds::IsSampleRate takes, else "Sample rate being
+    // set to an invalid value.". The scan is kept.
     void SetFileSampleRate(double rate);
 
     // Scans when needed, then fills isComplex (1 for layouts 3 and 4),
@@ -76,7 +76,10 @@ public:
     // file size.", "Error reading data from file.", "The input file holds no
     // samples: no line begins with the numbers of the "<layout>" data
     // format." (a file of no sample lines), "Invalid time values in input
-    // file.".
+    // file." (times that do not rise), "The time values in the input file
+    // are invalid: <why>" (a rate or a first time beyond the bounds of
+    // CKHeaderBounds), "The sample rate is invalid for the input file:
+    // <why>" (the set rate makes the recording too long).
     void ReadFileParams();
 
     // Reads the points the read options select into the object's samples,
@@ -95,6 +98,11 @@ public:
     void AddFileOffset(int64_t position);
 
 private:
+    // "The sample rate is invalid for the input file: <why>" when the rate
+    // (other than 0, none set) would make `count` samples too long a
+    // recording (CKHeaderBounds::RateFault).
+    static void CheckRate(double rate, int64_t count);
+
     bool HasTimeColumn() const { return dataFormat == 2 || dataFormat == 4; }
     bool HasQColumn() const { return dataFormat == 3 || dataFormat == 4; }
 

@@ -32,6 +32,13 @@ namespace {
 // Points converted per piece: bounds the raw buffers of reads and writes.
 constexpr int64_t kPiecePoints = 1 << 16;
 
+// The header's rate (after its decimation), for a recording of `points`
+// samples.
+void CheckRate(double rate, int64_t points)
+{
+    CKHeaderBounds::CheckRate(rate, points, "sampleRate", "WARP header file");
+}
+
 // Where the value of a property begins: after `valueTag` that follows the
 // property's element. npos when either is missing.
 std::size_t PropertyValue(const std::string& text, const char* property, const char* valueTag)
@@ -228,9 +235,7 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
     h.sampleRate = *rate;
     if (decimation && *decimation > 0)
         h.sampleRate /= *decimation;
-    if (!CKHeaderBounds::IsSampleRate(h.sampleRate))
-        throw new CKError(
-            CKHeaderBounds::InvalidText("sampleRate", "WARP header file", CKHeaderBounds::kRateWhy).c_str());
+    CheckRate(h.sampleRate, 1);
     if (!CKHeaderBounds::IsScale(*scale * static_cast<double>(kByteStep), 128.0))
         throw new CKError(
             CKHeaderBounds::InvalidText("scaleFactor", "WARP header file", CKHeaderBounds::kScaleWhy).c_str());
@@ -251,6 +256,7 @@ void CKWARPFile::GetFileInfo(CKFileInfo* info) const
         int64_t size = 0;
         if (!file.Size(size))
             throw new CKError("Error while seeking to the end of the WARP data file.");
+        CheckRate(h.sampleRate, size);
         info->isComplex = 0;
         info->numPoints = size;
         info->scaleFactor = h.scaleFactor;
@@ -359,6 +365,7 @@ void CKWARPFile::Read(CKCArrayTD& into)
             "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.");
     CheckPartialRead();
     NeedName("ReadData");
+    CheckRate(sampleRate, numPoints);
     CKFileStream file;
     file.OpenRecording(ReadName(".wdf"), "Error opening WARP data file.");
     CKReadPlan plan = CKReadPlan::Make(*this, numPoints, sampleRate, CKSkipRounding::To32Bits);

@@ -14,6 +14,7 @@
 #include "playback/CKLVPlaybackPages.h"
 #include "playback/CKLVPlaybackSessionThread.h"
 #include "recording/CKKIQFile.h"
+#include "recording/CKTIQFile.h"
 #include "resources/LVPlaybackDlgTemplates.h"
 #include "resources/LVResourceIds.h"
 
@@ -111,6 +112,82 @@ TEST(PlaybackControlOnQt, TheSheetPausesAPlayingRecordingAppliesAndResumes)
 
     main->DoPlaybackStop();
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return MajorState(status()) == StatusIdle; }));
+    workers.reset();
+    gMainWndw = nullptr;
+    main.reset();
+    plat::Gui::ProcessPending();
+    plat::Prompter::Install(nullptr);
+    plat::Gui::Uninstall();
+}
+
+// A .tiq that the program wrote, at 1.5625 MS/s and 100 MHz, named on the
+// command line: Playback > Control shows its rate, centre and its span of
+// 1 MHz, and neither opening the sheet nor an Apply says that frequency values
+// were invalid. Its header's "AcquisitionBandwidth" of 40 MHz was taken as its
+// span, and the sheet then found the limits wider than the recording and said
+// "The frequency values entered were invalid. Valid frequency values will be
+// used." though nothing had been entered.
+TEST(PlaybackControlOnQt, AnExportedTiqShowsItsSpanAndNoInvalidFrequencies)
+{
+    plat::Gui::Install(&Backend());
+    plat::probe::After(120000, [] { plat::Gui::Quit(99); });
+    plat::ScriptedPrompter prompter(true);
+    plat::Prompter::Install(&prompter);
+    CKUIThread::SetReadyNoticeTarget(nullptr);
+
+    constexpr int kPoints = 100000;
+    constexpr double kRate = 1562500.0;
+    lvtest::TempFolder dir;
+    std::vector<CKComplex> samples(kPoints);
+    for (int k = 0; k < kPoints; ++k) {
+        const double phase = 2 * M_PI * 100e3 * k / kRate;
+        samples[k] = CKComplex(static_cast<float>(0.4 * std::cos(phase)), static_cast<float>(0.4 * std::sin(phase)));
+    }
+    {
+        // As the export session writes a .tiq.
+        CKTIQFile f;
+        f.Set(kPoints, samples.data(), kRate, 0.0);
+        f.scaling = 1.0f / 2147483648.0f;
+        f.centerFreq = 100e6;
+        f.WriteToFile(dir.File("rec.tiq").c_str());
+    }
+
+    auto main = std::make_unique<CKLVMainWndw>();
+    gMainWndw = main.get();
+    ASSERT_TRUE(main->CreateFrame());
+    auto workers = std::make_unique<QtWorkers>();
+    ASSERT_TRUE(workers->Fake({&gSearchSessionThread, &gSpgmMgrThread, &gPlotMgrThread, &gViewSpgmMgrThread,
+                               &gExportSessionThread}));
+    auto* data = workers->Add(&gDataMgrThread, std::make_unique<CKLVDataMgrThread>(dir.File("rec.tiq").c_str()));
+    auto* ui = workers->Add(&gUIMgrThread, std::make_unique<CKLVUIMgrThread>());
+    workers->Add(&gPlaybackSessionThread, std::make_unique<CKLVPlaybackSessionThread>());
+    ASSERT_TRUE(workers->Start());
+    main->OnThreadReady(data);
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return plat::probe::IsVisible(main->Handle()); }));
+    ASSERT_TRUE(data->PutMessage(MsgOpenStartupInput));
+    data->WaitUntilServed();
+
+    ASSERT_TRUE(main->SimulateCommand(res::ID_PLAYBACK_CONTROL));
+    CKLVPlaybackPages* sheet = nullptr;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] {
+        CKLVUIMgr* mgr = ui->GetUIMgr();
+        sheet = mgr ? mgr->playbackPages : nullptr;
+        return sheet && plat::probe::IsVisible(sheet->Handle()) &&
+               plat::probe::ControlText(sheet->Freq().Handle(), res::IDC_PBF_SAMPLE_RATE) == "1.562500 Msps";
+    }));
+    auto& freq = sheet->Freq();
+    EXPECT_EQ(plat::probe::ControlText(freq.Handle(), res::IDC_PBF_FREQ_ORIGIN), "100.000000 MHz");
+    EXPECT_EQ(plat::probe::ControlText(freq.Handle(), res::IDC_PBF_SPAN), "1.000000") << "MHz";
+    EXPECT_EQ(plat::probe::ControlText(freq.Handle(), res::IDC_PBF_CENTER), "100.000000") << "MHz";
+
+    ASSERT_TRUE(sheet->SimulateButton(plat::IdApply));
+    ASSERT_TRUE(sheet->SimulateButton(plat::IdCancel));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return !plat::probe::IsVisible(sheet->Handle()); }));
+    std::string boxes;
+    for (const plat::ScriptedPrompter::Call& c : prompter.Calls())
+        boxes += c.box.text + " (" + std::to_string(static_cast<int>(c.kind)) + ")\n";
+    EXPECT_EQ(prompter.CallCount(), 0u) << boxes;
+
     workers.reset();
     gMainWndw = nullptr;
     main.reset();

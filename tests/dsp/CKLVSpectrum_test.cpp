@@ -128,6 +128,44 @@ TEST(CKLVSpectrumTest, BlockTimesAndOrigin)
     EXPECT_TRUE(s.rebuildTransform);
 }
 
+// A recording of a few hertz or less: a fixed tolerance of 1 Hz left the
+// first block's rate of 1 Hz or below untaken (the spectrum then had no rate
+// and refused every block) and kept 1.3 Hz for a block of 0.5 Hz. A tone of
+// 0.1 Hz in a recording of 0.5 Hz shows at 0.1 Hz with its amplitude.
+TEST(CKLVSpectrumTest, SlowRecordingsHaveTheirOwnRate)
+{
+    for (const double before : {0.0, 1.3}) {
+        SCOPED_TRACE(before);
+        CKLVSpectrum s;
+        constexpr double kSlow = 0.5;
+        if (before > 0.0) {
+            s.SetStartStop(101, -0.5, 0.5, 0.0, 1.0);
+            s.SetRBW(0.01);
+            s.Setup();
+            auto earlier = Block(dsptest::Noise(4000, 3u), before);
+            s.SetInput(earlier.get());
+            s.Execute();
+            EXPECT_EQ(s.sampleRate, before);
+        }
+        // 101 points 2.5 mHz apart over the recording's span of 0.25 Hz.
+        s.SetStartStop(101, -0.125, 0.125, 0.0, 0.25);
+        s.SetRBW(0.0025);
+        s.Setup();
+        auto block = Block(dsptest::Tone(4000, 0.1, kSlow, 1.0, 0.3), kSlow);
+        s.SetInput(block.get());
+        EXPECT_EQ(s.sampleRate, kSlow);
+        s.Execute();
+        const CKCSpectrumArray& out = *s.output;
+        ASSERT_EQ(out.numPoints, 101);
+        EXPECT_NEAR(std::abs(ToCd(out.data[90])), 1.0, 1e-4) << "0.1 Hz";
+        EXPECT_LT(std::abs(ToCd(out.data[50])), 1e-3) << "0 Hz";
+        // Moves much smaller than a hertz are moves here.
+        s.SetStartStop(101, -0.1, 0.1, 0.0, 0.2);
+        EXPECT_TRUE(s.rebuildTransform);
+        EXPECT_EQ(s.startFreq, -0.1);
+    }
+}
+
 TEST(CKLVSpectrumTest, WindowLengthLimits)
 {
     CKLVSpectrum s;

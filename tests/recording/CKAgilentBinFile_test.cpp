@@ -297,7 +297,7 @@ TEST(CKAgilentBinFileTest, Errors)
     file.SetFileName(Fixture("zero_xdelta").c_str());
     EXPECT_TRUE(RaisesError([&] { file.ReadHeader(); },
                             "The parameter \"XDelta\" in the Agilent bin file is invalid: it gives no sample rate "
-                            "from 1 Hz to 1e+12 Hz."));
+                            "above 0 Hz and up to 1e+12 Hz."));
     EXPECT_TRUE(RaisesError([&] { file.ReadData(); },
                             "Programming error: ReadHeader() must be called before calling ReadData() for Agilent "
                             "bin data files."));

@@ -51,8 +51,10 @@ TEST(CKTIQFileReadTest, InstrumentHeaderGivesFileInformation)
     const Case cases[] = {
         {"instrument.tiq", 12.5e6, 2400.5e6, 10e6},
         {"units_mhz.tiq", 10.5e6, 2400.5e6, 10e6},
-        {"units_khz.tiq", 250e3, 2400.5e6, 10e6},
-        {"units_none.tiq", 1e6, 2400.5e6, 10e6},
+        // A bandwidth of 10 MHz is wider than these rates, which the kiq
+        // span table does not list: the span is the rate.
+        {"units_khz.tiq", 250e3, 2400.5e6, 250e3},
+        {"units_none.tiq", 1e6, 2400.5e6, 1e6},
         {"no_band_no_freq.tiq", 12.5e6, 0.0, 12.5e6},
         {"plain_lf.tiq", 12.5e6, 2400.5e6, 10e6},
         // Values beyond character 1023 of a line, one across two pieces.

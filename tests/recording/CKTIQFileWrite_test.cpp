@@ -132,7 +132,9 @@ TEST(CKTIQFileWriteTest, HeaderReadsBackWithXmllintElementTreeAndNumpy)
         EXPECT_EQ(back.data[i].im, value(stored[i][1])) << i;
         EXPECT_NEAR(back.data[i].re, samples[static_cast<std::size_t>(i)].re, 1e-5f) << i;
     }
-    EXPECT_EQ(back.span, 40e6); // the template's bandwidth, whatever the span written
+    // The span written (the set-up block's "globalrange" above), not the
+    // template's bandwidth of 40 MHz, which is wider than the rate.
+    EXPECT_EQ(back.span, 10e6);
 }
 
 TEST(CKTIQFileWriteTest, BandwidthAndResolutionModeFollowTheRate)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -387,6 +388,83 @@ TEST(CKTxtIQInputFileTest, Errors)
     EXPECT_TRUE(RaisesError([&] { changed.ReadData(); }, "Error reading data from file.",
                             "CKTxtIQInputFile::ReadData"));
     EXPECT_EQ(changed.endOfFile, 0);
+}
+
+// The rate a time column gives, or the user sets, is held to the bounds of
+// the binary formats' headers: above 0 and up to 1e12 Hz, and no longer a
+// recording than 1e11 s. A step of 1e9 s over 1,001 lines (1e12 s) and one of
+// 1e-20 s opened and then failed in play with "Invalid second number in the
+// time."; a slow recording of 2 s steps opens.
+TEST(CKTxtIQInputFileTest, TimeStepsAndRatesBeyondAnyRecordingAreRefusedWhenTheFileOpens)
+{
+    lvtest::TempFolder folder;
+    const std::string timesWhy = "The time values in the input file are invalid: ";
+    const std::string rateWhy = "The sample rate is invalid for the input file: ";
+    const std::string tooLong = "at this sample rate the recording would last longer than 1e+11 s.";
+    struct Case {
+        const char* what;
+        double firstTime;
+        double step;
+        int lines;
+        int layout;
+        double userRate;     // 0: none set
+        std::string refusal; // empty: opens at `rate`
+        double rate;
+    };
+    const Case cases[] = {
+        {"steps of 1e9 s", 0.0, 1e9, 1001, 4, 0.0, timesWhy + tooLong, 0},
+        {"steps of 1e-20 s", 0.0, 1e-20, 11, 4, 0.0,
+         timesWhy + "it gives no sample rate above 0 Hz and up to 1e+12 Hz.", 0},
+        {"steps of 2 s", 0.0, 2.0, 1001, 4, 0.0, "", 0.5},
+        {"steps of 2 s, one column", 10.0, 2.0, 1001, 2, 0.0, "", 0.5},
+        {"a first time of 1e12 s", 1e12, 1.0, 11, 4, 0.0, timesWhy + "the first time lies more than 1e+11 s from 0.",
+         0},
+        {"1,001 samples at 1e-9 Hz", 0.0, 0.0, 1001, 3, 1e-9, rateWhy + tooLong, 0},
+        {"1,001 samples at 0.01 Hz", 0.0, 0.0, 1001, 3, 0.01, "", 0.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string text = "Time I Q\n";
+        char line[96];
+        for (int k = 0; k < c.lines; ++k) {
+            const double t = c.firstTime + k * c.step;
+            if (c.layout == 4)
+                std::snprintf(line, sizeof line, "%.17g %d %d\n", t, k % 5, -(k % 3));
+            else if (c.layout == 2)
+                std::snprintf(line, sizeof line, "%.17g %d\n", t, k % 5);
+            else
+                std::snprintf(line, sizeof line, "%d %d\n", k % 5, -(k % 3));
+            text += line;
+        }
+        const std::string name = folder.File("rec.txt");
+        lvtest::WriteWholeFile(name, text);
+        CKTxtIQInputFile reader;
+        reader.SetDataFormat(c.layout);
+        if (c.userRate > 0.0)
+            reader.SetFileSampleRate(c.userRate);
+        reader.SetFileName(name.c_str());
+        CKFileInfo info;
+        if (c.refusal.empty()) {
+            reader.GetFileInfo(&info);
+            EXPECT_NEAR(info.sampleRate, c.rate, c.rate * 1e-12);
+            EXPECT_EQ(info.numPoints, c.lines);
+            reader.ReadData();
+            EXPECT_EQ(reader.numPoints, c.lines);
+            continue;
+        }
+        EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKTxtIQInputFile::ReadFileParams"));
+        EXPECT_TRUE(RaisesError([&] { reader.ReadData(); }, c.refusal, "CKTxtIQInputFile::ReadData"));
+    }
+
+    // A rate set by the user is held to the same bounds at once.
+    CKTxtIQInputFile reader;
+    for (double rate : {1e13, 1e-300}) {
+        EXPECT_TRUE(RaisesError([&] { reader.SetFileSampleRate(rate); }, "Sample rate being set to an invalid value.",
+                                "CKTxtIQInputFile::SetFileSampleRate"))
+            << rate;
+    }
+    reader.SetFileSampleRate(0.5);
+    EXPECT_EQ(reader.fileSampleRate, 0.5);
 }
 
 TEST(CKTxtIQInputFileTest, ProgressOnTheReadingSlotEndsAtZero)

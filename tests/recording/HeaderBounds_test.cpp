@@ -1,8 +1,11 @@
 // Header values that cannot be true of a recording the program plays, in
-// every format: a sample rate that is not a finite number from 1 Hz to 1e12 Hz
-// (negative, 0, NaN, 1e300 MHz, 2^63 - 1 Hz, the inverse of an XDelta of
-// 1E-300 or 1E+300), a scale that is NaN or negative, and a sample count
-// beyond the data. Each file is written here by hand, byte by byte, with the
+// every format: a sample rate that is not a finite number above 0 up to
+// 1e12 Hz (negative, 0, NaN, 1e300 MHz, 2^63 - 1 Hz, the inverse of an XDelta
+// of 1E-300), one so slow that the recording would last longer than 1e11 s
+// (the inverse of an XDelta of 1E+300, 1,000 samples 1e9 s apart), a scale
+// that is NaN or negative, a sample count beyond the data, and a span wider
+// than the sample rate. Slow recordings that last less open (an XDelta of
+// 2 s). Each file is written here by hand, byte by byte, with the
 // value in its header; the readers then refuse it naming the parameter (tiq,
 // WARP, Agilent bin), or take the format's default and say so in their status
 // (kiq).
@@ -33,21 +36,23 @@ std::string Invalid(const std::string& parameter, const std::string& file, const
     return "The parameter \"" + parameter + "\" in the " + file + " is invalid: " + why;
 }
 
-const std::string kRateWhy = "it gives no sample rate from 1 Hz to 1e+12 Hz.";
+const std::string kRateWhy = "it gives no sample rate above 0 Hz and up to 1e+12 Hz.";
+const std::string kDurationWhy = "at this sample rate the recording would last longer than 1e+11 s.";
 const std::string kScaleWhy = "it is no scale factor (a finite number, not negative).";
 
 // ---- tiq ----
 
 // A tiq file of `held` samples whose header holds the given texts.
 std::string WriteTiq(const lvtest::TempFolder& dir, const std::string& rateElement, const std::string& count,
-                     const std::string& scaling, int held)
+                     const std::string& scaling, int held,
+                     const std::string& bandwidth = "<AcquisitionBandwidth units=\"Hz\">1000</AcquisitionBandwidth>")
 {
     std::string rest = "<DataSetsCollection>\r\n<DataSets>\r\n<DataDescription>\r\n" + rateElement +
                        "\r\n<NumberSamples>" + count +
                        "</NumberSamples>\r\n<SamplesType>IQ</SamplesType>\r\n<NumberFormat>Int32</NumberFormat>\r\n"
                        "<Scaling>" + scaling +
-                       "</Scaling>\r\n</DataDescription>\r\n<Frequency units=\"Hz\">1000000</Frequency>\r\n"
-                       "<AcquisitionBandwidth units=\"Hz\">1000</AcquisitionBandwidth>\r\n</DataFile>";
+                       "</Scaling>\r\n</DataDescription>\r\n<Frequency units=\"Hz\">1000000</Frequency>\r\n" + bandwidth +
+                       "\r\n</DataFile>";
     const std::string firstPattern = "<DataFile offset=\"%09d\" version=\"0.1\">\r\n";
     char first[64];
     std::snprintf(first, sizeof first, firstPattern.c_str(), 0);
@@ -70,17 +75,23 @@ TEST(HeaderBoundsTest, TiqValuesThatCannotBeTrueAreRefusedNamingTheParameter)
         const char* rateElement;
         const char* count;
         const char* scaling;
-        std::string refusal; // empty: the file opens at 12.5 MHz
+        std::string refusal; // empty: the file opens at its rate
+        double opensAt = 12.5e6;
     };
     const Case cases[] = {
         {"12.5 MHz", "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>", "1000", "1e-3", ""},
+        // 1,000 samples 2 s apart last 2,000 s: a slow recording, not a
+        // false one.
+        {"0.5 Hz", "<SamplingFrequency units=\"Hz\">0.5</SamplingFrequency>", "1000", "1e-3", "", 0.5},
+        {"1e-9 Hz", "<SamplingFrequency units=\"Hz\">1e-9</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kDurationWhy)},
+        {"1e-300 Hz", "<SamplingFrequency units=\"Hz\">1e-300</SamplingFrequency>", "1000", "1e-3",
+         Invalid("SamplingFrequency", "tiq file", kDurationWhy)},
         {"-12.5 MHz", "<SamplingFrequency units=\"MHz\">-12.5</SamplingFrequency>", "1000", "1e-3",
          Invalid("SamplingFrequency", "tiq file", kRateWhy)},
         {"1e300 MHz", "<SamplingFrequency units=\"MHz\">1e300</SamplingFrequency>", "1000", "1e-3",
          Invalid("SamplingFrequency", "tiq file", kRateWhy)},
         {"2e6 MHz", "<SamplingFrequency units=\"MHz\">2e6</SamplingFrequency>", "1000", "1e-3",
-         Invalid("SamplingFrequency", "tiq file", kRateWhy)},
-        {"0.5 Hz", "<SamplingFrequency units=\"Hz\">0.5</SamplingFrequency>", "1000", "1e-3",
          Invalid("SamplingFrequency", "tiq file", kRateWhy)},
         {"0 Hz", "<SamplingFrequency units=\"Hz\">0</SamplingFrequency>", "1000", "1e-3",
          Invalid("SamplingFrequency", "tiq file", kRateWhy)},
@@ -103,11 +114,11 @@ TEST(HeaderBoundsTest, TiqValuesThatCannotBeTrueAreRefusedNamingTheParameter)
         CKTIQFile reader;
         if (c.refusal.empty()) {
             CKTIQFile::GetFileInfo(&info, name.c_str());
-            EXPECT_EQ(info.sampleRate, 12.5e6);
+            EXPECT_EQ(info.sampleRate, c.opensAt);
             EXPECT_EQ(info.numPoints, kPoints);
             reader.ReadFromFile(name.c_str());
             EXPECT_EQ(reader.numPoints, kPoints);
-            EXPECT_EQ(reader.sampleRate, 12.5e6);
+            EXPECT_EQ(reader.sampleRate, c.opensAt);
             continue;
         }
         EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, c.refusal,
@@ -163,6 +174,8 @@ TEST(HeaderBoundsTest, WarpValuesThatCannotBeTrueAreRefusedNamingTheParameter)
     const Case cases[] = {
         {"1000000", "1.0", "", "", 1e6},
         {"1000000", "1.0", "4", "", 2.5e5},
+        // 1,000 samples at 1 mHz last 1e6 s.
+        {"1", "1.0", "1000", "", 1e-3},
         {"9223372036854775807", "1.0", "", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
         {"9223372036854775807", "1.0", "1000", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
         {"-1000000", "1.0", "", Invalid("sampleRate", "WARP header file", kRateWhy), 0},
@@ -196,12 +209,16 @@ TEST(HeaderBoundsTest, AgilentValuesThatCannotBeTrueAreRefusedNamingTheParameter
     struct Case {
         const char* xDelta;
         const char* yScale;
-        std::string refusal; // empty: opens at 1 MHz
+        std::string refusal; // empty: opens at its rate
+        double opensAt = 1e6;
+        bool forTheCount = false; // refused for the recording's length, which only the data file gives
     };
     const Case cases[] = {
         {"1.000000000E-006", "3.051758E-005", ""},
+        {"2.0", "3.051758E-005", "", 0.5},
         {"1E-300", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
-        {"1E+300", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
+        {"1E+300", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kDurationWhy)},
+        {"1E+9", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kDurationWhy), 0, true},
         {"0.0", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
         {"-1.0E-006", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
         {"nan", "3.051758E-005", Invalid("XDelta", "Agilent bin file", kRateWhy)},
@@ -219,12 +236,21 @@ TEST(HeaderBoundsTest, AgilentValuesThatCannotBeTrueAreRefusedNamingTheParameter
         CKFileInfo info;
         if (c.refusal.empty()) {
             reader.GetFileInfo(&info);
-            EXPECT_NEAR(info.sampleRate, 1e6, 1e-3);
+            EXPECT_NEAR(info.sampleRate, c.opensAt, c.opensAt * 1e-9);
             EXPECT_EQ(info.numPoints, kPoints);
+            reader.ReadHeader();
+            reader.ReadNumDataPoints();
+            EXPECT_EQ(reader.ReadData()->numPoints, kPoints);
             continue;
         }
         EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKAgilentBinFile::GetFileInfo"));
-        EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKAgilentBinFile::ReadHeader"));
+        if (c.forTheCount) {
+            reader.ReadHeader();
+            reader.ReadNumDataPoints();
+            EXPECT_TRUE(RaisesError([&] { reader.ReadData(); }, c.refusal, "CKAgilentBinFile::ReadData"));
+        } else {
+            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKAgilentBinFile::ReadHeader"));
+        }
     }
 }
 
@@ -291,6 +317,73 @@ TEST(HeaderBoundsTest, KiqValuesThatCannotBeTrueGiveTheDefaultAndTheStatusThatSa
         CKKIQFile::GetFileInfo(name.c_str(), &info);
         EXPECT_TRUE(info.sampleRate >= 1.0 && info.sampleRate <= 1e12) << info.sampleRate;
         EXPECT_GT(info.scaleFactor, 0.0f);
+    }
+}
+
+// ---- a span wider than the rate, in every reader that reads a span ----
+
+// A header's span above the sample rate (the tiq writer's "AcquisitionBandwidth"
+// of 40 MHz at every rate up to 50 MHz) is no span of the recording: each
+// reader takes the span that it takes without one, from the span table of the
+// kiq format (1.5625 MHz gives 1 MHz, 12.5 MHz 10 MHz, a rate not in the
+// table itself) or, in an Agilent header, the rate.
+TEST(HeaderBoundsTest, ASpanWiderThanTheRateIsNotTheRecordingsSpan)
+{
+    struct TiqCase {
+        const char* rate;
+        const char* bandwidth;
+        double span;
+    };
+    const std::string noBandwidth = "<Other>1</Other>";
+    const TiqCase tiq[] = {
+        {"1.5625", "<AcquisitionBandwidth units=\"Hz\">40000000</AcquisitionBandwidth>", 1e6},
+        {"12.5", "<AcquisitionBandwidth units=\"Hz\">40000000</AcquisitionBandwidth>", 10e6},
+        {"12.5", "<AcquisitionBandwidth units=\"MHz\">12.5000001</AcquisitionBandwidth>", 10e6},
+        {"1.5", "<AcquisitionBandwidth units=\"Hz\">110000000</AcquisitionBandwidth>", 1.5e6},
+        {"12.5", "<AcquisitionBandwidth units=\"Hz\">-1000</AcquisitionBandwidth>", 10e6},
+        {"12.5", "<AcquisitionBandwidth units=\"MHz\">12.5</AcquisitionBandwidth>", 12.5e6},
+        {"12.5", "<AcquisitionBandwidth units=\"Hz\">1000</AcquisitionBandwidth>", 1000.0},
+        {"12.5", "<Other>1</Other>", 12.5e6},
+    };
+    for (const TiqCase& c : tiq) {
+        SCOPED_TRACE(std::string(c.rate) + " MHz, " + c.bandwidth);
+        lvtest::TempFolder dir;
+        const std::string name =
+            WriteTiq(dir, std::string("<SamplingFrequency units=\"MHz\">") + c.rate + "</SamplingFrequency>", "1000",
+                     "1e-3", kPoints, c.bandwidth);
+        CKFileInfo info;
+        CKTIQFile::GetFileInfo(&info, name.c_str());
+        EXPECT_EQ(info.span, c.span);
+        CKTIQFile reader;
+        reader.ReadFromFile(name.c_str());
+        EXPECT_EQ(reader.span, c.span);
+    }
+
+    {
+        // kiq: a span above the rate is used as an absent one is, with the
+        // status that says so.
+        lvtest::TempFolder dir;
+        const std::string name =
+            WriteKiq(dir, CKKIQFile::kFieldSpan, CKKIQFile::kWidthSpan, "Span = 40 MHz");
+        CKKIQFile reader;
+        EXPECT_EQ(reader.ReadFromFile(name.c_str()), KIQHeaderStatus::SpanFromRate);
+        EXPECT_EQ(reader.span, 2e6);
+        CKFileInfo info;
+        CKKIQFile::GetFileInfo(name.c_str(), &info);
+        EXPECT_EQ(info.span, 2e6);
+    }
+
+    {
+        // Agilent: a valid band wider than the rate gives the rate.
+        lvtest::TempFolder dir;
+        lvtest::WriteWholeFile(dir.File("rec.bin.txt"), "InputCenter\t1e8\r\nXDelta\t1.0E-006\r\nFreqValidMax\t120000000"
+                                                        "\r\nFreqValidMin\t80000000\r\nYScale\t3.051758E-005\r\n");
+        lvtest::WriteWholeFile(dir.File("rec.bin"), std::string(4 * kPoints, '\x01'));
+        CKAgilentBinFile reader;
+        reader.SetFileName(dir.File("rec.bin").c_str());
+        CKFileInfo info;
+        reader.GetFileInfo(&info);
+        EXPECT_NEAR(info.span, 1e6, 1e-3);
     }
 }
 

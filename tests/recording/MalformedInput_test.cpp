@@ -77,6 +77,8 @@ TEST(MalformedInputTest, KiqHeaders)
         "Invalid header length in kiq file.",
         "Error reading header from kiq file.",
         "Error parsing for sample rate and span from the kiq file.",
+        "The parameter \"SAMPLE RATE\" in the kiq file is invalid: at this sample rate the recording would last "
+        "longer than 1e+11 s.",
         "Error reading markers from kiq file.",
         "Invalid number of markers in kiq file.",
         "Invalid marker size in kiq file.",
@@ -141,6 +143,12 @@ TEST(MalformedInputTest, TextFiles)
         "The input file holds no samples: no line begins with the numbers of the \"I Q\" data format.",
         "The input file holds no samples: no line begins with the numbers of the \"Time I Q\" data format.",
         "Invalid time values in input file.",
+        "The time values in the input file are invalid: it gives no sample rate above 0 Hz and up to 1e+12 Hz.",
+        "The time values in the input file are invalid: at this sample rate the recording would last longer than "
+        "1e+11 s.",
+        "The time values in the input file are invalid: the first time lies more than 1e+11 s from 0.",
+        "The sample rate is invalid for the input file: at this sample rate the recording would last longer than "
+        "1e+11 s.",
         "The number of skip points exceeds the number of points in the file.",
     };
     std::vector<std::string> files = CorpusFiles("corpus_text");
@@ -212,8 +220,10 @@ TEST(MalformedInputTest, TiqHeaders)
         "The parameter \"Scaling\" was not found in the tiq file.",
         "The parameter \"SamplesType\" was not found in the tiq file.",
         "The parameter \"NumberFormat\" was not found in the tiq file.",
-        "The parameter \"SamplingFrequency\" in the tiq file is invalid: it gives no sample rate from 1 Hz to "
-        "1e+12 Hz.",
+        "The parameter \"SamplingFrequency\" in the tiq file is invalid: it gives no sample rate above 0 Hz and "
+        "up to 1e+12 Hz.",
+        "The parameter \"SamplingFrequency\" in the tiq file is invalid: at this sample rate the recording would "
+        "last longer than 1e+11 s.",
         "The parameter \"Scaling\" in the tiq file is invalid: it is no scale factor (a finite number, not "
         "negative).",
         "The parameter \"NumberSamples\" in the tiq file is invalid: it is no number of samples.",
@@ -298,8 +308,10 @@ TEST(MalformedInputTest, AgilentBinHeaders)
     std::set<std::string> known = {
         "The parameter \"XDelta\" was not found in the Agilent bin file.",
         "The parameter \"YScale\" was not found in the Agilent bin file.",
-        "The parameter \"XDelta\" in the Agilent bin file is invalid: it gives no sample rate from 1 Hz to 1e+12 "
-        "Hz.",
+        "The parameter \"XDelta\" in the Agilent bin file is invalid: it gives no sample rate above 0 Hz and up to "
+        "1e+12 Hz.",
+        "The parameter \"XDelta\" in the Agilent bin file is invalid: at this sample rate the recording would last "
+        "longer than 1e+11 s.",
         "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor (a finite number, not "
         "negative).",
         "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.",
@@ -335,8 +347,10 @@ TEST(MalformedInputTest, WarpHeaders)
         "Error reading from WARP header file.",
         "The sample rate was not found in the WARP header file.",
         "The scale factor was not found in the WARP header file.",
-        "The parameter \"sampleRate\" in the WARP header file is invalid: it gives no sample rate from 1 Hz to "
-        "1e+12 Hz.",
+        "The parameter \"sampleRate\" in the WARP header file is invalid: it gives no sample rate above 0 Hz and "
+        "up to 1e+12 Hz.",
+        "The parameter \"sampleRate\" in the WARP header file is invalid: at this sample rate the recording would "
+        "last longer than 1e+11 s.",
         "The parameter \"scaleFactor\" in the WARP header file is invalid: it is no scale factor (a finite "
         "number, not negative).",
         "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.",
