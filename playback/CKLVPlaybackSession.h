@@ -450,8 +450,10 @@ public:
     // ---- periodic saving ----
     bool saveScrlSpgm = false;
     bool savePersSpec = false;
-    double scrlSpgmSaveInterval = 0.001;
-    double persSpecSaveInterval = 0.001;
+    // One screen of rows at the first time increment: the shortest interval
+    // the Save Playback Files dialog (and a recall) takes.
+    double scrlSpgmSaveInterval = numTimePoints * timeIncrement;
+    double persSpecSaveInterval = numTimePoints * timeIncrement;
     double lastScrlSpgmSaveTime = 0.0;
     double lastPersSpecSaveTime = 0.0;
 

@@ -632,21 +632,25 @@ TEST_F(PlaybackRunTest, SpectrogramFilesAreSavedAtTheirInterval)
     EXPECT_FALSE(saving) << "cleared at the end of the range";
 }
 
-// The factory interval (1 ms) never went through the dialog's rule: the run
-// holds it to one screen of rows, 401 x 0.5 ms = 0.2005 s. Block centres lie
-// at k x 0.5 ms + 0.9195 ms up to 0.5989195 s: saves at the first centre at
-// or past 0.2005 s and one screen later, a third would need 0.6 s.
+// An interval that was a screen of rows when it was set falls short once the
+// screen grows (more rows, a longer time increment): the run holds it to
+// the screen it plays with, 401 x 0.5 ms = 0.2005 s. Block centres lie at
+// k x 0.5 ms + 0.9195 ms up to 0.5989195 s: saves at the first centre at or
+// past 0.2005 s and one screen later; a third would need 0.6 s.
 TEST_F(PlaybackRunTest, AnIntervalShorterThanAScreenIsRaisedWhenTheRunStarts)
 {
     Open();
     Set(PlaybackParam::AutoNumTimePoints, false);
+    Set(PlaybackParam::NumTimePoints, 51);
+    SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.03);
+    double interval = 0.0;
+    playback.GetParam(interval, static_cast<int>(PlaybackParam::ScrlSpgmSaveInterval), 0);
+    ASSERT_DOUBLE_EQ(interval, 0.03) << "longer than 51 rows";
     Set(PlaybackParam::NumTimePoints, 401);
-    Session().scrlSpgmSaveInterval = 0.001; // as a settings file leaves it
     Set(PlaybackParam::SaveScrlSpgm, true);
     Post(MsgSessionStart, 1);
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotScrollingSpectrogram), 2);
-    double interval = 0.0;
     playback.GetParam(interval, static_cast<int>(PlaybackParam::ScrlSpgmSaveInterval), 0);
     EXPECT_DOUBLE_EQ(interval, 401 * 0.0005) << "the dialog shows what the run used";
     EXPECT_TRUE(Reported().empty());

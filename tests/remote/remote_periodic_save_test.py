@@ -156,7 +156,8 @@ class PeriodicSaves(unittest.TestCase):
         self.assertGreater(len(spgm) + len(pers), 0)
         # Each save looks before it writes; one of each kind may be on its
         # way to the disk when the next is asked for.
-        self.assertLessEqual(total, room + 2 * biggest, "%d bytes in %s" % (total, spgm + pers))
+        self.assertLessEqual(total, room + 2 * biggest, "%d bytes in %d files, the first %s"
+                             % (total, len(spgm) + len(pers), (spgm + pers)[:3]))
         log = self.program.error_log()
         self.assertEqual(log.count(STOPPED), 1, log)
         self.assertIn("another file would leave less than 4 MiB free on the disk of the folder", log)
@@ -178,7 +179,8 @@ class PeriodicSaves(unittest.TestCase):
         self.recall_with_saves("0.1", "a tenth")
         self.play_to_the_end(self.runs())
         self.settings_now("after the run.config")
-        self.assertEqual(os.listdir(self.saves), [])
+        written = os.listdir(self.saves)
+        self.assertEqual(len(written), 0, written[:3])
         log = self.program.error_log()
         self.assertEqual(log.count(STOPPED), 1, log)
         self.assertIn("another file would leave less than 4294967296 GiB free", log)
