@@ -431,13 +431,13 @@ void CKLVPlaybackSession::SetScrlSpgmSaveInterval(double t)
 {
     // At least one screen of spectrogram rows.
     if (!std::isnan(t))
-        scrlSpgmSaveInterval = std::max(t, numTimePoints * timeIncrement);
+        scrlSpgmSaveInterval = AtLeastAScreen(t);
 }
 
 void CKLVPlaybackSession::SetPersSpecSaveInterval(double t)
 {
     if (!std::isnan(t))
-        persSpecSaveInterval = std::max(t, numTimePoints * timeIncrement);
+        persSpecSaveInterval = AtLeastAScreen(t);
 }
 
 void CKLVPlaybackSession::SetReplayTime(double t, bool spanEarlier)
@@ -971,9 +971,12 @@ void CKLVPlaybackSession::RecallSettings()
         CKAppState::GetValue(key::UseFileTimeOrigin, useFileTimeOrigin);
         CKAppState::GetValue(timeOrigin);
         CKAppState::GetValue(key::SaveScrlSpgm, saveScrlSpgm);
-        recallFinite(key::SaveScrlSpgmInterval, scrlSpgmSaveInterval);
+        // A recalled interval is held to what the dialog allows.
+        if (double t = 0; recallFinite(key::SaveScrlSpgmInterval, t))
+            SetScrlSpgmSaveInterval(t);
         CKAppState::GetValue(key::SavePersSpec, savePersSpec);
-        recallFinite(key::SavePersSpecInterval, persSpecSaveInterval);
+        if (double t = 0; recallFinite(key::SavePersSpecInterval, t))
+            SetPersSpecSaveInterval(t);
         CKAppState::GetValue(key::SaveDirectoryName, saveDirectoryName);
         recallMagnitude(key::TdMagnitudeMin, tdMagnitudeMin);
         recallMagnitude(key::TdMagnitudeMax, tdMagnitudeMax);

@@ -25,6 +25,7 @@
 #include "framework/CKBoundParamIds.h"
 #include "framework/CKSessionStatus.h"
 #include "playback/CKLVDisplayFeed.h"
+#include "recording/InputFileType.h"
 #include "signal/CKDateTime.h"
 
 #include <atomic>
@@ -320,6 +321,13 @@ public:
     void SetUnzoomedScales();
     void Autoscale();
     void PrepareFileSaving();
+    // The recording's name that the files saved from its playback begin
+    // with: the data manager's base name without what is left of a kiq
+    // pair's channel ending ("burst_" of burst_I.kiq gives "burst").
+    static std::string SavedFilesRoot(std::string base, InputFileType type);
+    // A positive save interval raised to one screen of spectrogram rows (the
+    // rows times the time increment); any other as given.
+    double AtLeastAScreen(double interval) const;
     // Runs a page's check on the playback thread; its warnings go into the
     // record instead of boxes.
     void RunCheck(PlaybackCheck& check);
@@ -446,8 +454,10 @@ public:
     // ---- periodic saving ----
     bool saveScrlSpgm = false;
     bool savePersSpec = false;
-    double scrlSpgmSaveInterval = 0.001;
-    double persSpecSaveInterval = 0.001;
+    // One screen of rows at the first time increment: the shortest interval
+    // the Save Playback Files dialog (and a recall) takes.
+    double scrlSpgmSaveInterval = numTimePoints * timeIncrement;
+    double persSpecSaveInterval = numTimePoints * timeIncrement;
     double lastScrlSpgmSaveTime = 0.0;
     double lastPersSpecSaveTime = 0.0;
 
@@ -494,6 +504,10 @@ private:
     void RunNextBlock();
     void RunSpectrum();
     void RunRows();
+    // Whether the periodic files due (the spectrogram's, the persistence
+    // spectrum's) fit into the save folder with its margin left free; when
+    // not, saving stops for the rest of the run with one warning.
+    bool PeriodicSaveHasRoom(bool spgm, bool pers);
     bool RunEndOfStep();
     // Hands the block (the spectrum) to the active plots that take it: the
     // spectrum to the plots and the spectrogram frame's windows at once.

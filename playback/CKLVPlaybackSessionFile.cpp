@@ -15,6 +15,7 @@
 #include "playback/CKLVDisplayFeed.h"
 #include "playback/CKLVPlaybackPeers.h"
 #include "playback/CKLVPlotMgrWndw.h"
+#include "playback/CKLVSaveRoom.h"
 #include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotType.h"
 #include "recording/CKErrorTrace.h"
@@ -25,6 +26,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
 
 using lvplayback::PostTo;
 using lvplayback::SetOn;
@@ -567,11 +571,15 @@ void CKLVPlaybackSession::Autoscale()
 void CKLVPlaybackSession::PrepareFileSaving()
 {
     CKTraced("CKLVPlaybackSession::PrepareFileSaving", [&] {
+        // An interval that came from a settings file, or one shorter than
+        // the screen that this run's time increment and rows make, is held
+        // to what the Save Playback Files dialog allows.
         if (saveScrlSpgm) {
             SetOn(gSpgmMgrThread, saveDirectoryName.c_str(), SpgmMgrParamSaveFilesDirectory,
                   static_cast<int>(PlotScrollingSpectrogram));
             if (!(scrlSpgmSaveInterval > 0.0))
                 throw new CKError("Playback saving of spectrogram files must have a postive time interval.");
+            scrlSpgmSaveInterval = AtLeastAScreen(scrlSpgmSaveInterval);
             lastScrlSpgmSaveTime = 0.0;
         }
         if (savePersSpec) {
@@ -580,7 +588,48 @@ void CKLVPlaybackSession::PrepareFileSaving()
             if (!(persSpecSaveInterval > 0.0))
                 throw new CKError(
                     "Playback saving of persistence spectrum files must have a postive time interval.");
+            persSpecSaveInterval = AtLeastAScreen(persSpecSaveInterval);
             lastPersSpecSaveTime = 0.0;
         }
     });
+}
+
+double CKLVPlaybackSession::AtLeastAScreen(double interval) const
+{
+    // One that is not positive stays as given: the folder's set names it.
+    if (!(interval > 0.0))
+        return interval;
+    return std::max(interval, numTimePoints * timeIncrement);
+}
+
+bool CKLVPlaybackSession::PeriodicSaveHasRoom(bool spgm, bool pers)
+{
+    // A file holds a colour word of 4 bytes for each point of its picture,
+    // after a few header lines.
+    constexpr uint64_t kHeaderBytes = 512;
+    auto fileBytes = [](int32_t rows, int32_t points) {
+        return kHeaderBytes + 4 * static_cast<uint64_t>(std::max(rows, 0)) * static_cast<uint64_t>(std::max(points, 0));
+    };
+    uint64_t need = 0;
+    if (spgm)
+        need += fileBytes(numTimePoints, numFreqPoints);
+    if (pers)
+        need += fileBytes(numPowerPoints, numFreqPoints);
+    CKLVSaveRoom::Free free;
+    if (CKLVSaveRoom::HasRoom(saveDirectoryName, need, free))
+        return true;
+    // Saving ends for the rest of the run, and says so once.
+    saveScrlSpgm = false;
+    savePersSpec = false;
+    std::string folder = saveDirectoryName;
+    if (folder.empty()) {
+        std::error_code ec;
+        folder = std::filesystem::current_path(ec).string();
+    }
+    Warn(free.known ? "Saving of playback files has stopped: another file would leave less than " +
+                          CKLVSaveRoom::FormatBytes(CKLVSaveRoom::Margin()) + " free on the disk of the folder \"" +
+                          folder + "\"."
+                    : "Saving of playback files has stopped: the free space of the folder \"" + folder +
+                          "\" cannot be read (" + free.why + ").");
+    return false;
 }

@@ -225,6 +225,9 @@ void CKLVPlaybackSession::SetupDisplays()
     if (gDataMgrThread) {
         std::string base;
         gDataMgrThread->GetParam(base, static_cast<int>(DataMgrParam::BaseFileName));
+        int type = 0;
+        gDataMgrThread->GetParam(type, static_cast<int>(DataMgrParam::InputFileType), 0);
+        base = SavedFilesRoot(base, static_cast<InputFileType>(type));
         if (!base.empty()) {
             SetOn(gSpgmMgrThread, base.c_str(), SpgmMgrParamRootFileName, static_cast<int>(PlotScrollingSpectrogram));
             SetOn(gSpgmMgrThread, base.c_str(), SpgmMgrParamRootFileName, static_cast<int>(PlotPersistenceSpectrum));
@@ -237,6 +240,16 @@ void CKLVPlaybackSession::SetupDisplays()
     PostTo(gPlotMgrThread, MsgPlotResetPlot, PlotTDPowerHistogram);
     PostTo(gPlotMgrThread, MsgPlotResetPlot, PlotFDPowerHistogram);
     status = kStepNextBlock;
+}
+
+std::string CKLVPlaybackSession::SavedFilesRoot(std::string base, InputFileType type)
+{
+    // A kiq pair is named "<recording>_I.kiq" and "<recording>_Q.kiq": the
+    // base name lost the channel letter, and the underscore before it belongs
+    // to the same ending.
+    if (type == InputFileType::KIQ && base.size() > 1 && base.back() == '_')
+        base.pop_back();
+    return base;
 }
 
 // ---- running ----
@@ -394,15 +407,24 @@ void CKLVPlaybackSession::RunRows()
         // The rows went out with the spectrum (ShowSpectrum).
         const CKCSpectrumArray* out = spectrum.output;
         const double t = out->blockCenterTime;
+        // Only a display that is fed has a picture to save: one that is not
+        // active holds none of this run.
+        const bool spgmDue = saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval &&
+                             CKLVActivePlots::IsActive(PlotScrollingSpectrogram);
+        const bool persDue = savePersSpec && t >= lastPersSpecSaveTime + persSpecSaveInterval &&
+                             CKLVActivePlots::IsActive(PlotPersistenceSpectrum);
+        if ((spgmDue || persDue) && !PeriodicSaveHasRoom(spgmDue, persDue)) {
+            status = kStepEnd;
+            return;
+        }
         // A saved picture holds the rows handed out before it.
-        if ((saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval) ||
-            (savePersSpec && t >= lastPersSpecSaveTime + persSpecSaveInterval))
+        if (spgmDue || persDue)
             FlushDisplays();
-        if (saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval) {
+        if (spgmDue) {
             PostTo(gSpgmMgrThread, MsgPlotSaveToFile, PlotScrollingSpectrogram);
             lastScrlSpgmSaveTime = t;
         }
-        if (savePersSpec && t >= lastPersSpecSaveTime + persSpecSaveInterval) {
+        if (persDue) {
             PostTo(gSpgmMgrThread, MsgPlotSaveToFile, PlotPersistenceSpectrum);
             lastPersSpecSaveTime = t;
         }

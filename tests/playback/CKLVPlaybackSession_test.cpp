@@ -100,6 +100,11 @@ TEST(CKLVPlaybackSessionTest, SettersKeepTheirTolerancesClampsAndRestarts)
          [](const S& s) { return s.timeIncrement == 4e-6; }, false, nullptr},
         {"save interval: at least one screen of rows", nullptr, [](S& s) { s.SetScrlSpgmSaveInterval(0.001); },
          [](const S& s) { return std::fabs(s.scrlSpgmSaveInterval - 401 * 4e-6) < 1e-15; }, false, nullptr},
+        {"save interval 0: left for the folder's check to name", nullptr,
+         [](S& s) { s.SetScrlSpgmSaveInterval(0.0); }, [](const S& s) { return s.scrlSpgmSaveInterval == 0.0; },
+         false, nullptr},
+        {"negative persistence interval: left as well", nullptr, [](S& s) { s.SetPersSpecSaveInterval(-1.0); },
+         [](const S& s) { return s.persSpecSaveInterval == -1.0; }, false, nullptr},
         {"repeat type 3", nullptr, [](S& s) { s.SetRepeatType(3); }, [](const S& s) { return s.repeatType == 1; },
          false, "Invalid repeat type."},
         {"direction 0", nullptr, [](S& s) { s.SetPlaybackDirection(0); },
@@ -702,6 +707,70 @@ TEST_F(PlaybackSettingsTest, RecallTakesWhatItFindsAsItIs)
     CKLVPlaybackSession p;
     p.Preset();
     EXPECT_EQ(p.jumpTime, 2.5);
+}
+
+// A save interval from a settings file (a client's recall) goes through the
+// dialog's rule: at least one screen of rows, 401 x 4 us = 1.604 ms before
+// any recording. One that is not positive stays, so that the folder's set
+// (the dialog's Apply, a run's start) names it.
+TEST_F(PlaybackSettingsTest, ARecalledSaveIntervalIsHeldToAScreenOfRows)
+{
+    const std::string file = dir.File("i.config");
+    CKAppState::ScopedFile source(file);
+    constexpr double kScreen = 401 * 4e-6;
+    const char* const spgmText = "Playback saving of spectrogram files must have a postive time interval.";
+    const char* const persText = "Playback saving of persistence spectrum files must have a postive time interval.";
+    struct Case {
+        const char* spgm;
+        const char* pers;
+        double spgmHeld, persHeld;
+        const char* error; // of the folder's set
+    };
+    const Case cases[] = {
+        {"1e-300", "1e-300", kScreen, kScreen, nullptr},
+        {"0.001", "0.0016", kScreen, kScreen, nullptr},
+        {"0.5", "2", 0.5, 2.0, nullptr},
+        {"0", "0.5", 0.0, 0.5, spgmText},
+        {"-2", "-2", -2.0, -2.0, spgmText},
+        {"0.5", "0", 0.5, 0.0, persText},
+        {"0.5", "-1e-300", 0.5, -1e-300, persText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.spgm) + " " + c.pers);
+        lvtest::WriteWholeFile(file, std::string("Playback:Save scrlspgm = 1\nPlayback:Save scrlspgm interval = ") +
+                                         c.spgm + "\nPlayback:Save persspec = 1\nPlayback:Save persspec interval = " +
+                                         c.pers + "\n");
+        CKLVPlaybackSession s;
+        EXPECT_EQ(Raised([&] { s.RecallSettings(); }).first, "(none)");
+        EXPECT_TRUE(s.saveScrlSpgm && s.savePersSpec);
+        EXPECT_DOUBLE_EQ(s.scrlSpgmSaveInterval, c.spgmHeld);
+        EXPECT_DOUBLE_EQ(s.persSpecSaveInterval, c.persHeld);
+        EXPECT_EQ(Raised([&] { s.SetSaveDirectoryName(dir.path.c_str()); }).first, c.error ? c.error : "(none)");
+    }
+}
+
+// The files saved from a playback begin with the recording's name: a kiq
+// pair's name without its channel ending ("_I.kiq", "_Q.kiq"), of which the
+// data manager's base name keeps the underscore; any other name as it is.
+TEST(CKLVPlaybackSessionTest, SavedFilesAreNamedAfterTheRecording)
+{
+    const struct {
+        const char* base;
+        InputFileType type;
+        const char* root;
+    } cases[] = {
+        {"lumivra-demo_", InputFileType::KIQ, "lumivra-demo"}, // lumivra-demo_I.kiq
+        {"burst_", InputFileType::KIQ, "burst"},              // burst_Q.kiq
+        {"Tone 1", InputFileType::KIQ, "Tone 1"},             // Tone 1 I.kiq
+        {"AB", InputFileType::KIQ, "AB"},                     // AB.kiq
+        {"_", InputFileType::KIQ, "_"},                       // _I.kiq: a name of its own
+        {"", InputFileType::KIQ, ""},
+        {"capture_", InputFileType::TIQ, "capture_"},
+        {"gsm_", InputFileType::AgilentBin, "gsm_"},
+        {"run_", InputFileType::Text, "run_"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CKLVPlaybackSession::SavedFilesRoot(c.base, c.type), c.root) << c.base;
 }
 
 } // namespace

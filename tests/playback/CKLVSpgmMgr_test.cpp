@@ -973,6 +973,35 @@ TEST_F(SpgmMgrPlaybackTest, APlayedRecordingSavesStampedFilesIntoTheChosenFolder
     EXPECT_TRUE(Reported().empty());
 }
 
+// With the persistence spectrum closed (Active Plots) nothing feeds it: a
+// file of it would show no spectrum of the run, stamped with no time.
+TEST_F(SpgmMgrPlaybackTest, APlotThatIsNotActiveSavesNoFiles)
+{
+    lvtest::TempFolder dir;
+    mgr.PutMessage(MsgPlotDestroyPlot, PlotPersistenceSpectrum, 0);
+    SyncWith(mgr);
+    Post(MsgResetForNewFile, 0);
+    Set(PlaybackParam::AutoTimeIncrement, false);
+    SetDouble(PlaybackParam::TimeIncrement, 0.0005);
+    Set(PlaybackParam::AutoNumFreqPoints, false);
+    Set(PlaybackParam::NumFreqPoints, 64);
+    for (auto interval : {PlaybackParam::PersSpecSaveInterval, PlaybackParam::ScrlSpgmSaveInterval})
+        SetDouble(interval, 0.1);
+    for (auto save : {PlaybackParam::SavePersSpec, PlaybackParam::SaveScrlSpgm})
+        Set(save, true);
+    playback.SetParam(dir.path.c_str(), static_cast<int>(PlaybackParam::SaveDirectoryName), 0);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    SyncWith(mgr);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path))
+        names.push_back(e.path().filename().string());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names)
+        EXPECT_EQ(name.rfind("tone Spectrogram at T=", 0), 0u) << name;
+    EXPECT_TRUE(Reported().empty());
+}
+
 TEST_F(SpgmMgrPlaybackTest, WhatARecallOrPresetMakesActiveIsWhatPlaybackFeeds)
 {
     Post(MsgResetForNewFile, 0);

@@ -57,6 +57,10 @@ void FakeDataMgr::OnMsgGetParam(CKGetSetData& r)
         r.stringValue = "tone";
         r.dataType = GetSetDataType::String;
         return;
+    case DataMgrParam::InputFileType:
+        r.intValue = static_cast<int>(InputFileType::AgilentBin);
+        r.dataType = GetSetDataType::Int;
+        return;
     default: throw new CKError("Unknown parameter type.");
     }
 }

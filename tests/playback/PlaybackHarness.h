@@ -23,8 +23,8 @@
 
 namespace pbtest {
 
-// A data manager serving FileInfo, ReadData, BaseFileName and the two
-// frequency-origin sets.
+// A data manager serving FileInfo, ReadData, BaseFileName, InputFileType (an
+// Agilent bin recording) and the two frequency-origin sets.
 class FakeDataMgr : public CKUIThread {
 public:
     FakeDataMgr() : CKUIThread("FakeDataMgr") {}

@@ -16,6 +16,7 @@
 #include "platform/Sleep.h"
 #include "playback/CKLVActivePlots.h"
 #include "playback/CKLVPlotMgrWndw.h"
+#include "playback/CKLVSaveRoom.h"
 #include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotType.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -629,6 +630,122 @@ TEST_F(PlaybackRunTest, SpectrogramFilesAreSavedAtTheirInterval)
     bool saving = true;
     playback.GetParam(saving, static_cast<int>(PlaybackParam::SaveScrlSpgm), 0);
     EXPECT_FALSE(saving) << "cleared at the end of the range";
+}
+
+// An interval that was a screen of rows when it was set falls short once the
+// screen grows (more rows, a longer time increment): the run holds it to
+// the screen it plays with, 401 x 0.5 ms = 0.2005 s. Block centres lie at
+// k x 0.5 ms + 0.9195 ms up to 0.5989195 s: saves at the first centre at or
+// past 0.2005 s and one screen later; a third would need 0.6 s.
+TEST_F(PlaybackRunTest, AnIntervalShorterThanAScreenIsRaisedWhenTheRunStarts)
+{
+    Open();
+    Set(PlaybackParam::AutoNumTimePoints, false);
+    Set(PlaybackParam::NumTimePoints, 51);
+    SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.03);
+    double interval = 0.0;
+    playback.GetParam(interval, static_cast<int>(PlaybackParam::ScrlSpgmSaveInterval), 0);
+    ASSERT_DOUBLE_EQ(interval, 0.03) << "longer than 51 rows";
+    Set(PlaybackParam::NumTimePoints, 401);
+    Set(PlaybackParam::SaveScrlSpgm, true);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotScrollingSpectrogram), 2);
+    playback.GetParam(interval, static_cast<int>(PlaybackParam::ScrlSpgmSaveInterval), 0);
+    EXPECT_DOUBLE_EQ(interval, 401 * 0.0005) << "the dialog shows what the run used";
+    EXPECT_TRUE(Reported().empty());
+}
+
+// The stand-in spectrogram manager feeds no persistence spectrum: a file of
+// it would hold nothing of the run.
+TEST_F(PlaybackRunTest, OnlyADisplayThatIsFedIsSaved)
+{
+    Open();
+    ASSERT_FALSE(CKLVActivePlots::IsActive(PlotPersistenceSpectrum));
+    for (auto id : {PlaybackParam::SaveScrlSpgm, PlaybackParam::SavePersSpec})
+        Set(id, true);
+    SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.25);
+    SetDouble(PlaybackParam::PersSpecSaveInterval, 0.25);
+    Post(MsgSessionStart, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotScrollingSpectrogram), 2);
+    EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotPersistenceSpectrum), 0);
+    EXPECT_TRUE(Reported().empty());
+}
+
+// Saving stops once another file would leave less than the margin free on
+// the folder's disk, with one warning, while the run plays on to its end.
+// The disk is told by a stand-in here, with a margin of 1 MiB: each file the
+// session lets go takes its room (a spectrogram file of 100 rows of 64
+// points is 512 + 4 x 100 x 64 = 26,112 bytes). The interval of 0.1002 s
+// saves at the first centre at or past 0.1002 s and then 0.1002 s after the
+// last one: 0.1004195, 0.2009195, ..., 0.5024195 s, five saves.
+TEST_F(PlaybackRunTest, SavingStopsBeforeTheDiskFallsBelowItsMargin)
+{
+    constexpr uint64_t kMargin = 1 << 20, kFile = 512 + 4 * 100 * 64;
+    const std::string full = "Saving of playback files has stopped: another file would leave less than 1 MiB free "
+                             "on the disk of the folder \"/saved\".";
+    struct Case {
+        const char* what;
+        bool known;
+        uint64_t free; // at the run's start
+        int saves;
+        std::string box; // the one warning, or empty for none
+    };
+    const Case cases[] = {
+        {"room for all", true, kMargin + 100 * kFile, 5, ""},
+        {"room for two and a half", true, kMargin + 2 * kFile + kFile / 2, 2, full},
+        {"room for one, to the byte", true, kMargin + kFile, 1, full},
+        {"room for one less a byte", true, kMargin + kFile - 1, 0, full},
+        {"less than the margin", true, kMargin - 1, 0, full},
+        {"a folder that cannot be told", false, 0, 0,
+         "Saving of playback files has stopped: the free space of the folder \"/saved\" cannot be read (No such "
+         "file or directory)."},
+    };
+    Open();
+    Set(PlaybackParam::AutoNumTimePoints, false);
+    Set(PlaybackParam::NumTimePoints, 100);
+    CKLVSaveRoom::SetMargin(kMargin);
+    struct Restore {
+        ~Restore()
+        {
+            CKLVSaveRoom::SetQuery(nullptr);
+            CKLVSaveRoom::SetMargin(CKLVSaveRoom::kFreeMargin);
+        }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint64_t granted = 0;
+        CKLVSaveRoom::SetQuery([&](const std::string& folder) {
+            EXPECT_EQ(folder, "/saved");
+            CKLVSaveRoom::Free f;
+            f.known = c.known;
+            if (!c.known) {
+                f.why = "No such file or directory";
+                return f;
+            }
+            f.bytes = c.free - std::min(c.free, granted * kFile);
+            if (f.bytes >= kMargin + kFile)
+                ++granted;
+            return f;
+        });
+        spgm.Clear();
+        const size_t before = Reported().size();
+        SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.1002);
+        Set(PlaybackParam::SaveScrlSpgm, true);
+        playback.SetParam("/saved", static_cast<int>(PlaybackParam::SaveDirectoryName), 0);
+        plots.Clear();
+        Post(MsgSessionStart, 1);
+        ASSERT_TRUE(WaitForIdle());
+        EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotScrollingSpectrogram), c.saves);
+        EXPECT_EQ(BlockCount(), kBlocks) << "the run plays on";
+        const std::vector<std::string> all = Reported();
+        const std::vector<std::string> boxes(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        if (c.box.empty())
+            EXPECT_TRUE(boxes.empty()) << boxes.front();
+        else
+            EXPECT_EQ(boxes, std::vector<std::string>{c.box});
+    }
 }
 
 } // namespace

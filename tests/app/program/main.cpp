@@ -96,6 +96,13 @@
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
+//   LUMIVRA_SAVE_MARGIN     bytes: the free space that periodic saving of
+//                           playback files leaves on the disk, in place of
+//                           the program's own margin.
+//   LUMIVRA_SAVE_DISK_BYTES bytes: the disk of the playback files' folder is
+//                           told as one of that size that holds only the
+//                           files of that folder (its free space is the size
+//                           less theirs), in place of the real disk's.
 #include "commandline.h"
 #include "frames.h"
 #include "opening.h"
@@ -113,6 +120,7 @@
 #include "platform/NamedMutex.h"
 #include "platform/StatusPanes.h"
 #include "platform/testsupport/QtProbe.h"
+#include "playback/CKLVSaveRoom.h"
 #include "playback/CKLVViewSpgmMgrThread.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -124,13 +132,17 @@
 #include "search/CKLVSearchSession.h"
 #include "search/CKLVSearchSessionThread.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -492,6 +504,26 @@ void ArmProbes()
     }
     if (const char* log = std::getenv("LUMIVRA_WATCH_PLAYBACK"))
         WatchEveryPlayback(log);
+    if (const char* margin = std::getenv("LUMIVRA_SAVE_MARGIN"))
+        CKLVSaveRoom::SetMargin(std::strtoull(margin, nullptr, 10));
+    if (const char* disk = std::getenv("LUMIVRA_SAVE_DISK_BYTES"))
+        CKLVSaveRoom::SetQuery([size = std::strtoull(disk, nullptr, 10)](const std::string& folder) {
+            CKLVSaveRoom::Free free;
+            std::error_code ec;
+            uint64_t taken = 0;
+            std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+            for (; !ec && it != end; it.increment(ec)) {
+                // A file that goes while it is counted (a save's new file
+                // renamed) takes no room.
+                std::error_code gone;
+                const uintmax_t bytes = it->is_regular_file(gone) ? it->file_size(gone) : 0;
+                taken += gone ? 0 : bytes;
+            }
+            free.known = !ec;
+            free.why = ec.message();
+            free.bytes = size - std::min<uint64_t>(size, taken);
+            return free;
+        });
     if (const char* dir = std::getenv("LUMIVRA_LOCK_DIR"))
         plat::NamedMutex::SetDirectory(dir);
     if (const char* port = std::getenv("LUMIVRA_REMOTE_PORT"))
