@@ -489,7 +489,10 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
         const ProgramRun run = RunIn(std::string("save-") + c.name, home.path,
                                      {Demo(), "", "", std::string("File>Save Settings..."), target,
                                       c.asUser ? userHome.path : ""});
-        EXPECT_EQ(All(run.log, "file dialog:").size(), 1u) << run.text;
+        // (The log's lines are keyed by their first word.)
+        EXPECT_EQ(All(run.log, "file"), std::vector<std::string>{"dialog: Settings Files (*.config)|*.config|All Files "
+                                                                 "(*.*)|*.*||"})
+            << run.text;
         std::vector<std::string> boxes = All(run.log, "box:");
         ASSERT_FALSE(boxes.empty()) << run.text;
         EXPECT_EQ(boxes[0], kStartupMissing);

@@ -767,6 +767,7 @@ std::string WhyNoReadOnlyTmp()
 // `over` holds for its prompts log (or after 300 s): what it logged.
 struct NoTempRun {
     bool over = false;
+    std::string folder;  // where its logs are; the test removes it once passed
     std::string log;     // the prompts log's name
     std::string prompts; // and its text
     std::string output;
@@ -782,6 +783,7 @@ NoTempRun RunWithoutTemporaryFolder(const std::string& open, const std::vector<s
         ADD_FAILURE() << "cannot make " << made;
         return run;
     }
+    run.folder = made;
     run.log = made + "/prompts.txt";
     const std::string output = made + "/run.log";
     const pid_t program = StartWithReadOnlyTmp(run.log, output, open, args);
@@ -795,8 +797,6 @@ NoTempRun RunWithoutTemporaryFolder(const std::string& open, const std::vector<s
     run.output = lvtest::ReadWholeFile(output);
     EXPECT_TRUE(run.status != -1 && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
         << DescribeEnd(run.status);
-    if (!::testing::Test::HasFailure())
-        std::filesystem::remove_all(made);
     return run;
 }
 
@@ -823,12 +823,14 @@ TEST(LumivraProgram, WithoutAWritableTemporaryFolderOneBoxSaysSo)
               "else in /tmp: set TMPDIR to a folder you can write in and start the program again.  Would you like "
               "to write the error details to a file?")
         << run.prompts;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(run.folder);
 }
 
 // The same start with the demo named on the command line, and then the user
-// chooses Search > Search Start twice in a row: each attempt the user makes
-// gets its own box, however soon it follows the one before, while the start
-// still shows one.
+// chooses Search > Search Start, and again as soon as its box is closed:
+// each attempt the user makes gets its own box, however soon it follows the
+// one before, while the start still shows one.
 TEST(LumivraProgram, WithoutAWritableTemporaryFolderEachSearchTheUserStartsSaysSo)
 {
     ASSERT_TRUE(Exists(kProgram));
@@ -840,6 +842,8 @@ TEST(LumivraProgram, WithoutAWritableTemporaryFolderEachSearchTheUserStartsSaysS
         [](const std::string& log) { return Occurrences(lvtest::ReadWholeFile(log), kNoWorkingFolderBox) >= 3; });
     EXPECT_TRUE(run.over) << run.prompts << run.output;
     EXPECT_EQ(Occurrences(run.prompts, kNoWorkingFolderBox), 3u) << run.prompts;
+    if (!::testing::Test::HasFailure())
+        std::filesystem::remove_all(run.folder);
 }
 
 // Whether process `pid` catches `signal` (its handler is in place), from

@@ -8,8 +8,8 @@
 // and the startup recall is done, after closing the boxes then open as
 // their close box does: "file dialog" (File > Save Settings...) or "menu"
 // (a right click in the current time-domain plot, once that is shown); or
-// with "two searches" the user chooses Search > Search Start twice in a row,
-// and every box that comes then is closed as soon as it shows.
+// with "two searches" the user chooses Search > Search Start, and again as
+// soon as the box it brought is closed; every box is closed as it shows.
 #include "prompts.h"
 
 #include "app/CKLVMainWndw.h"
@@ -168,11 +168,21 @@ void OpenOneMore(const std::string& open)
                 return;
             }
             if (open == "two searches") {
-                // Search > Search Start twice in a row, as quickly as a user
-                // chooses it again; every box that comes is closed.
+                // Search > Search Start, and again as soon as the box it
+                // brought is closed; every box that comes is closed.
                 gMainWndw->SimulateCommand(res::ID_SEARCH_START);
-                gMainWndw->SimulateCommand(res::ID_SEARCH_START);
-                CloseEveryBox();
+                Poll(
+                    50,
+                    [] {
+                        if (!plat::probe::ModalExposed())
+                            return false;
+                        plat::probe::CloseModal();
+                        return true;
+                    },
+                    [] {
+                        gMainWndw->SimulateCommand(res::ID_SEARCH_START);
+                        CloseEveryBox();
+                    });
                 return;
             }
             if (open != "menu") {
