@@ -152,7 +152,9 @@ HeaderFields ParseFields(const HeaderBytes& header)
     using K = CKKIQFile;
     HeaderFields f;
     f.sampleRate = ReadDouble(header, K::kFieldSampleRate, K::kWidthSampleRate, "SAMPLE RATE", false);
-    if (f.sampleRate && !CKHeaderBounds::IsSampleRate(*f.sampleRate))
+    // Below 1 Hz is the kiq format's mark of a missing rate (its writers put
+    // whole hertz there), whatever slower recordings other formats hold.
+    if (f.sampleRate && (*f.sampleRate < 1.0 || !CKHeaderBounds::IsSampleRate(*f.sampleRate)))
         f.sampleRate.reset();
     f.span = WithinHz(ReadDouble(header, K::kFieldSpan, K::kWidthSpan, "SPAN", true), 1.0);
     // The span text is a whole number of its unit, which the writer may put

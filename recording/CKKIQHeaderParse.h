@@ -34,10 +34,10 @@ void ReadHeaderBytes(CKFileStream& file, HeaderBytes& header, const char* shortF
 void PrepareTextArea(HeaderBytes& header);
 
 // The values of a prepared header, each only when present and usable: a rate
-// that CKHeaderBounds::IsSampleRate takes, a span of 1 Hz up to kMaxHeaderHz
-// and, with a rate, no wider than it (CKHeaderBounds::IsSpan; one up to 1 Hz
-// wider, the writer's rounding, is the rate),
-// a centre frequency within +-kMaxHeaderHz, an RBW of 0 up to kMaxHeaderHz, a
+// of 1 Hz or more that CKHeaderBounds::IsSampleRate takes, a span of 1 Hz up
+// to kMaxHeaderHz and, with a rate, no wider than it (CKHeaderBounds::IsSpan;
+// one up to 1 Hz wider, the writer's rounding, is the rate), a centre
+// frequency within +-kMaxHeaderHz, an RBW of 0 up to kMaxHeaderHz, a
 // scale factor that CKHeaderBounds::IsScale takes for its conversion factor
 // (SCF * 65536). A value that is present but not usable counts as absent: the
 // reader's status then says that a default was used.

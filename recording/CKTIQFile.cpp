@@ -196,7 +196,6 @@ void CheckValues(const HeaderScan& scan, CKFileStream& file)
 {
     if (*scan.numberSamples < 0)
         Invalid("NumberSamples", "it is no number of samples.");
-    CKHeaderBounds::CheckRate(*scan.samplingFrequency, *scan.numberSamples, "SamplingFrequency", kTiqFile);
     if (!CKHeaderBounds::IsScale(*scan.scaling, 2147483648.0))
         Invalid("Scaling", CKHeaderBounds::kScaleWhy);
     // An offset beyond the file is the read's to refuse.
@@ -204,6 +203,8 @@ void CheckValues(const HeaderScan& scan, CKFileStream& file)
     if (scan.dataOffset && file.Size(size) && *scan.dataOffset <= size &&
         *scan.numberSamples > (size - *scan.dataOffset) / kBytesPerSample)
         Invalid("NumberSamples", "it counts more samples than the file holds.");
+    // The rate with the count the file holds: how long the recording lasts.
+    CKHeaderBounds::CheckRate(*scan.samplingFrequency, *scan.numberSamples, "SamplingFrequency", kTiqFile);
 }
 
 // The recording's span: "AcquisitionBandwidth" where it is one, the sample
