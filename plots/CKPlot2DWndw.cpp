@@ -246,6 +246,11 @@ void CKPlot2DWndw::Redraw()
 {
     if (!IsCreated())
         return;
+    // A drawing may widen the limits it is given (equal scales of an I/Q
+    // view): between the x and the y half of one change that span would
+    // stay although the second half no longer asks for it. The values stay
+    // as they were set; the picture shows them as a drawing does.
+    const double x0 = xMin, x1 = xMax, y0 = yMin, y1 = yMax;
     try {
         if (hasData)
             DrawData();
@@ -255,6 +260,10 @@ void CKPlot2DWndw::Redraw()
         e->AddFunctionName("CKPlot2DWndw::Redraw");
         e->ReportAndDelete();
     }
+    xMin = x0;
+    xMax = x1;
+    yMin = y0;
+    yMax = y1;
 }
 
 void CKPlot2DWndw::DrawData()

@@ -126,7 +126,8 @@ public:
     void SetYLimits(double min, double max) override;
 
     // Draws the picture again from the values as they stand and shows it, as
-    // a new size would; nothing before the window exists. Errors are
+    // a new size would; nothing before the window exists. The limits stay
+    // as they were set, also where the drawing widened them. Errors are
     // reported here. With data, DrawData draws it; without, the chart's
     // frame alone.
     void Redraw();
