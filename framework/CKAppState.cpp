@@ -26,6 +26,9 @@ std::optional<std::string> gFileName;
 
 // The innermost ScopedFile of this thread, or null.
 thread_local const std::string* tPinnedFile = nullptr;
+// The replacement its lines go to, when it pins one (a save's new file, which
+// may be written in place and so cannot be appended to by name).
+thread_local plat::FileReplacement* tPinnedWriter = nullptr;
 
 [[noreturn]] void Raise(const char* message, const char* method)
 {
@@ -174,6 +177,11 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
 
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
+    if (tPinnedWriter && TargetFile(fileName)) {
+        if (!tPinnedWriter->Append(line.data(), line.size()))
+            RaiseForFile("Error writing to state file", fileName, method);
+        return;
+    }
     FileCloser f;
     OpenTarget(f, fileName, plat::FileAccess::Append, method);
     bool written = std::fwrite(line.data(), 1, line.size(), f.file) == line.size();
@@ -319,24 +327,29 @@ std::string CKAppState::GetProgramFolder()
     return ProgramFolder("CKAppState::GetProgramFolder");
 }
 
-CKAppState::ScopedFile::ScopedFile(const char* fileName)
+CKAppState::ScopedFile::ScopedFile(const char* fileName, plat::FileReplacement* writer)
 {
     if (!fileName)
         return;
     name = fileName;
     active = true;
     previous = tPinnedFile;
+    previousWriter = tPinnedWriter;
     tPinnedFile = &name;
+    tPinnedWriter = writer;
 }
 
-CKAppState::ScopedFile::ScopedFile(const std::string& fileName) : ScopedFile(fileName.c_str())
+CKAppState::ScopedFile::ScopedFile(const std::string& fileName, plat::FileReplacement* writer)
+    : ScopedFile(fileName.c_str(), writer)
 {
 }
 
 CKAppState::ScopedFile::~ScopedFile()
 {
-    if (active)
+    if (active) {
         tPinnedFile = previous;
+        tPinnedWriter = previousWriter;
+    }
 }
 
 bool CKAppState::FileExists()

@@ -116,8 +116,11 @@ public:
     // Pins the file of this thread's store calls; see the top of this header.
     class ScopedFile {
     public:
-        explicit ScopedFile(const char* fileName);
-        explicit ScopedFile(const std::string& fileName);
+        // With a `writer`, the lines SetValue adds go to it (a save's new
+        // file, CKSettingsSave) rather than to the file by name; reads still
+        // read fileName.
+        explicit ScopedFile(const char* fileName, plat::FileReplacement* writer = nullptr);
+        explicit ScopedFile(const std::string& fileName, plat::FileReplacement* writer = nullptr);
         ~ScopedFile();
         ScopedFile(const ScopedFile&) = delete;
         ScopedFile& operator=(const ScopedFile&) = delete;
@@ -126,6 +129,7 @@ public:
         std::string name;
         bool active = false;
         const std::string* previous = nullptr;
+        plat::FileReplacement* previousWriter = nullptr;
     };
 
     // True when the file can be opened for reading, and also when the name

@@ -10,6 +10,7 @@
 struct CKSettingsMessage::Payload {
     std::string file;      // what the receiver's store calls act on
     std::string issuedFor; // what FileOf tells
+    plat::FileReplacement* writer = nullptr; // where the lines go, if not to file
     std::function<void(bool)> ended;
     bool served = false;
 
@@ -31,12 +32,12 @@ CKQueueMessage CKSettingsMessage::Make(int32_t id, const std::string& fileName, 
                           &CKQueueMessage::DeleteParam1<Payload>);
 }
 
-CKQueueMessage CKSettingsMessage::MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
+CKQueueMessage CKSettingsMessage::MakePart(int32_t id, const std::string& fileName, plat::FileReplacement* writer,
                                            std::function<void(bool served)> ended)
 {
     auto payload = std::make_unique<Payload>();
-    payload->file = fileName;
-    payload->issuedFor = issuedFor;
+    payload->file = payload->issuedFor = fileName;
+    payload->writer = writer;
     payload->ended = std::move(ended);
     return CKQueueMessage(id, reinterpret_cast<intptr_t>(payload.release()), 0,
                           &CKQueueMessage::DeleteParam1<Payload>);
@@ -54,7 +55,7 @@ void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serv
 {
     std::unique_ptr<Payload> payload(reinterpret_cast<Payload*>(param1));
     {
-        CKAppState::ScopedFile target(payload ? payload->file.c_str() : nullptr);
+        CKAppState::ScopedFile target(payload ? payload->file.c_str() : nullptr, payload ? payload->writer : nullptr);
         serve();
     }
     if (payload)

@@ -18,6 +18,9 @@
 #include <string>
 
 class CKUIThread;
+namespace plat {
+class FileReplacement;
+}
 
 class CKSettingsMessage {
 public:
@@ -38,11 +41,11 @@ public:
     static CKQueueMessage Make(int32_t id, const std::string& fileName, intptr_t param2 = 0);
 
     // A message for one part of a larger job (CKSettingsSave): the receiver's
-    // store calls act on `fileName` while FileOf tells `issuedFor`, and once
-    // the message is gone, served or dropped unserved, `ended` runs once on
-    // the thread that let it go, told whether the receiver served it without
-    // an error.
-    static CKQueueMessage MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
+    // store calls act on `fileName`, their lines going to `writer` (which
+    // must outlive the message), and once the message is gone, served or
+    // dropped unserved, `ended` runs once on the thread that let it go, told
+    // whether the receiver served it without an error.
+    static CKQueueMessage MakePart(int32_t id, const std::string& fileName, plat::FileReplacement* writer,
                                    std::function<void(bool served)> ended);
 
     // The receiver's side: runs `serve` with this thread's settings-store

@@ -33,9 +33,10 @@ struct CKSettingsSave::Shared {
         if (failed || givenUp) {
             file.Abandon();
             error = givenUp ? kNoAnswerText : kNotSavedText;
-        } else if (!file.Commit()) {
+        } else if (const bool inPlace = file.InPlace(); !file.Commit()) {
             error = std::strerror(errno);
-            error += ", and the file is left as it was.";
+            // Written in place, the lines may have reached part of it.
+            error += inPlace ? ", and the file may be partly written." : ", and the file is left as it was.";
         }
         ended = true;
         const bool report = !error.empty() && !awaited && !givenUp && !failed;
@@ -95,7 +96,6 @@ void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
     if (posted_)
         return;
     posted_ = true;
-    const std::string newName = shared_->file.NewName();
     try {
         for (CKUIThread* w : receivers) {
             if (!w)
@@ -106,7 +106,8 @@ void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
             }
             std::shared_ptr<Shared> shared = shared_;
             // A refused message is disposed of at once, which fails the save.
-            w->PutMessage(CKSettingsMessage::MakePart(MsgSaveSettings, newName, shared_->target,
+            // The message keeps the save, and with it the file, alive.
+            w->PutMessage(CKSettingsMessage::MakePart(MsgSaveSettings, shared_->target, &shared_->file,
                                                       [shared](bool served) { shared->Release(served); }));
         }
     } catch (CKError* e) {
