@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,12 +104,16 @@ protected:
     const std::string old = std::string(300000, 'o');
 
     // A file's content as a failure shows it: the old content by name.
-    std::string Content(const std::string& path) const
+    std::string Content(const std::string& path) const { return Expected(lvtest::ReadWholeFile(path)); }
+    std::string Expected(const std::string& text) const
     {
-        const std::string text = lvtest::ReadWholeFile(path);
-        return text == old ? "(the old content)" : text.size() > 2000 ? text.substr(0, 2000) + "..." : text;
+        if (text == old)
+            return "(the old content)";
+        // A long file by its size, a hash of all of it and its start.
+        return text.size() <= 2000 ? text
+                                   : std::to_string(text.size()) + " bytes, hash " +
+                                         std::to_string(std::hash<std::string>{}(text)) + ": " + text.substr(0, 100);
     }
-    std::string Expected(const std::string& text) const { return text == old ? "(the old content)" : text; }
     lvtest::TempFolder base;
     std::map<std::string, std::string> written;
 };
