@@ -35,6 +35,9 @@ const std::string& ShownName(const std::string& fileName)
 {
     return tPinnedFile && tPinnedShown && fileName == *tPinnedFile ? *tPinnedShown : fileName;
 }
+// The replacement its lines go to, when it pins one (a save's new file, which
+// may be written in place and so cannot be appended to by name).
+thread_local plat::FileReplacement* tPinnedWriter = nullptr;
 
 [[noreturn]] void Raise(const char* message, const char* method)
 {
@@ -202,6 +205,11 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
 
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
+    if (tPinnedWriter && TargetFile(fileName)) {
+        if (!tPinnedWriter->Append(line.data(), line.size()))
+            RaiseForFile("Error writing to state file", fileName, method);
+        return;
+    }
     FileCloser f;
     OpenTarget(f, fileName, plat::FileAccess::Append, method);
     bool written = std::fwrite(line.data(), 1, line.size(), f.file) == line.size();
@@ -349,23 +357,27 @@ std::string CKAppState::GetProgramFolder()
     return ProgramFolder("CKAppState::GetProgramFolder");
 }
 
-CKAppState::ScopedFile::ScopedFile(const char* fileName)
+CKAppState::ScopedFile::ScopedFile(const char* fileName, plat::FileReplacement* writer)
 {
     if (!fileName)
         return;
     name = fileName;
     active = true;
     previous = tPinnedFile;
+    previousWriter = tPinnedWriter;
     tPinnedFile = &name;
     previousShown = tPinnedShown;
     tPinnedShown = nullptr;
+    tPinnedWriter = writer;
 }
 
-CKAppState::ScopedFile::ScopedFile(const std::string& fileName) : ScopedFile(fileName.c_str())
+CKAppState::ScopedFile::ScopedFile(const std::string& fileName, plat::FileReplacement* writer)
+    : ScopedFile(fileName.c_str(), writer)
 {
 }
 
-CKAppState::ScopedFile::ScopedFile(const char* fileName, const char* shownAs) : ScopedFile(fileName)
+CKAppState::ScopedFile::ScopedFile(const char* fileName, const char* shownAs, plat::FileReplacement* writer)
+    : ScopedFile(fileName, writer)
 {
     if (active && shownAs) {
         shown = shownAs;
@@ -378,6 +390,7 @@ CKAppState::ScopedFile::~ScopedFile()
     if (active) {
         tPinnedFile = previous;
         tPinnedShown = previousShown;
+        tPinnedWriter = previousWriter;
     }
 }
 

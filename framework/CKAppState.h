@@ -121,11 +121,14 @@ public:
     // Pins the file of this thread's store calls; see the top of this header.
     class ScopedFile {
     public:
-        explicit ScopedFile(const char* fileName);
-        explicit ScopedFile(const std::string& fileName);
+        // With a `writer`, the lines SetValue adds go to it (a save's new
+        // file, CKSettingsSave) rather than to the file by name; reads still
+        // read fileName.
+        explicit ScopedFile(const char* fileName, plat::FileReplacement* writer = nullptr);
+        explicit ScopedFile(const std::string& fileName, plat::FileReplacement* writer = nullptr);
         // The same, and the store's errors name the file `shownAs` (when not
-        // null) instead: a save's hidden new file is no name for a user.
-        ScopedFile(const char* fileName, const char* shownAs);
+        // null) instead of fileName.
+        ScopedFile(const char* fileName, const char* shownAs, plat::FileReplacement* writer);
         ~ScopedFile();
         ScopedFile(const ScopedFile&) = delete;
         ScopedFile& operator=(const ScopedFile&) = delete;
@@ -136,6 +139,7 @@ public:
         bool active = false;
         const std::string* previous = nullptr;
         const std::string* previousShown = nullptr;
+        plat::FileReplacement* previousWriter = nullptr;
     };
 
     // True when the file can be opened for reading, and also when the name

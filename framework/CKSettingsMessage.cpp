@@ -10,6 +10,7 @@
 struct CKSettingsMessage::Payload {
     std::string file;      // what the receiver's store calls act on
     std::string issuedFor; // what FileOf tells, and the store's errors name
+    plat::FileReplacement* writer = nullptr; // where the lines go, if not to file
     std::function<void(bool, std::unique_ptr<CKError>)> ended;
     std::unique_ptr<CKError> error; // what the receiver raised, for `ended`
     bool served = false;
@@ -33,11 +34,13 @@ CKQueueMessage CKSettingsMessage::Make(int32_t id, const std::string& fileName, 
 }
 
 CKQueueMessage CKSettingsMessage::MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
+                                           plat::FileReplacement* writer,
                                            std::function<void(bool served, std::unique_ptr<CKError> error)> ended)
 {
     auto payload = std::make_unique<Payload>();
     payload->file = fileName;
     payload->issuedFor = issuedFor;
+    payload->writer = writer;
     payload->ended = std::move(ended);
     return CKQueueMessage(id, reinterpret_cast<intptr_t>(payload.release()), 0,
                           &CKQueueMessage::DeleteParam1<Payload>);
@@ -61,7 +64,8 @@ void CKSettingsMessage::Serve(intptr_t param1, const std::function<void()>& serv
     std::unique_ptr<Payload> payload(reinterpret_cast<Payload*>(param1));
     try {
         CKAppState::ScopedFile target(payload ? payload->file.c_str() : nullptr,
-                                      payload ? payload->issuedFor.c_str() : nullptr);
+                                      payload ? payload->issuedFor.c_str() : nullptr,
+                                      payload ? payload->writer : nullptr);
         serve();
     } catch (...) {
         CKError* e = ErrorFromException(std::current_exception());

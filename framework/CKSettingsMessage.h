@@ -20,6 +20,9 @@
 
 class CKError;
 class CKUIThread;
+namespace plat {
+class FileReplacement;
+}
 
 class CKSettingsMessage {
 public:
@@ -40,13 +43,15 @@ public:
     static CKQueueMessage Make(int32_t id, const std::string& fileName, intptr_t param2 = 0);
 
     // A message for one part of a larger job (CKSettingsSave): the receiver's
-    // store calls act on `fileName` while FileOf tells `issuedFor`, and their
-    // errors name `issuedFor` too (the file the user knows, not a working
-    // name of the job's). Once the message is gone, served or dropped
-    // unserved, `ended` runs once on the thread that let it go, told whether
-    // the receiver served it without an error and, when it raised one, that
-    // error: the job tells it with its own, so the receiver reports nothing.
+    // store calls act on `fileName`, their lines going to `writer` (which
+    // must outlive the message), while FileOf tells `issuedFor` and their
+    // errors name `issuedFor` too (the file the user knows). Once the message
+    // is gone, served or dropped unserved, `ended` runs once on the thread
+    // that let it go, told whether the receiver served it without an error
+    // and, when it raised one, that error: the job tells it with its own, so
+    // the receiver reports nothing.
     static CKQueueMessage MakePart(int32_t id, const std::string& fileName, const std::string& issuedFor,
+                                   plat::FileReplacement* writer,
                                    std::function<void(bool served, std::unique_ptr<CKError> error)> ended);
 
     // The receiver's side: runs `serve` with this thread's settings-store

@@ -39,9 +39,10 @@ struct CKSettingsSave::Shared {
         if (failed || givenUp) {
             file.Abandon();
             error = givenUp ? kNoAnswerText : NotSavedText();
-        } else if (!file.Commit()) {
+        } else if (const bool inPlace = file.InPlace(); !file.Commit()) {
             error = std::strerror(errno);
-            error += ", and the file is left as it was.";
+            // Written in place, the lines may have reached part of it.
+            error += inPlace ? ", and the file may be partly written." : ", and the file is left as it was.";
         }
         ended = true;
         // One report for the whole save, whichever threads failed: from the
@@ -132,7 +133,6 @@ void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
     if (posted_)
         return;
     posted_ = true;
-    const std::string newName = shared_->file.NewName();
     try {
         for (CKUIThread* w : receivers) {
             if (!w)
@@ -143,8 +143,9 @@ void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
             }
             std::shared_ptr<Shared> shared = shared_;
             // A refused message is disposed of at once, which fails the save.
+            // The message keeps the save, and with it the file, alive.
             w->PutMessage(CKSettingsMessage::MakePart(
-                MsgSaveSettings, newName, shared_->target,
+                MsgSaveSettings, shared_->target, shared_->target, &shared_->file,
                 [shared](bool served, std::unique_ptr<CKError> error) { shared->Release(served, std::move(error)); }));
         }
     } catch (CKError* e) {

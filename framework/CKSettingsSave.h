@@ -9,7 +9,10 @@
 // and that file takes the old one's place only when every thread the save
 // was sent to has served it without an error. A thread that fails, a message
 // dropped unserved, or a save given up by its waiter leaves the old file as
-// it was, and the new one is removed.
+// it was, and the new one is removed. Where the replacement writes the old
+// file in place (a folder without room for a new file, another owner, hard
+// links), the lines are held until every thread has served the save, then
+// written over the old file, which is cut to them.
 //
 //     CKSettingsSave save(file);           // raises the store's open errors
 //     save.Post(CKSettingsSave::Receivers());

@@ -42,7 +42,14 @@ int OpenImageFile(const std::string& path, FileReplacement& replacement, std::st
         Fail(why, reason.empty() ? std::string(std::strerror(errno)) : reason);
         return -1;
     }
-    return replacement.Release();
+    // A descriptor of the writer's own: the replacement keeps its own to
+    // sync the file before it takes the old one's place.
+    const int fd = replacement.Release();
+    if (fd < 0) {
+        Fail(why, std::strerror(errno));
+        replacement.Abandon();
+    }
+    return fd;
 }
 
 // The picture written and closed: the new file takes the old one's place.

@@ -1,9 +1,17 @@
 #include "platform/RegularFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
-#include <set>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,6 +148,8 @@ std::string RefusalReason(FileRefusal refusal, int64_t maxBytes)
     case FileRefusal::Device: return "it is a device, not a regular file";
     case FileRefusal::Socket: return "it is a socket, not a regular file";
     case FileRefusal::NotRegular: return "it is not a regular file";
+    case FileRefusal::WriteProtected: return "it is write-protected: you may not write to it";
+    case FileRefusal::NameTooLong: return "File name too long";
     case FileRefusal::TooLarge: {
         constexpr int64_t kMiB = int64_t{1} << 20;
         if (maxBytes >= kMiB && maxBytes % kMiB == 0)
@@ -156,32 +166,138 @@ std::string RefusalReason(FileRefusal refusal, int64_t maxBytes)
 
 namespace {
 
-// The new files this process is writing: two replacements of one name at once
-// (two saves of one settings file) each get a new file of their own.
-std::mutex gNewNamesLock;
-std::set<std::string> gNewNames;
+std::mutex gProbeLock;
+std::shared_ptr<FileReplacement::Probe> gProbe;
 
-std::string ReserveNewName(const std::string& path)
+// 0 to go on, or the errno value the step fails with.
+int Ask(FileReplacement::Step step, const std::string& target, int fd)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string stem = folder + "." + name + "." + std::to_string(::getpid());
-    std::lock_guard<std::mutex> hold(gNewNamesLock);
-    for (int k = 1;; ++k) {
-        std::string candidate = stem + (k > 1 ? "-" + std::to_string(k) : std::string()) + ".new";
-        if (gNewNames.insert(candidate).second)
-            return candidate;
+    std::shared_ptr<FileReplacement::Probe> probe;
+    {
+        std::lock_guard<std::mutex> hold(gProbeLock);
+        probe = gProbe;
     }
+    return probe && *probe ? (*probe)(step, target, fd) : 0;
 }
 
-void FreeNewName(const std::string& name)
+// The step's own call, unless the probe fails it first.
+template <typename Call>
+bool Run(FileReplacement::Step step, const std::string& target, int fd, Call call)
 {
-    std::lock_guard<std::mutex> hold(gNewNamesLock);
-    gNewNames.erase(name);
+    if (const int error = Ask(step, target, fd); error != 0) {
+        errno = error;
+        return false;
+    }
+    return call() == 0;
+}
+
+constexpr const char kHiddenEnd[] = ".new";
+constexpr std::size_t kRandomLength = 6;
+
+// ".<name>.<6 random letters and digits>.new", as mkostemp makes them.
+std::string HiddenName(const std::string& name)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[kRandomLength] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // Only uniqueness matters here, not secrecy: O_EXCL tells a taken name.
+        static std::atomic<unsigned> counter{0};
+        unsigned seed = static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(::time(nullptr)) ^
+                        (counter.fetch_add(1) * 40503u);
+        for (unsigned char& b : bytes) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<unsigned char>(seed >> 16);
+        }
+    }
+    std::string hidden = "." + name + ".";
+    for (unsigned char b : bytes)
+        hidden += kAlphabet[b % (sizeof kAlphabet - 1)];
+    return hidden + kHiddenEnd;
+}
+
+bool IsHiddenNameOf(const std::string& entry, const std::string& name)
+{
+    const std::string head = "." + name + ".";
+    const std::size_t end = sizeof kHiddenEnd - 1;
+    if (entry.size() != head.size() + kRandomLength + end || entry.compare(0, head.size(), head) != 0 ||
+        entry.compare(entry.size() - end, end, kHiddenEnd) != 0)
+        return false;
+    for (std::size_t i = head.size(); i < head.size() + kRandomLength; ++i) {
+        const char c = entry[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+// The new files of `name` that writers which are gone left behind: each
+// writer holds a lock on its new file for as long as it lives, so a file
+// nobody holds is no longer anyone's. A file younger than a minute is left
+// alone: its writer may not have locked it yet.
+void SweepLeftovers(int dirFd, const std::string& name)
+{
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0)
+        return;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return;
+    }
+    const time_t before = ::time(nullptr) - 60;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (!IsHiddenNameOf(entryName, name))
+            continue;
+        struct stat there {};
+        if (::fstatat(dirFd, entryName.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode) ||
+            there.st_mtime > before)
+            continue;
+        const int fd = ::openat(dirFd, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && held.st_ino == there.st_ino &&
+            held.st_dev == there.st_dev)
+            ::unlinkat(dirFd, entryName.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+std::string ProcName(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// Whether the descriptor can be reached by its name under /proc, which an
+// unnamed file needs to be linked in.
+bool HasProcName(int fd)
+{
+    struct stat st {};
+    return ::stat(ProcName(fd).c_str(), &st) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether a new file could not be made for a reason of the folder's (its
+// permissions, a sticky folder, a read-only mount), where the old file may
+// still be written.
+bool FolderRefuses(int error)
+{
+    return error == EACCES || error == EPERM || error == EROFS;
 }
 
 } // namespace
+
+void FileReplacement::SetProbe(Probe probe)
+{
+    std::lock_guard<std::mutex> hold(gProbeLock);
+    gProbe = probe ? std::make_shared<Probe>(std::move(probe)) : nullptr;
+}
 
 FileReplacement::~FileReplacement()
 {
@@ -192,55 +308,192 @@ bool FileReplacement::Begin(const std::string& path, FileRefusal& refusal)
 {
     Abandon();
     refusal = FileRefusal::None;
+    const auto refuse = [&](FileRefusal why, int error = 0) {
+        const int saved = error != 0 ? error : errno;
+        Abandon();
+        Refuse(refusal, why, -1, saved);
+        return false;
+    };
     if (path.empty() || path.back() == '/')
-        return Refuse(refusal, FileRefusal::CannotOpen, -1, path.empty() ? ENOENT : EISDIR) >= 0;
+        return refuse(FileRefusal::CannotOpen, path.empty() ? ENOENT : EISDIR);
+    const std::size_t slash = path.rfind('/');
+    folder_ = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    target_ = path;
+
     struct stat old {};
-    const bool hadOld = ::lstat(path.c_str(), &old) == 0;
+    bool hadOld = ::lstat(path.c_str(), &old) == 0;
+    if (!hadOld && errno == ENAMETOOLONG)
+        return refuse(FileRefusal::NameTooLong);
     if (hadOld) {
         if (const FileRefusal kind = KindOf(old); kind != FileRefusal::None)
-            return Refuse(refusal, kind) >= 0;
-    }
-    std::string newName = ReserveNewName(path);
-    // A regular file under the new name is what an ended process of the same
-    // id left; anything else is not the program's to remove.
-    struct stat there {};
-    if (::lstat(newName.c_str(), &there) == 0) {
-        if (!S_ISREG(there.st_mode) || ::unlink(newName.c_str()) != 0) {
-            FreeNewName(newName);
-            return Refuse(refusal, FileRefusal::CannotOpen, -1, EEXIST) >= 0;
+            return refuse(kind);
+        // With the effective ids, as the open would be checked: root, whom
+        // the mode does not stop, replaces it as before.
+        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            if (errno == EACCES)
+                return refuse(FileRefusal::WriteProtected);
+            if (errno != EROFS)
+                return refuse(FileRefusal::CannotOpen);
         }
     }
-    const int fd = ::open(newName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
+
+    dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    dirSyncable_ = dirFd_ >= 0;
+    if (dirFd_ < 0)
+        dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0)
+        return refuse(errno == ENAMETOOLONG ? FileRefusal::NameTooLong : FileRefusal::CannotOpen);
+
+    // The hidden name must fit where the name itself does.
+    long nameMax = ::fpathconf(dirFd_, _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+    const bool hiddenFits = name_.size() + 2 + kRandomLength + (sizeof kHiddenEnd - 1) <= static_cast<std::size_t>(nameMax);
+    bool inPlace = !hiddenFits || (hadOld && old.st_nlink > 1);
+    if (!inPlace && !BeginNewFile(hadOld ? &old : nullptr, inPlace, refusal)) {
         const int error = errno;
-        FreeNewName(newName);
-        return Refuse(refusal, FileRefusal::CannotOpen, -1, error) >= 0;
+        Abandon();
+        errno = error;
+        return false;
     }
-    if (hadOld) {
-        // The owner first: a change of owner may clear the set-id bits that
-        // the mode then gives back. A user who may not give the file away
-        // keeps it as a file of their own.
-        [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
-        if (::fchmod(fd, old.st_mode & 07777) != 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(newName.c_str());
-            FreeNewName(newName);
-            return Refuse(refusal, FileRefusal::CannotOpen, -1, error) >= 0;
-        }
+    if (inPlace && !BeginInPlace(hadOld ? &old : nullptr, refusal)) {
+        const int error = errno;
+        Abandon();
+        errno = error;
+        return false;
     }
-    target_ = path;
-    newName_ = std::move(newName);
-    fd_ = fd;
     return true;
+}
+
+bool FileReplacement::MakeNewFile(int& error)
+{
+    if (const int fail = Ask(Step::CreateNew, target_, dirFd_); fail != 0) {
+        error = fail;
+        return false;
+    }
+    // What killed writers left: an unnamed new file gets a name just before
+    // it is moved, and a writer killed between the two leaves it.
+    SweepLeftovers(dirFd_, name_);
+#ifdef O_TMPFILE
+    const int unnamed = Ask(Step::CreateUnnamed, target_, dirFd_);
+    if (unnamed != 0)
+        errno = unnamed;
+    fd_ = unnamed != 0 ? -1 : ::openat(dirFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd_ >= 0 && HasProcName(fd_)) {
+        unnamed_ = true;
+        // Held for as long as it lives, named or not: see SweepLeftovers.
+        (void)::flock(fd_, LOCK_EX | LOCK_NB);
+        return true;
+    }
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+        error = errno;
+        return false;
+    }
+#endif
+    // A file system without unnamed files: a named one, locked while it lives.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string hidden = HiddenName(name_);
+        fd_ = ::openat(dirFd_, hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd_ >= 0) {
+            hidden_ = std::move(hidden);
+            (void)::flock(fd_, LOCK_EX | LOCK_NB);
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = errno;
+    return false;
+}
+
+bool FileReplacement::BeginNewFile(const struct stat* old, bool& inPlace, FileRefusal& refusal)
+{
+    int error = 0;
+    if (!MakeNewFile(error)) {
+        if (old && FolderRefuses(error)) {
+            inPlace = true;
+            return true;
+        }
+        return Refuse(refusal, error == ENAMETOOLONG ? FileRefusal::NameTooLong : FileRefusal::CannotOpen, -1,
+                      error) >= 0;
+    }
+    if (!old)
+        return true;
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0)
+        return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
+    // The owner first: a change of owner may clear the set-id bits that the
+    // mode then gives back. An owner or group the new file cannot have would
+    // change who the file belongs to: the old file is written in place then.
+    if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && ::fchown(fd_, old->st_uid, old->st_gid) != 0) {
+        DropFile();
+        inPlace = true;
+        return true;
+    }
+    if (::fchmod(fd_, old->st_mode & 07777) != 0)
+        return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
+    return true;
+}
+
+bool FileReplacement::BeginInPlace(const struct stat* old, FileRefusal& refusal)
+{
+    // What Abandon may have cleared on the way here.
+    if (dirFd_ < 0)
+        return Refuse(refusal, FileRefusal::CannotOpen, -1, EBADF) >= 0;
+    inPlace_ = true;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (old) {
+        fd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | flags);
+        if (fd_ < 0 && errno == EACCES)
+            fd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | flags);
+    } else {
+        fd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+        createdTarget_ = fd_ >= 0;
+    }
+    if (fd_ < 0) {
+        const int error = errno;
+        const FileRefusal kind = KindOfName(target_, true);
+        return Refuse(refusal,
+                      kind != FileRefusal::None       ? kind
+                      : error == ENAMETOOLONG ? FileRefusal::NameTooLong
+                                              : FileRefusal::CannotOpen,
+                      -1, error) >= 0;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
+    if (const FileRefusal kind = KindOf(st); kind != FileRefusal::None)
+        return Refuse(refusal, kind) >= 0;
+    // Swapped for another file since it was looked at: not the file checked.
+    if (old && !SameFile(st, *old))
+        return Refuse(refusal, FileRefusal::CannotOpen, -1, EAGAIN) >= 0;
+    const int status = ::fcntl(fd_, F_GETFL);
+    if (status < 0 || ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) != 0)
+        return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
+    return true;
+}
+
+std::string FileReplacement::WriteName() const
+{
+    if (fd_ < 0)
+        return std::string();
+    byName_ = true;
+    return ProcName(fd_);
 }
 
 std::FILE* FileReplacement::Stream()
 {
     if (!stream_ && fd_ >= 0) {
-        stream_ = ::fdopen(fd_, "wb");
-        if (stream_)
-            fd_ = -1;
+        const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return nullptr;
+        stream_ = ::fdopen(copy, "wb");
+        if (!stream_)
+            ::close(copy);
     }
     return stream_;
 }
@@ -260,14 +513,54 @@ std::FILE* FileReplacement::BeginStream(const std::string& path, FileRefusal& re
 
 int FileReplacement::Release()
 {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
+    // A copy shares the file's position: what the writer wrote up to is
+    // what the file holds, for a commit in place.
+    return fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
 }
 
-bool FileReplacement::Commit()
+bool FileReplacement::Append(const void* data, std::size_t bytes)
 {
-    if (newName_.empty()) {
+    std::lock_guard<std::mutex> hold(appendLock_);
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (inPlace_) {
+        // Held until Commit: the old file stays whole until then, and a save
+        // given up leaves it untouched.
+        held_.append(static_cast<const char*>(data), bytes);
+        return true;
+    }
+    return WriteAt(data, bytes);
+}
+
+bool FileReplacement::WriteAt(const void* data, std::size_t bytes)
+{
+    const char* at = static_cast<const char*>(data);
+    int64_t end = length_ < 0 ? 0 : length_;
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd_, at, bytes, static_cast<off_t>(end));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            length_ = end;
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        at += n;
+        bytes -= static_cast<std::size_t>(n);
+        end += n;
+    }
+    length_ = end;
+    return true;
+}
+
+// Everything written is in the file and on the disk, and the new file has a
+// name to be moved from.
+bool FileReplacement::Prepare()
+{
+    if (fd_ < 0) {
         errno = EBADF;
         return false;
     }
@@ -286,41 +579,229 @@ bool FileReplacement::Commit()
             errno = EIO;
         check(!std::ferror(stream_));
         check(std::fflush(stream_) == 0);
-        check(::fsync(::fileno(stream_)) == 0);
+        const off_t end = ::ftello(stream_);
+        if (end >= 0 && end > length_)
+            length_ = end;
         check(std::fclose(stream_) == 0);
         stream_ = nullptr;
-    } else if (fd_ >= 0) {
-        check(::fsync(fd_) == 0);
-        check(::close(fd_) == 0);
-        fd_ = -1;
+    } else if (!byName_) {
+        // A copy handed out shares the position it ended at; Append keeps
+        // its own end.
+        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+        length_ = std::max<int64_t>({length_, end, 0});
     }
+    if (whole && !held_.empty()) {
+        check(WriteAt(held_.data(), held_.size()));
+        held_.clear();
+    }
+    // In place, what the old file held past the new content goes; a file
+    // opened again by name was cut by its writer.
+    if (whole && inPlace_ && length_ >= 0)
+        check(::ftruncate(fd_, static_cast<off_t>(length_)) == 0);
     if (whole)
-        check(::rename(newName_.c_str(), target_.c_str()) == 0);
-    if (!whole) {
+        check(Run(Step::SyncFile, target_, fd_, [&] { return ::fsync(fd_); }));
+    if (whole && unnamed_) {
+        // Linked in under a name of its own first: linkat cannot replace.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string hidden = HiddenName(name_);
+            if (::linkat(AT_FDCWD, ProcName(fd_).c_str(), dirFd_, hidden.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                hidden_ = std::move(hidden);
+                unnamed_ = false;
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        check(!unnamed_);
+    }
+    if (!whole)
+        errno = error;
+    return whole;
+}
+
+bool FileReplacement::Place(bool keepOld)
+{
+    if (inPlace_)
+        return true;
+    if (const int error = Ask(Step::Place, target_, fd_); error != 0) {
+        errno = error;
+        return false;
+    }
+    if (keepOld) {
+        // The two names swap: the old file stays under the hidden name until
+        // Finish, to be put back.
+        const int cannotSwap = Ask(Step::Exchange, target_, fd_);
+        if (cannotSwap != 0)
+            errno = cannotSwap;
+        if (cannotSwap == 0 && ::renameat2(dirFd_, hidden_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) == 0) {
+            kept_ = hidden_;
+            hidden_.clear();
+            placed_ = true;
+            return true;
+        }
+        if (errno == ENOENT) {
+            // No old file: the new one may not take the place of one that
+            // came meanwhile.
+            if (::renameat2(dirFd_, hidden_.c_str(), dirFd_, name_.c_str(), RENAME_NOREPLACE) != 0 &&
+                (errno != EINVAL || ::renameat(dirFd_, hidden_.c_str(), dirFd_, name_.c_str()) != 0))
+                return false;
+            hidden_.clear();
+            placed_ = true;
+            return true;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return false;
+        // A file system that cannot swap: the old file gets a second name
+        // to be put back from.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string keep = HiddenName(name_);
+            if (::linkat(dirFd_, name_.c_str(), dirFd_, keep.c_str(), 0) == 0) {
+                kept_ = std::move(keep);
+                break;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+    }
+    if (::renameat(dirFd_, hidden_.c_str(), dirFd_, name_.c_str()) != 0) {
+        const int error = errno;
+        if (!kept_.empty())
+            ::unlinkat(dirFd_, kept_.c_str(), 0);
+        kept_.clear();
+        errno = error;
+        return false;
+    }
+    hidden_.clear();
+    placed_ = true;
+    return true;
+}
+
+void FileReplacement::PutBack()
+{
+    if (!placed_)
+        return;
+    if (!kept_.empty()) {
+        if (::renameat(dirFd_, kept_.c_str(), dirFd_, name_.c_str()) == 0)
+            kept_.clear();
+    } else {
+        // There was no old file: the one put there is this replacement's own.
+        struct stat there {}, mine {};
+        if (::fstatat(dirFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd_, &mine) == 0 &&
+            SameFile(there, mine))
+            ::unlinkat(dirFd_, name_.c_str(), 0);
+    }
+    placed_ = false;
+}
+
+bool FileReplacement::Finish()
+{
+    if (!kept_.empty())
+        ::unlinkat(dirFd_, kept_.c_str(), 0);
+    kept_.clear();
+    placed_ = false;
+    createdTarget_ = false;
+    bool ok = ::close(fd_) == 0;
+    fd_ = -1;
+    int error = ok ? 0 : errno;
+    // The new name itself on the disk: without it a power cut may leave the
+    // old name with an empty file on some file systems.
+    if (dirSyncable_ && !Run(Step::SyncFolder, target_, dirFd_, [&] { return ::fsync(dirFd_); }) && ok) {
+        // A folder some file systems cannot sync is no failed save.
+        if (errno != EINVAL && errno != EROFS) {
+            ok = false;
+            error = errno;
+        }
+    }
+    Abandon();
+    if (!ok)
+        errno = error;
+    return ok;
+}
+
+bool FileReplacement::Commit()
+{
+    if (fd_ < 0) {
+        errno = EBADF;
+        return false;
+    }
+    if (!Prepare() || !Place(false)) {
+        const int error = errno;
         Abandon();
         errno = error;
         return false;
     }
-    FreeNewName(newName_);
-    newName_.clear();
-    target_.clear();
-    return true;
+    return Finish();
+}
+
+bool FileReplacement::CommitTogether(const std::vector<FileReplacement*>& files)
+{
+    const auto giveUp = [&](std::size_t placed) {
+        const int error = errno;
+        for (std::size_t k = placed; k-- > 0;)
+            files[k]->PutBack();
+        for (FileReplacement* f : files)
+            f->Abandon();
+        errno = error;
+        return false;
+    };
+    for (FileReplacement* f : files)
+        if (!f->Prepare())
+            return giveUp(0);
+    for (std::size_t k = 0; k < files.size(); ++k)
+        if (!files[k]->Place(true))
+            return giveUp(k);
+    bool ok = true;
+    int error = 0;
+    for (FileReplacement* f : files) {
+        if (!f->Finish() && ok) {
+            ok = false;
+            error = errno;
+        }
+    }
+    if (!ok)
+        errno = error;
+    return ok;
 }
 
 void FileReplacement::Abandon()
 {
+    DropFile();
+    if (dirFd_ >= 0)
+        ::close(dirFd_);
+    dirFd_ = -1;
+    dirSyncable_ = false;
+    target_.clear();
+    folder_.clear();
+    name_.clear();
+    inPlace_ = false;
+}
+
+void FileReplacement::DropFile()
+{
     if (stream_)
         std::fclose(stream_);
-    else if (fd_ >= 0)
-        ::close(fd_);
     stream_ = nullptr;
-    fd_ = -1;
-    if (!newName_.empty()) {
-        ::unlink(newName_.c_str());
-        FreeNewName(newName_);
+    if (placed_)
+        PutBack();
+    if (fd_ >= 0) {
+        struct stat mine {};
+        const bool known = ::fstat(fd_, &mine) == 0;
+        // Only the files this replacement made, and only while they are
+        // still what it made.
+        for (const std::string* made : {&hidden_, createdTarget_ ? &name_ : nullptr}) {
+            struct stat there {};
+            if (made && !made->empty() && known &&
+                ::fstatat(dirFd_, made->c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(there, mine))
+                ::unlinkat(dirFd_, made->c_str(), 0);
+        }
+        ::close(fd_);
     }
-    newName_.clear();
-    target_.clear();
+    fd_ = -1;
+    hidden_.clear();
+    kept_.clear();
+    createdTarget_ = unnamed_ = placed_ = byName_ = false;
+    length_ = -1;
+    held_.clear();
 }
 
 } // namespace plat

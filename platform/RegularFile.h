@@ -21,8 +21,14 @@
 // A refusal is told by its kind; RefusalReason gives the words for a message.
 
 #include <cstdint>
+#include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
+
+struct stat;
 
 namespace plat {
 
@@ -43,6 +49,8 @@ enum class FileRefusal {
     Socket,
     NotRegular,   // any other kind of file that is not a regular file
     TooLarge,     // a read of a file larger than its bound
+    WriteProtected, // a replacement of a file this user may not write
+    NameTooLong,  // a name longer than the file system allows
 };
 
 // A descriptor (close-on-exec) of the regular file `path`, or -1 with
@@ -65,23 +73,37 @@ namespace plat {
 
 // Writing a file whole or not at all. The bytes go to a new file beside the
 // one named (same folder, so the move is a rename within one file system),
-// and the new file takes the old one's place only when it is complete
-// (Commit): a reader, or a crash, finds either the old file or the new one,
-// never an empty or half-written one. A replacement that fails or is given
-// up removes its new file and leaves the old one as it was.
+// and the new file takes the old one's place only when it is complete and on
+// the disk (Commit: the new file is synced, moved, then the folder synced):
+// a reader, or a crash, finds either the old file or the new one, never an
+// empty or half-written one. A replacement that fails or is given up removes
+// its new file and leaves the old one as it was.
 //
 // The name is checked as a Write checks it (a folder, pipe, device, socket or
-// symbolic link is refused before anything is created). The new file gets
-// the old one's permissions (and owner, where the system allows) at once;
+// symbolic link is refused before anything is created), and a file this user
+// may not write (its mode, or another user's file) is refused as
+// WriteProtected: a replacement would otherwise go round its permissions.
+// The new file gets the old one's permissions, owner and group at once;
 // without an old file, those a new file gets.
 //
-// The new file is ".<name>.<process id>.new" (".<name>.<process id>-2.new",
-// ... while this process replaces the same name more than once at a time). A
-// regular file left under that name by an ended process of the same id is
-// taken over; anything else there refuses the replacement (CannotOpen,
-// errno EEXIST).
+// Where a new file cannot be made beside the old one (a folder this user may
+// not write, a sticky folder, a name too long for the hidden new name), or
+// where a new file would change what the user set (an owner or group the new
+// file cannot keep, a file with more than one hard link), the old file is
+// written in place instead, as a text editor does: it is opened without being
+// emptied, written from its start and cut to the written length at Commit.
+// Its content is then not whole during the write; a write that fails before
+// its first byte leaves it as it was. InPlace() tells which way was taken.
 //
-// Any thread; one object is used by one thread at a time.
+// The new file has no name while it is written where the file system allows
+// (O_TMPFILE): a killed writer leaves nothing behind. It gets a name just
+// before it is moved, and elsewhere from the start: ".<name>.<random>.new",
+// made so that no other replacement can take it (O_EXCL), and locked (flock)
+// while its writer lives. A later replacement of the same name removes such
+// files once they are unlocked and a minute old, so the new files of killed
+// writers do not pile up; it removes no other file it did not make.
+//
+// Any thread; one object is used by one thread at a time, but for Append.
 class FileReplacement {
 public:
     FileReplacement() = default;
@@ -90,39 +112,92 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Creates the new, empty file for `path`. False with `refusal` (and errno
-    // for CannotOpen) when it could not; an earlier replacement of this
-    // object is given up first.
+    // Makes the new, empty file for `path` (or opens the old one to be
+    // written in place). False with `refusal` (and errno for CannotOpen) when
+    // it could not; an earlier replacement of this object is given up first.
     bool Begin(const std::string& path, FileRefusal& refusal);
-    bool IsActive() const { return !newName_.empty(); }
-    // The name being replaced, and the new file's name (for a writer that
-    // opens it again by name); both empty while not active.
+    bool IsActive() const { return fd_ >= 0; }
+    bool InPlace() const { return inPlace_; }
+    // The name being replaced; empty while not active.
     const std::string& Target() const { return target_; }
-    const std::string& NewName() const { return newName_; }
+    // A name that opens the file being written again, for a writer that
+    // opens it by name (an export's writers, from their threads): the open
+    // descriptor's name under /proc/self/fd. Opened with "wb", a file written
+    // in place is emptied then. Empty while not active.
+    std::string WriteName() const;
 
-    // The new file's descriptor, owned here; -1 while not active, or once
-    // Stream or Release has taken it.
+    // The file's descriptor, owned here; -1 while not active.
     int Descriptor() const { return fd_; }
-    // The new file as a binary C stream, owned here (made once); null while
-    // not active.
+    // The file as a binary C stream at its start, owned here (made once);
+    // null while not active.
     std::FILE* Stream();
-    // Begin, then Stream: the new file's stream, or null with `refusal`.
+    // Begin, then Stream: the file's stream, or null with `refusal`.
     std::FILE* BeginStream(const std::string& path, FileRefusal& refusal);
-    // Hands the descriptor to the caller, who closes it before Commit.
+    // A descriptor of the file for the caller (an image writer), at its
+    // start, which the caller closes before Commit; -1 when none can be made.
     int Release();
+    // Writes `bytes` at the end of what was appended so far; any thread. In
+    // place, what is appended is held here and written at Commit, so that
+    // the old file stays whole until then.
+    bool Append(const void* data, std::size_t bytes);
 
-    // Writes out what the stream holds, closes the new file and moves it
-    // over the old one. False (errno set) when any of that failed: the new
-    // file is then removed and the old one stays.
+    // Writes out what the stream holds and syncs the file; the new file takes
+    // the old one's place and the folder is synced (in place: the file is cut
+    // to what was written and synced). False (errno set) when any of that
+    // failed: the new file is then removed and the old one stays.
     bool Commit();
-    // Removes the new file; the old one stays as it was.
+    // Removes the new file; the old one stays as it was (in place: as far as
+    // it was written).
     void Abandon();
 
+    // The replacements of several files, whole or not at all together (an
+    // export's pair), in the order given: each new file takes its place, and
+    // when one cannot, those already in place are put back, so that the old
+    // files stay, all of them, or the new ones come, all of them. Where the
+    // file system cannot swap two names at once (renameat2 RENAME_EXCHANGE),
+    // the old file is first kept under a second name. A file written in place
+    // has no old content to put back. False (errno set): every replacement is
+    // given up.
+    static bool CommitTogether(const std::vector<FileReplacement*>& files);
+
+    // For the tests: each step of every replacement asks `probe` first, with
+    // the step, the target and the descriptor the step acts on (the file, or
+    // the folder for the creation steps and SyncFolder); a probe that answers
+    // an errno value makes the step fail as the system would (EOPNOTSUPP for
+    // CreateUnnamed: a file system without unnamed files; EINVAL for
+    // Exchange: one that cannot swap two names). Null: no probe.
+    enum class Step { CreateNew, CreateUnnamed, SyncFile, Exchange, Place, SyncFolder };
+    using Probe = std::function<int(Step step, const std::string& target, int fd)>;
+    static void SetProbe(Probe probe);
+
 private:
+    bool BeginNewFile(const struct stat* old, bool& inPlace, FileRefusal& refusal);
+    bool BeginInPlace(const struct stat* old, FileRefusal& refusal);
+    bool MakeNewFile(int& error);
+    bool Prepare();
+    bool Place(bool keepOld);
+    void PutBack();
+    bool Finish();
+    void DropFile();
+    bool WriteAt(const void* data, std::size_t bytes);
+
     std::string target_;
-    std::string newName_;
+    std::string folder_; // the target's folder, for messages
+    std::string name_;   // the target's name in its folder
+    int dirFd_ = -1;
+    bool dirSyncable_ = false;
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
+    bool inPlace_ = false;
+    bool createdTarget_ = false; // in place, without an old file: made here
+    bool unnamed_ = false;       // O_TMPFILE, not yet linked
+    std::string hidden_;         // the new file's name in the folder, while it has one
+    std::string kept_;           // the old file's name while it can be put back
+    bool placed_ = false;
+    mutable bool byName_ = false; // opened again by name: its writers cut it
+    int64_t length_ = -1;        // what was written, where known
+    std::string held_;           // appended in place, written at Commit
+    std::mutex appendLock_;
 };
 
 } // namespace plat

@@ -43,25 +43,28 @@ void CKExportFiles::Begin(const std::vector<std::string>& names)
     }
 }
 
-const std::string& CKExportFiles::WriteName(std::size_t k) const
+std::string CKExportFiles::WriteName(std::size_t k) const
 {
     if (k >= files_.size())
         throw new CKError("Programming error: no export file begun for this name.");
-    return files_[k]->NewName();
+    return files_[k]->WriteName();
 }
 
 void CKExportFiles::Commit()
 {
-    while (!files_.empty()) {
-        plat::FileReplacement& file = *files_.back();
-        const std::string name = file.Target();
-        if (!file.Commit()) {
-            const int error = errno;
-            Abandon();
-            RaiseFor("Error replacing output file.", name, plat::FileRefusal::CannotOpen, error);
-        }
-        files_.pop_back();
-    }
+    if (files_.empty())
+        return;
+    // The last named first: the data file before its header.
+    std::vector<plat::FileReplacement*> order;
+    for (auto k = files_.rbegin(); k != files_.rend(); ++k)
+        order.push_back(k->get());
+    const std::string name = files_.size() > 1 ? files_.front()->Target() + "\" and \"" + files_.back()->Target()
+                                               : files_.front()->Target();
+    const bool whole = plat::FileReplacement::CommitTogether(order);
+    const int error = errno;
+    files_.clear();
+    if (!whole)
+        RaiseFor("Error replacing output file.", name, plat::FileRefusal::CannotOpen, error);
 }
 
 void CKExportFiles::Abandon()

@@ -7,9 +7,12 @@
 // files and leaves the old ones as they were.
 //
 // A pair is named header first (the kiq pair: I first): the data file takes
-// its place first and the header last, so that a reader finds no new header
-// beside a missing or short data file. The headers still name their data
-// files by the names the user chose (the writers are told both names).
+// its place first and the header last, and when the second cannot, the first
+// is put back: a reader finds the old pair or the new one, never a new data
+// file beside an old header. The headers still name their data files by the
+// names the user chose (the writers are told both names). A file that could
+// not be replaced but is written in place (plat::FileReplacement) is new
+// from its first write on, whatever becomes of the export.
 //
 // Errors are heap CKErrors. One thread at a time.
 
@@ -33,11 +36,12 @@ public:
     // names it: "Error opening output file \"<name>\": <why>.".
     void Begin(const std::vector<std::string>& names);
     bool IsActive() const { return !files_.empty(); }
-    // The new file the writers write for the k-th name.
-    const std::string& WriteName(std::size_t k) const;
-    // Each new file takes its old one's place, the last named first. "Error
-    // replacing output file \"<name>\": <why>." when one could not: the new
-    // files not yet in place are removed.
+    // The name the writers open the k-th file by (the new file, or the old
+    // one written in place).
+    std::string WriteName(std::size_t k) const;
+    // The new files take their old ones' places together, the last named
+    // first. "Error replacing output file \"<name>\": <why>." when one could
+    // not: the old files are all back and the new ones removed.
     void Commit();
     // Removes the new files; the old ones stay as they were.
     void Abandon();

@@ -52,8 +52,12 @@ void CKKIQFile::WriteToFile(const char* fileName)
         // Whole or not at all, and only as a regular file: a save that fails
         // leaves the file it would have replaced as it was.
         CKFileStream file;
-        if (!file.OpenRegular(fileName, plat::FileAccess::Write))
-            throw new CKError("Error opening output file.");
+        std::string why;
+        if (!file.OpenRegular(fileName, plat::FileAccess::Write, &why)) {
+            if (why.empty())
+                throw new CKError("Error opening output file.");
+            throw new CKError(("Error opening output file \"" + std::string(fileName) + "\": " + why + ".").c_str());
+        }
         if (!file.Write(header.data(), header.size()))
             throw new CKError("Error writing the header to kiq file.");
         if (!file.Write(stored.get(), static_cast<std::size_t>(numPoints) * 2) || !file.Close())

@@ -709,7 +709,8 @@ void CKLVExportSession::WriteMAT(bool first)
     LentSamples lent(*readRequest->data, *matFile);
     if (first) {
         matFile->SetTotalNumPoints(stopSample - startSample + 1);
-        const char* name = outputs.WriteName(0).c_str();
+        const std::string nameText = outputs.WriteName(0);
+        const char* name = nameText.c_str();
         if (agilentFormat)
             matFile->CreateAgilentFile(name);
         else
@@ -830,7 +831,8 @@ void CKLVExportSession::WriteAgilentBin(bool first)
 void CKLVExportSession::WriteText(bool first)
 {
     const CKCArrayTD& block = *readRequest->data;
-    const char* name = outputs.WriteName(0).c_str();
+    const std::string nameText = outputs.WriteName(0);
+    const char* name = nameText.c_str();
     if (agilentFormat) {
         CKAgilentVSATxtFile writer;
         LentSamples lent(*readRequest->data, writer);

@@ -1,50 +1,39 @@
 #pragma once
 // Writes of the program's that fail, for the tests that a failed write leaves
 // the old file as it was. Every file the program writes whole goes first to a
-// new file beside it (plat::FileReplacement): a folder under that new file's
-// name stops the write before a byte is written, and a file size limit
+// new file beside it (plat::FileReplacement): a new file the system refuses
+// stops the write before a byte is written, and a file size limit
 // (FileSizeLimit.h) stops it in the middle, as a full disk would.
 
 #include "common/FileSizeLimit.h"
+#include "platform/RegularFile.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace lvtest {
 
-// The name of the new file that this process writes in place of `path`
-// (its first one, when it replaces `path` once at a time).
-inline std::string NewFileNameFor(const std::string& path)
-{
-    const std::filesystem::path p(path);
-    return (p.parent_path() / ("." + p.filename().string() + "." + std::to_string(::getpid()) + ".new")).string();
-}
-
-// A folder where the new file of `path` would go, for as long as it lives.
+// The system refuses the new file of `path`, as a full disk would (ENOSPC),
+// for as long as the object lives: the save fails before a byte is written.
 class NewFileBlocked {
 public:
-    explicit NewFileBlocked(const std::string& path) : folder_(NewFileNameFor(path))
+    explicit NewFileBlocked(const std::string& path)
     {
-        std::filesystem::create_directory(folder_);
+        plat::FileReplacement::SetProbe([path](plat::FileReplacement::Step step, const std::string& target, int) {
+            return step == plat::FileReplacement::Step::CreateNew && target == path ? ENOSPC : 0;
+        });
     }
-    ~NewFileBlocked()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    ~NewFileBlocked() { plat::FileReplacement::SetProbe(nullptr); }
     NewFileBlocked(const NewFileBlocked&) = delete;
     NewFileBlocked& operator=(const NewFileBlocked&) = delete;
-
-private:
-    std::string folder_;
 };
 
 // Runs `write` twice: once with the new file of `path` blocked, once with
 // the disk full past `fullAt` bytes; `how` tells which. What it checks of
-// the files, it checks while the failure lasts (the blocking folder goes
+// the files, it checks while the failure lasts (the block ends
 // afterwards).
 inline void WithEachFailingWrite(const std::string& path, rlim_t fullAt,
                                  const std::function<void(const std::string& how)>& write)

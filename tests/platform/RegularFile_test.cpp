@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -208,6 +211,8 @@ TEST(RegularFileReason, EachRefusalHasItsWords)
         {FileRefusal::Device, -1, "it is a device, not a regular file"},
         {FileRefusal::Socket, -1, "it is a socket, not a regular file"},
         {FileRefusal::NotRegular, -1, "it is not a regular file"},
+        {FileRefusal::WriteProtected, -1, "it is write-protected: you may not write to it"},
+        {FileRefusal::NameTooLong, -1, "File name too long"},
         {FileRefusal::TooLarge, 16 << 20, "it is larger than 16 MiB"},
         {FileRefusal::TooLarge, 1000, "it is larger than 1000 bytes"},
     };
@@ -228,6 +233,13 @@ std::vector<std::string> Others(const std::string& folder, const std::vector<std
     return others;
 }
 
+struct stat StatOfName(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
 mode_t ModeOf(const std::string& path)
 {
     struct stat st {};
@@ -241,43 +253,69 @@ bool Write(plat::FileReplacement& r, const std::string& text)
     return f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
 }
 
+mode_t DescriptorMode(int fd)
+{
+    struct stat st {};
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    return st.st_mode & 07777;
+}
+
+// The replacements of this test, made through a file system without unnamed
+// new files (named ones, locked while they live) or one with them.
+class NamedOrUnnamed {
+public:
+    explicit NamedOrUnnamed(bool named)
+    {
+        if (named)
+            plat::FileReplacement::SetProbe([](plat::FileReplacement::Step step, const std::string&, int) {
+                return step == plat::FileReplacement::Step::CreateUnnamed ? EOPNOTSUPP : 0;
+            });
+    }
+    ~NamedOrUnnamed() { plat::FileReplacement::SetProbe(nullptr); }
+};
+
 TEST(FileReplacementTest, TheOldFileStaysWholeUntilTheNewOneIsWholeAndKeepsItsPermissions)
 {
-    lvtest::TempFolder dir;
-    const std::string path = dir.File("r2.config");
-    for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0600}, mode_t{0755}}) {
-        SCOPED_TRACE(mode);
-        lvtest::WriteWholeFile(path, "old contents\n");
-        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
-        plat::FileReplacement r;
-        FileRefusal refusal = FileRefusal::CannotOpen;
-        ASSERT_TRUE(r.Begin(path, refusal));
-        EXPECT_EQ(refusal, FileRefusal::None);
-        EXPECT_EQ(r.Target(), path);
-        EXPECT_EQ(r.NewName(), lvtest::NewFileNameFor(path));
-        EXPECT_EQ(ModeOf(r.NewName()), mode) << "the new file has the old one's permissions from the start";
-        ASSERT_TRUE(Write(r, "new contents, "));
-        std::fflush(r.Stream());
-        EXPECT_EQ(lvtest::ReadWholeFile(path), "old contents\n") << "nothing of the new file shows yet";
-        ASSERT_TRUE(Write(r, "whole\n"));
-        ASSERT_TRUE(r.Commit());
-        EXPECT_FALSE(r.IsActive());
-        EXPECT_EQ(lvtest::ReadWholeFile(path), "new contents, whole\n");
-        EXPECT_EQ(ModeOf(path), mode);
-        EXPECT_TRUE(Others(dir.path, {"r2.config"}).empty());
-    }
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named new files" : "unnamed new files");
+        NamedOrUnnamed kind(named);
+        lvtest::TempFolder dir;
+        const std::string path = dir.File("r2.config");
+        for (const mode_t mode : {mode_t{0640}, mode_t{0604}, mode_t{0600}, mode_t{0755}}) {
+            SCOPED_TRACE(mode);
+            lvtest::WriteWholeFile(path, "old contents\n");
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            plat::FileReplacement r;
+            FileRefusal refusal = FileRefusal::CannotOpen;
+            ASSERT_TRUE(r.Begin(path, refusal));
+            EXPECT_EQ(refusal, FileRefusal::None);
+            EXPECT_EQ(r.Target(), path);
+            EXPECT_FALSE(r.InPlace());
+            EXPECT_EQ(DescriptorMode(r.Descriptor()), mode) << "the new file has the old one's permissions from the start";
+            ASSERT_TRUE(Write(r, "new contents, "));
+            std::fflush(r.Stream());
+            EXPECT_EQ(lvtest::ReadWholeFile(path), "old contents\n") << "nothing of the new file shows yet";
+            EXPECT_EQ(Others(dir.path, {"r2.config"}).size(), named ? 1u : 0u);
+            ASSERT_TRUE(Write(r, "whole\n"));
+            ASSERT_TRUE(r.Commit());
+            EXPECT_FALSE(r.IsActive());
+            EXPECT_EQ(lvtest::ReadWholeFile(path), "new contents, whole\n");
+            EXPECT_EQ(ModeOf(path), mode);
+            EXPECT_TRUE(Others(dir.path, {"r2.config"}).empty());
+        }
 
-    // Without an old file: a new one, with the permissions a new file gets.
-    const mode_t mask = ::umask(022);
-    const std::string fresh = dir.File("fresh.txt");
-    plat::FileReplacement r;
-    FileRefusal refusal = FileRefusal::None;
-    ASSERT_TRUE(r.Begin(fresh, refusal));
-    ASSERT_TRUE(Write(r, "1 2 3\n"));
-    ASSERT_TRUE(r.Commit());
-    ::umask(mask);
-    EXPECT_EQ(lvtest::ReadWholeFile(fresh), "1 2 3\n");
-    EXPECT_EQ(ModeOf(fresh), mode_t{0644});
+        // Without an old file: a new one, with the permissions a new file gets.
+        const mode_t mask = ::umask(022);
+        const std::string fresh = dir.File("fresh.txt");
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        ASSERT_TRUE(r.Begin(fresh, refusal));
+        ASSERT_TRUE(Write(r, "1 2 3\n"));
+        ASSERT_TRUE(r.Commit());
+        ::umask(mask);
+        EXPECT_EQ(lvtest::ReadWholeFile(fresh), "1 2 3\n");
+        EXPECT_EQ(ModeOf(fresh), mode_t{0644});
+    }
 }
 
 TEST(FileReplacementTest, AWriteThatFailsOrIsGivenUpLeavesTheOldFileAsItWas)
@@ -287,54 +325,62 @@ TEST(FileReplacementTest, AWriteThatFailsOrIsGivenUpLeavesTheOldFileAsItWas)
     const std::string old(10560, 'x');
     lvtest::WriteWholeFile(path, old);
 
-    // The new file's name is taken by a folder: nothing is begun.
+    // The system refuses the new file: nothing is begun.
     {
         lvtest::NewFileBlocked blocked(path);
         plat::FileReplacement r;
         FileRefusal refusal = FileRefusal::None;
         EXPECT_FALSE(r.Begin(path, refusal));
         EXPECT_EQ(refusal, FileRefusal::CannotOpen);
+        EXPECT_EQ(errno, ENOSPC);
         EXPECT_FALSE(r.IsActive());
         EXPECT_FALSE(r.Commit());
         EXPECT_EQ(lvtest::ReadWholeFile(path), old);
-        EXPECT_TRUE(std::filesystem::is_directory(lvtest::NewFileNameFor(path))) << "not the program's to remove";
     }
-    // The disk fills in the middle of the write: the commit fails and the
-    // partial new file goes.
-    {
-        plat::FileReplacement r;
-        FileRefusal refusal = FileRefusal::None;
-        ASSERT_TRUE(r.Begin(path, refusal));
-        lvtest::FileSizeLimit full(4096);
-        ASSERT_TRUE(full.Set());
-        Write(r, std::string(20000, 'y'));
-        EXPECT_FALSE(r.Commit());
-        EXPECT_EQ(lvtest::ReadWholeFile(path), old);
-        EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
-    }
-    // Given up, by Abandon or by its end.
-    for (const bool explicitly : {true, false}) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named new files" : "unnamed new files");
+        NamedOrUnnamed kind(named);
+        // The disk fills in the middle of the write: the commit fails and the
+        // partial new file goes.
         {
             plat::FileReplacement r;
             FileRefusal refusal = FileRefusal::None;
             ASSERT_TRUE(r.Begin(path, refusal));
-            ASSERT_TRUE(Write(r, "half"));
-            if (explicitly)
-                r.Abandon();
+            lvtest::FileSizeLimit full(4096);
+            ASSERT_TRUE(full.Set());
+            Write(r, std::string(20000, 'y'));
+            EXPECT_FALSE(r.Commit());
+            EXPECT_EQ(lvtest::ReadWholeFile(path), old);
+            EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
         }
-        EXPECT_EQ(lvtest::ReadWholeFile(path), old);
-        EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
+        // Given up, by Abandon or by its end.
+        for (const bool explicitly : {true, false}) {
+            {
+                plat::FileReplacement r;
+                FileRefusal refusal = FileRefusal::None;
+                ASSERT_TRUE(r.Begin(path, refusal));
+                ASSERT_TRUE(Write(r, "half"));
+                if (explicitly)
+                    r.Abandon();
+            }
+            EXPECT_EQ(lvtest::ReadWholeFile(path), old);
+            EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
+        }
     }
-    // A regular file that an ended process of the same id left under the new
-    // file's name is taken over.
-    lvtest::WriteWholeFile(lvtest::NewFileNameFor(path), "left behind");
+    // Files under the names an earlier version of the program gave its new
+    // files are nobody's to remove now.
+    const std::vector<std::string> earlier = {".results.txt." + std::to_string(::getpid()) + ".new",
+                                              ".results.txt." + std::to_string(::getpid()) + "-2.new"};
+    for (const std::string& name : earlier)
+        lvtest::WriteWholeFile(dir.File(name), "someone's");
     plat::FileReplacement r;
     FileRefusal refusal = FileRefusal::None;
     ASSERT_TRUE(r.Begin(path, refusal));
     ASSERT_TRUE(Write(r, "new"));
     ASSERT_TRUE(r.Commit());
     EXPECT_EQ(lvtest::ReadWholeFile(path), "new");
-    EXPECT_TRUE(Others(dir.path, {"results.txt"}).empty());
+    for (const std::string& name : earlier)
+        EXPECT_EQ(lvtest::ReadWholeFile(dir.File(name)), "someone's");
 }
 
 TEST_F(RegularFileTest, AReplacementChecksTheNameAsAWriteDoes)
@@ -358,22 +404,182 @@ TEST_F(RegularFileTest, AReplacementChecksTheNameAsAWriteDoes)
     EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.txt")));
 }
 
-TEST(FileReplacementTest, TwoReplacementsOfOneNameAtOnceEachWriteAFileOfTheirOwn)
+TEST(FileReplacementTest, TwoReplacementsOfOneFileAtOnceEachWriteAFileOfTheirOwnWhateverTheNameSaysOfIt)
 {
     lvtest::TempFolder dir;
-    const std::string path = dir.File("same.config");
-    plat::FileReplacement first, second;
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    // One file by two names: the same folder, the same process.
+    const std::pair<std::string, std::string> spellings[] = {
+        {"same.config", "same.config"}, {"e.config", "./e.config"}, {dir.File("f.config"), "f.config"}};
+    for (const bool named : {false, true}) {
+        NamedOrUnnamed kind(named);
+        for (const auto& [one, other] : spellings) {
+            SCOPED_TRACE(one + " and " + other + (named ? ", named new files" : ", unnamed new files"));
+            lvtest::WriteWholeFile(one, "old\n");
+            plat::FileReplacement first, second;
+            FileRefusal refusal = FileRefusal::None;
+            ASSERT_TRUE(first.Begin(one, refusal));
+            ASSERT_TRUE(second.Begin(other, refusal));
+            ASSERT_TRUE(Write(first, "first\n"));
+            ASSERT_TRUE(Write(second, "second, longer\n"));
+            ASSERT_TRUE(first.Commit());
+            EXPECT_EQ(lvtest::ReadWholeFile(one), "first\n");
+            ASSERT_TRUE(second.Commit());
+            EXPECT_EQ(lvtest::ReadWholeFile(one), "second, longer\n");
+        }
+    }
+    std::filesystem::current_path(was);
+    EXPECT_TRUE(Others(dir.path, {"same.config", "e.config", "f.config"}).empty());
+}
+
+// A file of the form the replacements give their named new files.
+void Leave(const std::string& path, bool old)
+{
+    lvtest::WriteWholeFile(path, "left");
+    if (old) {
+        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+}
+
+TEST(FileReplacementTest, NamedNewFilesOfWritersThatAreGoneAreRemovedAndNoOthers)
+{
+    lvtest::TempFolder dir;
+    NamedOrUnnamed kind(true);
+    const std::string path = dir.File("d.mat");
+    lvtest::WriteWholeFile(path, "old");
+    // Gone: its writer holds no lock on it, and it is an hour old.
+    Leave(dir.File(".d.mat.Ab12Cd.new"), true);
+    Leave(dir.File(".d.mat.zzzzzz.new"), true);
+    // Kept: held by a writer that lives; only just made (its writer may not
+    // have locked it yet); not of the form (another name, another length,
+    // another letter); not a regular file.
+    Leave(dir.File(".d.mat.Held01.new"), true);
+    const int held = ::open(dir.File(".d.mat.Held01.new").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    Leave(dir.File(".d.mat.Fresh1.new"), false);
+    const std::vector<std::string> others = {".d.mat.12345.new", ".d.mat.Ab12C.new", ".d.mat.Ab_2Cd.new",
+                                             ".e.mat.Ab12Cd.new", "d.mat.Ab12Cd.new", ".d.mat.Ab12Cd.old"};
+    for (const std::string& name : others)
+        Leave(dir.File(name), true);
+    std::filesystem::create_directory(dir.File(".d.mat.Folder.new"));
+    std::filesystem::create_symlink(path, dir.File(".d.mat.Link01.new"));
+
+    plat::FileReplacement r;
     FileRefusal refusal = FileRefusal::None;
-    ASSERT_TRUE(first.Begin(path, refusal));
-    ASSERT_TRUE(second.Begin(path, refusal));
-    EXPECT_NE(first.NewName(), second.NewName());
-    ASSERT_TRUE(Write(first, "first\n"));
-    ASSERT_TRUE(Write(second, "second\n"));
-    ASSERT_TRUE(first.Commit());
-    EXPECT_EQ(lvtest::ReadWholeFile(path), "first\n");
-    ASSERT_TRUE(second.Commit());
-    EXPECT_EQ(lvtest::ReadWholeFile(path), "second\n");
-    EXPECT_TRUE(Others(dir.path, {"same.config"}).empty());
+    ASSERT_TRUE(r.Begin(path, refusal));
+    ASSERT_TRUE(Write(r, "new"));
+    ASSERT_TRUE(r.Commit());
+    ::close(held);
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "new");
+    std::vector<std::string> kept = {".d.mat.Held01.new", ".d.mat.Fresh1.new", ".d.mat.Folder.new", ".d.mat.Link01.new"};
+    kept.insert(kept.end(), others.begin(), others.end());
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> left = Others(dir.path, {"d.mat"});
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, kept);
+}
+
+// Two files replaced together, the second move made to fail: the old pair
+// stays whole, and with no failure the new pair comes whole.
+TEST(FileReplacementTest, FilesReplacedTogetherAreAllNewOrAllOld)
+{
+    using Step = plat::FileReplacement::Step;
+    for (const bool canSwap : {true, false}) {
+        for (const bool named : {false, true}) {
+            for (const bool firstIsNew : {false, true}) {
+                SCOPED_TRACE(std::string(canSwap ? "swapping names" : "without swaps") +
+                             (named ? ", named new files" : ", unnamed new files") +
+                             (firstIsNew ? ", no old data file" : ""));
+                lvtest::TempFolder dir;
+                const std::string data = dir.File("x.dat"), header = dir.File("x.hdr");
+                if (!firstIsNew)
+                    lvtest::WriteWholeFile(data, "old data");
+                lvtest::WriteWholeFile(header, "old header");
+                for (const bool fail : {true, false}) {
+                    int places = 0;
+                    plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
+                        if (step == Step::CreateUnnamed && named)
+                            return EOPNOTSUPP;
+                        if (step == Step::Exchange && !canSwap)
+                            return EINVAL;
+                        if (step == Step::Place && ++places == 2 && fail)
+                            return EIO;
+                        return 0;
+                    });
+                    plat::FileReplacement d, h;
+                    FileRefusal refusal = FileRefusal::None;
+                    ASSERT_TRUE(d.Begin(data, refusal));
+                    ASSERT_TRUE(h.Begin(header, refusal));
+                    ASSERT_TRUE(Write(d, "new data"));
+                    ASSERT_TRUE(Write(h, "new header"));
+                    const bool whole = plat::FileReplacement::CommitTogether({&d, &h});
+                    plat::FileReplacement::SetProbe(nullptr);
+                    EXPECT_EQ(whole, !fail);
+                    EXPECT_EQ(places, 2);
+                    if (fail) {
+                        EXPECT_EQ(errno, EIO);
+                        EXPECT_EQ(std::filesystem::exists(data), !firstIsNew);
+                        if (!firstIsNew)
+                            EXPECT_EQ(lvtest::ReadWholeFile(data), "old data") << "the first put back";
+                        EXPECT_EQ(lvtest::ReadWholeFile(header), "old header");
+                    } else {
+                        EXPECT_EQ(lvtest::ReadWholeFile(data), "new data");
+                        EXPECT_EQ(lvtest::ReadWholeFile(header), "new header");
+                    }
+                    std::vector<std::string> left = Others(dir.path, {"x.dat", "x.hdr"});
+                    EXPECT_TRUE(left.empty()) << left.front();
+                }
+            }
+        }
+    }
+}
+
+// Each commit syncs the new file, moves it, then syncs the folder; in place,
+// it cuts the file to what was written and syncs it and the folder.
+TEST(FileReplacementTest, ACommitSyncsTheFileBeforeItsMoveAndTheFolderAfter)
+{
+    using Step = plat::FileReplacement::Step;
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("s.txt");
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "in place" : "replaced");
+        lvtest::WriteWholeFile(path, std::string(5000, 'o'));
+        const std::string link = dir.File("second link");
+        if (inPlace)
+            ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+        std::vector<std::string> steps;
+        plat::FileReplacement::SetProbe([&](Step step, const std::string&, int fd) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            const std::string ino = std::to_string(st.st_ino);
+            if (step == Step::SyncFile)
+                steps.push_back("SyncFile " + ino + " " + std::to_string(st.st_size));
+            if (step == Step::Place)
+                steps.push_back("Place");
+            if (step == Step::SyncFolder)
+                steps.push_back("SyncFolder " + ino);
+            return 0;
+        });
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        ASSERT_TRUE(r.Begin(path, refusal));
+        EXPECT_EQ(r.InPlace(), inPlace);
+        ASSERT_TRUE(Write(r, "12345"));
+        ASSERT_TRUE(r.Commit());
+        plat::FileReplacement::SetProbe(nullptr);
+        std::vector<std::string> expected = {"SyncFile " + std::to_string(StatOfName(path).st_ino) + " 5", "Place",
+                                             "SyncFolder " + std::to_string(StatOfName(dir.path).st_ino)};
+        if (inPlace)
+            expected.erase(expected.begin() + 1);
+        EXPECT_EQ(steps, expected);
+        EXPECT_EQ(lvtest::ReadWholeFile(path), "12345");
+        if (inPlace) {
+            EXPECT_EQ(lvtest::ReadWholeFile(link), "12345");
+            std::filesystem::remove(link);
+        }
+    }
 }
 
 } // namespace

@@ -218,7 +218,8 @@ TEST(CKKIQFileWriteTest, AFailedWriteRaisesTheWritersErrorAndLeavesTheOldFile)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path), {}), 1);
     // A device is no file to save samples in.
     if (std::filesystem::exists("/dev/full"))
-        EXPECT_TRUE(RaisesError([&] { old.WriteToFile("/dev/full"); }, "Error opening output file.",
+        EXPECT_TRUE(RaisesError([&] { old.WriteToFile("/dev/full"); },
+                                "Error opening output file \"/dev/full\": it is a device, not a regular file.",
                                 "CKKIQFile::WriteToFile"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "ExportFakes.h"
 #include "common/ExpectError.h"
+#include "common/FileSizeLimit.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
@@ -34,6 +35,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -133,25 +135,6 @@ std::vector<std::string> NamesIn(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// The one file an export writes in the place of `target` while it runs: a
-// hidden name beside it: the target's own name, a number and ".new".
-std::string NewFileFor(const std::string& target)
-{
-    const fs::path t(target);
-    const std::string prefix = "." + t.filename().string() + ".";
-    std::string found;
-    const auto ownNumber = [](std::string_view rest) {
-        return rest.size() > 4 && rest.substr(rest.size() - 4) == ".new" &&
-               rest.substr(0, rest.size() - 4).find_first_not_of("0123456789-") == std::string_view::npos;
-    };
-    for (const std::string& name : NamesIn(t.parent_path().string()))
-        if (name.rfind(prefix, 0) == 0 && ownNumber(std::string_view(name).substr(prefix.size()))) {
-            EXPECT_TRUE(found.empty()) << "two new files for " << target;
-            found = (t.parent_path() / name).string();
-        }
-    return found;
 }
 
 unsigned PermissionsOf(const std::string& name)
@@ -977,22 +960,24 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
         FakeDataMgr data(150000, 390625.0); // a tiq rate
         const std::string full = dir.File(c.dataFile);
         // The files named hold an earlier export; the data goes to a new file
-        // beside each, and that one is made the full device.
+        // beside each, and the disk is full once the first block is in: no
+        // file may grow to the size of the whole export (a tiq file's data
+        // alone is 4 bytes a point).
         const std::vector<std::string> named = CKLVExportSession::OutputFileNames(dir.File(c.output));
         for (const std::string& name : named)
             lvtest::WriteWholeFile(name, "earlier " + name);
         std::atomic<bool> once{true};
+        std::optional<lvtest::FileSizeLimit> diskFull;
         data.beforeRead = [&](const DataReadRequest& r) {
             if (r.skipPoints == 100000 && once.exchange(false)) {
-                const std::string written = NewFileFor(full);
-                ASSERT_FALSE(written.empty()) << "the first block went to a new file beside " << full;
-                fs::remove(written);
-                fs::create_symlink("/dev/full", written);
+                diskFull.emplace((c.fullSize != 0 ? c.fullSize : 4 * 150000u) - 1);
+                ASSERT_TRUE(diskFull->Set());
             }
         };
         UseBar();
         SetName(dir.File(c.output));
         const std::string error = Export();
+        diskFull.reset();
         EXPECT_NE(error, "(none)") << c.output << ": a block that never reached its file is not an export done";
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
         EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);

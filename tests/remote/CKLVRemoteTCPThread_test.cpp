@@ -494,7 +494,9 @@ TEST_F(ServerTest, ASaveIsWholeOrNotAtAllAndNeverWaitsForTheUserInterfaceManager
         << ErrorLog();
     playback.Sync();
     EXPECT_EQ(lvtest::ReadWholeFile(file), "Old:line = 1\n");
-    EXPECT_FALSE(std::filesystem::exists(lvtest::NewFileNameFor(file)));
+    const std::string hidden = "." + std::filesystem::path(file).filename().string() + ".";
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file).parent_path()))
+        EXPECT_NE(entry.path().filename().string().rfind(hidden, 0), 0u) << entry.path() << ": a new file left";
     CKLVRemoteTCPThread::SetRequestTimeLimit(0);
 }
 

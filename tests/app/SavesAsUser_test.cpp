@@ -1,0 +1,339 @@
+// What each of the program's writers does to a file a user saves over, run as
+// a user (uid 65534, as setpriv switches to) rather than as root, whose
+// writes no mode stops: a file the user may not write is refused, a file the
+// user may write is saved whole where a new file can take its place and in
+// place where it cannot (or where a new file would change its owner, group
+// or links), and nothing the save did not make is removed, nor is anything
+// of its own left behind, even when it is killed.
+#include "common/RunCommand.h"
+#include "common/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uid_t kUser = 65534;
+constexpr uid_t kRoot = 0;
+
+struct Writer {
+    const char* name;
+    const char* file; // what the user saves to
+};
+
+const Writer kWriters[] = {
+    {"settings", "a.config"},    {"startup", "Lumivra Startup Settings.config"},
+    {"results", "r.wavsrch"},    {"plotdata", "p.txt"},
+    {"spgmdata", "s.persspec"},  {"picture", "i.bmp"},
+    {"export", "e_I.kiq"},       {"kiq", "k_I.kiq"},
+};
+
+std::string Helper()
+{
+    return std::string(LV_BINARY_DIR) + "/app/lv_save_as_user";
+}
+
+// The writer run as the user, with `env` ("NAME=1 ...") in its environment;
+// its exit status, and what it printed in `output`.
+int SaveAsUser(const Writer& w, const std::string& path, std::string& output, const std::string& env = "")
+{
+    return lvtest::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups env " + env + " " +
+                                  lvtest::ShellQuote(Helper()) + " " + w.name + " " + lvtest::ShellQuote(path),
+                              output);
+}
+
+struct stat StatOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+std::vector<std::string> Listed(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder for the cases, which the user may pass through, and in it a
+// fresh save of each writer: what a save writes.
+class SavesAsUserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "skipped: the cases need root to give files to other users and to switch to uid 65534";
+        std::string out;
+        if (lvtest::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true", out) != 0)
+            GTEST_SKIP() << "skipped: setpriv cannot switch to uid 65534 here: " << out;
+        ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
+        for (const Writer& w : kWriters) {
+            const std::string folder = Folder(std::string("fresh-") + w.name, kUser, 0755);
+            std::string output;
+            ASSERT_EQ(SaveAsUser(w, folder + "/" + w.file, output), 0) << w.name << ": " << output;
+            written[w.name] = lvtest::ReadWholeFile(folder + "/" + w.file);
+            ASSERT_FALSE(written[w.name].empty()) << w.name;
+        }
+    }
+
+    std::string Folder(const std::string& name, uid_t owner, mode_t mode)
+    {
+        const std::string folder = base.File(name);
+        EXPECT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+        EXPECT_EQ(::chown(folder.c_str(), owner, owner), 0);
+        EXPECT_EQ(::chmod(folder.c_str(), mode), 0);
+        return folder;
+    }
+
+    // Longer than any file a writer writes here: a save in place that did
+    // not cut the file would leave its tail.
+    const std::string old = std::string(300000, 'o');
+
+    // A file's content as a failure shows it: the old content by name.
+    std::string Content(const std::string& path) const { return Expected(lvtest::ReadWholeFile(path)); }
+    std::string Expected(const std::string& text) const
+    {
+        if (text == old)
+            return "(the old content)";
+        // A long file by its size, a hash of all of it and its start.
+        return text.size() <= 2000 ? text
+                                   : std::to_string(text.size()) + " bytes, hash " +
+                                         std::to_string(std::hash<std::string>{}(text)) + ": " + text.substr(0, 100);
+    }
+    lvtest::TempFolder base;
+    std::map<std::string, std::string> written;
+};
+
+enum class Outcome { Replaced, InPlace, Refused };
+
+struct Case {
+    const char* what;
+    uid_t folderOwner;
+    mode_t folderMode;
+    bool exists;
+    uid_t fileOwner;
+    gid_t fileGroup;
+    mode_t fileMode;
+    bool secondLink;
+    std::size_t nameBytes; // 0: the writer's own name; else a name this long with its extension
+    Outcome outcome;
+    const char* words; // in the refusal
+};
+
+std::string NameOf(const Writer& w, std::size_t bytes)
+{
+    if (bytes == 0)
+        return w.file;
+    const std::string file = w.file;
+    const std::string extension = file.substr(file.rfind('.'));
+    return std::string(bytes - extension.size(), 'n') + extension;
+}
+
+TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWhereANewFileCannotTakeThePlace)
+{
+    const Case cases[] = {
+        {"the user's own file in the user's folder", kUser, 0755, true, kUser, kUser, 0640, false, 0,
+         Outcome::Replaced, ""},
+        {"the user's own file, mode 0444", kUser, 0755, true, kUser, kUser, 0444, false, 0, Outcome::Refused,
+         "write-protected"},
+        {"another user's file, mode 0600, in the user's folder", kUser, 0755, true, kRoot, kRoot, 0600, false, 0,
+         Outcome::Refused, "write-protected"},
+        {"the user's own file in a folder the user may not write", kRoot, 0755, true, kUser, kUser, 0644, false, 0,
+         Outcome::InPlace, ""},
+        {"another user's 0666 file in a folder the user may not write", kRoot, 0755, true, kRoot, kRoot, 0666,
+         false, 0, Outcome::InPlace, ""},
+        {"another user's 0666 file in a sticky folder", kRoot, 01777, true, kRoot, kRoot, 0666, false, 0,
+         Outcome::InPlace, ""},
+        {"another user's 0666 file in the user's folder: its owner stays", kUser, 0755, true, kRoot, kRoot, 0666,
+         false, 0, Outcome::InPlace, ""},
+        {"the user's file of a group the user is not in", kUser, 0755, true, kUser, kRoot, 0664, false, 0,
+         Outcome::InPlace, ""},
+        {"the user's file with a second hard link", kUser, 0755, true, kUser, kUser, 0644, true, 0,
+         Outcome::InPlace, ""},
+        {"a name of 250 bytes, whose hidden new name would not fit", kUser, 0755, true, kUser, kUser, 0644, false,
+         250, Outcome::InPlace, ""},
+        {"a new file with a name of 250 bytes", kUser, 0755, false, kUser, kUser, 0, false, 250, Outcome::InPlace,
+         ""},
+        {"a name of 256 bytes", kUser, 0755, false, kUser, kUser, 0, false, 256, Outcome::Refused,
+         "File name too long"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+            const std::string folder = Folder("case-" + std::to_string(k++), c.folderOwner, c.folderMode);
+            const std::string path = folder + "/" + NameOf(w, c.nameBytes);
+            const std::string link = folder + "/link";
+            struct stat before {};
+            if (c.exists) {
+                lvtest::WriteWholeFile(path, old);
+                ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileGroup), 0);
+                ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+                if (c.secondLink)
+                    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+                before = StatOf(path);
+            }
+            std::vector<std::string> names = Listed(folder);
+            std::string output;
+            const int status = SaveAsUser(w, path, output);
+
+            if (c.outcome == Outcome::Refused) {
+                EXPECT_EQ(status, 1) << output;
+                EXPECT_NE(output.find(c.words), std::string::npos) << output;
+            } else {
+                EXPECT_EQ(status, 0) << output;
+            }
+            if (!c.exists) {
+                if (c.outcome != Outcome::Refused) {
+                    names.push_back(NameOf(w, c.nameBytes));
+                    std::sort(names.begin(), names.end());
+                    EXPECT_EQ(Content(path), Expected(written[w.name]));
+                }
+                EXPECT_EQ(Listed(folder), names) << "nothing but the file itself";
+                continue;
+            }
+            const struct stat after = StatOf(path);
+            EXPECT_EQ(Content(path), Expected(c.outcome == Outcome::Refused ? old : written[w.name]));
+            if (c.outcome == Outcome::Replaced)
+                EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
+            else
+                EXPECT_EQ(after.st_ino, before.st_ino) << "the old file itself";
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_nlink, before.st_nlink);
+            if (c.secondLink)
+                EXPECT_EQ(Content(link), Expected(written[w.name])) << "the other link sees the same file";
+            EXPECT_EQ(Listed(folder), names) << "no new file left beside it";
+        }
+    }
+}
+
+// A file of the form the saves give their new files, held by a process
+// that still writes it (its lock) or not.
+struct PendingNewFile {
+    std::string path;
+    int fd = -1;
+    PendingNewFile(const std::string& folder, const std::string& name, const char* random, bool held, bool old)
+        : path(folder + "/." + name + "." + random + ".new")
+    {
+        lvtest::WriteWholeFile(path, "another save's new file");
+        EXPECT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+        if (old) {
+            const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        if (held) {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        }
+    }
+    ~PendingNewFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+TEST_F(SavesAsUserTest, EachWriterLeavesNothingWhenKilledAndRemovesOnlyTheNewFilesOfWritersThatAreGone)
+{
+    int k = 0;
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        const auto folderWithOld = [&](const std::string& path) {
+            lvtest::WriteWholeFile(path, old);
+            EXPECT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+        };
+
+        // Killed with its new file written, before it takes the old one's
+        // place: an unnamed new file goes with the process.
+        {
+            const std::string folder = Folder("kill-" + std::to_string(k++), kUser, 0755);
+            const std::string path = folder + "/" + w.file;
+            folderWithOld(path);
+            std::string output;
+            EXPECT_NE(SaveAsUser(w, path, output, "LV_SAVER_KILL=1"), 0) << output;
+            EXPECT_EQ(Content(path), Expected(old));
+            EXPECT_EQ(Listed(folder), std::vector<std::string>{w.file}) << "nothing left of the killed save";
+        }
+
+        // Where the file system has no unnamed files: the killed save's new
+        // file stays until a later save of the same name finds it unheld and
+        // old; a new file that another save holds, or that is only just
+        // made, is not the later save's to remove.
+        {
+            const std::string folder = Folder("named-" + std::to_string(k++), kUser, 0755);
+            const std::string path = folder + "/" + w.file;
+            folderWithOld(path);
+            std::string output;
+            EXPECT_NE(SaveAsUser(w, path, output, "LV_SAVER_NAMED=1 LV_SAVER_KILL=1"), 0) << output;
+            EXPECT_EQ(Content(path), Expected(old));
+            std::vector<std::string> left = Listed(folder);
+            ASSERT_EQ(left.size(), 2u);
+            const std::string killed = folder + "/" + left[0];
+            EXPECT_EQ(Content(killed), Expected(written[w.name])) << "the killed save's new file, whole";
+            const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+            EXPECT_EQ(::utimensat(AT_FDCWD, killed.c_str(), times, 0), 0);
+
+            const PendingNewFile held(folder, w.file, "Held01", true, true);
+            const PendingNewFile fresh(folder, w.file, "Fresh1", false, false);
+            EXPECT_EQ(SaveAsUser(w, path, output, "LV_SAVER_NAMED=1"), 0) << output;
+            EXPECT_EQ(Content(path), Expected(written[w.name]));
+            std::vector<std::string> expected = {"." + std::string(w.file) + ".Fresh1.new",
+                                                 "." + std::string(w.file) + ".Held01.new", w.file};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Listed(folder), expected) << "the killed save's file went, the others stay";
+        }
+    }
+}
+
+// The lines of the helper's trace, without "saved".
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        if (text.compare(at, end - at, "saved") != 0)
+            lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+TEST_F(SavesAsUserTest, EachWriterSyncsTheFileBeforeItTakesThePlaceAndTheFolderAfter)
+{
+    int k = 0;
+    for (const bool inPlace : {false, true}) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + (inPlace ? ", in place" : ", replaced"));
+            // In place: a folder the user may not write.
+            const std::string folder = Folder("sync-" + std::to_string(k++), inPlace ? kRoot : kUser, 0755);
+            const std::string path = folder + "/" + w.file;
+            lvtest::WriteWholeFile(path, old);
+            ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+            std::string output;
+            ASSERT_EQ(SaveAsUser(w, path, output, "LV_SAVER_TRACE=1"), 0) << output;
+            const std::string file = std::to_string(StatOf(path).st_ino);
+            const std::string dir = std::to_string(StatOf(folder).st_ino);
+            std::vector<std::string> expected = {"SyncFile " + file, "Place", "SyncFolder " + dir};
+            if (inPlace)
+                expected.erase(expected.begin() + 1);
+            EXPECT_EQ(Lines(output), expected) << output;
+            EXPECT_EQ(Content(path), Expected(written[w.name]));
+        }
+    }
+}
+
+} // namespace
