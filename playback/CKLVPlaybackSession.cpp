@@ -971,12 +971,14 @@ void CKLVPlaybackSession::RecallSettings()
         CKAppState::GetValue(key::UseFileTimeOrigin, useFileTimeOrigin);
         CKAppState::GetValue(timeOrigin);
         CKAppState::GetValue(key::SaveScrlSpgm, saveScrlSpgm);
-        // A recalled interval is held to what the dialog allows.
+        // An interval that saving will use is held to what the dialog
+        // allows; one that no save uses stays as written, so that the file
+        // saves again as it was recalled.
         if (double t = 0; recallFinite(key::SaveScrlSpgmInterval, t))
-            SetScrlSpgmSaveInterval(t);
+            scrlSpgmSaveInterval = saveScrlSpgm ? AtLeastAScreen(t) : t;
         CKAppState::GetValue(key::SavePersSpec, savePersSpec);
         if (double t = 0; recallFinite(key::SavePersSpecInterval, t))
-            SetPersSpecSaveInterval(t);
+            persSpecSaveInterval = savePersSpec ? AtLeastAScreen(t) : t;
         CKAppState::GetValue(key::SaveDirectoryName, saveDirectoryName);
         recallMagnitude(key::TdMagnitudeMin, tdMagnitudeMin);
         recallMagnitude(key::TdMagnitudeMax, tdMagnitudeMax);

@@ -454,10 +454,8 @@ public:
     // ---- periodic saving ----
     bool saveScrlSpgm = false;
     bool savePersSpec = false;
-    // One screen of rows at the first time increment: the shortest interval
-    // the Save Playback Files dialog (and a recall) takes.
-    double scrlSpgmSaveInterval = numTimePoints * timeIncrement;
-    double persSpecSaveInterval = numTimePoints * timeIncrement;
+    double scrlSpgmSaveInterval = 0.001;
+    double persSpecSaveInterval = 0.001;
     double lastScrlSpgmSaveTime = 0.0;
     double lastPersSpecSaveTime = 0.0;
 

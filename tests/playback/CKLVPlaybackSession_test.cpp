@@ -710,7 +710,7 @@ TEST_F(PlaybackSettingsTest, RecallTakesWhatItFindsAsItIs)
 }
 
 // A save interval from a settings file (a client's recall) goes through the
-// dialog's rule: at least one screen of rows, 401 x 4 us = 1.604 ms before
+// dialog's rule when saving is on: at least one screen of rows, 401 x 4 us = 1.604 ms before
 // any recording. One that is not positive stays, so that the folder's set
 // (the dialog's Apply, a run's start) names it.
 TEST_F(PlaybackSettingsTest, ARecalledSaveIntervalIsHeldToAScreenOfRows)
@@ -747,6 +747,15 @@ TEST_F(PlaybackSettingsTest, ARecalledSaveIntervalIsHeldToAScreenOfRows)
         EXPECT_DOUBLE_EQ(s.persSpecSaveInterval, c.persHeld);
         EXPECT_EQ(Raised([&] { s.SetSaveDirectoryName(dir.path.c_str()); }).first, c.error ? c.error : "(none)");
     }
+
+    // With saving off the interval is not used: it stays as written, and
+    // the file saves again as it was recalled.
+    lvtest::WriteWholeFile(file, "Playback:Save scrlspgm = 0\nPlayback:Save scrlspgm interval = 1e-300\n"
+                                 "Playback:Save persspec = 0\nPlayback:Save persspec interval = 0.001\n");
+    CKLVPlaybackSession off;
+    off.RecallSettings();
+    EXPECT_EQ(off.scrlSpgmSaveInterval, 1e-300);
+    EXPECT_EQ(off.persSpecSaveInterval, 0.001);
 }
 
 // The files saved from a playback begin with the recording's name: a kiq

@@ -553,7 +553,7 @@ TEST_F(PlaybackPagesTest, SavePlaybackFilesRaisesAShortIntervalAndChecksTheFolde
         dlg = owner->files;
         dlg->ShowWindow(true);
     });
-    EXPECT_EQ(Text(dlg, IDC_SPF_SPGM_INTERVAL), "1.604") << "the session's interval, in msec";
+    EXPECT_EQ(Text(dlg, IDC_SPF_SPGM_INTERVAL), "1.000") << "the session's interval, in msec";
 
     // A ticked box without a folder sends nothing.
     Type(dlg, IDC_SPF_SPGM_INTERVAL, "1");
