@@ -87,6 +87,11 @@
 //   LUMIVRA_SAVE_DIALOG     a folder: File > Save Settings... held open
 //                           while a remote client works (see
 //                           savedialog.cpp).
+//   LUMIVRA_RESULTS         a folder: the search result dialogs while the
+//                           recording changes under a search, with the
+//                           recordings LUMIVRA_RESULTS_LONG (also on the
+//                           command line), LUMIVRA_RESULTS_MID and
+//                           LUMIVRA_RESULTS_SHORT (see results.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -95,6 +100,7 @@
 #include "opening.h"
 #include "overview.h"
 #include "prompts.h"
+#include "results.h"
 #include "savedialog.h"
 #include "session.h"
 #include "tour.h"
@@ -466,6 +472,10 @@ void ArmProbes()
     if (const char* folder = std::getenv("LUMIVRA_REPLAY")) {
         auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
         ArmReplay(folder, env("LUMIVRA_REPLAY_RECORDING"), env("LUMIVRA_REPLAY_COPY"), env("LUMIVRA_REPLAY_SHORT"));
+    }
+    if (const char* folder = std::getenv("LUMIVRA_RESULTS")) {
+        auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+        ArmResults(folder, env("LUMIVRA_RESULTS_LONG"), env("LUMIVRA_RESULTS_MID"), env("LUMIVRA_RESULTS_SHORT"));
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);
