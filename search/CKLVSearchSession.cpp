@@ -228,7 +228,9 @@ void CKLVSearchSession::StopNow()
     const int32_t step = SessionStep(static_cast<int32_t>(now));
     // Between two running steps the blocks searched so far are whole: the
     // end test closes what is still open, as after Stop.
-    if (MajorState(static_cast<int32_t>(now)) == StatusRunning && step >= 2 && step <= 8 && !finalDelivered) {
+    // A run that its start step began (not a status set from outside).
+    if (ownResultsReset && MajorState(static_cast<int32_t>(now)) == StatusRunning && step >= 2 && step <= 8 &&
+        !finalDelivered) {
         stopRequested = true;
         try {
             StepEndTest();

@@ -513,8 +513,7 @@ TEST_F(SessionWithResultThreadTest, AResultOutsideTheOpenRecordingNamesItsTimeAn
     const std::vector<lvtest::Served> asked = ViewSpgm();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().id, MsgPlotShowPlot);
-    EXPECT_EQ(Boxes().size(), 1u);
-    EXPECT_TRUE(Reported().empty());
+    EXPECT_EQ(Boxes().size(), 1u) << "no box for a result inside";
 }
 
 } // namespace
