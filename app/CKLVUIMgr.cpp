@@ -183,6 +183,17 @@ void CKLVUIMgr::ShowDialog(int dialogType, int argument)
     }
 }
 
+CKLVSearchDlg* CKLVUIMgr::SearchSetupDlg(DialogType type) const
+{
+    switch (type) {
+    case DialogType::CarrierSearch: return carrierSearchDlg;
+    case DialogType::StandardSearch: return standardSearchDlg;
+    case DialogType::WaveformSearch: return waveformSearchDlg;
+    case DialogType::PulseSearch: return pulseSearchDlg;
+    default: return nullptr;
+    }
+}
+
 void CKLVUIMgr::RefreshDialog(int dialogType)
 {
     switch (static_cast<DialogType>(dialogType)) {
@@ -199,6 +210,15 @@ void CKLVUIMgr::RefreshDialog(int dialogType)
         // A hidden dialog reads the session when next shown.
         if (exportDlg && exportDlg->IsWindowVisible())
             exportDlg->RefreshSettings();
+        return;
+    case DialogType::CarrierSearch:
+    case DialogType::StandardSearch:
+    case DialogType::WaveformSearch:
+    case DialogType::PulseSearch:
+        // The times of a new recording; a hidden dialog reads them when
+        // next shown.
+        if (CKLVSearchDlg* dlg = SearchSetupDlg(static_cast<DialogType>(dialogType)))
+            dlg->RefreshTimes();
         return;
     default:
         throw new CKError("Dialog does not handle the Refresh message.", "CKLVUIMgr::RefreshDialog");

@@ -21,6 +21,7 @@ class CKLVInputDlg;
 class CKLVMarkerDlg;
 class CKLVSearchFileDlg;
 class CKLVCarrierSearchDlg;
+class CKLVSearchDlg;
 class CKLVStandardSearchDlg;
 class CKLVWaveformSearchDlg;
 class CKLVPulseSearchDlg;
@@ -58,7 +59,8 @@ public:
     // Shows one dialog and brings it to the top, or runs a settings-file
     // dialog (types 13 and 14).
     void ShowDialog(int dialogType, int argument);
-    // Refreshes the playback control pages (5) or the Markers dialog (17)
+    // Refreshes the playback control pages (5), the Markers dialog (17),
+    // the Export dialog (16) or the times of a search set-up dialog (7-10)
     // when visible; a hidden one refreshes itself when next shown.
     void RefreshDialog(int dialogType);
 
@@ -128,4 +130,6 @@ public:
 private:
     // Makes the dialog visible and brings it to the top.
     static void Show(plat::Window* dialog);
+    // The set-up dialog of a search kind (7-10), else null.
+    CKLVSearchDlg* SearchSetupDlg(DialogType type) const;
 };

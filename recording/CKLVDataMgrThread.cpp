@@ -2,6 +2,10 @@
 
 #include "framework/CKError.h"
 #include "framework/CKThreadQueue.h"
+#include "recording/CKFileInfo.h"
+
+#include <cmath>
+#include <memory>
 
 CKLVDataMgrThread::CKLVDataMgrThread(const char* startupInput)
     : CKEngineThread("CKLVDataMgrThread", new CKLVDataMgr(startupInput))
@@ -21,6 +25,24 @@ bool CKLVDataMgrThread::IsFileSelected(CKUIThread* thread)
 {
     auto* dataThread = dynamic_cast<CKLVDataMgrThread*>(thread);
     return dataThread && dataThread->GetDataMgr() && dataThread->GetDataMgr()->IsFileSelected();
+}
+
+std::optional<double> CKLVDataMgrThread::OpenRecordingEnd()
+{
+    const bool noInput = dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread) && !IsFileSelected(gDataMgrThread);
+    if (!gDataMgrThread || noInput)
+        return std::nullopt;
+    CKFileInfo* info = nullptr;
+    try {
+        CKUIThread::GetParam(info);
+    } catch (CKError* e) {
+        // The playback session, told of the same recording, reports it.
+        delete e;
+    }
+    const std::unique_ptr<CKFileInfo> owned(info);
+    if (!info || info->numPoints <= 0 || !(info->sampleRate > 0.0) || !std::isfinite(info->sampleRate))
+        return std::nullopt;
+    return static_cast<double>(info->numPoints - 1) / info->sampleRate;
 }
 
 bool CKLVDataMgrThread::PostOpenStartupInput(CKUIThread* thread)

@@ -7,6 +7,8 @@
 #include "framework/CKEngineThread.h"
 #include "recording/CKLVDataMgr.h"
 
+#include <optional>
+
 class CKLVDataMgrThread : public CKEngineThread<CKLVDataMgr> {
 public:
     // `startupInput` may be null: nothing named on the command line.
@@ -18,6 +20,11 @@ public:
     // Any thread: the input-file test on the data manager of `thread`, false
     // when it is not a data manager thread.
     static bool IsFileSelected(CKUIThread* thread);
+    // Any other thread than the data manager's: the time of the last sample
+    // of the recording open (s from its first), asked of gDataMgrThread;
+    // nothing without a recording (a data manager thread with no input
+    // selected), or when it cannot be read or has no sensible rate.
+    static std::optional<double> OpenRecordingEnd();
     // Any thread: the recording named on the command line still waits to be
     // opened by the data manager of `thread`; false for any other thread.
     static bool HasStartupInput(CKUIThread* thread);

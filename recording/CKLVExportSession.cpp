@@ -285,21 +285,9 @@ void CKLVExportSession::ResetForNewFile()
     // The span offered is the new recording's whole one, as all time exports
     // it, not the last export's: a user who clears "All time" edits the
     // times of the recording open.
-    const bool noInput =
-        dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread) && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread);
-    if (gDataMgrThread && !noInput) {
-        CKFileInfo* info = nullptr;
-        try {
-            CKUIThread::GetParam(info);
-        } catch (CKError* e) {
-            // The playback session, told of the same recording, reports it.
-            delete e;
-        }
-        const std::unique_ptr<CKFileInfo> owned(info);
-        if (info && info->numPoints > 0 && info->sampleRate > 0.0 && std::isfinite(info->sampleRate)) {
-            startTime = 0.0;
-            stopTime = static_cast<double>(info->numPoints - 1) / info->sampleRate;
-        }
+    if (const std::optional<double> end = CKLVDataMgrThread::OpenRecordingEnd()) {
+        startTime = 0.0;
+        stopTime = *end;
     }
     if (gUIMgrThread)
         gUIMgrThread->PutMessage(MsgRefreshDialog, static_cast<intptr_t>(DialogType::ExportIQData), 0);

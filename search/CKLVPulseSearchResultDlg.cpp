@@ -84,6 +84,8 @@ bool CKLVPulseSearchResultDlg::OnInitDialog()
 
 const CKPulseSearchResultFile* CKLVPulseSearchResultDlg::FileOf(int type) const
 {
+    if (!IsListed(type))
+        return nullptr;
     if (type == SearchResultPulse)
         return pulseFile.get();
     if (type == SearchResultPulsePruning)
@@ -142,6 +144,7 @@ void CKLVPulseSearchResultDlg::ResetResult(int type)
         // at its start): a reset served late, after the search has appended
         // its first pulses, must not take them away.
         kindShown = 0;
+        listed[type] = true;
     });
 }
 
@@ -150,6 +153,8 @@ void CKLVPulseSearchResultDlg::ShowResult(int type)
     Traced("ShowResult", [&] {
         if (!IsPulseKind(type))
             throw new CKError("Invalid search result type.");
+        // A search or a read has just written the kind's file.
+        listed[type] = true;
         const CKPulseSearchResultFile* file = FileOf(type);
         if (!file)
             return;
@@ -164,9 +169,20 @@ void CKLVPulseSearchResultDlg::ShowResult(int type)
 
 // ---- the page ----
 
+void CKLVPulseSearchResultDlg::DropResults()
+{
+    listed[SearchResultPulse] = listed[SearchResultPulsePruning] = false;
+    // The count a pulse search showed goes too, whatever kind is chosen.
+    ShowNoneListed();
+}
+
 void CKLVPulseSearchResultDlg::MakeListBox()
 {
     const CKPulseSearchResultFile* file = FileOf(kindShown);
+    if (IsPulseKind(kindShown) && !IsListed(kindShown)) {
+        ShowNoneListed();
+        return;
+    }
     if (!file)
         return;
     Traced("MakeListBox", [&] {
@@ -215,6 +231,8 @@ void CKLVPulseSearchResultDlg::ViewResult(int index)
         throw new CKError("Null pointer to search result item.");
     const double t = r->startTime;
     const double w = r->width;
+    if (!InOpenRecording(t))
+        return;
     ViewSpgmSet(ViewSpgmParamTimeRange, 0, 1.1 * w);
     ViewSpgmSet(ViewSpgmParamPaddingTime, 0, 0.05 * w);
     ViewSpgmSet(ViewSpgmParamMarkerOn, 1, true);

@@ -46,6 +46,7 @@ public:
     void ShowResult(int type);
     void SaveResultToFile(int type, const char* fileName);
     void SetProgressNumResults(int count, int type);
+    void DropResults() override;
 
     // The working file of a kind, and its working copy; "" for other types.
     static std::string ResultFileName(int type);

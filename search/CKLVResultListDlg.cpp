@@ -2,17 +2,21 @@
 
 #include "framework/CKSaveFileDialog.h"
 #include "framework/CKUIThread.h"
+#include "framework/CKUnitFormat.h"
+#include "framework/CKUserMessage.h"
 #include "platform/Arrange.h"
 #include "platform/FrameWindow.h"
 #include "platform/Prompter.h"
 #include "playback/CKLVViewSpgmMgrWndw.h"
 #include "recording/CKLVDataMgr.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "resources/LVDialogTemplates.h"
 #include "resources/LVResourceIds.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 using namespace res;
 
@@ -283,6 +287,34 @@ std::string CKLVResultListDlg::InputBaseName()
     std::string name;
     gDataMgrThread->GetParam(name, static_cast<int>(DataMgrParam::BaseFileName));
     return name;
+}
+
+bool CKLVResultListDlg::InOpenRecording(double seconds)
+{
+    const std::optional<double> end = CKLVDataMgrThread::OpenRecordingEnd();
+    if (!end)
+        return true;
+    const double last = *end;
+    if (seconds >= 0.0 && seconds <= last)
+        return true;
+    // The times as the result lines show them.
+    const std::string text = "This result starts at " + FormatTimeWithResolution(seconds, 1e-6) +
+                             ", outside the recording that is open, which spans " +
+                             FormatTimeWithResolution(0.0, 1e-6) + " to " + FormatTimeWithResolution(last, 1e-6) +
+                             ".\nIt belongs to another recording.";
+    CKUserMessage(text.c_str()).Show();
+    return false;
+}
+
+void CKLVResultListDlg::ShowNoneListed()
+{
+    firstVisible = 0;
+    selected = -1;
+    numResults = 0;
+    progressCount = 0;
+    ShowCount(0);
+    ShowSingleLine(kNoneFound);
+    SetScrollPosition();
 }
 
 void CKLVResultListDlg::TellBusy()

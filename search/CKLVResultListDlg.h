@@ -45,6 +45,14 @@ public:
     // the end for the page moves back so the last page is full.
     static int FirstVisibleForPage(int first, int count, int page);
 
+    // The results of every kind belonged to a recording that is no longer
+    // open: none of them is listed, sorted, saved or viewed until a search
+    // or a read of a result file brings a kind's results again. The page
+    // shown says "None found".
+    virtual void DropResults() = 0;
+    // Whether a kind's results are listed (not dropped since they came).
+    bool IsListed(int type) const { return type >= 0 && type < 7 && listed[type]; }
+
     // ---- state, for the owner thread ----
     int GetKindShown() const { return kindShown; }
     int GetFirstVisible() const { return firstVisible; }
@@ -113,6 +121,13 @@ protected:
     // Shows the view spectrogram (without waiting).
     static void ShowViewSpgm();
 
+    // Whether a result at `seconds` lies in the recording that is open; when
+    // it does not, the user is told the time and the recording's span. With
+    // no recording open there is nothing to tell: the view shows nothing.
+    static bool InOpenRecording(double seconds);
+    // The page emptied for a kind's results that went.
+    void ShowNoneListed();
+
     // A warning box: the search holds the results.
     void TellBusy();
     // Runs `fn`; an error gets "<class>::<method>" and is reported.
@@ -147,6 +162,10 @@ protected:
     int selected = -1;
     int numResults = 0;
     int kindShown = 0;
+    // By SearchResultType: the kind's results are listed. A working file
+    // keeps the records of a recording closed since; they are not this
+    // recording's.
+    bool listed[7] = {true, true, true, true, true, true, true};
 
 private:
     void OnResultListSelection();

@@ -147,6 +147,19 @@ void CKLVSearchDlg::ShowFloat(int editId, float value, int decimals)
     SetItemText(editId, CKNumberText::FormatFixed(value, decimals));
 }
 
+void CKLVSearchDlg::RefreshTimes()
+{
+    const std::optional<TimeFields> f = Times();
+    if (!f || !f->startUnits || !f->stopUnits || !Session() || !IsWindowVisible())
+        return;
+    Reported("RefreshTimes", [&] {
+        // The edits before the box: a changed edit clears it.
+        ShowValue(f->startId, *f->startUnits, GetDouble(f->start));
+        ShowValue(f->stopId, *f->stopUnits, GetDouble(f->stop));
+        SetCheck(f->autoId, GetBool(f->autoTime) ? 1 : 0);
+    });
+}
+
 bool CKLVSearchDlg::StopAfterStart(double start, double stop) const
 {
     if (stop > start)

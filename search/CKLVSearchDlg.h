@@ -20,6 +20,7 @@
 #include "search/CKLVSearchSession.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CKUIThread;
@@ -30,6 +31,11 @@ public:
     static constexpr const char* kStopNotAfterStart = "Stop time must be greater than start time.";
 
     CKLVSearchDlg(plat::DialogTemplate tpl, const char* className);
+
+    // The search's start and stop times and its automatic-time box read
+    // from the session again (a new recording brings its span); nothing
+    // for a dialog without times or while hidden.
+    void RefreshTimes();
 
 protected:
     // The search session's thread, null when there is none.
@@ -75,6 +81,16 @@ protected:
     void Applied() { HideDialog(); }
 
     const char* ClassName() const { return className_; }
+
+    // The time fields of the dialog and their session items.
+    struct TimeFields {
+        int startId, stopId, autoId;
+        CKUnitsButton* startUnits;
+        CKUnitsButton* stopUnits;
+        SearchParam start, stop, autoTime;
+    };
+    // None by default.
+    virtual std::optional<TimeFields> Times() const { return std::nullopt; }
 
 private:
     const char* className_;

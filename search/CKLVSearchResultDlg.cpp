@@ -141,6 +141,8 @@ bool CKLVSearchResultDlg::OnInitDialog()
 
 const CKCarrierSearchResultFile* CKLVSearchResultDlg::CarrierFile(int type) const
 {
+    if (!IsListed(type))
+        return nullptr;
     if (type == SearchResultCarrier)
         return carrierFile.get();
     if (type == SearchResultCarrierPruning)
@@ -204,6 +206,7 @@ void CKLVSearchResultDlg::ResetResult(int type)
         ResetContent(IDC_RESULT_LIST);
         SetScrollPosition();
         kindShown = type;
+        listed[type] = true;
         SelectKind(type);
         // The carrier files are emptied by the ones who write them.
         if (type == SearchResultWaveform)
@@ -211,6 +214,16 @@ void CKLVSearchResultDlg::ResetResult(int type)
         else if (type == SearchResultStandard)
             standardList->Clear();
     });
+}
+
+void CKLVSearchResultDlg::DropResults()
+{
+    listed[SearchResultCarrier] = listed[SearchResultCarrierPruning] = false;
+    waveformList->Clear();
+    standardList->Clear();
+    searchInProgress = false;
+    if (IsShownHere(kindShown))
+        ShowNoneListed();
 }
 
 void CKLVSearchResultDlg::SetProgressNumResults(int count, int type)
@@ -262,11 +275,18 @@ void CKLVSearchResultDlg::ShowResult(int type)
     Traced("ShowResult", [&] {
         if (!IsShownHere(type))
             throw new CKError("Invalid search result type.");
-        if (IsCarrierKind(type) && !CarrierFile(type))
-            return;
-        MakeListBox();
-        SetScrollPosition();
+        // A search or a read has just written the kind's file.
+        listed[type] = true;
+        ShowPage(type);
     });
+}
+
+void CKLVSearchResultDlg::ShowPage(int type)
+{
+    if (IsCarrierKind(type) && !CarrierFile(type) && IsListed(type))
+        return;
+    MakeListBox();
+    SetScrollPosition();
 }
 
 // ---- the page ----
@@ -320,7 +340,7 @@ void CKLVSearchResultDlg::OnResultTypeSelection()
             return;
         kindShown = kind;
         selected = -1;
-        ShowResult(kind);
+        ShowPage(kind);
     });
 }
 
@@ -341,6 +361,8 @@ void CKLVSearchResultDlg::ViewResult(int index)
             throw new CKError("Null pointer to search result item.");
         const double d = r->duration;
         start = r->startTime;
+        if (!InOpenRecording(start))
+            return;
         ViewSpgmSet(ViewSpgmParamMarkerOn, 1, true);
         ViewSpgmSet(ViewSpgmParamMarkerTime, 1, start);
         ViewSpgmSet(ViewSpgmParamMarkerOn, 2, true);
@@ -355,6 +377,8 @@ void CKLVSearchResultDlg::ViewResult(int index)
             throw new CKError("Null pointer to search result item.");
         start = kindShown == SearchResultWaveform ? waveformList->GetItem(index)->correlationTime
                                                   : standardList->GetItem(index)->correlationTime;
+        if (!InOpenRecording(start))
+            return;
         // A match is a moment: one marker, and the range and padding stay.
         ViewSpgmSet(ViewSpgmParamMarkerOn, 1, true);
         ViewSpgmSet(ViewSpgmParamMarkerTime, 1, start);
@@ -394,8 +418,8 @@ void CKLVSearchResultDlg::DoCarrierSearchSort(int key, bool ascending)
         TellBusy();
         return;
     }
-    if (carrierFile)
-        carrierFile->Sort(key, ascending ? 1 : 0, this);
+    if (const CKCarrierSearchResultFile* file = CarrierFile(SearchResultCarrier))
+        file->Sort(key, ascending ? 1 : 0, this);
 }
 
 void CKLVSearchResultDlg::DoCarrierPruningSearchSort(int key, bool ascending)
@@ -405,8 +429,8 @@ void CKLVSearchResultDlg::DoCarrierPruningSearchSort(int key, bool ascending)
         TellBusy();
         return;
     }
-    if (pruningFile)
-        pruningFile->Sort(key, ascending ? 1 : 0, this);
+    if (const CKCarrierSearchResultFile* file = CarrierFile(SearchResultCarrierPruning))
+        file->Sort(key, ascending ? 1 : 0, this);
 }
 
 void CKLVSearchResultDlg::DoWaveformSearchSort(int key, bool ascending)

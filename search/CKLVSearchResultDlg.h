@@ -49,6 +49,7 @@ public:
     // The results of the type into a result file, its form chosen by the
     // name's extension. Reports its errors.
     void SaveResultToFile(int type, const char* fileName);
+    void DropResults() override;
     // The count of results found so far by the search of the kind shown.
     void SetProgressNumResults(int count, int type);
     // Appends copies of a waveform (2) or standard (3) list's records.
@@ -73,10 +74,13 @@ private:
     void DoWaveformSearchSort(int key, bool ascending);
     void DoStandartSearchSort(int key, bool ascending);
     void DoCarrierPruningSearchSort(int key, bool ascending);
+    // The page of the kind shown rebuilt, as the results of `type` stand
+    // (nothing while the file of a listed carrier kind is missing).
+    void ShowPage(int type);
     // "Search Type" and "Parameter" for the type.
     void SelectKind(int type);
-    // The working file of a carrier kind (1 or 5); null otherwise or while
-    // it is missing.
+    // The working file of a carrier kind (1 or 5); null otherwise, while it
+    // is missing or while its records are not listed.
     const CKCarrierSearchResultFile* CarrierFile(int type) const;
 
     bool searchInProgress = false;

@@ -110,6 +110,11 @@ void CKLVSearchResultThread::OnMsgSetParamNoWait(CKGetSetData& record)
 void CKLVSearchResultThread::OnMsgSearchResultReset(intptr_t type)
 {
     WithTrail("OnMsgSearchResultReset", [&] {
+        if (type == SearchResultAllKinds) {
+            resultDlg->DropResults();
+            pulseDlg->DropResults();
+            return;
+        }
         if (ForPulseDialog(type))
             pulseDlg->ResetResult(static_cast<int>(type));
         else

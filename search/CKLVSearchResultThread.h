@@ -5,7 +5,8 @@
 // pulse (4) and pulse pruning (6) go to the pulse dialog, all others to the
 // "Search Results" dialog, which refuses what it does not know.
 //
-// Messages: MsgSearchResultReset (23), MsgSearchResultShowWindow (24,
+// Messages: MsgSearchResultReset (23; of SearchResultAllKinds: both dialogs
+// let go of every result they list), MsgSearchResultShowWindow (24,
 // parameter 2 non-zero shows the dialog and brings it to the top, zero hides
 // it), MsgSearchResultShowResult (25), MsgSearchResultSortResult (26,
 // nothing for the pulse types), MsgSearchResultSaveResult (27, parameter 2 a

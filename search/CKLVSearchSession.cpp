@@ -193,13 +193,57 @@ bool CKLVSearchSession::Execute()
         // Idle before the error is reported: "Search:Done?" answers 1 now.
         ClearProgress();
         SetStatus(kStatusIdle);
+        PostMissingFinals();
         e->AddFunctionName("CKLVSearchSession::Execute");
         throw;
     } catch (const std::bad_alloc&) {
         ClearProgress();
         SetStatus(kStatusIdle);
+        PostMissingFinals();
         throw new CKError(ErrorCode::AllocatingMemory, "CKLVSearchSession::Execute");
     }
+}
+
+void CKLVSearchSession::PostMissingFinals()
+{
+    DeliverDeferredFinals();
+    if (!ownResultsReset || finalDelivered)
+        return;
+    finalDelivered = true;
+    if (carrierOn)
+        PostResult(MsgSearchResultSortResult, SearchResultCarrier, 0);
+    if (waveformOn)
+        PostResult(MsgSearchResultSortResult, SearchResultWaveform, 0);
+    if (standardOn)
+        PostResult(MsgSearchResultSortResult, SearchResultStandard, 0);
+    if (pulseOn)
+        PostResult(MsgSearchResultShowResult, SearchResultPulse, 0);
+}
+
+void CKLVSearchSession::StopNow()
+{
+    if (IsDone())
+        return;
+    const uint32_t now = status.load();
+    const int32_t step = SessionStep(static_cast<int32_t>(now));
+    // Between two running steps the blocks searched so far are whole: the
+    // end test closes what is still open, as after Stop.
+    // A run that its start step began (not a status set from outside).
+    if (ownResultsReset && MajorState(static_cast<int32_t>(now)) == StatusRunning && step >= 2 && step <= 8 &&
+        !finalDelivered) {
+        stopRequested = true;
+        try {
+            StepEndTest();
+        } catch (CKError* e) {
+            e->AddFunctionName("CKLVSearchSession::StopNow");
+            e->ReportAndDelete();
+        } catch (const std::bad_alloc&) {
+            (new CKError(ErrorCode::AllocatingMemory, "CKLVSearchSession::StopNow"))->ReportAndDelete();
+        }
+        stopRequested = false;
+    }
+    EndNow();
+    PostMissingFinals();
 }
 
 // ---- start ----
@@ -233,6 +277,7 @@ void CKLVSearchSession::StepStart()
     ReleaseFiles();
     carrierFinalAfterPruning = pulseFinalAfterPruning = false;
     finalDelivered = false;
+    ownResultsReset = false;
     resultsHandedOff = false;
     Setup();
     if (carrierOn) {
@@ -301,6 +346,7 @@ bool CKLVSearchSession::ResetOwnResults()
     for (const auto& [on, type] : kinds)
         if (on)
             PostResult(MsgSearchResultReset, type, 0);
+    ownResultsReset = true;
     return true;
 }
 

@@ -68,8 +68,9 @@
 //
 // Errors: a heap CKError with "CKLVSearchSession::<Method>" on the call
 // stack. An error inside Execute ends the search (status idle, status-bar
-// slot cleared, working files released) before it travels on to the thread,
-// which reports it; what was delivered before stays delivered.
+// slot cleared, working files released, the result dialogs told that it is
+// over) before it travels on to the thread, which reports it; what was
+// delivered before stays delivered and is listed.
 
 #include "framework/CKSessionStatus.h"
 #include "search/CKPruningTypes.h"
@@ -274,6 +275,10 @@ public:
     bool Execute();
     // A new input: a running search goes to finishing at its next step;
     // unless keepSettings, the four kinds choose their time limits again.
+    // The results of the last recording leave the result dialogs (behind
+    // everything this session sent them before), and a kind with automatic
+    // time limits takes the new recording's whole span, which the set-up
+    // dialogs then show.
     void ResetForNewFile(bool keepSettings);
     // Honoured at the next running step, which still delivers the final
     // results; the pruning is skipped.
@@ -311,6 +316,16 @@ private:
     void SetStatus(uint32_t newStatus);
     // Idle now: the working files go back, the status-bar slot is cleared.
     void EndNow();
+    // A search that ends without its end test (an error, a recall) still
+    // tells the result dialogs that it is over, so that none of them goes on
+    // saying that a search runs; what it delivered is listed as after Stop.
+    void PostMissingFinals();
+    // Ends a running search as Stop would, at once: the carriers and pulses
+    // still open are closed and every kind's final message goes out.
+    void StopNow();
+    // The kinds with automatic time limits take the span of the recording
+    // now open; nothing without one.
+    void TakeRecordingSpan();
     void Setup();
     void ClearProgress();
     // One user message; with a remote client connected it goes to the error
@@ -383,7 +398,9 @@ private:
     void PruningSettings(bool save);
     bool SetCriterionItem(const CKGetSetData& r);
     bool GetCriterionItem(CKGetSetData& r);
-    void RecallAll();
+    // `keepResults`: the results of a running search stay, finished as
+    // Stop finishes them (a recall); else they go (Preset).
+    void RecallAll(bool keepResults);
 
     bool settingsChanged = false;
     bool stopRequested = false;
@@ -459,6 +476,8 @@ private:
     bool pulseFinalAfterPruning = false;
     // The end test has delivered this run's final results.
     bool finalDelivered = false;
+    // This run's start step has reset the result dialogs of its kinds.
+    bool ownResultsReset = false;
     std::function<bool()> stopProbe;
     std::unique_ptr<StopSink> stopSink;
 };

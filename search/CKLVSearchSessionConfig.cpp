@@ -5,12 +5,18 @@
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
+#include "framework/CKDialogType.h"
+#include "framework/CKUIThread.h"
 #include "recording/CKErrorTrace.h"
+#include "recording/CKLVDataMgrThread.h"
+#include "search/CKSearchResultType.h"
 #include "search/CKLTEInfo.h"
 #include "search/CKLVCarrierSearchPruning.h"
 #include "search/CKLVPulseSearchPruning.h"
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -532,10 +538,17 @@ void CKLVSearchSession::SaveSettings()
     });
 }
 
-void CKLVSearchSession::RecallAll()
+void CKLVSearchSession::RecallAll(bool keepResults)
 {
-    // A running search stops here, without its final steps.
-    EndNow();
+    // A running search stops here, before any setting changes under it: its
+    // results finished as Stop finishes them when they stay, else dropped
+    // with what waits for a pruning.
+    if (keepResults) {
+        StopNow();
+    } else {
+        carrierFinalAfterPruning = pulseFinalAfterPruning = false;
+        EndNow();
+    }
     // Straight into the members: no checks, no restart.
     for (const Key& key : SessionKeys())
         std::visit([&](auto* member) { CKAppState::GetValue(key.name, *member); }, key.member);
@@ -544,18 +557,47 @@ void CKLVSearchSession::RecallAll()
 
 void CKLVSearchSession::RecallSettings()
 {
-    CKTraced("CKLVSearchSession::RecallSettings", [&] { RecallAll(); });
+    CKTraced("CKLVSearchSession::RecallSettings", [&] { RecallAll(true); });
 }
 
 void CKLVSearchSession::Preset()
 {
-    CKTraced("CKLVSearchSession::Preset", [&] { RecallAll(); });
+    CKTraced("CKLVSearchSession::Preset", [&] {
+        RecallAll(false);
+        // Preset closes the recording: what was found in it goes too.
+        PostResult(MsgSearchResultReset, SearchResultAllKinds, 0);
+    });
 }
 
 void CKLVSearchSession::ResetForNewFile(bool keepSettings)
 {
     if (!IsDone())
         SetStatus(kStatusFinishing);
+    // The results belong to the recording searched. Posted from here, the
+    // reset follows whatever this session sent of them before, and a final
+    // message waiting for a pruning that will not run is not sent after it.
+    carrierFinalAfterPruning = pulseFinalAfterPruning = false;
+    PostResult(MsgSearchResultReset, SearchResultAllKinds, 0);
     if (!keepSettings)
         carrierTime.autoTime = waveformTime.autoTime = standardTime.autoTime = pulseTime.autoTime = true;
+    TakeRecordingSpan();
+}
+
+void CKLVSearchSession::TakeRecordingSpan()
+{
+    const std::optional<double> end = CKLVDataMgrThread::OpenRecordingEnd();
+    if (!end)
+        return;
+    for (TimeLimits* limits : {&carrierTime, &waveformTime, &standardTime, &pulseTime}) {
+        if (!limits->autoTime)
+            continue;
+        limits->start = 0.0;
+        limits->stop = *end;
+    }
+    // An open set-up dialog shows the new span at once; a hidden one reads
+    // it when it is next shown.
+    if (gUIMgrThread)
+        for (DialogType type : {DialogType::CarrierSearch, DialogType::StandardSearch, DialogType::WaveformSearch,
+                                DialogType::PulseSearch})
+            gUIMgrThread->PutMessageNoWait(CKQueueMessage(MsgRefreshDialog, static_cast<intptr_t>(type), 0));
 }

@@ -58,6 +58,12 @@ bool CKLVCarrierSearchDlg::OnInitDialog()
     return true;
 }
 
+std::optional<CKLVSearchDlg::TimeFields> CKLVCarrierSearchDlg::Times() const
+{
+    return TimeFields{IDC_CS_START, IDC_CS_STOP, IDC_CS_AUTO_TIME, startUnits.get(), stopUnits.get(),
+                      P::CarrierStartTime, P::CarrierStopTime, P::CarrierAutoTime};
+}
+
 void CKLVCarrierSearchDlg::OnShowWindow(bool show)
 {
     if (!show || !Session())
@@ -142,6 +148,12 @@ bool CKLVPulseSearchDlg::OnInitDialog()
     SetItemText(IDC_PS_STOP, "10");
     SetCheck(IDC_PS_AUTO_TIME, 1);
     return true;
+}
+
+std::optional<CKLVSearchDlg::TimeFields> CKLVPulseSearchDlg::Times() const
+{
+    return TimeFields{IDC_PS_START, IDC_PS_STOP, IDC_PS_AUTO_TIME, startUnits.get(), stopUnits.get(),
+                      P::PulseStartTime, P::PulseStopTime, P::PulseAutoTime};
 }
 
 void CKLVPulseSearchDlg::OnShowWindow(bool show)
@@ -265,6 +277,12 @@ bool CKLVStandardSearchDlg::OnInitDialog()
         SetItemText(edit, "0.0");
     SetCheck(IDC_SS_AUTO_TIME, 1);
     return true;
+}
+
+std::optional<CKLVSearchDlg::TimeFields> CKLVStandardSearchDlg::Times() const
+{
+    return TimeFields{IDC_SS_START, IDC_SS_STOP, IDC_SS_AUTO_TIME, startUnits.get(), stopUnits.get(),
+                      P::StandardStartTime, P::StandardStopTime, P::StandardAutoTime};
 }
 
 void CKLVStandardSearchDlg::OnShowWindow(bool show)
@@ -409,6 +427,12 @@ bool CKLVWaveformSearchDlg::OnInitDialog()
         SetItemText(edit, "0.0");
     SetCheck(IDC_WS_AUTO_TIME, 1);
     return true;
+}
+
+std::optional<CKLVSearchDlg::TimeFields> CKLVWaveformSearchDlg::Times() const
+{
+    return TimeFields{IDC_WS_START, IDC_WS_STOP, IDC_WS_AUTO_TIME, startUnits.get(), stopUnits.get(),
+                      P::WaveformStartTime, P::WaveformStopTime, P::WaveformAutoTime};
 }
 
 void CKLVWaveformSearchDlg::OnShowWindow(bool show)

@@ -31,6 +31,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnShowWindow(bool show) override;
+    std::optional<TimeFields> Times() const override;
     void OnOK() override { OnApplyButton(); }
 
 private:
@@ -52,6 +53,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnShowWindow(bool show) override;
+    std::optional<TimeFields> Times() const override;
     void OnOK() override { OnApplyButton(); }
 
 private:
@@ -102,6 +104,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnShowWindow(bool show) override;
+    std::optional<TimeFields> Times() const override;
     void OnOK() override { OnApplyButton(); }
 
 private:
@@ -135,6 +138,7 @@ public:
 protected:
     bool OnInitDialog() override;
     void OnShowWindow(bool show) override;
+    std::optional<TimeFields> Times() const override;
     void OnOK() override { OnApplyButton(); }
 
 private:

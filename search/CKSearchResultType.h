@@ -3,6 +3,11 @@
 // session and the search result thread.
 
 enum SearchResultType : int {
+    // Only as the type of MsgSearchResultReset: the results of every kind
+    // belonged to a recording that is no longer open, and the dialogs list
+    // none of them until a search or a read brings new ones (the working
+    // files stay as they are on disk).
+    SearchResultAllKinds = 0,
     SearchResultCarrier = 1,
     SearchResultWaveform = 2,
     SearchResultStandard = 3,

@@ -234,12 +234,11 @@ TEST_F(CKLVUIMgrTest, TheInputAndMarkersDialogsAreShownAndTheMarkersRefreshedWhi
     ui->Thread().Call([&] { EXPECT_EQ(mgr->markerDlg->GetItemText(1522), "0"); });
 }
 
-TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesMarkersAndExportAreRefreshed)
+TEST_F(CKLVUIMgrTest, OnlyThePlaybackPagesMarkersExportAndSearchTimesAreRefreshed)
 {
     // Hidden (here: not built) dialogs are not refreshed, and that is no error.
-    Serve(MsgRefreshDialog, 5);
-    Serve(MsgRefreshDialog, 16);
-    Serve(MsgRefreshDialog, 17);
+    for (int type : {5, 7, 8, 9, 10, 16, 17})
+        Serve(MsgRefreshDialog, type);
     EXPECT_TRUE(BoxTexts().empty());
     for (int type : {0, 2, 13, 18})
         Serve(MsgRefreshDialog, type);

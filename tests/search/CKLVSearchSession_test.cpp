@@ -349,7 +349,9 @@ TEST_F(SearchSessionTest, ADataManagerThatStopsServingEndsTheSearchAtTheNextRead
     const std::vector<uint32_t> trace = RunSteps(s, &error);
     EXPECT_EQ(Compact(trace), "03000004 03000007 03000008 [03000002 05000000]");
     EXPECT_EQ(error, CKThreadQueue::kNotServingText);
-    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 2", "24 2 1", "NewResults 2 + 1"}));
+    // The final sort still goes out: the dialog lists what came, and says
+    // no more that a search runs.
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 2", "24 2 1", "NewResults 2 + 1", "26 2"}));
     EXPECT_TRUE(s.IsDone());
 }
 
@@ -742,7 +744,8 @@ TEST_F(SearchSessionTest, AnErrorLeavesTheSessionIdleWithWhatWasDelivered)
     EXPECT_EQ(PaneText(), " ");
     EXPECT_EQ(bar.GetLastPos(3), 0);
     EXPECT_FALSE(CKSearchWorkingFiles::IsBusy(SearchResultPulse));
-    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 4", "24 4 1", "NumResults 4 = 1"})) << "no final message";
+    EXPECT_EQ(results.Take(), (std::vector<std::string>{"23 4", "24 4 1", "NumResults 4 = 1", "25 4"}))
+        << "the final show, of what was delivered";
 }
 
 TEST_F(SearchSessionTest, RbwAdviceIsShownOrLoggedAndTheSearchGoesOn)

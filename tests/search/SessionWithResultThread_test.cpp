@@ -7,6 +7,7 @@
 #include "SearchSessionRig.h"
 
 #include "framework/CKError.h"
+#include "framework/CKSettingsMessage.h"
 #include "platform/Event.h"
 #include "resources/LVResourceIds.h"
 #include "search/CKLVPulseSearchResultDlg.h"
@@ -16,12 +17,14 @@
 #include "search/CKSearchResultType.h"
 #include "search/CKStandardSearchResultList.h"
 #include "search/CKStandardType.h"
+#include "search/CKWaveformSearchResultList.h"
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -321,6 +324,196 @@ TEST_F(SessionWithResultThreadTest, AFailedSearchLeavesNoResultsOfItsKindToShowO
         EXPECT_EQ(Reported().back(), "There are no search results.");
         EXPECT_FALSE(std::filesystem::exists(saved));
     }
+}
+
+// Tone bursts at +100 kHz, 5 ms on and 5 ms off, over `seconds` at 1 MS/s:
+// a carrier of -10 dBm (0.1 into 50 ohms) in each burst, above the carrier
+// search's default -40 dBm.
+std::vector<CKComplex> Bursts(double seconds)
+{
+    const int64_t n = static_cast<int64_t>(seconds * kRate);
+    std::vector<CKComplex> x = Noise(n, 1e-4f, 9);
+    for (int64_t i = 0; i < n; ++i) {
+        if ((i / 5000) % 2 != 0)
+            continue;
+        const double phase = 2.0 * M_PI * 1e5 * static_cast<double>(i) / kRate;
+        x[static_cast<std::size_t>(i)] = CKComplex{static_cast<float>(0.1 * std::cos(phase)),
+                                                   static_cast<float>(0.1 * std::sin(phase))};
+    }
+    return x;
+}
+
+// A carrier search ended while it runs, by each thing that ends one: the
+// dialog that showed "Search in progress ..." never goes on saying so. A
+// new recording and Preset take the results away from the dialogs (the
+// working file keeps them on disk); a recall of settings and a failed read
+// list what was found, as Stop does.
+TEST_F(SessionWithResultThreadTest, ASearchEndedByAnyCauseLeavesNoDialogSayingThatItRuns)
+{
+    const std::string settings = dir.File("settings.config");
+    lvtest::WriteFile(settings, "Search:Pulse:Threshold power dBm = -40\n");
+    const struct Case {
+        const char* name;
+        std::function<void()> end; // while the second block's read is held
+        bool failRead;             // the held read fails when it is let go
+        bool listed;               // the results found so far stay listed
+        std::string report;
+    } cases[] = {
+        {"a new recording", [&] { ASSERT_TRUE(search.PutMessage(MsgResetForNewFile, 0, 0)); }, false, false, ""},
+        {"Preset", [&] { ASSERT_TRUE(CKSettingsMessage::Post(&search, MsgPreset, settings)); }, false, false, ""},
+        {"Recall Settings", [&] { ASSERT_TRUE(CKSettingsMessage::Post(&search, MsgRecallSettings, settings)); },
+         false, true, ""},
+        {"a read that fails", [] {}, true, true, "Error reading the data file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(Bursts(3.0), kRate);
+        plat::Event readGate;
+        std::atomic<bool> holding{true};
+        const bool failRead = c.failRead;
+        recording->beforeRead = [&readGate, &holding, failRead](int64_t first, int32_t) {
+            if (first == 0 || !holding.exchange(false))
+                return;
+            readGate.Wait();
+            if (failRead)
+                throw new CKError("Error reading the data file.");
+        };
+        search.SetParam(true, static_cast<int>(P::CarrierOn), 0);
+        search.SetParam(true, static_cast<int>(P::CarrierAutoTime), 0);
+        const std::size_t reportsBefore = Reported().size();
+        ASSERT_TRUE(search.PutMessage(MsgSessionStart, 0, 0));
+        // The first block's carriers are counted while the second is read.
+        ASSERT_TRUE(WaitUntil([&] {
+            Sync();
+            return Lines(Dlg()) == std::vector<std::string>{"Search in progress ..."} && Count(Dlg()) != "0";
+        })) << (Lines(Dlg()).empty() ? "" : Lines(Dlg())[0]);
+        // Asked of the session itself: its thread waits for the read.
+        ASSERT_FALSE(search.GetSession()->IsDone());
+        c.end();
+        readGate.Set();
+        ASSERT_TRUE(WaitUntil([&] { return Done(); }));
+        Sync();
+
+        const std::vector<CarrierSearchResult> onDisk = lvtest::ReadCarrierResults(SearchResultCarrier);
+        ASSERT_FALSE(onDisk.empty()) << "the working file keeps what was found";
+        const std::vector<std::string> lines = Lines(Dlg());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines[0], "Search in progress ...");
+        if (c.listed) {
+            EXPECT_EQ(Count(Dlg()), std::to_string(onDisk.size()));
+            EXPECT_EQ(lines.size(), std::min<std::size_t>(onDisk.size(), Dlg().GetPageLines()) + 1);
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{"None found"});
+            EXPECT_EQ(Count(Dlg()), "0");
+            // Not saved as this recording's, and no more listed once the
+            // user looks again.
+            const std::string saved = dir.File("carriers.carsrch");
+            Save(SearchResultCarrier, saved);
+            EXPECT_FALSE(std::filesystem::exists(saved));
+            EXPECT_EQ(Reported().back(), "There are no search results.");
+            ASSERT_TRUE(Dlg().SimulateSelect(IDC_RESULT_TYPE, 3));
+            ASSERT_TRUE(Dlg().SimulateSelect(IDC_RESULT_TYPE, 0));
+            Sync();
+            EXPECT_EQ(Lines(Dlg()), std::vector<std::string>{"None found"});
+            EXPECT_EQ(lvtest::ReadCarrierResults(SearchResultCarrier).size(), onDisk.size());
+        }
+        if (!c.report.empty()) {
+            ASSERT_EQ(Reported().size(), reportsBefore + 1);
+            EXPECT_EQ(Reported().back(), c.report);
+        } else if (c.listed) {
+            EXPECT_EQ(Reported().size(), reportsBefore);
+        }
+        recording->beforeRead = nullptr;
+    }
+}
+
+// Results of every kind leave the dialogs with their recording, and come
+// back when a file of them is read.
+TEST_F(SessionWithResultThreadTest, ANewRecordingTakesEveryKindOfResultAwayFromTheDialogs)
+{
+    Use(Noise(1000, 1e-4f, 2), kRate);
+    CarrierSearchResult carrier;
+    carrier.frequency = 1e5;
+    carrier.bandwidth = 1e4;
+    carrier.startTime = 0.0001;
+    carrier.duration = 0.0002;
+    carrier.power = -20.0f;
+    lvtest::WriteCarrierResults(SearchResultCarrier, {carrier});
+    lvtest::WriteCarrierResults(SearchResultCarrierPruning, {carrier, carrier});
+    Put(MsgSearchResultShowResult, SearchResultCarrierPruning);
+    Put(MsgSearchResultShowResult, SearchResultCarrier);
+    CKWaveformSearchResultList matches;
+    matches.AddItem(WaveformSearchResult{80.0f, 0.0, 0.0005});
+    Put(MsgSearchResultReset, SearchResultWaveform);
+    results->SetParam(static_cast<void*>(&matches), SearchResultParamNewResults, SearchResultWaveform);
+    Put(MsgSearchResultSortResult, SearchResultWaveform);
+    lvtest::WritePulseResults(SearchResultPulse, {Pulse(-10, 1e-4)});
+    Put(MsgSearchResultShowResult, SearchResultPulse);
+    ASSERT_EQ(Lines(Dlg()).size(), 2u);
+    ASSERT_EQ(Lines(PulseDlg()).size(), 2u);
+
+    ASSERT_TRUE(search.PutMessage(MsgResetForNewFile, 1, 0));
+    lvtest::SyncWith(search);
+    Sync();
+    EXPECT_EQ(Lines(Dlg()), std::vector<std::string>{"None found"}) << "the waveform match";
+    EXPECT_EQ(Lines(PulseDlg()), std::vector<std::string>{"None found"});
+    EXPECT_EQ(Count(PulseDlg()), "0");
+    for (int item = 0; item < 4; ++item) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(Dlg().SimulateSelect(IDC_RESULT_TYPE, item));
+        Sync();
+        EXPECT_EQ(Lines(Dlg()), std::vector<std::string>{"None found"});
+        EXPECT_EQ(Count(Dlg()), "0");
+    }
+    ASSERT_TRUE(PulseDlg().SimulateSelect(IDC_RESULT_TYPE, 0));
+    Sync();
+    EXPECT_EQ(Lines(PulseDlg()), std::vector<std::string>{"None found"});
+    for (const auto& [type, name] : std::vector<std::pair<int, std::string>>{{SearchResultPulse, "p.pulsrch"},
+                                                                             {SearchResultWaveform, "w.wavsrch"},
+                                                                             {SearchResultCarrierPruning, "c.carsrch"}}) {
+        Save(type, dir.File(name));
+        EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name;
+    }
+
+    // A file read back shows its results again.
+    Put(MsgSearchResultShowResult, SearchResultCarrier);
+    ASSERT_TRUE(Dlg().SimulateSelect(IDC_RESULT_TYPE, 0));
+    Sync();
+    EXPECT_EQ(Lines(Dlg()).size(), 2u);
+    EXPECT_EQ(Count(Dlg()), "1");
+    EXPECT_EQ(Reported(), std::vector<std::string>(3, "There are no search results."));
+}
+
+// A result read back from a file that lies outside the recording open: the
+// user is told its time and the recording's span, and the view spectrogram
+// is not asked for it; one inside opens there as before.
+TEST_F(SessionWithResultThreadTest, AResultOutsideTheOpenRecordingNamesItsTimeAndTheRecordingsSpan)
+{
+    Use(Noise(300000, 1e-4f, 3), kRate); // 0.3 s
+    CarrierSearchResult early;
+    early.frequency = 1e5;
+    early.bandwidth = 1e4;
+    early.startTime = 0.125;
+    early.duration = 0.01;
+    early.power = -20.0f;
+    CarrierSearchResult late = early;
+    late.startTime = 7.998984;
+    Put(MsgSearchResultReset, SearchResultCarrier);
+    lvtest::WriteCarrierResults(SearchResultCarrier, {early, late});
+    Put(MsgSearchResultShowResult, SearchResultCarrier);
+    ASSERT_EQ(Lines(Dlg()).size(), 3u);
+    ViewSpgm();
+
+    SelectLine(Dlg(), 2);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0], "Information: This result starts at 7.998984 sec, outside the recording that is open, "
+                          "which spans 0.0 sec to 299.999 msec.\nIt belongs to another recording.");
+    EXPECT_TRUE(ViewSpgm().empty());
+    SelectLine(Dlg(), 1);
+    const std::vector<lvtest::Served> asked = ViewSpgm();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().id, MsgPlotShowPlot);
+    EXPECT_EQ(Boxes().size(), 1u) << "no box for a result inside";
 }
 
 } // namespace

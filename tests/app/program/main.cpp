@@ -93,6 +93,11 @@
 //                           against its repaint; "preset" the screen as
 //                           started, then File > Preset while
 //                           LUMIVRA_SCREENS_FIRST plays (see screens.cpp).
+//   LUMIVRA_RESULTS         a folder: the search result dialogs while the
+//                           recording changes under a search, with the
+//                           recordings LUMIVRA_RESULTS_LONG (also on the
+//                           command line), LUMIVRA_RESULTS_MID and
+//                           LUMIVRA_RESULTS_SHORT (see results.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -108,6 +113,7 @@
 #include "opening.h"
 #include "overview.h"
 #include "prompts.h"
+#include "results.h"
 #include "savedialog.h"
 #include "screens.h"
 #include "session.h"
@@ -489,6 +495,10 @@ void ArmProbes()
     if (const char* folder = std::getenv("LUMIVRA_SCREENS")) {
         const char* run = std::getenv("LUMIVRA_SCREENS_RUN");
         ArmScreens(folder, run ? run : "");
+    }
+    if (const char* folder = std::getenv("LUMIVRA_RESULTS")) {
+        auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
+        ArmResults(folder, env("LUMIVRA_RESULTS_LONG"), env("LUMIVRA_RESULTS_MID"), env("LUMIVRA_RESULTS_SHORT"));
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);
