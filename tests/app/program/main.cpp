@@ -87,10 +87,14 @@
 //   LUMIVRA_SAVE_DIALOG     a folder: File > Save Settings... held open
 //                           while a remote client works (see
 //                           savedialog.cpp).
+//   LUMIVRA_DIALOGS         a folder: the Input, Export and Carrier Search
+//                           dialogs opened and closed again and again, and
+//                           dragged, and where each stood (see dialogs.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
 #include "commandline.h"
+#include "dialogs.h"
 #include "frames.h"
 #include "opening.h"
 #include "overview.h"
@@ -469,6 +473,8 @@ void ArmProbes()
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);
+    if (const char* folder = std::getenv("LUMIVRA_DIALOGS"))
+        ArmDialogs(folder);
     if (const char* folder = std::getenv("LUMIVRA_SAVE_DIALOG"))
         ArmSaveDialog(folder);
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
