@@ -86,6 +86,10 @@ TEST(DialogReopenOnX, Rounds)
     ASSERT_TRUE(worker.Start({}));
     CentringDialog dlg(plat::Owner::Of(worker));
     ASSERT_TRUE(worker.Call([&] { dlg.Create(); }));
+    // Made hidden, as the program makes its dialogs when it starts: the
+    // window manager tells the frame it will draw before the user first
+    // opens the dialog.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return dlg.GetWindowRect() != dlg.GetClientScreenRect(); }));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     // Where the window manager's frame stands on the X server once it has
     // stood still for a while.
