@@ -1422,9 +1422,13 @@ struct QtView::Parts final : TopEvents {
             ev.type = ViewEvent::Geometry;
             ev.geometrySerial = geometrySerial;
             ev.showState = ShowState::Normal;
-            ev.clientRect = placedClient;
-            ev.windowRect = {placedClient.left - around->left(), placedClient.top - around->top(),
-                             placedClient.right + around->right(), placedClient.bottom + around->bottom()};
+            // The owner placed the frame (it knew none): the frame stands
+            // there, with the client area inside it, as the window will go
+            // on the screen.
+            ev.windowRect = {placedWindow.left, placedWindow.top,
+                             placedWindow.right + around->left() + around->right(),
+                             placedWindow.bottom + around->top() + around->bottom()};
+            ev.clientRect = placedClient.Offset(around->left(), around->top());
             DeliverToOwner(link, std::move(ev));
         });
         extentsLooksLeft = kExtentsLooks;
