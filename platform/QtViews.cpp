@@ -1785,7 +1785,8 @@ void QtView::Apply(const WindowSnapshot& s)
         } else if (p.sub || p.overlay) {
             top->setGeometry(ToQt(s.windowRect));
             placed = true;
-        } else if (!top->isVisible() && !client.IsEmpty()) {
+        } else if (!top->isVisible() && !client.IsEmpty() &&
+                   (client != s.windowRect || p.kind == WindowKind::Dialog || p.kind == WindowKind::Sheet)) {
             // A hidden window goes on the screen with its client area where
             // the owner has it, and the window manager's frame around that.
             // Placed by its frame instead, it would land where the toolkit's
@@ -1793,8 +1794,10 @@ void QtView::Apply(const WindowSnapshot& s)
             // before the first showing, and at times none again after the
             // window manager has handed a closed window back to the root):
             // each opening of a dialog would stand elsewhere. An owner that
-            // does not know the frame yet placed the frame: the client area
-            // goes inside the frame the window will have, where that is known.
+            // does not know the frame yet placed the frame: a dialog's client
+            // area goes inside the frame it will have, where that is known
+            // (any other window is placed by its frame below, as the toolkit
+            // does for a window it has not made yet).
             QPoint at(client.left, client.top);
             if (client == s.windowRect) {
                 if (const std::optional<QMargins> around = KnownFrame(*top))
