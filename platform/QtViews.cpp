@@ -983,6 +983,25 @@ private:
 
 // ---- top-level widgets ----
 
+namespace {
+
+// The title bar and borders around top-level `top`: as the window manager
+// has told them, else as the toolkit has measured them; none while neither
+// knows.
+std::optional<QMargins> KnownFrame(const QWidget& top)
+{
+    if (std::optional<QMargins> told = FrameExtents(top))
+        return told;
+    const QRect frame = FrameOnScreen(top);
+    const QRect inner = top.geometry();
+    if (frame == inner)
+        return std::nullopt;
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+} // namespace
+
 // Routes the window-level Qt events of a top-level widget to its view.
 struct TopEvents {
     virtual ~TopEvents() = default;
@@ -1153,6 +1172,18 @@ struct QtView::Parts final : TopEvents {
         return FromQt(QRect(surface->mapToGlobal(QPoint(0, 0)), surface->size()));
     }
 
+    // A single-shot timer of the window's, made on first use, that runs
+    // `fire` each time it runs out.
+    QTimer* OwnTimer(QTimer*& timer, std::function<void()> fire)
+    {
+        if (!timer) {
+            timer = new QTimer(top.data());
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, timer, std::move(fire));
+        }
+        return timer;
+    }
+
     // A placement of a shown top-level window, which the window system
     // carries out in steps, each reported (under X11: resized, then moved,
     // the window manager keeping the window on the screen on the way, and
@@ -1178,14 +1209,10 @@ struct QtView::Parts final : TopEvents {
     void SettleWhenQuiet() { StartSettling(true, QPoint(), QSize()); }
     void StartSettling(bool quiet, QPoint frameAt, QSize clientSize)
     {
-        if (!settleTimer) {
-            settleTimer = new QTimer(top.data());
-            settleTimer->setSingleShot(true);
-            QObject::connect(settleTimer, &QTimer::timeout, settleTimer, [this] {
-                settling = false;
-                Report(true);
-            });
-        }
+        OwnTimer(settleTimer, [this] {
+            settling = false;
+            Report(true);
+        });
         settling = true;
         settleQuiet = quiet;
         settleAt = frameAt;
@@ -1327,19 +1354,15 @@ struct QtView::Parts final : TopEvents {
     {
         if (serverAsksLeft <= 0)
             return;
-        if (!serverLookTimer) {
-            serverLookTimer = new QTimer(top.data());
-            serverLookTimer->setSingleShot(true);
-            QObject::connect(serverLookTimer, &QTimer::timeout, serverLookTimer, [this] {
-                if (!top || !top->isVisible() || settling || Shown() != ShowState::Normal ||
-                    askedAt.elapsed() > kServerLookFor || top->size() != sizeAsked)
-                    return;
-                if (serverAsksLeft > 0 && AskAgainForSizeNotHeld(*top, sizeLetGo)) {
-                    --serverAsksLeft;
-                    serverLookTimer->start(kServerLookMs);
-                }
-            });
-        }
+        OwnTimer(serverLookTimer, [this] {
+            if (!top || !top->isVisible() || settling || Shown() != ShowState::Normal ||
+                askedAt.elapsed() > kServerLookFor || top->size() != sizeAsked)
+                return;
+            if (serverAsksLeft > 0 && AskAgainForSizeNotHeld(*top, sizeLetGo)) {
+                --serverAsksLeft;
+                serverLookTimer->start(kServerLookMs);
+            }
+        });
         serverLookTimer->start(kServerLookMs);
     }
     // Under X11 the window manager tells the frame it puts around a window
@@ -1354,20 +1377,62 @@ struct QtView::Parts final : TopEvents {
     Rect lastReportedWindow;
     void LookForFrame()
     {
-        if (!frameLookTimer) {
-            frameLookTimer = new QTimer(top.data());
-            frameLookTimer->setSingleShot(true);
-            QObject::connect(frameLookTimer, &QTimer::timeout, frameLookTimer, [this] {
-                if (!top || !top->isVisible() || settling)
-                    return;
-                if (FromQt(FrameOnScreen(*top)) != lastReportedWindow)
-                    Report(true);
-                else if (--frameLooksLeft > 0)
-                    frameLookTimer->start(kFrameLookMs);
-            });
-        }
+        OwnTimer(frameLookTimer, [this] {
+            if (!top || !top->isVisible() || settling)
+                return;
+            if (FromQt(FrameOnScreen(*top)) != lastReportedWindow)
+                Report(true);
+            else if (--frameLooksLeft > 0)
+                frameLookTimer->start(kFrameLookMs);
+        });
         frameLooksLeft = kFrameLooks;
         frameLookTimer->start(kFrameLookMs);
+    }
+    // A dialog or property sheet is centred (or placed) by its owner with
+    // the frame the window manager will put around it, before it is first
+    // shown: the frame is asked of the window manager as the window is
+    // made, and once told, the owner learns it as if the window had been
+    // on the screen. (Else the first opening would stand by the frame's
+    // thickness from where later ones stand.)
+    static constexpr int kExtentsLookMs = 50;
+    static constexpr int kExtentsLooks = 60;
+    QTimer* extentsTimer = nullptr;
+    int extentsLooksLeft = 0;
+    // The owner's latest placement, as the last snapshot carried it.
+    Rect placedWindow;
+    Rect placedClient;
+    void AskForFrame()
+    {
+        top->winId();
+        if (!RequestFrameExtents(*top))
+            return;
+        OwnTimer(extentsTimer, [this] {
+            // Shown meanwhile: the window's own reports tell the frame.
+            if (!top || top->isVisible())
+                return;
+            const std::optional<QMargins> around = FrameExtents(*top);
+            if (!around) {
+                if (--extentsLooksLeft > 0)
+                    extentsTimer->start(kExtentsLookMs);
+                return;
+            }
+            if (placedClient != placedWindow || placedClient.IsEmpty())
+                return;
+            ViewEvent ev;
+            ev.type = ViewEvent::Geometry;
+            ev.geometrySerial = geometrySerial;
+            ev.showState = ShowState::Normal;
+            // The owner placed the frame (it knew none): the frame stands
+            // there, with the client area inside it, as the window will go
+            // on the screen.
+            ev.windowRect = {placedWindow.left, placedWindow.top,
+                             placedWindow.right + around->left() + around->right(),
+                             placedWindow.bottom + around->top() + around->bottom()};
+            ev.clientRect = placedClient.Offset(around->left(), around->top());
+            DeliverToOwner(link, std::move(ev));
+        });
+        extentsLooksLeft = kExtentsLooks;
+        extentsTimer->start(kExtentsLookMs);
     }
     void DialogCommand(int id) override
     {
@@ -1720,6 +1785,29 @@ void QtView::Apply(const WindowSnapshot& s)
         } else if (p.sub || p.overlay) {
             top->setGeometry(ToQt(s.windowRect));
             placed = true;
+        } else if (!top->isVisible() && !client.IsEmpty() &&
+                   (client != s.windowRect || p.kind == WindowKind::Dialog || p.kind == WindowKind::Sheet)) {
+            // A hidden window goes on the screen with its client area where
+            // the owner has it, and the window manager's frame around that.
+            // Placed by its frame instead, it would land where the toolkit's
+            // idea of the frame puts it, which under X11 comes and goes (none
+            // before the first showing, and at times none again after the
+            // window manager has handed a closed window back to the root):
+            // each opening of a dialog would stand elsewhere. An owner that
+            // does not know the frame yet placed the frame: a dialog's client
+            // area goes inside the frame it will have, where that is known
+            // (any other window is placed by its frame below, as the toolkit
+            // does for a window it has not made yet).
+            QPoint at(client.left, client.top);
+            if (client == s.windowRect) {
+                if (const std::optional<QMargins> around = KnownFrame(*top))
+                    at += QPoint(around->left(), around->top());
+            }
+            QSize size(client.Width(), client.Height());
+            if (p.kind == WindowKind::Sheet)
+                size = top->sizeHint().expandedTo(size);
+            top->setGeometry(QRect(at, size));
+            placed = true;
         } else if (p.kind == WindowKind::Sheet) {
             top->resize(top->sizeHint().expandedTo(QSize(client.Width(), client.Height())));
         } else if (!client.IsEmpty()) {
@@ -1749,6 +1837,12 @@ void QtView::Apply(const WindowSnapshot& s)
     }
     if (s.modal != (top->windowModality() == Qt::ApplicationModal) && !top->isVisible())
         top->setWindowModality(s.modal ? Qt::ApplicationModal : Qt::NonModal);
+    p.placedWindow = s.windowRect;
+    p.placedClient = s.clientRect.IsEmpty() ? s.windowRect : s.clientRect;
+    const bool dialogLike = !p.sub && !p.overlay && (p.kind == WindowKind::Dialog || p.kind == WindowKind::Sheet) &&
+                            !(s.style & wstyle::NoCaption);
+    if (p.firstApply && dialogLike && !s.visible)
+        p.AskForFrame();
     if (s.visible) {
         if (p.overlay && !top->isVisible()) {
             top->show();
@@ -1769,6 +1863,13 @@ void QtView::Apply(const WindowSnapshot& s)
             p.maximizeApplied = true;
         } else if (!top->isVisible()) {
             top->show();
+            // The owner learns the frame the window manager put around the
+            // dialog as soon as the toolkit knows it, also when the dialog
+            // stands just where it was placed (and nothing else reports).
+            if (dialogLike) {
+                p.lastReportedWindow = s.windowRect;
+                p.LookForFrame();
+            }
         }
     } else if (top->isVisible()) {
         top->hide();

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include <QFont>
+#include <QMargins>
 #include <QMenu>
 
 class QWidget;
@@ -40,6 +41,14 @@ bool WindowManagerRuns();
 // manager busy placing the window can let a request of the program's go),
 // that size is asked for again; true when it was. Elsewhere false.
 bool AskAgainForSizeNotHeld(const QWidget& top, QSize letGo);
+// Under X11: asks the window manager for the frame it will put around
+// top-level `top` (EWMH _NET_REQUEST_FRAME_EXTENTS), before the window is
+// first shown; the answer comes later, as FrameExtents. False elsewhere.
+bool RequestFrameExtents(const QWidget& top);
+// Under X11: the frame's title bar and borders that the window manager has
+// told for top-level `top` (EWMH _NET_FRAME_EXTENTS), asked of the X server
+// itself; none before it has told them, and none elsewhere.
+std::optional<QMargins> FrameExtents(const QWidget& top);
 
 // The top-level widget of the view of window `handle`; null without a view.
 QWidget* QtViewWidget(std::uint64_t handle);

@@ -6,9 +6,12 @@
 #include "platform/QtWidgets.h"
 
 #include <QGuiApplication>
+#include <QMargins>
+#include <QWidget>
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <dlfcn.h>
 #include <xcb/xcb.h>
 
@@ -31,6 +34,7 @@ struct XcbCalls {
     decltype(&xcb_get_geometry_reply) getGeometryReply = nullptr;
     decltype(&xcb_configure_window) configureWindow = nullptr;
     decltype(&xcb_flush) flush = nullptr;
+    decltype(&xcb_send_event) sendEvent = nullptr;
 
     XcbCalls()
     {
@@ -50,6 +54,7 @@ struct XcbCalls {
         getGeometryReply = reinterpret_cast<decltype(getGeometryReply)>(dlsym(xcb, "xcb_get_geometry_reply"));
         configureWindow = reinterpret_cast<decltype(configureWindow)>(dlsym(xcb, "xcb_configure_window"));
         flush = reinterpret_cast<decltype(flush)>(dlsym(xcb, "xcb_flush"));
+        sendEvent = reinterpret_cast<decltype(sendEvent)>(dlsym(xcb, "xcb_send_event"));
     }
     bool Usable() const
     {
@@ -69,6 +74,15 @@ struct XcbCalls {
         std::free(reply);
         return named;
     }
+
+    xcb_atom_t Atom(xcb_connection_t* c, const char* name, std::size_t length) const
+    {
+        xcb_intern_atom_reply_t* reply =
+            internAtomReply(c, internAtom(c, 0, static_cast<std::uint16_t>(length), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
 };
 
 const XcbCalls& Calls()
@@ -85,6 +99,19 @@ xcb_connection_t* Connection()
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
+
+// The toolkit's X window of top-level `top`, with the connection; false
+// off X11 or before the window exists.
+bool TopWindow(const QWidget& top, xcb_connection_t*& c, xcb_window_t& window)
+{
+    c = top.isWindow() && top.testAttribute(Qt::WA_WState_Created) ? Connection() : nullptr;
+    if (!c || !Calls().Usable())
+        return false;
+    window = static_cast<xcb_window_t>(top.winId());
+    return window != 0;
+}
+
+constexpr char kFrameExtents[] = "_NET_FRAME_EXTENTS";
 
 } // namespace
 
@@ -126,6 +153,57 @@ bool AskAgainForSizeNotHeld(const QWidget& top, QSize letGo)
     calls.configureWindow(c, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     calls.flush(c);
     return true;
+}
+
+bool RequestFrameExtents(const QWidget& top)
+{
+    // The library's calls are looked up only on X11 (elsewhere the lookup
+    // would load what nothing else needs).
+    xcb_connection_t* c = nullptr;
+    xcb_window_t window = 0;
+    if (!TopWindow(top, c, window))
+        return false;
+    const XcbCalls& calls = Calls();
+    if (!calls.sendEvent || !calls.flush)
+        return false;
+    static const char kName[] = "_NET_REQUEST_FRAME_EXTENTS";
+    const xcb_atom_t request = calls.Atom(c, kName, sizeof kName - 1);
+    if (request == 0)
+        return false;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = request;
+    const xcb_window_t root = calls.rootsIterator(calls.getSetup(c)).data->root;
+    calls.sendEvent(c, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                    reinterpret_cast<const char*>(&event));
+    calls.flush(c);
+    return true;
+}
+
+std::optional<QMargins> FrameExtents(const QWidget& top)
+{
+    xcb_connection_t* c = nullptr;
+    xcb_window_t window = 0;
+    if (!TopWindow(top, c, window))
+        return std::nullopt;
+    const XcbCalls& calls = Calls();
+    const xcb_atom_t extents = calls.Atom(c, kFrameExtents, sizeof kFrameExtents - 1);
+    if (extents == 0)
+        return std::nullopt;
+    xcb_get_property_reply_t* reply =
+        calls.getPropertyReply(c, calls.getProperty(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+    std::optional<QMargins> margins;
+    if (reply && reply->type == XCB_ATOM_CARDINAL && reply->format == 32 && calls.propertyValueLength(reply) >= 16) {
+        // Left, right, top, bottom, in the server's pixels.
+        const auto* v = static_cast<const std::uint32_t*>(calls.propertyValue(reply));
+        const qreal ratio = top.devicePixelRatioF();
+        const auto points = [ratio](std::uint32_t n) { return qRound(n / ratio); };
+        margins = QMargins(points(v[0]), points(v[2]), points(v[1]), points(v[3]));
+    }
+    std::free(reply);
+    return margins;
 }
 
 } // namespace plat

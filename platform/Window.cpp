@@ -219,6 +219,7 @@ void Window::DestroyWindow()
     }
     created_ = false;
     visible_ = false;
+    hasBeenShown_ = false;
     maximized_ = false;
     showState_ = ShowState::Normal;
     geometryCorrects_ = false;
@@ -306,6 +307,8 @@ void Window::ShowWindow(bool show)
     visible_ = show;
     MarkDirty();
     OnShowWindow(show);
+    // Shown now, or hidden after it was shown.
+    hasBeenShown_ = true;
 }
 
 void Window::ShowMaximized()
@@ -332,6 +335,10 @@ bool Window::RequestBringToTop()
 
 void Window::CenterWindow()
 {
+    // Shown before, a window comes back where it last stood: where it was
+    // first centred, or where the user has moved it since.
+    if (hasBeenShown_ && !(style_ & wstyle::Child))
+        return;
     const Rect own = GetWindowRect();
     const Rect area = parent_ ? parent_->GetWindowRect() : Gui::ScreenArea();
     const int left = area.left + (area.Width() - own.Width()) / 2;

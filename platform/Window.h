@@ -99,7 +99,9 @@ public:
     // the window is gone by then). False when the owner does not serve.
     bool RequestBringToTop();
     // Centres the window on its parent's window, or on the screen without a
-    // parent.
+    // parent. Only once: a window that has been shown since it was created
+    // keeps where it stood (a dialog opened again comes back where the user
+    // left it); a child window is centred each time.
     void CenterWindow();
     void SetWindowText(const std::string& title);
     const std::string& GetWindowText() const { return title_; }
@@ -328,6 +330,8 @@ private:
     bool fittedOnScreen_ = false;
 
     bool visible_ = false;
+    // Shown at least once since it was created.
+    bool hasBeenShown_ = false;
     bool maximized_ = false;
     bool modal_ = false;
     std::uint32_t raiseSerial_ = 0;

@@ -1,18 +1,23 @@
 // A modeless dialog closed and opened again, again and again, on a real X
 // server with a window manager, as a user does with the program's dialogs:
 // each time it comes back at its own size, whole on the screen, inside the
-// frame the window manager draws, and the model learns where it is.
+// frame the window manager draws, and the model learns where it is. It
+// comes back where it stood, to the pixel, as the X server has the window
+// manager's frame: first centred on the screen, then, once the user has
+// dragged it by its title bar, where the user left it.
 #include "common/RunCommand.h"
 #include "common/XvfbRun.h"
 #include "platform/Dialog.h"
 #include "platform/Gui.h"
 #include "platform/QtWidgets.h"
 #include "platform/UiThread.h"
+#include "platform/testsupport/QtProbe.h"
 #include "OffscreenApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -26,6 +31,10 @@ namespace {
 constexpr int kWidth = 375;
 constexpr int kHeight = 198;
 constexpr int kRounds = 25;
+// The round after which the user drags the dialog, and by how much.
+constexpr int kDragRound = 12;
+constexpr int kDragX = 150;
+constexpr int kDragY = -90;
 
 // Centres itself each time it is shown, as the program's modeless dialogs do.
 class CentringDialog : public plat::Dialog {
@@ -55,6 +64,12 @@ protected:
     }
 };
 
+std::string Text(const plat::Rect& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.Width()) + "x" +
+           std::to_string(r.Height());
+}
+
 std::string Text(const QRect& r)
 {
     return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
@@ -71,7 +86,29 @@ TEST(DialogReopenOnX, Rounds)
     ASSERT_TRUE(worker.Start({}));
     CentringDialog dlg(plat::Owner::Of(worker));
     ASSERT_TRUE(worker.Call([&] { dlg.Create(); }));
+    // Made hidden, as the program makes its dialogs when it starts: the
+    // window manager tells the frame it will draw before the user first
+    // opens the dialog.
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return dlg.GetWindowRect() != dlg.GetClientScreenRect(); }));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // Where the window manager's frame stands on the X server once it has
+    // stood still for a while.
+    const auto frameStandsAt = [&](plat::Rect& at) {
+        plat::Rect last;
+        QElapsedTimer still;
+        still.start();
+        return plat::Gui::PumpUntil([&] {
+            plat::Rect now;
+            if (!plat::probe::ManagerFrameOnScreen(dlg.Handle(), now) || now != last) {
+                last = now;
+                still.restart();
+                return false;
+            }
+            at = now;
+            return still.elapsed() > 500;
+        });
+    };
+    plat::Rect stood;
     for (int round = 1; round <= kRounds; ++round) {
         ASSERT_TRUE(worker.Call([&] {
             dlg.ShowWindow(true);
@@ -104,6 +141,28 @@ TEST(DialogReopenOnX, Rounds)
         EXPECT_TRUE(window.left <= client.left && window.top <= client.top && window.right >= client.right &&
                     window.bottom >= client.bottom)
             << "round " << round;
+
+        plat::Rect at;
+        ASSERT_TRUE(frameStandsAt(at)) << "round " << round;
+        if (round == 1) {
+            // Centred on the screen's free area with its frame, counted once.
+            const plat::Rect area = plat::Gui::ScreenArea();
+            EXPECT_LE(std::abs(at.left + at.right - (area.left + area.right)), 1) << Text(at);
+            EXPECT_LE(std::abs(at.top + at.bottom - (area.top + area.bottom)), 1) << Text(at);
+            stood = at;
+        }
+        EXPECT_EQ(at, stood) << "round " << round << ": " << Text(at) << ", stood at " << Text(stood);
+        EXPECT_EQ(dlg.GetWindowRect(), at) << "round " << round;
+        if (round == kDragRound) {
+            // The user drags it by its title bar; the window manager moves it.
+            plat::Point button;
+            ASSERT_TRUE(plat::probe::TitleButtonOnScreen(dlg.Handle(), plat::probe::TitleButton::Close, button));
+            const plat::Point grab{(at.left + at.right) / 2, button.y};
+            ASSERT_TRUE(plat::probe::DragOnScreen(grab, {grab.x + kDragX, grab.y + kDragY}));
+            ASSERT_TRUE(frameStandsAt(at));
+            EXPECT_EQ(at, stood.Offset(kDragX, kDragY)) << Text(at) << ", stood at " << Text(stood);
+            stood = at;
+        }
 
         // Closed with its close box, as the user does.
         ASSERT_TRUE(dlg.SimulateClose());

@@ -863,6 +863,55 @@ TEST_F(WindowTest, ADialogOpensAndReopensAtItsOwnSizeWhateverFrameWasMeasured)
     }
 }
 
+// A dialog that centres itself as it is shown is centred the first time
+// only: closed and opened again it comes back where it stood, where the
+// user moved it, and where the window manager reported its frame, with the
+// frame's thickness it had. A child window is centred each time.
+TEST_F(WindowTest, ADialogOpenedAgainStandsWhereItLastStood)
+{
+    CentringDialog dlg; // owned by the GUI thread
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(true);
+    plat::Gui::ProcessPending();
+    const plat::Rect screen = plat::Gui::ScreenArea();
+    const plat::Rect first = dlg.GetWindowRect();
+    EXPECT_EQ(first.left, screen.left + (screen.Width() - CentringDialog::kWidth) / 2);
+    EXPECT_EQ(first.top, screen.top + (screen.Height() - CentringDialog::kHeight) / 2);
+
+    // The window manager frames it: a 1-pixel border, a 20-pixel title bar.
+    const plat::Rect client = dlg.GetClientScreenRect();
+    const plat::Rect framed{client.left - 1, client.top - 20, client.right + 1, client.bottom + 1};
+    ASSERT_TRUE(dlg.Report(framed, client));
+    plat::Gui::ProcessPending();
+    ASSERT_TRUE(dlg.SimulateClose());
+    plat::Gui::ProcessPending();
+    dlg.ShowWindow(true);
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(dlg.GetWindowRect(), framed);
+    EXPECT_EQ(dlg.GetClientScreenRect(), client);
+
+    // Dragged by the user, then closed and opened twice.
+    const plat::Rect moved = framed.Offset(-137, 83);
+    ASSERT_TRUE(dlg.SimulateMove(moved));
+    plat::Gui::ProcessPending();
+    ASSERT_EQ(dlg.GetWindowRect(), moved);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(dlg.SimulateClose());
+        plat::Gui::ProcessPending();
+        dlg.ShowWindow(true);
+        plat::Gui::ProcessPending();
+        EXPECT_EQ(dlg.GetWindowRect(), moved) << "opened again " << round + 1 << " times";
+        EXPECT_EQ(dlg.GetClientScreenRect(), client.Offset(-137, 83)) << "opened again " << round + 1 << " times";
+    }
+
+    // Made anew (as a modal dialog is each time), it is centred again.
+    dlg.DestroyWindow();
+    ASSERT_TRUE(dlg.Create());
+    dlg.ShowWindow(true);
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(dlg.GetWindowRect(), first);
+}
+
 TEST(WindowGeometryTest, DialogUnitConversionRounds)
 {
     const plat::BaseUnits u{7, 15};

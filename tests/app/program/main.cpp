@@ -98,6 +98,9 @@
 //                           recordings LUMIVRA_RESULTS_LONG (also on the
 //                           command line), LUMIVRA_RESULTS_MID and
 //                           LUMIVRA_RESULTS_SHORT (see results.cpp).
+//   LUMIVRA_DIALOGS         a folder: the Input, Export and Carrier Search
+//                           dialogs opened and closed again and again, and
+//                           dragged, and where each stood (see dialogs.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -109,6 +112,7 @@
 //                           files of that folder (its free space is the size
 //                           less theirs), in place of the real disk's.
 #include "commandline.h"
+#include "dialogs.h"
 #include "frames.h"
 #include "opening.h"
 #include "overview.h"
@@ -502,6 +506,8 @@ void ArmProbes()
     }
     if (const char* folder = std::getenv("LUMIVRA_COMMAND_LINE"))
         ArmCommandLine(folder);
+    if (const char* folder = std::getenv("LUMIVRA_DIALOGS"))
+        ArmDialogs(folder);
     if (const char* folder = std::getenv("LUMIVRA_SAVE_DIALOG"))
         ArmSaveDialog(folder);
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
