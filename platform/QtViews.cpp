@@ -1869,6 +1869,12 @@ void QtView::Apply(const WindowSnapshot& s)
             if (dialogLike) {
                 p.lastReportedWindow = s.windowRect;
                 p.LookForFrame();
+                // As the window manager takes the window on, the toolkit
+                // can report it for a moment at the screen's corner (under
+                // X11 before the frame stands where it was placed): taken as
+                // the user's move, the dialog would open there. The owner
+                // hears of it once the window system has left it alone.
+                p.SettleWhenQuiet();
             }
         }
     } else if (top->isVisible()) {
