@@ -7,6 +7,8 @@
 #include "platform/Event.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -154,7 +156,9 @@ TEST_F(CKSettingsSaveTest, AThreadThatFailsOrDoesNotServeOrAnswerLeavesTheOldFil
         CKSettingsSave save(target);
         ADD_FAILURE() << "the save must be refused";
     } catch (CKError* e) {
-        EXPECT_EQ(std::string(e->GetMessage()), "Error opening state file \"" + target + "\"");
+        // The system's reason follows the file the user chose.
+        EXPECT_EQ(std::string(e->GetMessage()),
+                  "Error opening state file \"" + target + "\": " + std::strerror(ENOSPC) + ".");
         delete e;
     }
     EXPECT_EQ(fwtest::ReadFile(target), kOld);
