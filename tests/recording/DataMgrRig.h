@@ -21,6 +21,7 @@
 #include "platform/Window.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
+#include "recording/CKLVExportSessionThread.h"
 
 #include <functional>
 #include <memory>
@@ -125,6 +126,29 @@ protected:
 
 private:
     plat::Window* parent_;
+};
+
+// Tests that export through a real export session thread while the data
+// manager rig serves the input.
+class ExportRigTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        rig = std::make_unique<DataMgrRig>();
+        gExportSessionThread = &exporter;
+        ASSERT_TRUE(exporter.StartThread());
+    }
+    void TearDown() override
+    {
+        exporter.StopThread();
+        gExportSessionThread = &rig->exporter;
+        rig.reset();
+        ShellTest::TearDown();
+    }
+
+    std::unique_ptr<DataMgrRig> rig;
+    CKLVExportSessionThread exporter;
 };
 
 // The dialogs' tests: a headless GUI on the test thread with a plain window

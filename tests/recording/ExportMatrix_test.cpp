@@ -89,23 +89,8 @@ struct Input {
     InputFileType type;
 };
 
-class ExportMatrixTest : public lvtest::ShellTest, public ::testing::WithParamInterface<Input> {
+class ExportMatrixTest : public lvtest::ExportRigTest, public ::testing::WithParamInterface<Input> {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        rig = std::make_unique<DataMgrRig>();
-        gExportSessionThread = &exporter;
-        ASSERT_TRUE(exporter.StartThread());
-    }
-    void TearDown() override
-    {
-        exporter.StopThread();
-        gExportSessionThread = &rig->exporter;
-        rig.reset();
-        ShellTest::TearDown();
-    }
-
     // The input recordings, written by our writers from U and V.
     std::string WriteInput(InputFileType type)
     {
@@ -202,8 +187,6 @@ protected:
         return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     }
 
-    std::unique_ptr<DataMgrRig> rig;
-    CKLVExportSessionThread exporter;
     lvtest::TempFolder dir;
 };
 

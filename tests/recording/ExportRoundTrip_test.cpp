@@ -49,25 +49,8 @@ const Output kOutputs[] = {
     {"_tab.txt", 4, false, 1e-8},
 };
 
-class ExportRoundTripTest : public lvtest::ShellTest {
+class ExportRoundTripTest : public lvtest::ExportRigTest {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        rig = std::make_unique<DataMgrRig>();
-        gExportSessionThread = &exporter;
-        ASSERT_TRUE(exporter.StartThread());
-    }
-    void TearDown() override
-    {
-        exporter.StopThread();
-        gExportSessionThread = &rig->exporter;
-        rig.reset();
-        ShellTest::TearDown();
-    }
-
-    std::unique_ptr<DataMgrRig> rig;
-    CKLVExportSessionThread exporter;
     lvtest::TempFolder dir;
 };
 

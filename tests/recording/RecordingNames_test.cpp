@@ -133,23 +133,8 @@ const Export kExports[] = {
     {"out 3.0 I.kiq", {"out 3.0 I.kiq", "out 3.0 Q.kiq"}, [](float s) { return s * 65536.0; }, false},
 };
 
-class RecordingNamesRoundTrip : public lvtest::ShellTest, public ::testing::WithParamInterface<Recording> {
+class RecordingNamesRoundTrip : public lvtest::ExportRigTest, public ::testing::WithParamInterface<Recording> {
 protected:
-    void SetUp() override
-    {
-        ShellTest::SetUp();
-        rig = std::make_unique<DataMgrRig>();
-        gExportSessionThread = &exporter;
-        ASSERT_TRUE(exporter.StartThread());
-    }
-    void TearDown() override
-    {
-        exporter.StopThread();
-        gExportSessionThread = &rig->exporter;
-        rig.reset();
-        ShellTest::TearDown();
-    }
-
     // The recording written by our writers under plain names, then renamed
     // to base + the pair's endings.
     void WriteRecording(InputFileType type, const std::string& base)
@@ -238,8 +223,6 @@ protected:
         return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     }
 
-    std::unique_ptr<DataMgrRig> rig;
-    CKLVExportSessionThread exporter;
     lvtest::TempFolder dir;
 };
 
