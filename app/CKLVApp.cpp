@@ -53,6 +53,8 @@ constexpr int kRequesterCount = 5;
 // asked for the end before it did.
 bool gLoopRunning = false;
 bool gEndAsked = false;
+// The prompts of the running Main, while it runs.
+plat::QtPrompter* gShown = nullptr;
 
 // Puts MsgQuit; a queue that never opened raises, which must not stop the
 // others from being told.
@@ -151,6 +153,7 @@ int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
         // box, dialog and menu closes, the workers' too, and so does any
         // raised while the workers end.
         gEndAsked = false;
+        gShown = &shown;
         plat::EndSignals ending([&shown] {
             shown.EndPrompts();
             EndOnSignal();
@@ -159,6 +162,7 @@ int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
         // goes, while the GUI still serves them.
         CKLVApp app;
         code = app.Run();
+        gShown = nullptr;
     }
 
     plat::Prompter::Install(nullptr);
@@ -271,6 +275,12 @@ void CKLVApp::ShutDown(int exitCode)
     // Once per main window: a second Exit or close changes nothing.
     if (gMainWndw && !gMainWndw->BeginShutDown())
         return;
+    // The user asked for the end: a box a worker raises on its way out (the
+    // recording named on the command line that cannot be read, say) would
+    // hold the exit until someone answered it, after the user had left.
+    // What it says goes to the standard error instead.
+    if (gShown)
+        gShown->EndPrompts();
     // One bound for all the requesters: one that does not end in time (a
     // box it waits on) does not hold up the exit; the others are told anyway.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJoinTimeoutMs);
@@ -315,13 +325,20 @@ void CKLVApp::ReleaseWorkers(int joinTimeoutMs)
             continue;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (!worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count()))))
+        if (!worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count())))) {
+            std::fprintf(stderr, "%s did not end in time; its memory is left to the system.\n",
+                         worker->ClassName());
             allEnded = false;
+        }
     }
     // The workers read each other's pointers and the main window without a
     // lock: nothing goes while one of them still runs.
     if (!allEnded)
         return;
+    // A worker's windows that went as it ended left their screen parts to
+    // the GUI thread; the last of them may have come after the wait's last
+    // look, and the toolkit drops whatever is still queued when it goes.
+    plat::Gui::ProcessPending();
     for (Worker w : kShutDownOrder) {
         CKUIThread*& worker = WorkerPointer(w);
         delete worker;

@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <cstdio>
+
 namespace plat {
 
 namespace {
@@ -23,6 +25,9 @@ bool IsPrompt(QObject* object)
 // Closed as its Cancel (a menu as dismissed): the loop it runs ends.
 void Dismiss(QWidget* prompt)
 {
+    // Nobody reads it on the screen any more; the text is not lost.
+    if (auto* box = qobject_cast<QMessageBox*>(prompt))
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(box->windowTitle()), qUtf8Printable(box->text()));
     if (auto* dialog = qobject_cast<QDialog*>(prompt))
         dialog->done(QDialog::Rejected);
     else

@@ -28,10 +28,11 @@ public:
     void Beep(Icon icon) override;
 
     // GUI thread, when the program ends with nobody at the screen to answer
-    // (a signal from outside): every message box, file or print dialog and
-    // menu open now closes as if cancelled, on whichever thread asked for
-    // it, and so does each one that opens from then on, as soon as it is
-    // shown. No thread then waits on a prompt while the program ends.
+    // (a signal from outside, or the user has chosen the end): every message
+    // box, file or print dialog and menu open now closes as if cancelled, on
+    // whichever thread asked for it, and so does each one that opens from
+    // then on, as soon as it is shown; a box's text goes to the standard
+    // error. No thread then waits on a prompt while the program ends.
     void EndPrompts();
 
 private:

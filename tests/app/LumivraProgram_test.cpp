@@ -692,6 +692,33 @@ TEST(LumivraProgram, ASignalEndsItWhateverPromptIsOpen)
     }
 }
 
+// A box a worker raises just as the user chooses File > Exit comes while
+// the workers end: it does not hold the end until someone answers it (the
+// user has left), and what it said is printed.
+TEST(LumivraProgram, ABoxRaisedAsTheUserExitsDoesNotHoldTheEnd)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    lvtest::TempFolder dir, runtime;
+    const std::string log = dir.File("prompts.txt");
+    const std::string output = dir.File("run.log");
+    const pid_t program =
+        StartProgram({"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path, "LUMIVRA_PROMPTS=" + log,
+                      "LUMIVRA_PROMPTS_OPEN=box on the way out"},
+                     {}, output);
+    ASSERT_GT(program, 0);
+    // The bound only ends a program that does not end.
+    const int status = WaitForEnd(program, 120000);
+    const std::string printed = lvtest::ReadWholeFile(output);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << DescribeEnd(status) << "\n" << lvtest::ReadWholeFile(log) << printed;
+    EXPECT_NE(lvtest::ReadWholeFile(log).find("box on a worker: A box on the way out.\n"), std::string::npos)
+        << lvtest::ReadWholeFile(log);
+    EXPECT_NE(printed.find("Lumivra: A box on the way out.\n"), std::string::npos) << printed;
+    EXPECT_TRUE(EntriesStartingWith(runtime.path, "lumivra-").empty()) << "its working folder is left behind";
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
+        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+}
+
 // The line of the prompts log that begins with `asked`, without it; empty
 // when there is none.
 std::string PromptText(const std::string& log, const std::string& asked)

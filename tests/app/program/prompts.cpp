@@ -5,18 +5,23 @@
 // it is on the screen, and "answered" once its thread has the answer; the
 // prompts themselves are the program's own.
 // With LUMIVRA_PROMPTS_OPEN the user opens one more, once the window is up
-// and the startup recall is done, after closing the boxes then open as
+// and the startup recall is done (and the recording named on the command
+// line is open), after closing the boxes then open as
 // their close box does: "file dialog" (File > Save Settings...) or "menu"
 // (a right click in the current time-domain plot, once that is shown); or
 // with "two searches" the user chooses Search > Search Start, and again as
-// soon as the box it brought is closed; every box is closed as it shows.
+// soon as the box it brought is closed; every box is closed as it shows;
+// or with "box on the way out" a worker (the UI manager) raises a box just
+// as the user chooses File > Exit, so that it comes while the workers end.
 #include "prompts.h"
 
 #include "app/CKLVMainWndw.h"
+#include "framework/CKUIThread.h"
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
 #include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVPlotMgrThread.h"
+#include "recording/CKLVDataMgrThread.h"
 #include "plots/CKPlot2DWndw.h"
 #include "plots/CKPlotType.h"
 #include "resources/LVResourceIds.h"
@@ -155,12 +160,15 @@ void OpenOneMore(const std::string& open)
     // The boxes of the start closed first, one at a time, as a user does.
     Poll(
         50,
-        [] {
+        [open] {
             if (plat::probe::ModalExposed()) {
                 plat::probe::CloseModal();
                 return false;
             }
-            return gMainWndw && gMainWndw->IsStartupRecallDone();
+            // The recording named on the command line open too: before, the
+            // program shows the Input dialog in place of what is chosen.
+            return gMainWndw && gMainWndw->IsStartupRecallDone() &&
+                   (open == "box on the way out" || CKLVDataMgrThread::IsFileSelected(gDataMgrThread));
         },
         [open] {
             if (open == "file dialog") {
@@ -183,6 +191,18 @@ void OpenOneMore(const std::string& open)
                         gMainWndw->SimulateCommand(res::ID_SEARCH_START);
                         CloseEveryBox();
                     });
+                return;
+            }
+            if (open == "box on the way out") {
+                // Posted before the Exit: the worker asks while the GUI
+                // thread waits for the first workers to end.
+                gUIMgrThread->Thread().Post([] {
+                    plat::MessageBoxRequest request;
+                    request.text = "A box on the way out.";
+                    request.caption = "Lumivra";
+                    plat::Prompter::Current().MessageBox(request);
+                });
+                gMainWndw->SimulateCommand(res::ID_APP_EXIT);
                 return;
             }
             if (open != "menu") {
