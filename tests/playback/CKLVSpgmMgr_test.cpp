@@ -269,6 +269,23 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     ASSERT_TRUE(mgr.Thread().Call([&] { pers->SimulateClose(); }));
     EXPECT_TRUE(plat::Gui::PumpUntil([] { return !CKLVActivePlots::IsActive(PlotPersistenceSpectrum); }));
     EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
+    // Both closed: the frame, left without a plot, hides with the last one,
+    // and Show Plots does not bring it back empty; a plot made active does.
+    CKLVSpgmMgrWndw& m = *mgr.GetSpgmMgr();
+    ASSERT_TRUE(mgr.Thread().Call([&] { Window().SimulateClose(); }));
+    EXPECT_TRUE(plat::Gui::PumpUntil([] { return !CKLVActivePlots::IsActive(PlotScrollingSpectrogram); }));
+    SyncWith(mgr);
+    EXPECT_FALSE(m.IsFrameShown());
+    EXPECT_FALSE(m.GetFrame()->IsWindowVisible());
+    mgr.PutMessage(MsgPlotShowPlot, PlotAll, 1);
+    SyncWith(mgr);
+    EXPECT_FALSE(m.IsFrameShown());
+    EXPECT_FALSE(m.GetFrame()->IsWindowVisible());
+    mgr.PutMessage(MsgPlotCreatePlot, PlotPersistenceSpectrum, 0);
+    mgr.PutMessage(MsgPlotShowPlot, PlotAll, 1);
+    SyncWith(mgr);
+    EXPECT_TRUE(m.IsFrameShown());
+    EXPECT_TRUE(m.GetFrame()->IsWindowVisible());
     mgr.StopThread();
     EXPECT_FALSE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     for (const std::string& r : Reported())

@@ -194,10 +194,12 @@ TEST_F(CKPlot2DDataFileTest, DataAreNeverWrittenThroughALinkNorIntoADevice)
         {link, "it is a symbolic link, and nothing is written through a link"}};
     if (std::filesystem::exists("/dev/full"))
         names.push_back({"/dev/full", "it is a device, not a regular file"});
-    for (const auto& [path, why] : names)
+    for (const auto& name : names) {
+        const std::string& path = name.first;
         EXPECT_TRUE(lvtest::RaisesError([&] { plot.SaveDataToFile(path.c_str()); },
-                                        "Error creating output file \"" + path + "\": " + why + ".",
+                                        "Error creating output file \"" + path + "\": " + name.second + ".",
                                         "CKPlot2D::SaveDataToFile"));
+    }
     EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
 }

@@ -277,7 +277,9 @@ TEST(CKSpgmDataFileTest, OnlyRegularFilesAreReadOrWrittenNeverThroughALink)
         noSave.push_back({"/dev/null", deviceWhy});
     const std::vector<plat::Rgb> scrlRows = RandomWords(6 * 4, 1);
     const std::vector<plat::Rgb> persRows = RandomWords(7 * 5, 2);
-    for (const auto& [path, why] : noSave) {
+    for (const auto& entry : noSave) {
+        const std::string& path = entry.first;
+        const std::string& why = entry.second;
         SCOPED_TRACE(path);
         EXPECT_TRUE(lvtest::RaisesError(
             [&] {
@@ -300,7 +302,9 @@ TEST(CKSpgmDataFileTest, OnlyRegularFilesAreReadOrWrittenNeverThroughALink)
     std::vector<std::pair<std::string, std::string>> noRead = {{pipe, pipeWhy}, {folder, folderWhy}};
     if (std::filesystem::exists("/dev/zero"))
         noRead.push_back({"/dev/zero", deviceWhy});
-    for (const auto& [path, why] : noRead) {
+    for (const auto& entry : noRead) {
+        const std::string& path = entry.first;
+        const std::string& why = entry.second;
         SCOPED_TRACE(path);
         bool touched = false;
         EXPECT_TRUE(lvtest::RaisesError(
