@@ -787,6 +787,10 @@ std::string WhyNoReadOnlyTmp()
         return "needs root and unshare for a read-only /tmp";
     if (StartupFilePresent())
         return "a startup settings file beside the program: no box tells that the start is over";
+    // The read-only file system over /tmp would hide the program itself.
+    const std::string tree = std::filesystem::weakly_canonical(LV_BINARY_DIR).string() + "/";
+    if (tree.rfind("/tmp/", 0) == 0)
+        return "the build tree lies under /tmp, which the run covers";
     return {};
 }
 
