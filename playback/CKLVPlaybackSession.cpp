@@ -972,13 +972,17 @@ void CKLVPlaybackSession::RecallSettings()
         CKAppState::GetValue(timeOrigin);
         CKAppState::GetValue(key::SaveScrlSpgm, saveScrlSpgm);
         // An interval that saving will use is held to what the dialog
-        // allows; one that no save uses stays as written, so that the file
-        // saves again as it was recalled.
-        if (double t = 0; recallFinite(key::SaveScrlSpgmInterval, t))
-            scrlSpgmSaveInterval = saveScrlSpgm ? AtLeastAScreen(t) : t;
+        // allows, the one kept when the file names none too (else it would
+        // save as a value that its next recall holds); one that no save
+        // uses stays as written, so that the file saves again as it was
+        // recalled.
+        recallFinite(key::SaveScrlSpgmInterval, scrlSpgmSaveInterval);
+        if (saveScrlSpgm)
+            scrlSpgmSaveInterval = AtLeastAScreen(scrlSpgmSaveInterval);
         CKAppState::GetValue(key::SavePersSpec, savePersSpec);
-        if (double t = 0; recallFinite(key::SavePersSpecInterval, t))
-            persSpecSaveInterval = savePersSpec ? AtLeastAScreen(t) : t;
+        recallFinite(key::SavePersSpecInterval, persSpecSaveInterval);
+        if (savePersSpec)
+            persSpecSaveInterval = AtLeastAScreen(persSpecSaveInterval);
         CKAppState::GetValue(key::SaveDirectoryName, saveDirectoryName);
         recallMagnitude(key::TdMagnitudeMin, tdMagnitudeMin);
         recallMagnitude(key::TdMagnitudeMax, tdMagnitudeMax);
