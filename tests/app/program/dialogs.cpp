@@ -19,6 +19,7 @@
 // a screenshot "NN-<dialog>-<stage>.png" of each. "done" ends a whole run;
 // "FAILED <what>" a step that could not be made, and ends it.
 #include "dialogs.h"
+#include "parts.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgr.h"
@@ -62,20 +63,6 @@ void Exit()
         gMainWndw->SimulateCommand(res::ID_APP_EXIT);
 }
 
-// Boxes are written down and closed; none is expected.
-class BoxCloser final : public plat::Prompter
-{
-public:
-    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
-    {
-        Write("box: " + request.caption + ": " + request.text);
-        return plat::ClosedAnswer(request.buttons);
-    }
-    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest&) override { return std::nullopt; }
-    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
-    bool OpenDocument(const std::string&, const std::string&) override { return false; }
-};
-
 // Waits (at most `timeoutMs`) until `done` holds, then runs `next`; else
 // writes the failure with a screenshot and ends the run.
 void Await(const std::string& what, int timeoutMs, std::function<bool()> done, std::function<void()> next)
@@ -94,12 +81,6 @@ void Await(const std::string& what, int timeoutMs, std::function<bool()> done, s
         });
 }
 
-CKLVUIMgr* UIMgr()
-{
-    auto* ui = dynamic_cast<CKLVUIMgrThread*>(gUIMgrThread);
-    return ui ? ui->GetUIMgr() : nullptr;
-}
-
 struct DialogCase {
     const char* name;
     const char* menu;
@@ -110,12 +91,12 @@ struct DialogCase {
 };
 
 const DialogCase kCases[] = {
-    {"input", "File", "Input File...", [] { return static_cast<plat::Window*>(UIMgr()->inputDlg); },
+    {"input", "File", "Input File...", [] { return static_cast<plat::Window*>(ProbedUi()->inputDlg); },
      res::IDC_INPUT_CANCEL},
-    {"export", "File", "Export IQ Data...", [] { return static_cast<plat::Window*>(UIMgr()->exportDlg); },
+    {"export", "File", "Export IQ Data...", [] { return static_cast<plat::Window*>(ProbedUi()->exportDlg); },
      res::IDC_EXPORT_CANCEL},
     {"carrier", "Search", "Carrier Search...",
-     [] { return static_cast<plat::Window*>(UIMgr()->carrierSearchDlg); }, 0},
+     [] { return static_cast<plat::Window*>(ProbedUi()->carrierSearchDlg); }, 0},
 };
 constexpr int kOpenings = 6;
 constexpr int kDragAfter = 4;
@@ -254,12 +235,12 @@ void ArmDialogs(const std::string& folder)
 {
     gFolder = folder;
     gLog.open(folder + "/dialogs.log", std::ios::binary | std::ios::trunc);
-    static BoxCloser prompter;
+    static BoxWriter prompter(&Write);
     plat::Prompter::Install(&prompter);
     Await(
         "start: the window, the startup recall or the command line's recording did not come", 60000,
         [] {
-            return gMainWndw && gMainWndw->IsStartupRecallDone() && UIMgr() &&
+            return gMainWndw && gMainWndw->IsStartupRecallDone() && ProbedUi() &&
                    !CKLVDataMgrThread::HasStartupInput(gDataMgrThread) &&
                    CKLVDataMgrThread::IsFileSelected(gDataMgrThread);
         },
