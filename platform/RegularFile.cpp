@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace plat {
@@ -291,6 +293,91 @@ bool FolderRefuses(int error)
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// A list or a value whose size the first call tells; it may grow before
+// the second. The kernel bounds both (64 KiB).
+template <typename Call>
+bool ReadSized(Call call, std::string& into)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = call(nullptr, 0);
+        if (size < 0)
+            return false;
+        into.resize(static_cast<std::size_t>(size));
+        const ssize_t got = size == 0 ? 0 : call(into.data(), into.size());
+        if (got >= 0) {
+            into.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+    errno = ERANGE;
+    return false;
+}
+
+std::set<std::string> NamesIn(const std::string& list)
+{
+    std::set<std::string> names;
+    for (std::size_t at = 0; at < list.size();) {
+        const std::size_t end = std::min(list.find('\0', at), list.size());
+        if (end > at)
+            names.insert(list.substr(at, end - at));
+        at = end + 1;
+    }
+    return names;
+}
+
+// Gives the new file the old one's extended attributes (its access control
+// list among them: "setfacl" stores it there) and takes away those the old
+// one has not, such as the access list that a folder's default list gives
+// every new file. False where one cannot be given or taken: the new file
+// would not be the file the user set up, and the old one is written in place.
+// Attributes the user cannot see (trusted.*) the user could not keep either.
+bool KeepAttributes(int dirFd, const std::string& name, const std::string& path, const struct stat& old, int to)
+{
+    const int oldFd = ::openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (oldFd < 0)
+        return false;
+    struct stat st {};
+    bool kept = ::fstat(oldFd, &st) == 0 && SameFile(st, old);
+    // The file opened, by its name under /proc; without /proc, by its path,
+    // whose last part the calls below do not follow.
+    const bool byProc = HasProcName(oldFd);
+    const std::string from = byProc ? ProcName(oldFd) : path;
+    const auto list = [&](char* b, std::size_t n) {
+        return byProc ? ::listxattr(from.c_str(), b, n) : ::llistxattr(from.c_str(), b, n);
+    };
+    const auto get = [&](const char* attribute, char* b, std::size_t n) {
+        return byProc ? ::getxattr(from.c_str(), attribute, b, n) : ::lgetxattr(from.c_str(), attribute, b, n);
+    };
+    std::string names;
+    if (kept && !ReadSized(list, names))
+        kept = errno == ENOTSUP; // a file system without them: nothing to keep
+    const std::set<std::string> oldNames = NamesIn(names);
+    std::string newList;
+    if (kept && !ReadSized([&](char* b, std::size_t n) { return ::flistxattr(to, b, n); }, newList))
+        kept = errno == ENOTSUP && oldNames.empty();
+    std::string value;
+    std::string newValue;
+    for (auto it = oldNames.begin(); kept && it != oldNames.end(); ++it) {
+        const char* attribute = it->c_str();
+        if (!ReadSized([&](char* b, std::size_t n) { return get(attribute, b, n); }, value)) {
+            kept = errno == ENODATA; // taken away since it was listed
+            continue;
+        }
+        if (ReadSized([&](char* b, std::size_t n) { return ::fgetxattr(to, attribute, b, n); }, newValue) &&
+            newValue == value)
+            continue;
+        kept = ::fsetxattr(to, attribute, value.data(), value.size(), 0) == 0;
+    }
+    for (const std::string& attribute : NamesIn(newList)) {
+        if (kept && oldNames.count(attribute) == 0)
+            kept = ::fremovexattr(to, attribute.c_str()) == 0 || errno == ENODATA;
+    }
+    ::close(oldFd);
+    return kept;
+}
+
 } // namespace
 
 void FileReplacement::SetProbe(Probe probe)
@@ -430,6 +517,13 @@ bool FileReplacement::BeginNewFile(const struct stat* old, bool& inPlace, FileRe
     // mode then gives back. An owner or group the new file cannot have would
     // change who the file belongs to: the old file is written in place then.
     if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && ::fchown(fd_, old->st_uid, old->st_gid) != 0) {
+        DropFile();
+        inPlace = true;
+        return true;
+    }
+    // Before the mode: an access list sets the mode's bits as it is given,
+    // and the mode then gives back the set-id bits.
+    if (Ask(Step::KeepAttributes, target_, fd_) != 0 || !KeepAttributes(dirFd_, name_, target_, *old, fd_)) {
         DropFile();
         inPlace = true;
         return true;

@@ -165,8 +165,9 @@ public:
     // the folder for the creation steps and SyncFolder); a probe that answers
     // an errno value makes the step fail as the system would (EOPNOTSUPP for
     // CreateUnnamed: a file system without unnamed files; EINVAL for
-    // Exchange: one that cannot swap two names). Null: no probe.
-    enum class Step { CreateNew, CreateUnnamed, SyncFile, Exchange, Place, SyncFolder };
+    // Exchange: one that cannot swap two names; any for KeepAttributes: an
+    // attribute of the old file the new one cannot have). Null: no probe.
+    enum class Step { CreateNew, CreateUnnamed, SyncFile, Exchange, Place, SyncFolder, KeepAttributes };
     using Probe = std::function<int(Step step, const std::string& target, int fd)>;
     static void SetProbe(Probe probe);
 

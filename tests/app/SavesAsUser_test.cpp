@@ -2,8 +2,8 @@
 // a user (uid 65534, as setpriv switches to) rather than as root, whose
 // writes no mode stops: a file the user may not write is refused, a file the
 // user may write is saved whole where a new file can take its place and in
-// place where it cannot (or where a new file would change its owner, group
-// or links), and nothing the save did not make is removed, nor is anything
+// place where it cannot (or where a new file would change its owner, group,
+// links or access list), and nothing the save did not make is removed, nor is anything
 // of its own left behind, even when it is killed.
 #include "common/RunCommand.h"
 #include "common/TempFolder.h"
@@ -219,6 +219,76 @@ TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWher
             if (c.secondLink)
                 EXPECT_EQ(Content(link), Expected(written[w.name])) << "the other link sees the same file";
             EXPECT_EQ(Listed(folder), names) << "no new file left beside it";
+        }
+    }
+}
+
+// What getfacl and getfattr, tools of their own, show of a file's access
+// list and of the attributes a user may set on it.
+std::string AccessListAndAttributes(const std::string& path)
+{
+    const std::string quoted = lvtest::ShellQuote(path);
+    std::string output;
+    EXPECT_EQ(lvtest::RunCommand("getfacl --omit-header --numeric " + quoted + " && getfattr --absolute-names -d " +
+                                     quoted,
+                                 output),
+              0)
+        << output;
+    return output;
+}
+
+void RunAsRoot(const std::string& command)
+{
+    std::string output;
+    EXPECT_EQ(lvtest::RunCommand(command, output), 0) << command << ": " << output;
+}
+
+TEST_F(SavesAsUserTest, EachWriterKeepsTheAccessListAndAttributesTheUserGaveTheFile)
+{
+    struct AttributeCase {
+        const char* what;
+        const char* onFile;   // setfacl/setfattr on the old file, "%s" for its name
+        const char* onFolder; // on the folder, once the old file is there
+    };
+    const AttributeCase cases[] = {
+        {"an access list that lets other users and groups in, and an attribute of the user's",
+         "setfacl -m u:4242:rw,g:4343:r %s && setfattr -n user.origin -v 'from the lab' %s", ""},
+        {"a folder whose default access list the old file does not have", "",
+         "setfacl -d -m u:4242:rwx,o::r %s"},
+        {"both", "setfacl -m u:4242:r %s", "setfacl -d -m u:4343:rw %s"},
+    };
+    const auto command = [](const char* pattern, const std::string& path) {
+        std::string text = pattern;
+        for (std::size_t at; (at = text.find("%s")) != std::string::npos;)
+            text.replace(at, 2, lvtest::ShellQuote(path));
+        return text;
+    };
+    int k = 0;
+    for (const AttributeCase& c : cases) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+            const std::string folder = Folder("attributes-" + std::to_string(k++), kUser, 0755);
+            const std::string path = folder + "/" + w.file;
+            lvtest::WriteWholeFile(path, old);
+            ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+            if (*c.onFile)
+                RunAsRoot(command(c.onFile, path));
+            if (*c.onFolder)
+                RunAsRoot(command(c.onFolder, folder));
+            const struct stat before = StatOf(path);
+            const std::string kept = AccessListAndAttributes(path);
+            std::string output;
+            ASSERT_EQ(SaveAsUser(w, path, output), 0) << output;
+
+            const struct stat after = StatOf(path);
+            EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
+            EXPECT_EQ(Content(path), Expected(written[w.name]));
+            EXPECT_EQ(AccessListAndAttributes(path), kept);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(Listed(folder), std::vector<std::string>{w.file}) << "no new file left beside it";
         }
     }
 }

@@ -11,10 +11,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -579,6 +581,37 @@ TEST(FileReplacementTest, ACommitSyncsTheFileBeforeItsMoveAndTheFolderAfter)
             EXPECT_EQ(lvtest::ReadWholeFile(link), "12345");
             std::filesystem::remove(link);
         }
+    }
+}
+
+TEST(FileReplacementTest, AnAttributeTheNewFileCannotHaveKeepsTheOldFileAndWritesItInPlace)
+{
+    using Step = plat::FileReplacement::Step;
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("x.txt");
+    const std::string value = "from the lab";
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "the attribute refused" : "the attribute given");
+        lvtest::WriteWholeFile(path, "old contents\n");
+        if (::setxattr(path.c_str(), "user.origin", value.data(), value.size(), 0) != 0)
+            GTEST_SKIP() << "skipped: this file system has no user attributes (" << std::strerror(errno) << ")";
+        const ino_t before = StatOfName(path).st_ino;
+        plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
+            return refused && step == Step::KeepAttributes ? EPERM : 0;
+        });
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        ASSERT_TRUE(r.Begin(path, refusal));
+        plat::FileReplacement::SetProbe(nullptr);
+        EXPECT_EQ(r.InPlace(), refused);
+        ASSERT_TRUE(Write(r, "new\n"));
+        ASSERT_TRUE(r.Commit());
+        EXPECT_EQ(lvtest::ReadWholeFile(path), "new\n");
+        EXPECT_EQ(StatOfName(path).st_ino == before, refused);
+        char got[64] = {};
+        EXPECT_EQ(::getxattr(path.c_str(), "user.origin", got, sizeof got), static_cast<ssize_t>(value.size()));
+        EXPECT_EQ(std::string(got), value);
+        EXPECT_TRUE(Others(dir.path, {"x.txt"}).empty());
     }
 }
 
