@@ -263,6 +263,16 @@ TEST_F(SavesAsUserTest, EachWriterKeepsTheAccessListAndAttributesTheUserGaveTheF
             text.replace(at, 2, lvtest::ShellQuote(path));
         return text;
     };
+    {
+        const std::string probe = base.File("acl probe");
+        lvtest::WriteWholeFile(probe, "");
+        std::string output;
+        if (lvtest::RunCommand("setfacl -m u:4242:r " + lvtest::ShellQuote(probe) + " && setfattr -n user.probe -v 1 " +
+                                   lvtest::ShellQuote(probe),
+                               output) != 0)
+            GTEST_SKIP() << "skipped: no access lists or user attributes here: " << output;
+        std::filesystem::remove(probe);
+    }
     int k = 0;
     for (const AttributeCase& c : cases) {
         for (const Writer& w : kWriters) {
