@@ -513,17 +513,12 @@ bool FileReplacement::BeginNewFile(const struct stat* old, bool& inPlace, FileRe
     struct stat made {};
     if (::fstat(fd_, &made) != 0)
         return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
-    // The owner first: a change of owner may clear the set-id bits that the
-    // mode then gives back. An owner or group the new file cannot have would
-    // change who the file belongs to: the old file is written in place then.
-    if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && ::fchown(fd_, old->st_uid, old->st_gid) != 0) {
-        DropFile();
-        inPlace = true;
-        return true;
-    }
-    // Before the mode: an access list sets the mode's bits as it is given,
-    // and the mode then gives back the set-id bits.
-    if (Ask(Step::KeepAttributes, target_, fd_) != 0 || !KeepAttributes(dirFd_, name_, target_, *old, fd_)) {
+    // The owner, then the attributes, then the mode: a change of owner, and
+    // an access list as it is given, may clear the set-id bits that the mode
+    // gives back. An owner, a group or an attribute the new file cannot have
+    // would change what the user set: the old file is written in place then.
+    if (((made.st_uid != old->st_uid || made.st_gid != old->st_gid) && ::fchown(fd_, old->st_uid, old->st_gid) != 0) ||
+        Ask(Step::KeepAttributes, target_, fd_) != 0 || !KeepAttributes(dirFd_, name_, target_, *old, fd_)) {
         DropFile();
         inPlace = true;
         return true;

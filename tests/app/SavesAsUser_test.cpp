@@ -3,8 +3,8 @@
 // writes no mode stops: a file the user may not write is refused, a file the
 // user may write is saved whole where a new file can take its place and in
 // place where it cannot (or where a new file would change its owner, group,
-// links or access list), and nothing the save did not make is removed, nor is anything
-// of its own left behind, even when it is killed.
+// links or access list), and nothing the save did not make is removed, nor
+// is anything of its own left behind, even when it is killed.
 #include "common/RunCommand.h"
 #include "common/TempFolder.h"
 
@@ -267,9 +267,7 @@ TEST_F(SavesAsUserTest, EachWriterKeepsTheAccessListAndAttributesTheUserGaveTheF
         const std::string probe = base.File("acl probe");
         lvtest::WriteWholeFile(probe, "");
         std::string output;
-        if (lvtest::RunCommand("setfacl -m u:4242:r " + lvtest::ShellQuote(probe) + " && setfattr -n user.probe -v 1 " +
-                                   lvtest::ShellQuote(probe),
-                               output) != 0)
+        if (lvtest::RunCommand(command("setfacl -m u:4242:r %s && setfattr -n user.probe -v 1 %s", probe), output) != 0)
             GTEST_SKIP() << "skipped: no access lists or user attributes here: " << output;
         std::filesystem::remove(probe);
     }
