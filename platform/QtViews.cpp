@@ -1424,11 +1424,18 @@ struct QtView::Parts final : TopEvents {
             ev.showState = ShowState::Normal;
             // The owner placed the frame (it knew none): the frame stands
             // there, with the client area inside it, as the window will go
-            // on the screen.
+            // on the screen. A property sheet's tabs and buttons take the
+            // room their layout asks for, which the owner cannot know: it
+            // learns that size too, so that it centres the sheet as it will
+            // stand.
+            QSize size(placedClient.Width(), placedClient.Height());
+            if (kind == WindowKind::Sheet)
+                size = top->sizeHint().expandedTo(size);
+            ev.clientRect = {placedWindow.left + around->left(), placedWindow.top + around->top(),
+                             placedWindow.left + around->left() + size.width(),
+                             placedWindow.top + around->top() + size.height()};
             ev.windowRect = {placedWindow.left, placedWindow.top,
-                             placedWindow.right + around->left() + around->right(),
-                             placedWindow.bottom + around->top() + around->bottom()};
-            ev.clientRect = placedClient.Offset(around->left(), around->top());
+                             ev.clientRect.right + around->right(), ev.clientRect.bottom + around->bottom()};
             DeliverToOwner(link, std::move(ev));
         });
         extentsLooksLeft = kExtentsLooks;

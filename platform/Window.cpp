@@ -198,6 +198,7 @@ bool Window::CreateCore(const std::string& title, const Rect& windowRect, std::u
     SetGeometry(windowRect, windowRect);
     ++geometrySerial_;
     visible_ = (style & wstyle::Visible) != 0;
+    placedByOwner_ = false;
     if (!host_) {
         link_ = std::make_shared<ViewLink>();
         link_->owner = owner_;
@@ -267,6 +268,7 @@ Point Window::ClientToScreen(Point p) const
 
 void Window::MoveWindow(const Rect& windowRect)
 {
+    placedByOwner_ = true;
     MoveTo(AdjustPlacement(windowRect));
 }
 
@@ -304,6 +306,12 @@ void Window::ShowWindow(bool show)
 {
     if (visible_ == show)
         return;
+    // A centred window is made hidden when the program starts, while its
+    // parent may not yet stand at the size the window manager gives it: it
+    // is centred on the parent as the parent stands when the user first
+    // opens it, unless its owner has placed it since.
+    if (show && !hasBeenShown_ && (style_ & wstyle::Centered) && !placedByOwner_)
+        CenterWindow();
     visible_ = show;
     MarkDirty();
     OnShowWindow(show);

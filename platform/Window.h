@@ -332,6 +332,8 @@ private:
     bool visible_ = false;
     // Shown at least once since it was created.
     bool hasBeenShown_ = false;
+    // Placed by its owner (MoveWindow) since it was created.
+    bool placedByOwner_ = false;
     bool maximized_ = false;
     bool modal_ = false;
     std::uint32_t raiseSerial_ = 0;

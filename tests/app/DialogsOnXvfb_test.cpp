@@ -96,7 +96,7 @@ TEST(DialogsOnXvfb, ReopenWhereTheyStood)
     ASSERT_TRUE(done) << logText;
     ASSERT_TRUE(main.known) << logText;
 
-    for (const char* name : {"input", "export", "carrier"}) {
+    for (const char* name : {"input", "export", "carrier", "control"}) {
         SCOPED_TRACE(name);
         const std::map<int, Box>& at = opened[name];
         ASSERT_EQ(at.size(), 6u) << logText;

@@ -912,6 +912,68 @@ TEST_F(WindowTest, ADialogOpenedAgainStandsWhereItLastStood)
     EXPECT_EQ(dlg.GetWindowRect(), first);
 }
 
+// The program makes its dialogs and property sheets hidden as it starts,
+// while the main window is still at the size it was made with; the window
+// manager maximises it later. A centred dialog or sheet that does not centre
+// itself is centred on its parent as the parent stands when it is first
+// shown, by its frame as far as it is known; one its owner has placed
+// stays where it was placed.
+// A window whose view reports where the window system has it.
+template <class Base>
+class Reported : public Base {
+public:
+    using Base::Base;
+    bool Report(const plat::Rect& window, const plat::Rect& client)
+    {
+        plat::ViewEvent e;
+        e.type = plat::ViewEvent::Geometry;
+        e.geometrySerial = this->BuildSnapshot().geometrySerial;
+        e.windowRect = window;
+        e.clientRect = client;
+        return this->PostEvent(std::move(e));
+    }
+};
+
+TEST_F(WindowTest, ACentredDialogOrSheetFirstShownIsCentredOnItsParentAsItStandsThen)
+{
+    plat::Window parent; // owned by the GUI thread, as the main window is
+    ASSERT_TRUE(parent.Create("Main", {0, 0, 912, 600}, 0));
+    std::vector<std::string> log;
+    Page page("One", log);
+    Reported<plat::PropertySheet> sheet("Settings");
+    sheet.AddPage(&page);
+    ASSERT_TRUE(sheet.Create(&parent));
+    SampleDialog dlg;
+    ASSERT_TRUE(dlg.Create(&parent));
+    SampleDialog placed;
+    ASSERT_TRUE(placed.Create(&parent));
+    const plat::Rect placedAt{40, 50, 40 + 300, 50 + 195};
+    placed.MoveWindow(placedAt);
+    // The window manager tells the sheet's frame before it is first shown,
+    // and its layout makes it larger than its pages alone.
+    const plat::Rect sheetClient = sheet.GetClientScreenRect();
+    const plat::Rect sheetClientThen{sheetClient.left + 1, sheetClient.top + 20, sheetClient.left + 1 + 340,
+                                     sheetClient.top + 20 + 260};
+    ASSERT_TRUE(sheet.Report({sheetClient.left, sheetClient.top, sheetClientThen.right + 1,
+                              sheetClientThen.bottom + 1},
+                             sheetClientThen));
+    plat::Gui::ProcessPending();
+
+    parent.MoveWindow({0, 0, 1600, 1000}); // maximised meanwhile
+    for (plat::Window* w : {static_cast<plat::Window*>(&sheet), static_cast<plat::Window*>(&dlg)}) {
+        SCOPED_TRACE(w->GetWindowText());
+        w->ShowWindow(true);
+        plat::Gui::ProcessPending();
+        const plat::Rect r = w->GetWindowRect();
+        EXPECT_LE(std::abs(r.left + r.right - 1600), 1);
+        EXPECT_LE(std::abs(r.top + r.bottom - 1000), 1);
+    }
+    EXPECT_EQ(sheet.GetWindowRect().Width(), 342) << "by the frame the window manager told";
+    placed.ShowWindow(true);
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(placed.GetWindowRect(), placedAt);
+}
+
 TEST(WindowGeometryTest, DialogUnitConversionRounds)
 {
     const plat::BaseUnits u{7, 15};

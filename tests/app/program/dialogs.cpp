@@ -7,7 +7,8 @@
 // around it, on the root window.
 //
 // For each dialog ("input" File > Input File..., "export" File > Export IQ
-// Data..., "carrier" Search > Carrier Search...), in "<folder>/dialogs.log":
+// Data..., "carrier" Search > Carrier Search..., "control" Playback >
+// Control...), in "<folder>/dialogs.log":
 //   "main: <x> <y> <w> <h>"            the main window's frame, once;
 //   "<dialog> opened <n>: <x> <y> <w> <h>"   the frame once it stands still,
 //                                      openings 1 to 4, then 5 and 6 after
@@ -26,6 +27,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "platform/Prompter.h"
 #include "platform/testsupport/QtProbe.h"
+#include "playback/CKLVPlaybackPages.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "recording/CKLVExportDlg.h"
 #include "recording/CKLVInputDlg.h"
@@ -97,6 +99,10 @@ const DialogCase kCases[] = {
      res::IDC_EXPORT_CANCEL},
     {"carrier", "Search", "Carrier Search...",
      [] { return static_cast<plat::Window*>(ProbedUi()->carrierSearchDlg); }, 0},
+    // A property sheet, made when the program starts, while the main window
+    // is not yet at the size the window manager gives it.
+    {"control", "Playback", "Control...", [] { return static_cast<plat::Window*>(ProbedUi()->playbackPages); },
+     0},
 };
 constexpr int kOpenings = 6;
 constexpr int kDragAfter = 4;
