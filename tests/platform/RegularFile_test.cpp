@@ -672,6 +672,22 @@ std::string Pattern(std::size_t size, char first)
     return text;
 }
 
+// Whether the file holds `text`, read a piece at a time: the files here are
+// large.
+bool Holds(const std::string& path, const std::string& text)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char piece[1 << 16];
+    std::size_t at = 0;
+    bool same = true;
+    for (std::size_t n; same && (n = std::fread(piece, 1, sizeof piece, f)) > 0; at += n)
+        same = at + n <= text.size() && std::memcmp(piece, text.data() + at, n) == 0;
+    std::fclose(f);
+    return same && at == text.size();
+}
+
 ino_t InodeOf(int fd)
 {
     struct stat st {};
@@ -761,6 +777,10 @@ struct InPlaceRow {
     Outcome outcome;
 };
 
+// Kept in memory, and in a file of the spare folder.
+constexpr std::size_t kOldSizes[] = {3600, (std::size_t{1} << 20) + 4099};
+const std::string kSmallOld = Pattern(kOldSizes[0], 'a'), kLargeOld = Pattern(kOldSizes[1], 'a');
+
 class InPlaceSaveTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -783,7 +803,7 @@ protected:
         const std::string name = row.reason == Reason::LongName ? std::string(246, 'n') + ".cfg" : "a.config";
         const std::string path = folder + "/" + name;
         const std::string link = folder + "/a second link";
-        const std::string old = Pattern(row.oldSize, 'a');
+        const std::string& old = row.oldSize == kOldSizes[0] ? kSmallOld : kLargeOld;
         lvtest::WriteWholeFile(path, old);
         if (row.reason == Reason::HardLink)
             ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
@@ -823,10 +843,15 @@ protected:
         // Two pieces of the copy, so that a write may fail after the first,
         // and larger than the old file and the room left on a full disk.
         static const std::string content = Pattern(3 * (std::size_t{1} << 19) + 8191, 'A');
-        for (std::size_t at = 0; at < content.size(); at += 100000)
-            Write(r, content.substr(at, 100000));
+        for (std::size_t at = 0; at < content.size(); at += 100000) {
+            const std::size_t n = std::min<std::size_t>(100000, content.size() - at);
+            // A new file on a full disk (where the move would be refused)
+            // fails here; the commit tells it.
+            if (std::fwrite(content.data() + at, 1, n, r.Stream()) != n)
+                break;
+        }
         std::fflush(r.Stream());
-        EXPECT_EQ(lvtest::ReadWholeFile(path) == old, true) << "the old file is not written before the commit";
+        EXPECT_TRUE(Holds(path, old)) << "the old file is not written before the commit";
         if (row.reason != Reason::Mounted)
             EXPECT_EQ(Listing(folder), listed) << "nor is anything made beside it";
         EXPECT_EQ(Listing(spare.path), "") << "the staging file has no name";
@@ -837,16 +862,15 @@ protected:
         EXPECT_EQ(saved, row.error == 0);
         EXPECT_EQ(error, row.error) << std::strerror(error);
         EXPECT_EQ(r.LastOutcome(), row.outcome);
-        const std::string now = lvtest::ReadWholeFile(path);
         if (row.outcome == Outcome::Replaced)
-            EXPECT_TRUE(now == content) << "the new content, " << now.size() << " bytes";
+            EXPECT_TRUE(Holds(path, content)) << "the new content";
         else if (row.outcome == Outcome::Untouched)
-            EXPECT_TRUE(now == old) << "the old content as it was, not " << now.size() << " bytes";
+            EXPECT_TRUE(Holds(path, old)) << "the old content as it was";
         else
-            EXPECT_TRUE(now != old && now != content);
+            EXPECT_TRUE(!Holds(path, old) && !Holds(path, content)) << "part old, part new";
         EXPECT_EQ(StatOfName(path).st_ino, oldIno) << "the same file";
         if (row.reason == Reason::HardLink)
-            EXPECT_TRUE(lvtest::ReadWholeFile(link) == now);
+            EXPECT_EQ(StatOfName(link).st_ino, oldIno) << "and so does its other name";
         EXPECT_EQ(Listing(folder), listed) << "nothing left beside it";
         EXPECT_EQ(Listing(spare.path), "") << "nor in the spare folder";
     }
@@ -856,8 +880,6 @@ protected:
 
 constexpr Reason kReasons[] = {Reason::FolderRefuses, Reason::HardLink, Reason::Attribute, Reason::LongName,
                                Reason::Mounted};
-// Kept in memory, and in a file of the spare folder.
-constexpr std::size_t kOldSizes[] = {3600, (std::size_t{1} << 20) + 4099};
 
 TEST_F(InPlaceSaveTest, ASaveInPlaceThatFailsLeavesTheOldFileAsItWas)
 {
