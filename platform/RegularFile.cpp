@@ -519,7 +519,7 @@ bool CopyStart(int from, int to, int64_t length, const std::string& target, cons
                 return -1;
             }
             if (!buffer)
-                buffer = std::make_unique<char[]>(kBuffer);
+                buffer.reset(new char[kBuffer]); // filled before it is read
             const ssize_t n = ::pread(from, buffer.get(), std::min(want, kBuffer), static_cast<off_t>(where));
             return n > 0 && !WriteAllAt(to, buffer.get(), static_cast<std::size_t>(n), where) ? -1 : n;
         };
@@ -990,8 +990,8 @@ bool FileReplacement::WriteInPlace()
     if (!hadOld_)
         return WriteNewInPlace();
     static constexpr Step kWriteIn = Step::WriteIn;
-    const bool ok = CopyStart(fd_, oldFd_, newSize_, target_, &kWriteIn) &&
-                    Run(Step::Cut, target_, oldFd_, [&] { return ::ftruncate(oldFd_, static_cast<off_t>(newSize_)); }) &&
+    const auto cut = [&] { return ::ftruncate(oldFd_, static_cast<off_t>(newSize_)); };
+    const bool ok = CopyStart(fd_, oldFd_, newSize_, target_, &kWriteIn) && Run(Step::Cut, target_, oldFd_, cut) &&
                     Run(Step::SyncFile, target_, oldFd_, [&] { return ::fsync(oldFd_); });
     if (!ok) {
         const int error = errno;

@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -713,7 +714,8 @@ void OnThreadOfItsOwn(bool ownMounts, bool asNobody, const std::function<std::st
 {
     std::string why;
     std::thread thread([&] {
-        if (ownMounts && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
+        if (ownMounts &&
+            (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
             why = std::string("skipped: no mount namespace of its own here (") + std::strerror(errno) + ")";
             return;
         }
@@ -1083,6 +1085,62 @@ TEST(FileReplacementTest, AFolderThisUserMayNotReadIsSyncedAllTheSame)
     });
     ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(Listing(folder), "x.txt\n");
+}
+
+// A file this user may write but not read (mode 0200), in a folder that
+// forbids new files: its old content cannot be kept, so only the room
+// reserved for the new one protects it. No room fails before it is touched;
+// a write that fails after all leaves it part old, part new, and says so.
+TEST_F(InPlaceSaveTest, AFileThisUserMayWriteButNotReadIsWrittenInPlaceWithItsRoomReserved)
+{
+    lvtest::TempFolder base;
+    ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(spare.path.c_str(), 0777), 0);
+    const std::string folder = base.File("closed");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/w.config";
+    const std::string old = Pattern(5000, 'a');
+    const std::string content = Pattern((std::size_t{1} << 20) + 5000, 'A');
+    lvtest::WriteWholeFile(path, old);
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const ino_t ino = StatOfName(path).st_ino;
+    const std::tuple<Step, int, Outcome> rows[] = {
+        {Step::Reserve, ENOSPC, Outcome::Untouched},
+        {Step::WriteIn, EIO, Outcome::Mixed},
+        {Step::SyncFolder, 0, Outcome::Replaced},
+    };
+    OnThreadOfItsOwn(false, true, [&]() -> std::string {
+        if (const int readable = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); readable >= 0) {
+            ::close(readable);
+            return "skipped: this user reads a file of mode 0200";
+        }
+        for (const auto& [step, error, outcome] : rows) {
+            SCOPED_TRACE(error == 0 ? "nothing fails" : std::strerror(error));
+            int writes = 0;
+            plat::FileReplacement::SetProbe([&, step = step, error = error](Step asked, const std::string&, int) {
+                return asked == step && (step != Step::WriteIn || ++writes == 2) ? error : 0;
+            });
+            plat::FileReplacement r;
+            FileRefusal refusal = FileRefusal::None;
+            EXPECT_TRUE(r.Begin(path, refusal)) << std::strerror(errno);
+            EXPECT_TRUE(r.InPlace());
+            EXPECT_TRUE(Write(r, content));
+            EXPECT_EQ(r.Commit(), error == 0);
+            EXPECT_EQ(error == 0 ? 0 : errno, error);
+            plat::FileReplacement::SetProbe(nullptr);
+            EXPECT_EQ(r.LastOutcome(), outcome);
+        }
+        return "";
+    });
+    ::chmod(folder.c_str(), 0755);
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(StatOfName(path).st_ino, ino);
+    EXPECT_TRUE(Holds(path, content)) << "the last save, which nothing failed";
+    EXPECT_EQ(Listing(folder), "w.config\n");
+    EXPECT_EQ(Listing(spare.path), "");
 }
 
 } // namespace
