@@ -103,7 +103,11 @@ namespace plat {
 // either, the commit fails before the old file is touched; when the write,
 // the cut or the sync fails, the old content is written back and the old
 // length restored. Only a kill or a crash during that write itself may leave
-// the old file part old, part new. InPlace() tells which way was taken.
+// the old file part old, part new. (A file this user may write but not read
+// cannot be copied: only the room reserved keeps its write from failing
+// halfway, and LastOutcome() tells when it did.) InPlace() tells, from
+// Begin to the commit, which way is taken; a file mounted over the name is
+// found only at the move.
 //
 // The new file has no name while it is written where the file system allows
 // (O_TMPFILE): a killed writer leaves nothing behind. It gets a name just
