@@ -55,7 +55,12 @@ int OpenImageFile(const std::string& path, FileReplacement& replacement, std::st
 // The picture written and closed: the new file takes the old one's place.
 bool Keep(FileReplacement& replacement, std::string* why)
 {
-    return replacement.Commit() || Fail(why, std::strerror(errno));
+    if (replacement.Commit())
+        return true;
+    std::string reason = std::strerror(errno);
+    if (replacement.LastOutcome() == FileReplacement::Outcome::Replaced)
+        reason += "; the picture is in the file, but may not survive a power cut";
+    return Fail(why, reason);
 }
 
 // An indexed picture: one palette index per pixel, rows top-down.

@@ -24,7 +24,8 @@ std::optional<ImageFormat> ImageFormatOf(const std::string& path);
 // is written to a new file beside `path`, which takes its place only once
 // it is complete (plat::FileReplacement). False with the reason in `why`
 // when nothing or only part could be written; a file of that name then
-// stays as it was.
+// stays as it was, unless the reason says the picture is in it but could
+// not be synced.
 bool SaveImageFile(const Picture& picture, const std::string& path, std::string* why = nullptr);
 bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat format,
                    std::string* why = nullptr);

@@ -3,6 +3,7 @@
 #include "framework/CKError.h"
 #include "recording/CKFileStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -62,7 +63,15 @@ void CKExportFiles::Commit()
                                                : files_.front()->Target();
     const bool whole = plat::FileReplacement::CommitTogether(order);
     const int error = errno;
+    const bool written = std::all_of(order.begin(), order.end(), [](const plat::FileReplacement* f) {
+        return f->LastOutcome() == plat::FileReplacement::Outcome::Replaced;
+    });
     files_.clear();
+    if (!whole && written)
+        throw new CKError(("The output " + std::string(order.size() > 1 ? "files" : "file") + " \"" + name + "\" " +
+                           (order.size() > 1 ? "are" : "is") + " written, but may not survive a power cut: " +
+                           std::strerror(error) + ".")
+                              .c_str());
     if (!whole)
         RaiseFor("Error replacing output file.", name, plat::FileRefusal::CannotOpen, error);
 }

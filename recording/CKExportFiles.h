@@ -10,9 +10,10 @@
 // its place first and the header last, and when the second cannot, the first
 // is put back: a reader finds the old pair or the new one, never a new data
 // file beside an old header. The headers still name their data files by the
-// names the user chose (the writers are told both names). A file that could
-// not be replaced but is written in place (plat::FileReplacement) is new
-// from its first write on, whatever becomes of the export.
+// names the user chose (the writers are told both names). A file that cannot
+// be replaced but is written in place (plat::FileReplacement) is written so
+// only at the commit, and put back like the others when the second cannot
+// take its place.
 //
 // Errors are heap CKErrors. One thread at a time.
 
@@ -41,7 +42,9 @@ public:
     std::string WriteName(std::size_t k) const;
     // The new files take their old ones' places together, the last named
     // first. "Error replacing output file \"<name>\": <why>." when one could
-    // not: the old files are all back and the new ones removed.
+    // not: the old files are all back and the new ones removed. Where they
+    // all took their places but could not be synced after, "The output
+    // files \"<name>\" are written, but may not survive a power cut: <why>.".
     void Commit();
     // Removes the new files; the old ones stay as they were.
     void Abandon();

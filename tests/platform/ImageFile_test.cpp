@@ -13,11 +13,14 @@
 
 #include <QImage>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <set>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +193,42 @@ TEST_F(ImageFileTest, ASaveThatFailsLeavesThePictureItWouldReplace)
     for (const auto& e : std::filesystem::directory_iterator(dir.path))
         names.insert(e.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"plot.bmp", "plot.gif", "plot.jpg", "plot.png"}));
+}
+
+// Written in place (the picture has a second hard link), a write that fails
+// leaves the picture saved before; a save whose folder cannot be synced
+// after the picture took its place says that it is there.
+TEST_F(ImageFileTest, ASaveInPlaceThatFailsLeavesThePictureAndOneNotSyncedSaysItIsThere)
+{
+    using Step = plat::FileReplacement::Step;
+    const plat::Picture before = pattern::Make();
+    const plat::Picture after(64, 48);
+    for (const char* name : {"plot.bmp", "plot.gif"}) {
+        for (const bool inPlace : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (inPlace ? ", in place" : ""));
+            const std::string path = dir.File(name), link = dir.File("link");
+            ASSERT_TRUE(plat::SaveImageFile(before, path));
+            const std::string whole = lvtest::ReadWholeFile(path);
+            if (inPlace)
+                ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+            plat::FileReplacement::SetProbe([inPlace](Step step, const std::string&, int) {
+                return step == (inPlace ? Step::WriteIn : Step::SyncFolder) ? EIO : 0;
+            });
+            std::string why;
+            EXPECT_FALSE(plat::SaveImageFile(after, path, &why));
+            plat::FileReplacement::SetProbe(nullptr);
+            if (inPlace) {
+                EXPECT_EQ(why, std::strerror(EIO));
+                EXPECT_EQ(lvtest::ReadWholeFile(path), whole);
+                EXPECT_EQ(lvtest::ReadWholeFile(link), whole);
+                ASSERT_EQ(::unlink(link.c_str()), 0);
+            } else {
+                EXPECT_EQ(why, std::string(std::strerror(EIO)) +
+                                   "; the picture is in the file, but may not survive a power cut");
+                EXPECT_NE(lvtest::ReadWholeFile(path), whole);
+            }
+        }
+    }
 }
 
 TEST_F(ImageFileTest, AnImageIsNeverWrittenThroughALinkNorIntoADevice)

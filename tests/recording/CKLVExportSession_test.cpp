@@ -11,6 +11,7 @@
 #include "framework/CKError.h"
 #include "framework/CKGetSetData.h"
 #include "framework/CKStatusBar.h"
+#include "platform/RegularFile.h"
 #include "recording/CKAgilentBinFile.h"
 #include "recording/CKKIQFile.h"
 #include "recording/CKLVExportSession.h"
@@ -1005,7 +1006,10 @@ TEST_F(ExportSessionTest, EveryFormatReplacesTheFilesItNamesWholeOrNotAtAll)
     // owner's group too). An export whose input fails after two of its three
     // blocks were written leaves them as they were, and nothing beside them;
     // one that runs through replaces them, with their permissions, by what an
-    // export to files of the same names in an empty folder writes.
+    // export to files of the same names in an empty folder writes. So too
+    // where each has a second hard link, and is written in place: its
+    // writers, which open it by name, write a file of their own until the
+    // export has written its last point.
     const struct {
         const char* output;
         bool agilent;
@@ -1016,47 +1020,65 @@ TEST_F(ExportSessionTest, EveryFormatReplacesTheFilesItNamesWholeOrNotAtAll)
     const std::string kept = dir.File("kept"), fresh = dir.File("fresh");
     fs::create_directory(kept);
     fs::create_directory(fresh);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.output) + (c.agilent ? " (Agilent)" : ""));
-        FakeDataMgr data(250000, 390625.0);
-        SetBool(ExportParam::AgilentFormat, c.agilent);
-        const std::vector<std::string> named = CKLVExportSession::OutputFileNames(kept + "/" + c.output);
-        for (const std::string& name : named) {
-            lvtest::WriteWholeFile(name, "earlier " + name);
-            fs::permissions(name, fs::perms(0640));
-        }
-        std::atomic<bool> once{true};
-        std::vector<std::string> midway;
-        data.beforeRead = [&](const DataReadRequest& r) {
-            if (r.skipPoints == 200000 && once.exchange(false)) {
-                for (const std::string& name : named)
-                    midway.push_back(lvtest::ReadWholeFile(name));
-                throw new CKError("The disk went away.");
+    const std::string links = dir.File("links");
+    fs::create_directory(links);
+    for (const bool inPlace : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.output) + (c.agilent ? " (Agilent)" : "") + (inPlace ? ", in place" : ""));
+            FakeDataMgr data(250000, 390625.0);
+            SetBool(ExportParam::AgilentFormat, c.agilent);
+            const std::vector<std::string> named = CKLVExportSession::OutputFileNames(kept + "/" + c.output);
+            std::vector<ino_t> inodes;
+            for (const std::string& name : named) {
+                lvtest::WriteWholeFile(name, "earlier " + name);
+                fs::permissions(name, fs::perms(0640));
+                const std::string link = links + "/" + fs::path(name).filename().string();
+                fs::remove(link);
+                if (inPlace)
+                    fs::create_hard_link(name, link);
+                struct stat st {};
+                ASSERT_EQ(::stat(name.c_str(), &st), 0);
+                inodes.push_back(st.st_ino);
             }
-        };
-        SetName(kept + "/" + c.output);
-        ASSERT_EQ(Export(), "The disk went away.");
-        ASSERT_FALSE(once) << "the input failed after the first blocks were written";
-        for (std::size_t k = 0; k < named.size(); ++k) {
-            EXPECT_EQ(midway[k], "earlier " + named[k]) << "while the export runs";
-            EXPECT_EQ(lvtest::ReadWholeFile(named[k]), "earlier " + named[k]) << "after it failed";
-            EXPECT_EQ(PermissionsOf(named[k]), 0640u);
-        }
-        for (const std::string& name : NamesIn(kept))
-            EXPECT_NE(name.front(), '.') << name << ": the new files of a failed export go";
+            std::atomic<bool> once{true};
+            std::vector<std::string> midway;
+            data.beforeRead = [&](const DataReadRequest& r) {
+                if (r.skipPoints == 200000 && once.exchange(false)) {
+                    for (const std::string& name : named)
+                        midway.push_back(lvtest::ReadWholeFile(name));
+                    throw new CKError("The disk went away.");
+                }
+            };
+            SetName(kept + "/" + c.output);
+            ASSERT_EQ(Export(), "The disk went away.");
+            ASSERT_FALSE(once) << "the input failed after the first blocks were written";
+            for (std::size_t k = 0; k < named.size(); ++k) {
+                EXPECT_EQ(midway[k], "earlier " + named[k]) << "while the export runs";
+                EXPECT_EQ(lvtest::ReadWholeFile(named[k]), "earlier " + named[k]) << "after it failed";
+                EXPECT_EQ(PermissionsOf(named[k]), 0640u);
+            }
+            for (const std::string& name : NamesIn(kept))
+                EXPECT_NE(name.front(), '.') << name << ": the new files of a failed export go";
 
-        data.beforeRead = nullptr;
-        ASSERT_EQ(Export(), "(none)");
-        SetName(fresh + "/" + c.output);
-        ASSERT_EQ(Export(), "(none)");
-        for (const std::string& name : named) {
-            const std::string own = lvtest::ReadWholeFile(fresh + "/" + fs::path(name).filename().string());
-            EXPECT_NE(own.rfind("earlier ", 0), 0u) << name;
-            EXPECT_TRUE(lvtest::ReadWholeFile(name) == own) << name << " is replaced whole";
-            EXPECT_EQ(PermissionsOf(name), 0640u) << name;
+            data.beforeRead = nullptr;
+            ASSERT_EQ(Export(), "(none)");
+            SetName(fresh + "/" + c.output);
+            ASSERT_EQ(Export(), "(none)");
+            for (std::size_t k = 0; k < named.size(); ++k) {
+                const std::string& name = named[k];
+                const std::string own = lvtest::ReadWholeFile(fresh + "/" + fs::path(name).filename().string());
+                EXPECT_NE(own.rfind("earlier ", 0), 0u) << name;
+                EXPECT_TRUE(lvtest::ReadWholeFile(name) == own) << name << " is replaced whole";
+                EXPECT_EQ(PermissionsOf(name), 0640u) << name;
+                struct stat st {};
+                ASSERT_EQ(::stat(name.c_str(), &st), 0);
+                EXPECT_EQ(st.st_ino == inodes[k], inPlace) << name << ": the same file where written in place";
+                if (inPlace)
+                    EXPECT_TRUE(lvtest::ReadWholeFile(links + "/" + fs::path(name).filename().string()) == own) << name;
+            }
+            for (const std::string& name : NamesIn(kept))
+                EXPECT_NE(name.front(), '.') << name;
         }
-        for (const std::string& name : NamesIn(kept))
-            EXPECT_NE(name.front(), '.') << name;
     }
 
     // A symbolic link in the output's own name is not written through.
@@ -1070,6 +1092,31 @@ TEST_F(ExportSessionTest, EveryFormatReplacesTheFilesItNamesWholeOrNotAtAll)
               "Error opening output file.\n" + link + ": it is a symbolic link, and nothing is written through a link");
     EXPECT_EQ(lvtest::ReadWholeFile(elsewhere), "not an export's");
     EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// Files that took their places but whose folder could not be synced after
+// are there: the error says so, and not that they were left.
+TEST_F(ExportSessionTest, AnExportWhoseFilesAreInPlaceButNotSyncedSaysSo)
+{
+    const std::pair<const char*, const char*> cases[] = {{"s.kiq", "files"}, {"s.tiq", "file"}};
+    for (const auto& [output, files] : cases) {
+        SCOPED_TRACE(output);
+        FakeDataMgr data(1000, 390625.0);
+        SetBool(ExportParam::AgilentFormat, false);
+        const std::vector<std::string> named = CKLVExportSession::OutputFileNames(dir.File(output));
+        plat::FileReplacement::SetProbe([](plat::FileReplacement::Step step, const std::string&, int) {
+            return step == plat::FileReplacement::Step::SyncFolder ? EIO : 0;
+        });
+        SetName(dir.File(output));
+        const std::string error = Export();
+        plat::FileReplacement::SetProbe(nullptr);
+        const std::string both = named.size() > 1 ? named.front() + "\" and \"" + named.back() : named.front();
+        EXPECT_EQ(error, "The output " + std::string(files) + " \"" + both + "\" " +
+                             (named.size() > 1 ? "are" : "is") + " written, but may not survive a power cut: " +
+                             std::strerror(EIO) + ".");
+        for (const std::string& name : named)
+            EXPECT_GT(fs::file_size(name), 0u) << name;
+    }
 }
 
 TEST_F(ExportSessionTest, ASessionGoesWhileItsNextBlockIsBeingRead)
