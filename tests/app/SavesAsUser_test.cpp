@@ -5,6 +5,7 @@
 // place where it cannot (or where a new file would change its owner, group,
 // links or access list), and nothing the save did not make is removed, nor
 // is anything of its own left behind, even when it is killed.
+#include "common/OtherUser.h"
 #include "common/RunCommand.h"
 #include "common/TempFolder.h"
 
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr uid_t kUser = 65534;
+constexpr uid_t kUser = lvtest::kOtherUser;
 constexpr uid_t kRoot = 0;
 
 struct Writer {
@@ -39,18 +40,17 @@ const Writer kWriters[] = {
     {"export", "e_I.kiq"},       {"kiq", "k_I.kiq"},
 };
 
-std::string Helper()
+// The startup settings lie beside the program that saves them.
+bool Startup(const Writer& w)
 {
-    return std::string(LV_BINARY_DIR) + "/app/lv_save_as_user";
+    return std::string(w.name) == "startup";
 }
 
-// The writer run as the user, with `env` ("NAME=1 ...") in its environment;
-// its exit status, and what it printed in `output`.
-int SaveAsUser(const Writer& w, const std::string& path, std::string& output, const std::string& env = "")
+const char* const kHelperName = "lv_save_as_user";
+
+std::string FolderOf(const std::string& path)
 {
-    return lvtest::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups env " + env + " " +
-                                  lvtest::ShellQuote(Helper()) + " " + w.name + " " + lvtest::ShellQuote(path),
-                              output);
+    return path.substr(0, path.rfind('/'));
 }
 
 struct stat StatOf(const std::string& path)
@@ -70,17 +70,19 @@ std::vector<std::string> Listed(const std::string& folder)
 }
 
 // A folder for the cases, which the user may pass through, and in it a
-// fresh save of each writer: what a save writes.
+// fresh save of each writer: what a save writes. The user runs a copy of the
+// helper that it can reach wherever the build tree lies.
 class SavesAsUserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "skipped: the cases need root to give files to other users and to switch to uid 65534";
-        std::string out;
-        if (lvtest::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true", out) != 0)
-            GTEST_SKIP() << "skipped: setpriv cannot switch to uid 65534 here: " << out;
+        if (const std::string why = lvtest::WhyNotAsOtherUser(); !why.empty())
+            GTEST_SKIP() << "skipped: the cases give files to other users and run the writers as uid 65534: " << why;
+        std::string why;
+        helper = programs.Copy(std::string(LV_BINARY_DIR) + "/app/" + kHelperName, why);
+        ASSERT_FALSE(helper.empty()) << why;
         ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
+        ASSERT_EQ(lvtest::OtherUserFolder::Unreachable({helper, base.path}), "");
         for (const Writer& w : kWriters) {
             const std::string folder = Folder(std::string("fresh-") + w.name, kUser, 0755);
             std::string output;
@@ -88,6 +90,49 @@ protected:
             written[w.name] = lvtest::ReadWholeFile(folder + "/" + w.file);
             ASSERT_FALSE(written[w.name].empty()) << w.name;
         }
+    }
+
+    // The helper in `folder`, for a save of the startup settings there: a
+    // second name of this test's copy where the folder lies on the copy's
+    // file system (the copy's mode and owner are the test's), else a copy.
+    // Its path; empty, with a failure, when it cannot be put there.
+    std::string PlaceHelperIn(const std::string& folder) const
+    {
+        const std::string beside = folder + "/" + kHelperName;
+        if (::link(helper.c_str(), beside.c_str()) == 0)
+            return beside;
+        std::error_code ec;
+        std::filesystem::copy_file(helper, beside, ec);
+        if (!ec && ::chmod(beside.c_str(), 0755) != 0)
+            ec.assign(errno, std::generic_category());
+        EXPECT_FALSE(ec) << "cannot put the helper in " << folder << ": " << ec.message();
+        return ec ? std::string() : beside;
+    }
+
+    // The writer run as the user, with `env` ("NAME=1 ...") in its
+    // environment; its exit status, and what it printed in `output`. The
+    // startup settings are saved by a helper beside them: one the test put
+    // there, else one put there for this save alone, so that the folder
+    // holds what it held before the save.
+    int SaveAsUser(const Writer& w, const std::string& path, std::string& output, const std::string& env = "") const
+    {
+        std::string program = helper;
+        bool placed = false;
+        if (Startup(w)) {
+            program = FolderOf(path) + "/" + kHelperName;
+            struct stat st {};
+            if (::lstat(program.c_str(), &st) != 0) {
+                program = PlaceHelperIn(FolderOf(path));
+                placed = true;
+            }
+        }
+        const int status = lvtest::RunCommand(lvtest::AsOtherUser() + "env " + env + " " +
+                                                  lvtest::ShellQuote(program) + " " + w.name + " " +
+                                                  lvtest::ShellQuote(path),
+                                              output);
+        if (placed)
+            ::unlink(program.c_str());
+        return status;
     }
 
     std::string Folder(const std::string& name, uid_t owner, mode_t mode)
@@ -114,6 +159,8 @@ protected:
                                    : std::to_string(text.size()) + " bytes, hash " +
                                          std::to_string(std::hash<std::string>{}(text)) + ": " + text.substr(0, 100);
     }
+    lvtest::OtherUserFolder programs;
+    std::string helper;
     lvtest::TempFolder base;
     std::map<std::string, std::string> written;
 };
@@ -174,6 +221,9 @@ TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWher
     int k = 0;
     for (const Case& c : cases) {
         for (const Writer& w : kWriters) {
+            // The startup settings file has its one name.
+            if (Startup(w) && c.nameBytes != 0)
+                continue;
             SCOPED_TRACE(std::string(w.name) + ": " + c.what);
             const std::string folder = Folder("case-" + std::to_string(k++), c.folderOwner, c.folderMode);
             const std::string path = folder + "/" + NameOf(w, c.nameBytes);
