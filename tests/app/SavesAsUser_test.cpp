@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -460,6 +462,120 @@ TEST_F(SavesAsUserTest, EachWriterSyncsTheFileBeforeItTakesThePlaceAndTheFolderA
                 expected.erase(expected.begin() + 1);
             EXPECT_EQ(Lines(output), expected) << output;
             EXPECT_EQ(Content(path), Expected(written[w.name]));
+        }
+    }
+}
+
+// A small file system of its own (tmpfs), root's and mode 0755, so that a
+// user's file in it is written in place; unmounted when the object ends.
+// Empty `path`, with `why`, where no file system can be mounted here.
+struct SmallDisk {
+    std::string path;
+    std::string why;
+    SmallDisk(const std::string& at, std::size_t bytes)
+    {
+        ::mkdir(at.c_str(), 0755);
+        std::string output;
+        if (lvtest::RunCommand("mount -t tmpfs -o size=" + std::to_string(bytes) + ",mode=0755,uid=0,gid=0 lumivra-test " +
+                                   lvtest::ShellQuote(at),
+                               output) == 0)
+            path = at;
+        else
+            why = output;
+    }
+    ~SmallDisk()
+    {
+        if (!path.empty())
+            ::umount2(path.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    // Takes every byte that is left into `file`, root's.
+    void Fill(const std::string& file) const
+    {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << file;
+        const std::string block(65536, 'f');
+        for (std::size_t chunk = block.size(); chunk > 0; chunk /= 2)
+            while (::write(fd, block.data(), chunk) == static_cast<ssize_t>(chunk)) {
+            }
+        ::close(fd);
+        struct statvfs room {};
+        ASSERT_EQ(::statvfs(path.c_str(), &room), 0);
+        ASSERT_EQ(room.f_bavail, 0u) << "the disk is full";
+    }
+};
+
+// The lines of the helper's output: each an error the user is told.
+std::vector<std::string> Errors(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(output.substr(at, end - at));
+    if (at < output.size())
+        lines.push_back(output.substr(at));
+    return lines;
+}
+
+// A save that has to write the old file in place (a folder the user may not
+// write) and fails there: on a disk that fills during the write, or with
+// room for it and a write that fails all the same. The user's old bytes
+// stay as they were, in the same file, nothing of the save is left beside
+// it, and the user is told once, with the file's name.
+TEST_F(SavesAsUserTest, EachWriterThatFailsInPlaceLeavesTheOldBytesAndTellsOnceNamingTheFile)
+{
+    // Text the size of a small settings file, smaller than every writer's
+    // new content: a file system's block that holds the old bytes cannot
+    // hold the new ones.
+    std::string old;
+    while (old.size() < 3600)
+        old += "Playback:old key " + std::to_string(old.size()) + " = old value\n";
+    struct FailureCase {
+        const char* what;
+        bool full;       // the disk has no room left
+        const char* env; // for the helper
+    };
+    const FailureCase cases[] = {
+        {"a disk that fills during the write", true, ""},
+        {"room on the disk, and the file's sync fails", false, "LV_SAVER_FAIL=SyncFile"},
+    };
+    int k = 0;
+    for (const FailureCase& c : cases) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+            ASSERT_GT(written[w.name].size(), old.size() + 4096) << "the new content needs more room than the old";
+            // Room for the helper beside the startup settings, and for what
+            // the case's save takes.
+            const std::size_t room = (Startup(w) ? std::filesystem::file_size(helper) : 0) + (1 << 20);
+            SmallDisk disk(base.File("disk-" + std::to_string(k++)), room);
+            if (disk.path.empty())
+                GTEST_SKIP() << "skipped: no small file system can be mounted here: " << disk.why;
+            const std::string path = disk.path + "/" + w.file;
+            if (Startup(w))
+                ASSERT_FALSE(PlaceHelperIn(disk.path).empty());
+            lvtest::WriteWholeFile(path, old);
+            ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+            if (c.full)
+                disk.Fill(disk.path + "/filler");
+            const struct stat before = StatOf(path);
+            const std::vector<std::string> names = Listed(disk.path);
+
+            std::string output;
+            EXPECT_EQ(SaveAsUser(w, path, output, c.env), 1) << output;
+            const std::vector<std::string> errors = Errors(output);
+            EXPECT_EQ(errors.size(), 1u) << "told once: " << output;
+            EXPECT_NE(output.find(path), std::string::npos) << "names the file: " << output;
+            const struct stat after = StatOf(path);
+            const auto shown = [&](const std::string& text) { return text == old ? "(the old bytes)" : Expected(text); };
+            EXPECT_EQ(shown(lvtest::ReadWholeFile(path)), shown(old));
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the old file itself";
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(Listed(disk.path), names) << "nothing of the save left beside it";
         }
     }
 }

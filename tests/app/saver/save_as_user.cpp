@@ -18,6 +18,8 @@
 // is written, before it is synced and takes the old one's place.
 // LV_SAVER_TRACE=1 prints a line for each sync and move of the save before
 // "saved": "SyncFile <inode>", "Place", "SyncFolder <inode>".
+// LV_SAVER_FAIL=<step> makes that step of the save fail as a disk that
+// fails does (EIO): SyncFile.
 
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
@@ -232,11 +234,20 @@ int main(int argc, char** argv)
     const bool named = std::getenv("LV_SAVER_NAMED") != nullptr;
     const bool kill = std::getenv("LV_SAVER_KILL") != nullptr;
     const bool trace = std::getenv("LV_SAVER_TRACE") != nullptr;
-    if (named || kill || trace) {
-        using Step = plat::FileReplacement::Step;
-        plat::FileReplacement::SetProbe([named, kill, trace](Step step, const std::string&, int fd) {
+    using Step = plat::FileReplacement::Step;
+    const std::map<std::string, Step> failing = {{"SyncFile", Step::SyncFile}};
+    const char* fail = std::getenv("LV_SAVER_FAIL");
+    if (fail && !failing.count(fail)) {
+        std::fprintf(stderr, "lv_save_as_user: no step %s to fail\n", fail);
+        return 2;
+    }
+    if (named || kill || trace || fail) {
+        const std::optional<Step> failed = fail ? std::optional<Step>(failing.at(fail)) : std::nullopt;
+        plat::FileReplacement::SetProbe([named, kill, trace, failed](Step step, const std::string&, int fd) {
             if (named && step == Step::CreateUnnamed)
                 return EOPNOTSUPP;
+            if (failed == step)
+                return EIO;
             if (kill && step == Step::SyncFile)
                 std::raise(SIGKILL);
             struct stat st {};
