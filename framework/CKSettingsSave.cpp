@@ -22,6 +22,7 @@ struct CKSettingsSave::Shared {
     bool awaited = false;
     bool ended = false;
     std::string error; // why the file was not replaced; empty once it was
+    bool written = false; // ... though the lines are in it
     // The first message a thread raised, and every thread's error with its
     // trail: the details under the one report of the save.
     std::string threadMessage;
@@ -39,10 +40,20 @@ struct CKSettingsSave::Shared {
         if (failed || givenUp) {
             file.Abandon();
             error = givenUp ? kNoAnswerText : NotSavedText();
-        } else if (const bool inPlace = file.InPlace(); !file.Commit()) {
+        } else if (!file.Commit()) {
             error = std::strerror(errno);
-            // Written in place, the lines may have reached part of it.
-            error += inPlace ? ", and the file may be partly written." : ", and the file is left as it was.";
+            switch (file.LastOutcome()) {
+            case plat::FileReplacement::Outcome::Replaced:
+                // The lines are in the file; only its sync failed after.
+                written = true;
+                break;
+            case plat::FileReplacement::Outcome::Mixed:
+                error += ", and the file may be partly written.";
+                break;
+            case plat::FileReplacement::Outcome::Untouched:
+                error += ", and the file is left as it was.";
+                break;
+            }
         }
         ended = true;
         // One report for the whole save, whichever threads failed: from the
@@ -80,6 +91,8 @@ struct CKSettingsSave::Shared {
     // Call with lock held.
     std::string Text() const
     {
+        if (written)
+            return "The settings are in \"" + target + "\", but may not survive a power cut: " + error + ".";
         return "The settings were not saved to \"" + target + "\": " + error;
     }
 

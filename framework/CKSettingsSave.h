@@ -11,8 +11,9 @@
 // dropped unserved, or a save given up by its waiter leaves the old file as
 // it was, and the new one is removed. Where the replacement writes the old
 // file in place (a folder without room for a new file, another owner, hard
-// links), the lines are held until every thread has served the save, then
-// written over the old file, which is cut to them.
+// links), the lines go to a staging file until every thread has served the
+// save, then over the old file, which is cut to them; a write that fails
+// there puts the old lines back.
 //
 //     CKSettingsSave save(file);           // raises the store's open errors
 //     save.Post(CKSettingsSave::Receivers());
@@ -57,9 +58,13 @@ public:
     // Raises with "CKSettingsSave::Wait" when it did not replace the file:
     // the first thread's error ("<its message>, and the file is left as it
     // was."), kNotSavedText when a thread did not serve it, the
-    // replacement's error, or kNoAnswerText when the time ran out (the save
-    // is then given up, and the file stays as it was whenever the threads
-    // get to it).
+    // replacement's error ("<the system's reason>, and the file is left as
+    // it was.", or where a write in place could not put the old lines back,
+    // ", and the file may be partly written."), or kNoAnswerText when the
+    // time ran out (the save is then given up, and the file stays as it was
+    // whenever the threads get to it). A save whose lines reached the file
+    // but whose sync failed after raises "The settings are in \"<file>\",
+    // but may not survive a power cut: <the system's reason>.".
     void Wait(int timeoutMs);
 
     const std::string& Target() const;

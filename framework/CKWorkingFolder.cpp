@@ -2,6 +2,7 @@
 
 #include "framework/CKError.h"
 #include "platform/LockedFolder.h"
+#include "platform/RegularFile.h"
 #include "platform/Window.h"
 
 #include <algorithm>
@@ -164,6 +165,9 @@ std::string CKWorkingFolder::Get()
                 gFailureTold = action;
             throw error;
         }
+        // Where a save written in place stages its bytes: the program's own
+        // folder, which nobody else writes in.
+        plat::FileReplacement::SetSpareFolder(gFolder);
     }
     return gFolder;
 }
@@ -178,6 +182,7 @@ void CKWorkingFolder::Remove()
     std::lock_guard<std::mutex> hold(gLock);
     if (gFolder.empty())
         return;
+    plat::FileReplacement::SetSpareFolder("");
     plat::RemoveFolder(gFolder);
     gFolder.clear();
     // Let go after the folder has gone, so nobody else removes it meanwhile.

@@ -4,16 +4,21 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -235,9 +240,15 @@ bool IsHiddenNameOf(const std::string& entry, const std::string& name)
 // The new files of `name` that writers which are gone left behind: each
 // writer holds a lock on its new file for as long as it lives, so a file
 // nobody holds is no longer anyone's. A file younger than a minute is left
-// alone: its writer may not have locked it yet.
+// alone: its writer may not have locked it yet. So is every one while the
+// name itself is missing: a writer killed while it kept the old file under
+// such a name, on a file system without hard links, left the user's only
+// copy there.
 void SweepLeftovers(int dirFd, const std::string& name)
 {
+    struct stat named {};
+    if (::fstatat(dirFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listFd < 0)
         return;
@@ -378,12 +389,202 @@ bool KeepAttributes(int dirFd, const std::string& name, const std::string& path,
     return kept;
 }
 
+
+// The folders a save in place stages its bytes in, in the order tried.
+std::mutex gSpareLock;
+std::string gSpareFolder;
+
+std::vector<std::string> SpareFolders()
+{
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> hold(gSpareLock);
+        if (!gSpareFolder.empty())
+            folders.push_back(gSpareFolder);
+    }
+    if (const char* temp = std::getenv("TMPDIR"); temp && *temp)
+        folders.emplace_back(temp);
+    folders.emplace_back("/tmp");
+    std::vector<std::string> once;
+    for (const std::string& folder : folders)
+        if (std::find(once.begin(), once.end(), folder) == once.end())
+            once.push_back(folder);
+    return once;
+}
+
+// A file without a name, for bytes that are only this process's business
+// (the new content of a save in place, or the old content it keeps): in the
+// first spare folder that takes one, as an unnamed file or else as one made
+// and removed at once, and where no folder takes it, in memory. Nobody else
+// can open it, and whatever ends the process, nothing of it stays. -1 with
+// errno when none could be made.
+int MakeSpareFile(const std::string& target)
+{
+    int error = ENOENT;
+    for (const std::string& folder : SpareFolders()) {
+        const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) {
+            error = errno;
+            continue;
+        }
+        int fd = -1;
+        const int refused = Ask(FileReplacement::Step::Stage, target, dir);
+        if (refused == 0)
+            fd = ::openat(dir, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        error = refused != 0 ? refused : errno;
+        if (fd < 0 && (error == EOPNOTSUPP || error == EISDIR || error == EINVAL)) {
+            for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+                const std::string name = HiddenName("lumivra-save");
+                fd = ::openat(dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+                if (fd >= 0)
+                    ::unlinkat(dir, name.c_str(), 0);
+                else if (errno != EEXIST)
+                    break;
+            }
+            error = errno;
+        }
+        ::close(dir);
+        if (fd >= 0)
+            return fd;
+    }
+    const int fd = ::memfd_create("lumivra-save", MFD_CLOEXEC);
+    if (fd < 0)
+        errno = error;
+    return fd;
+}
+
+// All `bytes` read or written at `at`: `call(done, at)` moves what it can
+// of the rest, from `done` bytes on, as pread and pwrite do.
+template <typename Call>
+bool WholeAt(std::size_t bytes, int64_t at, Call call)
+{
+    for (std::size_t done = 0; done < bytes;) {
+        const ssize_t n = call(done, at + static_cast<int64_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO; // a file that shrank meanwhile, or a device that took nothing
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, char* to, std::size_t bytes, int64_t at)
+{
+    return WholeAt(bytes, at, [&](std::size_t done, int64_t where) {
+        return ::pread(fd, to + done, bytes - done, static_cast<off_t>(where));
+    });
+}
+
+bool WriteAllAt(int fd, const char* from, std::size_t bytes, int64_t at)
+{
+    return WholeAt(bytes, at, [&](std::size_t done, int64_t where) {
+        return ::pwrite(fd, from + done, bytes - done, static_cast<off_t>(where));
+    });
+}
+
+constexpr int64_t kPiece = int64_t{1} << 20;
+
+// Copies the first `length` bytes of `from` over the first ones of `to`, a
+// piece at a time, each piece asking `step` first when there is one. The
+// system copies between the files where it can (copy_file_range: no bytes
+// through this process); elsewhere (another file system, memory) they go
+// through a buffer.
+bool CopyStart(int from, int to, int64_t length, const std::string& target, const FileReplacement::Step* step)
+{
+    bool bySystem = true;
+    std::unique_ptr<char[]> buffer;
+    constexpr std::size_t kBuffer = std::size_t{64} << 10;
+    for (int64_t at = 0; at < length;) {
+        const int64_t end = std::min(length, at + kPiece);
+        if (step) {
+            if (const int error = Ask(*step, target, to); error != 0) {
+                errno = error;
+                return false;
+            }
+        }
+        const auto move = [&](std::size_t, int64_t where) -> ssize_t {
+            const std::size_t want = static_cast<std::size_t>(end - where);
+            if (bySystem) {
+                loff_t in = where, out = where;
+                const ssize_t n = ::copy_file_range(from, &in, to, &out, want, 0);
+                if (n >= 0 || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                               errno != EBADF))
+                    return n;
+                bySystem = false;
+                errno = EINTR; // once more, through the buffer
+                return -1;
+            }
+            if (!buffer)
+                buffer = std::make_unique<char[]>(kBuffer);
+            const ssize_t n = ::pread(from, buffer.get(), std::min(want, kBuffer), static_cast<off_t>(where));
+            return n > 0 && !WriteAllAt(to, buffer.get(), static_cast<std::size_t>(n), where) ? -1 : n;
+        };
+        if (!WholeAt(static_cast<std::size_t>(end - at), at, move))
+            return false;
+        at = end;
+    }
+    return true;
+}
+
+// A descriptor of the regular file `name` in `dirFd`, for a lock on it
+// only: opened for reading, or for writing where it may not be read;
+// -1 when it is no regular file or cannot be opened.
+int OpenToLock(int dirFd, const std::string& name)
+{
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int fd = ::openat(dirFd, name.c_str(), O_RDONLY | flags);
+    if (fd < 0 && errno == EACCES)
+        fd = ::openat(dirFd, name.c_str(), O_WRONLY | flags);
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Removes `name` from `dirFd` while it is still the file `fd` is: only the
+// files a replacement made, and only while they are what it made.
+void RemoveIfSame(int dirFd, const std::string& name, int fd)
+{
+    struct stat mine {}, there {};
+    if (!name.empty() && fd >= 0 && ::fstat(fd, &mine) == 0 &&
+        ::fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(there, mine))
+        ::unlinkat(dirFd, name.c_str(), 0);
+}
+
+// Whether the file system of `fd` is full, for this user or for anyone.
+bool NoRoomLeft(int fd)
+{
+    struct statvfs st {};
+    return ::fstatvfs(fd, &st) == 0 && (st.f_bavail == 0 || st.f_bfree == 0);
+}
+
+void CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
 } // namespace
 
 void FileReplacement::SetProbe(Probe probe)
 {
     std::lock_guard<std::mutex> hold(gProbeLock);
     gProbe = probe ? std::make_shared<Probe>(std::move(probe)) : nullptr;
+}
+
+void FileReplacement::SetSpareFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> hold(gSpareLock);
+    gSpareFolder = folder;
 }
 
 FileReplacement::~FileReplacement()
@@ -394,6 +595,7 @@ FileReplacement::~FileReplacement()
 bool FileReplacement::Begin(const std::string& path, FileRefusal& refusal)
 {
     Abandon();
+    outcome_ = Outcome::Untouched;
     refusal = FileRefusal::None;
     const auto refuse = [&](FileRefusal why, int error = 0) {
         const int saved = error != 0 ? error : errno;
@@ -423,10 +625,15 @@ bool FileReplacement::Begin(const std::string& path, FileRefusal& refusal)
             if (errno != EROFS)
                 return refuse(FileRefusal::CannotOpen);
         }
+        hadOld_ = true;
+        oldDev_ = old.st_dev;
+        oldIno_ = old.st_ino;
     }
 
     dirFd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     dirSyncable_ = dirFd_ >= 0;
+    // A folder this user may not read (mode 0300) opens only for its names;
+    // it is synced through the file system instead (Finish).
     if (dirFd_ < 0)
         dirFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dirFd_ < 0)
@@ -528,40 +735,65 @@ bool FileReplacement::BeginNewFile(const struct stat* old, bool& inPlace, FileRe
     return true;
 }
 
+// The old file, opened to be written in place: for reading too where this
+// user may, so that its content can be kept until the new one is written.
+bool FileReplacement::OpenOld(int& error)
+{
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    oldFd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | flags);
+    oldReadable_ = oldFd_ >= 0;
+    if (oldFd_ < 0 && errno == EACCES)
+        oldFd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | flags);
+    struct stat st {};
+    error = oldFd_ < 0 || ::fstat(oldFd_, &st) != 0 ? errno
+            : !S_ISREG(st.st_mode)                     ? EINVAL
+            // Swapped for another file since it was looked at: not the
+            // file checked.
+            : st.st_dev != oldDev_ || st.st_ino != oldIno_ ? EAGAIN
+                                                           : 0;
+    if (error == 0) {
+        const int status = ::fcntl(oldFd_, F_GETFL);
+        if (status < 0 || ::fcntl(oldFd_, F_SETFL, status & ~O_NONBLOCK) != 0)
+            error = errno;
+    }
+    return error == 0;
+}
+
 bool FileReplacement::BeginInPlace(const struct stat* old, FileRefusal& refusal)
 {
     // What Abandon may have cleared on the way here.
     if (dirFd_ < 0)
         return Refuse(refusal, FileRefusal::CannotOpen, -1, EBADF) >= 0;
     inPlace_ = true;
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int error = 0;
     if (old) {
-        fd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | flags);
-        if (fd_ < 0 && errno == EACCES)
-            fd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | flags);
+        if (!OpenOld(error)) {
+            const FileRefusal kind = error == EAGAIN ? FileRefusal::None : KindOfName(target_, true);
+            return Refuse(refusal, kind != FileRefusal::None ? kind : FileRefusal::CannotOpen, -1, error) >= 0;
+        }
     } else {
-        fd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
-        createdTarget_ = fd_ >= 0;
+        // Made only at Commit, so that a save given up or killed leaves no
+        // file behind; whether it can be made is told now.
+        const int made = ::openat(dirFd_, name_.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+        if (made < 0) {
+            error = errno;
+            const FileRefusal kind = KindOfName(target_, true);
+            return Refuse(refusal,
+                          kind != FileRefusal::None       ? kind
+                          : error == ENAMETOOLONG ? FileRefusal::NameTooLong
+                                                  : FileRefusal::CannotOpen,
+                          -1, error) >= 0;
+        }
+        struct stat mine {}, there {};
+        if (::fstat(made, &mine) == 0 && ::fstatat(dirFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(mine, there))
+            ::unlinkat(dirFd_, name_.c_str(), 0);
+        ::close(made);
     }
-    if (fd_ < 0) {
-        const int error = errno;
-        const FileRefusal kind = KindOfName(target_, true);
-        return Refuse(refusal,
-                      kind != FileRefusal::None       ? kind
-                      : error == ENAMETOOLONG ? FileRefusal::NameTooLong
-                                              : FileRefusal::CannotOpen,
-                      -1, error) >= 0;
-    }
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0)
-        return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
-    if (const FileRefusal kind = KindOf(st); kind != FileRefusal::None)
-        return Refuse(refusal, kind) >= 0;
-    // Swapped for another file since it was looked at: not the file checked.
-    if (old && !SameFile(st, *old))
-        return Refuse(refusal, FileRefusal::CannotOpen, -1, EAGAIN) >= 0;
-    const int status = ::fcntl(fd_, F_GETFL);
-    if (status < 0 || ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) != 0)
+    // The writers write the staging file, never the old one.
+    fd_ = MakeSpareFile(target_);
+    if (fd_ < 0)
         return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
     return true;
 }
@@ -570,7 +802,6 @@ std::string FileReplacement::WriteName() const
 {
     if (fd_ < 0)
         return std::string();
-    byName_ = true;
     return ProcName(fd_);
 }
 
@@ -602,8 +833,6 @@ std::FILE* FileReplacement::BeginStream(const std::string& path, FileRefusal& re
 
 int FileReplacement::Release()
 {
-    // A copy shares the file's position: what the writer wrote up to is
-    // what the file holds, for a commit in place.
     return fd_ < 0 ? -1 : ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
 }
 
@@ -614,39 +843,21 @@ bool FileReplacement::Append(const void* data, std::size_t bytes)
         errno = EBADF;
         return false;
     }
-    if (inPlace_) {
-        // Held until Commit: the old file stays whole until then, and a save
-        // given up leaves it untouched.
-        held_.append(static_cast<const char*>(data), bytes);
-        return true;
-    }
     return WriteAt(data, bytes);
 }
 
 bool FileReplacement::WriteAt(const void* data, std::size_t bytes)
 {
-    const char* at = static_cast<const char*>(data);
-    int64_t end = length_ < 0 ? 0 : length_;
-    while (bytes > 0) {
-        const ssize_t n = ::pwrite(fd_, at, bytes, static_cast<off_t>(end));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            length_ = end;
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        at += n;
-        bytes -= static_cast<std::size_t>(n);
-        end += n;
-    }
-    length_ = end;
-    return true;
+    const int64_t end = length_ < 0 ? 0 : length_;
+    const bool ok = WriteAllAt(fd_, static_cast<const char*>(data), bytes, end);
+    if (ok)
+        length_ = end + static_cast<int64_t>(bytes);
+    return ok;
 }
 
 // Everything written is in the file and on the disk, and the new file has a
-// name to be moved from.
+// name to be moved from (in place: the old file has room for the new
+// content, and its old content is kept).
 bool FileReplacement::Prepare()
 {
     if (fd_ < 0) {
@@ -662,32 +873,18 @@ bool FileReplacement::Prepare()
         }
     };
     if (stream_) {
-        // A write that failed before (a full disk) leaves only the stream's
-        // error flag behind.
+        // A write that failed before leaves only the stream's error flag
+        // behind, not its cause; a full disk is by far the likeliest.
         if (std::ferror(stream_))
-            errno = EIO;
+            errno = NoRoomLeft(fd_) ? ENOSPC : EIO;
         check(!std::ferror(stream_));
         check(std::fflush(stream_) == 0);
-        const off_t end = ::ftello(stream_);
-        if (end >= 0 && end > length_)
-            length_ = end;
         check(std::fclose(stream_) == 0);
         stream_ = nullptr;
-    } else if (!byName_) {
-        // A copy handed out shares the position it ended at; Append keeps
-        // its own end.
-        const off_t end = ::lseek(fd_, 0, SEEK_CUR);
-        length_ = std::max<int64_t>({length_, end, 0});
     }
-    if (whole && !held_.empty()) {
-        check(WriteAt(held_.data(), held_.size()));
-        held_.clear();
-    }
-    // In place, what the old file held past the new content goes; a file
-    // opened again by name was cut by its writer.
-    if (whole && inPlace_ && length_ >= 0)
-        check(::ftruncate(fd_, static_cast<off_t>(length_)) == 0);
-    if (whole)
+    if (whole && inPlace_)
+        check(PrepareInPlace());
+    if (whole && !inPlace_)
         check(Run(Step::SyncFile, target_, fd_, [&] { return ::fsync(fd_); }));
     if (whole && unnamed_) {
         // Linked in under a name of its own first: linkat cannot replace.
@@ -708,15 +905,256 @@ bool FileReplacement::Prepare()
     return whole;
 }
 
-bool FileReplacement::Place(bool keepOld)
+// The new content is the whole of the file written (the staging file, or a
+// new file that could not be moved); nothing of the old file is touched
+// here, and anything that fails fails before it is.
+bool FileReplacement::PrepareInPlace()
 {
-    if (inPlace_)
-        return true;
-    if (const int error = Ask(Step::Place, target_, fd_); error != 0) {
+    struct stat staged {};
+    if (::fstat(fd_, &staged) != 0)
+        return false;
+    newSize_ = staged.st_size;
+    if (!hadOld_)
+        return true; // made at Commit: no old content to keep
+    struct stat st {};
+    if (::fstat(oldFd_, &st) != 0)
+        return false;
+    oldSize_ = st.st_size;
+    // The room for the new content first, so that the write cannot run out
+    // of it halfway. A file system that cannot reserve (EOPNOTSUPP) goes on
+    // unreserved: the copy of the old content below still puts it back.
+    if (newSize_ > 0) {
+        const int refused = Ask(Step::Reserve, target_, oldFd_);
+        if (refused != 0)
+            errno = refused;
+        if (refused == 0 && ::fallocate(oldFd_, FALLOC_FL_KEEP_SIZE, 0, newSize_) == 0) {
+            reservedPast_ = newSize_ > oldSize_;
+        } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
+            // What was reserved before the room ran out is given back.
+            reservedPast_ = refused == 0 && newSize_ > oldSize_;
+            const int error = errno;
+            GiveBackReserved();
+            errno = error;
+            return false;
+        }
+    }
+    if (!SaveOld()) {
+        const int error = errno;
+        GiveBackReserved();
         errno = error;
         return false;
     }
+    return true;
+}
+
+// Keeps the old content until the new one is written: in memory when it is
+// small, else in an unnamed file in the spare folder.
+bool FileReplacement::SaveOld()
+{
+    // A file this user may write but not read (mode 0200) cannot be copied:
+    // only the reservation stands between it and a write that fails halfway.
+    // Refusing it instead would refuse a save the user may make, to guard
+    // against a failure that, with the room reserved, only the disk itself
+    // can still cause.
+    if (!oldReadable_)
+        return true;
+    if (const int refused = Ask(Step::SaveOld, target_, oldFd_); refused != 0) {
+        errno = refused;
+        return false;
+    }
+    if (oldSize_ <= kPiece) {
+        oldBytes_.resize(static_cast<std::size_t>(oldSize_));
+        if (!ReadAllAt(oldFd_, oldBytes_.data(), oldBytes_.size(), 0))
+            return false;
+    } else {
+        oldCopyFd_ = MakeSpareFile(target_);
+        if (oldCopyFd_ < 0 || !CopyStart(oldFd_, oldCopyFd_, oldSize_, target_, nullptr))
+            return false;
+    }
+    haveOldCopy_ = true;
+    return true;
+}
+
+void FileReplacement::GiveBackReserved()
+{
+    // A truncation to the size the file has frees every block past it.
+    if (reservedPast_ && oldFd_ >= 0)
+        (void)::ftruncate(oldFd_, static_cast<off_t>(oldSize_));
+    reservedPast_ = false;
+}
+
+// The new content over the old, from its start, cut to its length and on
+// the disk; when any of it fails, the old content is written back.
+bool FileReplacement::WriteInPlace()
+{
+    if (!hadOld_)
+        return WriteNewInPlace();
+    static constexpr Step kWriteIn = Step::WriteIn;
+    const bool ok = CopyStart(fd_, oldFd_, newSize_, target_, &kWriteIn) &&
+                    Run(Step::Cut, target_, oldFd_, [&] { return ::ftruncate(oldFd_, static_cast<off_t>(newSize_)); }) &&
+                    Run(Step::SyncFile, target_, oldFd_, [&] { return ::fsync(oldFd_); });
+    if (!ok) {
+        const int error = errno;
+        outcome_ = WriteOldBack() ? Outcome::Untouched : Outcome::Mixed;
+        errno = error;
+        return false;
+    }
+    reservedPast_ = false;
+    placed_ = true;
+    replacedOld_ = true;
+    outcome_ = Outcome::Replaced;
+    return true;
+}
+
+// No old file (a name too long for a new file beside it): made now, and
+// removed again when its content cannot be written whole.
+bool FileReplacement::WriteNewInPlace()
+{
+    oldFd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (oldFd_ < 0)
+        return false;
+    createdTarget_ = true;
+    static constexpr Step kWriteIn = Step::WriteIn;
+    if (!CopyStart(fd_, oldFd_, newSize_, target_, &kWriteIn) ||
+        !Run(Step::SyncFile, target_, oldFd_, [&] { return ::fsync(oldFd_); })) {
+        const int error = errno;
+        placed_ = true;
+        PutBack();
+        errno = error;
+        return false;
+    }
+    placed_ = true;
+    outcome_ = Outcome::Replaced;
+    return true;
+}
+
+// The old content back where the new one was being written; false when it
+// could not be (not kept, or a second failure).
+bool FileReplacement::WriteOldBack()
+{
+    if (!haveOldCopy_)
+        return false;
+    bool ok = Run(Step::WriteBack, target_, oldFd_, [] { return 0; });
+    if (ok && oldCopyFd_ >= 0)
+        ok = CopyStart(oldCopyFd_, oldFd_, oldSize_, target_, nullptr);
+    else if (ok)
+        ok = WriteAllAt(oldFd_, oldBytes_.data(), oldBytes_.size(), 0);
+    ok = ok && ::ftruncate(oldFd_, static_cast<off_t>(oldSize_)) == 0;
+    // What a reader finds is the old content from here on; a sync that
+    // fails now cannot be helped.
+    (void)::fsync(oldFd_);
+    if (ok)
+        reservedPast_ = false;
+    return ok;
+}
+
+// A name the system will not move a file onto (a file mounted there, as a
+// container's configuration file is): written in place, from the new file,
+// which goes at the end.
+bool FileReplacement::MoveInPlace()
+{
+    int error = EBUSY;
+    if (!hadOld_ || !OpenOld(error)) {
+        CloseFd(oldFd_);
+        errno = error;
+        return false;
+    }
+    inPlace_ = true;
+    return PrepareInPlace() && WriteInPlace();
+}
+
+// Locks the old file before it is kept under a name of the leftover form:
+// a replacement of the same name meanwhile takes only files nobody holds.
+// The lock is on the file, whatever its name becomes.
+void FileReplacement::HoldKept()
+{
+    struct stat held {}, there {};
+    const std::string& name = kept_.empty() ? name_ : kept_;
+    if (keptLock_ >= 0 && ::fstat(keptLock_, &held) == 0 &&
+        ::fstatat(dirFd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, there))
+        return;
+    CloseFd(keptLock_);
+    keptLock_ = OpenToLock(dirFd_, name);
+    if (keptLock_ >= 0)
+        (void)::flock(keptLock_, LOCK_SH | LOCK_NB);
+}
+
+// The old file under a second name, to be put back from: a hard link, or
+// where the file system has none, the old file itself renamed. False with
+// the cause when neither could be made (ENOENT: there is no old file).
+bool FileReplacement::KeepOld()
+{
+    int error = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string keep = HiddenName(name_);
+        const int refused = Ask(Step::LinkOld, target_, dirFd_);
+        if (refused == 0 && ::linkat(dirFd_, name_.c_str(), dirFd_, keep.c_str(), 0) == 0) {
+            kept_ = std::move(keep);
+            return true;
+        }
+        error = refused != 0 ? refused : errno;
+        if (error != EEXIST)
+            break;
+    }
+    if (error == ENOENT) {
+        errno = error;
+        return false;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string keep = HiddenName(name_);
+        int moved = ::renameat2(dirFd_, name_.c_str(), dirFd_, keep.c_str(), RENAME_NOREPLACE);
+        if (moved != 0 && errno == EINVAL) {
+            // A file system without the flag: the random name was free a
+            // moment ago.
+            struct stat st {};
+            if (::fstatat(dirFd_, keep.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                errno = EEXIST;
+            else
+                moved = ::renameat(dirFd_, name_.c_str(), dirFd_, keep.c_str());
+        }
+        if (moved == 0) {
+            kept_ = std::move(keep);
+            keptByRename_ = true;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return false;
+}
+
+// The old file back under its name, where the move that followed KeepOld
+// failed.
+void FileReplacement::UndoKeep()
+{
+    if (kept_.empty())
+        return;
+    if (keptByRename_)
+        ::renameat(dirFd_, kept_.c_str(), dirFd_, name_.c_str());
+    else
+        ::unlinkat(dirFd_, kept_.c_str(), 0);
+    kept_.clear();
+    keptByRename_ = false;
+    CloseFd(keptLock_);
+}
+
+bool FileReplacement::Place(bool keepOld)
+{
+    if (inPlace_)
+        return WriteInPlace();
+    if (const int error = Ask(Step::Place, target_, fd_); error != 0) {
+        errno = error;
+        return error == EBUSY && MoveInPlace();
+    }
+    const auto placed = [&](bool overOld) {
+        hidden_.clear();
+        placed_ = true;
+        replacedOld_ = overOld;
+        outcome_ = Outcome::Replaced;
+        return true;
+    };
     if (keepOld) {
+        HoldKept();
         // The two names swap: the old file stays under the hidden name until
         // Finish, to be put back.
         const int cannotSwap = Ask(Step::Exchange, target_, fd_);
@@ -724,62 +1162,68 @@ bool FileReplacement::Place(bool keepOld)
             errno = cannotSwap;
         if (cannotSwap == 0 && ::renameat2(dirFd_, hidden_.c_str(), dirFd_, name_.c_str(), RENAME_EXCHANGE) == 0) {
             kept_ = hidden_;
-            hidden_.clear();
-            placed_ = true;
-            return true;
+            HoldKept();
+            return placed(true);
         }
-        if (errno == ENOENT) {
+        int error = errno;
+        // A file system that cannot swap: the old file gets a second name
+        // to be put back from.
+        if ((error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) && KeepOld()) {
+            HoldKept();
+        } else {
+            if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP)
+                error = errno;
+            CloseFd(keptLock_);
+            if (error == EBUSY)
+                return MoveInPlace();
+            if (error != ENOENT) {
+                errno = error;
+                return false;
+            }
             // No old file: the new one may not take the place of one that
             // came meanwhile.
             if (::renameat2(dirFd_, hidden_.c_str(), dirFd_, name_.c_str(), RENAME_NOREPLACE) != 0 &&
                 (errno != EINVAL || ::renameat(dirFd_, hidden_.c_str(), dirFd_, name_.c_str()) != 0))
                 return false;
-            hidden_.clear();
-            placed_ = true;
-            return true;
-        }
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-            return false;
-        // A file system that cannot swap: the old file gets a second name
-        // to be put back from.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string keep = HiddenName(name_);
-            if (::linkat(dirFd_, name_.c_str(), dirFd_, keep.c_str(), 0) == 0) {
-                kept_ = std::move(keep);
-                break;
-            }
-            if (errno != EEXIST)
-                break;
+            return placed(false);
         }
     }
     if (::renameat(dirFd_, hidden_.c_str(), dirFd_, name_.c_str()) != 0) {
         const int error = errno;
-        if (!kept_.empty())
-            ::unlinkat(dirFd_, kept_.c_str(), 0);
-        kept_.clear();
+        UndoKeep();
+        if (error == EBUSY)
+            return MoveInPlace();
         errno = error;
         return false;
     }
-    hidden_.clear();
-    placed_ = true;
-    return true;
+    return placed(hadOld_);
 }
 
 void FileReplacement::PutBack()
 {
     if (!placed_)
         return;
-    if (!kept_.empty()) {
-        if (::renameat(dirFd_, kept_.c_str(), dirFd_, name_.c_str()) == 0)
-            kept_.clear();
-    } else {
-        // There was no old file: the one put there is this replacement's own.
-        struct stat there {}, mine {};
-        if (::fstatat(dirFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd_, &mine) == 0 &&
-            SameFile(there, mine))
-            ::unlinkat(dirFd_, name_.c_str(), 0);
-    }
     placed_ = false;
+    if (inPlace_ && !createdTarget_) {
+        outcome_ = WriteOldBack() ? Outcome::Untouched : Outcome::Mixed;
+        return;
+    }
+    const int mine = inPlace_ ? oldFd_ : fd_;
+    if (!kept_.empty()) {
+        if (::renameat(dirFd_, kept_.c_str(), dirFd_, name_.c_str()) == 0) {
+            kept_.clear();
+            keptByRename_ = false;
+            outcome_ = Outcome::Untouched;
+        }
+        CloseFd(keptLock_);
+    } else if (!replacedOld_) {
+        // There was no old file: the one put there is this replacement's own.
+        RemoveIfSame(dirFd_, name_, mine);
+        createdTarget_ = false;
+        outcome_ = Outcome::Untouched;
+    }
+    // Else there was an old file and nothing to put it back from: the new
+    // one stays, rather than no file at all.
 }
 
 bool FileReplacement::Finish()
@@ -787,19 +1231,31 @@ bool FileReplacement::Finish()
     if (!kept_.empty())
         ::unlinkat(dirFd_, kept_.c_str(), 0);
     kept_.clear();
+    keptByRename_ = false;
+    CloseFd(keptLock_);
     placed_ = false;
     createdTarget_ = false;
-    bool ok = ::close(fd_) == 0;
-    fd_ = -1;
-    int error = ok ? 0 : errno;
+    bool ok = true;
+    int error = 0;
     // The new name itself on the disk: without it a power cut may leave the
-    // old name with an empty file on some file systems.
-    if (dirSyncable_ && !Run(Step::SyncFolder, target_, dirFd_, [&] { return ::fsync(dirFd_); }) && ok) {
+    // old name with an empty file on some file systems. A folder this user
+    // may not read cannot be synced by itself: its file system is, through
+    // the file.
+    const int file = inPlace_ ? oldFd_ : fd_;
+    if (!Run(Step::SyncFolder, target_, dirFd_,
+             [&] { return dirSyncable_ ? ::fsync(dirFd_) : ::syncfs(file); })) {
         // A folder some file systems cannot sync is no failed save.
         if (errno != EINVAL && errno != EROFS) {
             ok = false;
             error = errno;
         }
+    }
+    // The new file that could not be moved, where it was written in place.
+    RemoveIfSame(dirFd_, hidden_, fd_);
+    hidden_.clear();
+    if (::close(std::exchange(fd_, -1)) != 0 && ok) {
+        ok = false;
+        error = errno;
     }
     Abandon();
     if (!ok)
@@ -824,6 +1280,7 @@ bool FileReplacement::Commit()
 
 bool FileReplacement::CommitTogether(const std::vector<FileReplacement*>& files)
 {
+    // The first failure is what is reported: putting back may fail too.
     const auto giveUp = [&](std::size_t placed) {
         const int error = errno;
         for (std::size_t k = placed; k-- > 0;)
@@ -863,6 +1320,9 @@ void FileReplacement::Abandon()
     folder_.clear();
     name_.clear();
     inPlace_ = false;
+    hadOld_ = false;
+    oldDev_ = 0;
+    oldIno_ = 0;
 }
 
 void FileReplacement::DropFile()
@@ -872,25 +1332,21 @@ void FileReplacement::DropFile()
     stream_ = nullptr;
     if (placed_)
         PutBack();
-    if (fd_ >= 0) {
-        struct stat mine {};
-        const bool known = ::fstat(fd_, &mine) == 0;
-        // Only the files this replacement made, and only while they are
-        // still what it made.
-        for (const std::string* made : {&hidden_, createdTarget_ ? &name_ : nullptr}) {
-            struct stat there {};
-            if (made && !made->empty() && known &&
-                ::fstatat(dirFd_, made->c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(there, mine))
-                ::unlinkat(dirFd_, made->c_str(), 0);
-        }
-        ::close(fd_);
-    }
-    fd_ = -1;
+    GiveBackReserved();
+    RemoveIfSame(dirFd_, hidden_, fd_);
+    if (createdTarget_)
+        RemoveIfSame(dirFd_, name_, oldFd_);
+    CloseFd(fd_);
+    CloseFd(oldFd_);
+    CloseFd(oldCopyFd_);
+    CloseFd(keptLock_);
     hidden_.clear();
     kept_.clear();
-    createdTarget_ = unnamed_ = placed_ = byName_ = false;
+    std::string().swap(oldBytes_);
+    createdTarget_ = unnamed_ = placed_ = keptByRename_ = replacedOld_ = false;
+    oldReadable_ = haveOldCopy_ = reservedPast_ = false;
     length_ = -1;
-    held_.clear();
+    newSize_ = oldSize_ = 0;
 }
 
 } // namespace plat

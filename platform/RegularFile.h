@@ -26,6 +26,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct stat;
@@ -87,21 +88,31 @@ namespace plat {
 // without an old file, those a new file gets.
 //
 // Where a new file cannot be made beside the old one (a folder this user may
-// not write, a sticky folder, a name too long for the hidden new name), or
-// where a new file would change what the user set (an owner or group the new
-// file cannot keep, a file with more than one hard link), the old file is
-// written in place instead, as a text editor does: it is opened without being
-// emptied, written from its start and cut to the written length at Commit.
-// Its content is then not whole during the write; a write that fails before
-// its first byte leaves it as it was. InPlace() tells which way was taken.
+// not write, a sticky folder, a name too long for the hidden new name), where
+// a new file would change what the user set (an owner or group the new file
+// cannot keep, a file with more than one hard link), or where the system will
+// not move another file onto the name (a file mounted there: EBUSY at the
+// move), the old file is written in place instead, as a text editor does: it
+// keeps its inode, links, owner and attributes. The writers never write into
+// it: they write a staging file without a name (in the spare folder, see
+// SetSpareFolder, else in memory), exactly as they would a new file. Commit
+// then reserves the room the new content needs in the old file, keeps a copy
+// of the old content (in memory for a small file, else in an unnamed file in
+// the spare folder), and only then writes the new content over it from its
+// start, cuts it to that length and syncs it. When there is no room for
+// either, the commit fails before the old file is touched; when the write,
+// the cut or the sync fails, the old content is written back and the old
+// length restored. Only a kill or a crash during that write itself may leave
+// the old file part old, part new. InPlace() tells which way was taken.
 //
 // The new file has no name while it is written where the file system allows
 // (O_TMPFILE): a killed writer leaves nothing behind. It gets a name just
 // before it is moved, and elsewhere from the start: ".<name>.<random>.new",
 // made so that no other replacement can take it (O_EXCL), and locked (flock)
 // while its writer lives. A later replacement of the same name removes such
-// files once they are unlocked and a minute old, so the new files of killed
-// writers do not pile up; it removes no other file it did not make.
+// files once they are unlocked and a minute old, and only while the name
+// itself is there, so the new files of killed writers do not pile up; it
+// removes no other file it did not make.
 //
 // Any thread; one object is used by one thread at a time, but for Append.
 class FileReplacement {
@@ -112,9 +123,16 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // Makes the new, empty file for `path` (or opens the old one to be
-    // written in place). False with `refusal` (and errno for CannotOpen) when
-    // it could not; an earlier replacement of this object is given up first.
+    // The folder for the staging files of saves written in place and the
+    // copies of the old content they keep: the program's own temporary
+    // folder, once it exists. Empty: $TMPDIR, else /tmp. Where no folder
+    // takes a file, it is held in memory (memfd). Any thread.
+    static void SetSpareFolder(const std::string& folder);
+
+    // Makes the new, empty file for `path` (in place: opens the old one and
+    // makes the staging file). False with `refusal` (and errno for
+    // CannotOpen) when it could not; an earlier replacement of this object is
+    // given up first.
     bool Begin(const std::string& path, FileRefusal& refusal);
     bool IsActive() const { return fd_ >= 0; }
     bool InPlace() const { return inPlace_; }
@@ -122,13 +140,14 @@ public:
     const std::string& Target() const { return target_; }
     // A name that opens the file being written again, for a writer that
     // opens it by name (an export's writers, from their threads): the open
-    // descriptor's name under /proc/self/fd. Opened with "wb", a file written
-    // in place is emptied then. Empty while not active.
+    // descriptor's name under /proc/self/fd. In place it is the staging
+    // file's: "wb" empties only that. Empty while not active.
     std::string WriteName() const;
 
-    // The file's descriptor, owned here; -1 while not active.
+    // The file being written (the new file, or in place the staging file),
+    // owned here; -1 while not active.
     int Descriptor() const { return fd_; }
-    // The file as a binary C stream at its start, owned here (made once);
+    // The same as a binary C stream at its start, owned here (made once);
     // null while not active.
     std::FILE* Stream();
     // Begin, then Stream: the file's stream, or null with `refusal`.
@@ -136,47 +155,96 @@ public:
     // A descriptor of the file for the caller (an image writer), at its
     // start, which the caller closes before Commit; -1 when none can be made.
     int Release();
-    // Writes `bytes` at the end of what was appended so far; any thread. In
-    // place, what is appended is held here and written at Commit, so that
-    // the old file stays whole until then.
+    // Writes `bytes` at the end of what was appended so far; any thread.
     bool Append(const void* data, std::size_t bytes);
 
     // Writes out what the stream holds and syncs the file; the new file takes
-    // the old one's place and the folder is synced (in place: the file is cut
-    // to what was written and synced). False (errno set) when any of that
-    // failed: the new file is then removed and the old one stays.
+    // the old one's place and the folder is synced (in place: the content is
+    // copied over the old file as told above). False (errno set) when any of
+    // that failed; Outcome() then tells what the name holds.
     bool Commit();
-    // Removes the new file; the old one stays as it was (in place: as far as
-    // it was written).
+    // Removes the new file (in place: the staging file); the old one stays
+    // as it was.
     void Abandon();
+
+    // What the name holds after the last Commit or CommitTogether of this
+    // object (Untouched before one).
+    enum class Outcome {
+        Untouched, // the old file as it was, or still no file where there was none
+        Replaced,  // the new content; after a failed commit, one whose folder (or
+                   // file) could not be synced afterwards: a power cut may yet
+                   // take it
+        Mixed,     // in place, the write failed and the old content could not
+                   // be put back (a file this user may not read, or a second
+                   // failure): part old, part new
+    };
+    Outcome LastOutcome() const { return outcome_; }
 
     // The replacements of several files, whole or not at all together (an
     // export's pair), in the order given: each new file takes its place, and
-    // when one cannot, those already in place are put back, so that the old
-    // files stay, all of them, or the new ones come, all of them. Where the
-    // file system cannot swap two names at once (renameat2 RENAME_EXCHANGE),
-    // the old file is first kept under a second name. A file written in place
-    // has no old content to put back. False (errno set): every replacement is
-    // given up.
+    // when one cannot, those already in place are put back (a file written
+    // in place from the copy of its old content), so that the old files
+    // stay, all of them, or the new ones come, all of them. Where the file
+    // system cannot swap two names at once (renameat2 RENAME_EXCHANGE), the
+    // old file is first kept under a second name: a hard link, or where the
+    // file system has none, the old file itself renamed. The old file kept
+    // is locked (flock) while it is, so that a replacement of the same name
+    // meanwhile does not take it for a leftover. False (errno set, the
+    // first failure's): every replacement is given up; each one's Outcome()
+    // tells what its name holds.
     static bool CommitTogether(const std::vector<FileReplacement*>& files);
 
     // For the tests: each step of every replacement asks `probe` first, with
     // the step, the target and the descriptor the step acts on (the file, or
-    // the folder for the creation steps and SyncFolder); a probe that answers
-    // an errno value makes the step fail as the system would (EOPNOTSUPP for
-    // CreateUnnamed: a file system without unnamed files; EINVAL for
-    // Exchange: one that cannot swap two names; any for KeepAttributes: an
-    // attribute of the old file the new one cannot have). Null: no probe.
-    enum class Step { CreateNew, CreateUnnamed, SyncFile, Exchange, Place, SyncFolder, KeepAttributes };
+    // the folder for the creation steps, Stage, LinkOld and SyncFolder); a
+    // probe that answers an errno value makes the step fail as the system
+    // would (EOPNOTSUPP for CreateUnnamed: a file system without unnamed
+    // files; EINVAL for Exchange: one that cannot swap two names; EPERM for
+    // LinkOld: one without hard links; EBUSY for Place: a name the system
+    // will not move a file onto; any for KeepAttributes: an attribute of the
+    // old file the new one cannot have; EOPNOTSUPP for Stage: a folder
+    // without unnamed files, another value: a folder that takes no staging
+    // file; EOPNOTSUPP for Reserve: a file system that cannot reserve).
+    // In place: Reserve, SaveOld (the copy of the old content), WriteIn
+    // (asked before each MiB of the new content written over the old),
+    // Cut, SyncFile and WriteBack (the old content written back) act on the
+    // old file. Null: no probe.
+    enum class Step {
+        CreateNew,
+        CreateUnnamed,
+        SyncFile,
+        Exchange,
+        Place,
+        SyncFolder,
+        KeepAttributes,
+        Stage,
+        Reserve,
+        SaveOld,
+        WriteIn,
+        Cut,
+        WriteBack,
+        LinkOld,
+    };
     using Probe = std::function<int(Step step, const std::string& target, int fd)>;
     static void SetProbe(Probe probe);
 
 private:
     bool BeginNewFile(const struct stat* old, bool& inPlace, FileRefusal& refusal);
     bool BeginInPlace(const struct stat* old, FileRefusal& refusal);
+    bool OpenOld(int& error);
     bool MakeNewFile(int& error);
     bool Prepare();
+    bool PrepareInPlace();
+    bool SaveOld();
     bool Place(bool keepOld);
+    bool KeepOld();
+    void UndoKeep();
+    void HoldKept();
+    bool MoveInPlace();
+    bool WriteInPlace();
+    bool WriteNewInPlace();
+    bool WriteOldBack();
+    void GiveBackReserved();
     void PutBack();
     bool Finish();
     void DropFile();
@@ -187,18 +255,32 @@ private:
     std::string name_;   // the target's name in its folder
     int dirFd_ = -1;
     bool dirSyncable_ = false;
-    int fd_ = -1;
+    int fd_ = -1;                // the new file, or in place the staging file
     std::FILE* stream_ = nullptr;
     bool inPlace_ = false;
-    bool createdTarget_ = false; // in place, without an old file: made here
+    bool hadOld_ = false;        // there was a file under the name at Begin
+    dev_t oldDev_ = 0;           // ... this one
+    ino_t oldIno_ = 0;
     bool unnamed_ = false;       // O_TMPFILE, not yet linked
     std::string hidden_;         // the new file's name in the folder, while it has one
     std::string kept_;           // the old file's name while it can be put back
+    bool keptByRename_ = false;  // kept_ is the old file's only name
+    int keptLock_ = -1;          // holds a lock on the old file while it is kept
+    bool replacedOld_ = false;   // Place put the new file where an old one was
     bool placed_ = false;
-    mutable bool byName_ = false; // opened again by name: its writers cut it
     int64_t length_ = -1;        // what was written, where known
-    std::string held_;           // appended in place, written at Commit
     std::mutex appendLock_;
+    Outcome outcome_ = Outcome::Untouched;
+    // In place: the old file, and what Commit needs to put its content back.
+    int oldFd_ = -1;
+    bool oldReadable_ = false;
+    bool createdTarget_ = false; // no old file: made at Commit, removed if given up
+    int64_t newSize_ = 0;
+    int64_t oldSize_ = 0;
+    bool reservedPast_ = false;  // room reserved past the old file's end
+    bool haveOldCopy_ = false;
+    std::string oldBytes_;       // the old content of a small file
+    int oldCopyFd_ = -1;         // the old content of a larger one
 };
 
 } // namespace plat

@@ -218,4 +218,72 @@ TEST_F(CKSettingsSaveTest, ThreadsThatFailGiveOneBoxNamingTheFileChosen)
     EXPECT_EQ(names, (std::vector<std::string>{"details.txt", "r2.config"}));
 }
 
+// The replacement's own failure, where the lines reached it whole: the
+// error says what the file now holds. Written in place (a second hard link),
+// a write that fails leaves the old lines, put back; a sync of the folder
+// that fails after the move leaves the new ones, which a power cut may yet
+// take.
+TEST_F(CKSettingsSaveTest, AReplacementThatFailsSaysWhatTheFileHolds)
+{
+    using Step = plat::FileReplacement::Step;
+    TestWorker a("A");
+    ServeSaves(a, "A:key");
+    ASSERT_TRUE(a.StartThread());
+    const std::string link = dir + "/second link";
+    const std::string notSaved = "The settings were not saved to \"" + target + "\": ";
+    struct Case {
+        const char* what;
+        bool inPlace;
+        std::vector<std::pair<Step, int>> failures;
+        std::string error;
+        const char* holds; // what the file holds after: null where that is not told
+    };
+    const Case cases[] = {
+        {"no room to write in place", true, {{Step::Reserve, ENOSPC}},
+         notSaved + std::strerror(ENOSPC) + ", and the file is left as it was.", kOld},
+        {"the write in place fails", true, {{Step::WriteIn, EIO}},
+         notSaved + std::strerror(EIO) + ", and the file is left as it was.", kOld},
+        {"the write in place fails, and so does the write back", true, {{Step::WriteIn, EIO}, {Step::WriteBack, EIO}},
+         notSaved + std::strerror(EIO) + ", and the file may be partly written.", nullptr},
+        {"the folder's sync fails after the move", false, {{Step::SyncFolder, EIO}},
+         "The settings are in \"" + target + "\", but may not survive a power cut: " + std::strerror(EIO) + ".",
+         "A:key = 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteOld();
+        if (c.inPlace)
+            ASSERT_EQ(::link(target.c_str(), link.c_str()), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+        plat::FileReplacement::SetProbe([&c](Step step, const std::string&, int) {
+            for (const auto& [failing, error] : c.failures)
+                if (step == failing)
+                    return error;
+            return 0;
+        });
+        CKSettingsSave save(target);
+        save.Post({&a});
+        try {
+            save.Wait(0);
+            ADD_FAILURE() << "the save must fail";
+        } catch (CKError* e) {
+            EXPECT_EQ(std::string(e->GetMessage()), c.error);
+            delete e;
+        }
+        plat::FileReplacement::SetProbe(nullptr);
+        const std::string text = fwtest::ReadFile(target);
+        if (c.holds)
+            EXPECT_EQ(text, c.holds);
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+        if (c.inPlace) {
+            EXPECT_EQ(fwtest::ReadFile(link), text);
+            ASSERT_EQ(::unlink(link.c_str()), 0);
+        }
+        EXPECT_EQ(Listed(), std::vector<std::string>{"r2.config"});
+    }
+}
+
 } // namespace

@@ -7,19 +7,26 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -484,54 +491,88 @@ TEST(FileReplacementTest, NamedNewFilesOfWritersThatAreGoneAreRemovedAndNoOthers
 }
 
 // Two files replaced together, the second move made to fail: the old pair
-// stays whole, and with no failure the new pair comes whole.
+// stays whole, and with no failure the new pair comes whole. On every file
+// system: with swaps, without (the old file kept by a second link), and
+// without hard links either (the old file itself renamed); with the first
+// file new, replaced, or written in place. The old file kept to be put back
+// has a name of the form the new files of killed writers have, and it is
+// old: another save of the same name, begun meanwhile, must not take it for
+// one of them.
 TEST(FileReplacementTest, FilesReplacedTogetherAreAllNewOrAllOld)
 {
     using Step = plat::FileReplacement::Step;
+    enum class First { Replaced, New, InPlace };
     for (const bool canSwap : {true, false}) {
-        for (const bool named : {false, true}) {
-            for (const bool firstIsNew : {false, true}) {
-                SCOPED_TRACE(std::string(canSwap ? "swapping names" : "without swaps") +
-                             (named ? ", named new files" : ", unnamed new files") +
-                             (firstIsNew ? ", no old data file" : ""));
-                lvtest::TempFolder dir;
-                const std::string data = dir.File("x.dat"), header = dir.File("x.hdr");
-                if (!firstIsNew)
-                    lvtest::WriteWholeFile(data, "old data");
-                lvtest::WriteWholeFile(header, "old header");
-                for (const bool fail : {true, false}) {
-                    int places = 0;
-                    plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
-                        if (step == Step::CreateUnnamed && named)
-                            return EOPNOTSUPP;
-                        if (step == Step::Exchange && !canSwap)
-                            return EINVAL;
-                        if (step == Step::Place && ++places == 2 && fail)
-                            return EIO;
-                        return 0;
-                    });
-                    plat::FileReplacement d, h;
-                    FileRefusal refusal = FileRefusal::None;
-                    ASSERT_TRUE(d.Begin(data, refusal));
-                    ASSERT_TRUE(h.Begin(header, refusal));
-                    ASSERT_TRUE(Write(d, "new data"));
-                    ASSERT_TRUE(Write(h, "new header"));
-                    const bool whole = plat::FileReplacement::CommitTogether({&d, &h});
-                    plat::FileReplacement::SetProbe(nullptr);
-                    EXPECT_EQ(whole, !fail);
-                    EXPECT_EQ(places, 2);
-                    if (fail) {
-                        EXPECT_EQ(errno, EIO);
-                        EXPECT_EQ(std::filesystem::exists(data), !firstIsNew);
-                        if (!firstIsNew)
-                            EXPECT_EQ(lvtest::ReadWholeFile(data), "old data") << "the first put back";
-                        EXPECT_EQ(lvtest::ReadWholeFile(header), "old header");
-                    } else {
-                        EXPECT_EQ(lvtest::ReadWholeFile(data), "new data");
-                        EXPECT_EQ(lvtest::ReadWholeFile(header), "new header");
+        for (const bool canLink : {true, false}) {
+            if (canSwap && !canLink)
+                continue;
+            for (const bool named : {false, true}) {
+                for (const First first : {First::Replaced, First::New, First::InPlace}) {
+                    SCOPED_TRACE(std::string(canSwap ? "swapping names" : "without swaps") +
+                                 (canLink ? "" : " and without hard links") +
+                                 (named ? ", named new files" : ", unnamed new files") +
+                                 (first == First::New ? ", no old data file"
+                                  : first == First::InPlace ? ", the data file written in place"
+                                                            : ""));
+                    lvtest::TempFolder dir;
+                    const std::string data = dir.File("x.dat"), header = dir.File("x.hdr");
+                    const std::string link = dir.File("x.dat link");
+                    if (first != First::New) {
+                        lvtest::WriteWholeFile(data, "old data");
+                        const timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+                        ASSERT_EQ(::utimensat(AT_FDCWD, data.c_str(), times, 0), 0);
                     }
-                    std::vector<std::string> left = Others(dir.path, {"x.dat", "x.hdr"});
-                    EXPECT_TRUE(left.empty()) << left.front();
+                    if (first == First::InPlace)
+                        ASSERT_EQ(::link(data.c_str(), link.c_str()), 0);
+                    const ino_t dataIno = first == First::New ? 0 : StatOfName(data).st_ino;
+                    lvtest::WriteWholeFile(header, "old header");
+                    for (const bool fail : {true, false}) {
+                        SCOPED_TRACE(fail ? "the header's move fails" : "nothing fails");
+                        plat::FileReplacement::SetProbe([&](Step step, const std::string& target, int) {
+                            if (step == Step::CreateUnnamed && named)
+                                return EOPNOTSUPP;
+                            if (step == Step::Exchange && !canSwap)
+                                return EINVAL;
+                            if (step == Step::LinkOld && !canLink)
+                                return EPERM;
+                            if (step == Step::Place && target == header) {
+                                plat::FileReplacement other;
+                                FileRefusal refusal = FileRefusal::None;
+                                EXPECT_TRUE(other.Begin(data, refusal));
+                                return fail ? EIO : 0;
+                            }
+                            return 0;
+                        });
+                        plat::FileReplacement d, h;
+                        FileRefusal refusal = FileRefusal::None;
+                        ASSERT_TRUE(d.Begin(data, refusal));
+                        ASSERT_TRUE(h.Begin(header, refusal));
+                        EXPECT_EQ(d.InPlace(), first == First::InPlace);
+                        ASSERT_TRUE(Write(d, "new data"));
+                        ASSERT_TRUE(Write(h, "new header"));
+                        const bool whole = plat::FileReplacement::CommitTogether({&d, &h});
+                        const int error = errno;
+                        plat::FileReplacement::SetProbe(nullptr);
+                        EXPECT_EQ(whole, !fail);
+                        if (fail) {
+                            EXPECT_EQ(error, EIO) << "the failed move's own cause: " << std::strerror(error);
+                            EXPECT_EQ(std::filesystem::exists(data), first != First::New);
+                            if (first != First::New)
+                                EXPECT_EQ(lvtest::ReadWholeFile(data), "old data") << "the first put back";
+                            EXPECT_EQ(lvtest::ReadWholeFile(header), "old header");
+                            EXPECT_EQ(d.LastOutcome(), plat::FileReplacement::Outcome::Untouched);
+                        } else {
+                            EXPECT_EQ(lvtest::ReadWholeFile(data), "new data");
+                            EXPECT_EQ(lvtest::ReadWholeFile(header), "new header");
+                            EXPECT_EQ(d.LastOutcome(), plat::FileReplacement::Outcome::Replaced);
+                        }
+                        if (first == First::InPlace) {
+                            EXPECT_EQ(StatOfName(data).st_ino, dataIno);
+                            EXPECT_EQ(lvtest::ReadWholeFile(link), lvtest::ReadWholeFile(data));
+                        }
+                        std::vector<std::string> left = Others(dir.path, {"x.dat", "x.hdr", "x.dat link"});
+                        EXPECT_TRUE(left.empty()) << left.front();
+                    }
                 }
             }
         }
@@ -613,6 +654,413 @@ TEST(FileReplacementTest, AnAttributeTheNewFileCannotHaveKeepsTheOldFileAndWrite
         EXPECT_EQ(std::string(got), value);
         EXPECT_TRUE(Others(dir.path, {"x.txt"}).empty());
     }
+}
+
+// ---------------------------------------------------------------------------
+// Saves written in place
+
+using Step = plat::FileReplacement::Step;
+using Outcome = plat::FileReplacement::Outcome;
+
+// Bytes that differ from place to place, so that a piece written at the
+// wrong offset, or left over from the other content, shows.
+std::string Pattern(std::size_t size, char first)
+{
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(first + (i * 7 + i / 4093) % 23);
+    return text;
+}
+
+ino_t InodeOf(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+std::string Listing(const std::string& folder)
+{
+    std::vector<std::string> names = Others(folder, {});
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\n";
+    return text;
+}
+
+// Runs `body` on a thread of its own, with a mount namespace of its own
+// (what it mounts goes with it), or as uid and gid 65534 where this is root
+// (the raw calls change the calling thread's credentials only). The test is
+// skipped, saying why, where that cannot be done or `body` says it cannot
+// (a non-empty answer); call it last.
+void OnThreadOfItsOwn(bool ownMounts, bool asNobody, const std::function<std::string()>& body)
+{
+    std::string why;
+    std::thread thread([&] {
+        if (ownMounts && (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)) {
+            why = std::string("skipped: no mount namespace of its own here (") + std::strerror(errno) + ")";
+            return;
+        }
+        constexpr long kNobody = 65534;
+        if (asNobody && ::geteuid() == 0 &&
+            (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, kNobody, kNobody, kNobody) != 0 ||
+             ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0)) {
+            why = std::string("skipped: cannot switch to uid 65534 (") + std::strerror(errno) + ")";
+            return;
+        }
+        why = body();
+    });
+    thread.join();
+    if (!why.empty())
+        GTEST_SKIP() << why;
+}
+
+// Why a save is written in place, each as the system makes it or as a probe
+// standing in for the system does.
+enum class Reason { FolderRefuses, HardLink, Attribute, LongName, Mounted };
+
+const char* NameOf(Reason reason)
+{
+    switch (reason) {
+    case Reason::FolderRefuses: return "a folder that forbids new files";
+    case Reason::HardLink: return "a file with a second hard link";
+    case Reason::Attribute: return "an attribute the new file cannot have";
+    case Reason::LongName: return "a name too long for the hidden new name";
+    case Reason::Mounted: return "a file mounted over the name (EBUSY at the move)";
+    }
+    return "?";
+}
+
+// How the save fails, or not.
+enum class Failure { None, Reserve, SaveOld, Write, Cut, Sync, WriteAndWriteBack, FullUnreserved, FullReserved };
+
+const char* NameOf(Failure failure)
+{
+    switch (failure) {
+    case Failure::None: return "nothing fails";
+    case Failure::Reserve: return "no room to reserve";
+    case Failure::SaveOld: return "no room for the copy of the old content";
+    case Failure::Write: return "the write fails after its first MiB";
+    case Failure::Cut: return "the cut fails";
+    case Failure::Sync: return "the sync fails";
+    case Failure::WriteAndWriteBack: return "the write fails, and so does the write back";
+    case Failure::FullUnreserved: return "the disk fills, on a file system that cannot reserve";
+    case Failure::FullReserved: return "the disk fills";
+    }
+    return "?";
+}
+
+// One save in place of an old file of `oldSize` bytes, in a folder of its
+// own; what it must end with: the error of the first failure (0: saved) and
+// what the name then holds.
+struct InPlaceRow {
+    Reason reason;
+    std::size_t oldSize;
+    Failure failure;
+    int error;
+    Outcome outcome;
+};
+
+class InPlaceSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(spare.path.empty());
+        plat::FileReplacement::SetSpareFolder(spare.path);
+    }
+    void TearDown() override
+    {
+        plat::FileReplacement::SetProbe(nullptr);
+        plat::FileReplacement::SetSpareFolder("");
+    }
+
+    // The save of `row`, in `folder` (empty, made by the caller), checked
+    // from its start to its end.
+    void Check(const InPlaceRow& row, const std::string& folder)
+    {
+        SCOPED_TRACE(std::string(NameOf(row.reason)) + ", " + std::to_string(row.oldSize) + " old bytes, " +
+                     NameOf(row.failure));
+        const std::string name = row.reason == Reason::LongName ? std::string(246, 'n') + ".cfg" : "a.config";
+        const std::string path = folder + "/" + name;
+        const std::string link = folder + "/a second link";
+        const std::string old = Pattern(row.oldSize, 'a');
+        lvtest::WriteWholeFile(path, old);
+        if (row.reason == Reason::HardLink)
+            ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+        const ino_t oldIno = StatOfName(path).st_ino;
+        const std::string listed = Listing(folder);
+        int writes = 0;
+        plat::FileReplacement::SetProbe([&](Step step, const std::string&, int fd) {
+            if ((row.reason == Reason::FolderRefuses && step == Step::CreateNew) ||
+                (row.reason == Reason::Attribute && step == Step::KeepAttributes))
+                return EACCES;
+            if (row.reason == Reason::Mounted && step == Step::Place)
+                return EBUSY;
+            switch (row.failure) {
+            case Failure::Reserve: return step == Step::Reserve ? ENOSPC : 0;
+            case Failure::SaveOld: return step == Step::SaveOld ? ENOSPC : 0;
+            case Failure::Write: return step == Step::WriteIn && ++writes == 2 ? EIO : 0;
+            case Failure::Cut: return step == Step::Cut ? EIO : 0;
+            case Failure::Sync: return step == Step::SyncFile && InodeOf(fd) == oldIno ? EIO : 0;
+            case Failure::WriteAndWriteBack:
+                return (step == Step::WriteIn && ++writes == 2) ? EIO : step == Step::WriteBack ? EROFS : 0;
+            case Failure::FullUnreserved: return step == Step::Reserve ? EOPNOTSUPP : 0;
+            case Failure::None:
+            case Failure::FullReserved: break;
+            }
+            return 0;
+        });
+
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        ASSERT_TRUE(r.Begin(path, refusal)) << std::strerror(errno);
+        EXPECT_EQ(r.InPlace(), row.reason != Reason::Mounted);
+        // An export's writer opens the file by its name with "wb": that
+        // empties the file being written, never the old one.
+        std::FILE* byName = std::fopen(r.WriteName().c_str(), "wb");
+        ASSERT_NE(byName, nullptr);
+        std::fclose(byName);
+        // Two pieces of the copy, so that a write may fail after the first,
+        // and larger than the old file and the room left on a full disk.
+        static const std::string content = Pattern(3 * (std::size_t{1} << 19) + 8191, 'A');
+        for (std::size_t at = 0; at < content.size(); at += 100000)
+            Write(r, content.substr(at, 100000));
+        std::fflush(r.Stream());
+        EXPECT_EQ(lvtest::ReadWholeFile(path) == old, true) << "the old file is not written before the commit";
+        if (row.reason != Reason::Mounted)
+            EXPECT_EQ(Listing(folder), listed) << "nor is anything made beside it";
+        EXPECT_EQ(Listing(spare.path), "") << "the staging file has no name";
+
+        const bool saved = r.Commit();
+        const int error = saved ? 0 : errno;
+        plat::FileReplacement::SetProbe(nullptr);
+        EXPECT_EQ(saved, row.error == 0);
+        EXPECT_EQ(error, row.error) << std::strerror(error);
+        EXPECT_EQ(r.LastOutcome(), row.outcome);
+        const std::string now = lvtest::ReadWholeFile(path);
+        if (row.outcome == Outcome::Replaced)
+            EXPECT_TRUE(now == content) << "the new content, " << now.size() << " bytes";
+        else if (row.outcome == Outcome::Untouched)
+            EXPECT_TRUE(now == old) << "the old content as it was, not " << now.size() << " bytes";
+        else
+            EXPECT_TRUE(now != old && now != content);
+        EXPECT_EQ(StatOfName(path).st_ino, oldIno) << "the same file";
+        if (row.reason == Reason::HardLink)
+            EXPECT_TRUE(lvtest::ReadWholeFile(link) == now);
+        EXPECT_EQ(Listing(folder), listed) << "nothing left beside it";
+        EXPECT_EQ(Listing(spare.path), "") << "nor in the spare folder";
+    }
+
+    lvtest::TempFolder spare;
+};
+
+constexpr Reason kReasons[] = {Reason::FolderRefuses, Reason::HardLink, Reason::Attribute, Reason::LongName,
+                               Reason::Mounted};
+// Kept in memory, and in a file of the spare folder.
+constexpr std::size_t kOldSizes[] = {3600, (std::size_t{1} << 20) + 4099};
+
+TEST_F(InPlaceSaveTest, ASaveInPlaceThatFailsLeavesTheOldFileAsItWas)
+{
+    const std::pair<Failure, int> failures[] = {
+        {Failure::None, 0},          {Failure::Reserve, ENOSPC}, {Failure::SaveOld, ENOSPC},
+        {Failure::Write, EIO},       {Failure::Cut, EIO},        {Failure::Sync, EIO},
+        {Failure::WriteAndWriteBack, EIO},
+    };
+    lvtest::TempFolder dir;
+    int k = 0;
+    for (const Reason reason : kReasons) {
+        for (const std::size_t oldSize : kOldSizes) {
+            for (const auto& [failure, error] : failures) {
+                const Outcome outcome = failure == Failure::None                ? Outcome::Replaced
+                                        : failure == Failure::WriteAndWriteBack ? Outcome::Mixed
+                                                                                : Outcome::Untouched;
+                const std::string folder = dir.File(std::to_string(k++));
+                ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+                Check({reason, oldSize, failure, error, outcome}, folder);
+            }
+        }
+    }
+}
+
+// A full disk, for real: a small tmpfs whose room ends in the middle of the
+// new content, mounted where only this test sees it.
+TEST_F(InPlaceSaveTest, ASaveInPlaceOnAFullDiskLeavesTheOldFileAsItWas)
+{
+    lvtest::TempFolder dir;
+    OnThreadOfItsOwn(true, false, [&]() -> std::string {
+        int k = 0;
+        for (const Reason reason : kReasons) {
+            for (const std::size_t oldSize : kOldSizes) {
+                for (const Failure failure : {Failure::FullUnreserved, Failure::FullReserved}) {
+                    const std::string folder = dir.File(std::to_string(k++));
+                    if (::mkdir(folder.c_str(), 0700) != 0)
+                        return std::string("mkdir: ") + std::strerror(errno);
+                    // Room for the old file and 64 KiB more: the new content
+                    // is 1.5 MiB.
+                    const std::string size = "size=" + std::to_string(oldSize / 4096 * 4 + 4 + 64) + "k";
+                    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0)
+                        return std::string("skipped: cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+                    Check({reason, oldSize, failure, ENOSPC, Outcome::Untouched}, folder);
+                    ::umount2(folder.c_str(), MNT_DETACH);
+                }
+            }
+        }
+        return "";
+    });
+}
+
+// The writers' bytes go to a file nobody else can open and nothing of which
+// stays: unnamed in the spare folder, made and removed at once where that
+// folder has no unnamed files, and in memory where no folder takes it.
+TEST_F(InPlaceSaveTest, TheStagingFileHasNoNameWhereverItIs)
+{
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("a.config"), link = dir.File("link");
+    for (const int refused : {0, EOPNOTSUPP, EACCES}) {
+        SCOPED_TRACE(refused == 0 ? "unnamed" : refused == EOPNOTSUPP ? "made and removed" : "in memory");
+        lvtest::WriteWholeFile(path, "old");
+        ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+        plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
+            return step == Step::Stage ? refused : 0;
+        });
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        ASSERT_TRUE(r.Begin(path, refusal));
+        ASSERT_TRUE(Write(r, "new"));
+        std::fflush(r.Stream());
+        char where[PATH_MAX] = {};
+        ASSERT_GT(::readlink(("/proc/self/fd/" + std::to_string(r.Descriptor())).c_str(), where, sizeof where - 1), 0);
+        const std::string staging = where;
+        EXPECT_EQ(staging.rfind(refused == EACCES ? "/memfd:" : spare.path + "/", 0), 0u) << staging;
+        EXPECT_NE(staging.find("(deleted)"), std::string::npos) << staging;
+        EXPECT_EQ(Listing(spare.path), "");
+        EXPECT_EQ(lvtest::ReadWholeFile(path), "old");
+        ASSERT_TRUE(r.Commit());
+        EXPECT_EQ(lvtest::ReadWholeFile(link), "new");
+        EXPECT_EQ(Listing(dir.path), "a.config\nlink\n");
+        ASSERT_EQ(::unlink(link.c_str()), 0);
+    }
+}
+
+// A commit whose move (or write in place) succeeded but whose folder
+// could not be synced afterwards does not say it left the old file: the new
+// content is there, though a power cut may yet take it.
+TEST(FileReplacementTest, AFolderSyncThatFailsAfterTheMoveTellsThatTheNewFileIsThere)
+{
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("s.config"), link = dir.File("link");
+    for (const bool inPlace : {false, true}) {
+        for (const bool together : {false, true}) {
+            SCOPED_TRACE(std::string(inPlace ? "in place" : "replaced") + (together ? ", with others" : ""));
+            lvtest::WriteWholeFile(path, "old");
+            if (inPlace)
+                ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+            plat::FileReplacement::SetProbe([](Step step, const std::string&, int) {
+                return step == Step::SyncFolder ? EIO : 0;
+            });
+            plat::FileReplacement r;
+            FileRefusal refusal = FileRefusal::None;
+            ASSERT_TRUE(r.Begin(path, refusal));
+            ASSERT_TRUE(Write(r, "new"));
+            EXPECT_FALSE(together ? plat::FileReplacement::CommitTogether({&r}) : r.Commit());
+            EXPECT_EQ(errno, EIO);
+            plat::FileReplacement::SetProbe(nullptr);
+            EXPECT_EQ(r.LastOutcome(), Outcome::Replaced);
+            EXPECT_EQ(lvtest::ReadWholeFile(path), "new");
+            EXPECT_EQ(Listing(dir.path), inPlace ? "link\ns.config\n" : "s.config\n");
+            ::unlink(link.c_str());
+        }
+    }
+}
+
+// A file mounted over the name (a container's configuration file): the
+// system refuses to move another file there (EBUSY), and the file is
+// written in place instead.
+TEST(FileReplacementTest, AFileMountedOverTheNameIsWrittenInPlace)
+{
+    lvtest::TempFolder dir;
+    const std::string source = dir.File("source.config"), path = dir.File("a.config");
+    const std::string other = dir.File("a.hdr");
+    OnThreadOfItsOwn(true, false, [&]() -> std::string {
+        lvtest::WriteWholeFile(source, "old");
+        lvtest::WriteWholeFile(path, "");
+        if (::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            return std::string("skipped: cannot mount a file here (") + std::strerror(errno) + ")";
+        const ino_t ino = StatOfName(source).st_ino;
+        for (const bool named : {false, true}) {
+            for (const bool together : {false, true}) {
+                SCOPED_TRACE(std::string(named ? "named new files" : "unnamed new files") +
+                             (together ? ", with another file" : ""));
+                NamedOrUnnamed kind(named);
+                lvtest::WriteWholeFile(other, "old other");
+                const std::string content = std::string(named ? "named" : "unnamed") + (together ? " pair" : "");
+                plat::FileReplacement r, o;
+                FileRefusal refusal = FileRefusal::None;
+                EXPECT_TRUE(r.Begin(path, refusal));
+                EXPECT_TRUE(o.Begin(other, refusal));
+                EXPECT_TRUE(Write(r, content));
+                EXPECT_TRUE(Write(o, "new other"));
+                EXPECT_TRUE(together ? plat::FileReplacement::CommitTogether({&o, &r}) : r.Commit())
+                    << std::strerror(errno);
+                o.Abandon();
+                EXPECT_EQ(lvtest::ReadWholeFile(path), content);
+                EXPECT_EQ(lvtest::ReadWholeFile(source), content);
+                EXPECT_EQ(StatOfName(path).st_ino, ino);
+                EXPECT_EQ(lvtest::ReadWholeFile(other), together ? "new other" : "old other");
+                EXPECT_EQ(Listing(dir.path), "a.config\na.hdr\nsource.config\n");
+            }
+        }
+        ::umount2(path.c_str(), MNT_DETACH);
+        return "";
+    });
+}
+
+// A folder this user may write but not read (mode 0300) cannot be opened
+// to be synced: its file system is synced instead, and the step is there to
+// fail like any other.
+TEST(FileReplacementTest, AFolderThisUserMayNotReadIsSyncedAllTheSame)
+{
+    lvtest::TempFolder base;
+    ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
+    const std::string folder = base.File("write only");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string path = folder + "/x.txt";
+    lvtest::WriteWholeFile(path, "old");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+    const ino_t folderIno = StatOfName(folder).st_ino;
+    OnThreadOfItsOwn(false, true, [&]() -> std::string {
+        if (const int readable = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); readable >= 0) {
+            ::close(readable);
+            return "skipped: this user reads a folder of mode 0300";
+        }
+        for (const bool fail : {false, true}) {
+            SCOPED_TRACE(fail ? "the sync fails" : "the sync succeeds");
+            std::vector<std::string> steps;
+            plat::FileReplacement::SetProbe([&](Step step, const std::string&, int fd) {
+                if (step != Step::SyncFolder)
+                    return 0;
+                steps.push_back("SyncFolder " + std::to_string(InodeOf(fd)));
+                return fail ? EIO : 0;
+            });
+            plat::FileReplacement r;
+            FileRefusal refusal = FileRefusal::None;
+            EXPECT_TRUE(r.Begin(path, refusal));
+            EXPECT_FALSE(r.InPlace());
+            EXPECT_TRUE(Write(r, fail ? "second" : "first"));
+            EXPECT_EQ(r.Commit(), !fail);
+            plat::FileReplacement::SetProbe(nullptr);
+            EXPECT_EQ(steps, std::vector<std::string>{"SyncFolder " + std::to_string(folderIno)});
+            EXPECT_EQ(r.LastOutcome(), Outcome::Replaced);
+            EXPECT_EQ(lvtest::ReadWholeFile(path), fail ? "second" : "first");
+        }
+        return "";
+    });
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_EQ(Listing(folder), "x.txt\n");
 }
 
 } // namespace
