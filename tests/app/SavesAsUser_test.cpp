@@ -539,6 +539,10 @@ TEST_F(SavesAsUserTest, EachWriterThatFailsInPlaceLeavesTheOldBytesAndTellsOnceN
     };
     const FailureCase cases[] = {
         {"a disk that fills during the write", true, ""},
+        // Room for all of it, and the disk fails as the new content goes
+        // over the old, as the file is cut to it, or as it is synced.
+        {"room on the disk, and the write over the old file fails", false, "LV_SAVER_FAIL=WriteIn"},
+        {"room on the disk, and cutting the file fails", false, "LV_SAVER_FAIL=Cut"},
         {"room on the disk, and the file's sync fails", false, "LV_SAVER_FAIL=SyncFile"},
     };
     int k = 0;

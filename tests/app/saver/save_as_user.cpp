@@ -19,7 +19,8 @@
 // LV_SAVER_TRACE=1 prints a line for each sync and move of the save before
 // "saved": "SyncFile <inode>", "Place", "SyncFolder <inode>".
 // LV_SAVER_FAIL=<step> makes that step of the save fail as a disk that
-// fails does (EIO): SyncFile.
+// fails does (EIO): WriteIn (the new content going over the old file, in
+// place), Cut (the old file cut to it), SyncFile.
 
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
@@ -235,7 +236,8 @@ int main(int argc, char** argv)
     const bool kill = std::getenv("LV_SAVER_KILL") != nullptr;
     const bool trace = std::getenv("LV_SAVER_TRACE") != nullptr;
     using Step = plat::FileReplacement::Step;
-    const std::map<std::string, Step> failing = {{"SyncFile", Step::SyncFile}};
+    const std::map<std::string, Step> failing = {
+        {"WriteIn", Step::WriteIn}, {"Cut", Step::Cut}, {"SyncFile", Step::SyncFile}};
     const char* fail = std::getenv("LV_SAVER_FAIL");
     if (fail && !failing.count(fail)) {
         std::fprintf(stderr, "lv_save_as_user: no step %s to fail\n", fail);
