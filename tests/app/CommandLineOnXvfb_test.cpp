@@ -12,6 +12,7 @@
 // passed.
 #include "common/OtherUser.h"
 #include "common/RunFolder.h"
+#include "common/SmallDisk.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 
@@ -475,6 +476,9 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
         std::function<std::string(const std::string& dir)> make;
         // The box's words after the file's name, when they are known here.
         std::string why;
+        // `dir` holds "disk", a small file system of the test's own, which
+        // is full once `make` has made the file.
+        bool fullDisk = false;
     };
     const Case cases[] = {
         {"missing-folder", false, [](const std::string& dir) { return dir + "/no such folder/mine.config"; },
@@ -495,6 +499,20 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
              return file;
          },
          ""},
+        // The user's own settings, smaller than what the program saves, in a
+        // folder the user may not write (so they are written in place), on a
+        // disk with no room left.
+        {"full-disk", true,
+         [](const std::string& dir) {
+             const std::string file = dir + "/disk/mine.config";
+             std::string old;
+             while (old.size() < 3600)
+                 old += "Playback:RBW = " + std::to_string(old.size()) + "\n";
+             lvtest::WriteWholeFile(file, old);
+             EXPECT_EQ(::chown(file.c_str(), kUser, kUser), 0);
+             return file;
+         },
+         "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,9 +526,22 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
         Install(home.path);
         if (c.asUser)
             ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
+        std::optional<lvtest::SmallDisk> disk;
+        if (c.fullDisk) {
+            disk.emplace(dir.path + "/disk", 256 << 10);
+            if (disk->path.empty()) {
+                std::printf("skipped \"%s\": no small file system can be mounted here: %s\n", c.name,
+                            disk->why.c_str());
+                continue;
+            }
+        }
         const std::string target = c.make(dir.path);
+        if (disk)
+            disk->Fill(disk->path + "/filler");
         const std::string before = lvtest::ReadWholeFile(target);
-        const std::vector<std::string> listed = Listed(dir.path);
+        // Where the file lies: nothing the save made is left there.
+        const std::string folder = disk ? disk->path : dir.path;
+        const std::vector<std::string> listed = Listed(folder);
         const ProgramRun run = RunIn(std::string("save-") + c.name, home.path,
                                      {Demo(), "", "", std::string("File>Save Settings..."), target,
                                       c.asUser});
@@ -532,8 +563,11 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
             EXPECT_EQ(box, "Processing Error: Error opening state file \"" + target + "\"" + c.why);
         else
             EXPECT_GT(box.find("\": "), box.find(target)) << "and why: " << box;
+        if (disk)
+            EXPECT_NE(box.find(": No space left on device, and the file is left as it was."), std::string::npos)
+                << box;
         EXPECT_EQ(lvtest::ReadWholeFile(target), before);
-        EXPECT_EQ(Listed(dir.path), listed) << "nothing left beside it";
+        EXPECT_EQ(Listed(folder), listed) << "nothing left beside it";
     }
 }
 
