@@ -4,7 +4,10 @@
 // user may write is saved whole where a new file can take its place and in
 // place where it cannot (or where a new file would change its owner, group,
 // links or access list), and nothing the save did not make is removed, nor
-// is anything of its own left behind, even when it is killed.
+// is anything of its own left behind, even when it is killed. A save in
+// place that fails (a full disk, a disk that fails) leaves the old bytes and
+// tells the user once, naming the file. The user runs a copy of the helper
+// that it can reach wherever the build tree lies.
 #include "common/OtherUser.h"
 #include "common/RunCommand.h"
 #include "common/SmallDisk.h"
@@ -71,8 +74,7 @@ std::vector<std::string> Listed(const std::string& folder)
 }
 
 // A folder for the cases, which the user may pass through, and in it a
-// fresh save of each writer: what a save writes. The user runs a copy of the
-// helper that it can reach wherever the build tree lies.
+// fresh save of each writer: what a save writes.
 class SavesAsUserTest : public ::testing::Test {
 protected:
     void SetUp() override
