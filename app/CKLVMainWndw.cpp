@@ -569,10 +569,8 @@ void CKLVMainWndw::SaveFactorySettingsAndExit()
 void CKLVMainWndw::DoMenuFileSaveStartupSettings()
 {
     try {
-        const std::string file = FileInProgramFolder(CKAppState::kStartupSettingsFileName);
-        CKAppState::SetFileName(file.c_str());
         // Replaced whole once every worker has written its lines.
-        CKSettingsSave(file).Post(StartupSettingsReceivers(true));
+        CKSettingsSave::SaveStartupSettings(StartupSettingsReceivers(true));
     } catch (...) {
         ReportCaught(std::current_exception(), "CKLVMainWndw::DoMenuFileSaveStartupSettings");
     }

@@ -169,6 +169,17 @@ void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
     shared_->Release(true);
 }
 
+void CKSettingsSave::SaveStartupSettings(const std::vector<CKUIThread*>& receivers)
+{
+    try {
+        CKAppState::SetFileNameToStartupSettings();
+        CKSettingsSave(CKAppState::GetFileName()).Post(receivers);
+    } catch (CKError* e) {
+        e->AddFunctionName("CKSettingsSave::SaveStartupSettings");
+        throw;
+    }
+}
+
 void CKSettingsSave::Wait(int timeoutMs)
 {
     std::unique_lock<std::mutex> hold(shared_->lock);

@@ -69,6 +69,13 @@ public:
 
     const std::string& Target() const;
 
+    // File > Save Startup Settings: the store's current file becomes
+    // "<program folder>/Lumivra Startup Settings.config" (CKAppState), and
+    // a save of it is posted to `receivers`. Nobody waits: a failure is told
+    // as for any save nobody waits for. Raises what the constructor and Post
+    // raise.
+    static void SaveStartupSettings(const std::vector<CKUIThread*>& receivers);
+
     // "The settings were not saved to \"<file>\": ..." followed by one of these.
     static constexpr const char* kNotSavedText = "a thread did not save its settings, and the file is left as it was.";
     static constexpr const char* kNoAnswerText = "a thread did not answer in time, and the file is left as it was.";

@@ -10,7 +10,9 @@
 // gives one box and leaves the input as it was: none, or the startup file's.
 // Screenshots go to <build>/screenshots/commandline-<case> once the run has
 // passed.
+#include "common/OtherUser.h"
 #include "common/RunFolder.h"
+#include "common/SmallDisk.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 
@@ -121,17 +123,11 @@ struct Start {
     std::string saveAs;
     // Run as the unprivileged user 65534, with a home (and runtime folder)
     // of its own.
-    std::string userHome;
+    bool asUser = false;
 };
 
 // The unprivileged user the program runs as where a test needs one.
-constexpr uid_t kUser = 65534;
-
-// Whether this process can start the program as kUser.
-bool CanRunAsUser()
-{
-    return ::geteuid() == 0 && Shell("setpriv --reuid=65534 --regid=65534 --clear-groups true >/dev/null 2>&1") == 0;
-}
+constexpr uid_t kUser = lvtest::kOtherUser;
 
 // Links the program into `home` (with the factory settings beside it, as
 // Preset needs them).
@@ -148,6 +144,11 @@ void Install(const std::string& home)
     EXPECT_FALSE(ec) << ec.message();
 }
 
+std::string Demo()
+{
+    return kBuild + "/demo/lumivra-demo.kiq";
+}
+
 // Starts the program installed in `home` as `start` says, under Xvfb with
 // openbox; the probe's log.
 ProgramRun RunIn(const std::string& name, const std::string& home, const Start& start)
@@ -158,24 +159,55 @@ ProgramRun RunIn(const std::string& name, const std::string& home, const Start& 
 
     run.folder = std::make_unique<lvtest::RunFolder>("commandline-" + name);
     const std::string& shots = run.folder->path;
+    std::string program = home + "/lumivra_probed";
+    std::string recording = start.recording;
+    // Where the probe writes: the run folder, or as the user a folder of
+    // its own, whose files are copied into the run folder afterwards.
+    std::string probeOut = shots;
+    std::string user;
+    // The user cannot reach into the build tree, which may lie in a private
+    // folder: it runs copies of the program, the files beside it and the
+    // recording, and writes the probe's log and pictures where it may.
+    std::optional<lvtest::OtherUserFolder> reachable;
+    if (start.asUser) {
+        reachable.emplace();
+        std::string why;
+        std::vector<std::string> needed;
+        for (const auto& entry : std::filesystem::directory_iterator(home)) {
+            needed.push_back(reachable->Copy(entry.path().string(), why));
+            EXPECT_EQ(why, "");
+        }
+        program = reachable->Path() + "/lumivra_probed";
+        if (recording == Demo()) {
+            for (const char* channel : {"_I.kiq", "_Q.kiq"}) {
+                needed.push_back(reachable->Copy(kBuild + "/demo/lumivra-demo" + channel, why));
+                EXPECT_EQ(why, "");
+            }
+            recording = reachable->Path() + "/lumivra-demo.kiq";
+        }
+        const std::string userHome = reachable->UserFolder("home");
+        probeOut = reachable->UserFolder("out");
+        needed.insert(needed.end(), {program, userHome, probeOut});
+        EXPECT_EQ(lvtest::OtherUserFolder::Unreachable(needed), "");
+        user = lvtest::AsOtherUser() + "env HOME='" + userHome + "' XDG_RUNTIME_DIR='" + userHome + "' ";
+    }
     const std::string menu = start.menu ? "LUMIVRA_COMMAND_LINE_MENU='" + *start.menu + "' " : "";
     const std::string folder = start.folder.empty() ? "" : "cd '" + start.folder + "' && ";
-    const std::string recording = start.recording.empty() ? "" : " '" + start.recording + "'";
+    const std::string named = recording.empty() ? "" : " '" + recording + "'";
     const std::string saveAs = start.saveAs.empty() ? "" : "LUMIVRA_COMMAND_LINE_SAVE_AS='" + start.saveAs + "' ";
-    std::string user;
-    if (!start.userHome.empty()) {
-        // The user reaches the program and writes the probe's log.
-        ::chmod(home.c_str(), 0755);
-        ::chmod(shots.c_str(), 0777);
-        user = "setpriv --reuid=65534 --regid=65534 --clear-groups env HOME='" + start.userHome +
-               "' XDG_RUNTIME_DIR='" + start.userHome + "' ";
-    }
     // Leak checks stay out: the X libraries keep their allocations to the
     // end. The timed exit only ends a run that hangs.
-    const int code = Shell(folder + "LUMIVRA_COMMAND_LINE='" + shots + "' " + menu + saveAs +
+    const int code = Shell(folder + "LUMIVRA_COMMAND_LINE='" + probeOut + "' " + menu + saveAs +
                            "LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
                            lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' " + user + "'" +
-                           home + "/lumivra_probed'" + recording + " >'" + shots + "/program.log' 2>&1");
+                           program + "'" + named + " >'" + shots + "/program.log' 2>&1");
+    if (probeOut != shots) {
+        for (const auto& entry : std::filesystem::directory_iterator(probeOut)) {
+            std::error_code ec;
+            std::filesystem::copy_file(entry.path(), shots + "/" + entry.path().filename().string(), ec);
+            EXPECT_FALSE(ec) << entry.path() << ": " << ec.message();
+        }
+    }
     const std::string printed = lvtest::ReadWholeFile(shots + "/program.log");
     EXPECT_EQ(code, 0) << printed;
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
@@ -197,7 +229,7 @@ ProgramRun RunNamed(const std::string& name, const std::string& recording, const
 {
     lvtest::TempFolder home;
     Install(home.path);
-    return RunIn(name, home.path, {recording, startupSettings, "", std::nullopt, "", ""});
+    return RunIn(name, home.path, {recording, startupSettings, "", std::nullopt, "", false});
 }
 
 // The overview, as the probe measured it: its axis spans the recording
@@ -238,11 +270,6 @@ void ExpectTheViewSpectrogramShowsIt(const ProgramRun& run, double centre)
     // A spectrogram is many colours (a lone tone over silence a dozen); one
     // that never got samples is its background alone.
     EXPECT_GT(std::atoi(One(run.log, "view-picture:").c_str()), 5) << run.text;
-}
-
-std::string Demo()
-{
-    return kBuild + "/demo/lumivra-demo.kiq";
 }
 
 TEST(CommandLineUnderXvfb, TheNamedRecordingIsOpenedForTheOverviewAndTheViewSpectrogram)
@@ -361,7 +388,7 @@ TEST(CommandLineUnderXvfb, ARelativeNameIsSavedWholeAndOpensFromAnyFolder)
         SCOPED_TRACE("named relative to the build folder");
         const ProgramRun run =
             RunIn("relative", home.path,
-                  {"demo/lumivra-demo.kiq", "", kBuild, std::string("File>Save Startup Settings"), "", ""});
+                  {"demo/lumivra-demo.kiq", "", kBuild, std::string("File>Save Startup Settings"), "", false});
         EXPECT_EQ(All(run.log, "box:"), std::vector<std::string>{kStartupMissing}) << run.text;
         EXPECT_EQ(One(run.log, "input:"), Demo());
         EXPECT_EQ(One(run.log, "pane:"), Demo());
@@ -371,7 +398,7 @@ TEST(CommandLineUnderXvfb, ARelativeNameIsSavedWholeAndOpensFromAnyFolder)
     }
     {
         SCOPED_TRACE("started from another folder, no name");
-        const ProgramRun run = RunIn("relative-elsewhere", home.path, {"", "", elsewhere.path, std::string(), "", ""});
+        const ProgramRun run = RunIn("relative-elsewhere", home.path, {"", "", elsewhere.path, std::string(), "", false});
         EXPECT_TRUE(All(run.log, "box:").empty()) << run.text;
         EXPECT_EQ(One(run.log, "input:"), Demo());
         EXPECT_EQ(One(run.log, "selected:"), "1");
@@ -405,7 +432,7 @@ TEST(CommandLineUnderXvfb, TheStatusBarNamesNothingOnceNoRecordingIsOpen)
         SCOPED_TRACE(c.name);
         lvtest::TempFolder home;
         Install(home.path);
-        const ProgramRun run = RunIn(c.name, home.path, {Demo(), c.startupSettings, "", c.menu, "", ""});
+        const ProgramRun run = RunIn(c.name, home.path, {Demo(), c.startupSettings, "", c.menu, "", false});
         EXPECT_EQ(One(run.log, "input:"), Demo()) << run.text;
         EXPECT_EQ(One(run.log, "pane:"), Demo());
         std::vector<std::string> boxes = All(run.log, "box:");
@@ -449,6 +476,9 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
         std::function<std::string(const std::string& dir)> make;
         // The box's words after the file's name, when they are known here.
         std::string why;
+        // `dir` holds "disk", a small file system of the test's own, which
+        // is full once `make` has made the file.
+        bool fullDisk = false;
     };
     const Case cases[] = {
         {"missing-folder", false, [](const std::string& dir) { return dir + "/no such folder/mine.config"; },
@@ -469,26 +499,52 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
              return file;
          },
          ""},
+        // The user's own settings, smaller than what the program saves, in a
+        // folder the user may not write (so they are written in place), on a
+        // disk with no room left.
+        {"full-disk", true,
+         [](const std::string& dir) {
+             const std::string file = dir + "/disk/mine.config";
+             std::string old;
+             while (old.size() < 3600)
+                 old += "Playback:RBW = " + std::to_string(old.size()) + "\n";
+             lvtest::WriteWholeFile(file, old);
+             EXPECT_EQ(::chown(file.c_str(), kUser, kUser), 0);
+             return file;
+         },
+         "", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.asUser && !CanRunAsUser()) {
-            std::printf("skipped \"%s\": the test cannot start the program as user %u\n", c.name,
-                        static_cast<unsigned>(kUser));
-            continue;
-        }
-        lvtest::TempFolder home, dir, userHome;
-        Install(home.path);
         if (c.asUser) {
+            if (const std::string why = lvtest::WhyNotAsOtherUser(); !why.empty()) {
+                std::printf("skipped \"%s\": %s\n", c.name, why.c_str());
+                continue;
+            }
+        }
+        lvtest::TempFolder home, dir;
+        Install(home.path);
+        if (c.asUser)
             ASSERT_EQ(::chmod(dir.path.c_str(), 0755), 0);
-            ASSERT_EQ(::chown(userHome.path.c_str(), kUser, kUser), 0);
+        std::optional<lvtest::SmallDisk> disk;
+        if (c.fullDisk) {
+            disk.emplace(dir.path + "/disk", 256 << 10);
+            if (disk->path.empty()) {
+                std::printf("skipped \"%s\": no small file system can be mounted here: %s\n", c.name,
+                            disk->why.c_str());
+                continue;
+            }
         }
         const std::string target = c.make(dir.path);
+        if (disk)
+            disk->Fill(disk->path + "/filler");
         const std::string before = lvtest::ReadWholeFile(target);
-        const std::vector<std::string> listed = Listed(dir.path);
+        // Where the file lies: nothing the save made is left there.
+        const std::string folder = disk ? disk->path : dir.path;
+        const std::vector<std::string> listed = Listed(folder);
         const ProgramRun run = RunIn(std::string("save-") + c.name, home.path,
                                      {Demo(), "", "", std::string("File>Save Settings..."), target,
-                                      c.asUser ? userHome.path : ""});
+                                      c.asUser});
         // (The log's lines are keyed by their first word.)
         EXPECT_EQ(All(run.log, "file"), std::vector<std::string>{"dialog: Settings Files (*.config)|*.config|All Files "
                                                                  "(*.*)|*.*||"})
@@ -507,8 +563,11 @@ TEST(CommandLineUnderXvfb, AFailedSaveOfTheSettingsShowsOneBoxNamingTheFileChose
             EXPECT_EQ(box, "Processing Error: Error opening state file \"" + target + "\"" + c.why);
         else
             EXPECT_GT(box.find("\": "), box.find(target)) << "and why: " << box;
+        if (disk)
+            EXPECT_NE(box.find(": No space left on device, and the file is left as it was."), std::string::npos)
+                << box;
         EXPECT_EQ(lvtest::ReadWholeFile(target), before);
-        EXPECT_EQ(Listed(dir.path), listed) << "nothing left beside it";
+        EXPECT_EQ(Listed(folder), listed) << "nothing left beside it";
     }
 }
 

@@ -4,8 +4,13 @@
 // user may write is saved whole where a new file can take its place and in
 // place where it cannot (or where a new file would change its owner, group,
 // links or access list), and nothing the save did not make is removed, nor
-// is anything of its own left behind, even when it is killed.
+// is anything of its own left behind, even when it is killed. A save in
+// place that fails (a full disk, a disk that fails) leaves the old bytes and
+// tells the user once, naming the file. The user runs a copy of the helper
+// that it can reach wherever the build tree lies.
+#include "common/OtherUser.h"
 #include "common/RunCommand.h"
+#include "common/SmallDisk.h"
 #include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +29,7 @@
 
 namespace {
 
-constexpr uid_t kUser = 65534;
+constexpr uid_t kUser = lvtest::kOtherUser;
 constexpr uid_t kRoot = 0;
 
 struct Writer {
@@ -39,18 +44,17 @@ const Writer kWriters[] = {
     {"export", "e_I.kiq"},       {"kiq", "k_I.kiq"},
 };
 
-std::string Helper()
+// The startup settings lie beside the program that saves them.
+bool Startup(const Writer& w)
 {
-    return std::string(LV_BINARY_DIR) + "/app/lv_save_as_user";
+    return std::string(w.name) == "startup";
 }
 
-// The writer run as the user, with `env` ("NAME=1 ...") in its environment;
-// its exit status, and what it printed in `output`.
-int SaveAsUser(const Writer& w, const std::string& path, std::string& output, const std::string& env = "")
+const char* const kHelperName = "lv_save_as_user";
+
+std::string FolderOf(const std::string& path)
 {
-    return lvtest::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups env " + env + " " +
-                                  lvtest::ShellQuote(Helper()) + " " + w.name + " " + lvtest::ShellQuote(path),
-                              output);
+    return path.substr(0, path.rfind('/'));
 }
 
 struct stat StatOf(const std::string& path)
@@ -75,12 +79,13 @@ class SavesAsUserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "skipped: the cases need root to give files to other users and to switch to uid 65534";
-        std::string out;
-        if (lvtest::RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups true", out) != 0)
-            GTEST_SKIP() << "skipped: setpriv cannot switch to uid 65534 here: " << out;
+        if (const std::string why = lvtest::WhyNotAsOtherUser(); !why.empty())
+            GTEST_SKIP() << "skipped: the cases give files to other users and run the writers as uid 65534: " << why;
+        std::string why;
+        helper = programs.Copy(std::string(LV_BINARY_DIR) + "/app/" + kHelperName, why);
+        ASSERT_FALSE(helper.empty()) << why;
         ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
+        ASSERT_EQ(lvtest::OtherUserFolder::Unreachable({helper, base.path}), "");
         for (const Writer& w : kWriters) {
             const std::string folder = Folder(std::string("fresh-") + w.name, kUser, 0755);
             std::string output;
@@ -88,6 +93,49 @@ protected:
             written[w.name] = lvtest::ReadWholeFile(folder + "/" + w.file);
             ASSERT_FALSE(written[w.name].empty()) << w.name;
         }
+    }
+
+    // The helper in `folder`, for a save of the startup settings there: a
+    // second name of this test's copy where the folder lies on the copy's
+    // file system (the copy's mode and owner are the test's), else a copy.
+    // Its path; empty, with a failure, when it cannot be put there.
+    std::string PlaceHelperIn(const std::string& folder) const
+    {
+        const std::string beside = folder + "/" + kHelperName;
+        if (::link(helper.c_str(), beside.c_str()) == 0)
+            return beside;
+        std::error_code ec;
+        std::filesystem::copy_file(helper, beside, ec);
+        if (!ec && ::chmod(beside.c_str(), 0755) != 0)
+            ec.assign(errno, std::generic_category());
+        EXPECT_FALSE(ec) << "cannot put the helper in " << folder << ": " << ec.message();
+        return ec ? std::string() : beside;
+    }
+
+    // The writer run as the user, with `env` ("NAME=1 ...") in its
+    // environment; its exit status, and what it printed in `output`. The
+    // startup settings are saved by a helper beside them: one the test put
+    // there, else one put there for this save alone, so that the folder
+    // holds what it held before the save.
+    int SaveAsUser(const Writer& w, const std::string& path, std::string& output, const std::string& env = "") const
+    {
+        std::string program = helper;
+        bool placed = false;
+        if (Startup(w)) {
+            program = FolderOf(path) + "/" + kHelperName;
+            struct stat st {};
+            if (::lstat(program.c_str(), &st) != 0) {
+                program = PlaceHelperIn(FolderOf(path));
+                placed = true;
+            }
+        }
+        const int status = lvtest::RunCommand(lvtest::AsOtherUser() + "env " + env + " " +
+                                                  lvtest::ShellQuote(program) + " " + w.name + " " +
+                                                  lvtest::ShellQuote(path),
+                                              output);
+        if (placed)
+            ::unlink(program.c_str());
+        return status;
     }
 
     std::string Folder(const std::string& name, uid_t owner, mode_t mode)
@@ -114,6 +162,8 @@ protected:
                                    : std::to_string(text.size()) + " bytes, hash " +
                                          std::to_string(std::hash<std::string>{}(text)) + ": " + text.substr(0, 100);
     }
+    lvtest::OtherUserFolder programs;
+    std::string helper;
     lvtest::TempFolder base;
     std::map<std::string, std::string> written;
 };
@@ -174,6 +224,9 @@ TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWher
     int k = 0;
     for (const Case& c : cases) {
         for (const Writer& w : kWriters) {
+            // The startup settings file has its one name.
+            if (Startup(w) && c.nameBytes != 0)
+                continue;
             SCOPED_TRACE(std::string(w.name) + ": " + c.what);
             const std::string folder = Folder("case-" + std::to_string(k++), c.folderOwner, c.folderMode);
             const std::string path = folder + "/" + NameOf(w, c.nameBytes);
@@ -410,6 +463,83 @@ TEST_F(SavesAsUserTest, EachWriterSyncsTheFileBeforeItTakesThePlaceAndTheFolderA
                 expected.erase(expected.begin() + 1);
             EXPECT_EQ(Lines(output), expected) << output;
             EXPECT_EQ(Content(path), Expected(written[w.name]));
+        }
+    }
+}
+
+// The lines of the helper's output: each an error the user is told.
+std::vector<std::string> Errors(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t end; (end = output.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(output.substr(at, end - at));
+    if (at < output.size())
+        lines.push_back(output.substr(at));
+    return lines;
+}
+
+// A save that has to write the old file in place (a folder the user may not
+// write) and fails there: on a disk that fills during the write, or with
+// room for it and a write that fails all the same. The user's old bytes
+// stay as they were, in the same file, nothing of the save is left beside
+// it, and the user is told once, with the file's name.
+TEST_F(SavesAsUserTest, EachWriterThatFailsInPlaceLeavesTheOldBytesAndTellsOnceNamingTheFile)
+{
+    // Text the size of a small settings file, smaller than every writer's
+    // new content: a file system's block that holds the old bytes cannot
+    // hold the new ones.
+    std::string old;
+    while (old.size() < 3600)
+        old += "Playback:old key " + std::to_string(old.size()) + " = old value\n";
+    struct FailureCase {
+        const char* what;
+        bool full;       // the disk has no room left
+        const char* env; // for the helper
+    };
+    const FailureCase cases[] = {
+        {"a disk that fills during the write", true, ""},
+        // Room for all of it, and the disk fails as the new content goes
+        // over the old, as the file is cut to it, or as it is synced.
+        {"room on the disk, and the write over the old file fails", false, "LV_SAVER_FAIL=WriteIn"},
+        {"room on the disk, and cutting the file fails", false, "LV_SAVER_FAIL=Cut"},
+        {"room on the disk, and the file's sync fails", false, "LV_SAVER_FAIL=SyncFile"},
+    };
+    int k = 0;
+    for (const FailureCase& c : cases) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+            ASSERT_GT(written[w.name].size(), old.size() + 4096) << "the new content needs more room than the old";
+            // Room for the helper beside the startup settings, and for what
+            // the case's save takes.
+            const std::size_t room = (Startup(w) ? std::filesystem::file_size(helper) : 0) + (1 << 20);
+            lvtest::SmallDisk disk(base.File("disk-" + std::to_string(k++)), room);
+            if (disk.path.empty())
+                GTEST_SKIP() << "skipped: no small file system can be mounted here: " << disk.why;
+            const std::string path = disk.path + "/" + w.file;
+            if (Startup(w))
+                ASSERT_FALSE(PlaceHelperIn(disk.path).empty());
+            lvtest::WriteWholeFile(path, old);
+            ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+            ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+            if (c.full)
+                disk.Fill(disk.path + "/filler");
+            const struct stat before = StatOf(path);
+            const std::vector<std::string> names = Listed(disk.path);
+
+            std::string output;
+            EXPECT_EQ(SaveAsUser(w, path, output, c.env), 1) << output;
+            const std::vector<std::string> errors = Errors(output);
+            EXPECT_EQ(errors.size(), 1u) << "told once: " << output;
+            EXPECT_NE(output.find(path), std::string::npos) << "names the file: " << output;
+            const struct stat after = StatOf(path);
+            const auto shown = [&](const std::string& text) { return text == old ? "(the old bytes)" : Expected(text); };
+            EXPECT_EQ(shown(lvtest::ReadWholeFile(path)), shown(old));
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the old file itself";
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(Listed(disk.path), names) << "nothing of the save left beside it";
         }
     }
 }

@@ -6,13 +6,21 @@
 //
 // Writers: settings, startup, results, plotdata, spgmdata, picture, export,
 // kiq. Prints "saved" and exits 0, or prints the error's text and exits 1
-// (2 for a wrong command line).
+// (2 for a wrong command line). The startup settings are saved as File >
+// Save Startup Settings saves them, into the program's own folder: <file>
+// must name "Lumivra Startup Settings.config" beside this program, which
+// the tests place there. An error the program would show in a box (a save
+// nobody waits for tells its failure so) is printed as "box: <text>" on one
+// line, and the helper then exits 1.
 //
 // LV_SAVER_NAMED=1 makes the writer's file system one without unnamed files
 // (O_TMPFILE); LV_SAVER_KILL=1 kills the process (SIGKILL) once the new file
 // is written, before it is synced and takes the old one's place.
 // LV_SAVER_TRACE=1 prints a line for each sync and move of the save before
 // "saved": "SyncFile <inode>", "Place", "SyncFolder <inode>".
+// LV_SAVER_FAIL=<step> makes that step of the save fail as a disk that
+// fails does (EIO): WriteIn (the new content going over the old file, in
+// place), Cut (the old file cut to it), SyncFile.
 
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
@@ -21,6 +29,7 @@
 #include "framework/CKUIThread.h"
 #include "platform/ImageFile.h"
 #include "platform/Picture.h"
+#include "platform/Prompter.h"
 #include "plots/CKPlot2D.h"
 #include "plots/CKSpgmDataFile.h"
 #include "recording/CKExportFiles.h"
@@ -37,11 +46,17 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
 namespace {
+
+// The writers' contents are each several blocks of a file system long (some
+// kB), as real ones are: a save in place needs more room than a small old
+// file holds.
 
 // A settings thread as an engine is: it adds its lines when it serves a save.
 class SettingsWorker : public CKUIThread {
@@ -52,6 +67,8 @@ public:
             CKSettingsMessage::Serve(p1, [key] {
                 CKAppState::SetValue(key, 42);
                 CKAppState::SetValue(key, std::string("a value"));
+                for (int i = 0; i < 400; ++i)
+                    CKAppState::SetValue((std::string(key) + " " + std::to_string(i)).c_str(), 1000.0 + i);
             });
         });
     }
@@ -68,6 +85,56 @@ void SaveSettings(const std::string& file)
     CKSettingsSave save(file);
     save.Post({&playback});
     save.Wait(60000);
+}
+
+// The boxes the program would show, on one line each, answered as a user
+// who wants no error details written.
+class PrintingPrompter : public plat::Prompter {
+public:
+    plat::Answer MessageBox(const plat::MessageBoxRequest& request) override
+    {
+        std::string text = request.text;
+        for (char& c : text)
+            if (c == '\n')
+                c = ' ';
+        std::lock_guard<std::mutex> hold(lock_);
+        std::printf("box: %s\n", text.c_str());
+        std::fflush(stdout);
+        ++shown_;
+        return plat::Answer::Cancel;
+    }
+    std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<int> PopupMenu(const plat::PopupMenuRequest&) override { return std::nullopt; }
+
+    int Shown()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return shown_;
+    }
+
+private:
+    std::mutex lock_;
+    int shown_ = 0;
+};
+
+// File > Save Startup Settings, as the main window runs it, with one
+// settings thread; done once that thread has served the save.
+void SaveStartupSettings(const std::string& file)
+{
+    if (file != CKAppState::GetProgramFolder() + "/" + CKAppState::kStartupSettingsFileName) {
+        std::fprintf(stderr, "lv_save_as_user: the startup settings lie beside the program, not at %s\n",
+                     file.c_str());
+        std::exit(2);
+    }
+    SettingsWorker playback("Playback:key");
+    if (!playback.StartThread())
+        throw new CKError("The settings thread did not start.");
+    try {
+        CKSettingsSave::SaveStartupSettings({&playback});
+    } catch (...) {
+        ReportCaught(std::current_exception(), "lv_save_as_user");
+    }
+    playback.WaitUntilServed();
 }
 
 const std::vector<float>& Samples()
@@ -108,7 +175,7 @@ void Export(const std::string& file)
 void SaveResults(const std::string& file)
 {
     CKWaveformSearchResultList list;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 300; ++i) {
         WaveformSearchResult r;
         r.shiftFrequency = 1.5e6 * i;
         r.correlationTime = 0.25 * i;
@@ -121,10 +188,14 @@ void SaveResults(const std::string& file)
 void SavePlotData(const std::string& file)
 {
     CKPlot2D plot;
-    const double t[3] = {0.0, 0.5, 1.0};
-    const float y[3] = {0.25f, -1.5f, 3.0f};
+    std::vector<double> t(600);
+    std::vector<float> y(600);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        t[i] = 0.5 * static_cast<double>(i);
+        y[i] = 0.25f * static_cast<float>(i % 7) - 1.5f;
+    }
     plot.SetNumDatasets(1);
-    plot.SetDatasetData(1, t, y, 3);
+    plot.SetDatasetData(1, t.data(), y.data(), static_cast<int>(t.size()));
     plot.SaveDataToFile(file.c_str());
 }
 
@@ -133,18 +204,18 @@ void SaveSpgmData(const std::string& file)
     CKPersSpecFileHeader header;
     header.startFreq = -1e6;
     header.stopFreq = 1e6;
-    header.points = 4;
-    header.rows = 2;
+    header.points = 64;
+    header.rows = 64;
     header.powerMin = -100.0f;
     header.powerMax = 0.0f;
-    const std::vector<plat::Rgb> words(8, plat::MakeRgb(10, 20, 30));
-    CKSpgmDataFile::WritePersistence(file.c_str(), header, [&](int r) { return &words[r * 4]; });
+    const std::vector<plat::Rgb> words(64 * 64, plat::MakeRgb(10, 20, 30));
+    CKSpgmDataFile::WritePersistence(file.c_str(), header, [&](int r) { return &words[r * 64]; });
 }
 
 void SavePicture(const std::string& file)
 {
     std::string why;
-    if (!plat::SaveImageFile(plat::Picture(6, 4, plat::MakeRgb(200, 30, 40)), file, plat::ImageFormat::Bmp, &why))
+    if (!plat::SaveImageFile(plat::Picture(64, 48, plat::MakeRgb(200, 30, 40)), file, plat::ImageFormat::Bmp, &why))
         throw new CKError(("The picture was not saved to \"" + file + "\": " + why).c_str());
 }
 
@@ -153,7 +224,7 @@ void SavePicture(const std::string& file)
 int main(int argc, char** argv)
 {
     const std::map<std::string, std::function<void(const std::string&)>> writers = {
-        {"settings", SaveSettings}, {"startup", SaveSettings},   {"results", SaveResults},
+        {"settings", SaveSettings}, {"startup", SaveStartupSettings},   {"results", SaveResults},
         {"plotdata", SavePlotData}, {"spgmdata", SaveSpgmData}, {"picture", SavePicture},
         {"export", Export},         {"kiq", SaveKiq},
     };
@@ -164,11 +235,21 @@ int main(int argc, char** argv)
     const bool named = std::getenv("LV_SAVER_NAMED") != nullptr;
     const bool kill = std::getenv("LV_SAVER_KILL") != nullptr;
     const bool trace = std::getenv("LV_SAVER_TRACE") != nullptr;
-    if (named || kill || trace) {
-        using Step = plat::FileReplacement::Step;
-        plat::FileReplacement::SetProbe([named, kill, trace](Step step, const std::string&, int fd) {
+    using Step = plat::FileReplacement::Step;
+    const std::map<std::string, Step> failing = {
+        {"WriteIn", Step::WriteIn}, {"Cut", Step::Cut}, {"SyncFile", Step::SyncFile}};
+    const char* fail = std::getenv("LV_SAVER_FAIL");
+    if (fail && !failing.count(fail)) {
+        std::fprintf(stderr, "lv_save_as_user: no step %s to fail\n", fail);
+        return 2;
+    }
+    if (named || kill || trace || fail) {
+        const std::optional<Step> failed = fail ? std::optional<Step>(failing.at(fail)) : std::nullopt;
+        plat::FileReplacement::SetProbe([named, kill, trace, failed](Step step, const std::string&, int fd) {
             if (named && step == Step::CreateUnnamed)
                 return EOPNOTSUPP;
+            if (failed == step)
+                return EIO;
             if (kill && step == Step::SyncFile)
                 std::raise(SIGKILL);
             struct stat st {};
@@ -181,6 +262,8 @@ int main(int argc, char** argv)
             return 0;
         });
     }
+    PrintingPrompter boxes;
+    plat::Prompter::Install(&boxes);
     try {
         writers.at(argv[1])(argv[2]);
     } catch (CKError* e) {
@@ -188,6 +271,8 @@ int main(int argc, char** argv)
         delete e;
         return 1;
     }
+    if (boxes.Shown() > 0)
+        return 1;
     std::printf("saved\n");
     return 0;
 }
