@@ -70,6 +70,29 @@ void TellToQuit(CKUIThread* worker)
     }
 }
 
+// Tells the workers to quit, waiting for each requester to end, destroys
+// the main window and ends the GUI loop with `exitCode`.
+void EndWorkers(int exitCode)
+{
+    // One bound for all the requesters: one that does not end in time (a
+    // box it waits on) does not hold up the exit; the others are told anyway.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CKLVApp::kJoinTimeoutMs);
+    for (int i = 0; i < CKLVApp::kWorkerCount; ++i) {
+        CKUIThread* worker = CKLVApp::WorkerPointer(kShutDownOrder[i]);
+        TellToQuit(worker);
+        if (worker && i < kRequesterCount) {
+            // Serves the GUI meanwhile: the worker may be showing a box.
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count())));
+        }
+        plat::SleepMs(i + 1 < CKLVApp::kWorkerCount ? 100 : 500);
+    }
+    if (gMainWndw)
+        gMainWndw->DestroyWindow();
+    plat::Gui::Quit(exitCode);
+}
+
 } // namespace
 
 CKUIThread*& CKLVApp::WorkerPointer(Worker worker)
@@ -281,23 +304,15 @@ void CKLVApp::ShutDown(int exitCode)
     // What it says goes to the standard error instead.
     if (gShown)
         gShown->EndPrompts();
-    // One bound for all the requesters: one that does not end in time (a
-    // box it waits on) does not hold up the exit; the others are told anyway.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJoinTimeoutMs);
-    for (int i = 0; i < kWorkerCount; ++i) {
-        CKUIThread* worker = WorkerPointer(kShutDownOrder[i]);
-        TellToQuit(worker);
-        if (worker && i < kRequesterCount) {
-            // Serves the GUI meanwhile: the worker may be showing a box.
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count())));
-        }
-        plat::SleepMs(i + 1 < kWorkerCount ? 100 : 500);
-    }
-    if (gMainWndw)
-        gMainWndw->DestroyWindow();
-    plat::Gui::Quit(exitCode);
+    // A signal or a command that comes while a worker's prompt is up is
+    // served inside the prompt's loop, and the prompt, closed just now,
+    // returns to its worker only once this thread has left that loop. The
+    // workers are told and waited for after that: waited for inside it, the
+    // wait would hold up what it waits for, the worker that raised the box
+    // and every requester waiting for that worker's answer (the playback
+    // session, reset for a new recording, asks the data manager for its
+    // header while the data manager warns about it).
+    plat::Gui::WhenNoCallRuns([exitCode] { EndWorkers(exitCode); }, kJoinTimeoutMs);
 }
 
 int CKLVApp::ExitInstance(int exitCode)

@@ -63,7 +63,9 @@ public:
     // that cannot be made fails start-up before any worker runs.
     bool InitInstance();
     // GUI thread, from the main window's Exit command and close box; the GUI
-    // loop ends with `exitCode`.
+    // loop ends with `exitCode`. Every prompt closes; the workers are told
+    // at once, or, when the GUI thread serves a worker's prompt lower on its
+    // stack, once it has left it.
     static void ShutDown(int exitCode = 0);
     // GUI thread, for SIGTERM and SIGINT: ShutDown, as File > Exit does; a
     // signal that comes while the program is still starting ends it as soon

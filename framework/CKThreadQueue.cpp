@@ -7,24 +7,44 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <span>
 
 namespace {
 
-std::atomic<bool> gObserved{false};
-std::mutex gObserverLock;
-std::shared_ptr<CKThreadQueue::PutObserver> gObserver;
+// A test's observer of the queues; costs one atomic load while none is set.
+class Observer {
+public:
+    void Set(CKThreadQueue::PutObserver observer)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        observer_ = observer ? std::make_shared<CKThreadQueue::PutObserver>(std::move(observer)) : nullptr;
+        set_ = observer_ != nullptr;
+    }
+    void Show(const CKThreadQueue& queue, const CKQueueMessage& message)
+    {
+        if (!set_.load())
+            return;
+        std::shared_ptr<CKThreadQueue::PutObserver> observer;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            observer = observer_;
+        }
+        if (observer)
+            (*observer)(queue, message);
+    }
+
+private:
+    std::atomic<bool> set_{false};
+    std::mutex lock_;
+    std::shared_ptr<CKThreadQueue::PutObserver> observer_;
+};
+
+Observer gPuts;
+Observer gRefusals;
 
 void Observe(const CKThreadQueue& queue, const CKQueueMessage& message)
 {
-    if (!gObserved.load())
-        return;
-    std::shared_ptr<CKThreadQueue::PutObserver> observer;
-    {
-        std::lock_guard<std::mutex> hold(gObserverLock);
-        observer = gObserver;
-    }
-    if (observer)
-        (*observer)(queue, message);
+    gPuts.Show(queue, message);
 }
 
 // Drops messages outside the queue lock: a payload's dispose may take other
@@ -32,6 +52,16 @@ void Observe(const CKThreadQueue& queue, const CKQueueMessage& message)
 void DisposeAll(const std::deque<CKQueueMessage>& dropped, const char* where)
 {
     for (const CKQueueMessage& m : dropped)
+        m.Dispose(where);
+}
+
+// Drops what a closed queue refuses.
+template <class Messages>
+void Refuse(const CKThreadQueue& queue, const Messages& refused, const char* where)
+{
+    for (const CKQueueMessage& m : refused)
+        gRefusals.Show(queue, m);
+    for (const CKQueueMessage& m : refused)
         m.Dispose(where);
 }
 
@@ -151,9 +181,12 @@ void CKThreadQueue::RefillLocked()
 
 void CKThreadQueue::SetPutObserver(PutObserver observer)
 {
-    std::lock_guard<std::mutex> hold(gObserverLock);
-    gObserver = observer ? std::make_shared<PutObserver>(std::move(observer)) : nullptr;
-    gObserved = gObserver != nullptr;
+    gPuts.Set(std::move(observer));
+}
+
+void CKThreadQueue::SetRefusalObserver(PutObserver observer)
+{
+    gRefusals.Set(std::move(observer));
 }
 
 bool CKThreadQueue::PutMessage(const CKQueueMessage& message)
@@ -173,15 +206,17 @@ bool CKThreadQueue::PutMessagesNoWait(const CKQueueMessage* batch, int n)
     for (int i = 0; i < n; ++i)
         Observe(*this, batch[i]);
     std::unique_lock<std::mutex> hold(lock);
-    if (closed || capacity == 0) {
-        const bool uninitialized = !closed;
+    if (closed) {
+        hold.unlock();
+        Refuse(*this, std::span<const CKQueueMessage>(batch, static_cast<std::size_t>(n)),
+               "CKThreadQueue::PutMessage");
+        return false;
+    }
+    if (capacity == 0) {
         hold.unlock();
         for (int i = 0; i < n; ++i)
             batch[i].Dispose("CKThreadQueue::PutMessage");
-        if (uninitialized)
-            throw new CKError("Coding error: Initialize() must be called first.",
-                              "CKThreadQueue::PutMessage");
-        return false;
+        throw new CKError("Coding error: Initialize() must be called first.", "CKThreadQueue::PutMessage");
     }
     for (int i = 0; i < n; ++i) {
         if (count == capacity)
@@ -229,7 +264,7 @@ bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)
     }
     if (closed) {
         hold.unlock();
-        message.Dispose("CKThreadQueue::PutMessage");
+        Refuse(*this, std::span<const CKQueueMessage>(&message, 1), "CKThreadQueue::PutMessage");
         return false;
     }
     if (count == capacity) {
@@ -367,7 +402,7 @@ void CKThreadQueue::Close()
             TakeAllLocked(dropped);
     }
     roomFreed.notify_all();
-    DisposeAll(dropped, "CKThreadQueue::Close");
+    Refuse(*this, dropped, "CKThreadQueue::Close");
 }
 
 bool CKThreadQueue::IsClosed() const

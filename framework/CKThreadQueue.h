@@ -199,6 +199,11 @@ public:
     // at that moment. Null removes the observer.
     using PutObserver = std::function<void(const CKThreadQueue& queue, const CKQueueMessage& message)>;
     static void SetPutObserver(PutObserver observer);
+    // For tests of the way out: while an observer is set, every message that
+    // a closed queue refuses (put after it closed, or still waiting when it
+    // closed) is shown to it, on the refusing thread, with no queue lock
+    // held, before what it carries is freed. Null removes the observer.
+    static void SetRefusalObserver(PutObserver observer);
 
 private:
     void TakeAllLocked(std::deque<CKQueueMessage>& out);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace plat {
 
@@ -149,6 +150,30 @@ Backend* CurrentBackend()
     std::lock_guard<std::mutex> hold(gGuiLock);
     return gBackend;
 }
+
+// GUI thread only: how many workers' calls run on its stack now, and what
+// waits until none does.
+int gCallsRunning = 0;
+std::vector<std::function<void()>> gAfterCalls;
+
+// Held on the GUI thread while a worker's call runs there.
+class CallRunning {
+public:
+    CallRunning() { ++gCallsRunning; }
+    ~CallRunning()
+    {
+        if (--gCallsRunning > 0 || gAfterCalls.empty())
+            return;
+        std::vector<std::function<void()>> due;
+        due.swap(gAfterCalls);
+        // Posted, not run here: the loop that served the last call (a
+        // prompt's, told to end) returns first.
+        for (auto& fn : due)
+            Gui::Post(std::move(fn));
+    }
+    CallRunning(const CallRunning&) = delete;
+    CallRunning& operator=(const CallRunning&) = delete;
+};
 } // namespace
 
 void Gui::Install(Backend* backend)
@@ -160,6 +185,7 @@ void Gui::Install(Backend* backend)
 
 void Gui::Uninstall()
 {
+    gAfterCalls.clear();
     std::lock_guard<std::mutex> hold(gGuiLock);
     gBackend = nullptr;
     gGuiThread = std::thread::id();
@@ -200,16 +226,58 @@ bool Gui::Call(const std::function<void()>& fn)
         return true;
     }
     auto state = std::make_shared<detail::CallState>();
+    const std::function<void()> counted = [&fn] {
+        CallRunning running;
+        fn();
+    };
     {
         std::lock_guard<std::mutex> hold(gGuiLock);
         if (!gBackend)
             return false;
-        gBackend->Post(detail::MakeCallRequest(state, &fn));
+        gBackend->Post(detail::MakeCallRequest(state, &counted));
     }
     state->done.Wait();
     if (state->error)
         std::rethrow_exception(state->error);
     return state->ran;
+}
+
+void Gui::WhenNoCallRuns(std::function<void()> fn, int boundMs)
+{
+    if (gCallsRunning == 0) {
+        fn();
+        return;
+    }
+    // Run once, by whichever comes first: the last call's return or the
+    // bound. The bound's watcher ends as soon as it has run.
+    struct Deferred {
+        std::mutex lock;
+        std::condition_variable ran;
+        bool done = false;
+        std::function<void()> fn; // GUI thread only
+    };
+    auto deferred = std::make_shared<Deferred>();
+    deferred->fn = std::move(fn);
+    auto run = [deferred] {
+        {
+            std::lock_guard<std::mutex> hold(deferred->lock);
+            if (deferred->done)
+                return;
+            deferred->done = true;
+        }
+        deferred->ran.notify_all();
+        deferred->fn();
+    };
+    gAfterCalls.push_back(run);
+    // A call that does not return in time is left on the stack.
+    std::thread([deferred, run, boundMs] {
+        {
+            std::unique_lock<std::mutex> hold(deferred->lock);
+            if (deferred->ran.wait_for(hold, std::chrono::milliseconds(boundMs), [&] { return deferred->done; }))
+                return;
+        }
+        Post(run);
+    }).detach();
 }
 
 void Gui::Wait(const Event& event)

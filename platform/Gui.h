@@ -103,6 +103,13 @@ public:
     // GUI thread). An exception of `fn` is rethrown here. False when no GUI
     // serves the call.
     static bool Call(const std::function<void()>& fn);
+    // GUI thread: runs `fn` now when no worker's Call runs on this thread,
+    // else once the last of them has returned, or after `boundMs` when one
+    // has not (posted then). A worker whose Call runs lower on this thread's
+    // stack (a prompt it shows) goes on only once the stack has unwound to
+    // it: what waits for workers to end waits from here, or it would wait
+    // for that worker in vain.
+    static void WhenNoCallRuns(std::function<void()> fn, int boundMs);
     // Waits for `event`. On the GUI thread it keeps serving requests meanwhile;
     // on any other thread it is a plain wait.
     static void Wait(const Event& event);

@@ -628,6 +628,19 @@ bool CloseModal()
     return true;
 }
 
+bool CloseMessageBox(const std::string& text)
+{
+    const QString wanted = QString::fromStdString(text);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (box && Exposed(box) && box->text() == wanted) {
+            box->close();
+            return true;
+        }
+    }
+    return false;
+}
+
 bool PressEscapeOnScreen()
 {
     const XTestCalls* xtest = XTest();

@@ -122,6 +122,9 @@ bool ModalOnScreen(Rect& frame, Rect& client);
 // Closes the open pop-up menu, else the modal window on top, as its close
 // box does (a dialog is rejected); false when there is none.
 bool CloseModal();
+// Closes the message box that shows `text` and is drawn on the screen, as
+// its close box does, whichever modal window is on top; false when none is.
+bool CloseMessageBox(const std::string& text);
 // Presses and releases Escape through the X server (XTest), as the user's
 // hand does: it goes to the window with the keyboard focus (an open pop-up
 // menu takes it). False off X11 or without the XTest library.

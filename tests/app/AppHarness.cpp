@@ -8,6 +8,7 @@
 #include "framework/CKStatusBar.h"
 #include "platform/Sys.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sstream>
@@ -68,6 +69,27 @@ std::string WorkerName(const CKThreadQueue* queue)
         if (*w.pointer && static_cast<const CKThreadQueue*>(*w.pointer) == queue)
             return w.name;
     return "?";
+}
+
+std::vector<Posted> ByReceiver(std::vector<Posted> posted)
+{
+    std::stable_sort(posted.begin(), posted.end(), [](const Posted& a, const Posted& b) { return a.to < b.to; });
+    return posted;
+}
+
+void ExpectEveryWorkerEnded()
+{
+    for (const NamedPointer& w : kWorkers)
+        if (*w.pointer)
+            EXPECT_TRUE((*w.pointer)->WaitForExit(20000)) << w.name << " has not ended";
+}
+
+std::vector<Posted> EveryWorkersQuit()
+{
+    std::vector<Posted> quits;
+    for (const NamedPointer& w : kWorkers)
+        quits.push_back(Msg(w.name, MsgQuit));
+    return ByReceiver(quits);
 }
 
 Posted Msg(const std::string& to, int32_t id, intptr_t param1, intptr_t param2)

@@ -62,6 +62,12 @@ Posted NoWaitReq(int paramType, int index, const std::string& value);
 // window makes by itself.
 Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file, intptr_t param2 = 0);
 Posted PositionMsg(const std::string& to, int left, int top, int right, int bottom);
+// `posted` ordered by receiver, each receiver's own in the order they came.
+std::vector<Posted> ByReceiver(std::vector<Posted> posted);
+// MsgQuit to each of the ten workers, ordered by receiver: what a shut-down
+// puts, in the order the application chooses (the application's tests check
+// what that order achieves, not the order).
+std::vector<Posted> EveryWorkersQuit();
 
 class PostRecorder {
 public:
@@ -157,6 +163,10 @@ std::string DataMgrSettings(const std::string& inputFile);
 
 // The boxes shown so far with this text.
 int CountBoxes(const plat::ScriptedPrompter& prompter, const std::string& text);
+
+// Every worker that is set has ended its thread, or does so within a bound
+// that only a worker that does not end runs into.
+void ExpectEveryWorkerEnded();
 
 class Rig {
 public:

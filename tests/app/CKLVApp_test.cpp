@@ -11,6 +11,7 @@
 #include "platform/StatusPanes.h"
 #include "platform/Sys.h"
 #include "platform/WindowState.h"
+#include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlaybackSessionThread.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVSpgmMgrThread.h"
@@ -25,7 +26,11 @@
 #include "search/CKLVSearchSessionThread.h"
 
 #include <cmath>
+#include <mutex>
 #include <new>
+#include <ostream>
+#include <utility>
+#include <vector>
 #include <typeinfo>
 
 namespace {
@@ -33,6 +38,33 @@ namespace {
 using namespace apptest;
 
 const char* const kStartupMissing = "Unable to find the startup settings file.";
+
+// A kiq pair in `dir` of `points` samples at 1 MHz around 433.92 MHz (a
+// tone); the name that stands for it.
+std::string WriteKiqPair(const lvtest::TempFolder& dir, int points)
+{
+    for (bool iChannel : {true, false}) {
+        std::vector<float> v(points);
+        for (int k = 0; k < points; ++k)
+            v[k] = static_cast<float>(0.25 * (iChannel ? std::cos(0.3 * k) : std::sin(0.3 * k)));
+        CKKIQFile kiq;
+        kiq.Set(points, v.data(), 1e6, 0.0);
+        kiq.isIFile = iChannel ? 1 : 0;
+        kiq.centerFreq = 433.92e6;
+        kiq.WriteToFile(dir.File(iChannel ? "rec_I.kiq" : "rec_Q.kiq").c_str());
+    }
+    return dir.File("rec.kiq");
+}
+
+// The program's command line names `recording`; returns it.
+std::string NameOnTheCommandLine(const std::string& recording)
+{
+    char program[] = "lumivra";
+    std::string arg = recording;
+    char* argv[] = {program, arg.data(), nullptr};
+    plat::Sys::SetArguments(2, argv);
+    return recording;
+}
 
 // The real application, with its worker creation watched.
 class WatchedApp : public CKLVApp {
@@ -184,21 +216,14 @@ TEST_F(CKLVAppTest, StartsTheWorkersInOrderWithTheirPausesAndRecallsOnce)
         ASSERT_NE(exportThread->GetSession(), nullptr);
         EXPECT_EQ(exportThread->GetSession()->GetStatusBar(), gMainWndw->GetStatusBar());
 
-        // Exit: MsgQuit in the shut-down order, 100 ms apart, then 500 ms;
-        // the workers that send requests first, each ended before the next
-        // worker hears of it.
+        // Exit: MsgQuit to every worker, 100 ms apart, then 500 ms (what
+        // the order achieves is the next test's).
         PostRecorder posts;
         const std::size_t before = sleeps.Pauses().size();
         ASSERT_TRUE(gMainWndw->SimulateCommand(res::ID_APP_EXIT));
         plat::Gui::ProcessPending();
-        std::vector<Posted> quits;
-        for (const char* to : {"RemoteMgr", "UIMgr", "Playback", "SearchSession", "Export", "DataMgr", "PlotMgr",
-                               "SpgmMgr", "ViewSpgmMgr", "SearchResult"})
-            quits.push_back(Msg(to, MsgQuit));
-        EXPECT_EQ(posts.Take(), quits);
-        for (CKUIThread* requester : {gRemoteMgrThread, gUIMgrThread, gPlaybackSessionThread, gSearchSessionThread,
-                                      gExportSessionThread})
-            EXPECT_FALSE(requester->IsServing());
+        EXPECT_EQ(ByReceiver(posts.Take()), EveryWorkersQuit());
+        ExpectEveryWorkerEnded();
         auto pauses = sleeps.Pauses();
         std::vector<int> expected(9, 100);
         expected.push_back(500);
@@ -244,23 +269,8 @@ TEST_F(CKLVAppTest, AnEmptyCommandLineGivesNoInputFile)
 TEST_F(CKLVAppTest, TheCommandLinesRecordingIsOpenedForEveryEngineAtStart)
 {
     lvtest::TempFolder dir;
-    // 0.2 s at 1 MHz around 433.92 MHz.
     constexpr int kPoints = 200000;
-    for (bool iChannel : {true, false}) {
-        std::vector<float> v(kPoints);
-        for (int k = 0; k < kPoints; ++k)
-            v[k] = static_cast<float>(0.25 * (iChannel ? std::cos(0.3 * k) : std::sin(0.3 * k)));
-        CKKIQFile kiq;
-        kiq.Set(kPoints, v.data(), 1e6, 0.0);
-        kiq.isIFile = iChannel ? 1 : 0;
-        kiq.centerFreq = 433.92e6;
-        kiq.WriteToFile(dir.File(iChannel ? "rec_I.kiq" : "rec_Q.kiq").c_str());
-    }
-    const std::string recording = dir.File("rec.kiq");
-    char program[] = "lumivra";
-    std::string arg = recording;
-    char* argv[] = {program, arg.data(), nullptr};
-    plat::Sys::SetArguments(2, argv);
+    const std::string recording = NameOnTheCommandLine(WriteKiqPair(dir, kPoints));
 
     plat::SleepRecorder sleeps;
     CKLVApp app;
@@ -309,6 +319,98 @@ TEST_F(CKLVAppTest, TheCommandLinesRecordingIsOpenedForEveryEngineAtStart)
     ASSERT_TRUE(gMainWndw->SimulateClose());
     plat::Gui::ProcessPending();
     EXPECT_EQ(plat::Gui::Run(), 0);
+}
+
+// The messages of one kind that the workers' queues saw, by receiver.
+class QueueWatch {
+public:
+    struct Seen {
+        std::string to;
+        int32_t id;
+        bool operator==(const Seen&) const = default;
+    };
+    void Add(const CKThreadQueue& queue, const CKQueueMessage& message)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.push_back({WorkerName(&queue), message.id});
+    }
+    std::vector<Seen> Take()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return std::exchange(seen_, {});
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Seen> seen_;
+};
+
+void PrintTo(const QueueWatch::Seen& s, std::ostream* out)
+{
+    *out << "{" << s.to << ", " << s.id << "}";
+}
+
+bool IsRequest(int32_t id)
+{
+    return id == MsgGetParam || id == MsgSetParam || id == MsgSetParamNoWait || id == MsgSync;
+}
+
+// Leaving the program while a short recording plays on and on (Continuous):
+// the playback session asks the data manager for the samples at every pass
+// and hands each block and spectrum to the displays, so requests cross
+// between the workers all through the end. However the workers are told,
+// none of them meets a worker that has already ended (its queue closed:
+// it would fail, and the requester report it), and every worker ends.
+TEST_F(CKLVAppTest, LeavingWhileARecordingPlaysOnAndOnRefusesNoRequest)
+{
+    lvtest::TempFolder dir;
+    NameOnTheCommandLine(WriteKiqPair(dir, 20000));
+    // The pauses between the workers are slept: the run goes on meanwhile.
+    CKLVApp app;
+    ASSERT_TRUE(app.InitInstance());
+    ServeReadyNotices();
+    lvtest::SyncWith(*gDataMgrThread);
+    lvtest::SyncWith(*gPlaybackSessionThread);
+
+    QueueWatch requests, refused;
+    CKThreadQueue::SetPutObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
+        if (IsRequest(m.id))
+            requests.Add(q, m);
+    });
+    CKThreadQueue::SetRefusalObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) { refused.Add(q, m); });
+    struct Unobserve {
+        ~Unobserve()
+        {
+            CKThreadQueue::SetPutObserver(nullptr);
+            CKThreadQueue::SetRefusalObserver(nullptr);
+        }
+    } unobserve;
+    // Continuous repeat, then Play Forward as the user chooses it.
+    gPlaybackSessionThread->SetParam(2, static_cast<int>(PlaybackParam::RepeatType), 0);
+    ASSERT_TRUE(gMainWndw->SimulateCommand(res::ID_PLAYBACK_PLAY_FORWARD));
+    auto reads = [&] {
+        int n = 0;
+        for (const QueueWatch::Seen& s : requests.Take())
+            n += s.to == "DataMgr";
+        return n;
+    };
+    // Many passes: the recording is read again and again.
+    int readsBefore = 0;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return (readsBefore += reads()) >= 20; }, 120000));
+
+    ASSERT_TRUE(gMainWndw->SimulateCommand(res::ID_APP_EXIT));
+    EXPECT_EQ(plat::Gui::Run(), 0);
+    ExpectEveryWorkerEnded();
+    // The run went on while the first workers were told: the end met it.
+    EXPECT_GT(reads(), 0);
+    std::vector<QueueWatch::Seen> refusedRequests;
+    for (const QueueWatch::Seen& s : refused.Take())
+        if (IsRequest(s.id))
+            refusedRequests.push_back(s);
+    EXPECT_EQ(refusedRequests, std::vector<QueueWatch::Seen>{});
+    for (const auto& call : prompter.Calls())
+        EXPECT_EQ(call.box.text.find(CKThreadQueue::kNotServingText), std::string::npos) << call.box.text;
+    app.ExitInstance(0);
 }
 
 TEST_F(CKLVAppTest, ShutDownWaitsInPlaceOfMissingWorkers)

@@ -87,21 +87,11 @@ struct Row {
 
 const Posted kInputDialog = ShowDlg(2);
 
-// The quit of every worker, in the shut-down order: those that send
-// requests first, then those that only answer.
-std::vector<Posted> Quits()
-{
-    std::vector<Posted> quits;
-    for (const char* to : {"RemoteMgr", "UIMgr", "Playback", "SearchSession", "Export", "DataMgr", "PlotMgr",
-                           "SpgmMgr", "ViewSpgmMgr", "SearchResult"})
-        quits.push_back(Msg(to, MsgQuit));
-    return quits;
-}
-
 std::vector<Row> Rows()
 {
     const std::string startup = SettingsFilesLock::StartupFile();
-    const std::vector<Posted> quits = Quits();
+    // Compared by receiver: the order is the application's.
+    const std::vector<Posted> quits = EveryWorkersQuit();
     const Posted pause = Msg("Playback", MsgSessionPause, 1, 0);
     std::vector<Row> rows = {
         // File
@@ -249,7 +239,9 @@ TEST(CKLVMainWndwCommands, EveryMenuAndToolbarCommandSendsItsMessages)
                 }
                 covered.push_back(id);
             }
-            EXPECT_EQ(rig.posts.Take(), withFile ? row.withFile : row.noFile);
+            const std::vector<Posted> posted = rig.posts.Take();
+            EXPECT_EQ(row.commands.front() == ID_APP_EXIT ? ByReceiver(posted) : posted,
+                      withFile ? row.withFile : row.noFile);
             if (withFile) {
                 EXPECT_EQ(rig.main->paused.load(), row.paused);
                 EXPECT_EQ(rig.main->GetZoomMode(), row.zoomMode);
@@ -288,6 +280,7 @@ TEST(CKLVMainWndwCommands, EveryMenuAndToolbarCommandSendsItsMessages)
             }
             if (front == ID_APP_EXIT) {
                 EXPECT_FALSE(rig.main->IsCreated()) << "the main window is destroyed";
+                ExpectEveryWorkerEnded();
                 std::vector<int> pauses(9, 100);
                 pauses.push_back(500);
                 EXPECT_EQ(rig.sleeps->Pauses(), pauses);
@@ -1038,8 +1031,9 @@ TEST(CKLVMainWndwFrame, ClosingTheWindowShutsDownLikeExit)
     Rig rig({});
     ASSERT_TRUE(rig.main->SimulateClose());
     plat::Gui::ProcessPending();
-    EXPECT_EQ(rig.posts.Take(), Quits());
+    EXPECT_EQ(ByReceiver(rig.posts.Take()), EveryWorkersQuit());
     EXPECT_FALSE(rig.main->IsCreated());
+    ExpectEveryWorkerEnded();
     // A second shut-down changes nothing.
     CKLVApp::ShutDown();
     EXPECT_TRUE(rig.posts.Take().empty());

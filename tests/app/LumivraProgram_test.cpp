@@ -6,6 +6,7 @@
 #include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
+#include "app/CKLVApp.h"
 #include "framework/CKWorkingFolder.h"
 #include "platform/testsupport/QtProbe.h"
 #include "recording/CKKIQFile.h"
@@ -598,18 +599,26 @@ TEST(LumivraProgram, ASignalEndsItAsExitDoesAndNoWorkingFolderIsLeft)
     }
 }
 
-// Blanks the field `name` (to the next tab) in the header of each file of
-// the kiq pair `stem`, as a recorder that did not write it.
-void BlankHeaderField(const std::string& stem, const std::string& name)
+// Writes `field` in place of the field `name` (to the next tab, padded with
+// blanks) in the header of each file of the kiq pair `stem`.
+void RewriteHeaderField(const std::string& stem, const std::string& name, const std::string& field)
 {
     for (const char* channel : {"_I.kiq", "_Q.kiq"}) {
         std::string bytes = lvtest::ReadWholeFile(stem + channel);
         const std::size_t at = bytes.find(name + " = ");
         ASSERT_NE(at, std::string::npos) << stem << channel;
-        for (std::size_t i = at; i < bytes.size() && bytes[i] != '\t'; ++i)
-            bytes[i] = ' ';
+        const std::size_t end = std::min(bytes.find('\t', at), bytes.size());
+        ASSERT_LE(field.size(), end - at) << stem << channel;
+        bytes.replace(at, end - at, field + std::string(end - at - field.size(), ' '));
         std::ofstream(stem + channel, std::ios::binary | std::ios::trunc) << bytes;
     }
+}
+
+// Blanks the field `name` in the header of each file of the kiq pair
+// `stem`, as a recorder that did not write it.
+void BlankHeaderField(const std::string& stem, const std::string& name)
+{
+    RewriteHeaderField(stem, name, "");
 }
 
 // Whether the prompts log shows a prompt asked (a line starting with
@@ -717,6 +726,152 @@ TEST(LumivraProgram, ABoxRaisedAsTheUserExitsDoesNotHoldTheEnd)
     EXPECT_TRUE(EntriesStartingWith(runtime.path, "lumivra-").empty()) << "its working folder is left behind";
     for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer"})
         EXPECT_EQ(printed.find(report), std::string::npos) << printed;
+}
+
+// The process of the program that the xvfb-run wrapper `wrapper` runs
+// (its other children are the X server and the window manager); -1 while
+// there is none.
+pid_t ProgramUnder(pid_t wrapper)
+{
+    const std::string task = "/proc/" + std::to_string(wrapper) + "/task/" + std::to_string(wrapper) + "/children";
+    std::istringstream children(lvtest::ReadWholeFile(task));
+    for (pid_t child; children >> child;)
+        if (lvtest::ReadWholeFile("/proc/" + std::to_string(child) + "/comm") == "lumivra_probed\n")
+            return child;
+    return -1;
+}
+
+long long MonotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One end of the program on an X11 desktop (Xvfb with openbox).
+struct TimedEnd {
+    bool settled = false;
+    double seconds = -1; // from the moment the end was asked for to the program's end
+    int status = -1;     // the wrapper's, which ends with the program's exit code
+    std::string prompts;
+    std::string printed;
+};
+
+// Starts the program under Xvfb with openbox on `args`; once its start has
+// settled (the user has answered the boxes of the GUI thread and left a
+// worker's box up, see prompts.cpp), ends it with SIGTERM or, when
+// `byExit`, File > Exit, and times the end.
+TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, const std::string& folder)
+{
+    TimedEnd end;
+    lvtest::TempFolder runtime;
+    const std::string log = folder + "/prompts.txt";
+    const std::string output = folder + "/run.log";
+    // The X libraries keep their allocations to the end (no leak check),
+    // and read strings past their ends (no strict string checks), as in the
+    // other runs under Xvfb.
+    const pid_t wrapper = StartProgram(
+        {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.path, "LUMIVRA_PROMPTS=" + log,
+         std::string("LUMIVRA_PROMPTS_OPEN=") + (byExit ? "settle, then exit" : "settle"), "ASAN_OPTIONS=detect_leaks=0"},
+        args, output, {LV_XVFB_RUN, "-a", "--window-manager", "-s", "-screen 0 1280x1024x24"});
+    if (wrapper <= 0) {
+        ADD_FAILURE() << "the program does not start";
+        return end;
+    }
+    pid_t program = -1;
+    long long asked = 0;
+    const std::string chosen = "exit chosen at ";
+    end.settled = WaitFor(
+        [&] {
+            if (program <= 0)
+                program = ProgramUnder(wrapper);
+            const std::string prompts = lvtest::ReadWholeFile(log);
+            if (byExit) {
+                const std::size_t at = prompts.find(chosen);
+                if (at != std::string::npos && prompts.find('\n', at) != std::string::npos)
+                    asked = std::stoll(prompts.substr(at + chosen.size()));
+                return program > 0 && asked > 0;
+            }
+            return program > 0 && prompts.find("settled\n") != std::string::npos;
+        },
+        300000);
+    if (end.settled && !byExit) {
+        asked = MonotonicNs();
+        ::kill(program, SIGTERM);
+    }
+    // The program's own end; the wrapper then stops the X server.
+    const bool ended = end.settled && WaitFor([&] { return ::kill(program, 0) != 0; }, 120000);
+    if (ended)
+        end.seconds = static_cast<double>(MonotonicNs() - asked) / 1e9;
+    else if (program > 0)
+        ::kill(program, SIGKILL);
+    end.status = WaitForEnd(wrapper, 120000);
+    end.prompts = lvtest::ReadWholeFile(log);
+    end.printed = lvtest::ReadWholeFile(output);
+    return end;
+}
+
+// Started on a kiq pair whose header holds "Sample Rate = nan", the program
+// shows the data manager's box that the default values are used, and the
+// playback session, reset for the new recording, waits for the data
+// manager's answer behind it. Ended with that box up, by SIGTERM or by File
+// > Exit, it ends as soon as an idle program does (no wait on the box, no
+// request that meets a worker already ended), raises no error on the way,
+// and what the box said goes to the standard error.
+TEST(LumivraProgram, AnEndWithAWorkersBoxUpIsAsQuickAsAnIdleEndAndFailsNothing)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder dir;
+    WriteKiqPair(dir.File("nan"));
+    RewriteHeaderField(dir.File("nan"), "Sample Rate", "Sample Rate = nan");
+    const std::string box = "One or more input file header parameters may be missing or corrupt. \nThe default "
+                            "values will be used";
+    for (bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "File > Exit" : "SIGTERM");
+        // Idle before and after, so that a machine whose load changes
+        // meanwhile does not make the run with the box look slow.
+        std::vector<TimedEnd> ends;
+        for (const char* name : {"idle", "boxed", "idle again"}) {
+            const std::string folder = dir.File(std::string(byExit ? "exit " : "signal ") + name);
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            const bool boxed = std::string(name) == "boxed";
+            SCOPED_TRACE(name);
+            const TimedEnd end =
+                EndOnTheDesktop(byExit, boxed ? std::vector<std::string>{dir.File("nan.kiq")} : std::vector<std::string>{},
+                                folder);
+            const std::string shown = end.prompts + end.printed;
+            ASSERT_TRUE(end.settled) << shown;
+            ASSERT_GT(end.seconds, 0) << "it did not end\n" << shown;
+            EXPECT_TRUE(end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+                << DescribeEnd(end.status) << "\n" << shown;
+            EXPECT_EQ(end.printed.find("Processing Error"), std::string::npos) << shown;
+            EXPECT_EQ(end.prompts.find("FAILED"), std::string::npos) << shown;
+            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ThreadSanitizer"})
+                EXPECT_EQ(end.printed.find(report), std::string::npos) << shown;
+            ends.push_back(end);
+            if (!boxed)
+                continue;
+            // The box was up when the end was asked for (the start settled
+            // only once a worker's box was on the screen), and its text is
+            // printed once it is closed.
+            std::string logged = box;
+            std::replace(logged.begin(), logged.end(), '\n', ' ');
+            EXPECT_LT(end.prompts.find("box on a worker: " + logged + "\n"), end.prompts.find("settled\n")) << shown;
+            EXPECT_NE(end.printed.find("CKLVDataMgr: " + box + "\n"), std::string::npos) << shown;
+        }
+        // The end waits for each worker with a bound (CKLVApp::kJoinTimeoutMs,
+        // 5 s); a wait that runs into it makes the end that much longer. Half
+        // of that is the margin: far more than two ends side by side differ on
+        // a loaded machine, and less than such a wait. Not a speed goal: the
+        // same end, with and without the box, in the same run.
+        const double margin = CKLVApp::kJoinTimeoutMs / 2000.0;
+        const double slowestIdle = std::max(ends[0].seconds, ends[2].seconds);
+        EXPECT_LE(ends[1].seconds, slowestIdle + margin)
+            << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with the box up " << ends[1].seconds
+            << " s\n" << ends[1].prompts << ends[1].printed;
+    }
 }
 
 // The line of the prompts log that begins with `asked`, without it; empty

@@ -529,4 +529,44 @@ TEST(CKThreadQueueTest, PutObserverSeesEveryOfferedMessageInOrder)
     EXPECT_EQ(a.Count(), 3) << "observing changes nothing in the queue";
 }
 
+// What the refusal observer and the messages' dispose saw, in order.
+std::vector<std::string> gRefusalLog;
+
+void LogDispose(const CKQueueMessage& m, const char* where)
+{
+    gRefusalLog.push_back("freed " + std::to_string(m.param1) + " in " + where);
+}
+
+// A closed queue refuses what waited in it and whatever comes after: the
+// refusal observer sees each message before what it carries is freed, and
+// sees nothing of an open queue.
+TEST(CKThreadQueueTest, RefusalObserverSeesWhatAClosedQueueRefusesBeforeItIsFreed)
+{
+    gRefusalLog.clear();
+    CKThreadQueue closing, open;
+    closing.Initialize();
+    open.Initialize();
+    CKThreadQueue::SetRefusalObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
+        gRefusalLog.push_back(std::string(&q == &closing ? "closing" : "open") + " refused " +
+                              std::to_string(m.param1));
+    });
+    EXPECT_TRUE(closing.PutMessage(CKQueueMessage(MsgSetParam, 1, 0, &LogDispose)));
+    EXPECT_TRUE(closing.PutMessage(CKQueueMessage(MsgSessionStop, 2, 0, &LogDispose)));
+    EXPECT_TRUE(open.PutMessage(CKQueueMessage(MsgGetParam, 9, 0, &LogDispose)));
+    closing.Close();
+    EXPECT_FALSE(closing.PutMessage(CKQueueMessage(MsgGetParam, 3, 0, &LogDispose)));
+    const CKQueueMessage batch[] = {CKQueueMessage(MsgSetParamNoWait, 4, 0, &LogDispose),
+                                    CKQueueMessage(MsgSessionContinue, 5, 0, &LogDispose)};
+    EXPECT_FALSE(closing.PutMessagesNoWait(batch, 2));
+    CKThreadQueue::SetRefusalObserver(nullptr);
+    EXPECT_FALSE(closing.PutMessage(CKQueueMessage(MsgQuit, 6, 0, &LogDispose)));
+    EXPECT_EQ(gRefusalLog, (std::vector<std::string>{
+                               "closing refused 1", "closing refused 2", "freed 1 in CKThreadQueue::Close",
+                               "freed 2 in CKThreadQueue::Close", "closing refused 3",
+                               "freed 3 in CKThreadQueue::PutMessage", "closing refused 4", "closing refused 5",
+                               "freed 4 in CKThreadQueue::PutMessage", "freed 5 in CKThreadQueue::PutMessage",
+                               "freed 6 in CKThreadQueue::PutMessage"}));
+    EXPECT_EQ(open.Count(), 1);
+}
+
 } // namespace

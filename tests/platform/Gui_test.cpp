@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -87,6 +88,39 @@ TEST_F(GuiTest, BoundedJoinServesTheGuiAndLeavesAThreadThatGoesOn)
 
     plat::UiThread never;
     EXPECT_TRUE(never.JoinFor(0)) << "a thread that never ran has nothing to wait for";
+}
+
+// What must wait for the workers waits outside their calls: asked for in
+// the middle of a worker's call (its prompt's loop, here pumping), it runs
+// only once that call has returned to the worker; asked for with no call
+// running, at once; and a call that does not return within the bound no
+// longer holds it.
+TEST_F(GuiTest, WhatWaitsForWorkersRunsOnceNoWorkersCallRunsOrAfterItsBound)
+{
+    int ran = 0;
+    plat::Gui::WhenNoCallRuns([&] { ++ran; }, 60000);
+    EXPECT_EQ(ran, 1) << "no call runs: at once";
+
+    std::thread worker([&] {
+        EXPECT_TRUE(plat::Gui::Call([&] {
+            plat::Gui::WhenNoCallRuns([&] { ++ran; }, 60000);
+            // The prompt's loop goes on serving: nothing runs it here.
+            EXPECT_FALSE(plat::Gui::PumpUntil([&] { return ran > 1; }, 200));
+        }));
+    });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return ran == 2; }));
+    worker.join();
+
+    std::thread stuck([&] {
+        EXPECT_TRUE(plat::Gui::Call([&] {
+            plat::Gui::WhenNoCallRuns([&] { ++ran; }, 50);
+            EXPECT_TRUE(plat::Gui::PumpUntil([&] { return ran == 3; })) << "the bound ran out inside the call";
+        }));
+    });
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return ran == 3; }));
+    stuck.join();
+    plat::Gui::ProcessPending();
+    EXPECT_EQ(ran, 3) << "once only";
 }
 
 TEST_F(GuiTest, RunServesUntilQuit)

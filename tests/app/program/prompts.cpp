@@ -13,12 +13,22 @@
 // soon as the box it brought is closed; every box is closed as it shows;
 // or with "box on the way out" a worker (the UI manager) raises a box just
 // as the user chooses File > Exit, so that it comes while the workers end.
+// With "settle" the user answers each box the GUI thread raises (the
+// startup settings file missing) as it shows, and leaves a worker's open;
+// once the startup recall is done and, with a recording named on the
+// command line, a worker's box is on the screen (else none is),
+// "settled" is written and the program goes on. "settle, then exit" then
+// chooses File > Exit from the menu bar through the X server, as the user
+// does, after writing "exit chosen at <ns>" (the monotonic clock's time).
+// No menu can be reached while a box is up (the box is modal), so with
+// one the Exit is posted to the main window as its menu posts it.
 #include "prompts.h"
 
 #include "app/CKLVMainWndw.h"
 #include "framework/CKUIThread.h"
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
+#include "platform/Sys.h"
 #include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -39,6 +49,13 @@ namespace {
 
 std::mutex gLogLock;
 std::ofstream gLog;
+
+// With "settle": the boxes the GUI thread raises are answered by the user.
+std::atomic<bool> gAnswerGuiBoxes{false};
+// GUI thread: such boxes asked and not yet closed by the user.
+int gGuiBoxesOpen = 0;
+// How many boxes of a worker have been on the screen.
+std::atomic<int> gWorkerBoxesShown{0};
 
 void Write(const std::string& line)
 {
@@ -72,12 +89,18 @@ void Poll(int intervalMs, std::function<bool()> ready, std::function<void()> the
 template <class Ask>
 auto Logged(const std::string& kind, const std::string& what, Ask ask)
 {
-    Write(kind + (plat::Gui::IsGuiThread() ? " on the GUI thread: " : " on a worker: ") + what);
+    const bool onGui = plat::Gui::IsGuiThread();
+    Write(kind + (onGui ? " on the GUI thread: " : " on a worker: ") + what);
     // Posted before the prompt's own request, so the GUI thread looks
     // for it only once it has begun to show it.
-    plat::Gui::Post([] {
+    plat::Gui::Post([onGui] {
         Poll(
-            20, [] { return plat::probe::ModalExposed(); }, [] { Write("shown"); });
+            20, [] { return plat::probe::ModalExposed(); },
+            [onGui] {
+                if (!onGui)
+                    ++gWorkerBoxesShown;
+                Write("shown");
+            });
     });
     auto answer = ask();
     Write("answered");
@@ -94,6 +117,17 @@ public:
         std::string text = request.text;
         for (char& c : text)
             c = c == '\n' ? ' ' : c;
+        if (gAnswerGuiBoxes && plat::Gui::IsGuiThread()) {
+            // Read and closed by the user, as its close box does: this one,
+            // whichever box a worker has brought up over it meanwhile.
+            ++gGuiBoxesOpen;
+            Poll(
+                20, [whole = request.text] { return plat::probe::CloseMessageBox(whole); },
+                [text] {
+                    --gGuiBoxesOpen;
+                    Write("closed by the user: " + text);
+                });
+        }
         return Logged("box", text, [&] { return inner_.MessageBox(request); });
     }
     std::optional<plat::FileChoice> ChooseFile(const plat::FileDialogRequest& request) override
@@ -153,6 +187,53 @@ void CloseEveryBox()
             return false;
         },
         [] {});
+}
+
+// Monotonic nanoseconds, as the tests' own clock reads them.
+long long MonotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// File > Exit as the user chooses it: from the menu bar, when no box
+// blocks it.
+void ChooseExit()
+{
+    const bool boxUp = plat::probe::ModalExposed();
+    if (boxUp || !plat::probe::ClickMenuBarOnScreen(gMainWndw->Handle(), "File")) {
+        if (!boxUp)
+            Write("FAILED menu: \"File\" could not be clicked");
+        Write("exit chosen at " + std::to_string(MonotonicNs()));
+        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+        return;
+    }
+    Poll(
+        20, [] { return plat::probe::IsPopupOpen(); },
+        [] {
+            Write("exit chosen at " + std::to_string(MonotonicNs()));
+            if (!plat::probe::ClickMenuItemOnScreen("Exit"))
+                Write("FAILED menu: \"Exit\" could not be clicked");
+        });
+}
+
+void Settle(bool thenExit)
+{
+    gAnswerGuiBoxes = true;
+    const bool recording = !plat::Sys::CommandLine().empty();
+    Poll(
+        50,
+        [recording] {
+            if (!gMainWndw || !gMainWndw->IsStartupRecallDone() || gGuiBoxesOpen > 0)
+                return false;
+            return recording ? gWorkerBoxesShown.load() > 0 : !plat::probe::ModalExposed();
+        },
+        [thenExit] {
+            Write("settled");
+            if (thenExit)
+                ChooseExit();
+        });
 }
 
 void OpenOneMore(const std::string& open)
@@ -230,6 +311,8 @@ void ArmPrompts(const std::string& logPath, const std::string& open)
     if (!logging)
         logging = new LoggingPrompter(plat::Prompter::Current());
     plat::Prompter::Install(logging);
-    if (!open.empty())
+    if (open == "settle" || open == "settle, then exit")
+        Settle(open != "settle");
+    else if (!open.empty())
         OpenOneMore(open);
 }
