@@ -283,9 +283,9 @@ void CKAgilentBinFile::WriteHeader()
 
         CKFileStream file;
         if (!file.Open(HeaderWriteName(".bin.txt").c_str(), "wb"))
-            throw new CKError("Error creating Agilent bin header file.");
+            file.RaiseFailure("Error creating Agilent bin header file.");
         if (!file.Write(text.data(), text.size()) || !file.Close())
-            throw new CKError("Error writing to Agilent bin header file.");
+            file.RaiseFailure("Error writing to Agilent bin header file.");
     });
 }
 
@@ -301,7 +301,7 @@ float CKAgilentBinFile::StoreFactor(const char* method) const
 void CKAgilentBinFile::OpenData(CKFileStream& file, bool append) const
 {
     if (!file.Open(DataWriteName(".bin").c_str(), append ? "ab" : "wb"))
-        throw new CKError(append ? "Error opening Agilent bin data file for appending."
+        file.RaiseFailure(append ? "Error opening Agilent bin data file for appending."
                                  : "Error creating Agilent bin data file.");
 }
 
@@ -323,11 +323,11 @@ void CKAgilentBinFile::WriteBlock(const CKCArrayTD* block, bool append)
             const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kPiecePoints, count - done)) * 2;
             CKSampleConvert::StoreInt16(values + 2 * done, n, factor, stored.get());
             if (!file.Write(stored.get(), n * sizeof(int16_t)))
-                throw new CKError(writeError);
+                file.RaiseFailure(writeError);
         }
     }
     if (!file.Close())
-        throw new CKError(writeError);
+        file.RaiseFailure(writeError);
 }
 
 const char* CKAgilentBinFile::WriteError(bool append)
@@ -354,9 +354,9 @@ void CKAgilentBinFile::AppendStored(const int16_t* stored, int64_t points)
         CKFileStream file;
         OpenData(file, true);
         if (points > 0 && !file.Write(stored, static_cast<std::size_t>(points) * 2 * sizeof(int16_t)))
-            throw new CKError(WriteError(true));
+            file.RaiseFailure(WriteError(true));
         if (!file.Close())
-            throw new CKError(WriteError(true));
+            file.RaiseFailure(WriteError(true));
     });
 }
 

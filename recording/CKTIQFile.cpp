@@ -373,7 +373,7 @@ void CKTIQFile::WriteSamples(CKFileStream& file) const
         const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kPieceSamples, count - done)) * 2;
         CKSampleConvert::StoreInt32(values + 2 * done, n, static_cast<double>(scaling), stored.get());
         if (!file.Write(stored.get(), n * sizeof(int32_t)))
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
     }
 }
 
@@ -444,9 +444,9 @@ void CKTIQFile::WriteHeaderToFile(const char* fileName)
         const std::string header = HeaderText();
         CKFileStream file;
         if (!file.Open(fileName, "wb"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         if (!file.Write(header.data(), header.size()) || !file.Close())
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
     });
 }
 
@@ -463,12 +463,12 @@ void CKTIQFile::WriteToFile(const char* fileName)
         const std::string header = HeaderText();
         CKFileStream file;
         if (!file.Open(fileName, "wb"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         if (!file.Write(header.data(), header.size()))
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
         WriteSamples(file);
         if (!file.Close())
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
     });
 }
 
@@ -503,7 +503,7 @@ void CKTIQFile::AppendStoredToFile(const char* fileName, const int32_t* stored, 
         const int64_t added = std::max<int64_t>(points, 0);
         Append(fileName, added, [&](CKFileStream& file) {
             if (added > 0 && !file.Write(stored, static_cast<std::size_t>(added) * kBytesPerSample))
-                throw new CKError(kWriteError);
+                file.RaiseFailure(kWriteError);
         });
     });
 }
@@ -514,11 +514,11 @@ void CKTIQFile::Append(const char* fileName, int64_t added, const std::function<
         throw new CKError("Null pointer to file name for appending.");
     CKFileStream file;
     if (!file.Open(fileName, "r+b"))
-        throw new CKError("Error opening output file.");
+        file.RaiseFailure("Error opening output file.");
     AppendPlace place = ReadAppendPlace(file);
     AppendAt(file, place, added, true, writeSamples);
     if (!file.Close())
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
 }
 
 CKTIQFile::AppendPlace CKTIQFile::ReadAppendPlace(CKFileStream& file)
@@ -578,12 +578,12 @@ void CKTIQFile::AppendAt(CKFileStream& file, AppendPlace& place, int64_t added, 
         (checkSize && (!file.Size(size) || size < end)))
         throw new CKError(kAppendReadError);
     if (!file.Seek(end))
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
     writeSamples(file);
     if (!file.Flush())
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
     if (!file.Seek(place.countAt) || !file.Write(newCountLine.data(), newCountLine.size()) || !file.Flush())
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
     place.counted = after;
 }
 
@@ -596,7 +596,7 @@ void CKTIQAppender::Append(const int32_t* stored, int64_t points)
     CKTraced("CKTIQAppender::Append", [&] {
         if (!file_.IsOpen()) {
             if (!file_.Open(name_.c_str(), "r+b"))
-                throw new CKError("Error opening output file.");
+                file_.RaiseFailure("Error opening output file.");
             // Whole blocks and one line at a time: a buffer would only copy
             // them, and fill itself from the file at every seek.
             std::setvbuf(file_.Get(), nullptr, _IONBF, 0);
@@ -609,7 +609,7 @@ void CKTIQAppender::Append(const int32_t* stored, int64_t points)
         // only these appends write the file.
         CKTIQFile::AppendAt(file_, place_, added, !checked_, [&](CKFileStream& file) {
             if (added > 0 && !file.Write(stored, static_cast<std::size_t>(added) * kBytesPerSample))
-                throw new CKError(kWriteError);
+                file.RaiseFailure(kWriteError);
         });
         checked_ = true;
     });
@@ -619,6 +619,6 @@ void CKTIQAppender::Close()
 {
     CKTraced("CKTIQAppender::Close", [&] {
         if (!file_.Close())
-            throw new CKError(kWriteError);
+            file_.RaiseFailure(kWriteError);
     });
 }

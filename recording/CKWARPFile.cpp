@@ -500,9 +500,9 @@ void CKWARPFile::WriteHeader()
 
         CKFileStream file;
         if (!file.Open(HeaderWriteName(".whr").c_str(), "wb"))
-            throw new CKError("Error creating WARP header file.");
+            file.RaiseFailure("Error creating WARP header file.");
         if (!file.Write(text.data(), text.size()) || !file.Close())
-            throw new CKError("Error writing to WARP header file.");
+            file.RaiseFailure("Error writing to WARP header file.");
     });
 }
 
@@ -518,7 +518,7 @@ float CKWARPFile::StoreFactor(const char* method) const
 void CKWARPFile::OpenData(CKFileStream& file, bool append) const
 {
     if (!file.Open(DataWriteName(".wdf").c_str(), append ? "ab" : "wb"))
-        throw new CKError(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
+        file.RaiseFailure(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
 }
 
 void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
@@ -539,11 +539,11 @@ void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
             const int n = static_cast<int>(std::min<int64_t>(kPiecePoints, count - done));
             CKSampleConvert::StoreRealPartsAsBytes(pairs + 2 * done, static_cast<std::size_t>(n), factor, stored.get());
             if (!file.Write(stored.get(), static_cast<std::size_t>(n)))
-                throw new CKError("Error writing data to WARP data file.");
+                file.RaiseFailure("Error writing data to WARP data file.");
         }
     }
     if (!file.Close())
-        throw new CKError("Error writing data to WARP data file.");
+        file.RaiseFailure("Error writing data to WARP data file.");
 }
 
 void CKWARPFile::StoreData(const CKCArrayTD* block, uint8_t* stored) const
@@ -565,9 +565,9 @@ void CKWARPFile::AppendStored(const uint8_t* stored, int64_t points)
         CKFileStream file;
         OpenData(file, true);
         if (points > 0 && !file.Write(stored, static_cast<std::size_t>(points)))
-            throw new CKError("Error writing data to WARP data file.");
+            file.RaiseFailure("Error writing data to WARP data file.");
         if (!file.Close())
-            throw new CKError("Error writing data to WARP data file.");
+            file.RaiseFailure("Error writing data to WARP data file.");
     });
 }
 

@@ -342,9 +342,15 @@ TEST(CKAgilentBinFileTest, Errors)
     writer.yScale = 1.0f;
     writer.sampleRate = 1.0;
     writer.SetFileName(folder.File("no/folder/out").c_str());
-    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error creating Agilent bin header file."));
-    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); }, "Error creating Agilent bin data file."));
-    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); }, "Error opening Agilent bin data file for appending."));
+    const std::string missing = ": No such file or directory.";
+    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error creating Agilent bin header file \"" +
+                                                                folder.File("no/folder/out.bin.txt") + "\"" + missing));
+    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); },
+                            "Error creating Agilent bin data file \"" + folder.File("no/folder/out.bin") + "\"" +
+                                missing));
+    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); },
+                            "Error opening Agilent bin data file for appending \"" + folder.File("no/folder/out.bin") +
+                                "\"" + missing));
 }
 
 TEST(CKAgilentBinFileTest, YScaleThatWouldMakeInfiniteSamplesIsRefused)
@@ -391,9 +397,13 @@ TEST(CKAgilentBinFileTest, FullDiskRaisesTheWritersErrors)
     writer.yScale = 1.0f;
     std::vector<CKComplex> samples(100000, CKComplex(1.0f, -1.0f));
     auto block = Block(samples, 1e6);
-    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error writing to Agilent bin header file."));
-    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); }, "Error writing data to Agilent bin data file."));
-    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); }, "Error appending data to Agilent bin data file."));
+    const std::string full = ": No space left on device.";
+    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); },
+                            "Error writing to Agilent bin header file \"" + folder.File("full.bin.txt") + "\"" + full));
+    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); },
+                            "Error writing data to Agilent bin data file \"" + folder.File("full.bin") + "\"" + full));
+    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); },
+                            "Error appending data to Agilent bin data file \"" + folder.File("full.bin") + "\"" + full));
 }
 
 } // namespace
