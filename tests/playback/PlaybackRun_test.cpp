@@ -91,6 +91,14 @@ protected:
         Set(PlaybackParam::AutoNumFreqPoints, false);
         Set(PlaybackParam::NumFreqPoints, 64);
     }
+    // Open, with a screen of 100 rows: a spectrogram file of 64 points is
+    // 512 + 4 x 100 x 64 = 26,112 bytes.
+    void OpenForSaves()
+    {
+        Open();
+        Set(PlaybackParam::AutoNumTimePoints, false);
+        Set(PlaybackParam::NumTimePoints, 100);
+    }
 
     std::vector<double> Blocks() { return FirstSamples(plots.Deliveries(kNewData, PlotCurrentTimeDomain)); }
     int BlockCount() { return plots.CountOf(kNewData, PlotCurrentTimeDomain); }
@@ -675,6 +683,19 @@ TEST_F(PlaybackRunTest, OnlyADisplayThatIsFedIsSaved)
     EXPECT_TRUE(Reported().empty());
 }
 
+// The save folder's disk is told by a test's stand-in (CKLVSaveRoom::SetQuery)
+// with this margin while the object lives.
+struct RoomStandIn {
+    explicit RoomStandIn(uint64_t margin) { CKLVSaveRoom::SetMargin(margin); }
+    ~RoomStandIn()
+    {
+        CKLVSaveRoom::SetQuery(nullptr);
+        CKLVSaveRoom::SetMargin(CKLVSaveRoom::kFreeMargin);
+    }
+    RoomStandIn(const RoomStandIn&) = delete;
+    RoomStandIn& operator=(const RoomStandIn&) = delete;
+};
+
 // Saving stops once another file would leave less than the margin free on
 // the folder's disk, with one warning, while the run plays on to its end.
 // The disk is told by a stand-in here, with a margin of 1 MiB: each file the
@@ -704,17 +725,8 @@ TEST_F(PlaybackRunTest, SavingStopsBeforeTheDiskFallsBelowItsMargin)
          "Saving of playback files has stopped: the free space of the folder \"/saved\" cannot be read (No such "
          "file or directory)."},
     };
-    Open();
-    Set(PlaybackParam::AutoNumTimePoints, false);
-    Set(PlaybackParam::NumTimePoints, 100);
-    CKLVSaveRoom::SetMargin(kMargin);
-    struct Restore {
-        ~Restore()
-        {
-            CKLVSaveRoom::SetQuery(nullptr);
-            CKLVSaveRoom::SetMargin(CKLVSaveRoom::kFreeMargin);
-        }
-    } restore;
+    OpenForSaves();
+    const RoomStandIn room(kMargin);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint64_t granted = 0;
@@ -758,17 +770,8 @@ TEST_F(PlaybackRunTest, SavingStopsBeforeTheDiskFallsBelowItsMargin)
 TEST_F(PlaybackRunTest, AStopForWantOfRoomKeepsTheUsersSwitches)
 {
     constexpr uint64_t kMargin = 1 << 20;
-    Open();
-    Set(PlaybackParam::AutoNumTimePoints, false);
-    Set(PlaybackParam::NumTimePoints, 100);
-    CKLVSaveRoom::SetMargin(kMargin);
-    struct Restore {
-        ~Restore()
-        {
-            CKLVSaveRoom::SetQuery(nullptr);
-            CKLVSaveRoom::SetMargin(CKLVSaveRoom::kFreeMargin);
-        }
-    } restore;
+    OpenForSaves();
+    const RoomStandIn room(kMargin);
     std::atomic<int> asked{0};
     // Each time the disk is told full the run pauses at the end of that step,
     // so that the switches are seen while it still goes on.
