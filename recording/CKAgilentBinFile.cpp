@@ -43,7 +43,8 @@ struct HeaderValues {
 
     // A line that is the key's own ("<key>", a tab or blank, the value)
     // names the value even when the value does not read: such a value
-    // (such as "nan") is invalid, not missing, and holds a NaN.
+    // (such as "nan") is invalid, not missing, and holds a NaN. The scale
+    // and the centre keep their sign.
     static bool OwnLine(std::string_view line, std::string_view key)
     {
         return line.size() > key.size() && line.starts_with(key) &&
@@ -59,7 +60,7 @@ struct HeaderValues {
         if (!yScale) {
             float v;
             std::size_t from = after("YScale");
-            if (from != std::string_view::npos && CKHeaderText::FloatAfter(line, from, v))
+            if (from != std::string_view::npos && CKHeaderText::SignedFloatAfter(line, from, v))
                 yScale = v;
             else if (OwnLine(line, "YScale"))
                 yScale = std::numeric_limits<float>::quiet_NaN();
@@ -77,7 +78,7 @@ struct HeaderValues {
             std::size_t from = after(key);
             if (from != std::string_view::npos && CKHeaderText::DoubleAfter(line, from, v, true))
                 *slot = v;
-            else if (slot == &xDelta && OwnLine(line, key))
+            else if ((slot == &xDelta || slot == &inputCenter) && OwnLine(line, key))
                 *slot = std::numeric_limits<double>::quiet_NaN();
         }
     }
@@ -145,6 +146,9 @@ CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
     if (!CKHeaderBounds::IsScale(*values.yScale, 32768.0))
         throw new CKError(
             CKHeaderBounds::InvalidText("YScale", "Agilent bin file", CKHeaderBounds::kScaleWhy).c_str());
+    if (values.inputCenter && !CKHeaderBounds::IsCentreFrequency(*values.inputCenter))
+        throw new CKError(
+            CKHeaderBounds::InvalidText("InputCenter", "Agilent bin file", CKHeaderBounds::kCentreWhy).c_str());
 
     Header h;
     h.sampleRate = rate;
@@ -228,7 +232,9 @@ void CKAgilentBinFile::ReadData(CKCArrayTD& into)
 void CKAgilentBinFile::Read(CKCArrayTD& into)
 {
     endOfFile = 0;
-    if (yScale == 0.0f || !(sampleRate > 0.0))
+    // The header read gives a rate above 0; a scale of 0 (a recording of
+    // zeros) is one it takes.
+    if (!(sampleRate > 0.0))
         throw new CKError(
             "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
     CheckPartialRead();

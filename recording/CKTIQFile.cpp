@@ -72,7 +72,10 @@ const char* const kTiqFile = "tiq file";
 
 // The values a header scan looks for. An element of a required value that is
 // there but whose value does not read (such as "nan") holds a NaN, or for
-// "NumberSamples" -1: the value is then invalid, not missing.
+// "NumberSamples" -1: the value is then invalid, not missing. So does the
+// centre frequency's own element ("<Frequency" and a blank or '>'), which is
+// optional. Numbers keep their sign: a Scaling of -1.5E-05 is no scale of
+// 1.5E-05.
 struct HeaderScan {
     bool forSamples = false;
     std::optional<int64_t> dataOffset;
@@ -91,6 +94,12 @@ struct HeaderScan {
         const bool common = dataOffset && numberSamples && scaling && samplingFrequency && frequency &&
                             acquisitionBandwidth;
         return common && (!forSamples || (samplesType && numberFormat));
+    }
+
+    // The opening text that ends at `at` is its element's whole name.
+    static bool OwnElement(std::string_view line, std::size_t at)
+    {
+        return at < line.size() && (line[at] == ' ' || line[at] == '>');
     }
 
     void Take(std::string_view line)
@@ -119,7 +128,7 @@ struct HeaderScan {
             std::size_t at = after("<Scaling");
             float v = 0.0f;
             if (at != npos)
-                scaling = CKHeaderText::FloatAfter(line, at, v) ? v : std::numeric_limits<float>::quiet_NaN();
+                scaling = CKHeaderText::SignedFloatAfter(line, at, v) ? v : std::numeric_limits<float>::quiet_NaN();
         }
         const std::pair<std::string_view, std::optional<double>*> frequencies[] = {
             {"<SamplingFrequency", &samplingFrequency},
@@ -131,7 +140,7 @@ struct HeaderScan {
             double v = 0.0;
             if (at != npos && FrequencyAfter(line, at, v))
                 *slot = v;
-            else if (at != npos && slot == &samplingFrequency)
+            else if (at != npos && (slot == &samplingFrequency || (slot == &frequency && OwnElement(line, at))))
                 *slot = std::numeric_limits<double>::quiet_NaN();
         }
         if (!forSamples)
@@ -189,15 +198,18 @@ HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
     throw new CKError(CKHeaderBounds::InvalidText(parameter, kTiqFile, why).c_str());
 }
 
-// The values found, each one that can be true of a recording: a sample rate
-// and a scaling within CKHeaderBounds, and a sample count that the data after
-// the offset holds (when the scan found the offset).
+// The values found, each one that can be true of a recording: a sample rate,
+// a scaling and a centre frequency (when the header gives one) within
+// CKHeaderBounds, and a sample count that the data after the offset holds
+// (when the scan found the offset).
 void CheckValues(const HeaderScan& scan, CKFileStream& file)
 {
     if (*scan.numberSamples < 0)
         Invalid("NumberSamples", "it is no number of samples.");
     if (!CKHeaderBounds::IsScale(*scan.scaling, 2147483648.0))
         Invalid("Scaling", CKHeaderBounds::kScaleWhy);
+    if (scan.frequency && !CKHeaderBounds::IsCentreFrequency(*scan.frequency))
+        Invalid("Frequency", CKHeaderBounds::kCentreWhy);
     // An offset beyond the file is the read's to refuse.
     int64_t size = 0;
     if (scan.dataOffset && file.Size(size) && *scan.dataOffset <= size &&

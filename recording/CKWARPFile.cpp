@@ -6,6 +6,7 @@
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
 #include "recording/CKHeaderBounds.h"
+#include "recording/CKHeaderText.h"
 #include "recording/CKSampleBuffer.h"
 #include "recording/CKSampleConvert.h"
 #include "signal/CKSignalBuffer.h"
@@ -212,13 +213,18 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
         double v = 0.0;
         rate = CKNumberText::ScanDouble(p, v) ? v : kUnread;
     }
-    std::optional<int> decimation;
+    // The rate's divisor: "2.5" or "1e308" read by their first digits would
+    // divide by 2 or 1, a rate the recording does not have.
+    std::optional<int64_t> decimation;
+    bool decimationUnread = false;
     at = PropertyValue(text, "decimation", "<int>");
     if (at != std::string::npos) {
-        const char* p = text.c_str() + at;
-        int v = 0;
-        if (CKNumberText::ScanInt(p, v))
+        const std::size_t close = text.find('<', at);
+        int64_t v = 0;
+        if (CKHeaderText::WholeNumber(std::string_view(text).substr(at, close - at), v))
             decimation = v;
+        else
+            decimationUnread = true;
     }
     std::optional<double> scale;
     at = PropertyValue(text, "scaleFactor", "<float>");
@@ -231,6 +237,10 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
         throw new CKError("The sample rate was not found in the WARP header file.");
     if (!scale)
         throw new CKError("The scale factor was not found in the WARP header file.");
+    if (decimationUnread)
+        throw new CKError(CKHeaderBounds::InvalidText("decimation", "WARP header file",
+                                                      "it is no decimation (a whole number).")
+                              .c_str());
     Header h;
     h.sampleRate = *rate;
     if (decimation && *decimation > 0)

@@ -93,7 +93,6 @@ TEST(CKAgilentBinFileTest, HandMadeHeadersGiveFileInformation)
     const Case cases[] = {
         {"agilent.bin.txt", rate, 1e9, 1.2e8, 3.051757813E-005f, 4},
         {"agilent.bin", rate, 1e9, 1.2e8, 3.051757813E-005f, 4},
-        {"signs", rate, -500.0, 1.2e8, 2.5e-5f, 2},  // YScale's sign is passed over
         {"wide_band.bin", rate, 1e9, rate, 3.051757813E-005f, 2},
         {"equal_band.bin", rate, 1e9, rate, 3.051757813E-005f, 2},
         {"no_band.bin", rate, 0.0, rate, 3.051757813E-005f, 2},
@@ -125,6 +124,15 @@ TEST(CKAgilentBinFileTest, HandMadeHeadersGiveFileInformation)
         file.ReadNumDataPoints();
         EXPECT_EQ(file.numPoints, c.points) << c.name;
     }
+    // A YScale written with a minus sign is negative, no scale factor: read
+    // without its sign it would turn every sample over.
+    CKAgilentBinFile signs;
+    signs.SetFileName(Fixture("signs").c_str());
+    CKFileInfo info;
+    EXPECT_TRUE(RaisesError([&] { signs.GetFileInfo(&info); },
+                            "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor (a "
+                            "finite number, not negative).",
+                            "CKAgilentBinFile::GetFileInfo"));
 }
 
 TEST(CKAgilentBinFileTest, SamplesReadWholeAndInPart)
