@@ -199,24 +199,35 @@ inline std::vector<std::string> NamesIn(const std::string& folder)
     return names;
 }
 
-// Each writer, run as uid 65534, into a folder of `base` that the user may
-// not write: its message names the file and the system's reason, and no file
-// is made. `base` is made passable for the user. Skips when the switch to
-// the user cannot be made.
+// Each writer into a folder of `base` that the user may not write: its
+// message names the file and the system's reason, and no file is made. As
+// root the writers run as uid 65534 in a folder of root's (mode 0755, `base`
+// made passable); as any other user, in the user's own folder of mode 0555.
+// Skips when the switch to uid 65534 cannot be made.
 inline void ExpectEachNamesAFolderTheUserMayNotWrite(const std::string& base, const std::vector<FaultWriter>& writers)
 {
-    ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
-    const std::string locked = FolderTheUserMayNotWrite(base + "/locked");
+    const bool root = ::geteuid() == 0;
+    const std::string locked = base + "/locked";
+    if (root) {
+        ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+        FolderTheUserMayNotWrite(locked);
+    } else {
+        std::filesystem::create_directories(locked);
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    }
     for (const FaultWriter& w : writers) {
         SCOPED_TRACE(w.what);
         const std::string path = locked + "/" + w.file;
         std::string why;
-        const std::optional<std::string> message = AsUser(base, [&] { return w.save(path); }, why);
+        const std::optional<std::string> message =
+            root ? AsUser(base, [&] { return w.save(path); }, why) : std::optional<std::string>(w.save(path));
         if (!message)
             GTEST_SKIP() << why;
         EXPECT_EQ(*message, w.cannotCreate + path + "\": Permission denied.");
         EXPECT_FALSE(std::filesystem::exists(path));
     }
+    // Removable again with the rest.
+    ::chmod(locked.c_str(), 0755);
 }
 
 // Each writer onto a full disk (a tmpfs of `bytes` in `base`, filled): its
