@@ -516,7 +516,8 @@ void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, co
     const cksearch::FileHeader h = cksearch::WholeFileRule<Traits>(false).Check(in);
     CKFileStream out;
     if (targetNamed ? !out.OpenRegular(target, plat::FileAccess::Write, &why) : !out.Open(target, "wb"))
-        throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", target, targetNamed ? why : out.FailureWords()));
+        throw cksearch::Fail(
+            cksearch::Quoted<Traits>("Error creating", target, targetNamed ? why : out.FailureWords()));
     if (!cksearch::WriteHeader(out, Traits::kVersion, h.count))
         out.RaiseFailure("Error writing to " + k + " search file.");
     const std::string failed = "Error writing to " + k + " search results file.";

@@ -52,9 +52,11 @@ protected:
              lvtest::Raising([this](const std::string& path) { plot.SaveDataToFile(path.c_str()); }),
              "Error creating output file \"", "Error writing to output file \""},
             {"spectrogram data", "run.scrlspgm", lvtest::Raising(scrolling),
-             "Error creating scrolling spectrogram data file\n \"", "Error writing scrolling spectrogram data to file \""},
+             "Error creating scrolling spectrogram data file\n \"",
+             "Error writing scrolling spectrogram data to file \""},
             {"persistence data", "run.persspec", lvtest::Raising(persistence),
-             "Error creating persistence spectrum data file\n \"", "Error writing persistence spectrum data to file \""},
+             "Error creating persistence spectrum data file\n \"",
+             "Error writing persistence spectrum data to file \""},
         };
     }
 

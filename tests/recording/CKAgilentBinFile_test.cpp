@@ -411,7 +411,8 @@ TEST(CKAgilentBinFileTest, FullDiskRaisesTheWritersErrors)
     EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); },
                             "Error writing data to Agilent bin data file \"" + folder.File("full.bin") + "\"" + full));
     EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); },
-                            "Error appending data to Agilent bin data file \"" + folder.File("full.bin") + "\"" + full));
+                            "Error appending data to Agilent bin data file \"" + folder.File("full.bin") + "\"" +
+                                full));
 }
 
 } // namespace
