@@ -1,6 +1,7 @@
 #include "framework/CKAppState.h"
 
 #include "framework/CKError.h"
+#include "framework/CKFileFailure.h"
 #include "framework/CKNumberText.h"
 #include "platform/RegularFile.h"
 
@@ -206,17 +207,25 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
     std::lock_guard<std::mutex> lock(gStateLock);
     std::string fileName;
     if (tPinnedWriter && TargetFile(fileName)) {
-        if (!tPinnedWriter->Append(line.data(), line.size()))
-            RaiseForFile("Error writing to state file", fileName, method);
+        if (!tPinnedWriter->Append(line.data(), line.size())) {
+            const int error = errno;
+            RaiseForFile("Error writing to state file", fileName,
+                         (": " + CKFileFailure::SystemWords(error) + ".").c_str(), method);
+        }
         return;
     }
     FileCloser f;
     OpenTarget(f, fileName, plat::FileAccess::Append, method);
     bool written = std::fwrite(line.data(), 1, line.size(), f.file) == line.size();
-    written = (std::fclose(f.file) == 0) && written;
+    int error = written ? 0 : errno;
+    if (std::fclose(f.file) != 0 && written) {
+        written = false;
+        error = errno;
+    }
     f.file = nullptr;
     if (!written)
-        RaiseForFile("Error writing to state file", ShownName(fileName), method);
+        RaiseForFile("Error writing to state file", ShownName(fileName),
+                     (": " + CKFileFailure::SystemWords(error) + ".").c_str(), method);
 }
 
 bool FindRest(const char* key, std::string& rest, const char* method)

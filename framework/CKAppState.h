@@ -69,7 +69,7 @@
 // a FIFO cannot hold the store's lock for good, and reads no further than
 // kMaxFileBytes. A write never goes through a symbolic link in the file's own
 // name, and ResetContents empties a file only once it has passed the checks.
-//   "Error writing to state file \"<path>\""
+//   "Error writing to state file \"<path>\": <why>." with the system's reason
 //   "Invalid character in text value."    a text value holding a line break
 //   "Setting too long for a settings file." a line longer than kMaxLineBytes
 //   "Invalid second number in the time."  a date-time whose seconds are not

@@ -1,10 +1,13 @@
 #include "framework/CKError.h"
 
+#include "framework/CKFileFailure.h"
+
 #include "platform/Prompter.h"
 #include "platform/RegularFile.h"
 #include "platform/Sys.h"
 #include "platform/Unhandled.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <mutex>
@@ -129,13 +132,20 @@ bool CKError::WriteToFile(const char* fileName, bool append, std::string* why) c
     std::FILE* f = plat::OpenRegularStream(fileName, append ? plat::FileAccess::Append : plat::FileAccess::Write,
                                            refusal);
     if (!f) {
+        const int error = errno;
         if (why)
-            *why = plat::RefusalReason(refusal);
+            *why = CKFileFailure::Why(refusal, error);
         return false;
     }
     std::string record = FormatErrorRecord(*this, LocalTimeText());
     bool ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
-    ok = (std::fclose(f) == 0) && ok;
+    int error = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok && why)
+        *why = CKFileFailure::SystemWords(error);
     return ok;
 }
 

@@ -46,8 +46,8 @@ public:
     // Writes the "Time/Error/Call Stack" record; silent when the file cannot be
     // opened (callers that must tell the user check the result). Only into a
     // regular file, never through a symbolic link (platform/RegularFile.h);
-    // why, when given, receives the words of such a refusal (empty for any
-    // other failure).
+    // why, when given, receives the words of such a refusal or the system's
+    // reason for the failure.
     bool WriteToFile(const char* fileName, bool append, std::string* why = nullptr) const;
 
     // Appends the record to the error log, when one is set, through the one

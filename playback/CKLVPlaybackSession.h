@@ -458,6 +458,11 @@ public:
     double persSpecSaveInterval = 0.001;
     double lastScrlSpgmSaveTime = 0.0;
     double lastPersSpecSaveTime = 0.0;
+    // Set when a save would have left the disk too little room: the run
+    // saves no more, while the switches stay as the user set them (the
+    // dialog shows them, a settings save writes them). The next run, a
+    // recall or a new recording, or the folder set again, tries anew.
+    bool savingStoppedForRun = false;
 
     // ---- zoom and replay ----
     bool zoomStartPending = false;

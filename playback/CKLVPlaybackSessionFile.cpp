@@ -253,6 +253,7 @@ void CKLVPlaybackSession::EndRunAtOnce()
         status = StatusIdle;
     }
     paused = stopRequested = false;
+    savingStoppedForRun = false;
     jumpForwardPending = jumpReversePending = replayPending = false;
     fillActive = false;
     fillCount = 0;
@@ -574,6 +575,7 @@ void CKLVPlaybackSession::PrepareFileSaving()
         // An interval that came from a settings file, or one shorter than
         // the screen that this run's time increment and rows make, is held
         // to what the Save Playback Files dialog allows.
+        savingStoppedForRun = false;
         if (saveScrlSpgm) {
             SetOn(gSpgmMgrThread, saveDirectoryName.c_str(), SpgmMgrParamSaveFilesDirectory,
                   static_cast<int>(PlotScrollingSpectrogram));
@@ -619,8 +621,7 @@ bool CKLVPlaybackSession::PeriodicSaveHasRoom(bool spgm, bool pers)
     if (CKLVSaveRoom::HasRoom(saveDirectoryName, need, free))
         return true;
     // Saving ends for the rest of the run, and says so once.
-    saveScrlSpgm = false;
-    savePersSpec = false;
+    savingStoppedForRun = true;
     std::string folder = saveDirectoryName;
     if (folder.empty()) {
         std::error_code ec;

@@ -409,9 +409,10 @@ void CKLVPlaybackSession::RunRows()
         const double t = out->blockCenterTime;
         // Only a display that is fed has a picture to save: one that is not
         // active holds none of this run.
-        const bool spgmDue = saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval &&
+        const bool saving = !savingStoppedForRun;
+        const bool spgmDue = saving && saveScrlSpgm && t >= lastScrlSpgmSaveTime + scrlSpgmSaveInterval &&
                              CKLVActivePlots::IsActive(PlotScrollingSpectrogram);
-        const bool persDue = savePersSpec && t >= lastPersSpecSaveTime + persSpecSaveInterval &&
+        const bool persDue = saving && savePersSpec && t >= lastPersSpecSaveTime + persSpecSaveInterval &&
                              CKLVActivePlots::IsActive(PlotPersistenceSpectrum);
         if ((spgmDue || persDue) && !PeriodicSaveHasRoom(spgmDue, persDue)) {
             status = kStepEnd;

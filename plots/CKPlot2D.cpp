@@ -2,6 +2,7 @@
 #include "plots/CKTextMetrics.h"
 
 #include "framework/CKError.h"
+#include "framework/CKFileFailure.h"
 #include "framework/CKNumberText.h"
 #include "platform/RegularFile.h"
 #include "signal/CKArrayMath.h"
@@ -9,6 +10,7 @@
 #include "signal/CKSignalAlloc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1302,11 +1304,13 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
         plat::FileReplacement out;
         std::FILE* file = out.BeginStream(fileName, refusal);
         if (!file) {
-            const std::string why = plat::RefusalReason(refusal);
-            if (why.empty())
-                Raise("Error creating output file.");
-            Raise(("Error creating output file \"" + std::string(fileName) + "\": " + why + ".").c_str());
+            const int error = errno;
+            Raise(CKFileFailure::Named("Error creating output file.", fileName, CKFileFailure::Why(refusal, error))
+                      .c_str());
         }
+        auto writeFailed = [&] {
+            Raise(CKFileFailure::NamedForErrno("Error writing to output file.", fileName).c_str());
+        };
         std::string text = xHead;
         for (int i = 0; i < numDatasets; ++i) {
             text += '\t';
@@ -1317,7 +1321,7 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
         text += '\n';
         auto flush = [&] {
             if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file) != text.size())
-                Raise("Error writing to output file.");
+                writeFailed();
             text.clear();
         };
         for (int j = 0; j < numPoints[0]; ++j) {
@@ -1338,7 +1342,7 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
         }
         flush();
         if (!out.Commit())
-            Raise("Error writing to output file.");
+            writeFailed();
     } catch (CKError* e) {
         e->AddFunctionName("CKPlot2D::SaveDataToFile");
         throw;

@@ -152,8 +152,8 @@ public:
     // whatever the locale). Nothing without data. "Null pointer to file
     // name.", "Invalid number of data sets.", the drawing tests of each data
     // set, "Attempt to write a file with differing number of points in the
-    // data sets." (all before the file is made), "Error creating output
-    // file.", "Error writing to output file.".
+    // data sets." (all before the file is made), "Error creating output file
+    // \"<name>\": <why>.", "Error writing to output file \"<name>\": <why>.".
     virtual void SaveDataToFile(const char* fileName);
 
     // 1..8, else "Invalid number of data sets.".

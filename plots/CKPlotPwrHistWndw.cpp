@@ -1,6 +1,7 @@
 #include "plots/CKPlotPwrHistWndw.h"
 
 #include "framework/CKError.h"
+#include "framework/CKFileFailure.h"
 #include "framework/CKNumberText.h"
 #include "plots/CKPlotPwrHistDlg.h"
 #include "platform/RegularFile.h"
@@ -8,6 +9,7 @@
 #include "signal/CKArrayMath.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -320,13 +322,13 @@ void CKPlotPwrHistWndw::SaveDataToFile(const char* fileName)
         plat::FileReplacement out;
         std::FILE* f = out.BeginStream(fileName, refusal);
         if (!f) {
-            const std::string why = plat::RefusalReason(refusal);
-            throw new CKError(why.empty() ? "Error creating output file."
-                                          : ("Error creating output file \"" + std::string(fileName) + "\": " +
-                                             why + ".").c_str());
+            const int error = errno;
+            throw new CKError(
+                CKFileFailure::Named("Error creating output file.", fileName, CKFileFailure::Why(refusal, error))
+                    .c_str());
         }
         if (std::fwrite(text.data(), 1, text.size(), f) != text.size() || !out.Commit())
-            throw new CKError("Error writing to output file.");
+            throw new CKError(CKFileFailure::NamedForErrno("Error writing to output file.", fileName).c_str());
     } catch (CKError* e) {
         e->AddFunctionName(Where("SaveDataToFile").c_str());
         throw;

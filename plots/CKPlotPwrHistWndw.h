@@ -65,8 +65,9 @@ public:
     void ResetAccumulation();
     // The fixed-width text table of the density of pdfType (and the max
     // hold). "Null pointer to file name.", "No data currently available for
-    // saving to a file.", "Error creating output file.", "Error writing to
-    // output file."; passed on with "<class>::SaveDataToFile".
+    // saving to a file.", "Error creating output file \"<name>\": <why>.",
+    // "Error writing to output file \"<name>\": <why>."; passed on with
+    // "<class>::SaveDataToFile".
     void SaveDataToFile(const char* fileName) override;
 
 protected:

@@ -1,11 +1,13 @@
 #include "plots/CKSpgmDataFile.h"
 
 #include "framework/CKError.h"
+#include "framework/CKFileFailure.h"
 #include "framework/CKNumberText.h"
 #include "platform/Prompter.h"
 #include "platform/RegularFile.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -40,13 +42,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// "<verb> <what> data file\n \"<path>\"." and, when the name is no regular
-// file (or a link to write through), ": <why>." in place of the last point.
-[[noreturn]] void RaiseForName(const char* verb, const char* what, const char* path, plat::FileRefusal refusal)
+// "<verb> <what> data file\n \"<path>\": <why>.": why the name is no regular
+// file (or a link to write through), or the system's reason (`error`).
+[[noreturn]] void RaiseForName(const char* verb, const char* what, const char* path, plat::FileRefusal refusal,
+                               int error)
 {
-    const std::string why = plat::RefusalReason(refusal);
-    std::string text = std::string(verb) + " " + what + " data file\n \"" + (path ? path : "") + "\"";
-    text += why.empty() ? "." : ": " + why + ".";
+    const std::string why = CKFileFailure::Why(refusal, error);
+    const std::string text =
+        std::string(verb) + " " + what + " data file\n \"" + (path ? path : "") + "\": " + why + ".";
     throw new CKError(text.c_str());
 }
 
@@ -57,7 +60,7 @@ File OpenNamed(const char* path, plat::FileAccess access, const char* verb, cons
     plat::FileRefusal refusal = plat::FileRefusal::CannotOpen;
     File file(path ? plat::OpenRegularStream(path, access, refusal) : nullptr);
     if (!file)
-        RaiseForName(verb, what, path, refusal);
+        RaiseForName(verb, what, path, refusal, path ? errno : EINVAL);
     return file;
 }
 
@@ -108,19 +111,23 @@ void Write(CKSpgmFileKind kind, const char* path, const std::string& header, int
     plat::FileReplacement out;
     std::FILE* file = path ? out.BeginStream(path, refusal) : nullptr;
     if (!file)
-        RaiseForName("Error creating", texts.what, path, refusal);
+        RaiseForName("Error creating", texts.what, path, refusal, path ? errno : EINVAL);
     char writeError[96];
     std::snprintf(writeError, sizeof writeError, "Error writing %s data to file.", texts.what);
+    auto writeFailed = [&] { throw new CKError(CKFileFailure::NamedForErrno(writeError, path).c_str()); };
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
-        throw new CKError(writeError);
+        writeFailed();
     for (int r = 0; r < rows; ++r) {
+        // A picture without the row is the writer's fault, not the file's.
         const plat::Rgb* row = source(r);
-        if (!row || std::fwrite(row, sizeof(plat::Rgb), static_cast<std::size_t>(points), file) !=
-                        static_cast<std::size_t>(points))
-            throw new CKError(writeError);
+        if (!row)
+            throw new CKError(CKFileFailure::Named(writeError, path, "the picture has no such row").c_str());
+        if (std::fwrite(row, sizeof(plat::Rgb), static_cast<std::size_t>(points), file) !=
+            static_cast<std::size_t>(points))
+            writeFailed();
     }
     if (!out.Commit())
-        throw new CKError(writeError);
+        writeFailed();
 }
 
 // ------------------------------------------------------------------ reading

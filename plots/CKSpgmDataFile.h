@@ -95,9 +95,9 @@ public:
     static const char* Extension(CKSpgmFileKind kind); // ".scrlspgm", ".persspec"
 
     // Writes a file; the date and time are normalised first. Rows come from
-    // `rows` in order, row 0 first. "Error creating ... data file\n \"path\"."
-    // when the file cannot be made, "Error writing ... data to file." when a
-    // line or row is not written completely.
+    // `rows` in order, row 0 first. "Error creating ... data file\n
+    // \"path\": <why>." when the file cannot be made, "Error writing ... data
+    // to file \"path\": <why>." when a line or row is not written completely.
     static void WriteScrolling(const char* path, const CKScrlSpgmFileHeader& header,
                                const CKSpgmRowSource& rows);
     static void WritePersistence(const char* path, const CKPersSpecFileHeader& header,

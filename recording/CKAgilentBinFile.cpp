@@ -43,7 +43,8 @@ struct HeaderValues {
 
     // A line that is the key's own ("<key>", a tab or blank, the value)
     // names the value even when the value does not read: such a value
-    // (such as "nan") is invalid, not missing, and holds a NaN.
+    // (such as "nan") is invalid, not missing, and holds a NaN. The scale
+    // and the centre keep their sign.
     static bool OwnLine(std::string_view line, std::string_view key)
     {
         return line.size() > key.size() && line.starts_with(key) &&
@@ -59,7 +60,7 @@ struct HeaderValues {
         if (!yScale) {
             float v;
             std::size_t from = after("YScale");
-            if (from != std::string_view::npos && CKHeaderText::FloatAfter(line, from, v))
+            if (from != std::string_view::npos && CKHeaderText::SignedFloatAfter(line, from, v))
                 yScale = v;
             else if (OwnLine(line, "YScale"))
                 yScale = std::numeric_limits<float>::quiet_NaN();
@@ -77,7 +78,7 @@ struct HeaderValues {
             std::size_t from = after(key);
             if (from != std::string_view::npos && CKHeaderText::DoubleAfter(line, from, v, true))
                 *slot = v;
-            else if (slot == &xDelta && OwnLine(line, key))
+            else if ((slot == &xDelta || slot == &inputCenter) && OwnLine(line, key))
                 *slot = std::numeric_limits<double>::quiet_NaN();
         }
     }
@@ -145,6 +146,9 @@ CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
     if (!CKHeaderBounds::IsScale(*values.yScale, 32768.0))
         throw new CKError(
             CKHeaderBounds::InvalidText("YScale", "Agilent bin file", CKHeaderBounds::kScaleWhy).c_str());
+    if (values.inputCenter && !CKHeaderBounds::IsCentreFrequency(*values.inputCenter))
+        throw new CKError(
+            CKHeaderBounds::InvalidText("InputCenter", "Agilent bin file", CKHeaderBounds::kCentreWhy).c_str());
 
     Header h;
     h.sampleRate = rate;
@@ -228,7 +232,9 @@ void CKAgilentBinFile::ReadData(CKCArrayTD& into)
 void CKAgilentBinFile::Read(CKCArrayTD& into)
 {
     endOfFile = 0;
-    if (yScale == 0.0f || !(sampleRate > 0.0))
+    // The header read gives a rate above 0; a scale of 0 (a recording of
+    // zeros) is one it takes.
+    if (!(sampleRate > 0.0))
         throw new CKError(
             "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.");
     CheckPartialRead();
@@ -283,9 +289,9 @@ void CKAgilentBinFile::WriteHeader()
 
         CKFileStream file;
         if (!file.Open(HeaderWriteName(".bin.txt").c_str(), "wb"))
-            throw new CKError("Error creating Agilent bin header file.");
+            file.RaiseFailure("Error creating Agilent bin header file.");
         if (!file.Write(text.data(), text.size()) || !file.Close())
-            throw new CKError("Error writing to Agilent bin header file.");
+            file.RaiseFailure("Error writing to Agilent bin header file.");
     });
 }
 
@@ -301,7 +307,7 @@ float CKAgilentBinFile::StoreFactor(const char* method) const
 void CKAgilentBinFile::OpenData(CKFileStream& file, bool append) const
 {
     if (!file.Open(DataWriteName(".bin").c_str(), append ? "ab" : "wb"))
-        throw new CKError(append ? "Error opening Agilent bin data file for appending."
+        file.RaiseFailure(append ? "Error opening Agilent bin data file for appending."
                                  : "Error creating Agilent bin data file.");
 }
 
@@ -323,11 +329,11 @@ void CKAgilentBinFile::WriteBlock(const CKCArrayTD* block, bool append)
             const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kPiecePoints, count - done)) * 2;
             CKSampleConvert::StoreInt16(values + 2 * done, n, factor, stored.get());
             if (!file.Write(stored.get(), n * sizeof(int16_t)))
-                throw new CKError(writeError);
+                file.RaiseFailure(writeError);
         }
     }
     if (!file.Close())
-        throw new CKError(writeError);
+        file.RaiseFailure(writeError);
 }
 
 const char* CKAgilentBinFile::WriteError(bool append)
@@ -354,9 +360,9 @@ void CKAgilentBinFile::AppendStored(const int16_t* stored, int64_t points)
         CKFileStream file;
         OpenData(file, true);
         if (points > 0 && !file.Write(stored, static_cast<std::size_t>(points) * 2 * sizeof(int16_t)))
-            throw new CKError(WriteError(true));
+            file.RaiseFailure(WriteError(true));
         if (!file.Close())
-            throw new CKError(WriteError(true));
+            file.RaiseFailure(WriteError(true));
     });
 }
 

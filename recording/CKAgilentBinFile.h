@@ -56,11 +56,13 @@ public:
 
     // Reads sampleRate (1 / XDelta), centerFreq (InputCenter, else 0), yScale
     // and span (the valid-frequency band, else the sample rate) from the
-    // header, and sets the time origin all zero. An XDelta of 0, or one whose
-    // inverse is not a finite positive rate, gives a sample rate of 0. "Error
-    // opening Agilent bin header file.", "The parameter \"XDelta\" was not
-    // found in the Agilent bin file.", "The parameter \"YScale\" was not found
-    // in the Agilent bin file.".
+    // header, and sets the time origin all zero. "Error opening Agilent bin
+    // header file.", "The parameter \"XDelta\" was not found in the Agilent
+    // bin file.", "The parameter \"YScale\" was not found in the Agilent bin
+    // file.", and 'The parameter "<key>" in the Agilent bin file is invalid:
+    // <why>' (CKHeaderBounds) for an XDelta whose inverse is no sample rate, a
+    // YScale that is no scale factor (a negative one too) or an InputCenter
+    // that is no centre frequency.
     void ReadHeader();
     // numPoints = data file size / 4. "Error opening Agilent bin data file.".
     void ReadNumDataPoints();

@@ -17,11 +17,11 @@ void CKAgilentVSATxtFile::WriteToFile(const char* fileName)
             throw new CKError("Invalid number of points to write to an Agilent VSA txt file.");
         CKFileStream file;
         if (!file.Open(fileName, "wb"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         const std::string head =
             "XDelta\t" + CKNumberText::FormatScientific(1.0 / sampleRate, 6, false) + "\r\nY\r\n";
         if (!file.Write(head.data(), head.size()) || !file.Close())
-            throw new CKError("Error writing to Agilent VSA txt file.");
+            file.RaiseFailure("Error writing to Agilent VSA txt file.");
         AppendToFile(fileName);
     });
 }
@@ -33,7 +33,7 @@ void CKAgilentVSATxtFile::AppendToFile(const char* fileName)
             throw new CKError("Null pointer to file name for appending.");
         CKFileStream file;
         if (!file.Open(fileName, "ab"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         const char* writeError = "Error writing value to Agilent VSA txt file.";
         CKTextPiece piece;
         const int n = data ? numPoints : 0;
@@ -43,9 +43,9 @@ void CKAgilentVSATxtFile::AppendToFile(const char* fileName)
             CKNumberText::AppendScientific(piece.text, static_cast<double>(data[i].im), 6, false);
             piece.text += "\r\n";
             if (!piece.Drain(file, false))
-                throw new CKError(writeError);
+                file.RaiseFailure(writeError);
         }
         if (!piece.Drain(file, true) || !file.Close())
-            throw new CKError(writeError);
+            file.RaiseFailure(writeError);
     });
 }

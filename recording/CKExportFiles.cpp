@@ -1,20 +1,16 @@
 #include "recording/CKExportFiles.h"
 
 #include "framework/CKError.h"
-#include "recording/CKFileStream.h"
+#include "framework/CKFileFailure.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
 [[noreturn]] void RaiseFor(const char* what, const std::string& name, plat::FileRefusal refusal, int error)
 {
-    std::string words = CKFileStream::RefusalText(what, name, refusal);
-    if (words.empty())
-        words = std::string(what, std::strlen(what) - 1) + " \"" + name + "\": " + std::strerror(error) + ".";
-    throw new CKError(words.c_str());
+    throw new CKError(CKFileFailure::Named(what, name, CKFileFailure::Why(refusal, error)).c_str());
 }
 
 } // namespace
@@ -79,4 +75,19 @@ void CKExportFiles::Commit()
 void CKExportFiles::Abandon()
 {
     files_.clear();
+}
+
+void CKExportFiles::ShowChosenNames(CKError& error) const
+{
+    if (!error.message)
+        return;
+    std::string& text = *error.message;
+    for (const auto& file : files_) {
+        const std::string written = "\"" + file->WriteName() + "\"";
+        const std::string chosen = "\"" + file->Target() + "\"";
+        if (written == chosen)
+            continue;
+        for (std::size_t at = text.find(written); at != std::string::npos; at = text.find(written, at + chosen.size()))
+            text.replace(at, written.size(), chosen);
+    }
 }

@@ -19,6 +19,8 @@
 
 #include "platform/RegularFile.h"
 
+class CKError;
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -48,6 +50,11 @@ public:
     void Commit();
     // Removes the new files; the old ones stay as they were.
     void Abandon();
+    // The writers name a file that failed them by the name they opened it
+    // by (WriteName); the user knows it by the name chosen. Puts each
+    // file's chosen name in place of its quoted write name in `error`'s
+    // message. Before Abandon.
+    void ShowChosenNames(CKError& error) const;
 
 private:
     std::vector<std::unique_ptr<plat::FileReplacement>> files_;

@@ -1,6 +1,7 @@
 #include "recording/CKFileStream.h"
 
 #include "framework/CKError.h"
+#include "framework/CKFileFailure.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -22,10 +23,11 @@ bool CKFileStream::Open(const char* fileName, const char* mode)
 {
     Discard();
     StreamLongRuns(0);
+    name_ = fileName ? fileName : "";
     if (!fileName || !mode)
-        return false;
+        return Failed(EINVAL);
     file_ = std::fopen(fileName, mode);
-    return file_ != nullptr;
+    return file_ != nullptr || Failed();
 }
 
 bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, std::string* why)
@@ -34,8 +36,9 @@ bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, st
     StreamLongRuns(0);
     if (why)
         why->clear();
+    name_ = fileName ? fileName : "";
     if (!fileName)
-        return false;
+        return Failed(EINVAL);
     plat::FileRefusal refusal = plat::FileRefusal::None;
     if (access == plat::FileAccess::Write) {
         auto replacing = std::make_unique<plat::FileReplacement>();
@@ -44,9 +47,33 @@ bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, st
     } else {
         file_ = plat::OpenRegularStream(fileName, access, refusal);
     }
-    if (!file_ && why)
-        *why = plat::RefusalReason(refusal);
-    return file_ != nullptr;
+    if (file_)
+        return true;
+    Failed();
+    if (why)
+        *why = CKFileFailure::Why(refusal, lastError_);
+    return false;
+}
+
+bool CKFileStream::Failed(int error)
+{
+    lastError_ = error;
+    return false;
+}
+
+bool CKFileStream::Failed()
+{
+    return Failed(errno);
+}
+
+void CKFileStream::RaiseFailure(std::string_view message) const
+{
+    throw new CKError(CKFileFailure::Named(message, name_, FailureWords()).c_str());
+}
+
+std::string CKFileStream::FailureWords() const
+{
+    return CKFileFailure::SystemWords(lastError_);
 }
 
 void CKFileStream::OpenRecording(const std::string& fileName, const char* cannotOpen)
@@ -79,16 +106,18 @@ std::string CKFileStream::RefusalText(const char* cannotOpen, const std::string&
 
 bool CKFileStream::Seek(int64_t position)
 {
-    return file_ && position >= 0 && ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0;
+    if (!file_ || position < 0)
+        return Failed(EINVAL);
+    return ::fseeko(file_, static_cast<off_t>(position), SEEK_SET) == 0 || Failed();
 }
 
 bool CKFileStream::Tell(int64_t& position)
 {
     if (!file_)
-        return false;
+        return Failed(EBADF);
     off_t here = ::ftello(file_);
     if (here < 0)
-        return false;
+        return Failed();
     position = static_cast<int64_t>(here);
     return true;
 }
@@ -96,13 +125,13 @@ bool CKFileStream::Tell(int64_t& position)
 bool CKFileStream::Size(int64_t& size)
 {
     if (!file_)
-        return false;
+        return Failed(EBADF);
     off_t here = ::ftello(file_);
     if (here < 0 || ::fseeko(file_, 0, SEEK_END) != 0)
-        return false;
+        return Failed();
     off_t end = ::ftello(file_);
     if (end < 0 || ::fseeko(file_, here, SEEK_SET) != 0)
-        return false;
+        return Failed();
     size = static_cast<int64_t>(end);
     return true;
 }
@@ -124,32 +153,35 @@ std::size_t CKFileStream::ReadSome(void* destination, std::size_t bytes)
 bool CKFileStream::Write(const void* source, std::size_t bytes)
 {
     if (!file_ || (!source && bytes > 0))
-        return false;
+        return Failed(EINVAL);
     if (longRuns_ && bytes >= kLongWrite)
-        return WriteLongRun(static_cast<const char*>(source), bytes);
-    return bytes == 0 || std::fwrite(source, 1, bytes, file_) == bytes;
+        return WriteLongRun(static_cast<const char*>(source), bytes) || Failed();
+    return bytes == 0 || std::fwrite(source, 1, bytes, file_) == bytes || Failed();
 }
 
 bool CKFileStream::Flush()
 {
-    return file_ && std::fflush(file_) == 0 && !std::ferror(file_);
+    if (!file_)
+        return Failed(EBADF);
+    // A stream in error was told why by the write that failed.
+    return (std::fflush(file_) == 0 || Failed()) && !std::ferror(file_);
 }
 
 bool CKFileStream::Close()
 {
     if (!file_)
         return true;
-    bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+    bool ok = Flush();
     GiveBackReserved();
     if (replacing_) {
         // Only a whole file takes the named one's place.
         if (ok)
-            ok = replacing_->Commit();
+            ok = replacing_->Commit() || Failed();
         else
             replacing_->Abandon();
         replacing_.reset();
     } else {
-        ok = std::fclose(file_) == 0 && ok;
+        ok = (std::fclose(file_) == 0 || Failed()) && ok;
     }
     file_ = nullptr;
     return ok;

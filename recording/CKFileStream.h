@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class CKFileStream {
 public:
@@ -28,8 +29,8 @@ public:
     // a new file beside it (plat::FileReplacement), which takes the named
     // file's place at a Close that succeeds; a Close that fails, a Discard or
     // the end of the stream removes it, and the named file stays as it was.
-    // On false, why (when given) receives the words of a refusal, or nothing
-    // when the system would not open the file.
+    // On false, why (when given) receives the words of a refusal, or the
+    // system's reason when it would not open the file.
     bool OpenRegular(const char* fileName, plat::FileAccess access, std::string* why = nullptr);
     // A file of a recording, for reading: only a regular file (OpenRegular),
     // as a FIFO would hold the reader until someone writes to it and a
@@ -47,6 +48,15 @@ public:
     static std::string RefusalText(const char* cannotOpen, const std::string& fileName,
                                    plat::FileRefusal refusal, int error = 0);
     bool IsOpen() const { return file_ != nullptr; }
+    // The name the last Open or OpenRegular was given, also when it failed.
+    const std::string& Name() const { return name_; }
+    // Raises `message` naming the file and the system's reason for the last
+    // call of this stream that failed (an open, a write, a flush, a seek,
+    // the close): "Error writing to kiq file \"/a/r_I.kiq\": No space left
+    // on device.". A writer raises it right after the call that failed.
+    [[noreturn]] void RaiseFailure(std::string_view message) const;
+    // The system's words for why that call failed ("No space left on device").
+    std::string FailureWords() const;
     std::FILE* Get() const { return file_; }
 
     bool Seek(int64_t position);
@@ -93,11 +103,16 @@ private:
         int64_t begin = 0;
         int64_t end = 0;
     };
+    // Notes why a call failed (errno, or `error`) for RaiseFailure; false.
+    bool Failed();
+    bool Failed(int error);
     bool WriteLongRun(const char* source, std::size_t bytes);
     void Reserve(int64_t position, std::size_t bytes);
     void GiveBackReserved();
 
     std::FILE* file_ = nullptr;
+    std::string name_;
+    int lastError_ = 0;
     // The named file a Write of OpenRegular replaces; file_ is its stream.
     std::unique_ptr<plat::FileReplacement> replacing_;
     bool longRuns_ = false;

@@ -35,6 +35,11 @@ bool IsSpan(double span, double sampleRate)
     return std::isfinite(span) && span > 0.0 && span <= sampleRate;
 }
 
+bool IsCentreFrequency(double hz)
+{
+    return std::isfinite(hz) && std::fabs(hz) <= kMaxSampleRateHz;
+}
+
 bool IsScale(double factor, double largestStored)
 {
     return std::isfinite(factor) && factor >= 0.0 &&

@@ -31,7 +31,13 @@
 //
 // The scale: finite, not negative (a channel of zeros is written with a scale
 // of 0), and such that the largest stored integer times it is still a finite
-// 32-bit float.
+// 32-bit float. A header that writes a scale with a sign means it: read
+// without it, "-1" would pass for a scale of 1 and turn every sample over.
+//
+// The centre frequency: finite and within kMaxSampleRateHz of 0 either way
+// (a centre may be negative: a recording mixed down past 0 Hz). Beyond that
+// every frequency on a plot's axis would be beyond what the readouts and the
+// frequency entries take.
 
 #include <cstdint>
 #include <string>
@@ -60,6 +66,9 @@ void CheckRate(double hz, int64_t points, std::string_view parameter, std::strin
 // A finite span above 0 and no wider than the sample rate.
 bool IsSpan(double span, double sampleRate);
 
+// A finite centre frequency within kMaxSampleRateHz of 0.
+bool IsCentreFrequency(double hz);
+
 // factor is what one step of the stored integers is worth; largestStored is
 // the magnitude of the largest stored integer (32768 for int16, 2^31 for
 // int32, 128 for the WARP byte).
@@ -68,10 +77,11 @@ bool IsScale(double factor, double largestStored);
 // 'The parameter "<parameter>" in the <file> is invalid: <why>'.
 std::string InvalidText(std::string_view parameter, std::string_view file, std::string_view why);
 
-// The reasons InvalidText gives for a rate, for a recording too long and for a
-// scale.
+// The reasons InvalidText gives for a rate, for a recording too long, for a
+// scale and for a centre frequency.
 constexpr std::string_view kRateWhy = "it gives no sample rate above 0 Hz and up to 1e+12 Hz.";
 constexpr std::string_view kDurationWhy = "at this sample rate the recording would last longer than 1e+11 s.";
 constexpr std::string_view kScaleWhy = "it is no scale factor (a finite number, not negative).";
+constexpr std::string_view kCentreWhy = "it gives no centre frequency from -1e+12 Hz to 1e+12 Hz.";
 
 } // namespace CKHeaderBounds

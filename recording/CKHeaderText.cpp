@@ -90,4 +90,32 @@ bool SignedDoubleAfter(std::string_view line, std::size_t from, double& value)
     return SignedAt(line, from, value);
 }
 
+bool SignedFloatAfter(std::string_view line, std::size_t from, float& value)
+{
+    return SignedAt(line, from, value);
+}
+
+bool WholeNumber(std::string_view text, int64_t& value)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    // from_chars takes no '+'; one sign at most.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
+    if (text.empty())
+        return false;
+    int64_t parsed = 0;
+    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), parsed, 10);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
 } // namespace CKHeaderText

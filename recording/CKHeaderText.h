@@ -27,5 +27,12 @@ bool FloatAfter(std::string_view line, std::size_t from, float& value);
 // point its decimal point: "-12.5" reads as -12.5 and "-.5" as -0.5.
 bool SignedIntegerAfter(std::string_view line, std::size_t from, int64_t& value);
 bool SignedDoubleAfter(std::string_view line, std::size_t from, double& value);
+bool SignedFloatAfter(std::string_view line, std::size_t from, float& value);
+
+// Whether `text` is a whole number and nothing else but blanks around it
+// ("12", " -3 "), which then goes to `value`: a count or a divisor written as
+// "2.5", "1e308" or "nan" is none, where reading its first digits would take
+// it for 2, 1 or nothing.
+bool WholeNumber(std::string_view text, int64_t& value);
 
 } // namespace CKHeaderText

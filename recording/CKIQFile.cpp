@@ -28,7 +28,7 @@ void CKIQFile::Write(const CKComplex* samples, int count, double rate, double st
     Set(count, samples, rate, start);
     CKFileStream file;
     if (!file.Open(fileName.c_str(), append ? "ab" : "wb"))
-        throw new CKError("Error opening output file.");
+        file.RaiseFailure("Error opening output file.");
     const char* writeError = "Error writing to tab text file.";
     CKTextPiece piece;
     if (!append)
@@ -42,10 +42,10 @@ void CKIQFile::Write(const CKComplex* samples, int count, double rate, double st
         CKNumberText::AppendScientific(piece.text, static_cast<double>(data[i].im), 9, true);
         piece.text += "\r\n";
         if (!piece.Drain(file, false))
-            throw new CKError(writeError);
+            file.RaiseFailure(writeError);
     }
     if (!piece.Drain(file, true) || !file.Close())
-        throw new CKError(writeError);
+        file.RaiseFailure(writeError);
 }
 
 void CKIQFile::WriteToFile(const CKComplex* samples, int count, double rate, double start, const char* name)

@@ -3,6 +3,7 @@
 #include "recording/CKKIQFile.h"
 
 #include "framework/CKError.h"
+#include "framework/CKFileFailure.h"
 #include "recording/CKErrorTrace.h"
 #include "recording/CKSampleBuffer.h"
 #include "recording/CKSampleConvert.h"
@@ -53,15 +54,12 @@ void CKKIQFile::WriteToFile(const char* fileName)
         // leaves the file it would have replaced as it was.
         CKFileStream file;
         std::string why;
-        if (!file.OpenRegular(fileName, plat::FileAccess::Write, &why)) {
-            if (why.empty())
-                throw new CKError("Error opening output file.");
-            throw new CKError(("Error opening output file \"" + std::string(fileName) + "\": " + why + ".").c_str());
-        }
+        if (!file.OpenRegular(fileName, plat::FileAccess::Write, &why))
+            throw new CKError(CKFileFailure::Named("Error opening output file.", fileName, why).c_str());
         if (!file.Write(header.data(), header.size()))
-            throw new CKError("Error writing the header to kiq file.");
+            file.RaiseFailure("Error writing the header to kiq file.");
         if (!file.Write(stored.get(), static_cast<std::size_t>(numPoints) * 2) || !file.Close())
-            throw new CKError("Error writing to kiq file.");
+            file.RaiseFailure("Error writing to kiq file.");
     });
 }
 
@@ -79,10 +77,10 @@ void CKKIQFile::CreateOutputFile(const CKFileInfo* info, const char* fileName)
         ComposeHeader(header.data(), info->isIFile != 0, info->sampleRate, info->centerFreq, info->rbw,
                       info->scaleFactor);
         if (!outputFile_.Open(fileName, "wb"))
-            throw new CKError("Error opening output file.");
+            outputFile_.RaiseFailure("Error opening output file.");
         try {
             if (!outputFile_.Write(header.data(), header.size()) || !outputFile_.Flush())
-                throw new CKError("Error writing the header to kiq file.");
+                outputFile_.RaiseFailure("Error writing the header to kiq file.");
         } catch (CKError*) {
             outputFile_.Discard();
             throw;
@@ -129,7 +127,7 @@ void CKKIQFile::AppendStoredToOutputFile(int count, const int16_t* stored)
 void CKKIQFile::WriteStored(int count, const int16_t* stored)
 {
     if (!outputFile_.Write(stored, static_cast<std::size_t>(count) * 2) || !outputFile_.Flush())
-        throw new CKError("Error writing to kiq file.");
+        outputFile_.RaiseFailure("Error writing to kiq file.");
 }
 
 void CKKIQFile::ReopenOutputFile(const char* fileName)
@@ -139,7 +137,7 @@ void CKKIQFile::ReopenOutputFile(const char* fileName)
         if (!fileName)
             throw new CKError("Null pointer to output file name.");
         if (!outputFile_.Open(fileName, "a+b"))
-            throw new CKError("Error opening output file.");
+            outputFile_.RaiseFailure("Error opening output file.");
     });
 }
 
@@ -147,6 +145,6 @@ void CKKIQFile::CloseOutputFile()
 {
     CKTraced("CKKIQFile::CloseOutputFile", [&] {
         if (!outputFile_.Close())
-            throw new CKError("Error writing to kiq file.");
+            outputFile_.RaiseFailure("Error writing to kiq file.");
     });
 }

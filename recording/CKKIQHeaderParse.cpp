@@ -2,9 +2,11 @@
 
 #include "framework/CKError.h"
 #include "framework/CKNumberText.h"
+#include "recording/CKHeaderText.h"
 #include "recording/CKKIQFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -125,17 +127,19 @@ std::optional<float> ReadFloat(const HeaderBytes& header, int offset, int width,
     return number;
 }
 
-std::optional<int> ReadInt(const HeaderBytes& header, int offset, int width, std::string_view key)
+// A count: a whole number and nothing else in the field ("2.5", "1E308" and
+// "NAN" are none). kUnreadCount when the field holds something else; absent
+// when it is blank.
+constexpr int kUnreadCount = -1;
+std::optional<int> ReadCount(const HeaderBytes& header, int offset, int width, std::string_view key)
 {
     std::optional<std::string_view> value = Field(header, offset, width).ValueText(key);
-    if (!value)
+    if (!value || value->find_first_not_of(' ') == std::string_view::npos)
         return std::nullopt;
-    std::string text(*value);
-    const char* p = text.c_str();
-    int number = 0;
-    if (!CKNumberText::ScanInt(p, number))
-        return std::nullopt;
-    return number;
+    int64_t number = 0;
+    if (!CKHeaderText::WholeNumber(*value, number) || number < INT_MIN || number > INT_MAX)
+        return kUnreadCount;
+    return static_cast<int>(number);
 }
 
 std::optional<double> WithinHz(std::optional<double> v, double lowest)
@@ -167,14 +171,14 @@ HeaderFields ParseFields(const HeaderBytes& header)
     std::optional<double> cf = ReadDouble(header, K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQ", true);
     if (!cf)
         cf = ReadDouble(header, K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQUENCY", true);
-    if (cf && std::fabs(*cf) <= kMaxHeaderHz)
+    if (cf && CKHeaderBounds::IsCentreFrequency(*cf))
         f.centerFreq = cf;
     f.rbw = WithinHz(ReadDouble(header, K::kFieldRBW, K::kWidthRBW, "RBW", true), 0.0);
     std::optional<float> scf = ReadFloat(header, K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF");
     if (scf && CKHeaderBounds::IsScale(static_cast<double>(*scf) * 65536.0, 32768.0))
         f.scaleFactor = scf;
-    f.markerSize = ReadInt(header, K::kFieldMarkerSize, K::kWidthMarkerSize, "MARKER SIZE").value_or(0);
-    f.markerCount = ReadInt(header, K::kFieldMarkerCount, K::kWidthMarkerCount, "MARKER CNT").value_or(0);
+    f.markerSize = ReadCount(header, K::kFieldMarkerSize, K::kWidthMarkerSize, "MARKER SIZE").value_or(0);
+    f.markerCount = ReadCount(header, K::kFieldMarkerCount, K::kWidthMarkerCount, "MARKER CNT").value_or(0);
     return f;
 }
 

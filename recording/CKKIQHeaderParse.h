@@ -37,9 +37,9 @@ void PrepareTextArea(HeaderBytes& header);
 // of 1 Hz or more that CKHeaderBounds::IsSampleRate takes, a span of 1 Hz up
 // to kMaxHeaderHz and, with a rate, no wider than it (CKHeaderBounds::IsSpan;
 // one up to 1 Hz wider, the writer's rounding, is the rate), a centre
-// frequency within +-kMaxHeaderHz, an RBW of 0 up to kMaxHeaderHz, a
-// scale factor that CKHeaderBounds::IsScale takes for its conversion factor
-// (SCF * 65536). A value that is present but not usable counts as absent: the
+// frequency that CKHeaderBounds::IsCentreFrequency takes, an RBW of 0 up to
+// kMaxHeaderHz, a scale factor that CKHeaderBounds::IsScale takes for its
+// conversion factor (SCF * 65536). A value that is present but not usable counts as absent: the
 // reader's status then says that a default was used.
 struct HeaderFields {
     std::optional<double> sampleRate;
@@ -47,8 +47,9 @@ struct HeaderFields {
     std::optional<double> centerFreq;
     std::optional<double> rbw;
     std::optional<float> scaleFactor;
-    int markerSize = 0;  // 0 when absent
-    int markerCount = 0; // 0 when absent
+    // 0 when absent, -1 when the field holds no whole number (unusable).
+    int markerSize = 0;
+    int markerCount = 0;
 };
 
 HeaderFields ParseFields(const HeaderBytes& header);

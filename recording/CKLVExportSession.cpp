@@ -363,6 +363,7 @@ bool CKLVExportSession::Execute()
         default: throw new CKError("Invalid session status.");
         }
     } catch (CKError* e) {
+        outputs.ShowChosenNames(*e);
         CancelWrites();
         FreeSamples(); // the read ahead's too
         ShowCaption(" ");

@@ -56,7 +56,7 @@ void Write8(CKFileStream* file, uint32_t first, uint32_t second, const char* err
     PutLE(bytes, first);
     PutLE(bytes + 4, second);
     if (!file->Write(bytes, sizeof bytes))
-        throw new CKError(error);
+        file->RaiseFailure(error);
 }
 
 std::size_t Padded8(std::size_t n)
@@ -81,7 +81,7 @@ void WriteName(CKFileStream* file, const char* name, std::size_t n)
     CKMATFile::WriteDataElement(file, CKMATFile::miINT8, static_cast<uint32_t>(n));
     static const char zeros[8] = {};
     if (!file->Write(name, n) || !file->Write(zeros, Padded8(n) - n))
-        throw new CKError("Error writing matrix name to mat file.");
+        file->RaiseFailure("Error writing matrix name to mat file.");
 }
 
 void CheckName(const char* name, const char* nullText)
@@ -129,7 +129,7 @@ void CKMATFile::WriteHeader(CKFileStream* file)
         header[126] = 'I';
         header[127] = 'M';
         if (!file->Write(header, sizeof header))
-            throw new CKError("Error writing header to mat file.");
+            file->RaiseFailure("Error writing header to mat file.");
     });
 }
 
@@ -139,11 +139,11 @@ void CKMATFile::PadForDataElement(CKFileStream* file)
         NeedFile(file);
         int64_t position = 0;
         if (!file->Tell(position))
-            throw new CKError("Error writing padding to mat file.");
+            file->RaiseFailure("Error writing padding to mat file.");
         static const char zeros[8] = {};
         const std::size_t pad = static_cast<std::size_t>((8 - position % 8) % 8);
         if (!file->Write(zeros, pad))
-            throw new CKError("Error writing padding to mat file.");
+            file->RaiseFailure("Error writing padding to mat file.");
     });
 }
 
@@ -167,7 +167,7 @@ void CKMATFile::WriteCompressedDataElement(CKFileStream* file, int16_t type, int
         if (data)
             std::memcpy(bytes + 4, data, static_cast<std::size_t>(std::clamp<int16_t>(size, 0, 4)));
         if (!file->Write(bytes, sizeof bytes))
-            throw new CKError("Error writing data element to mat file.");
+            file->RaiseFailure("Error writing data element to mat file.");
     });
 }
 
@@ -207,7 +207,7 @@ void CKMATFile::WriteMatrix(CKFileStream* file, const double* value, const char*
         unsigned char bytes[8];
         PutLE(bytes, *value);
         if (!file->Write(bytes, sizeof bytes))
-            throw new CKError("Error writing matrix data to mat file.");
+            file->RaiseFailure("Error writing matrix data to mat file.");
     });
 }
 
@@ -240,7 +240,7 @@ void CKMATFile::WriteZeroComplexMatrix(CKFileStream* file, int64_t* realPos, int
             WriteDataElement(file, miSINGLE, static_cast<uint32_t>(4 * static_cast<uint64_t>(n)));
             if (!file->Tell(*position) || !file->Seek(*position + 4 * (static_cast<int64_t>(n) - 1)) ||
                 !file->Write(&zero, sizeof zero))
-                throw new CKError("Error writing matrix data to mat file.");
+                file->RaiseFailure("Error writing matrix data to mat file.");
             PadForDataElement(file);
         }
     });
@@ -258,7 +258,7 @@ void CKMATFile::Create(const char* fileName, bool agilent)
 
     CKFileStream file;
     if (!file.Open(fileName, "wb"))
-        throw new CKError("Error opening output file.");
+        file.RaiseFailure("Error opening output file.");
     WriteHeader(&file);
     if (agilent) {
         const double xDelta = 1.0 / sampleRate;
@@ -271,7 +271,7 @@ void CKMATFile::Create(const char* fileName, bool agilent)
     int64_t realPos = 0, imagPos = 0;
     WriteZeroComplexMatrix(&file, &realPos, &imagPos, totalNumPoints, matrixName);
     if (!file.Close())
-        throw new CKError("Error writing matrix data to mat file.");
+        file.RaiseFailure("Error writing matrix data to mat file.");
     iDataPos = realPos;
     qDataPos = imagPos;
     iDataEnd_ = realPos + 4 * static_cast<int64_t>(totalNumPoints);
@@ -297,13 +297,13 @@ void CKMATFile::AddToFile(const char* fileName)
         CheckRoom(n);
         CKFileStream file;
         if (!file.Open(fileName, "r+b"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         CKSampleBuffer<float> values(kPieceValues);
         // The positions move only once both parts are in the file.
         int64_t positions[2] = {iDataPos, qDataPos};
         for (int part = 0; part < 2; ++part) {
             if (!file.Seek(positions[part]))
-                throw new CKError(kSeekErrors[part]);
+                file.RaiseFailure(kSeekErrors[part]);
             for (int64_t done = 0; done < n; done += static_cast<int64_t>(kPieceValues)) {
                 const int64_t m = std::min<int64_t>(kPieceValues, n - done);
                 // One part at a time in a plain loop (the compiler's
@@ -320,15 +320,15 @@ void CKMATFile::AddToFile(const char* fileName)
                     for (int64_t i = 0; i < m; ++i)
                         PutLE(reinterpret_cast<unsigned char*>(out + i), out[i]);
                 if (!file.Write(out, static_cast<std::size_t>(4 * m)))
-                    throw new CKError(kAddError);
+                    file.RaiseFailure(kAddError);
             }
             // Flushed here, so a failed write is not taken for a failed seek.
             if (!file.Flush())
-                throw new CKError(kAddError);
+                file.RaiseFailure(kAddError);
             positions[part] += 4 * n;
         }
         if (!file.Close())
-            throw new CKError(kAddError);
+            file.RaiseFailure(kAddError);
         iDataPos = positions[0];
         qDataPos = positions[1];
     });
@@ -367,10 +367,10 @@ void CKMATFile::WriteStoredToFile(const char* fileName, const float* real, const
             throw new CKError("Null pointer to file name for appending.");
         CKFileStream file;
         if (!file.Open(fileName, "r+b"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         WriteStored(file, real, imag, at);
         if (!file.Close())
-            throw new CKError(kAddError);
+            file.RaiseFailure(kAddError);
     });
 }
 
@@ -379,12 +379,12 @@ void CKMATFile::WriteStored(CKFileStream& file, const float* real, const float* 
     const std::pair<int64_t, const float*> parts[2] = {{at.iPos, real}, {at.qPos, imag}};
     for (int part = 0; part < 2; ++part) {
         if (!file.Seek(parts[part].first))
-            throw new CKError(kSeekErrors[part]);
+            file.RaiseFailure(kSeekErrors[part]);
         if (at.points > 0 && !file.Write(parts[part].second, static_cast<std::size_t>(4 * at.points)))
-            throw new CKError(kAddError);
+            file.RaiseFailure(kAddError);
         // Flushed here, so a failed write is not taken for a failed seek.
         if (!file.Flush())
-            throw new CKError(kAddError);
+            file.RaiseFailure(kAddError);
     }
 }
 
@@ -398,7 +398,7 @@ void CKMATPartsWriter::Write(const float* real, const float* imag, const CKMATFi
         if (!file_) {
             auto file = std::make_unique<CKFileStream>();
             if (!file->Open(name_.c_str(), "r+b"))
-                throw new CKError("Error opening output file.");
+                file->RaiseFailure("Error opening output file.");
             // Whole parts at a time: a buffer would only fill itself from the
             // file at every seek.
             std::setvbuf(file->Get(), nullptr, _IONBF, 0);
@@ -414,6 +414,6 @@ void CKMATPartsWriter::Close()
 {
     CKTraced("CKMATPartsWriter::Close", [&] {
         if (file_ && !file_->Close())
-            throw new CKError(kAddError);
+            file_->RaiseFailure(kAddError);
     });
 }

@@ -72,7 +72,10 @@ const char* const kTiqFile = "tiq file";
 
 // The values a header scan looks for. An element of a required value that is
 // there but whose value does not read (such as "nan") holds a NaN, or for
-// "NumberSamples" -1: the value is then invalid, not missing.
+// "NumberSamples" -1: the value is then invalid, not missing. So does the
+// centre frequency's own element ("<Frequency" and a blank or '>'), which is
+// optional. Numbers keep their sign: a Scaling of -1.5E-05 is no scale of
+// 1.5E-05.
 struct HeaderScan {
     bool forSamples = false;
     std::optional<int64_t> dataOffset;
@@ -91,6 +94,12 @@ struct HeaderScan {
         const bool common = dataOffset && numberSamples && scaling && samplingFrequency && frequency &&
                             acquisitionBandwidth;
         return common && (!forSamples || (samplesType && numberFormat));
+    }
+
+    // The opening text that ends at `at` is its element's whole name.
+    static bool OwnElement(std::string_view line, std::size_t at)
+    {
+        return at < line.size() && (line[at] == ' ' || line[at] == '>');
     }
 
     void Take(std::string_view line)
@@ -119,7 +128,7 @@ struct HeaderScan {
             std::size_t at = after("<Scaling");
             float v = 0.0f;
             if (at != npos)
-                scaling = CKHeaderText::FloatAfter(line, at, v) ? v : std::numeric_limits<float>::quiet_NaN();
+                scaling = CKHeaderText::SignedFloatAfter(line, at, v) ? v : std::numeric_limits<float>::quiet_NaN();
         }
         const std::pair<std::string_view, std::optional<double>*> frequencies[] = {
             {"<SamplingFrequency", &samplingFrequency},
@@ -131,7 +140,7 @@ struct HeaderScan {
             double v = 0.0;
             if (at != npos && FrequencyAfter(line, at, v))
                 *slot = v;
-            else if (at != npos && slot == &samplingFrequency)
+            else if (at != npos && (slot == &samplingFrequency || (slot == &frequency && OwnElement(line, at))))
                 *slot = std::numeric_limits<double>::quiet_NaN();
         }
         if (!forSamples)
@@ -189,15 +198,18 @@ HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
     throw new CKError(CKHeaderBounds::InvalidText(parameter, kTiqFile, why).c_str());
 }
 
-// The values found, each one that can be true of a recording: a sample rate
-// and a scaling within CKHeaderBounds, and a sample count that the data after
-// the offset holds (when the scan found the offset).
+// The values found, each one that can be true of a recording: a sample rate,
+// a scaling and a centre frequency (when the header gives one) within
+// CKHeaderBounds, and a sample count that the data after the offset holds
+// (when the scan found the offset).
 void CheckValues(const HeaderScan& scan, CKFileStream& file)
 {
     if (*scan.numberSamples < 0)
         Invalid("NumberSamples", "it is no number of samples.");
     if (!CKHeaderBounds::IsScale(*scan.scaling, 2147483648.0))
         Invalid("Scaling", CKHeaderBounds::kScaleWhy);
+    if (scan.frequency && !CKHeaderBounds::IsCentreFrequency(*scan.frequency))
+        Invalid("Frequency", CKHeaderBounds::kCentreWhy);
     // An offset beyond the file is the read's to refuse.
     int64_t size = 0;
     if (scan.dataOffset && file.Size(size) && *scan.dataOffset <= size &&
@@ -373,7 +385,7 @@ void CKTIQFile::WriteSamples(CKFileStream& file) const
         const std::size_t n = static_cast<std::size_t>(std::min<int64_t>(kPieceSamples, count - done)) * 2;
         CKSampleConvert::StoreInt32(values + 2 * done, n, static_cast<double>(scaling), stored.get());
         if (!file.Write(stored.get(), n * sizeof(int32_t)))
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
     }
 }
 
@@ -444,9 +456,9 @@ void CKTIQFile::WriteHeaderToFile(const char* fileName)
         const std::string header = HeaderText();
         CKFileStream file;
         if (!file.Open(fileName, "wb"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         if (!file.Write(header.data(), header.size()) || !file.Close())
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
     });
 }
 
@@ -463,12 +475,12 @@ void CKTIQFile::WriteToFile(const char* fileName)
         const std::string header = HeaderText();
         CKFileStream file;
         if (!file.Open(fileName, "wb"))
-            throw new CKError("Error opening output file.");
+            file.RaiseFailure("Error opening output file.");
         if (!file.Write(header.data(), header.size()))
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
         WriteSamples(file);
         if (!file.Close())
-            throw new CKError(kWriteError);
+            file.RaiseFailure(kWriteError);
     });
 }
 
@@ -503,7 +515,7 @@ void CKTIQFile::AppendStoredToFile(const char* fileName, const int32_t* stored, 
         const int64_t added = std::max<int64_t>(points, 0);
         Append(fileName, added, [&](CKFileStream& file) {
             if (added > 0 && !file.Write(stored, static_cast<std::size_t>(added) * kBytesPerSample))
-                throw new CKError(kWriteError);
+                file.RaiseFailure(kWriteError);
         });
     });
 }
@@ -514,11 +526,11 @@ void CKTIQFile::Append(const char* fileName, int64_t added, const std::function<
         throw new CKError("Null pointer to file name for appending.");
     CKFileStream file;
     if (!file.Open(fileName, "r+b"))
-        throw new CKError("Error opening output file.");
+        file.RaiseFailure("Error opening output file.");
     AppendPlace place = ReadAppendPlace(file);
     AppendAt(file, place, added, true, writeSamples);
     if (!file.Close())
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
 }
 
 CKTIQFile::AppendPlace CKTIQFile::ReadAppendPlace(CKFileStream& file)
@@ -578,12 +590,12 @@ void CKTIQFile::AppendAt(CKFileStream& file, AppendPlace& place, int64_t added, 
         (checkSize && (!file.Size(size) || size < end)))
         throw new CKError(kAppendReadError);
     if (!file.Seek(end))
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
     writeSamples(file);
     if (!file.Flush())
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
     if (!file.Seek(place.countAt) || !file.Write(newCountLine.data(), newCountLine.size()) || !file.Flush())
-        throw new CKError(kWriteError);
+        file.RaiseFailure(kWriteError);
     place.counted = after;
 }
 
@@ -596,7 +608,7 @@ void CKTIQAppender::Append(const int32_t* stored, int64_t points)
     CKTraced("CKTIQAppender::Append", [&] {
         if (!file_.IsOpen()) {
             if (!file_.Open(name_.c_str(), "r+b"))
-                throw new CKError("Error opening output file.");
+                file_.RaiseFailure("Error opening output file.");
             // Whole blocks and one line at a time: a buffer would only copy
             // them, and fill itself from the file at every seek.
             std::setvbuf(file_.Get(), nullptr, _IONBF, 0);
@@ -609,7 +621,7 @@ void CKTIQAppender::Append(const int32_t* stored, int64_t points)
         // only these appends write the file.
         CKTIQFile::AppendAt(file_, place_, added, !checked_, [&](CKFileStream& file) {
             if (added > 0 && !file.Write(stored, static_cast<std::size_t>(added) * kBytesPerSample))
-                throw new CKError(kWriteError);
+                file.RaiseFailure(kWriteError);
         });
         checked_ = true;
     });
@@ -619,6 +631,6 @@ void CKTIQAppender::Close()
 {
     CKTraced("CKTIQAppender::Close", [&] {
         if (!file_.Close())
-            throw new CKError(kWriteError);
+            file_.RaiseFailure(kWriteError);
     });
 }

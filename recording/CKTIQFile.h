@@ -59,7 +59,9 @@ public:
     // reading from tiq file.", "The parameter \"NumberSamples\" was not found
     // in the tiq file.", "The parameter \"SamplingFrequency\" was not found
     // in the tiq file.", "The parameter \"Scaling\" was not found in the tiq
-    // file.".
+    // file.", and 'The parameter "<element>" in the tiq file is invalid:
+    // <why>' (CKHeaderBounds) for a count, a rate, a Scaling (a negative one
+    // too) or a Frequency beyond what a recording can be.
     static void GetFileInfo(CKFileInfo* info, const char* fileName);
 
     // Reads the samples the read options select into the object. Besides the

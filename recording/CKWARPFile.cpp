@@ -6,6 +6,7 @@
 #include "recording/CKErrorTrace.h"
 #include "recording/CKFileStream.h"
 #include "recording/CKHeaderBounds.h"
+#include "recording/CKHeaderText.h"
 #include "recording/CKSampleBuffer.h"
 #include "recording/CKSampleConvert.h"
 #include "signal/CKSignalBuffer.h"
@@ -212,13 +213,18 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
         double v = 0.0;
         rate = CKNumberText::ScanDouble(p, v) ? v : kUnread;
     }
-    std::optional<int> decimation;
+    // The rate's divisor: "2.5" or "1e308" read by their first digits would
+    // divide by 2 or 1, a rate the recording does not have.
+    std::optional<int64_t> decimation;
+    bool decimationUnread = false;
     at = PropertyValue(text, "decimation", "<int>");
     if (at != std::string::npos) {
-        const char* p = text.c_str() + at;
-        int v = 0;
-        if (CKNumberText::ScanInt(p, v))
+        const std::size_t close = text.find('<', at);
+        int64_t v = 0;
+        if (CKHeaderText::WholeNumber(std::string_view(text).substr(at, close - at), v))
             decimation = v;
+        else
+            decimationUnread = true;
     }
     std::optional<double> scale;
     at = PropertyValue(text, "scaleFactor", "<float>");
@@ -231,6 +237,10 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
         throw new CKError("The sample rate was not found in the WARP header file.");
     if (!scale)
         throw new CKError("The scale factor was not found in the WARP header file.");
+    if (decimationUnread)
+        throw new CKError(CKHeaderBounds::InvalidText("decimation", "WARP header file",
+                                                      "it is no decimation (a whole number).")
+                              .c_str());
     Header h;
     h.sampleRate = *rate;
     if (decimation && *decimation > 0)
@@ -500,9 +510,9 @@ void CKWARPFile::WriteHeader()
 
         CKFileStream file;
         if (!file.Open(HeaderWriteName(".whr").c_str(), "wb"))
-            throw new CKError("Error creating WARP header file.");
+            file.RaiseFailure("Error creating WARP header file.");
         if (!file.Write(text.data(), text.size()) || !file.Close())
-            throw new CKError("Error writing to WARP header file.");
+            file.RaiseFailure("Error writing to WARP header file.");
     });
 }
 
@@ -518,7 +528,7 @@ float CKWARPFile::StoreFactor(const char* method) const
 void CKWARPFile::OpenData(CKFileStream& file, bool append) const
 {
     if (!file.Open(DataWriteName(".wdf").c_str(), append ? "ab" : "wb"))
-        throw new CKError(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
+        file.RaiseFailure(append ? "Error opening WARP data file for appending." : "Error creating WARP data file.");
 }
 
 void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
@@ -539,11 +549,11 @@ void CKWARPFile::WriteBlock(const CKCArrayTD* block, bool append)
             const int n = static_cast<int>(std::min<int64_t>(kPiecePoints, count - done));
             CKSampleConvert::StoreRealPartsAsBytes(pairs + 2 * done, static_cast<std::size_t>(n), factor, stored.get());
             if (!file.Write(stored.get(), static_cast<std::size_t>(n)))
-                throw new CKError("Error writing data to WARP data file.");
+                file.RaiseFailure("Error writing data to WARP data file.");
         }
     }
     if (!file.Close())
-        throw new CKError("Error writing data to WARP data file.");
+        file.RaiseFailure("Error writing data to WARP data file.");
 }
 
 void CKWARPFile::StoreData(const CKCArrayTD* block, uint8_t* stored) const
@@ -565,9 +575,9 @@ void CKWARPFile::AppendStored(const uint8_t* stored, int64_t points)
         CKFileStream file;
         OpenData(file, true);
         if (points > 0 && !file.Write(stored, static_cast<std::size_t>(points)))
-            throw new CKError("Error writing data to WARP data file.");
+            file.RaiseFailure("Error writing data to WARP data file.");
         if (!file.Close())
-            throw new CKError("Error writing data to WARP data file.");
+            file.RaiseFailure("Error writing data to WARP data file.");
     });
 }
 

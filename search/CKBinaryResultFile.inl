@@ -4,6 +4,7 @@
 #include "search/CKBinaryResultFile.h"
 
 #include "framework/CKError.h"
+#include "framework/CKFileFailure.h"
 #include "framework/CKProgressPopup.h"
 #include "recording/CKFileStream.h"
 #include "recording/CKSampleBuffer.h"
@@ -55,6 +56,9 @@ inline CKError* Fail(const std::string& text) { return new CKError(text.c_str())
 // Records moved per read or write of the bulk operations (about 48 KiB).
 constexpr int kChunkRecords = 1024;
 
+// Why a file cannot take more records: its count is a 32-bit integer.
+inline constexpr const char* kTooManyRecords = "it would hold more than 2147483647 results";
+
 } // namespace cksearch
 
 // ---------------------------------------------------------------------------
@@ -96,7 +100,7 @@ std::string Kind()
 }
 
 // why: the words of a refusal of a name that is no regular file (or a
-// symbolic link to write through), from CKFileStream::OpenRegular.
+// symbolic link to write through), or the system's reason (CKFileStream).
 template <typename Traits>
 std::string Quoted(const char* what, const std::string& fileName, const std::string& why = std::string())
 {
@@ -155,7 +159,7 @@ public:
     void Drain()
     {
         if (used_ > 0 && !file_.Write(bytes_.data(), used_ * Traits::kRecordBytes))
-            throw Fail(failed_);
+            file_.RaiseFailure(failed_);
         used_ = 0;
     }
 
@@ -260,9 +264,9 @@ void CKBinaryResultFile<Traits>::Reset() const
         const std::string& name = Name();
         CKFileStream file;
         if (!file.Open(name.c_str(), "wb"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", name));
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", name, file.FailureWords()));
         if (!cksearch::WriteHeader(file, Traits::kVersion, 0) || !file.Close())
-            throw cksearch::Fail("Error writing to " + cksearch::Kind<Traits>() + " search file.");
+            file.RaiseFailure("Error writing to " + cksearch::Kind<Traits>() + " search file.");
     });
 }
 
@@ -273,7 +277,8 @@ int CKBinaryResultFile<Traits>::GetNumItems() const
         const std::string& name = Name();
         CKFileStream file;
         if (!file.Open(name.c_str(), "rb"))
-            throw cksearch::Fail("Error opening " + cksearch::Kind<Traits>() + " search result file\n \"" + name + "\".");
+            throw cksearch::Fail("Error opening " + cksearch::Kind<Traits>() + " search result file\n \"" + name +
+                                 "\": " + file.FailureWords() + ".");
         // A negative count is as damaged as one beyond the file's end.
         cksearch::HeaderRule<Traits> rule = cksearch::ItemRule<Traits>();
         rule.negativeCount = rule.badVersion;
@@ -290,7 +295,7 @@ std::optional<typename Traits::Record> CKBinaryResultFile<Traits>::GetItem(int i
             throw new CKError("Invalid item index.");
         CKFileStream file;
         if (!file.Open(name.c_str(), "rb"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name));
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name, file.FailureWords()));
         const cksearch::FileHeader h = cksearch::ItemRule<Traits>().Check(file);
         if (index >= h.count)
             return std::optional<Record>();
@@ -316,7 +321,7 @@ std::unique_ptr<typename Traits::List> CKBinaryResultFile<Traits>::GetList(int f
             throw cksearch::Fail("Invalid number of results to read from " + k + " search results file.");
         CKFileStream file;
         if (!file.Open(name.c_str(), "rb"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name));
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name, file.FailureWords()));
         const cksearch::FileHeader h = cksearch::ListRule<Traits>().Check(file);
         if (first >= h.count)
             return std::unique_ptr<List>();
@@ -345,16 +350,16 @@ void CKBinaryResultFile<Traits>::WriteList(const List* list) const
         const std::string& name = Name();
         CKFileStream file;
         if (!file.Open(name.c_str(), "wb"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", name));
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", name, file.FailureWords()));
         if (!cksearch::WriteHeader(file, Traits::kVersion, list->GetCount()))
-            throw cksearch::Fail("Error writing to " + k + " search file.");
+            file.RaiseFailure("Error writing to " + k + " search file.");
         const std::string failed = "Error writing to " + k + " search results file.";
         cksearch::RecordWriter<Traits> writer(file, failed, list->GetCount());
         for (const Record& r : list->Items())
             writer.Add(r);
         writer.Drain();
         if (!file.Close())
-            throw cksearch::Fail(failed);
+            file.RaiseFailure(failed);
     });
 }
 
@@ -370,7 +375,8 @@ void CKBinaryResultFile<Traits>::AddList(const List* list) const
             return;
         CKFileStream file;
         if (!file.Open(name.c_str(), "r+b"))
-            throw cksearch::Fail("Error opening " + k + " search results file for adding\n \"" + name + "\".");
+            throw cksearch::Fail("Error opening " + k + " search results file for adding\n \"" + name + "\": " +
+                                 file.FailureWords() + ".");
         const std::string failed = "Error writing to " + k + " search results file.";
         const cksearch::FileHeader h =
             cksearch::HeaderRule<Traits>{true, "Error reading from " + k + " search results file.",
@@ -379,23 +385,23 @@ void CKBinaryResultFile<Traits>::AddList(const List* list) const
                                          "File is not a correctly formatted " + k + " search results file."}
                 .Check(file);
         if (static_cast<int64_t>(h.count) + list->GetCount() > std::numeric_limits<int32_t>::max())
-            throw cksearch::Fail(failed);
+            throw cksearch::Fail(CKFileFailure::Named(failed, name, cksearch::kTooManyRecords));
         const std::string moving = "Error moving within binary " + k + " search results file.";
         if (!file.Seek(8 + static_cast<int64_t>(h.count) * Traits::kRecordBytes))
-            throw cksearch::Fail(moving);
+            file.RaiseFailure(moving);
         cksearch::RecordWriter<Traits> writer(file, failed, list->GetCount());
         for (const Record& r : list->Items())
             writer.Add(r);
         writer.Drain();
         // The records reach the file before the count that claims them.
         if (!file.Flush())
-            throw cksearch::Fail(failed);
+            file.RaiseFailure(failed);
         unsigned char count[4];
         cksearch::WriteInt32(count, h.count + list->GetCount());
         if (!file.Seek(4))
-            throw cksearch::Fail(moving);
+            file.RaiseFailure(moving);
         if (!file.Write(count, 4) || !file.Close())
-            throw cksearch::Fail(failed);
+            file.RaiseFailure(failed);
     });
 }
 
@@ -422,12 +428,13 @@ void CKBinaryResultFile<Traits>::ReadFromTextFile(const char* textFileName) cons
             lines, textVersion, "File is not a correctly formatted " + k + " search results file.");
         CKFileStream file;
         if (!file.Open(name.c_str(), "wb"))
-            throw cksearch::Fail("Error creating binary " + k + " search results file\n \"" + name + "\".");
+            throw cksearch::Fail("Error creating binary " + k + " search results file\n \"" + name + "\": " +
+                                 file.FailureWords() + ".");
         // The records go first and the count after them: one pass over the
         // text, and a file that is never read with a count its records lack.
         const std::string headerFailed = "Error writing to " + k + " search file.";
         if (!cksearch::WriteHeader(file, Traits::kVersion, 0))
-            throw cksearch::Fail(headerFailed);
+            file.RaiseFailure(headerFailed);
         const std::string failed = "Error writing to " + k + " search results file.";
         int32_t count = 0;
         if (any) {
@@ -439,7 +446,7 @@ void CKBinaryResultFile<Traits>::ReadFromTextFile(const char* textFileName) cons
                 if (!Traits::ParseText(line, textVersion, scratch, r))
                     continue;
                 if (count == std::numeric_limits<int32_t>::max())
-                    throw cksearch::Fail(failed);
+                    throw cksearch::Fail(CKFileFailure::Named(failed, name, cksearch::kTooManyRecords));
                 writer.Add(r);
                 ++count;
             }
@@ -450,7 +457,7 @@ void CKBinaryResultFile<Traits>::ReadFromTextFile(const char* textFileName) cons
         unsigned char bytes[4];
         cksearch::WriteInt32(bytes, count);
         if (!file.Flush() || !file.Seek(4) || !file.Write(bytes, 4) || !file.Close())
-            throw cksearch::Fail(headerFailed);
+            file.RaiseFailure(headerFailed);
     });
 }
 
@@ -466,7 +473,7 @@ void CKBinaryResultFile<Traits>::WriteToTextFile(const char* textFileName) const
             throw cksearch::Fail("The " + k + " search results output file name is the same as the temporary working file.");
         CKFileStream file;
         if (!file.Open(name.c_str(), "rb"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name));
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name, file.FailureWords()));
         // The records are known to be there before the file named for them is
         // made or emptied.
         const cksearch::FileHeader h = cksearch::WholeFileRule<Traits>(false).Check(file);
@@ -483,10 +490,10 @@ void CKBinaryResultFile<Traits>::WriteToTextFile(const char* textFileName) const
                                       [&](const unsigned char* bytes) {
                                           Traits::FormatText(Traits::Decode(bytes, h.version), piece.text);
                                           if (!piece.Drain(text, false))
-                                              throw cksearch::Fail(writeFailed);
+                                              text.RaiseFailure(writeFailed);
                                       });
         if (!piece.Drain(text, true) || !text.Close())
-            throw cksearch::Fail(writeFailed);
+            text.RaiseFailure(writeFailed);
     });
 }
 
@@ -509,9 +516,10 @@ void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, co
     const cksearch::FileHeader h = cksearch::WholeFileRule<Traits>(false).Check(in);
     CKFileStream out;
     if (targetNamed ? !out.OpenRegular(target, plat::FileAccess::Write, &why) : !out.Open(target, "wb"))
-        throw cksearch::Fail(cksearch::Quoted<Traits>("Error creating", target, why));
+        throw cksearch::Fail(
+            cksearch::Quoted<Traits>("Error creating", target, targetNamed ? why : out.FailureWords()));
     if (!cksearch::WriteHeader(out, Traits::kVersion, h.count))
-        throw cksearch::Fail("Error writing to " + k + " search file.");
+        out.RaiseFailure("Error writing to " + k + " search file.");
     const std::string failed = "Error writing to " + k + " search results file.";
     cksearch::RecordWriter<Traits> writer(out, failed, h.count);
     unsigned char record[Traits::kRecordBytes];
@@ -525,7 +533,7 @@ void CKBinaryResultFile<Traits>::Copy(const char* source, const char* target, co
                                   });
     writer.Drain();
     if (!out.Close())
-        throw cksearch::Fail(failed);
+        out.RaiseFailure(failed);
 }
 
 template <typename Traits>
@@ -621,7 +629,7 @@ void CKBinaryResultFile<Traits>::SortInFile(int key, unsigned char ascending, pl
         const std::string k = cksearch::Kind<Traits>();
         CKFileStream file;
         if (!file.Open(name.c_str(), "r+b"))
-            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name));
+            throw cksearch::Fail(cksearch::Quoted<Traits>("Error opening", name, file.FailureWords()));
         const cksearch::FileHeader h = cksearch::WholeFileRule<Traits>(true).Check(file);
         if (h.count < 2 || key < 0 || key >= CKResultKeys<Record>::kCount)
             return;
@@ -665,7 +673,7 @@ void CKBinaryResultFile<Traits>::SortInFile(int key, unsigned char ascending, pl
                     if (!file.Seek(8 + (at + low) * static_cast<int64_t>(R)) ||
                         !file.Write(piece + low * R, static_cast<std::size_t>(high - low + 1) * R) ||
                         !file.Flush())
-                        throw cksearch::Fail(writeFailed);
+                        file.RaiseFailure(writeFailed);
                 }
                 std::memcpy(carry, piece + (n - 1) * R, R);
                 at += n - 1;
@@ -690,7 +698,7 @@ void CKBinaryResultFile<Traits>::SortInFile(int key, unsigned char ascending, pl
                     break;
             }
             if (!file.Close())
-                throw cksearch::Fail(writeFailed);
+                file.RaiseFailure(writeFailed);
         } catch (CKError*) {
             popup->Close();
             throw;

@@ -8,8 +8,8 @@
 
 class CKPrivateTempFile {
 public:
-    // "Error creating temporary working file\n \"<folder>\"." when no file
-    // can be made there.
+    // "Error creating temporary working file\n \"<folder>\": <why>." when no
+    // file can be made there.
     CKPrivateTempFile(const std::string& folder, const std::string& suffix);
     ~CKPrivateTempFile();
     CKPrivateTempFile(const CKPrivateTempFile&) = delete;

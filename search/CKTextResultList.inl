@@ -45,8 +45,8 @@ void CKTextResultList<Record, Derived>::Sort(int key, unsigned char ascending)
 
 namespace cksearch {
 
-// "<what> <kind> search file\n \"<path>\"." or, for a name that is no
-// regular file, "...\n \"<path>\": <why>."
+// "<what> <kind> search file\n \"<path>\": <why>." (or without the reason,
+// "...\n \"<path>\".", when none is known).
 inline std::string FileMessage(const char* what, const char* kind, const char* fileName,
                                const std::string& why = std::string())
 {
@@ -103,16 +103,16 @@ void CKTextResultList<Record, Derived>::WriteToFile(const char* fileName) const
         std::string why;
         if (!file.OpenRegular(fileName, plat::FileAccess::Write, &why))
             throw new CKError(cksearch::FileMessage("Error creating", kind.c_str(), fileName, why).c_str());
-        auto failed = [&] { return new CKError(("Error writing to " + kind + " search file.").c_str()); };
+        const std::string failed = "Error writing to " + kind + " search file.";
         CKTextPiece piece;
         piece.text = Derived::kHeader;
         for (const Record& r : this->items_) {
             Derived::FormatLine(r, piece.text);
             if (!piece.Drain(file, false))
-                throw failed();
+                file.RaiseFailure(failed);
         }
         if (!piece.Drain(file, true) || !file.Close())
-            throw failed();
+            file.RaiseFailure(failed);
     });
 }
 

@@ -145,7 +145,7 @@ TEST_F(CKErrorReportTest, AFileThatCannotBeWrittenIsReported)
     auto calls = prompter.Calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].box.text,
-              "The error details could not be written to the file \"" + path + "\".");
+              "The error details could not be written to the file \"" + path + "\": No such file or directory.");
     EXPECT_EQ(calls[2].box.caption, "Processing Error");
     EXPECT_EQ(calls[2].box.buttons, plat::Buttons::Ok);
     EXPECT_EQ(calls[2].box.icon, plat::Icon::Warning);

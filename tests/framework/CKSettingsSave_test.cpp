@@ -201,11 +201,12 @@ TEST_F(CKSettingsSaveTest, ThreadsThatFailGiveOneBoxNamingTheFileChosen)
     EXPECT_EQ(calls[0].box.caption, "Processing Error");
     EXPECT_EQ(calls[0].box.text, "The settings were not saved to \"" + target + "\": Error writing to state file \"" +
                                      target +
-                                     "\", and the file is left as it was.\n\nWould you like to write the error "
-                                     "details to a file?");
+                                     "\": File too large, and the file is left as it was.\n\nWould you like to "
+                                     "write the error details to a file?");
     // Each thread's error under it, naming the file chosen too.
     const std::string written = fwtest::ReadFile(details);
-    const std::string threadError = "Error writing to state file \"" + target + "\"\nCKAppState::SetValue\n";
+    const std::string threadError =
+        "Error writing to state file \"" + target + "\": File too large.\nCKAppState::SetValue\n";
     std::size_t threads = 0;
     for (std::size_t at = written.find(threadError); at != std::string::npos; at = written.find(threadError, at + 1))
         ++threads;

@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (lvfuzz::Attempt([&] { info.GetFileInfo(&facts); })) {
         LV_FUZZ_CHECK(std::isfinite(facts.sampleRate) && facts.sampleRate >= 0.0);
         LV_FUZZ_CHECK(std::isfinite(facts.span) && facts.span <= facts.sampleRate);
-        LV_FUZZ_CHECK(std::isfinite(facts.centerFreq) && std::isfinite(facts.scaleFactor));
+        // The header's bounds: a centre within 1e12 Hz of 0, a scale of 0 or more.
+        LV_FUZZ_CHECK(std::fabs(facts.centerFreq) <= 1e12 && std::isfinite(facts.scaleFactor));
+        LV_FUZZ_CHECK(facts.scaleFactor >= 0.0f);
     }
 
     for (int mode = 0; mode < 3; ++mode) {

@@ -42,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         LV_FUZZ_CHECK(std::isfinite(d));
     if (CKHeaderText::FloatAfter(text, 0, f))
         LV_FUZZ_CHECK(std::isfinite(f));
+    if (CKHeaderText::SignedFloatAfter(text, 0, f))
+        LV_FUZZ_CHECK(std::isfinite(f));
+    // A whole number is all the text holds but blanks: its digits are there.
+    if (CKHeaderText::WholeNumber(text, whole))
+        LV_FUZZ_CHECK(text.find_first_of("0123456789") != std::string::npos &&
+                      text.find_first_of(".eEnN") == std::string::npos);
 
     CKDate date;
     if (lvfuzz::Attempt([&] { date.Set(text.c_str()); })) {

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CKFileInfo info;
     if (lvfuzz::Attempt([&] { CKTIQFile::GetFileInfo(&info, file.c_str()); })) {
         LV_FUZZ_CHECK(std::isfinite(info.sampleRate) && std::isfinite(info.span) && std::isfinite(info.centerFreq));
-        LV_FUZZ_CHECK(std::isfinite(info.scaleFactor));
+        LV_FUZZ_CHECK(std::isfinite(info.scaleFactor) && info.scaleFactor >= 0.0f);
+        LV_FUZZ_CHECK(std::fabs(info.centerFreq) <= 1e12);
         LV_FUZZ_CHECK(info.numPoints >= 0);
     }
 

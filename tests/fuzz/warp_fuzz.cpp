@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     CKFileInfo info;
     if (lvfuzz::Attempt([&] { warp.GetFileInfo(&info); })) {
         LV_FUZZ_CHECK(std::isfinite(info.sampleRate) && std::isfinite(info.scaleFactor));
+        LV_FUZZ_CHECK(info.sampleRate > 0.0 && info.scaleFactor >= 0.0f);
         LV_FUZZ_CHECK(info.timeOrigin.IsZero() || info.timeOrigin.date.IsValid());
     }
     if (lvfuzz::Attempt([&] { warp.ReadMarkers(); }) && warp.markers) {

@@ -10,7 +10,9 @@
 
 #include "PlaybackHarness.h"
 
+#include "common/TempFolder.h"
 #include "framework/CKMainWndwLink.h"
+#include "framework/CKSettingsMessage.h"
 #include "framework/CKStatusBar.h"
 #include "platform/Event.h"
 #include "platform/Sleep.h"
@@ -88,6 +90,14 @@ protected:
         SetDouble(PlaybackParam::TimeIncrement, 0.0005);
         Set(PlaybackParam::AutoNumFreqPoints, false);
         Set(PlaybackParam::NumFreqPoints, 64);
+    }
+    // Open, with a screen of 100 rows: a spectrogram file of 64 points is
+    // 512 + 4 x 100 x 64 = 26,112 bytes.
+    void OpenForSaves()
+    {
+        Open();
+        Set(PlaybackParam::AutoNumTimePoints, false);
+        Set(PlaybackParam::NumTimePoints, 100);
     }
 
     std::vector<double> Blocks() { return FirstSamples(plots.Deliveries(kNewData, PlotCurrentTimeDomain)); }
@@ -673,6 +683,19 @@ TEST_F(PlaybackRunTest, OnlyADisplayThatIsFedIsSaved)
     EXPECT_TRUE(Reported().empty());
 }
 
+// The save folder's disk is told by a test's stand-in (CKLVSaveRoom::SetQuery)
+// with this margin while the object lives.
+struct RoomStandIn {
+    explicit RoomStandIn(uint64_t margin) { CKLVSaveRoom::SetMargin(margin); }
+    ~RoomStandIn()
+    {
+        CKLVSaveRoom::SetQuery(nullptr);
+        CKLVSaveRoom::SetMargin(CKLVSaveRoom::kFreeMargin);
+    }
+    RoomStandIn(const RoomStandIn&) = delete;
+    RoomStandIn& operator=(const RoomStandIn&) = delete;
+};
+
 // Saving stops once another file would leave less than the margin free on
 // the folder's disk, with one warning, while the run plays on to its end.
 // The disk is told by a stand-in here, with a margin of 1 MiB: each file the
@@ -702,17 +725,8 @@ TEST_F(PlaybackRunTest, SavingStopsBeforeTheDiskFallsBelowItsMargin)
          "Saving of playback files has stopped: the free space of the folder \"/saved\" cannot be read (No such "
          "file or directory)."},
     };
-    Open();
-    Set(PlaybackParam::AutoNumTimePoints, false);
-    Set(PlaybackParam::NumTimePoints, 100);
-    CKLVSaveRoom::SetMargin(kMargin);
-    struct Restore {
-        ~Restore()
-        {
-            CKLVSaveRoom::SetQuery(nullptr);
-            CKLVSaveRoom::SetMargin(CKLVSaveRoom::kFreeMargin);
-        }
-    } restore;
+    OpenForSaves();
+    const RoomStandIn room(kMargin);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         uint64_t granted = 0;
@@ -746,6 +760,75 @@ TEST_F(PlaybackRunTest, SavingStopsBeforeTheDiskFallsBelowItsMargin)
         else
             EXPECT_EQ(boxes, std::vector<std::string>{c.box});
     }
+}
+
+
+// The stop for want of room ends the saving of this run only: the switches
+// stay as the user set them, so the Save Playback Files dialog still shows
+// them on, a settings file saved meanwhile keeps them on, and the next run
+// tries to save again.
+TEST_F(PlaybackRunTest, AStopForWantOfRoomKeepsTheUsersSwitches)
+{
+    constexpr uint64_t kMargin = 1 << 20;
+    OpenForSaves();
+    const RoomStandIn room(kMargin);
+    std::atomic<int> asked{0};
+    // Each time the disk is told full the run pauses at the end of that step,
+    // so that the switches are seen while it still goes on.
+    CKLVSaveRoom::SetQuery([&](const std::string&) {
+        ++asked;
+        Post(MsgSessionPause, 1);
+        CKLVSaveRoom::Free f;
+        f.known = true;
+        f.bytes = kMargin - 1;
+        return f;
+    });
+    auto switchesOn = [&] {
+        bool spgm = false, pers = false;
+        playback.GetParam(spgm, static_cast<int>(PlaybackParam::SaveScrlSpgm), 0);
+        playback.GetParam(pers, static_cast<int>(PlaybackParam::SavePersSpec), 0);
+        return spgm && pers;
+    };
+    auto play = [&] {
+        SetDouble(PlaybackParam::ScrlSpgmSaveInterval, 0.1002);
+        SetDouble(PlaybackParam::PersSpecSaveInterval, 0.1002);
+        Set(PlaybackParam::SaveScrlSpgm, true);
+        Set(PlaybackParam::SavePersSpec, true);
+        playback.SetParam("/saved", static_cast<int>(PlaybackParam::SaveDirectoryName), 0);
+        Post(MsgSessionStart, 1);
+    };
+    const size_t before = Reported().size();
+    play();
+    ASSERT_TRUE(WaitForPause());
+    ASSERT_EQ(asked.load(), 1);
+    EXPECT_EQ(Reported().size(), before + 1) << "the one warning";
+    EXPECT_TRUE(switchesOn()) << "the dialog shows what the user set";
+
+    lvtest::TempFolder dir;
+    const std::string file = dir.File("during.config");
+    lvtest::WriteWholeFile(file, "");
+    ASSERT_TRUE(CKSettingsMessage::Post(&playback, MsgSaveSettings, file));
+    lvtest::SyncWith(playback);
+    const std::string saved = lvtest::ReadWholeFile(file);
+    EXPECT_NE(saved.find("Playback:Save scrlspgm = 1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Playback:Save persspec = 1\n"), std::string::npos) << saved;
+
+    // The rest of the run saves nothing and asks no more.
+    Post(MsgSessionPause, 0, 1);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(spgm.MessageCount(MsgPlotSaveToFile, PlotScrollingSpectrogram), 0);
+    EXPECT_EQ(Reported().size(), before + 1);
+
+    // The next run tries again, and stops again with its own warning.
+    play();
+    ASSERT_TRUE(WaitForPause());
+    EXPECT_EQ(asked.load(), 2);
+    EXPECT_EQ(Reported().size(), before + 2);
+    EXPECT_TRUE(switchesOn());
+    Post(MsgSessionStop);
+    Post(MsgSessionPause, 0, 1);
+    ASSERT_TRUE(WaitForIdle());
 }
 
 } // namespace

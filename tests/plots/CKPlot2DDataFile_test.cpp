@@ -155,7 +155,9 @@ TEST_F(CKPlot2DDataFileTest, ChecksComeBeforeTheFileIsMade)
 
     plot.numDatasets = 2;
     EXPECT_TRUE(lvtest::RaisesError([&] { plot.SaveDataToFile(folder.File("no/such/dir.txt").c_str()); },
-                                    "Error creating output file.", method));
+                                    "Error creating output file \"" + folder.File("no/such/dir.txt") +
+                                        "\": No such file or directory.",
+                                    method));
 }
 
 TEST_F(CKPlot2DDataFileTest, AFullDeviceIsReported)
@@ -166,7 +168,8 @@ TEST_F(CKPlot2DDataFileTest, AFullDeviceIsReported)
     lvtest::FileSizeLimit none(0);
     ASSERT_TRUE(none.Set());
     EXPECT_TRUE(lvtest::RaisesError([&] { plot.SaveDataToFile(path.c_str()); },
-                                    "Error writing to output file.", "CKPlot2D::SaveDataToFile"));
+                                    "Error writing to output file \"" + path + "\": File too large.",
+                                    "CKPlot2D::SaveDataToFile"));
 }
 
 TEST_F(CKPlot2DDataFileTest, ASaveThatFailsLeavesTheFileItWouldReplace)

@@ -741,7 +741,11 @@ TEST_F(CKPlot2DWndwTest, SaveDataWritesTheChosenFileAndReportsWhatFails)
     Settle();
     const auto boxes = CallsOf(plat::ScriptedPrompter::Call::Box);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].box.text.find("Error creating output file."), std::string::npos);
+    // The box names the file and why.
+    EXPECT_NE(boxes[0].box.text.find("Error creating output file \"" + dir.File("missing/tone.dat") +
+                                     "\": No such file or directory."),
+              std::string::npos)
+        << boxes[0].box.text;
 }
 
 TEST_F(CKPlot2DWndwTest, AxesLimitsAreShownInDisplayUnitsAndAppliedInBaseUnits)

@@ -8,6 +8,7 @@
 
 #include "PlotWindowHarness.h"
 #include "common/FailingWrite.h"
+#include "common/FileFaults.h"
 #include "common/RunCommand.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
@@ -547,6 +548,25 @@ TEST_F(PwrHistWndwTest, SaveDataNeverWritesThroughALink)
     });
     EXPECT_EQ(lvtest::ReadWholeFile(victim), "keep me\n");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+}
+
+// A disk that is full (a small tmpfs filled to its last block): the box
+// names the file and why, and no file is left.
+TEST_F(PwrHistWndwTest, SaveDataOnAFullDiskNamesTheFileAndWhy)
+{
+    CKCArrayTD block = Levels({{-20.0, 750}, {-150.0, 250}}, 15.0);
+    OnOwner([&] {
+        td->SetPdfType(PdfInstantaneous);
+        td->SetData(&block);
+    });
+    auto save = [&](const std::string& path) {
+        std::string message;
+        OnOwner([&] { message = lvtest::Raised([&] { td->SaveDataToFile(path.c_str()); }).first; });
+        return message == "(none)" ? std::string() : message;
+    };
+    lvtest::TempFolder dir;
+    lvtest::ExpectEachNamesAFullDisk(dir.path, {{"the histogram's table", "hist.txt", save, "",
+                                                 "Error writing to output file \""}});
 }
 
 } // namespace

@@ -231,14 +231,15 @@ TEST(CKSpgmDataFileTest, CraftedAndTruncatedHeadersAreRejectedBeforeAnyRow)
                                             [](const CKPersSpecFileHeader&) {},
                                             [](int, const plat::Rgb*, int) {});
         },
-        "Error opening persistence spectrum data file\n \"" + dir.File("none.persspec") + "\"."));
+        "Error opening persistence spectrum data file\n \"" + dir.File("none.persspec") +
+            "\": No such file or directory."));
     EXPECT_TRUE(lvtest::RaisesError(
         [&] {
             CKSpgmDataFile::WriteScrolling(dir.File("no/such/folder.scrlspgm").c_str(), ScrlHeader(),
                                            [](int) { return nullptr; });
         },
         "Error creating scrolling spectrogram data file\n \"" + dir.File("no/such/folder.scrlspgm") +
-            "\"."));
+            "\": No such file or directory."));
     // A deep path is named whole.
     const std::string deep = dir.File(std::string(150, 'd') + "/" + std::string(150, 'e') + "/none.persspec");
     EXPECT_TRUE(lvtest::RaisesError(
@@ -246,7 +247,7 @@ TEST(CKSpgmDataFileTest, CraftedAndTruncatedHeadersAreRejectedBeforeAnyRow)
             CKSpgmDataFile::ReadPersistence(deep.c_str(), [](const CKPersSpecFileHeader&) {},
                                             [](int, const plat::Rgb*, int) {});
         },
-        "Error opening persistence spectrum data file\n \"" + deep + "\"."));
+        "Error opening persistence spectrum data file\n \"" + deep + "\": No such file or directory."));
 }
 
 // The files are saved (also periodically, under names a recalled settings

@@ -93,7 +93,6 @@ TEST(CKAgilentBinFileTest, HandMadeHeadersGiveFileInformation)
     const Case cases[] = {
         {"agilent.bin.txt", rate, 1e9, 1.2e8, 3.051757813E-005f, 4},
         {"agilent.bin", rate, 1e9, 1.2e8, 3.051757813E-005f, 4},
-        {"signs", rate, -500.0, 1.2e8, 2.5e-5f, 2},  // YScale's sign is passed over
         {"wide_band.bin", rate, 1e9, rate, 3.051757813E-005f, 2},
         {"equal_band.bin", rate, 1e9, rate, 3.051757813E-005f, 2},
         {"no_band.bin", rate, 0.0, rate, 3.051757813E-005f, 2},
@@ -125,6 +124,15 @@ TEST(CKAgilentBinFileTest, HandMadeHeadersGiveFileInformation)
         file.ReadNumDataPoints();
         EXPECT_EQ(file.numPoints, c.points) << c.name;
     }
+    // A YScale written with a minus sign is negative, no scale factor: read
+    // without its sign it would turn every sample over.
+    CKAgilentBinFile signs;
+    signs.SetFileName(Fixture("signs").c_str());
+    CKFileInfo info;
+    EXPECT_TRUE(RaisesError([&] { signs.GetFileInfo(&info); },
+                            "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor (a "
+                            "finite number, not negative).",
+                            "CKAgilentBinFile::GetFileInfo"));
 }
 
 TEST(CKAgilentBinFileTest, SamplesReadWholeAndInPart)
@@ -342,9 +350,15 @@ TEST(CKAgilentBinFileTest, Errors)
     writer.yScale = 1.0f;
     writer.sampleRate = 1.0;
     writer.SetFileName(folder.File("no/folder/out").c_str());
-    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error creating Agilent bin header file."));
-    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); }, "Error creating Agilent bin data file."));
-    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); }, "Error opening Agilent bin data file for appending."));
+    const std::string missing = ": No such file or directory.";
+    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error creating Agilent bin header file \"" +
+                                                                folder.File("no/folder/out.bin.txt") + "\"" + missing));
+    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); },
+                            "Error creating Agilent bin data file \"" + folder.File("no/folder/out.bin") + "\"" +
+                                missing));
+    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); },
+                            "Error opening Agilent bin data file for appending \"" + folder.File("no/folder/out.bin") +
+                                "\"" + missing));
 }
 
 TEST(CKAgilentBinFileTest, YScaleThatWouldMakeInfiniteSamplesIsRefused)
@@ -391,9 +405,14 @@ TEST(CKAgilentBinFileTest, FullDiskRaisesTheWritersErrors)
     writer.yScale = 1.0f;
     std::vector<CKComplex> samples(100000, CKComplex(1.0f, -1.0f));
     auto block = Block(samples, 1e6);
-    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error writing to Agilent bin header file."));
-    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); }, "Error writing data to Agilent bin data file."));
-    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); }, "Error appending data to Agilent bin data file."));
+    const std::string full = ": No space left on device.";
+    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); },
+                            "Error writing to Agilent bin header file \"" + folder.File("full.bin.txt") + "\"" + full));
+    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); },
+                            "Error writing data to Agilent bin data file \"" + folder.File("full.bin") + "\"" + full));
+    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); },
+                            "Error appending data to Agilent bin data file \"" + folder.File("full.bin") + "\"" +
+                                full));
 }
 
 } // namespace

@@ -156,10 +156,12 @@ TEST(CKKIQFileStreamTest, Errors)
                             "CKKIQFile::CreateOutputFile"));
     EXPECT_TRUE(RaisesError([&] { writer.ReopenOutputFile(nullptr); }, "Null pointer to output file name.",
                             "CKKIQFile::ReopenOutputFile"));
-    EXPECT_TRUE(RaisesError([&] { writer.ReopenOutputFile(folder.File("no/such/folder.kiq").c_str()); },
-                            "Error opening output file.", "CKKIQFile::ReopenOutputFile"));
+    const std::string noFolder =
+        "Error opening output file \"" + folder.File("no/such/folder.kiq") + "\": No such file or directory.";
+    EXPECT_TRUE(RaisesError([&] { writer.ReopenOutputFile(folder.File("no/such/folder.kiq").c_str()); }, noFolder,
+                            "CKKIQFile::ReopenOutputFile"));
     EXPECT_TRUE(RaisesError([&] { writer.CreateOutputFile(&info, folder.File("no/such/folder.kiq").c_str()); },
-                            "Error opening output file.", "CKKIQFile::CreateOutputFile"));
+                            noFolder, "CKKIQFile::CreateOutputFile"));
 
     // Refused before any file is made.
     struct Refusal {
@@ -198,16 +200,19 @@ TEST(CKKIQFileStreamTest, FullDiskRaisesTheWritersErrors)
     CKFileInfo info = ExportInfo();
     CKKIQFile writer;
     EXPECT_TRUE(RaisesError([&] { writer.CreateOutputFile(&info, "/dev/full"); },
-                            "Error writing the header to kiq file.", "CKKIQFile::CreateOutputFile"));
+                            "Error writing the header to kiq file \"/dev/full\": No space left on device.",
+                            "CKKIQFile::CreateOutputFile"));
     EXPECT_FALSE(writer.IsOutputFileOpen());
     std::vector<float> block(100000, 0.25f);
     writer.ReopenOutputFile("/dev/full");
     EXPECT_TRUE(RaisesError([&] { writer.AppendToOutputFile(static_cast<int>(block.size()), block.data(), 1e-6f); },
-                            "Error writing to kiq file.", "CKKIQFile::AppendToOutputFile"));
+                            "Error writing to kiq file \"/dev/full\": No space left on device.",
+                            "CKKIQFile::AppendToOutputFile"));
     EXPECT_FALSE(writer.IsOutputFileOpen());
     // A block small enough to stay in the stream's buffer fails at its flush.
     writer.ReopenOutputFile("/dev/full");
-    EXPECT_TRUE(RaisesError([&] { writer.AppendToOutputFile(1, block.data(), 1e-6f); }, "Error writing to kiq file.",
+    EXPECT_TRUE(RaisesError([&] { writer.AppendToOutputFile(1, block.data(), 1e-6f); },
+                            "Error writing to kiq file \"/dev/full\": No space left on device.",
                             "CKKIQFile::AppendToOutputFile"));
 }
 

@@ -150,7 +150,9 @@ TEST(CKKIQFileWriteTest, Errors)
     EXPECT_TRUE(RaisesError([&] { kiq.WriteToFile(nullptr); }, "Null pointer to output file name.",
                             "CKKIQFile::WriteToFile"));
     EXPECT_TRUE(RaisesError([&] { kiq.WriteToFile(folder.File("no/folder.kiq").c_str()); },
-                            "Error opening output file.", "CKKIQFile::WriteToFile"));
+                            "Error opening output file \"" + folder.File("no/folder.kiq") +
+                                "\": No such file or directory.",
+                            "CKKIQFile::WriteToFile"));
 
     // Values the header cannot hold, and samples no scale factor maps: refused
     // before any file is made.
@@ -192,11 +194,12 @@ TEST(CKKIQFileWriteTest, AFailedWriteRaisesTheWritersErrorAndLeavesTheOldFile)
     struct Case {
         int points;
         rlim_t limit;
-        const char* message;
+        std::string message;
     };
+    // The file size limit refuses the write as too large a file.
     const Case cases[] = {
-        {1, 100, "Error writing the header to kiq file."},
-        {100000, 20000, "Error writing to kiq file."},
+        {1, 100, "Error writing the header to kiq file \"" + path + "\": File too large."},
+        {100000, 20000, "Error writing to kiq file \"" + path + "\": File too large."},
     };
     for (const Case& c : cases) {
         CKKIQFile kiq;
@@ -211,7 +214,8 @@ TEST(CKKIQFileWriteTest, AFailedWriteRaisesTheWritersErrorAndLeavesTheOldFile)
     }
     {
         lvtest::NewFileBlocked blocked(path);
-        EXPECT_TRUE(RaisesError([&] { old.WriteToFile(path.c_str()); }, "Error opening output file.",
+        EXPECT_TRUE(RaisesError([&] { old.WriteToFile(path.c_str()); },
+                                "Error opening output file \"" + path + "\": No space left on device.",
                                 "CKKIQFile::WriteToFile"));
     }
     EXPECT_EQ(lvtest::ReadWholeFile(path), whole);

@@ -4,6 +4,7 @@
 
 #include "ExportFakes.h"
 #include "common/ExpectError.h"
+#include "common/FileFaults.h"
 #include "common/FileSizeLimit.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
@@ -942,20 +943,22 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
     // their own: a data file becomes a full device once the first block has
     // made it, so the second and last block's append fails there, after every
     // step but the last has returned.
+    // The error names the file the user chose, not the name the writer
+    // behind the export wrote it by, and why.
     const struct {
         const char* output;
         const char* dataFile; // the one made full
-        const char* errorPart;
+        const char* error;    // its beginning
         uintmax_t fullSize;   // of the data file, 150,000 points written (0: a tiq file, read back)
     } cases[] = {
-        {"full.tiq", "full.tiq", "tiq file", 0},
-        {"full.kiq", "full_I.kiq", "kiq file", CKKIQFile::kHeaderSize + 2 * 150000u},
-        {"full.bin", "full.bin", "Agilent bin data file", 4 * 150000u},
-        {"full.wdf", "full.wdf", "WARP data file", 150000u},
+        {"full.tiq", "full.tiq", "Error writing to tiq file", 0},
+        {"full.kiq", "full_I.kiq", "Error writing to kiq file", CKKIQFile::kHeaderSize + 2 * 150000u},
+        {"full.bin", "full.bin", "Error appending data to Agilent bin data file", 4 * 150000u},
+        {"full.wdf", "full.wdf", "Error writing data to WARP data file", 150000u},
         // The header (128), "SampleRate" and "NumSamples" (80 each: tag 8,
         // flags 16, dimensions 16, name 24, value 16) and "IQData" (tag 8,
         // flags 16, dimensions 16, name 16, two parts of 8 + 600,000).
-        {"full.mat", "full.mat", "mat file", 128 + 2 * 80 + 8 + 48 + 2 * 600008u},
+        {"full.mat", "full.mat", "Error writing value to mat file", 128 + 2 * 80 + 8 + 48 + 2 * 600008u},
     };
     for (const auto& c : cases) {
         FakeDataMgr data(150000, 390625.0); // a tiq rate
@@ -980,7 +983,7 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
         const std::string error = Export();
         diskFull.reset();
         EXPECT_NE(error, "(none)") << c.output << ": a block that never reached its file is not an export done";
-        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        EXPECT_EQ(error, std::string(c.error) + " \"" + full + "\": File too large.");
         EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
         EXPECT_EQ(PaneText(), " ");
         EXPECT_EQ(session.HeldSamples(), 0) << c.output << ": an export that ends in an error keeps no block";
@@ -997,6 +1000,36 @@ TEST_F(ExportSessionTest, AnAppendThatFailsBehindTheExportEndsItWithItsError)
             EXPECT_EQ(ReadTIQ(full)->numPoints, 150000);
         else
             EXPECT_EQ(fs::file_size(full), c.fullSize) << c.output;
+    }
+}
+
+// An export onto a disk that is full (a small tmpfs filled to its last
+// block) fails naming the file the user chose, and why, and leaves nothing of
+// its own there.
+TEST_F(ExportSessionTest, AnExportOntoAFullDiskNamesTheChosenFileAndWhy)
+{
+    lvtest::FullDisk disk(dir.File("disk"), 256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.Why();
+    disk.Fill();
+    const struct {
+        const char* output;
+        const char* file;  // the one named
+        const char* error; // its beginning
+    } cases[] = {
+        {"e.tiq", "e.tiq", "Error writing to tiq file"},
+        {"e.kiq", "e_I.kiq", "Error writing the header to kiq file"},
+        {"e.bin", "e.bin.txt", "Error writing to Agilent bin header file"},
+        {"e.wdf", "e.whr", "Error writing to WARP header file"},
+        {"e.mat", "e.mat", "Error writing matrix data to mat file"},
+        {"e.txt", "e.txt", "Error writing to tab text file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        FakeDataMgr data(150000, 390625.0);
+        SetName(disk.File(c.output));
+        EXPECT_EQ(Export(), std::string(c.error) + " \"" + disk.File(c.file) + "\": No space left on device.");
+        EXPECT_EQ(NamesIn(disk.File("")), std::vector<std::string>{".filler"});
     }
 }
 
@@ -1088,8 +1121,8 @@ TEST_F(ExportSessionTest, EveryFormatReplacesTheFilesItNamesWholeOrNotAtAll)
     FakeDataMgr data(1000, 390625.0);
     SetBool(ExportParam::AgilentFormat, false);
     SetName(link);
-    EXPECT_EQ(Export(),
-              "Error opening output file.\n" + link + ": it is a symbolic link, and nothing is written through a link");
+    EXPECT_EQ(Export(), "Error opening output file \"" + link +
+                            "\": it is a symbolic link, and nothing is written through a link.");
     EXPECT_EQ(lvtest::ReadWholeFile(elsewhere), "not an export's");
     EXPECT_TRUE(fs::is_symlink(link));
 }

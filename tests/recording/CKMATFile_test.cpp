@@ -246,13 +246,16 @@ TEST(CKMATFileTest, StoredPartsWrittenBehindFillTheMatrixAsAddToFileDoes)
 
     CKMATPartsWriter missing(folder.File("missing.mat"));
     const CKMATFile::Placement somewhere{352, 800360, 1};
-    EXPECT_TRUE(RaisesError([&] { missing.Write(real.data(), imag.data(), somewhere); }, "Error opening output file.",
+    EXPECT_TRUE(RaisesError([&] { missing.Write(real.data(), imag.data(), somewhere); },
+                            "Error opening output file \"" + folder.File("missing.mat") +
+                                "\": No such file or directory.",
                             "CKMATPartsWriter::Write"));
     missing.Close(); // nothing was opened: nothing to report
     if (std::filesystem::exists("/dev/full")) {
         CKMATPartsWriter full("/dev/full");
         EXPECT_TRUE(RaisesError([&] { full.Write(real.data(), imag.data(), somewhere); },
-                                "Error writing value to mat file.", "CKMATPartsWriter::Write"));
+                                "Error writing value to mat file \"/dev/full\": No space left on device.",
+                                "CKMATPartsWriter::Write"));
     }
 }
 
@@ -324,9 +327,12 @@ TEST(CKMATFileTest, Errors)
     mat.SetTotalNumPoints(5);
     EXPECT_TRUE(RaisesError([&] { mat.CreateFile(nullptr); }, "Null pointer to output file name."));
     EXPECT_TRUE(RaisesError([&] { mat.AddToFile(nullptr); }, "Null pointer to file name for appending."));
+    const std::string missing = "\": No such file or directory.";
     EXPECT_TRUE(RaisesError([&] { mat.CreateFile(folder.File("no/folder.mat").c_str()); },
-                            "Error opening output file.", "CKMATFile::CreateFile"));
-    EXPECT_TRUE(RaisesError([&] { mat.AddToFile(folder.File("missing.mat").c_str()); }, "Error opening output file.",
+                            "Error opening output file \"" + folder.File("no/folder.mat") + missing,
+                            "CKMATFile::CreateFile"));
+    EXPECT_TRUE(RaisesError([&] { mat.AddToFile(folder.File("missing.mat").c_str()); },
+                            "Error opening output file \"" + folder.File("missing.mat") + missing,
                             "CKMATFile::AddToFile"));
 
     // The element writers on their own.
@@ -369,14 +375,15 @@ TEST(CKMATFileTest, FullDiskRaisesTheWritersErrors)
             ADD_FAILURE() << "a write to a full disk succeeded";
         } catch (CKError* e) {
             const std::string message = e->GetMessage();
-            EXPECT_TRUE(message == "Error writing matrix data to mat file." ||
-                        message == "Error writing value to mat file." ||
-                        message == "Error writing header to mat file." ||
-                        message == "Error writing data element to mat file.")
+            const std::string where = " mat file \"/dev/full\": No space left on device.";
+            EXPECT_TRUE(message == "Error writing matrix data to" + where ||
+                        message == "Error writing value to" + where || message == "Error writing header to" + where ||
+                        message == "Error writing data element to" + where)
                 << message;
             delete e;
         }
-        EXPECT_TRUE(RaisesError([&] { mat.AddToFile("/dev/full"); }, "Error writing value to mat file.",
+        EXPECT_TRUE(RaisesError([&] { mat.AddToFile("/dev/full"); },
+                                "Error writing value to mat file \"/dev/full\": No space left on device.",
                                 "CKMATFile::AddToFile"));
     }
 }

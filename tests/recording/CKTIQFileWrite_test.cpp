@@ -339,13 +339,16 @@ TEST(CKTIQFileWriteTest, Errors)
                             "CKTIQFile::WriteHeaderToFile"));
     EXPECT_TRUE(RaisesError([&] { tiq.AppendToFile(nullptr); }, "Null pointer to file name for appending.",
                             "CKTIQFile::AppendToFile"));
+    const std::string noFile = "\": No such file or directory.";
+    const std::string missingName = folder.File("missing.tiq");
     EXPECT_TRUE(RaisesError([&] { tiq.WriteToFile(folder.File("no/folder.tiq").c_str()); },
-                            "Error opening output file.", "CKTIQFile::WriteToFile"));
-    EXPECT_TRUE(RaisesError([&] { tiq.AppendToFile(folder.File("missing.tiq").c_str()); },
-                            "Error opening output file.", "CKTIQFile::AppendToFile"));
-    CKTIQAppender missing(folder.File("missing.tiq"));
+                            "Error opening output file \"" + folder.File("no/folder.tiq") + noFile,
+                            "CKTIQFile::WriteToFile"));
+    EXPECT_TRUE(RaisesError([&] { tiq.AppendToFile(missingName.c_str()); },
+                            "Error opening output file \"" + missingName + noFile, "CKTIQFile::AppendToFile"));
+    CKTIQAppender missing(missingName);
     const int32_t stored[4] = {};
-    EXPECT_TRUE(RaisesError([&] { missing.Append(stored, 2); }, "Error opening output file.",
+    EXPECT_TRUE(RaisesError([&] { missing.Append(stored, 2); }, "Error opening output file \"" + missingName + noFile,
                             "CKTIQAppender::Append"));
     missing.Close(); // nothing was opened: nothing to report
     // A negative scaling would flip every sample read back.
@@ -365,10 +368,9 @@ TEST(CKTIQFileWriteTest, FullDiskRaisesTheWritersErrors)
         GTEST_SKIP() << "no /dev/full on this system";
     CKTIQFile tiq;
     Fill(tiq, Ramp(100000, 1.0f), 390625.0, 1.0f);
-    EXPECT_TRUE(RaisesError([&] { tiq.WriteToFile("/dev/full"); }, "Error writing to tiq file.",
-                            "CKTIQFile::WriteToFile"));
-    EXPECT_TRUE(RaisesError([&] { tiq.WriteHeaderToFile("/dev/full"); }, "Error writing to tiq file.",
-                            "CKTIQFile::WriteHeaderToFile"));
+    const std::string full = "Error writing to tiq file \"/dev/full\": No space left on device.";
+    EXPECT_TRUE(RaisesError([&] { tiq.WriteToFile("/dev/full"); }, full, "CKTIQFile::WriteToFile"));
+    EXPECT_TRUE(RaisesError([&] { tiq.WriteHeaderToFile("/dev/full"); }, full, "CKTIQFile::WriteHeaderToFile"));
     // Reads of the device give zeros: no header to patch.
     EXPECT_TRUE(RaisesError([&] { tiq.AppendToFile("/dev/full"); },
                             "Error reading from tiq file before appending to it.", "CKTIQFile::AppendToFile"));

@@ -141,10 +141,10 @@ TEST(CKTextExportTest, Errors)
     const CKComplex one(1.0f, 1.0f);
     CKAgilentVSATxtFile vsa;
     vsa.Set(1, &one, 1.0, 0.0);
-    EXPECT_TRUE(RaisesError([&] { vsa.WriteToFile(folder.File("no/folder.txt").c_str()); },
-                            "Error opening output file."));
-    EXPECT_TRUE(RaisesError([&] { vsa.AppendToFile(folder.File("no/folder.txt").c_str()); },
-                            "Error opening output file."));
+    const std::string noFolder =
+        "Error opening output file \"" + folder.File("no/folder.txt") + "\": No such file or directory.";
+    EXPECT_TRUE(RaisesError([&] { vsa.WriteToFile(folder.File("no/folder.txt").c_str()); }, noFolder));
+    EXPECT_TRUE(RaisesError([&] { vsa.AppendToFile(folder.File("no/folder.txt").c_str()); }, noFolder));
 
     CKIQFile iq;
     const std::string name = folder.File("iq.txt");
@@ -157,7 +157,7 @@ TEST(CKTextExportTest, Errors)
     EXPECT_TRUE(RaisesError([&] { iq.WriteToFile(&one, 1, 0.0, 0.0, name.c_str()); }, "Invalid sample rate."));
     EXPECT_FALSE(std::filesystem::exists(name));
     EXPECT_TRUE(RaisesError([&] { iq.WriteToFile(&one, 1, 1.0, 0.0, folder.File("no/folder.txt").c_str()); },
-                            "Error opening output file."));
+                            noFolder));
 }
 
 TEST(CKTextExportTest, FullDiskRaisesTheWritersErrors)
@@ -168,18 +168,20 @@ TEST(CKTextExportTest, FullDiskRaisesTheWritersErrors)
     for (int n : {1, 50000}) {
         CKAgilentVSATxtFile vsa;
         vsa.Set(n, samples.data(), 1e6, 0.0);
-        EXPECT_TRUE(RaisesError([&] { vsa.WriteToFile("/dev/full"); }, "Error writing to Agilent VSA txt file.",
+        const std::string full = " \"/dev/full\": No space left on device.";
+        EXPECT_TRUE(RaisesError([&] { vsa.WriteToFile("/dev/full"); }, "Error writing to Agilent VSA txt file" + full,
                                 "CKAgilentVSATxtFile::WriteToFile"))
             << n;
         EXPECT_TRUE(RaisesError([&] { vsa.AppendToFile("/dev/full"); },
-                                "Error writing value to Agilent VSA txt file.", "CKAgilentVSATxtFile::AppendToFile"))
+                                "Error writing value to Agilent VSA txt file" + full,
+                                "CKAgilentVSATxtFile::AppendToFile"))
             << n;
         CKIQFile iq;
         EXPECT_TRUE(RaisesError([&] { iq.WriteToFile(samples.data(), n, 1e6, 0.0, "/dev/full"); },
-                                "Error writing to tab text file.", "CKIQFile::WriteToFile"))
+                                "Error writing to tab text file" + full, "CKIQFile::WriteToFile"))
             << n;
         EXPECT_TRUE(RaisesError([&] { iq.AppendToFile(samples.data(), n, 1e6, 0.0, "/dev/full"); },
-                                "Error writing to tab text file.", "CKIQFile::AppendToFile"))
+                                "Error writing to tab text file" + full, "CKIQFile::AppendToFile"))
             << n;
     }
 }

@@ -452,9 +452,14 @@ TEST(CKWARPFileTest, Errors)
     writer.sampleRate = 1.0;
     writer.scaleFactor = 1.0f;
     writer.SetFileName(folder.File("no/folder/out").c_str());
-    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error creating WARP header file."));
-    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); }, "Error creating WARP data file."));
-    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); }, "Error opening WARP data file for appending."));
+    const std::string missing = "\": No such file or directory.";
+    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); },
+                            "Error creating WARP header file \"" + folder.File("no/folder/out.whr") + missing));
+    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); },
+                            "Error creating WARP data file \"" + folder.File("no/folder/out.wdf") + missing));
+    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); },
+                            "Error opening WARP data file for appending \"" + folder.File("no/folder/out.wdf") +
+                                missing));
 }
 
 TEST(CKWARPFileTest, FullDiskRaisesTheWritersErrors)
@@ -470,9 +475,13 @@ TEST(CKWARPFileTest, FullDiskRaisesTheWritersErrors)
     writer.scaleFactor = 1.0f;
     std::vector<CKComplex> samples(100000, CKComplex(0.1f, 0.0f));
     auto block = Block(samples, 1e6);
-    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); }, "Error writing to WARP header file."));
-    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); }, "Error writing data to WARP data file."));
-    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); }, "Error writing data to WARP data file."));
+    const std::string full = "\": No space left on device.";
+    EXPECT_TRUE(RaisesError([&] { writer.WriteHeader(); },
+                            "Error writing to WARP header file \"" + folder.File("full.whr") + full));
+    EXPECT_TRUE(RaisesError([&] { writer.WriteData(block.get()); },
+                            "Error writing data to WARP data file \"" + folder.File("full.wdf") + full));
+    EXPECT_TRUE(RaisesError([&] { writer.AppendData(block.get()); },
+                            "Error writing data to WARP data file \"" + folder.File("full.wdf") + full));
 }
 
 } // namespace

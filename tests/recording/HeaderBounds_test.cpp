@@ -17,11 +17,14 @@
 #include "recording/CKKIQFile.h"
 #include "recording/CKTIQFile.h"
 #include "recording/CKWARPFile.h"
+#include "signal/CKFileMarker.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -317,6 +320,188 @@ TEST(HeaderBoundsTest, KiqValuesThatCannotBeTrueGiveTheDefaultAndTheStatusThatSa
         CKKIQFile::GetFileInfo(name.c_str(), &info);
         EXPECT_TRUE(info.sampleRate >= 1.0 && info.sampleRate <= 1e12) << info.sampleRate;
         EXPECT_GT(info.scaleFactor, 0.0f);
+    }
+}
+
+// ---- every format against the same bounds ----
+
+// `from` in the file replaced by `to`, padded with blanks to its length, so
+// that a tiq header's data offset stays true.
+void ReplaceInPlace(const std::string& name, const std::string& from, std::string to)
+{
+    std::string text = lvtest::ReadWholeFile(name);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    ASSERT_LE(to.size(), from.size()) << to;
+    to.resize(from.size(), ' ');
+    text.replace(at, from.size(), to);
+    lvtest::WriteWholeFile(name, text);
+}
+
+// Runs reads that must succeed; an error they raise is the failure.
+::testing::AssertionResult Opens(const std::function<void()>& reads)
+{
+    try {
+        reads();
+    } catch (CKError* raw) {
+        std::unique_ptr<CKError> e(raw);
+        return ::testing::AssertionFailure() << "refused: " << (e->GetMessage() ? e->GetMessage() : "(null)");
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::string WriteAgilent(const lvtest::TempFolder& dir, const std::string& header)
+{
+    lvtest::WriteWholeFile(dir.File("rec.bin.txt"), header);
+    lvtest::WriteWholeFile(dir.File("rec.bin"), std::string(4 * kPoints, '\x01'));
+    return dir.File("rec.bin");
+}
+
+// A value that cannot be true of a recording never opens silently, whichever
+// format holds it, and however its header writes it: with its sign ("-1", a
+// negative Scaling), as "nan", or beyond any recording (1e308). A scale
+// factor must be a finite number of zero or more, a centre frequency a finite
+// number of hertz within 1e12 either way, a marker count a whole number of
+// markers, a decimation a whole number. tiq, Agilent bin and WARP refuse such
+// a header naming the parameter; a kiq pair takes its default and its status
+// says so (the box that the status brings). A scale of 0 (a recording of
+// zeros) is no such value: it opens and reads.
+TEST(HeaderBoundsTest, EveryFormatRefusesOrDefaultsAValueBeyondItsBounds)
+{
+    enum class Format { Tiq, Agilent, Warp, Kiq };
+    const std::string centreWhy = "it gives no centre frequency from -1e+12 Hz to 1e+12 Hz.";
+    const std::string decimationWhy = "it is no decimation (a whole number).";
+    const std::string tiqRate = "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>";
+    const std::string tiqCentre = "<Frequency units=\"Hz\">1000000</Frequency>";
+    const std::string agilentHeader = "InputCenter\t1e8\r\nXDelta\t1.0E-006\r\nYScale\t3.051758E-005\r\n";
+    struct Case {
+        const char* what;
+        Format format;
+        std::function<std::string(const lvtest::TempFolder&)> write;
+        std::string refusal;                                    // tiq, Agilent, WARP; empty: opens
+        KIQHeaderStatus status = KIQHeaderStatus::Complete;     // kiq
+    };
+    auto tiq = [&](const std::string& scaling, const std::string& centre) {
+        return [=](const lvtest::TempFolder& dir) {
+            const std::string name = WriteTiq(dir, tiqRate, "1000", scaling, kPoints);
+            if (!centre.empty())
+                ReplaceInPlace(name, tiqCentre, centre);
+            return name;
+        };
+    };
+    auto agilent = [&](const std::string& from, const std::string& to) {
+        return [=](const lvtest::TempFolder& dir) {
+            std::string header = agilentHeader;
+            header.replace(header.find(from), from.size(), to);
+            return WriteAgilent(dir, header);
+        };
+    };
+    auto warp = [](const char* scale, const char* decimation) {
+        return [=](const lvtest::TempFolder& dir) { return WriteWarp(dir, "1000000", scale, decimation); };
+    };
+    auto kiqMarkers = [](const char* text) {
+        return [=](const lvtest::TempFolder& dir) {
+            return WriteKiq(dir, CKKIQFile::kFieldMarkerCount, CKKIQFile::kWidthMarkerCount, text);
+        };
+    };
+    const Case cases[] = {
+        {"tiq Scaling -1.525878906E-05", Format::Tiq, tiq("-1.525878906E-05", ""),
+         Invalid("Scaling", "tiq file", kScaleWhy)},
+        {"tiq Scaling -.5", Format::Tiq, tiq("-.5", ""), Invalid("Scaling", "tiq file", kScaleWhy)},
+        {"tiq Frequency nan", Format::Tiq, tiq("1e-3", "<Frequency units=\"Hz\">nan</Frequency>"),
+         Invalid("Frequency", "tiq file", centreWhy)},
+        {"tiq Frequency 1e308 MHz", Format::Tiq, tiq("1e-3", "<Frequency units=\"MHz\">1e308</Frequency>"),
+         Invalid("Frequency", "tiq file", centreWhy)},
+        {"tiq Frequency -2e12 Hz", Format::Tiq, tiq("1e-3", "<Frequency units=\"Hz\">-2e12</Frequency>"),
+         Invalid("Frequency", "tiq file", centreWhy)},
+        {"Agilent YScale -1", Format::Agilent, agilent("YScale\t3.051758E-005", "YScale\t-1"),
+         Invalid("YScale", "Agilent bin file", kScaleWhy)},
+        {"Agilent YScale -2.5E-005", Format::Agilent, agilent("YScale\t3.051758E-005", "YScale\t-2.5E-005"),
+         Invalid("YScale", "Agilent bin file", kScaleWhy)},
+        {"Agilent YScale 0", Format::Agilent, agilent("YScale\t3.051758E-005", "YScale\t0"), ""},
+        {"Agilent InputCenter nan", Format::Agilent, agilent("InputCenter\t1e8", "InputCenter\tnan"),
+         Invalid("InputCenter", "Agilent bin file", centreWhy)},
+        {"Agilent InputCenter inf", Format::Agilent, agilent("InputCenter\t1e8", "InputCenter\t-inf"),
+         Invalid("InputCenter", "Agilent bin file", centreWhy)},
+        {"Agilent InputCenter 1e308", Format::Agilent, agilent("InputCenter\t1e8", "InputCenter\t1e308"),
+         Invalid("InputCenter", "Agilent bin file", centreWhy)},
+        {"WARP decimation nan", Format::Warp, warp("1.0", "nan"),
+         Invalid("decimation", "WARP header file", decimationWhy)},
+        {"WARP decimation 1e308", Format::Warp, warp("1.0", "1e308"),
+         Invalid("decimation", "WARP header file", decimationWhy)},
+        {"kiq Marker Cnt nan", Format::Kiq, kiqMarkers("Marker Cnt = nan"), "", KIQHeaderStatus::BadMarkers},
+        {"kiq Marker Cnt 1e308", Format::Kiq, kiqMarkers("Marker Cnt = 1e308"), "", KIQHeaderStatus::BadMarkers},
+        {"kiq Marker Cnt 2.5", Format::Kiq, kiqMarkers("Marker Cnt = 2.5"), "", KIQHeaderStatus::BadMarkers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lvtest::TempFolder dir;
+        const std::string name = c.write(dir);
+        CKFileInfo info;
+        switch (c.format) {
+        case Format::Tiq: {
+            CKTIQFile reader;
+            if (c.refusal.empty()) {
+                EXPECT_TRUE(Opens([&] {
+                    CKTIQFile::GetFileInfo(&info, name.c_str());
+                    reader.ReadFromFile(name.c_str());
+                    EXPECT_EQ(reader.numPoints, kPoints);
+                }));
+                break;
+            }
+            EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, c.refusal,
+                                    "CKTIQFile::GetFileInfo"));
+            EXPECT_TRUE(
+                RaisesError([&] { reader.ReadFromFile(name.c_str()); }, c.refusal, "CKTIQFile::ReadFromFile"));
+            break;
+        }
+        case Format::Agilent: {
+            CKAgilentBinFile reader;
+            reader.SetFileName(name.c_str());
+            if (c.refusal.empty()) {
+                EXPECT_TRUE(Opens([&] {
+                    reader.GetFileInfo(&info);
+                    reader.ReadHeader();
+                    reader.ReadNumDataPoints();
+                    const std::unique_ptr<CKCArrayTD> block = reader.ReadData();
+                    ASSERT_EQ(block->numPoints, kPoints);
+                    EXPECT_EQ(block->data[0].re, 0.0f);
+                }));
+                break;
+            }
+            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKAgilentBinFile::GetFileInfo"));
+            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKAgilentBinFile::ReadHeader"));
+            break;
+        }
+        case Format::Warp: {
+            CKWARPFile reader;
+            reader.SetFileName(name.c_str());
+            if (c.refusal.empty()) {
+                EXPECT_TRUE(Opens([&] {
+                    reader.GetFileInfo(&info);
+                    EXPECT_EQ(info.numPoints, kPoints);
+                    reader.ReadHeader();
+                }));
+                break;
+            }
+            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKWARPFile::GetFileInfo"));
+            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKWARPFile::ReadHeader"));
+            break;
+        }
+        case Format::Kiq: {
+            CKKIQFile reader;
+            EXPECT_EQ(reader.ReadFromFile(name.c_str()), c.status);
+            EXPECT_EQ(reader.markerCount, 0);
+            // No marker of such a count reaches the Markers dialog or the
+            // time origin.
+            CKKIQMarkerList markers;
+            EXPECT_TRUE(RaisesError([&] { CKKIQFile::GetFileMarkers(name.c_str(), &markers); },
+                                    "Invalid number of markers in kiq file.", "CKKIQFile::GetFileMarkers"));
+            EXPECT_TRUE(Opens([&] { CKKIQFile::GetFileInfo(name.c_str(), &info); }));
+            EXPECT_TRUE(info.timeOrigin.IsZero());
+            break;
+        }
+        }
     }
 }
 

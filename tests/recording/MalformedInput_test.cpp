@@ -228,6 +228,8 @@ TEST(MalformedInputTest, TiqHeaders)
         "negative).",
         "The parameter \"NumberSamples\" in the tiq file is invalid: it is no number of samples.",
         "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples than the file holds.",
+        "The parameter \"Frequency\" in the tiq file is invalid: it gives no centre frequency from -1e+12 Hz to "
+        "1e+12 Hz.",
         "Unsupported type in the \"SamplesType\" field of the tiq file.",
         "Unsupported type in the \"NumberFormat\" field of the tiq file.",
     };
@@ -314,6 +316,8 @@ TEST(MalformedInputTest, AgilentBinHeaders)
         "longer than 1e+11 s.",
         "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor (a finite number, not "
         "negative).",
+        "The parameter \"InputCenter\" in the Agilent bin file is invalid: it gives no centre frequency from "
+        "-1e+12 Hz to 1e+12 Hz.",
         "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.",
         "Error reading data from Agilent bin data file.",
     };
@@ -353,6 +357,7 @@ TEST(MalformedInputTest, WarpHeaders)
         "last longer than 1e+11 s.",
         "The parameter \"scaleFactor\" in the WARP header file is invalid: it is no scale factor (a finite "
         "number, not negative).",
+        "The parameter \"decimation\" in the WARP header file is invalid: it is no decimation (a whole number).",
         "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.",
     };
     known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());

@@ -147,7 +147,8 @@ TEST_F(PulseResultDlgTest, UndoWithoutAWorkingCopyReportsItAndKeepsTheResults)
     const std::string copy = CKLVPulseSearchResultDlg::UndoFileName(SearchResultPulse);
     ASSERT_TRUE(std::filesystem::remove(copy));
     Click(PulseDlg(), IDC_RESULT_UNDO);
-    EXPECT_EQ(Reported(), std::vector<std::string>{"Error opening pulse search file\n \"" + copy + "\"."});
+    EXPECT_EQ(Reported(), std::vector<std::string>{"Error opening pulse search file\n \"" + copy +
+                                                   "\": No such file or directory."});
     EXPECT_EQ(StartsMs(), (std::vector<int>{2, 1, 3}));
 
     // Switching to the pruning results makes no copy of them.

@@ -214,7 +214,8 @@ TEST_F(SearchFileDlgTest, AFileOfNoKindIsReportedAndTheDialogStays)
     // A path that cannot be opened fails in the first test.
     const std::string missing = dir.File("missing.carsrch");
     EXPECT_TRUE(Read(missing).empty());
-    EXPECT_EQ(Reported().back(), "Error opening carrier search file\n \"" + missing + "\".");
+    EXPECT_EQ(Reported().back(),
+              "Error opening carrier search file\n \"" + missing + "\": No such file or directory.");
 }
 
 // A name that is no regular file is refused at once, by what it is: a

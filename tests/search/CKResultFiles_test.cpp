@@ -222,7 +222,8 @@ TEST(ResultFileAppendTest, AnAppendThatCannotBeWrittenLeavesTheCountAsItWas)
     rlimit limited = saved;
     limited.rlim_cur = 8 + 48 * 100;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool raised = RaisesError([&] { file.AddList(many); }, "Error writing to pulse search results file.",
+    const bool raised = RaisesError([&] { file.AddList(many); },
+                                    "Error writing to pulse search results file \"" + name + "\": File too large.",
                                     "CKPulseSearchResultFile::AddList");
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);

@@ -271,9 +271,11 @@ TEST_F(PruningComputeTest, ErrorsGoToTheReporterNotTheCaller)
 
     EXPECT_EQ(Reported(), (std::vector<std::string>{
                               "Invalid file name for carrier search results file.",
-                              "Error opening carrier search result file\n \"" + missing + "\".",
+                              "Error opening carrier search result file\n \"" + missing +
+                                  "\": No such file or directory.",
                               "The pruning output file is the same as its input file.",
-                              "Error creating temporary working file\n \"" + dir.File("no such folder") + "\".",
+                              "Error creating temporary working file\n \"" + dir.File("no such folder") +
+                                  "\": No such file or directory.",
                               "File is not a correctly formatted pulse search results file.",
                           }));
     EXPECT_EQ(bar.GetPanes()->Text(CKStatusBar::TextPane(static_cast<int>(StatusBarSlot::Session))), " ");

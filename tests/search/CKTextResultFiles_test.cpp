@@ -173,6 +173,7 @@ TEST(TextResultFileTest, FilesThatCannotBeOpenedOrCreated)
 {
     lvtest::TempFolder dir;
     const std::string missing = dir.File("none/x.wavsrch");
+    const std::string noFile = "\": No such file or directory.";
     CKWaveformSearchResultList w;
     w.AddItem(Wave(1, 2, 3));
     CKStandardSearchResultList s;
@@ -182,17 +183,17 @@ TEST(TextResultFileTest, FilesThatCannotBeOpenedOrCreated)
         std::string message;
         const char* method;
     } cases[] = {
-        {[&] { w.ReadFromFile(missing.c_str()); }, "Error opening waveform search file\n \"" + missing + "\".",
+        {[&] { w.ReadFromFile(missing.c_str()); }, "Error opening waveform search file\n \"" + missing + noFile,
          "CKWaveformSearchResultList::ReadFromFile"},
         {[&] { CKWaveformSearchResultList::IsValidFile(missing.c_str()); },
-         "Error opening waveform search file\n \"" + missing + "\".", "CKWaveformSearchResultList::IsValidFile"},
-        {[&] { w.WriteToFile(missing.c_str()); }, "Error creating waveform search file\n \"" + missing + "\".",
+         "Error opening waveform search file\n \"" + missing + noFile, "CKWaveformSearchResultList::IsValidFile"},
+        {[&] { w.WriteToFile(missing.c_str()); }, "Error creating waveform search file\n \"" + missing + noFile,
          "CKWaveformSearchResultList::WriteToFile"},
-        {[&] { s.ReadFromFile(missing.c_str()); }, "Error opening standard search file\n \"" + missing + "\".",
+        {[&] { s.ReadFromFile(missing.c_str()); }, "Error opening standard search file\n \"" + missing + noFile,
          "CKStandardSearchResultList::ReadFromFile"},
         {[&] { CKStandardSearchResultList::IsValidFile(missing.c_str()); },
-         "Error opening standard search file\n \"" + missing + "\".", "CKStandardSearchResultList::IsValidFile"},
-        {[&] { s.WriteToFile(missing.c_str()); }, "Error creating standard search file\n \"" + missing + "\".",
+         "Error opening standard search file\n \"" + missing + noFile, "CKStandardSearchResultList::IsValidFile"},
+        {[&] { s.WriteToFile(missing.c_str()); }, "Error creating standard search file\n \"" + missing + noFile,
          "CKStandardSearchResultList::WriteToFile"},
         // A full disk is an error, not a short file (a save goes only to a
         // regular file: its disk is full when the file may grow no further).
@@ -200,7 +201,8 @@ TEST(TextResultFileTest, FilesThatCannotBeOpenedOrCreated)
              lvtest::FileSizeLimit none(0);
              w.WriteToFile(dir.File("full.wavsrch").c_str());
          },
-         "Error writing to waveform search file.", "CKWaveformSearchResultList::WriteToFile"},
+         "Error writing to waveform search file \"" + dir.File("full.wavsrch") + "\": File too large.",
+         "CKWaveformSearchResultList::WriteToFile"},
         {[&] { CKWaveformSearchResultList::IsValidFile(nullptr); }, "Null pointer to file name.",
          "CKWaveformSearchResultList::IsValidFile"},
     };

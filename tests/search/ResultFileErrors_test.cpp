@@ -87,10 +87,13 @@ struct Row {
 template <typename File>
 std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::string& cls)
 {
-    auto q = [](const std::string& name) { return "\n \"" + name + "\"."; };
+    // Each file named and why: here every one is missing, or in a folder that is.
+    auto q = [](const std::string& name) { return "\n \"" + name + "\": No such file or directory."; };
     const std::string formatFile = "File is not a correctly formatted " + k + " search file.";
     const std::string formatResults = "File is not a correctly formatted " + k + " search results file.";
     const std::string readBinary = "Error reading from binary " + k + " search results file.";
+    const std::string full = " \"/dev/full\": No space left on device.";
+    const std::string tooLarge = " \"" + x.dir.File("full") + "\": File too large.";
     return {
         {[&] { File().SetFileName(nullptr); }, "Null pointer to file name string.", cls + "::SetFileName"},
         {[&] { File().GetNumItems(); }, "Invalid file name for " + k + " search results file.", cls + "::GetNumItems"},
@@ -165,8 +168,8 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
         {[&] { x.On(x.damaged).SortInFile(0, 1, nullptr); }, formatResults, cls + "::SortInFile"},
         {[&] { x.On(x.damaged).AddList(x.two); }, formatResults, cls + "::AddList"},
         // A full disk.
-        {[&] { x.On("/dev/full").Reset(); }, "Error writing to " + k + " search file.", cls + "::Reset"},
-        {[&] { x.On("/dev/full").WriteList(x.two); }, "Error writing to " + k + " search results file.",
+        {[&] { x.On("/dev/full").Reset(); }, "Error writing to " + k + " search file" + full, cls + "::Reset"},
+        {[&] { x.On("/dev/full").WriteList(x.two); }, "Error writing to " + k + " search results file" + full,
          cls + "::WriteList"},
         {[&] { x.On("/dev/full").ReadFromTextFile(x.tagless.c_str()); }, formatResults, cls + "::ReadFromTextFile"},
         // A save goes only to a regular file: its full disk is one that lets
@@ -175,12 +178,12 @@ std::vector<Row> CommonRows(Fixture<File>& x, const std::string& k, const std::s
              lvtest::FileSizeLimit none(0);
              x.On(x.good).WriteToBinaryFile(x.dir.File("full").c_str());
          },
-         "Error writing to " + k + " search results file.", cls + "::WriteToBinaryFile"},
+         "Error writing to " + k + " search results file" + tooLarge, cls + "::WriteToBinaryFile"},
         {[&] {
              lvtest::FileSizeLimit none(0);
              x.On(x.good).WriteToTextFile(x.dir.File("full").c_str());
          },
-         "Error writing to " + k + " search results file.", cls + "::WriteToTextFile"},
+         "Error writing to " + k + " search results file" + tooLarge, cls + "::WriteToTextFile"},
         // Lists.
         {[&] { x.On(x.good).WriteList(nullptr); }, "Null pointer to " + k + " search results list.",
          cls + "::WriteList"},
@@ -211,7 +214,8 @@ TEST(ResultFileErrorTest, EveryPulseFileErrorRow)
     Fixture<CKPulseSearchResultFile> x(2, 48);
     std::vector<Row> rows = CommonRows(x, "pulse", "CKPulseSearchResultFile");
     const std::string cls = "CKPulseSearchResultFile";
-    auto q = [](const std::string& name) { return "\n \"" + name + "\"."; };
+    // Each file named and why: here every one is missing, or in a folder that is.
+    auto q = [](const std::string& name) { return "\n \"" + name + "\": No such file or directory."; };
     const std::vector<Row> own = {
         {[&] { x.On(x.foreign).AddList(x.two); },
          "Attempt to add to an older format of a pulse search results file.", cls + "::AddList"},
@@ -226,7 +230,8 @@ TEST(ResultFileErrorTest, EveryPulseFileErrorRow)
         {[&] { x.On(x.dir.File("c4")).ReadFromBinaryFile(x.negative.c_str()); },
          "No valid data found in pulse search results file.", cls + "::ReadFromBinaryFile"},
         {[&] { x.On("/dev/full").ReadFromBinaryFile(x.good.c_str()); },
-         "Error writing to pulse search results file.", cls + "::ReadFromBinaryFile"},
+         "Error writing to pulse search results file \"/dev/full\": No space left on device.",
+         cls + "::ReadFromBinaryFile"},
         {[&] { x.On(x.good).ReadFromBinaryFile(x.good.c_str()); },
          "The pulse search results input file name is the same as the temporary working file.",
          cls + "::ReadFromBinaryFile"},

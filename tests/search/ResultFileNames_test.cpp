@@ -160,13 +160,15 @@ TEST_F(ResultFileNamesTest, AFullDiskIsAFailedWriteNotAShortFile)
     const std::string full = dir.File("full");
     lvtest::FileSizeLimit none(0);
     ASSERT_TRUE(none.Set());
+    // Each names the file and why.
+    const std::string why = " \"" + full + "\": File too large.";
     EXPECT_TRUE(RaisesError([&] { carriers.WriteToTextFile(full.c_str()); },
-                            "Error writing to carrier search results file.",
+                            "Error writing to carrier search results file" + why,
                             "CKCarrierSearchResultFile::WriteToTextFile"));
     EXPECT_TRUE(RaisesError([&] { pulses.WriteToBinaryFile(full.c_str()); },
-                            "Error writing to pulse search results file.",
+                            "Error writing to pulse search results file" + why,
                             "CKPulseSearchResultFile::WriteToBinaryFile"));
-    EXPECT_TRUE(RaisesError([&] { standards.WriteToFile(full.c_str()); }, "Error writing to standard search file.",
+    EXPECT_TRUE(RaisesError([&] { standards.WriteToFile(full.c_str()); }, "Error writing to standard search file" + why,
                             "CKStandardSearchResultList::WriteToFile"));
 }
 
