@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,30 @@ TEST(UserGuide, EveryPictureItNamesIsInThePictureFolderAndInThePdf)
         EXPECT_NE(pdf.find(image), std::string::npos) << file << " (" << width << " x " << height
                                                       << ") is not embedded in " << kPdf;
     }
+}
+
+// The renderer reads Markdown as CommonMark does: a "<word>" outside a code
+// span is an HTML tag, and everything after an unclosed one is dropped from
+// the PDF without a warning.
+TEST(UserGuide, HoldsNoAngleBracketTagOutsideACodeSpan)
+{
+    const std::string guide = ReadAll(kGuide);
+    ASSERT_FALSE(guide.empty()) << kGuide;
+    bool inCode = false;
+    int line = 1;
+    for (std::size_t i = 0; i < guide.size(); ++i) {
+        const char c = guide[i];
+        if (c == '\n')
+            ++line;
+        else if (c == '`')
+            inCode = !inCode;
+        else if (!inCode && c == '<' && i + 1 < guide.size() &&
+                 (std::isalpha(static_cast<unsigned char>(guide[i + 1])) || guide[i + 1] == '/' ||
+                  guide[i + 1] == '!'))
+            ADD_FAILURE() << kGuide << ":" << line << ": \"" << guide.substr(i, 24)
+                          << "\" is read as an HTML tag; put it in a code span";
+    }
+    EXPECT_FALSE(inCode) << "a code span is not closed";
 }
 
 TEST(UserGuide, CaptionsAreReadAsTheUserSeesThem)
