@@ -8,6 +8,7 @@
 #include "common/XvfbRun.h"
 
 #include "platform/testsupport/QtProbe.h"
+#include "ProgramHome.h"
 #include "ToneRecording.h"
 
 #include <gtest/gtest.h>
@@ -78,27 +79,7 @@ ScreensRun RunScreens(const std::string& home, const std::string& folder, const 
     return result;
 }
 
-// A folder of its own for the program, with the factory settings beside it
-// (Preset reads them) and, as its startup settings, the factory settings
-// too: a start there is a start with the factory settings.
-struct Home {
-    lvtest::TempFolder dir;
-
-    Home()
-    {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::create_hard_link(kBuild + "/app/lumivra_probed", dir.path + "/lumivra_probed", ec);
-        if (ec)
-            fs::copy_file(kBuild + "/app/lumivra_probed", dir.path + "/lumivra_probed", ec);
-        EXPECT_FALSE(ec) << ec.message();
-        for (const char* name : {"Lumivra Factory Settings.config", "Lumivra Startup Settings.config"}) {
-            fs::copy_file(kBuild + "/app/Lumivra Factory Settings.config", dir.path + "/" + name,
-                          fs::copy_options::overwrite_existing, ec);
-            EXPECT_FALSE(ec) << ec.message();
-        }
-    }
-};
+using Home = lvtest::ProgramHome;
 
 // The numbers of the x tick labels.
 std::vector<double> Labels(const ScreensRun& run, const std::string& look)
