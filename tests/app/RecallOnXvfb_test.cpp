@@ -4,92 +4,40 @@
 // fresh start, File > Preset while a recording plays, or another recording,
 // the time overview's axis and every value of Playback > Control... are the
 // same. Screenshots in <build>/screenshots/recall-* once a run has passed.
+#include "common/PictureDiff.h"
 #include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
 
 #include "platform/testsupport/QtProbe.h"
-#include "ProgramHome.h"
+#include "ProbedProgram.h"
 #include "ToneRecording.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 namespace
 {
 
 const std::string kBuild = LV_BINARY_DIR;
 
-// The probe's log: each line by what stands before its first ": ", the rest
-// after it.
-struct RecallRun {
-    std::string text;
-    std::map<std::string, std::string> lines;
-
-    std::string At(const std::string& key) const
-    {
-        const auto it = lines.find(key);
-        return it == lines.end() ? std::string("(none)") : it->second;
-    }
-    std::vector<double> Numbers(const std::string& key) const
-    {
-        std::vector<double> numbers;
-        std::istringstream in(At(key));
-        for (double v; in >> v;)
-            numbers.push_back(v);
-        return numbers;
-    }
-};
-
 // The probed program of `home` under Xvfb with openbox, the probe's run
-// `run` recalling `settings`, writing into the run folder `folder`.
-RecallRun RunRecall(const lvtest::ProgramHome& home, const std::string& folder, const std::string& run,
-                    const std::string& settings, const std::string& other)
+// `run` recalling `settings`, writing into the run folder `folder`. No run
+// meets a box.
+lvtest::ProbeLines RunRecall(const lvtest::ProgramHome& home, const std::string& folder, const std::string& run,
+                             const std::string& settings, const std::string& other)
 {
-    // Leak checks stay out: the X libraries keep their allocations to the
-    // end. The timed exit only ends a run that hangs.
-    const std::string command =
+    lvtest::ProbeLines result = lvtest::RunProbedUnderXvfb(
+        home, folder,
         "LUMIVRA_RECALL='" + folder + "' LUMIVRA_RECALL_RUN=" + run + " LUMIVRA_RECALL_SETTINGS='" + settings +
-        "' LUMIVRA_RECALL_RECORDING='" + kBuild + "/demo/lumivra-demo_I.kiq' LUMIVRA_RECALL_OTHER='" + other +
-        "' LUMIVRA_QUIT_AFTER_MS=400000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " + lvtest::XvfbRun() +
-        " -a --window-manager -s '-screen 0 1280x1024x24' '" + home.dir.path + "/lumivra_probed' >'" + folder +
-        "/program.log' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string printed = lvtest::ReadWholeFile(folder + "/program.log");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
-        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
-    RecallRun result;
-    result.text = lvtest::ReadWholeFile(folder + "/recall.log");
-    std::istringstream in(result.text);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string::npos)
-            result.lines[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    EXPECT_EQ(result.text.find("FAILED"), std::string::npos) << result.text;
+            "' LUMIVRA_RECALL_RECORDING='" + kBuild + "/demo/lumivra-demo_I.kiq' LUMIVRA_RECALL_OTHER='" + other + "'",
+        "", "recall.log");
     EXPECT_EQ(result.text.find("box: "), std::string::npos) << result.text;
-    EXPECT_NE(result.text.find("\ndone\n"), std::string::npos) << result.text;
     return result;
-}
-
-// Pixels in which two pictures of one size differ; -1 for sizes that do not
-// match.
-long Differing(const plat::Picture& a, const plat::Picture& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return -1;
-    long n = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            n += (a.PixelAt(x, y) & 0xffffff) != (b.PixelAt(x, y) & 0xffffff);
-    return n;
 }
 
 // The demo's settings saved, the demo played and File > Preset chosen while
@@ -110,20 +58,21 @@ TEST(RecallUnderXvfb, ARecallShowsTheSameAxisAndPlaybackValuesWhateverCameBefore
     const lvtest::ProgramHome home;
 
     // The preset run saves the file that the others recall.
-    std::map<std::string, RecallRun> runs;
+    std::map<std::string, lvtest::ProbeLines> runs;
     std::map<std::string, std::string> folders;
     std::vector<std::unique_ptr<lvtest::RunFolder>> kept;
     for (const std::string run : {"preset", "fresh", "other"}) {
         kept.push_back(std::make_unique<lvtest::RunFolder>("recall-" + run));
         folders[run] = kept.back()->path;
         runs[run] = RunRecall(home, folders[run], run, settings, shortRecording);
-        if (run == "preset")
+        if (run == "preset") {
             ASSERT_NE(lvtest::ReadWholeFile(settings).find("DataManager:Input file"), std::string::npos)
                 << "the settings were not saved\n" << runs[run].text;
+        }
     }
 
     // After a fresh start: the demo's second, 2,166,666 samples at 13/6 MHz.
-    const RecallRun& fresh = runs["fresh"];
+    const lvtest::ProbeLines& fresh = runs["fresh"];
     const double seconds = 2166665 / (13e6 / 6);
     for (const std::string look : {"recalled", "resized"}) {
         SCOPED_TRACE(look);
@@ -150,7 +99,7 @@ TEST(RecallUnderXvfb, ARecallShowsTheSameAxisAndPlaybackValuesWhateverCameBefore
     int compared = 0;
     for (const std::string run : {"preset", "other"}) {
         SCOPED_TRACE(run);
-        const RecallRun& after = runs[run];
+        const lvtest::ProbeLines& after = runs[run];
         for (const auto& [key, value] : fresh.lines) {
             if (key.rfind("recalled ", 0) != 0 && key.rfind("resized ", 0) != 0)
                 continue;
@@ -161,7 +110,7 @@ TEST(RecallUnderXvfb, ARecallShowsTheSameAxisAndPlaybackValuesWhateverCameBefore
             const plat::Picture a = plat::probe::LoadPng(folders["fresh"] + "/" + look + "-overview.png");
             const plat::Picture b = plat::probe::LoadPng(folders[run] + "/" + look + "-overview.png");
             EXPECT_GT(a.Width() * a.Height(), 10000) << look;
-            EXPECT_EQ(Differing(a, b), 0) << "the overview " << look << " is drawn otherwise than after a start";
+            EXPECT_EQ(lvtest::DifferingPixels(a, b), 0) << "the overview " << look << " is drawn otherwise than after a start";
         }
     }
     EXPECT_GT(compared, 2 * 50) << "every page's values are compared";

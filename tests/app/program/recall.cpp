@@ -35,12 +35,11 @@
 // logged ("box: <caption>: <text>") and closed.
 #include "recall.h"
 #include "parts.h"
+#include "probe.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKError.h"
-#include "framework/CKSessionStatus.h"
-#include "platform/Painter.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
 #include "platform/StatusPanes.h"
@@ -49,7 +48,6 @@
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPlaybackPages.h"
 #include "playback/CKLVPlaybackSession.h"
-#include "playback/CKLVPlaybackSessionThread.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "playback/CKLVScrollingSpgmWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
@@ -59,14 +57,13 @@
 #include "recording/CKLVInputDlg.h"
 #include "resources/LVPlaybackDlgTemplates.h"
 #include "resources/LVResourceIds.h"
+#include "tests/common/PictureDiff.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,50 +71,28 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
-std::string gFolder;
 std::string gRun;
 std::string gSettings;
 std::string gRecording;
 std::string gOther;
-std::mutex gLogLock;
-std::ofstream gLog;
+ProbeWriter gLog;
 
 void Write(const std::string& line)
 {
-    std::lock_guard<std::mutex> hold(gLogLock);
-    gLog << line << "\n" << std::flush;
-}
-
-void Exit()
-{
-    if (gMainWndw)
-        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+    gLog.Write(line);
 }
 
 BoxWriter gAnswers(&Write);
 
-// Runs `act`, then waits (at most `timeoutMs`, for a run that hangs) until
-// `done` holds, then runs `next`; else logs the failure, saves the screen
-// and exits.
+std::string Shot(const std::string& name)
+{
+    return gLog.Folder() + "/" + name;
+}
+
 void Step(const std::string& what, int timeoutMs, const std::function<void()>& act, std::function<bool()> done,
           std::function<void()> next)
 {
-    if (act)
-        act();
-    const auto start = Clock::now();
-    plat::probe::PollUntil(
-        20, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
-        [what, done, next] {
-            if (!done()) {
-                Write("FAILED " + what);
-                plat::probe::SaveScreen(gFolder + "/failed.png");
-                Exit();
-                return;
-            }
-            next();
-        });
+    gLog.Step(what, timeoutMs, act, std::move(done), std::move(next));
 }
 
 CKLVUIMgr* Ui()
@@ -174,38 +149,11 @@ void ThenServed(std::function<void()> next)
     });
 }
 
-template <class Read>
-void WithSession(Read read)
-{
-    auto* playback = dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
-    if (playback)
-        playback->Thread().Call([&] {
-            if (const CKLVPlaybackSession* s = playback->GetSession())
-                read(*s);
-        });
-}
-
-bool PlaybackIdle()
-{
-    bool idle = false;
-    WithSession([&](const CKLVPlaybackSession& s) { idle = MajorState(s.status) == StatusIdle; });
-    return idle;
-}
-
-// The overview's client area as the screen shows it.
-plat::Picture OverviewOnScreen(const plat::Picture& screen)
+std::uint64_t OverviewHandle()
 {
     std::uint64_t handle = 0;
     gPlotMgrThread->Thread().Call([&] { handle = PlotMgr()->GetInputPlot()->Handle(); });
-    plat::Rect client;
-    if (!handle || !plat::probe::IsVisible(handle) || !plat::probe::ClientOnScreen(handle, client))
-        return plat::Picture();
-    plat::Picture part(client.Width(), client.Height());
-    {
-        plat::Painter dc(part);
-        dc.DrawPicture({0, 0}, screen, client);
-    }
-    return part;
+    return handle;
 }
 
 // Whether the screen shows the picture that the overview last presented.
@@ -213,15 +161,8 @@ bool OverviewShowsItsPicture()
 {
     std::shared_ptr<const plat::Picture> presented;
     gPlotMgrThread->Thread().Call([&] { presented = PlotMgr()->GetInputPlot()->Picture(); });
-    const plat::Picture shown = OverviewOnScreen(plat::probe::GrabScreen());
-    if (!presented || shown.Width() != presented->Width() || shown.Height() != presented->Height() ||
-        shown.Width() == 0)
-        return false;
-    for (int y = 0; y < shown.Height(); ++y)
-        for (int x = 0; x < shown.Width(); ++x)
-            if ((shown.PixelAt(x, y) & 0xffffff) != (presented->PixelAt(x, y) & 0xffffff))
-                return false;
-    return true;
+    const plat::Picture shown = ClientAsShown(plat::probe::GrabScreen(), OverviewHandle());
+    return presented && shown.Width() > 0 && lvtest::DifferingPixels(shown, *presented) == 0;
 }
 
 // File > Input File..., Browse (answered with `recording`), Apply; `next`
@@ -229,29 +170,7 @@ bool OverviewShowsItsPicture()
 void Open(const std::string& recording, std::function<void()> next)
 {
     Menu("File", "Input File...", [recording, next] {
-        Step(
-            "open: the Input dialog did not show", 20000, nullptr,
-            [] { return Ui() && Ui()->inputDlg && plat::probe::IsVisible(Ui()->inputDlg->Handle()); },
-            [recording, next] {
-                const std::uint64_t h = Ui()->inputDlg->Handle();
-                Step(
-                    "open " + recording + ": not browsed", 20000,
-                    [h, recording] {
-                        gAnswers.recording = recording;
-                        plat::probe::Click(h, res::IDC_INPUT_BROWSE_FILE);
-                    },
-                    [h, recording] { return plat::probe::ControlText(h, res::IDC_INPUT_FILE_NAME) == recording; },
-                    [h, recording, next] {
-                        Step(
-                            "open " + recording + ": the dialog did not close on it", 30000,
-                            [h] { plat::probe::Click(h, res::IDC_INPUT_APPLY); },
-                            [h, recording] {
-                                auto panes = gMainWndw->GetStatusPanes();
-                                return !plat::probe::IsVisible(h) && panes && panes->Text(0) == recording;
-                            },
-                            [next] { ThenServed(next); });
-                    });
-            });
+        OpenRecording(gLog, gAnswers, recording, [next] { ThenServed(next); });
     });
 }
 
@@ -274,14 +193,9 @@ bool SettingsWritten(const std::string& path)
     return true;
 }
 
-CKLVPlaybackPages* ControlSheet()
-{
-    return Ui() ? Ui()->playbackPages : nullptr;
-}
-
 bool SheetShown()
 {
-    return ControlSheet() && plat::probe::IsVisible(ControlSheet()->Handle());
+    return PlaybackControlSheet() && plat::probe::IsVisible(PlaybackControlSheet()->Handle());
 }
 
 // What each page of the sheet shows, written as "<look> <page> <id>..."
@@ -325,7 +239,7 @@ const std::vector<PageControls>& Pages()
 
 void WritePage(const std::string& look, const PageControls& controls)
 {
-    CKLVPlaybackPages* sheet = ControlSheet();
+    CKLVPlaybackPages* sheet = PlaybackControlSheet();
     plat::Window* page = controls.page(*sheet);
     const std::uint64_t h = page->Handle();
     const std::string prefix = look + " " + controls.name + " ";
@@ -348,7 +262,7 @@ void LookAtTheControlPages(const std::string& look, std::function<void()> next)
         Step("control: the sheet did not show", 20000, nullptr, &SheetShown, [look, next] {
             auto page = std::make_shared<std::function<void(std::size_t)>>();
             *page = [look, next, page](std::size_t index) {
-                CKLVPlaybackPages* sheet = ControlSheet();
+                CKLVPlaybackPages* sheet = PlaybackControlSheet();
                 if (index == Pages().size()) {
                     // This function ends itself here: what it holds is
                     // copied out first.
@@ -372,7 +286,7 @@ void LookAtTheControlPages(const std::string& look, std::function<void()> next)
                         ThenServed([look, sheet, index, page] {
                             const PageControls& controls = Pages()[index];
                             plat::probe::SaveWindow(sheet->Handle(), 0,
-                                                    gFolder + "/" + look + "-control-" + controls.name + ".png");
+                                                    Shot(look + "-control-" + controls.name + ".png"));
                             WritePage(look, controls);
                             (*page)(index + 1);
                         });
@@ -390,23 +304,9 @@ void LookAtTheOverview(const std::string& look, std::function<void()> next)
         Step(look + ": the overview does not show its own picture", 30000, nullptr, &OverviewShowsItsPicture,
              [look, next] {
                  const plat::Picture screen = plat::probe::GrabScreen();
-                 plat::probe::SaveScreen(gFolder + "/" + look + ".png");
-                 OverviewOnScreen(screen).SavePng(gFolder + "/" + look + "-overview.png");
-                 double x0 = 0, x1 = 0;
-                 std::string labels, title;
-                 gPlotMgrThread->Thread().Call([&] {
-                     const CKPlotCTDWndw* w = PlotMgr()->GetInputPlot();
-                     x0 = w->xMin;
-                     x1 = w->xMax;
-                     for (const CKPlotLabel& label : w->XTickLabels())
-                         labels += " " + label.text;
-                     title = w->xTitle;
-                 });
-                 char text[160];
-                 std::snprintf(text, sizeof text, "%s span: %.9g %.9g", look.c_str(), x0, x1);
-                 Write(text);
-                 Write(look + " labels:" + labels);
-                 Write(look + " title: " + title);
+                 plat::probe::SaveScreen(Shot(look + ".png"));
+                 ClientAsShown(screen, OverviewHandle()).SavePng(Shot(look + "-overview.png"));
+                 WriteOverviewAxis(gLog, look);
                  next();
              });
     });
@@ -468,7 +368,7 @@ void RecallAndLook()
                         SwitchHistogramsOn([] {
                             LookAtTheOverview("resized", [] {
                                 Write("done");
-                                Exit();
+                                ExitProgram();
                             });
                         });
                     });
@@ -477,58 +377,25 @@ void RecallAndLook()
     });
 }
 
-bool SpectrogramShowsTheRecording()
-{
-    CKLVSpgmMgrWndw* mgr = ProbedSpgmMgr();
-    CKLVScrollingSpgmWndw* w = mgr ? mgr->GetScrollingSpgm() : nullptr;
-    bool has = false;
-    if (w)
-        gSpgmMgrThread->Thread().Call([&] { has = w->hasData; });
-    return has;
-}
-
-// Playback > Control..., Repeat "Continuous" on the Frequency page, OK;
-// then Play on the toolbar until the spectrogram shows the recording; then
-// File > Preset while it plays.
+// Playback > Control..., Repeat "Continuous" (so that it still plays when
+// the user gets to the menu), Play on the toolbar until the scrolling
+// spectrogram shows the recording; then File > Preset while it plays.
 void PlayThenPreset()
 {
     Menu("Playback", "Control...", [] {
-        Step("continuous: no Playback Control", 20000, nullptr, &SheetShown, [] {
-            CKLVPlaybackPages* sheet = ControlSheet();
-            Step(
-                "continuous: not taken", 20000,
-                [sheet] {
-                    plat::probe::ChooseComboRow(sheet->Freq().Handle(), res::IDC_PBF_REPEAT, 1);
-                    sheet->SimulateButton(plat::IdOk);
-                },
-                [sheet] {
-                    int repeat = 0;
-                    WithSession([&](const CKLVPlaybackSession& s) { repeat = s.repeatType; });
-                    return repeat == 2 && !plat::probe::IsVisible(sheet->Handle());
-                },
-                [] {
-                    const std::optional<std::string> tip = CKLVMainWndw::ToolTipText(res::ID_PLAYBACK_PLAY_FORWARD);
-                    Step(
-                        "play: the spectrogram shows nothing", 60000,
-                        [tip] { plat::probe::ClickToolOnScreen(gMainWndw->Handle(), tip.value_or("?")); },
-                        [] { return SpectrogramShowsTheRecording() && !PlaybackIdle(); },
-                        [] {
-                            plat::probe::SaveScreen(gFolder + "/playing.png");
-                            Menu("File", "Preset", [] {
-                                Step(
-                                    "preset: the recording stays open or playback runs", 30000, nullptr,
-                                    [] {
-                                        return PlaybackIdle() && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread);
-                                    },
-                                    [] {
-                                        ThenServed([] {
-                                            plat::probe::SaveScreen(gFolder + "/preset.png");
-                                            RecallAndLook();
-                                        });
-                                    });
-                            });
+        PlayContinuously(gLog, [] {
+            plat::probe::SaveScreen(Shot("playing.png"));
+            Menu("File", "Preset", [] {
+                Step(
+                    "preset: the recording stays open or playback runs", 30000, nullptr,
+                    [] { return PlaybackSessionIdle() && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread); },
+                    [] {
+                        ThenServed([] {
+                            plat::probe::SaveScreen(Shot("preset.png"));
+                            RecallAndLook();
                         });
-                });
+                    });
+            });
         });
     });
 }
@@ -547,13 +414,12 @@ void SaveSettings(std::function<void()> next)
 
 void ArmRecall(const std::string& folder)
 {
-    gFolder = folder;
     auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
     gRun = env("LUMIVRA_RECALL_RUN");
     gSettings = env("LUMIVRA_RECALL_SETTINGS");
     gRecording = env("LUMIVRA_RECALL_RECORDING");
     gOther = env("LUMIVRA_RECALL_OTHER");
-    gLog.open(folder + "/recall.log", std::ios::binary | std::ios::trunc);
+    gLog.Open(folder, "recall.log");
     plat::Prompter::Install(&gAnswers);
     Step(
         "start: the window or the startup recall did not come", 60000, nullptr,
