@@ -536,6 +536,9 @@ private:
     // A fresh file information from the data manager, or none.
     void FetchFileInfo();
     static std::unique_ptr<CKFileInfo> AskFileInfo();
+    // The data manager says that no input is selected (it has none, or has
+    // just closed the one there was).
+    static bool DataMgrHasNoInput();
     // The frequency frame and rate of the held file information; nothing
     // without one.
     void TakeFileFrame();

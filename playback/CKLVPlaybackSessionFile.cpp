@@ -97,12 +97,15 @@ double CKLVPlaybackSession::FileRate() const
     return fileInfo ? fileInfo->sampleRate : 0.0;
 }
 
+bool CKLVPlaybackSession::DataMgrHasNoInput()
+{
+    return dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread) && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread);
+}
+
 std::unique_ptr<CKFileInfo> CKLVPlaybackSession::AskFileInfo()
 {
-    if (!gDataMgrThread)
-        return nullptr;
     // With no input selected there is nothing to read.
-    if (dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread) && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread))
+    if (!gDataMgrThread || DataMgrHasNoInput())
         return nullptr;
     CKFileInfo* asked = nullptr;
     CKUIThread::GetParam(asked);
