@@ -892,6 +892,14 @@ void CKLVPlaybackSession::RecallSettings()
         // but as a new recording ends it: a progress left on the status bar
         // would stay there until the next run.
         EndRunAtOnce();
+        // The data manager has served its own recall before this one, so
+        // the recording there is now is the one the file names. What is
+        // checked against a recording below is checked against that one,
+        // whatever this session knew before: nothing yet, the recording
+        // File > Preset closed, another one, or a reset for this one that
+        // came while the recording could not yet be seen. Without a
+        // recording the last one's information stays, as after Preset.
+        ReadFileInfoIfAny();
         auto recallInt = [](const char* k, int32_t& field) {
             int v = field;
             if (CKAppState::GetValue(k, v))
@@ -992,6 +1000,12 @@ void CKLVPlaybackSession::RecallSettings()
         CKAppState::GetValue(key::ApplyToSpgm, applyToSpgm);
         recallMagnitude(key::SpgmMagnitudeMin, spgmMagnitudeMin);
         recallMagnitude(key::SpgmMagnitudeMax, spgmMagnitudeMax);
+        // What the file leaves to be chosen automatically is chosen for
+        // that recording, and the pages and displays show what the session
+        // now holds, as after a new recording: nothing derived before the
+        // recall (for another recording, or for none) stays on them.
+        CalcSettingsForFile();
+        ShowSettingsForFile();
     });
 }
 

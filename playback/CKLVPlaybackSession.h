@@ -236,7 +236,9 @@ public:
     void SaveSettings();
     // Ends any run at once as a new recording does (its status-bar slot
     // blank, the Play button up), then reads each key; a missing key leaves
-    // its field as it is.
+    // its field as it is. What depends on the recording is checked against
+    // and derived for the one the data manager has now, and the Playback
+    // Control pages and the displays are told, as after a new recording.
     void RecallSettings();
     // RecallSettings from the factory file the caller made current. Preset
     // closes the recording: what was handed out of it is withdrawn and the
@@ -538,6 +540,19 @@ private:
     void BeginRefill();
     // A fresh file information from the data manager, or none.
     void FetchFileInfo();
+    static std::unique_ptr<CKFileInfo> AskFileInfo();
+    // The data manager says that no input is selected (it has none, or has
+    // just closed the one there was).
+    static bool DataMgrHasNoInput();
+    // The frequency frame and rate of the held file information; nothing
+    // without one.
+    void TakeFileFrame();
+    // ReadFileInfo when the data manager has a recording; else the held
+    // information and its frame stay.
+    void ReadFileInfoIfAny();
+    // The Playback Control pages refresh, the displays take the scales, and
+    // with a recording the time overview's axis takes the overview span.
+    void ShowSettingsForFile();
     double FileRate() const;
     // The two magnitude scales that restart or move the spectrogram scale.
     bool ChangeMagnitude(float& field, float value, bool& changedFlag);

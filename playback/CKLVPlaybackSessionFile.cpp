@@ -97,47 +97,73 @@ double CKLVPlaybackSession::FileRate() const
     return fileInfo ? fileInfo->sampleRate : 0.0;
 }
 
-void CKLVPlaybackSession::FetchFileInfo()
+bool CKLVPlaybackSession::DataMgrHasNoInput()
 {
-    fileInfo.reset();
-    if (!gDataMgrThread)
-        return;
+    return dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread) && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread);
+}
+
+std::unique_ptr<CKFileInfo> CKLVPlaybackSession::AskFileInfo()
+{
     // With no input selected there is nothing to read.
-    if (dynamic_cast<CKLVDataMgrThread*>(gDataMgrThread) && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread))
-        return;
-    CKFileInfo* info = nullptr;
-    CKUIThread::GetParam(info);
-    fileInfo.reset(info);
+    if (!gDataMgrThread || DataMgrHasNoInput())
+        return nullptr;
+    CKFileInfo* asked = nullptr;
+    CKUIThread::GetParam(asked);
+    std::unique_ptr<CKFileInfo> info(asked);
     // Information without a usable rate or any sample is no information: no
     // time, length or frequency can be derived from it.
-    if (fileInfo && (!(fileInfo->sampleRate > 0.0) || !std::isfinite(fileInfo->sampleRate) ||
-                     fileInfo->numPoints < 1 || !std::isfinite(fileInfo->span) ||
-                     !std::isfinite(fileInfo->centerFreq)))
-        fileInfo.reset();
+    if (info && (!(info->sampleRate > 0.0) || !std::isfinite(info->sampleRate) || info->numPoints < 1 ||
+                 !std::isfinite(info->span) || !std::isfinite(info->centerFreq)))
+        info.reset();
+    return info;
+}
+
+void CKLVPlaybackSession::FetchFileInfo()
+{
+    // Dropped first: a request that fails leaves no information of an
+    // earlier recording.
+    fileInfo.reset();
+    fileInfo = AskFileInfo();
 }
 
 void CKLVPlaybackSession::ReadFileInfo()
 {
     CKTraced("CKLVPlaybackSession::ReadFileInfo", [&] {
         FetchFileInfo();
-        if (!fileInfo)
-            return;
-        sampleRate = fileInfo->sampleRate;
-        SetFreqOrigin(fileInfo->centerFreq);
-        fileReferenceFreq = freqOrigin;
-        fileSpan = fileInfo->span;
-        usableBandwidth = fileInfo->sampleRate;
-        if (fileInfo->isComplex) {
-            fileStartFreq = freqOrigin - fileSpan / 2;
-            fileStopFreq = freqOrigin + fileSpan / 2;
-        } else {
-            fileReferenceFreq = 0.0;
-            fileStartFreq = 0.0;
-            fileStopFreq = fileSpan / 2;
-        }
-        lowestFreq = fileReferenceFreq - usableBandwidth / 2;
-        highestFreq = fileReferenceFreq + usableBandwidth / 2;
+        TakeFileFrame();
     });
+}
+
+void CKLVPlaybackSession::ReadFileInfoIfAny()
+{
+    CKTraced("CKLVPlaybackSession::ReadFileInfoIfAny", [&] {
+        std::unique_ptr<CKFileInfo> info = AskFileInfo();
+        if (!info)
+            return;
+        fileInfo = std::move(info);
+        TakeFileFrame();
+    });
+}
+
+void CKLVPlaybackSession::TakeFileFrame()
+{
+    if (!fileInfo)
+        return;
+    sampleRate = fileInfo->sampleRate;
+    SetFreqOrigin(fileInfo->centerFreq);
+    fileReferenceFreq = freqOrigin;
+    fileSpan = fileInfo->span;
+    usableBandwidth = fileInfo->sampleRate;
+    if (fileInfo->isComplex) {
+        fileStartFreq = freqOrigin - fileSpan / 2;
+        fileStopFreq = freqOrigin + fileSpan / 2;
+    } else {
+        fileReferenceFreq = 0.0;
+        fileStartFreq = 0.0;
+        fileStopFreq = fileSpan / 2;
+    }
+    lowestFreq = fileReferenceFreq - usableBandwidth / 2;
+    highestFreq = fileReferenceFreq + usableBandwidth / 2;
 }
 
 void CKLVPlaybackSession::CalcSettingsForFile()
@@ -213,23 +239,31 @@ void CKLVPlaybackSession::ResetForNewFile(bool keepSettings)
             if (stopTime * 0.25 < timeIncrement)
                 timeIncrement = stopTime * 0.25;
         }
-        PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::PlaybackControl));
-        PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::Markers));
         if (undoZoom) {
             freqZoomed = false;
             SetUnzoomedScales();
             SendSpgmScale();
         }
-        SendFdScale();
-        SendTdScale();
-        // The time overview's axis shows the new recording's range before
-        // the overview is run over it.
-        SetOn(gPlotMgrThread, static_cast<int>(PlotMgrParamInputXMin), 0, overviewStartTime);
-        SetOn(gPlotMgrThread, static_cast<int>(PlotMgrParamInputXMax), 0, overviewStopTime);
+        ShowSettingsForFile();
+        PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::Markers));
         // The Unzoom asked for here must not undo the scales just sent.
         keepScalesOnUnzoom = true;
         CKMainWndwLink::PostCommand(res::ID_UNZOOM);
     });
+}
+
+void CKLVPlaybackSession::ShowSettingsForFile()
+{
+    PostTo(gUIMgrThread, MsgRefreshDialog, static_cast<intptr_t>(DialogType::PlaybackControl));
+    SendFdScale();
+    SendTdScale();
+    // The time overview's axis shows the recording's range before the
+    // overview is run over it. Without a recording there is no range: the
+    // axis stays as it is (a start's, or the one recalled with the plots).
+    if (fileInfo) {
+        SetOn(gPlotMgrThread, static_cast<int>(PlotMgrParamInputXMin), 0, overviewStartTime);
+        SetOn(gPlotMgrThread, static_cast<int>(PlotMgrParamInputXMax), 0, overviewStopTime);
+    }
 }
 
 void CKLVPlaybackSession::WithdrawFromDisplays()

@@ -30,6 +30,11 @@ using lvplayback::SetOn;
 
 namespace {
 
+// A read of the run found the recording closed by another thread (File >
+// Preset, or a recall that leaves none, served by the data manager before
+// this thread hears of it).
+struct RecordingClosed {};
+
 // A bounded wait for a display to take a copy; past it the step is tried
 // again once the thread has served its queue.
 constexpr int kDisplayWaitMs = 20;
@@ -74,6 +79,12 @@ bool CKLVPlaybackSession::Execute()
         case StatusIdle: return false;
         default: return true;
         }
+    } catch (const RecordingClosed&) {
+        // The run ends as the closing ends it, which comes behind: without
+        // an error of its own, since nothing went wrong that the user did
+        // not ask for.
+        EndRunAtOnce();
+        return false;
     } catch (...) {
         CKError* error = ErrorFromException(std::current_exception());
         timeOverviewMode = false;
@@ -597,7 +608,14 @@ bool CKLVPlaybackSession::CalculateFileReadParams()
         jumpForwardPending = jumpReversePending = replayPending = false;
         request.ReadPointsFrom(start, static_cast<int32_t>(count));
         chunkHeld = false; // until the read has filled it
-        CKUIThread::SetParam(&request, static_cast<int>(DataMgrParam::ReadData));
+        try {
+            CKUIThread::SetParam(&request, static_cast<int>(DataMgrParam::ReadData));
+        } catch (CKError* e) {
+            if (!DataMgrHasNoInput())
+                throw;
+            delete e;
+            throw RecordingClosed{};
+        }
         chunkStartSample = request.skipPoints;
         chunkValid = true;
         chunkHeld = true;

@@ -474,6 +474,31 @@ void CKLVDataMgr::BroadcastResetForNewFile(bool keepSettings)
 {
     useFileFreqOrigin = true;
     useFileTimeOrigin = true;
+    {
+        std::lock_guard<std::mutex> hold(namesLock);
+        if (holdFileSelected) {
+            resetAfterHold = keepSettings;
+            return;
+        }
+    }
+    PostResetForNewFile(keepSettings);
+}
+
+void CKLVDataMgr::ReleaseFileSelected()
+{
+    std::optional<bool> reset;
+    {
+        std::lock_guard<std::mutex> hold(namesLock);
+        holdFileSelected = false;
+        reset = std::exchange(resetAfterHold, std::nullopt);
+    }
+    UpdateFileSelected();
+    if (reset)
+        PostResetForNewFile(*reset);
+}
+
+void CKLVDataMgr::PostResetForNewFile(bool keepSettings)
+{
     for (CKUIThread* receiver : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
                                  gViewSpgmMgrThread, gExportSessionThread}) {
         // A receiver that does not serve (yet) misses nothing it could use.
@@ -1027,14 +1052,10 @@ void CKLVDataMgr::RecallSettings()
         // The names are cleared and set again one by one below; another
         // thread that asks in between (the main window's Save Settings)
         // must not take the recording for gone. What the recall leaves is
-        // told once, at its end, however it ends.
-        const auto publishNow = [this] {
-            {
-                std::lock_guard<std::mutex> hold(namesLock);
-                holdFileSelected = false;
-            }
-            UpdateFileSelected();
-        };
+        // told once, at its end, however it ends; and only then do the
+        // others hear of the input it set, which they would otherwise look
+        // for while it was still hidden (the playback session, idle after a
+        // Preset, would take it for none).
         {
             std::lock_guard<std::mutex> hold(namesLock);
             holdFileSelected = true;
@@ -1042,7 +1063,7 @@ void CKLVDataMgr::RecallSettings()
             iFileName.clear();
             qFileName.clear();
         }
-        const plat::ScopeExit publish(publishNow);
+        const plat::ScopeExit publish([this] { ReleaseFileSelected(); });
         keepSettingOnNewFile = keep;
         bool separate = useSeparateIQFiles;
         if (CKAppState::GetValue(kKeyUseSeparateIQFiles, separate))
@@ -1115,7 +1136,7 @@ void CKLVDataMgr::RecallSettings()
         CKAppState::GetValue(kKeyUserFreqOrigin, userFreqOrigin);
         CKAppState::GetValue(kKeyWARPNullDCOffset, warpNullDCOffset);
 
-        publishNow();
+        ReleaseFileSelected();
         ShowInputName();
         if (IsFileSelected() && TestReadFile() != KIQHeaderStatus::Complete)
             Warn(kHeaderLoadedText);

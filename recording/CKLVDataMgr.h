@@ -249,7 +249,9 @@ public:
     // Sets both origin switches back to "use the file's" and posts
     // MsgResetForNewFile (parameter 1: keepSettings) to the playback session,
     // search session, spectrogram manager, plot manager, view-spectrogram
-    // manager and export session, in that order, without waiting.
+    // manager and export session, in that order, without waiting. While a
+    // recall holds what the others see of the input, the messages wait for
+    // the end of the hold.
     void BroadcastResetForNewFile(bool keepSettings);
 
     // A warning box (caption "CKLVDataMgr") when the named file cannot be
@@ -327,6 +329,14 @@ private:
     // they saw until the recall has set the new one (data manager thread
     // only, under namesLock).
     bool holdFileSelected = false;
+    // The reset for a new input set during that hold, with its keep flag:
+    // its receivers serve it at once and ask for the input then, so it goes
+    // out only once they can see that input (data manager thread only).
+    std::optional<bool> resetAfterHold;
+    // Ends a recall's hold: the others see the input it left, and then hear
+    // of a new one.
+    void ReleaseFileSelected();
+    void PostResetForNewFile(bool keepSettings);
 
     std::string baseFileName;
     std::string programFolder;

@@ -8,6 +8,7 @@
 #include "common/XvfbRun.h"
 
 #include "platform/testsupport/QtProbe.h"
+#include "ProbedProgram.h"
 #include "ToneRecording.h"
 
 #include <gtest/gtest.h>
@@ -17,88 +18,28 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 namespace
 {
 
 const std::string kBuild = LV_BINARY_DIR;
 
-// The probe's log: each line by what stands before its ':' (for "<look>
-// differ: ..." that is "<look> differ"), the rest after it.
-struct ScreensRun {
-    std::string text;
-    std::map<std::string, std::string> lines;
-
-    std::string At(const std::string& key) const
-    {
-        const auto it = lines.find(key);
-        return it == lines.end() ? std::string("(none)") : it->second;
-    }
-    std::vector<double> Numbers(const std::string& key) const
-    {
-        std::vector<double> numbers;
-        std::istringstream in(At(key));
-        for (double v; in >> v;)
-            numbers.push_back(v);
-        return numbers;
-    }
-};
+using ScreensRun = lvtest::ProbeLines;
 
 // The program (linked into `home`, which holds its settings files) under
 // Xvfb with openbox, the probe's run `run` with `more` variables and
 // `arguments`, writing into the run folder `folder`.
-ScreensRun RunScreens(const std::string& home, const std::string& folder, const std::string& run,
+ScreensRun RunScreens(const lvtest::ProgramHome& home, const std::string& folder, const std::string& run,
                       const std::string& more, const std::string& arguments)
 {
-    // Leak checks stay out: the X libraries keep their allocations to the
-    // end. The timed exit only ends a run that hangs.
-    const std::string command = "LUMIVRA_SCREENS='" + folder + "' LUMIVRA_SCREENS_RUN=" + run + " " + more +
-                                " LUMIVRA_QUIT_AFTER_MS=400000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                                lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 1280x1024x24' '" + home +
-                                "/lumivra_probed' " + arguments + " >'" + folder + "/program.log' 2>&1";
-    const int status = std::system(command.c_str());
-    const std::string printed = lvtest::ReadWholeFile(folder + "/program.log");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
-        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
-    ScreensRun result;
-    result.text = lvtest::ReadWholeFile(folder + "/screens.log");
-    std::istringstream in(result.text);
-    for (std::string line; std::getline(in, line);) {
-        const std::size_t colon = line.find(": ");
-        if (colon != std::string::npos)
-            result.lines[line.substr(0, colon)] = line.substr(colon + 2);
-    }
-    EXPECT_EQ(result.text.find("FAILED"), std::string::npos) << result.text;
-    EXPECT_NE(result.text.find("\ndone\n"), std::string::npos) << result.text;
-    return result;
+    return lvtest::RunProbedUnderXvfb(home, folder, "LUMIVRA_SCREENS='" + folder + "' LUMIVRA_SCREENS_RUN=" + run +
+                                                        " " + more,
+                                      arguments, "screens.log");
 }
 
-// A folder of its own for the program, with the factory settings beside it
-// (Preset reads them) and, as its startup settings, the factory settings
-// too: a start there is a start with the factory settings.
-struct Home {
-    lvtest::TempFolder dir;
-
-    Home()
-    {
-        namespace fs = std::filesystem;
-        std::error_code ec;
-        fs::create_hard_link(kBuild + "/app/lumivra_probed", dir.path + "/lumivra_probed", ec);
-        if (ec)
-            fs::copy_file(kBuild + "/app/lumivra_probed", dir.path + "/lumivra_probed", ec);
-        EXPECT_FALSE(ec) << ec.message();
-        for (const char* name : {"Lumivra Factory Settings.config", "Lumivra Startup Settings.config"}) {
-            fs::copy_file(kBuild + "/app/Lumivra Factory Settings.config", dir.path + "/" + name,
-                          fs::copy_options::overwrite_existing, ec);
-            EXPECT_FALSE(ec) << ec.message();
-        }
-    }
-};
+using Home = lvtest::ProgramHome;
 
 // The numbers of the x tick labels.
 std::vector<double> Labels(const ScreensRun& run, const std::string& look)
@@ -122,7 +63,7 @@ TEST(ScreensUnderXvfb, TheTimeOverviewsAxisShowsTheNewRecordingsSpan)
 
     Home home;
     const lvtest::RunFolder folder("screens-axis");
-    const ScreensRun run = RunScreens(home.dir.path, folder.path, "axis",
+    const ScreensRun run = RunScreens(home, folder.path, "axis",
                                       "LUMIVRA_SCREENS_FIRST='" + kBuild +
                                           "/demo/lumivra-demo_I.kiq' LUMIVRA_SCREENS_NEXT='" + shortRecording + "'",
                                       "");
@@ -188,7 +129,7 @@ TEST(ScreensUnderXvfb, PresetWhilePlayingLeavesTheScreenOfAStartWithoutARecordin
         GTEST_SKIP() << "Xvfb is not installed";
     Home home;
     const lvtest::RunFolder folder("screens-preset");
-    const ScreensRun run = RunScreens(home.dir.path, folder.path, "preset",
+    const ScreensRun run = RunScreens(home, folder.path, "preset",
                                       "LUMIVRA_SCREENS_FIRST='" + kBuild + "/demo/lumivra-demo_I.kiq'", "");
 
     // A pane of blanks reads as an empty one.

@@ -6,12 +6,14 @@
 #include "common/TempFolder.h"
 
 #include "framework/CKAppState.h"
+#include "framework/CKDialogType.h"
 #include "framework/CKMainWndwLink.h"
 #include "playback/CKLVPlaybackSession.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
 #include "resources/LVResourceIds.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <utility>
@@ -327,6 +329,116 @@ TEST_F(FileSettingsTest, ANewRecordingBringsItsOwnSpanAndScalesToTheDisplays)
         EXPECT_FLOAT_EQ(shown[SpgmMgrParamPersSpecScaleMin], c.fdMin);
         EXPECT_FLOAT_EQ(shown[SpgmMgrParamPersSpecScaleMax], c.fdMax);
         EXPECT_EQ(s.freqZoomed, c.keep);
+    }
+}
+
+// Settings saved with a 1 s recording at 1 MHz open, recalled while that
+// recording is the input again, give the same session and tell the displays
+// and the Playback Control pages the same, whatever the session knew before:
+// nothing (a start), a reset that found no recording yet (a recall right
+// after File > Preset, whose data manager had not yet published the input
+// it recalled), another recording, or this one. Worked numbers: the
+// automatic RBW is 1 MHz / 1000, a window of 1839 samples that resolves
+// 0.24 x 1839 / 1 MHz; the span 0.8 MHz about 100 MHz; 1,000,000 sample
+// steps of 1 us.
+TEST_F(FileSettingsTest, ARecallIsComputedForTheRecordingWhateverCameBefore)
+{
+    const CKFileInfo second = MakeInfo(1000001, 1e6, 100e6, 0.8e6);
+    data.info = second;
+    StartAll();
+    lvtest::TempFolder dir;
+    const std::string saved = dir.File("saved.config");
+    const std::string factory = dir.File("factory.config");
+    {
+        CKLVPlaybackSession fresh;
+        CKAppState::ScopedFile target(factory);
+        CKAppState::ResetContents();
+        fresh.SaveSettings();
+    }
+    {
+        CKLVPlaybackSession withRecording;
+        withRecording.ResetForNewFile(false);
+        CKAppState::ScopedFile target(saved);
+        CKAppState::ResetContents();
+        withRecording.SaveSettings();
+    }
+    // Runs `fn` while the session finds no data manager to ask: no
+    // recording for it.
+    auto withoutRecording = [](const std::function<void()>& fn) {
+        CKUIThread* const dataMgr = gDataMgrThread;
+        gDataMgrThread = nullptr;
+        fn();
+        gDataMgrThread = dataMgr;
+    };
+    struct Before {
+        const char* what;
+        std::function<void(CKLVPlaybackSession&)> make;
+    };
+    const Before cases[] = {
+        {"a start", [](CKLVPlaybackSession&) {}},
+        {"Preset, then a reset without the recording",
+         [&](CKLVPlaybackSession& s) {
+             s.ResetForNewFile(false);
+             withoutRecording([&] {
+                 CKAppState::ScopedFile source(factory);
+                 s.Preset();
+                 s.ResetForNewFile(true);
+             });
+         }},
+        {"another recording",
+         [&](CKLVPlaybackSession& s) {
+             data.info = MakeInfo(40001, 2e6, 433.92e6, 1e6);
+             s.ResetForNewFile(false);
+             data.info = second;
+         }},
+        {"this recording", [](CKLVPlaybackSession& s) { s.ResetForNewFile(false); }},
+    };
+    for (const Before& c : cases) {
+        SCOPED_TRACE(c.what);
+        CKLVPlaybackSession s;
+        c.make(s);
+        lvtest::SyncWith(plots);
+        lvtest::SyncWith(spgm);
+        lvtest::SyncWith(ui);
+        plots.Clear();
+        spgm.Clear();
+        const std::size_t refreshed = ui.Refreshed().size();
+        {
+            CKAppState::ScopedFile source(saved);
+            s.RecallSettings();
+        }
+        EXPECT_EQ(s.sampleRate, 1e6);
+        EXPECT_EQ(s.freqOrigin, 100e6);
+        EXPECT_DOUBLE_EQ(s.startFreq, 99.6e6);
+        EXPECT_DOUBLE_EQ(s.stopFreq, 100.4e6);
+        EXPECT_DOUBLE_EQ(s.rbw, 1000.0);
+        EXPECT_TRUE(s.autoTimeIncrement);
+        EXPECT_DOUBLE_EQ(s.timeIncrement, 0.24 * 1839 / 1e6);
+        EXPECT_DOUBLE_EQ(s.stopTime, 1.0);
+        EXPECT_DOUBLE_EQ(s.overviewStartTime, 0.0);
+        EXPECT_DOUBLE_EQ(s.overviewStopTime, 1.0);
+        EXPECT_DOUBLE_EQ(s.jumpTime, 0.01);
+        EXPECT_TRUE(s.timeOrigin.date.day == 1 && s.timeOrigin.time.hour == 10);
+        // The time overview's axis, the plots' and the persistence
+        // spectrum's scales are what the session holds, and the pages were
+        // asked to show it.
+        lvtest::SyncWith(plots);
+        lvtest::SyncWith(spgm);
+        lvtest::SyncWith(ui);
+        std::map<int, double> shown = plots.SettingValues();
+        EXPECT_DOUBLE_EQ(shown[PlotMgrParamInputXMin], 0.0);
+        EXPECT_DOUBLE_EQ(shown[PlotMgrParamInputXMax], 1.0);
+        EXPECT_FLOAT_EQ(shown[PlotMgrParamFDYMin], s.fdMagnitudeMin);
+        EXPECT_FLOAT_EQ(shown[PlotMgrParamFDYMax], s.fdMagnitudeMax);
+        EXPECT_FLOAT_EQ(shown[PlotMgrParamTDYMin], s.tdMagnitudeMin);
+        EXPECT_FLOAT_EQ(shown[PlotMgrParamTDYMax], s.tdMagnitudeMax);
+        shown = spgm.SettingValues();
+        EXPECT_FLOAT_EQ(shown[SpgmMgrParamPersSpecScaleMin], s.fdMagnitudeMin);
+        EXPECT_FLOAT_EQ(shown[SpgmMgrParamPersSpecScaleMax], s.fdMagnitudeMax);
+        const std::vector<int> now = ui.Refreshed();
+        EXPECT_NE(std::find(now.begin() + static_cast<std::ptrdiff_t>(refreshed), now.end(),
+                            static_cast<int>(DialogType::PlaybackControl)),
+                  now.end());
     }
 }
 

@@ -8,6 +8,9 @@
 #include "PlaybackHarness.h"
 #include "common/TempFolder.h"
 
+#include "framework/CKSessionStatus.h"
+#include "framework/CKSettingsMessage.h"
+
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSpgmMgrWndw.h"
 #include "plots/CKPlotType.h"
@@ -142,6 +145,30 @@ TEST_F(PlaybackKiqTest, APairCutShortWhilePlayingPlaysToItsRealEnd)
     ASSERT_TRUE(WaitForIdle());
     EXPECT_EQ(Blocks(), Positions(0, kStep, static_cast<int>((kept - kBlock) / kStep + 1)));
     EXPECT_TRUE(Reported().empty());
+}
+
+// File > Preset while the pair plays: the data manager closes the recording
+// before the playback thread hears of the preset, and the run's next read
+// finds no input. The run ends there as the preset would end it, and no
+// error is reported: nothing went wrong that the user did not ask for.
+TEST_F(PlaybackKiqTest, ARecordingClosedUnderARunningPlayEndsItWithoutAnError)
+{
+    Open();
+    Post(MsgSessionStart, 1);
+    // Within the first chunk (501 blocks): the next read comes later.
+    ASSERT_TRUE(WaitFor([&] { return plots.CountOf(kNewData, PlotCurrentTimeDomain) >= 20; }));
+    Post(MsgSessionPause, 1);
+    ASSERT_TRUE(WaitForPause());
+    const std::string factory = dir.File("factory.config");
+    lvtest::WriteWholeFile(factory, "DataManager:Use separate IQ files = 0\n");
+    ASSERT_TRUE(CKSettingsMessage::Post(&dm, MsgPreset, factory));
+    lvtest::SyncWith(dm);
+    ASSERT_FALSE(dm.GetDataMgr()->IsFileSelected());
+    Post(MsgSessionPause, 0, 0);
+    ASSERT_TRUE(WaitForIdle());
+    EXPECT_GE(Blocks().size(), 20u) << "the blocks of the chunk read before";
+    EXPECT_EQ(Status(), static_cast<int>(StatusIdle));
+    EXPECT_EQ(Reported(), std::vector<std::string>{});
 }
 
 } // namespace

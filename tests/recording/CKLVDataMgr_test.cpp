@@ -1222,6 +1222,54 @@ TEST_F(DataMgrTest, ARecallOfAnInputThereIsNeverShowsOtherThreadsNoInputOnTheWay
     }
 }
 
+// The receivers of a recall's new-input reset serve it at once and then ask
+// for the recording it names: the reset goes out only once that input can
+// be seen. Before the recall, no input (a start, or File > Preset) or
+// another one; the input recalled, one name for a kiq pair or separate I
+// and Q files.
+TEST_F(DataMgrTest, TheResetForARecalledInputGoesOutOnceTheInputCanBeSeen)
+{
+    LV_REQUIRE_RECORDING_FIXTURES();
+    const std::string single = dir.File("single.config"), pair = dir.File("pair.config");
+    rig->SelectFile(Fixture("dm/tone.kiq"));
+    Save(single);
+    rig->Set(DataMgrParam::UseSeparateIQFiles, true);
+    rig->Set(DataMgrParam::InputIFile, Fixture("dm/tone_I.kiq"));
+    rig->Set(DataMgrParam::InputQFile, Fixture("dm/tone_Q.kiq"));
+    Save(pair);
+    const std::string factory = dir.File("factory.config");
+    lvtest::WriteWholeFile(factory, "DataManager:Use separate IQ files = 0\n");
+    struct Before {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Before befores[] = {
+        {"a start", [] {}},
+        {"Preset",
+         [&] {
+             rig->SelectFile(Fixture("instrument.tiq"));
+             Recall(factory, MsgPreset);
+         }},
+        {"another input", [&] { rig->SelectFile(Fixture("instrument.tiq")); }},
+    };
+    for (const std::string& file : {single, pair})
+        for (const Before& b : befores) {
+            SCOPED_TRACE(file + " after " + b.what);
+            rig.reset();
+            rig = std::make_unique<DataMgrRig>();
+            b.make();
+            rig->Broadcasts();
+            rig->BroadcastsBeforeTheInput();
+            Recall(file);
+            rig->SyncReceivers();
+            EXPECT_EQ(rig->Broadcasts(), (std::vector<std::string>{"Playback:1", "SearchSession:1", "SpgmMgr:1",
+                                                                   "PlotMgr:1", "ViewSpgmMgr:1", "Export:1"}));
+            EXPECT_EQ(rig->BroadcastsBeforeTheInput(), 0);
+            EXPECT_TRUE(rig->Mgr().IsFileSelected());
+            EXPECT_TRUE(Boxes().empty());
+        }
+}
+
 TEST_F(DataMgrTest, RecallOfAMissingInputWarnsOnceAndSetsNothing)
 {
     const std::string file = dir.File("s.config");

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace lvtest {
 
@@ -93,6 +94,8 @@ DataMgrRig::DataMgrRig(const char* inputFile) : data(inputFile)
             std::lock_guard<std::mutex> hold(lock_);
             if (m.id == MsgResetForNewFile) {
                 broadcasts_.push_back(std::string(NameOf(q)) + ":" + std::to_string(m.param1));
+                if (!data.GetDataMgr() || !data.GetDataMgr()->IsFileSelected())
+                    ++broadcastsBeforeTheInput_;
             } else if (&q == static_cast<const CKThreadQueue*>(&data) &&
                        (m.id == MsgGetParam || m.id == MsgSetParam)) {
                 const auto* r = reinterpret_cast<const CKGetSetData*>(m.param1);
@@ -133,6 +136,12 @@ std::vector<std::string> DataMgrRig::Broadcasts()
     std::vector<std::string> out;
     out.swap(broadcasts_);
     return out;
+}
+
+int DataMgrRig::BroadcastsBeforeTheInput()
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    return std::exchange(broadcastsBeforeTheInput_, 0);
 }
 
 std::vector<std::string> DataMgrRig::Requests()

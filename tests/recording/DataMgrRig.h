@@ -56,6 +56,11 @@ public:
     // The receivers of MsgResetForNewFile with its parameter 1, in the order
     // the messages were put, since the last call: "Playback:0", ...
     std::vector<std::string> Broadcasts();
+    // How many of the MsgResetForNewFile messages put since the last call
+    // were put while the data manager told other threads that there is no
+    // input: a receiver that serves one at once (the playback session does)
+    // would find no recording.
+    int BroadcastsBeforeTheInput();
     // The requests put to the data manager since the last call, in order:
     // "set <id> <value>" ("b:1", "i:4", "d:1", "s:text", "p") or "get <id>".
     std::vector<std::string> Requests();
@@ -102,6 +107,7 @@ public:
 private:
     std::mutex lock_;
     std::vector<std::string> broadcasts_;
+    int broadcastsBeforeTheInput_ = 0;
     std::vector<std::string> requests_;
     std::shared_ptr<std::function<void(int)>> beforeRequest_;
 };

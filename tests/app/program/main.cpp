@@ -93,6 +93,13 @@
 //                           against its repaint; "preset" the screen as
 //                           started, then File > Preset while
 //                           LUMIVRA_SCREENS_FIRST plays (see screens.cpp).
+//   LUMIVRA_RECALL          a folder: File > Recall Settings... of
+//                           LUMIVRA_RECALL_SETTINGS after what
+//                           LUMIVRA_RECALL_RUN names ("preset": a recording
+//                           saved, played and File > Preset; "fresh": a
+//                           start; "other": another recording opened), and
+//                           what the screen and Playback > Control... show
+//                           (see recall.cpp).
 //   LUMIVRA_RESULTS         a folder: the search result dialogs while the
 //                           recording changes under a search, with the
 //                           recordings LUMIVRA_RESULTS_LONG (also on the
@@ -117,6 +124,7 @@
 #include "opening.h"
 #include "overview.h"
 #include "prompts.h"
+#include "recall.h"
 #include "results.h"
 #include "savedialog.h"
 #include "screens.h"
@@ -500,6 +508,8 @@ void ArmProbes()
         const char* run = std::getenv("LUMIVRA_SCREENS_RUN");
         ArmScreens(folder, run ? run : "");
     }
+    if (const char* folder = std::getenv("LUMIVRA_RECALL"))
+        ArmRecall(folder);
     if (const char* folder = std::getenv("LUMIVRA_RESULTS")) {
         auto env = [](const char* name) { return std::string(std::getenv(name) ? std::getenv(name) : ""); };
         ArmResults(folder, env("LUMIVRA_RESULTS_LONG"), env("LUMIVRA_RESULTS_MID"), env("LUMIVRA_RESULTS_SHORT"));

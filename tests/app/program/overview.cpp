@@ -32,6 +32,7 @@
 // Export IQ Data...'s times in seconds, its "All time" box 1 or 0).
 #include "overview.h"
 #include "parts.h"
+#include "probe.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
@@ -59,36 +60,29 @@
 #include "resources/LVPlaybackDlgTemplates.h"
 #include "resources/LVResourceIds.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
 std::string gFolder;
 std::string gNext; // LUMIVRA_OVERVIEW_NEXT
-std::mutex gLogLock;
-std::ofstream gLog;
+ProbeWriter gLog;
 
 void Write(const std::string& line)
 {
-    std::lock_guard<std::mutex> hold(gLogLock);
-    gLog << line << "\n" << std::flush;
+    gLog.Write(line);
 }
 
 void Exit()
 {
-    if (gMainWndw)
-        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+    ExitProgram();
 }
 
 using BoxCloser = BoxWriter;
@@ -102,18 +96,7 @@ void PlayZoomAndExport();
 // logs the failure and exits.
 void Await(const std::string& what, int timeoutMs, std::function<bool()> done, std::function<void()> next)
 {
-    const auto start = Clock::now();
-    plat::probe::PollUntil(
-        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
-        [what, done, next] {
-            if (!done()) {
-                Write("FAILED " + what);
-                plat::probe::SaveScreen(gFolder + "/overview-failed.png");
-                Exit();
-                return;
-            }
-            next();
-        });
+    gLog.Step(what, timeoutMs, nullptr, std::move(done), std::move(next), 10);
 }
 
 CKLVPlotMgrWndw* PlotMgr()
@@ -526,7 +509,7 @@ void ArmOverview(const std::string& folder, const std::string& recording)
     gFolder = folder;
     if (const char* next = std::getenv("LUMIVRA_OVERVIEW_NEXT"))
         gNext = next;
-    gLog.open(folder + "/overview.log", std::ios::binary | std::ios::trunc);
+    gLog.Open(folder, "overview.log", "overview-failed.png");
     plat::Prompter::Install(&gPrompter);
     Await(
         "start: the window or the startup recall did not come", 60000,

@@ -37,12 +37,12 @@
 // are logged ("box: <caption>: <text>") and closed.
 #include "screens.h"
 #include "parts.h"
+#include "probe.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKStatusBar.h"
 #include "framework/CKSessionStatus.h"
-#include "platform/Painter.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
 #include "platform/StatusPanes.h"
@@ -62,14 +62,13 @@
 #include "recording/CKLVInputDlg.h"
 #include "resources/LVPlaybackDlgTemplates.h"
 #include "resources/LVResourceIds.h"
+#include "tests/common/PictureDiff.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,50 +76,20 @@
 namespace
 {
 
-using Clock = std::chrono::steady_clock;
-
 std::string gFolder;
-std::mutex gLogLock;
-std::ofstream gLog;
+ProbeWriter gLog;
 
 void Write(const std::string& line)
 {
-    std::lock_guard<std::mutex> hold(gLogLock);
-    gLog << line << "\n" << std::flush;
-}
-
-void Exit()
-{
-    if (gMainWndw)
-        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+    gLog.Write(line);
 }
 
 BoxWriter gAnswers(&Write);
 
-// Runs `act`, then waits (at most `timeoutMs`) until `done` holds, then runs
-// `next`; else logs the failure, saves the screen and exits.
 void Step(const std::string& what, int timeoutMs, const std::function<void()>& act, std::function<bool()> done,
           std::function<void()> next)
 {
-    if (act)
-        act();
-    const auto start = Clock::now();
-    plat::probe::PollUntil(
-        20, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
-        [what, done, next] {
-            if (!done()) {
-                Write("FAILED " + what);
-                plat::probe::SaveScreen(gFolder + "/failed.png");
-                Exit();
-                return;
-            }
-            next();
-        });
-}
-
-CKLVUIMgr* Ui()
-{
-    return ProbedUi();
+    gLog.Step(what, timeoutMs, act, std::move(done), std::move(next));
 }
 
 CKLVPlotMgrWndw* PlotMgr()
@@ -131,25 +100,6 @@ CKLVPlotMgrWndw* PlotMgr()
 CKLVSpgmMgrWndw* SpgmMgr()
 {
     return ProbedSpgmMgr();
-}
-
-// The playback session read on its thread.
-template <class Read>
-void WithSession(Read read)
-{
-    auto* playback = dynamic_cast<CKLVPlaybackSessionThread*>(gPlaybackSessionThread);
-    if (playback)
-        playback->Thread().Call([&] {
-            if (const CKLVPlaybackSession* s = playback->GetSession())
-                read(*s);
-        });
-}
-
-bool PlaybackIdle()
-{
-    bool idle = false;
-    WithSession([&](const CKLVPlaybackSession& s) { idle = MajorState(s.status) == StatusIdle; });
-    return idle;
 }
 
 // A plot window as its thread has it: its handle, the picture it last
@@ -197,34 +147,6 @@ std::vector<PlotWindow> PlotWindows()
     };
 }
 
-// The window's client area as the screen shows it (empty when it is not
-// on the screen).
-plat::Picture OnScreen(const plat::Picture& screen, std::uint64_t handle)
-{
-    plat::Rect client;
-    if (!handle || !plat::probe::IsVisible(handle) || !plat::probe::ClientOnScreen(handle, client))
-        return plat::Picture();
-    plat::Picture part(client.Width(), client.Height());
-    {
-        plat::Painter dc(part);
-        dc.DrawPicture({0, 0}, screen, client);
-    }
-    return part;
-}
-
-// Pixels in which two pictures of one size differ; -1 for sizes that do not
-// match.
-long Differing(const plat::Picture& a, const plat::Picture& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height())
-        return -1;
-    long n = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            n += (a.PixelAt(x, y) & 0xffffff) != (b.PixelAt(x, y) & 0xffffff);
-    return n;
-}
-
 // Whether every shown window of `windows` shows on the screen what it last
 // presented.
 bool ScreenShowsPresented(const std::vector<PlotWindow>& windows)
@@ -234,7 +156,7 @@ bool ScreenShowsPresented(const std::vector<PlotWindow>& windows)
         const Shown s = w.read();
         if (!s.visible)
             continue;
-        if (!s.picture || Differing(OnScreen(screen, s.handle), *s.picture) != 0)
+        if (!s.picture || lvtest::DifferingPixels(ClientAsShown(screen, s.handle), *s.picture) != 0)
             return false;
     }
     return true;
@@ -248,34 +170,8 @@ std::string gFirst, gNext;
 // once the dialog has closed on it.
 void Open(const std::string& recording, std::function<void()> next)
 {
-    Step(
-        "open " + recording + ": the Input dialog did not show", 20000,
-        [] { gMainWndw->SimulateCommand(res::ID_FILE_INPUT_FILE); },
-        [] { return Ui() && Ui()->inputDlg && plat::probe::IsVisible(Ui()->inputDlg->Handle()); },
-        [recording, next] {
-            const std::uint64_t h = Ui()->inputDlg->Handle();
-            Step(
-                "open " + recording + ": not read", 20000,
-                [h, recording] {
-                    gAnswers.recording = recording;
-                    plat::probe::Click(h, res::IDC_INPUT_BROWSE_FILE);
-                },
-                [h, recording] { return plat::probe::ControlText(h, res::IDC_INPUT_FILE_NAME) == recording; },
-                [h, recording, next] {
-                    // The header read-outs of what was browsed are on the
-                    // screen before the user presses Apply.
-                    plat::probe::After(1000, [h, recording, next] {
-                        Step(
-                            "open " + recording + ": the dialog did not close on it", 30000,
-                            [h] { plat::probe::Click(h, res::IDC_INPUT_APPLY); },
-                            [h, recording] {
-                                auto panes = gMainWndw->GetStatusPanes();
-                                return !plat::probe::IsVisible(h) && panes && panes->Text(0) == recording;
-                            },
-                            next);
-                    });
-                });
-        });
+    gMainWndw->SimulateCommand(res::ID_FILE_INPUT_FILE);
+    OpenRecording(gLog, gAnswers, recording, std::move(next));
 }
 
 std::vector<PlotWindow> Overview()
@@ -288,7 +184,7 @@ std::vector<PlotWindow> Overview()
 bool OverviewTakesTheSpan()
 {
     double start = -1, stop = -1;
-    WithSession([&](const CKLVPlaybackSession& s) {
+    WithPlaybackSession([&](const CKLVPlaybackSession& s) {
         start = s.overviewStartTime;
         stop = s.overviewStopTime;
     });
@@ -297,7 +193,7 @@ bool OverviewTakesTheSpan()
         x0 = PlotMgr()->GetInputPlot()->xMin;
         x1 = PlotMgr()->GetInputPlot()->xMax;
     });
-    return PlaybackIdle() && x0 == start && x1 == stop;
+    return PlaybackSessionIdle() && x0 == start && x1 == stop;
 }
 
 bool PaperScheme()
@@ -334,28 +230,14 @@ void LookAtTheOverview(const std::string& look, std::function<void()> next)
                 look + ": the overview shows no picture of its own", 20000, nullptr,
                 [] { return ScreenShowsPresented(Overview()); },
                 [look, next] {
-                    const plat::Picture shown = OnScreen(plat::probe::GrabScreen(), Overview()[0].read().handle);
+                    const plat::Picture shown = ClientAsShown(plat::probe::GrabScreen(), Overview()[0].read().handle);
                     shown.SavePng(gFolder + "/" + look + "-shown.png");
                     RepaintTheOverview([look, next, shown] {
                         const plat::Picture repainted =
-                            OnScreen(plat::probe::GrabScreen(), Overview()[0].read().handle);
+                            ClientAsShown(plat::probe::GrabScreen(), Overview()[0].read().handle);
                         repainted.SavePng(gFolder + "/" + look + "-repainted.png");
-                        double x0 = 0, x1 = 0;
-                        std::string labels, title;
-                        gPlotMgrThread->Thread().Call([&] {
-                            const CKPlotCTDWndw* w = PlotMgr()->GetInputPlot();
-                            x0 = w->xMin;
-                            x1 = w->xMax;
-                            for (const CKPlotLabel& label : w->XTickLabels())
-                                labels += " " + label.text;
-                            title = w->xTitle;
-                        });
-                        char text[160];
-                        std::snprintf(text, sizeof text, "%s span: %.9g %.9g", look.c_str(), x0, x1);
-                        Write(text);
-                        Write(look + " labels:" + labels);
-                        Write(look + " title: " + title);
-                        Write(look + " differ: " + std::to_string(Differing(shown, repainted)) + " " +
+                        WriteOverviewAxis(gLog, look);
+                        Write(look + " differ: " + std::to_string(lvtest::DifferingPixels(shown, repainted)) + " " +
                               std::to_string(static_cast<long>(shown.Width()) * shown.Height()));
                         next();
                     });
@@ -384,7 +266,7 @@ void LookAtTheScreen(const std::string& look, std::function<void()> next)
             const plat::Picture screen = plat::probe::GrabScreen();
             plat::probe::SaveScreen(gFolder + "/" + look + ".png");
             for (const PlotWindow& w : windows) {
-                const plat::Picture part = OnScreen(screen, w.read().handle);
+                const plat::Picture part = ClientAsShown(screen, w.read().handle);
                 Write(look + " window " + w.name + ": " + std::to_string(part.Width()) + " " +
                       std::to_string(part.Height()));
                 part.SavePng(gFolder + "/" + look + "-" + w.name + ".png");
@@ -400,62 +282,22 @@ void LookAtTheScreen(const std::string& look, std::function<void()> next)
         });
 }
 
-CKLVPlaybackPages* ControlSheet()
-{
-    return Ui() ? Ui()->playbackPages : nullptr;
-}
-
-bool SpectrogramShowsTheRecording()
-{
-    CKLVScrollingSpgmWndw* w = SpgmMgr() ? SpgmMgr()->GetScrollingSpgm() : nullptr;
-    bool has = false;
-    if (w)
-        gSpgmMgrThread->Thread().Call([&] { has = w->hasData; });
-    return has;
-}
-
 void PresetWhilePlaying()
 {
-    // Playback > Control..., Repeat "Continuous" on the Frequency page,
-    // Apply, and the sheet closed.
-    Step(
-        "continuous: no Playback Control", 20000, [] { gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL); },
-        [] { return ControlSheet() && plat::probe::IsVisible(ControlSheet()->Handle()); },
-        [] {
-            CKLVPlaybackPages* sheet = ControlSheet();
-            Step(
-                "continuous: not taken", 20000,
-                [sheet] {
-                    plat::probe::ChooseComboRow(sheet->Freq().Handle(), res::IDC_PBF_REPEAT, 1);
-                    sheet->SimulateButton(plat::IdApply);
-                    sheet->SimulateButton(plat::IdCancel);
-                },
-                [sheet] {
-                    int repeat = 0;
-                    WithSession([&](const CKLVPlaybackSession& s) { repeat = s.repeatType; });
-                    return repeat == 2 && !plat::probe::IsVisible(sheet->Handle());
-                },
-                [] {
-                    const std::optional<std::string> tip = CKLVMainWndw::ToolTipText(res::ID_PLAYBACK_PLAY_FORWARD);
-                    Step(
-                        "play: the spectrogram shows nothing", 60000,
-                        [tip] { plat::probe::ClickToolOnScreen(gMainWndw->Handle(), tip.value_or("?")); },
-                        &SpectrogramShowsTheRecording,
-                        [] {
-                            plat::probe::SaveScreen(gFolder + "/playing.png");
-                            Step(
-                                "preset: the recording stays open or playback runs", 30000,
-                                [] { gMainWndw->SimulateCommand(res::ID_FILE_PRESET); },
-                                [] { return PlaybackIdle() && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread); },
-                                [] {
-                                    LookAtTheScreen("preset", [] {
-                                        Write("done");
-                                        Exit();
-                                    });
-                                });
-                        });
+    gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL);
+    PlayContinuously(gLog, [] {
+        plat::probe::SaveScreen(gFolder + "/playing.png");
+        Step(
+            "preset: the recording stays open or playback runs", 30000,
+            [] { gMainWndw->SimulateCommand(res::ID_FILE_PRESET); },
+            [] { return PlaybackSessionIdle() && !CKLVDataMgrThread::IsFileSelected(gDataMgrThread); },
+            [] {
+                LookAtTheScreen("preset", [] {
+                    Write("done");
+                    ExitProgram();
                 });
-        });
+            });
+    });
 }
 
 } // namespace
@@ -463,7 +305,7 @@ void PresetWhilePlaying()
 void ArmScreens(const std::string& folder, const std::string& run)
 {
     gFolder = folder;
-    gLog.open(folder + "/screens.log", std::ios::binary | std::ios::trunc);
+    gLog.Open(folder, "screens.log");
     if (const char* first = std::getenv("LUMIVRA_SCREENS_FIRST"))
         gFirst = first;
     if (const char* next = std::getenv("LUMIVRA_SCREENS_NEXT"))
@@ -482,7 +324,7 @@ void ArmScreens(const std::string& folder, const std::string& run)
                         Open(gNext, [] {
                             LookAtTheOverview("next", [] {
                                 Write("done");
-                                Exit();
+                                ExitProgram();
                             });
                         });
                     });
