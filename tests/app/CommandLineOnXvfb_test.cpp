@@ -189,7 +189,9 @@ ProgramRun RunIn(const std::string& name, const std::string& home, const Start& 
         probeOut = reachable->UserFolder("out");
         needed.insert(needed.end(), {program, userHome, probeOut});
         EXPECT_EQ(lvtest::OtherUserFolder::Unreachable(needed), "");
-        user = lvtest::AsOtherUser() + "env HOME='" + userHome + "' XDG_RUNTIME_DIR='" + userHome + "' ";
+        const std::string sanitizers = reachable->SanitizerOptions(why);
+        EXPECT_EQ(why, "");
+        user = lvtest::AsOtherUser() + "env HOME='" + userHome + "' XDG_RUNTIME_DIR='" + userHome + "' " + sanitizers;
     }
     const std::string menu = start.menu ? "LUMIVRA_COMMAND_LINE_MENU='" + *start.menu + "' " : "";
     const std::string folder = start.folder.empty() ? "" : "cd '" + start.folder + "' && ";

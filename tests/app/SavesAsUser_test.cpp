@@ -84,6 +84,8 @@ protected:
         std::string why;
         helper = programs.Copy(std::string(LV_BINARY_DIR) + "/app/" + kHelperName, why);
         ASSERT_FALSE(helper.empty()) << why;
+        sanitizers = programs.SanitizerOptions(why);
+        ASSERT_EQ(why, "");
         ASSERT_EQ(::chmod(base.path.c_str(), 0755), 0);
         ASSERT_EQ(lvtest::OtherUserFolder::Unreachable({helper, base.path}), "");
         for (const Writer& w : kWriters) {
@@ -129,7 +131,7 @@ protected:
                 placed = true;
             }
         }
-        const int status = lvtest::RunCommand(lvtest::AsOtherUser() + "env " + env + " " +
+        const int status = lvtest::RunCommand(lvtest::AsOtherUser() + "env " + sanitizers + env + " " +
                                                   lvtest::ShellQuote(program) + " " + w.name + " " +
                                                   lvtest::ShellQuote(path),
                                               output);
@@ -164,6 +166,7 @@ protected:
     }
     lvtest::OtherUserFolder programs;
     std::string helper;
+    std::string sanitizers; // as the helper may read them
     lvtest::TempFolder base;
     std::map<std::string, std::string> written;
 };

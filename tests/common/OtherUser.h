@@ -10,6 +10,7 @@
 #include "common/RunCommand.h"
 #include "common/TempFolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -89,6 +90,45 @@ public:
             return {};
         }
         return copy;
+    }
+
+    // The sanitizers' options of this process for the user's programs:
+    // "NAME='value' ..." for `env`, each suppressions file they name (kept
+    // in the build tree's source, which the user may not reach: the run
+    // would die reading it) replaced by a copy in this folder. Empty when
+    // no option names a file; with `why` when a copy could not be made.
+    std::string SanitizerOptions(std::string& why) const
+    {
+        std::string words;
+        for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            const char* set = std::getenv(name);
+            if (!set)
+                continue;
+            const std::string options = set;
+            const std::string key = "suppressions=";
+            std::string value;
+            bool named = false;
+            std::size_t at = 0;
+            while (at <= options.size()) {
+                std::size_t end = options.find(':', at);
+                if (end == std::string::npos)
+                    end = options.size();
+                std::string option = options.substr(at, end - at);
+                if (option.rfind(key, 0) == 0) {
+                    const std::string copy =
+                        Copy(option.substr(key.size()), why, std::string(name) + ".suppressions");
+                    if (copy.empty())
+                        return {};
+                    option = key + copy;
+                    named = true;
+                }
+                value += (at == 0 ? "" : ":") + option;
+                at = end + 1;
+            }
+            if (named)
+                words += std::string(name) + "=" + ShellQuote(value) + " ";
+        }
+        return words;
     }
 
     // A folder in it that the other user owns (to write in, as its home).
