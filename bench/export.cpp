@@ -5,21 +5,32 @@
 //   cmake -B build/rel -DCMAKE_BUILD_TYPE=Release -DLV_BUILD_BENCH=ON -DLV_BUILD_TESTS=OFF
 //   cmake --build build/rel --target bench_export && build/rel/bench/bench_export
 //
-// MB/s counts the input's bytes. Counters: `vs_cp`, the rate of the best of
-// three exports over the rate of the best of three `cp` of the input pair
-// into the same folder, each cp timed just before an export (the goal is 0.5
-// or more; both timings end when the files are written to the page cache,
-// each starts after a sync); `out_vs_cp`, the same per byte written (tiq and
-// MAT write twice the input's bytes); `floor_vs_cp`, the same for writing
-// the output's bytes alone from one buffer in the cache, in writes of the
-// size and through the stream the tiq exports use (about the most an export
-// of that size could reach with nothing to read or convert; tiq and MAT
-// write twice the input's bytes, so theirs lies near 0.5 wherever writing
-// into the page cache is what `cp` spends its time on); `vs_floor`, the
-// export's rate over that one; `cp_MBps` and `best_MBps`; `rss_over_idle_MiB`,
-// the largest resident size sampled every 2 ms during the export less the
-// resident size of the idle program just before it (the goal: within 64 MiB,
-// the export's memory does not grow with the recording).
+// An export is done only once its files and their folder are synced, so its
+// timing ends when the bytes are on the disk; the copy it is measured
+// against is made as durable: `cp` of the input pair into the same folder,
+// then fsync of both copies and of the folder, as the export's commit does.
+// Every timing starts after a sync of the whole system, so none pays for the
+// write-back of another.
+//
+// MB/s counts the input's bytes. Each of the three iterations times a copy
+// just before an export; the counters take the best of the three of each.
+// `vs_cp_sync`: the export's rate over the rate of the durable copy (the
+// goal is 0.5 or more); `out_vs_cp_sync`, the same per byte written (tiq and
+// MAT write twice the input's bytes); `vs_cp_cache`, the export's rate over
+// the same copy's rate up to the end of `cp` alone, its bytes only in the
+// page cache (what the export was compared with before it synced; a durable
+// export cannot come near it wherever the disk is slower than the cache);
+// `floor_vs_cp_sync`, the rate of the "floor" over the durable copy's: the
+// output's bytes written alone from one buffer, in writes of the size and
+// through the stream the tiq exports use, then the file and the folder
+// synced (about the most an export of that size could reach with nothing to
+// read or convert; tiq and MAT write twice the input's bytes, so theirs lies
+// near 0.5 wherever the disk's speed is what the copy spends its time on);
+// `vs_floor`, the export's rate over the floor's; `cp_sync_MBps`,
+// `cp_cache_MBps` and `best_MBps`; `rss_over_idle_MiB`, the largest resident
+// size sampled every 2 ms during the export less the resident size of the
+// idle program just before it (the goal: within 64 MiB, the export's memory
+// does not grow with the recording).
 
 #include <benchmark/benchmark.h>
 
@@ -43,6 +54,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -100,24 +112,35 @@ public:
 
     std::string Path(const std::string& name) const { return (folder / name).string(); }
 
-    // Seconds of `cp` of the input pair into the folder (the copies removed).
-    double CopySeconds()
+    struct CopyTimes {
+        double cache = 0; // until cp returns: the copies in the page cache
+        double durable = 0; // until the copies and the folder are synced
+    };
+
+    // Seconds of `cp` of the input pair into the folder, and of the same
+    // made durable (the copies removed).
+    CopyTimes CopySeconds()
     {
         Sync();
         const std::string command = "cp '" + Path("rec_I.kiq") + "' '" + Path("copy_I.kiq") + "' && cp '" +
                                     Path("rec_Q.kiq") + "' '" + Path("copy_Q.kiq") + "'";
+        CopyTimes times;
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0)
             std::abort();
-        const double seconds = Seconds(start);
+        times.cache = Seconds(start);
+        SyncFile(Path("copy_I.kiq"));
+        SyncFile(Path("copy_Q.kiq"));
+        SyncFile(folder.string(), O_DIRECTORY);
+        times.durable = Seconds(start);
         RemoveOutputs();
-        return seconds;
+        return times;
     }
 
     // Seconds of writing `bytes` bytes into a new file in the folder from one
     // buffer, 1,600,000 bytes (the two blocks a tiq export appends at a time)
-    // at a time, through the stream the tiq and MAT exports write with; the
-    // file removed.
+    // at a time, through the stream the tiq and MAT exports write with, then
+    // syncing the file and the folder; the file removed.
     double WriteSeconds(int64_t bytes)
     {
         Sync();
@@ -135,9 +158,22 @@ public:
         }
         if (!f.Close())
             std::abort();
+        // As the export's commit: the file once its stream is closed (and
+        // the room reserved past its end given back), then the folder.
+        SyncFile(name);
+        SyncFile(folder.string(), O_DIRECTORY);
         const double seconds = Seconds(start);
         std::filesystem::remove(name);
         return seconds;
+    }
+
+    // fsync of one file or folder.
+    static void SyncFile(const std::string& name, int flags = 0)
+    {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | flags);
+        if (fd < 0 || ::fsync(fd) != 0)
+            std::abort();
+        ::close(fd);
     }
 
     // Every write before reaches the disk (outside the timings), so no
@@ -149,8 +185,8 @@ public:
     }
 
     // Exports the whole input to `name`; the seconds it took (until the
-    // export is done, its files written to the page cache as cp's are) and
-    // the largest resident size over the idle one.
+    // export is done, its files and their folder synced) and the largest
+    // resident size over the idle one.
     std::pair<double, int64_t> Export(const std::string& name)
     {
         Sync();
@@ -235,12 +271,15 @@ void BM_Export(benchmark::State& state, const char* outputName)
 {
     Bench& b = TheBench();
     const std::string output = b.Path(outputName);
-    // Best of the iterations for both, each cp timed just before its export:
-    // on a shared machine the least disturbed run of each is the fair pair.
-    double cpSeconds = 1e30, exportSeconds = 1e30, floorSeconds = 1e30;
+    // Best of the iterations for each, each copy timed just before its
+    // export: on a shared machine the least disturbed run of each is the
+    // fair pair.
+    double cpCacheSeconds = 1e30, cpSyncSeconds = 1e30, exportSeconds = 1e30, floorSeconds = 1e30;
     int64_t overIdle = 0, outputBytes = 0;
     for (auto _ : state) {
-        cpSeconds = std::min(cpSeconds, b.CopySeconds());
+        const Bench::CopyTimes copy = b.CopySeconds();
+        cpCacheSeconds = std::min(cpCacheSeconds, copy.cache);
+        cpSyncSeconds = std::min(cpSyncSeconds, copy.durable);
         const auto [seconds, rss] = b.Export(output);
         exportSeconds = std::min(exportSeconds, seconds);
         overIdle = std::max(overIdle, rss);
@@ -251,12 +290,14 @@ void BM_Export(benchmark::State& state, const char* outputName)
     }
     const double bytes = static_cast<double>(b.InputBytes());
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
-    state.counters["cp_MBps"] = bytes / cpSeconds / 1e6;
+    state.counters["cp_sync_MBps"] = bytes / cpSyncSeconds / 1e6;
+    state.counters["cp_cache_MBps"] = bytes / cpCacheSeconds / 1e6;
     state.counters["best_MBps"] = bytes / exportSeconds / 1e6;
-    state.counters["vs_cp"] = cpSeconds / exportSeconds;
+    state.counters["vs_cp_sync"] = cpSyncSeconds / exportSeconds;
     // The same per byte written: tiq and MAT write twice the input's bytes.
-    state.counters["out_vs_cp"] = static_cast<double>(outputBytes) / bytes * cpSeconds / exportSeconds;
-    state.counters["floor_vs_cp"] = cpSeconds / floorSeconds;
+    state.counters["out_vs_cp_sync"] = static_cast<double>(outputBytes) / bytes * cpSyncSeconds / exportSeconds;
+    state.counters["vs_cp_cache"] = cpCacheSeconds / exportSeconds;
+    state.counters["floor_vs_cp_sync"] = cpSyncSeconds / floorSeconds;
     state.counters["vs_floor"] = floorSeconds / exportSeconds;
     state.counters["rss_over_idle_MiB"] = static_cast<double>(overIdle) / (1 << 20);
 }
