@@ -32,7 +32,12 @@ void CheckRate(double hz, int64_t points, std::string_view parameter, std::strin
 
 bool IsSpan(double span, double sampleRate)
 {
-    return std::isfinite(span) && span > 0.0 && span <= sampleRate;
+    return std::isfinite(span) && span >= NarrowestSpan(sampleRate) && span > 0.0 && span <= sampleRate;
+}
+
+double NarrowestSpan(double sampleRate)
+{
+    return std::min(kNarrowestSpanHz, sampleRate);
 }
 
 bool IsCentreFrequency(double hz)
@@ -42,8 +47,12 @@ bool IsCentreFrequency(double hz)
 
 bool IsScale(double factor, double largestStored)
 {
-    return std::isfinite(factor) && factor >= 0.0 &&
-           std::isfinite(static_cast<float>(factor * largestStored));
+    return std::isfinite(factor) && factor >= 0.0 && factor * largestStored <= kMaxAmplitude;
+}
+
+bool IsAmplitude(double largest)
+{
+    return std::isfinite(largest) && std::fabs(largest) <= kMaxAmplitude;
 }
 
 std::string InvalidText(std::string_view parameter, std::string_view file, std::string_view why)

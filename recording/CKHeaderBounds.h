@@ -29,10 +29,27 @@
 // the recording's span: each reader then takes the span it takes when the
 // header gives none.
 //
+// The span is also no narrower than kNarrowestSpanHz, or than the rate when
+// that is slower: the narrowest band the kiq format's own header reader
+// takes. Much narrower spans open and then fail in play: the spectrum's first
+// and last frequency, a half-span either side of the centre, become one
+// number ("Stop frequency less than or equal to start frequency.").
+//
 // The scale: finite, not negative (a channel of zeros is written with a scale
-// of 0), and such that the largest stored integer times it is still a finite
-// 32-bit float. A header that writes a scale with a sign means it: read
-// without it, "-1" would pass for a scale of 1 and turn every sample over.
+// of 0), and such that the largest stored integer times it stays within
+// kMaxAmplitude. Samples are 32-bit floats, and what playback and the
+// searches make of them is too: the squared magnitude of a sample or of a
+// spectrum bin (a window of mean 1 keeps a bin within the largest sample),
+// the sums that averages, smoothing and histograms make of such powers, and
+// the growth of the values inside a transform before it is scaled down (a
+// chirp-z transform's inner FFTs). A kiq SCF of 1e26 put a full-scale sample
+// at 2e35: its transform overflowed into NaN, and the spectrum's logarithm
+// failed ("Error in vector math library routine."). At 1e14 a power is 1e28
+// and leaves a factor of 3e10 (2^34) of the float range to those sums and
+// that growth; recordings whose every sample lies near 1e14 play and search
+// in every format; and 1e14 (+290 dBm) is far beyond any signal an
+// instrument records. A header that writes a scale with a sign means it: read without
+// it, "-1" would pass for a scale of 1 and turn every sample over.
 //
 // The centre frequency: finite and within kMaxSampleRateHz of 0 either way
 // (a centre may be negative: a recording mixed down past 0 Hz). Beyond that
@@ -49,6 +66,8 @@ constexpr double kMaxDurationSeconds = 1e11;
 constexpr double kMaxSampleRateHz = 1e12;
 // One sample must fit into the longest recording.
 constexpr double kMinSampleRateHz = 1.0 / kMaxDurationSeconds;
+constexpr double kNarrowestSpanHz = 1.0;
+constexpr double kMaxAmplitude = 1e14;
 
 // Why a sample rate cannot be true of a recording of `points` samples: empty
 // when it can, else kRateWhy (not a finite rate above 0 up to
@@ -63,25 +82,37 @@ bool IsSampleRate(double hz, int64_t points = 1);
 // when the fault is not empty.
 void CheckRate(double hz, int64_t points, std::string_view parameter, std::string_view file);
 
-// A finite span above 0 and no wider than the sample rate.
+// A finite span no wider than the sample rate and no narrower than
+// NarrowestSpan(sampleRate).
 bool IsSpan(double span, double sampleRate);
+
+// kNarrowestSpanHz, or the rate when that is less.
+double NarrowestSpan(double sampleRate);
 
 // A finite centre frequency within kMaxSampleRateHz of 0.
 bool IsCentreFrequency(double hz);
 
 // factor is what one step of the stored integers is worth; largestStored is
 // the magnitude of the largest stored integer (32768 for int16, 2^31 for
-// int32, 128 for the WARP byte).
+// int32, 128 for the WARP byte). Finite, not negative, and
+// factor * largestStored within kMaxAmplitude.
 bool IsScale(double factor, double largestStored);
+
+// Whether every sample of a recording whose largest magnitude is `largest`
+// (a text recording's values) stays within kMaxAmplitude.
+bool IsAmplitude(double largest);
 
 // 'The parameter "<parameter>" in the <file> is invalid: <why>'.
 std::string InvalidText(std::string_view parameter, std::string_view file, std::string_view why);
 
 // The reasons InvalidText gives for a rate, for a recording too long, for a
-// scale and for a centre frequency.
+// scale, for a span and for a centre frequency.
 constexpr std::string_view kRateWhy = "it gives no sample rate above 0 Hz and up to 1e+12 Hz.";
 constexpr std::string_view kDurationWhy = "at this sample rate the recording would last longer than 1e+11 s.";
-constexpr std::string_view kScaleWhy = "it is no scale factor (a finite number, not negative).";
+constexpr std::string_view kScaleWhy =
+    "it is no scale factor (a finite number, not negative, that keeps every sample within 1e+14).";
+constexpr std::string_view kSpanWhy =
+    "it gives a span narrower than 1 Hz (or than the sample rate, when that is slower).";
 constexpr std::string_view kCentreWhy = "it gives no centre frequency from -1e+12 Hz to 1e+12 Hz.";
 
 } // namespace CKHeaderBounds

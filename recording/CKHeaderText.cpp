@@ -51,6 +51,35 @@ bool SignedAt(std::string_view line, std::size_t from, T& value)
     return true;
 }
 
+// `text` is one number of type T and nothing else but blanks around it.
+template <typename T>
+bool OnlyNumber(std::string_view text, T& value)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    // from_chars takes no '+'; one sign at most.
+    if (!text.empty() && text.front() == '+') {
+        text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-')
+            return false;
+    }
+    if (text.empty())
+        return false;
+    T parsed{};
+    std::from_chars_result r;
+    if constexpr (std::is_integral_v<T>)
+        r = std::from_chars(text.data(), text.data() + text.size(), parsed, 10);
+    else
+        r = std::from_chars(text.data(), text.data() + text.size(), parsed, std::chars_format::general);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
+        return false;
+    value = parsed;
+    return true;
+}
+
 } // namespace
 
 namespace CKHeaderText {
@@ -97,25 +126,12 @@ bool SignedFloatAfter(std::string_view line, std::size_t from, float& value)
 
 bool WholeNumber(std::string_view text, int64_t& value)
 {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    // from_chars takes no '+'; one sign at most.
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-')
-            return false;
-    }
-    if (text.empty())
-        return false;
-    int64_t parsed = 0;
-    const std::from_chars_result r = std::from_chars(text.data(), text.data() + text.size(), parsed, 10);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size())
-        return false;
-    value = parsed;
-    return true;
+    return OnlyNumber(text, value);
+}
+
+bool DecimalNumber(std::string_view text, double& value)
+{
+    return OnlyNumber(text, value);
 }
 
 } // namespace CKHeaderText

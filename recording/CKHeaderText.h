@@ -35,4 +35,8 @@ bool SignedFloatAfter(std::string_view line, std::size_t from, float& value);
 // it for 2, 1 or nothing.
 bool WholeNumber(std::string_view text, int64_t& value);
 
+// The same for a decimal number ("-0", "1.5e3", "nan"), where "0x10" or
+// "2 Hz" is none: read by their first digits they would pass for 0 and 2.
+bool DecimalNumber(std::string_view text, double& value);
+
 } // namespace CKHeaderText

@@ -119,16 +119,24 @@ struct HeaderScan {
             }
         }
         if (!numberSamples) {
+            // The element's whole text is the count: "2.5" or "1e12" read by
+            // their first digits would count 2 or 1 samples.
             std::size_t at = after("<NumberSamples");
+            std::size_t close = at == npos ? npos : line.find('>', at);
             int64_t v = 0;
             if (at != npos)
-                numberSamples = CKHeaderText::SignedIntegerAfter(line, at, v) ? v : -1;
+                numberSamples = close != npos && CKHeaderText::WholeNumber(line.substr(close + 1), v) ? v : -1;
         }
         if (!scaling) {
+            // The element's whole text too: "0x10" is no scaling of 0.
             std::size_t at = after("<Scaling");
-            float v = 0.0f;
+            std::size_t close = at == npos ? npos : line.find('>', at);
+            double v = 0.0;
             if (at != npos)
-                scaling = CKHeaderText::SignedFloatAfter(line, at, v) ? v : std::numeric_limits<float>::quiet_NaN();
+                scaling = close != npos && CKHeaderText::DecimalNumber(line.substr(close + 1), v) &&
+                                  std::fabs(v) <= std::numeric_limits<float>::max()
+                              ? static_cast<float>(v)
+                              : std::numeric_limits<float>::quiet_NaN();
         }
         const std::pair<std::string_view, std::optional<double>*> frequencies[] = {
             {"<SamplingFrequency", &samplingFrequency},
@@ -206,6 +214,8 @@ void CheckValues(const HeaderScan& scan, CKFileStream& file)
 {
     if (*scan.numberSamples < 0)
         Invalid("NumberSamples", "it is no number of samples.");
+    if (*scan.numberSamples == 0)
+        Invalid("NumberSamples", "it counts no samples.");
     if (!CKHeaderBounds::IsScale(*scan.scaling, 2147483648.0))
         Invalid("Scaling", CKHeaderBounds::kScaleWhy);
     if (scan.frequency && !CKHeaderBounds::IsCentreFrequency(*scan.frequency))
@@ -217,6 +227,11 @@ void CheckValues(const HeaderScan& scan, CKFileStream& file)
         Invalid("NumberSamples", "it counts more samples than the file holds.");
     // The rate with the count the file holds: how long the recording lasts.
     CKHeaderBounds::CheckRate(*scan.samplingFrequency, *scan.numberSamples, "SamplingFrequency", kTiqFile);
+    // A bandwidth wider than the rate gives way to the rate's span (SpanOf);
+    // one too narrow to play is no span at all.
+    if (scan.acquisitionBandwidth &&
+        *scan.acquisitionBandwidth < CKHeaderBounds::NarrowestSpan(*scan.samplingFrequency))
+        Invalid("AcquisitionBandwidth", CKHeaderBounds::kSpanWhy);
 }
 
 // The recording's span: "AcquisitionBandwidth" where it is one, the sample

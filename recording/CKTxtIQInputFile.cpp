@@ -254,6 +254,11 @@ void CKTxtIQInputFile::ReadFileParams()
                                std::string(LayoutName(dataFormat)) + "\" data format.")
                                   .c_str());
         progress.Reset();
+        // A value the float samples hold but playback cannot (1e30 overflows
+        // the spectrum's transform) is refused as a header's scale is.
+        if (!CKHeaderBounds::IsAmplitude(maxAbs))
+            throw new CKError("The values in the input file are invalid: a value beyond 1e+14 is no sample "
+                              "the program plays.");
 
         // The rate and the times are held to the bounds of the binary
         // formats' headers: a time step of 1e9 s or 1e-20 s opened and then

@@ -226,12 +226,17 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
         else
             decimationUnread = true;
     }
+    // The element's whole text is the scale: "0x10" read by its first digit
+    // would pass for a scale of 0.
     std::optional<double> scale;
     at = PropertyValue(text, "scaleFactor", "<float>");
     if (at != std::string::npos) {
-        const char* p = text.c_str() + at;
-        float v = 0.0f;
-        scale = CKNumberText::ScanFloat(p, v) ? v : kUnread;
+        const std::size_t close = text.find('<', at);
+        double v = 0.0;
+        scale = CKHeaderText::DecimalNumber(std::string_view(text).substr(at, close - at), v) &&
+                        std::fabs(v) <= std::numeric_limits<float>::max()
+                    ? static_cast<double>(static_cast<float>(v))
+                    : kUnread;
     }
     if (!rate)
         throw new CKError("The sample rate was not found in the WARP header file.");
@@ -249,7 +254,8 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
     if (!CKHeaderBounds::IsScale(*scale * static_cast<double>(kByteStep), 128.0))
         throw new CKError(
             CKHeaderBounds::InvalidText("scaleFactor", "WARP header file", CKHeaderBounds::kScaleWhy).c_str());
-    h.scaleFactor = static_cast<float>(*scale);
+    // "-0" is a scale of 0: no sample takes a sign from it.
+    h.scaleFactor = *scale == 0.0 ? 0.0f : static_cast<float>(*scale);
     h.timeOrigin = StartTime(text);
     return h;
 }
@@ -370,7 +376,9 @@ void CKWARPFile::ReadData(CKCArrayTD& into)
 void CKWARPFile::Read(CKCArrayTD& into)
 {
     endOfFile = 0;
-    if (scaleFactor == 0.0f || !(sampleRate > 0.0))
+    // The header read gives a rate above 0; a scale of 0 (a recording of
+    // zeros) is one it takes.
+    if (!(sampleRate > 0.0))
         throw new CKError(
             "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.");
     CheckPartialRead();

@@ -5,6 +5,7 @@
 #include "FilePairInput.h"
 
 #include "recording/CKAgilentBinFile.h"
+#include "recording/CKHeaderBounds.h"
 
 #include <cmath>
 
@@ -21,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         // The header's bounds: a centre within 1e12 Hz of 0, a scale of 0 or more.
         LV_FUZZ_CHECK(std::fabs(facts.centerFreq) <= 1e12 && std::isfinite(facts.scaleFactor));
         LV_FUZZ_CHECK(facts.scaleFactor >= 0.0f);
+        // A span that plays, and the largest int16 within what playback takes.
+        LV_FUZZ_CHECK(CKHeaderBounds::IsSpan(facts.span, facts.sampleRate));
+        LV_FUZZ_CHECK(static_cast<double>(facts.scaleFactor) * 32768.0 <= CKHeaderBounds::kMaxAmplitude);
     }
 
     for (int mode = 0; mode < 3; ++mode) {
@@ -43,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             continue;
         LV_FUZZ_CHECK(samples && samples->numPoints <= bin.numPoints);
         for (int i = 0; i < samples->numPoints; ++i)
-            LV_FUZZ_CHECK(std::isfinite(samples->data[i].re) && std::isfinite(samples->data[i].im));
+            LV_FUZZ_CHECK(std::fabs(samples->data[i].re) <= CKHeaderBounds::kMaxAmplitude &&
+                          std::fabs(samples->data[i].im) <= CKHeaderBounds::kMaxAmplitude);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKKIQFile.h"
 #include "signal/CKFileMarker.h"
 
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         LV_FUZZ_CHECK(std::isfinite(info.sampleRate) && info.sampleRate > 0.0);
         LV_FUZZ_CHECK(std::isfinite(info.span) && std::isfinite(info.centerFreq) && std::isfinite(info.rbw));
         LV_FUZZ_CHECK(std::isfinite(info.scaleFactor));
+        // The largest int16 within what playback takes (SCF * 65536 a step).
+        LV_FUZZ_CHECK(static_cast<double>(info.scaleFactor) * 65536.0 * 32768.0 <= CKHeaderBounds::kMaxAmplitude);
         LV_FUZZ_CHECK(info.numPoints >= 0);
     }
     CKKIQMarkerList markers;
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         LV_FUZZ_CHECK(std::isfinite(kiq.sampleRate) && kiq.sampleRate >= 1.0);
         LV_FUZZ_CHECK(kiq.markerCount >= 0 && kiq.markerCount <= CKKIQFile::kMaxMarkers);
         for (int i = 0; i < kiq.numPoints; ++i)
-            LV_FUZZ_CHECK(std::isfinite(kiq.data[i]));
+            LV_FUZZ_CHECK(std::fabs(kiq.data[i]) <= CKHeaderBounds::kMaxAmplitude);
     }
     return 0;
 }

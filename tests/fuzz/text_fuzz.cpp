@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKTxtIQInputFile.h"
 
 #include <cmath>
@@ -26,6 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         LV_FUZZ_CHECK(info.numPoints > 0);
         LV_FUZZ_CHECK(std::isfinite(info.sampleRate) && info.sampleRate > 0.0);
         LV_FUZZ_CHECK(std::isfinite(info.scaleFactor));
+        // No value beyond what playback takes.
+        LV_FUZZ_CHECK(reader.maxAbsValue <= CKHeaderBounds::kMaxAmplitude);
 
         if (lvfuzz::Attempt([&] { reader.ReadData(); })) {
             LV_FUZZ_CHECK(reader.numPoints == info.numPoints);

@@ -3,6 +3,7 @@
 
 #include "FuzzSupport.h"
 
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKTIQFile.h"
 
 #include <cmath>
@@ -16,7 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         LV_FUZZ_CHECK(std::isfinite(info.sampleRate) && std::isfinite(info.span) && std::isfinite(info.centerFreq));
         LV_FUZZ_CHECK(std::isfinite(info.scaleFactor) && info.scaleFactor >= 0.0f);
         LV_FUZZ_CHECK(std::fabs(info.centerFreq) <= 1e12);
-        LV_FUZZ_CHECK(info.numPoints >= 0);
+        // A whole count of at least one sample, a span that plays, and a
+        // scale that keeps the largest int32 within what playback takes.
+        LV_FUZZ_CHECK(info.numPoints >= 1);
+        LV_FUZZ_CHECK(CKHeaderBounds::IsSpan(info.span, info.sampleRate));
+        LV_FUZZ_CHECK(static_cast<double>(info.scaleFactor) * 2147483648.0 <= CKHeaderBounds::kMaxAmplitude);
     }
 
     // A whole read, a skip by points and a skip by time.
@@ -33,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             continue;
         LV_FUZZ_CHECK(tiq.numPoints >= 0 && tiq.numPoints <= tiq.pointsInFile);
         for (int i = 0; i < tiq.numPoints; ++i)
-            LV_FUZZ_CHECK(std::isfinite(tiq.data[i].re) && std::isfinite(tiq.data[i].im));
+            LV_FUZZ_CHECK(std::fabs(tiq.data[i].re) <= CKHeaderBounds::kMaxAmplitude &&
+                          std::fabs(tiq.data[i].im) <= CKHeaderBounds::kMaxAmplitude);
     }
     return 0;
 }

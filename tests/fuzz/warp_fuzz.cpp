@@ -3,6 +3,7 @@
 
 #include "FilePairInput.h"
 
+#include "recording/CKHeaderBounds.h"
 #include "recording/CKWARPFile.h"
 #include "signal/CKFileMarker.h"
 
@@ -18,7 +19,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (lvfuzz::Attempt([&] { warp.GetFileInfo(&info); })) {
         LV_FUZZ_CHECK(std::isfinite(info.sampleRate) && std::isfinite(info.scaleFactor));
         LV_FUZZ_CHECK(info.sampleRate > 0.0 && info.scaleFactor >= 0.0f);
+        // The largest byte's sample within what playback takes.
+        LV_FUZZ_CHECK(static_cast<double>(info.scaleFactor) * 0.256 <= CKHeaderBounds::kMaxAmplitude * (1 + 1e-6));
         LV_FUZZ_CHECK(info.timeOrigin.IsZero() || info.timeOrigin.date.IsValid());
+        // What the file information takes, the samples' read takes too (a
+        // scale of 0 once failed there with a "Programming error").
+        CKWARPFile whole;
+        whole.SetFileName(base.c_str());
+        const bool read = lvfuzz::Attempt([&] {
+            whole.ReadHeader();
+            whole.ReadNumDataPoints();
+            whole.ReadData();
+        });
+        LV_FUZZ_CHECK(read || info.numPoints == 0);
     }
     if (lvfuzz::Attempt([&] { warp.ReadMarkers(); }) && warp.markers) {
         for (int i = 0; i < warp.markers->count; ++i)
@@ -46,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             continue;
         LV_FUZZ_CHECK(samples && samples->numPoints <= reader.numPoints);
         for (int i = 0; i < samples->numPoints; ++i)
-            LV_FUZZ_CHECK(std::isfinite(samples->data[i].re) && samples->data[i].im == 0.0f);
+            LV_FUZZ_CHECK(std::isfinite(samples->data[i].re) && samples->data[i].im == 0.0f &&
+                          std::fabs(samples->data[i].re) <= CKHeaderBounds::kMaxAmplitude);
     }
     return 0;
 }

@@ -131,7 +131,7 @@ TEST(CKAgilentBinFileTest, HandMadeHeadersGiveFileInformation)
     CKFileInfo info;
     EXPECT_TRUE(RaisesError([&] { signs.GetFileInfo(&info); },
                             "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor (a "
-                            "finite number, not negative).",
+                            "finite number, not negative, that keeps every sample within 1e+14).",
                             "CKAgilentBinFile::GetFileInfo"));
 }
 
@@ -370,7 +370,7 @@ TEST(CKAgilentBinFileTest, YScaleThatWouldMakeInfiniteSamplesIsRefused)
     for (const char* yScale : {"3.0E+038", "1.1E+034", "-1.1E+034"}) {
         lvtest::WriteWholeFile(base + ".bin.txt", std::string("XDelta\t1.0E-006\r\nYScale\t") + yScale + "\r\n");
         const char* message = "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor "
-                              "(a finite number, not negative).";
+                              "(a finite number, not negative, that keeps every sample within 1e+14).";
         CKAgilentBinFile bin;
         bin.SetFileName(base.c_str());
         CKFileInfo info;
@@ -378,17 +378,18 @@ TEST(CKAgilentBinFileTest, YScaleThatWouldMakeInfiniteSamplesIsRefused)
         EXPECT_TRUE(RaisesError([&] { bin.ReadHeader(); }, message, "CKAgilentBinFile::ReadHeader")) << yScale;
     }
 
-    // The largest YScale in use: both integers still read as finite values.
-    lvtest::WriteWholeFile(base + ".bin.txt", "XDelta\t1.0E-006\r\nYScale\t1.0E+034\r\n");
+    // A large YScale within the bound (-32768 at 9.8e13): both integers
+    // read as they are.
+    lvtest::WriteWholeFile(base + ".bin.txt", "XDelta\t1.0E-006\r\nYScale\t3.0E+009\r\n");
     CKAgilentBinFile bin;
     bin.SetFileName(base.c_str());
     bin.ReadHeader();
     bin.ReadNumDataPoints();
-    EXPECT_EQ(bin.yScale, 1e34f);
+    EXPECT_EQ(bin.yScale, 3e9f);
     std::unique_ptr<CKCArrayTD> samples = bin.ReadData();
     ASSERT_EQ(samples->numPoints, 1);
-    EXPECT_EQ(samples->data[0].re, -32768.0f * 1e34f);
-    EXPECT_EQ(samples->data[0].im, 32767.0f * 1e34f);
+    EXPECT_EQ(samples->data[0].re, -32768.0f * 3e9f);
+    EXPECT_EQ(samples->data[0].im, 32767.0f * 3e9f);
     EXPECT_TRUE(std::isfinite(samples->data[0].re));
 }
 

@@ -177,14 +177,14 @@ TEST(CKKIQFileReadTest, SamplesAreScaledByTheHeadersScaleFactor)
     CKKIQFile negative;
     EXPECT_EQ(negative.ReadFromFile(Fixture("scf_negative_near_limit.kiq").c_str()), KIQHeaderStatus::NoScaleFactor);
     EXPECT_EQ(negative.scaleFactor, CKKIQFile::kDefaultScaleFactor);
-    for (const auto& [file, factor] : {std::pair{"scf_near_limit.kiq", 1.5e29f}}) {
+    for (const auto& [file, factor] : {std::pair{"scf_near_limit.kiq", 4.6e4f}}) {
         CKKIQFile large;
         EXPECT_EQ(large.ReadFromFile(Fixture(file).c_str()), KIQHeaderStatus::Complete) << file;
         EXPECT_EQ(large.scaleFactor, factor) << file;
         ASSERT_EQ(large.numPoints, 2) << file;
         EXPECT_EQ(large.data[0], Value(32767, factor)) << file;
         EXPECT_EQ(large.data[1], Value(-32768, factor)) << file;
-        EXPECT_TRUE(std::isfinite(large.data[1]) && std::fabs(large.data[1]) > 3e38f) << file;
+        EXPECT_TRUE(std::fabs(large.data[1]) > 9e13f && std::fabs(large.data[1]) <= 1e14f) << file;
     }
 }
 

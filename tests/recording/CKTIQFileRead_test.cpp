@@ -314,7 +314,8 @@ TEST(CKTIQFileReadTest, HeaderNumbersBeyondTheirRangeAreRefused)
     const char* const kCountBeyond =
         "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples than the file holds.";
     const char* const kScalingInvalid = "The parameter \"Scaling\" in the tiq file is invalid: it is no scale "
-                                        "factor (a finite number, not negative).";
+                                        "factor (a finite number, not negative, that keeps every sample within "
+                                        "1e+14).";
     const Case cases[] = {
         // The offset plus the skipped bytes is beyond any 64-bit position.
         {"largest offset, skip 1", InstrumentWith(offsetField, "offset=\"9223372036854775807"), 1,
@@ -352,15 +353,16 @@ TEST(CKTIQFileReadTest, HeaderNumbersBeyondTheirRangeAreRefused)
         }
     }
 
-    // The largest scaling in use still reads every integer as a finite value.
+    // A large scaling within the bound (the largest int32 at 9.7e13) reads
+    // every integer as it is; beyond it, the scaling is refused.
     const auto pairs = Pairs(lvtest::ExpectedFact("instrument.tiq.pairs"));
-    lvtest::WriteWholeFile(name, InstrumentWith("1.5258789062E-05", "1.500000000E+029"));
+    lvtest::WriteWholeFile(name, InstrumentWith("1.5258789062E-05", "4.500000000E+004"));
     CKTIQFile large;
     large.ReadFromFile(name.c_str());
     ASSERT_EQ(large.numPoints, 4);
-    EXPECT_EQ(large.scaling, 1.5e29f);
+    EXPECT_EQ(large.scaling, 4.5e4f);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(large.data[i].re, Value(pairs[static_cast<std::size_t>(i)].first, 1.5e29f)) << i;
+        EXPECT_EQ(large.data[i].re, Value(pairs[static_cast<std::size_t>(i)].first, 4.5e4f)) << i;
         EXPECT_TRUE(std::isfinite(large.data[i].re) && std::isfinite(large.data[i].im)) << i;
     }
 }

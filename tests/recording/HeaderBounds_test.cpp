@@ -41,7 +41,8 @@ std::string Invalid(const std::string& parameter, const std::string& file, const
 
 const std::string kRateWhy = "it gives no sample rate above 0 Hz and up to 1e+12 Hz.";
 const std::string kDurationWhy = "at this sample rate the recording would last longer than 1e+11 s.";
-const std::string kScaleWhy = "it is no scale factor (a finite number, not negative).";
+const std::string kScaleWhy =
+    "it is no scale factor (a finite number, not negative, that keeps every sample within 1e+14).";
 
 // ---- tiq ----
 
@@ -525,7 +526,6 @@ TEST(HeaderBoundsTest, ASpanWiderThanTheRateIsNotTheRecordingsSpan)
         {"12.5", "<AcquisitionBandwidth units=\"Hz\">40000000</AcquisitionBandwidth>", 10e6},
         {"12.5", "<AcquisitionBandwidth units=\"MHz\">12.5000001</AcquisitionBandwidth>", 10e6},
         {"1.5", "<AcquisitionBandwidth units=\"Hz\">110000000</AcquisitionBandwidth>", 1.5e6},
-        {"12.5", "<AcquisitionBandwidth units=\"Hz\">-1000</AcquisitionBandwidth>", 10e6},
         {"12.5", "<AcquisitionBandwidth units=\"MHz\">12.5</AcquisitionBandwidth>", 12.5e6},
         {"12.5", "<AcquisitionBandwidth units=\"Hz\">1000</AcquisitionBandwidth>", 1000.0},
         {"12.5", "<Other>1</Other>", 12.5e6},

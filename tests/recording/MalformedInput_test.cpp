@@ -150,6 +150,7 @@ TEST(MalformedInputTest, TextFiles)
         "The sample rate is invalid for the input file: at this sample rate the recording would last longer than "
         "1e+11 s.",
         "The number of skip points exceeds the number of points in the file.",
+        "The values in the input file are invalid: a value beyond 1e+14 is no sample the program plays.",
     };
     std::vector<std::string> files = CorpusFiles("corpus_text");
     ASSERT_GT(files.size(), 50u);
@@ -225,8 +226,11 @@ TEST(MalformedInputTest, TiqHeaders)
         "The parameter \"SamplingFrequency\" in the tiq file is invalid: at this sample rate the recording would "
         "last longer than 1e+11 s.",
         "The parameter \"Scaling\" in the tiq file is invalid: it is no scale factor (a finite number, not "
-        "negative).",
+        "negative, that keeps every sample within 1e+14).",
         "The parameter \"NumberSamples\" in the tiq file is invalid: it is no number of samples.",
+        "The parameter \"NumberSamples\" in the tiq file is invalid: it counts no samples.",
+        "The parameter \"AcquisitionBandwidth\" in the tiq file is invalid: it gives a span narrower than 1 Hz (or "
+        "than the sample rate, when that is slower).",
         "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples than the file holds.",
         "The parameter \"Frequency\" in the tiq file is invalid: it gives no centre frequency from -1e+12 Hz to "
         "1e+12 Hz.",
@@ -315,10 +319,9 @@ TEST(MalformedInputTest, AgilentBinHeaders)
         "The parameter \"XDelta\" in the Agilent bin file is invalid: at this sample rate the recording would last "
         "longer than 1e+11 s.",
         "The parameter \"YScale\" in the Agilent bin file is invalid: it is no scale factor (a finite number, not "
-        "negative).",
+        "negative, that keeps every sample within 1e+14).",
         "The parameter \"InputCenter\" in the Agilent bin file is invalid: it gives no centre frequency from "
         "-1e+12 Hz to 1e+12 Hz.",
-        "Programming error: ReadHeader() must be called before calling ReadData() for Agilent bin data files.",
         "Error reading data from Agilent bin data file.",
     };
     known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());
@@ -356,9 +359,8 @@ TEST(MalformedInputTest, WarpHeaders)
         "The parameter \"sampleRate\" in the WARP header file is invalid: at this sample rate the recording would "
         "last longer than 1e+11 s.",
         "The parameter \"scaleFactor\" in the WARP header file is invalid: it is no scale factor (a finite "
-        "number, not negative).",
+        "number, not negative, that keeps every sample within 1e+14).",
         "The parameter \"decimation\" in the WARP header file is invalid: it is no decimation (a whole number).",
-        "Programming error: ReadHeader() must be called before calling ReadData() for WARP data files.",
     };
     known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());
     std::vector<std::string> files = CorpusFiles("corpus_warp", ".whr");

@@ -78,28 +78,31 @@ def write_agilent_bin(base, rate, points, tone_hz, endings=(".bin.txt", ".bin"))
         f.write(cycle * whole + cycle[:rest * 4])
 
 
-def write_kiq(name, rate, span_text, points, value):
+def write_kiq(name, rate, span_text, points, value, scf_text=None):
     """One file of a kiq pair: the 16384-byte header with its text fields at
-    their offsets, then `points` little-endian int16 samples of `value`."""
+    their offsets, then `points` little-endian int16 samples of `value` (a
+    number, or a function of the sample's index)."""
     header = bytearray(16384)
     struct.pack_into("<h", header, 0, 16384)
+    scf = scf_text or "%.6e" % (1.0 / (32767 * 65536))
     fields = ((2, 16, "Kavro TNR v2.1"), (18, 16, "Span = " + span_text), (34, 32, "Center Freq = 0 Hz"),
-              (66, 16, "RBW = 1 KHz"), (82, 32, "SCF = %.6e" % (1.0 / (32767 * 65536))),
+              (66, 16, "RBW = 1 KHz"), (82, 32, "SCF = " + scf),
               (114, 16, "File Format = 1"), (130, 18, "Marker Size = 26"), (148, 18, "Marker Cnt = 0000"),
               (166, 12, "Protect = 0"), (178, 32, "Sample Rate = %.0f" % rate))
     for offset, width, text in fields:
         header[offset:offset + width] = text.encode().ljust(width, b" ")
+    values = [value(n) for n in range(points)] if callable(value) else [value] * points
     with open(name, "wb") as f:
-        f.write(bytes(header) + struct.pack("<%dh" % points, *([value] * points)))
+        f.write(bytes(header) + struct.pack("<%dh" % points, *values))
 
 
-def write_warp(header_name, data_name, rate, points):
+def write_warp(header_name, data_name, rate, points, scale="1.000000e+000"):
     """A WARP recording: the XML header and one byte a sample."""
     with open(header_name, "w", newline="") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\r\n<java version="1.7.0" class="java.beans.XMLDecoder">\r\n'
                 '<object class="warpMetadata">\r\n<void property="sampleRate">\r\n<long>%d</long>\r\n</void>\r\n'
-                '<void property="scaleFactor">\r\n<float>1.000000e+000</float>\r\n</void>\r\n</object>\r\n'
-                '</java>\r\n' % rate)
+                '<void property="scaleFactor">\r\n<float>%s</float>\r\n</void>\r\n</object>\r\n'
+                '</java>\r\n' % (rate, scale))
     with open(data_name, "wb") as f:
         f.write(bytes((128 + 40 * (n % 3)) for n in range(points)))
 
@@ -361,6 +364,53 @@ class RunningProgram(unittest.TestCase):
         self.assertTrue(eventually(lambda: read_file(self.program.watch_log).endswith("end\n"), timeout=120),
                         self.runs())
         self.assertEqual(self.program.error_log(), "")
+
+    def test_a_header_value_that_cannot_play_is_refused_or_defaulted_at_the_open(self):
+        """What a reader accepts plays without an engine error: a kiq SCF
+        that would put its full-scale samples at 2e35 takes the default
+        with the header box, a WARP scale of 0 plays its zeros, and a tiq
+        bandwidth too narrow to play is refused naming it."""
+        kiq = os.path.join(self.folder, "loud")
+        for channel, wave in (("I", math.cos), ("Q", math.sin)):
+            write_kiq("%s_%s.kiq" % (kiq, channel), 1000000, "500 KHz", 200000,
+                      lambda n, wave=wave: round(32767 * wave(2 * math.pi * n / 20)),
+                      scf_text="99999999999999999999999999")
+        warp = os.path.join(self.folder, "zeros")
+        write_warp(warp + ".whr", warp + ".wdf", 1000000, 200000, scale="0")
+        tiq = os.path.join(self.folder, "narrow.tiq")
+        rest = ('<DataSetsCollection>\r\n<DataSets>\r\n<DataDescription>\r\n'
+                '<SamplingFrequency units="Hz">1000000</SamplingFrequency>\r\n'
+                '<NumberSamples>1000</NumberSamples>\r\n<SamplesType>IQ</SamplesType>\r\n'
+                '<NumberFormat>Int32</NumberFormat>\r\n<Scaling>1e-9</Scaling>\r\n</DataDescription>\r\n'
+                '<Frequency units="Hz">100000000</Frequency>\r\n'
+                '<AcquisitionBandwidth units="MHz">1e-300</AcquisitionBandwidth>\r\n</DataFile>')
+        first = '<DataFile offset="%09d" version="0.1">\r\n'
+        with open(tiq, "wb") as f:
+            f.write((first % (len(first % 0) + len(rest)) + rest).encode() + bytes(8000))
+
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        header_box = ("Error: One or more input file header parameters may be missing or corrupt. \\n"
+                      "The default values will be used\nCall Stack: CKLVDataMgr\nMessage Box\n")
+        for run, name in enumerate((kiq + "_I.kiq", warp + ".wdf")):
+            c.sendall(("Playback:File = %s;Playback:Play;" % name).encode())
+            self.assertTrue(eventually(lambda: len(self.runs()) >= run + 2, timeout=300),
+                            name + ": " + self.program.error_log())
+            texts, positions = self.runs()[run]
+            self.assertEqual(texts, ["Playback progress", " "], name)
+            self.assertGreater(max(positions + [0]), 0, name)
+        log = self.program.error_log()
+        self.assertEqual(log.count(header_box), 1, log)
+        self.assertEqual(log.count("Error: "), 1, log)
+
+        c.sendall(("Playback:File = %s;" % tiq).encode())
+        sync(c)
+        self.assertTrue(eventually(lambda: self.program.error_log().count("Error: ") >= 2), self.program.error_log())
+        log = self.program.error_log()
+        self.assertIn('Error: Input file cannot be loaded.\\nThe parameter "AcquisitionBandwidth" in the tiq file is '
+                      "invalid: it gives a span narrower than 1 Hz (or than the sample rate, when that is slower).",
+                      log)
+        self.assertEqual(log.count("Error: "), 2, log)
 
     def test_leaving_the_program_while_it_plays_on_and_on_fails_no_request(self):
         # A recording of 20 ms played in Continuous reads its samples again
