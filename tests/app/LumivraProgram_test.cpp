@@ -759,9 +759,11 @@ struct TimedEnd {
 
 // Starts the program under Xvfb with openbox on `args`; once its start has
 // settled (the user has answered the boxes of the GUI thread and left a
-// worker's box up, see prompts.cpp), ends it with SIGTERM or, when
-// `byExit`, File > Exit, and times the end.
-TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, const std::string& folder)
+// worker's box up, or with `settle` "print properties" a worker's print
+// dialog with its printer's properties over it, see prompts.cpp), ends it
+// with SIGTERM or, when `byExit`, File > Exit, and times the end.
+TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, const std::string& folder,
+                         const std::string& settle = "settle")
 {
     TimedEnd end;
     lvtest::TempFolder runtime;
@@ -772,7 +774,7 @@ TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, cons
     // other runs under Xvfb.
     const pid_t wrapper = StartProgram(
         {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.path, "LUMIVRA_PROMPTS=" + log,
-         std::string("LUMIVRA_PROMPTS_OPEN=") + (byExit ? "settle, then exit" : "settle"), "ASAN_OPTIONS=detect_leaks=0"},
+         "LUMIVRA_PROMPTS_OPEN=" + settle + (byExit ? ", then exit" : ""), "ASAN_OPTIONS=detect_leaks=0"},
         args, output, {LV_XVFB_RUN, "-a", "--window-manager", "-s", "-screen 0 1280x1024x24"});
     if (wrapper <= 0) {
         ADD_FAILURE() << "the program does not start";
@@ -871,6 +873,51 @@ TEST(LumivraProgram, AnEndWithAWorkersBoxUpIsAsQuickAsAnIdleEndAndFailsNothing)
         EXPECT_LE(ends[1].seconds, slowestIdle + margin)
             << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with the box up " << ends[1].seconds
             << " s\n" << ends[1].prompts << ends[1].printed;
+    }
+}
+
+// A worker's print dialog (Print Image... of a plot) with the printer's
+// properties opened over it: a dialog of the print dialog's own, in a loop
+// of its own on the GUI thread. Ended with both up, by SIGTERM or by File >
+// Exit, the program closes them as it closes a box and ends as soon as an
+// idle program does; it never waits out its bound for the GUI thread and
+// then again for the workers.
+TEST(LumivraProgram, AnEndWithAPrintDialogsPropertiesUpIsAsQuickAsAnIdleEnd)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder dir;
+    for (bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "File > Exit" : "SIGTERM");
+        std::vector<TimedEnd> ends;
+        for (const char* name : {"idle", "printing", "idle again"}) {
+            const std::string folder = dir.File(std::string(byExit ? "exit " : "signal ") + name);
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            const bool printing = std::string(name) == "printing";
+            SCOPED_TRACE(name);
+            const TimedEnd end = EndOnTheDesktop(byExit, {}, folder, printing ? "print properties" : "settle");
+            const std::string shown = end.prompts + end.printed;
+            ASSERT_TRUE(end.settled) << shown;
+            ASSERT_GT(end.seconds, 0) << "it did not end\n" << shown;
+            EXPECT_TRUE(end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+                << DescribeEnd(end.status) << "\n" << shown;
+            EXPECT_EQ(end.printed.find("Processing Error"), std::string::npos) << shown;
+            EXPECT_EQ(end.prompts.find("FAILED"), std::string::npos) << shown;
+            EXPECT_EQ(end.printed.find("did not end in time"), std::string::npos) << shown;
+            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ThreadSanitizer"})
+                EXPECT_EQ(end.printed.find(report), std::string::npos) << shown;
+            if (printing)
+                EXPECT_LT(end.prompts.find("print dialog on a worker"), end.prompts.find("settled\n")) << shown;
+            ends.push_back(end);
+        }
+        // As above: half the bound is the margin, less than one wait that
+        // runs into it.
+        const double margin = CKLVApp::kJoinTimeoutMs / 2000.0;
+        const double slowestIdle = std::max(ends[0].seconds, ends[2].seconds);
+        EXPECT_LE(ends[1].seconds, slowestIdle + margin)
+            << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with the print dialog up "
+            << ends[1].seconds << " s\n" << ends[1].prompts << ends[1].printed;
     }
 }
 
