@@ -813,6 +813,38 @@ TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, cons
     return end;
 }
 
+// An end that settled and ended: with code 0, no error box, no step of the
+// user's that failed, no sanitizer's report.
+void ExpectACleanEnd(const TimedEnd& end)
+{
+    const std::string shown = end.prompts + end.printed;
+    ASSERT_TRUE(end.settled) << shown;
+    ASSERT_GT(end.seconds, 0) << "it did not end\n" << shown;
+    EXPECT_TRUE(end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+        << DescribeEnd(end.status) << "\n" << shown;
+    EXPECT_EQ(end.printed.find("Processing Error"), std::string::npos) << shown;
+    EXPECT_EQ(end.prompts.find("FAILED"), std::string::npos) << shown;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ThreadSanitizer"})
+        EXPECT_EQ(end.printed.find(report), std::string::npos) << shown;
+}
+
+// Three ends in a row, idle, with `held` up, idle again (so that a machine
+// whose load changes meanwhile does not make the middle one look slow): the
+// middle one is no slower than the idle ones. The end waits for each worker
+// with a bound (CKLVApp::kJoinTimeoutMs, 5 s); a wait that runs into it
+// makes the end that much longer. Half of that is the margin: far more than
+// two ends side by side differ on a loaded machine, and less than such a
+// wait. Not a speed goal: the same end, with and without it, in the same run.
+void ExpectAsQuickAsIdle(const std::vector<TimedEnd>& ends, const char* held)
+{
+    ASSERT_EQ(ends.size(), 3u);
+    const double margin = CKLVApp::kJoinTimeoutMs / 2000.0;
+    const double slowestIdle = std::max(ends[0].seconds, ends[2].seconds);
+    EXPECT_LE(ends[1].seconds, slowestIdle + margin)
+        << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with " << held << " up "
+        << ends[1].seconds << " s\n" << ends[1].prompts << ends[1].printed;
+}
+
 // Started on a kiq pair whose header holds "Sample Rate = nan", the program
 // shows the data manager's box that the default values are used, and the
 // playback session, reset for the new recording, waits for the data
@@ -843,15 +875,8 @@ TEST(LumivraProgram, AnEndWithAWorkersBoxUpIsAsQuickAsAnIdleEndAndFailsNothing)
             const TimedEnd end =
                 EndOnTheDesktop(byExit, boxed ? std::vector<std::string>{dir.File("nan.kiq")} : std::vector<std::string>{},
                                 folder);
+            ASSERT_NO_FATAL_FAILURE(ExpectACleanEnd(end));
             const std::string shown = end.prompts + end.printed;
-            ASSERT_TRUE(end.settled) << shown;
-            ASSERT_GT(end.seconds, 0) << "it did not end\n" << shown;
-            EXPECT_TRUE(end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
-                << DescribeEnd(end.status) << "\n" << shown;
-            EXPECT_EQ(end.printed.find("Processing Error"), std::string::npos) << shown;
-            EXPECT_EQ(end.prompts.find("FAILED"), std::string::npos) << shown;
-            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ThreadSanitizer"})
-                EXPECT_EQ(end.printed.find(report), std::string::npos) << shown;
             ends.push_back(end);
             if (!boxed)
                 continue;
@@ -863,16 +888,7 @@ TEST(LumivraProgram, AnEndWithAWorkersBoxUpIsAsQuickAsAnIdleEndAndFailsNothing)
             EXPECT_LT(end.prompts.find("box on a worker: " + logged + "\n"), end.prompts.find("settled\n")) << shown;
             EXPECT_NE(end.printed.find("CKLVDataMgr: " + box + "\n"), std::string::npos) << shown;
         }
-        // The end waits for each worker with a bound (CKLVApp::kJoinTimeoutMs,
-        // 5 s); a wait that runs into it makes the end that much longer. Half
-        // of that is the margin: far more than two ends side by side differ on
-        // a loaded machine, and less than such a wait. Not a speed goal: the
-        // same end, with and without the box, in the same run.
-        const double margin = CKLVApp::kJoinTimeoutMs / 2000.0;
-        const double slowestIdle = std::max(ends[0].seconds, ends[2].seconds);
-        EXPECT_LE(ends[1].seconds, slowestIdle + margin)
-            << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with the box up " << ends[1].seconds
-            << " s\n" << ends[1].prompts << ends[1].printed;
+        ExpectAsQuickAsIdle(ends, "the box");
     }
 }
 
@@ -897,27 +913,15 @@ TEST(LumivraProgram, AnEndWithAPrintDialogsPropertiesUpIsAsQuickAsAnIdleEnd)
             const bool printing = std::string(name) == "printing";
             SCOPED_TRACE(name);
             const TimedEnd end = EndOnTheDesktop(byExit, {}, folder, printing ? "print properties" : "settle");
+            ASSERT_NO_FATAL_FAILURE(ExpectACleanEnd(end));
             const std::string shown = end.prompts + end.printed;
-            ASSERT_TRUE(end.settled) << shown;
-            ASSERT_GT(end.seconds, 0) << "it did not end\n" << shown;
-            EXPECT_TRUE(end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
-                << DescribeEnd(end.status) << "\n" << shown;
-            EXPECT_EQ(end.printed.find("Processing Error"), std::string::npos) << shown;
-            EXPECT_EQ(end.prompts.find("FAILED"), std::string::npos) << shown;
             EXPECT_EQ(end.printed.find("did not end in time"), std::string::npos) << shown;
-            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ThreadSanitizer"})
-                EXPECT_EQ(end.printed.find(report), std::string::npos) << shown;
-            if (printing)
+            if (printing) {
                 EXPECT_LT(end.prompts.find("print dialog on a worker"), end.prompts.find("settled\n")) << shown;
+            }
             ends.push_back(end);
         }
-        // As above: half the bound is the margin, less than one wait that
-        // runs into it.
-        const double margin = CKLVApp::kJoinTimeoutMs / 2000.0;
-        const double slowestIdle = std::max(ends[0].seconds, ends[2].seconds);
-        EXPECT_LE(ends[1].seconds, slowestIdle + margin)
-            << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with the print dialog up "
-            << ends[1].seconds << " s\n" << ends[1].prompts << ends[1].printed;
+        ExpectAsQuickAsIdle(ends, "the print dialog");
     }
 }
 
