@@ -29,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -55,6 +56,20 @@ bool gLoopRunning = false;
 bool gEndAsked = false;
 // The prompts of the running Main, while it runs.
 plat::QtPrompter* gShown = nullptr;
+// GUI thread only: when the end that ShutDown began is to be over, set once
+// it begins. Every wait of the end (for the prompts' calls to return, for
+// the requesters, for all the workers once the loop is left) takes what is
+// left of this one bound, however many prompts are open.
+std::optional<std::chrono::steady_clock::time_point> gEndBy;
+// The least the workers get to end in once the GUI loop is left.
+constexpr int kLastJoinMs = 1000;
+
+// Milliseconds left until `by`; 0 once it has passed.
+int MsLeft(std::chrono::steady_clock::time_point by)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(by - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
 
 // Puts MsgQuit; a queue that never opened raises, which must not stop the
 // others from being told.
@@ -70,21 +85,19 @@ void TellToQuit(CKUIThread* worker)
     }
 }
 
-// Tells the workers to quit, waiting for each requester to end, destroys
-// the main window and ends the GUI loop with `exitCode`.
-void EndWorkers(int exitCode)
+// Tells the workers to quit, waiting for each requester to end until `by`,
+// destroys the main window and ends the GUI loop with `exitCode`.
+void EndWorkers(int exitCode, std::chrono::steady_clock::time_point by)
 {
-    // One bound for all the requesters: one that does not end in time (a
-    // box it waits on) does not hold up the exit; the others are told anyway.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(CKLVApp::kJoinTimeoutMs);
+    // The end's one bound for all the requesters: one that does not end in
+    // time (a box it waits on) does not hold up the exit; the others are
+    // told anyway.
     for (int i = 0; i < CKLVApp::kWorkerCount; ++i) {
         CKUIThread* worker = CKLVApp::WorkerPointer(kShutDownOrder[i]);
         TellToQuit(worker);
         if (worker && i < kRequesterCount) {
             // Serves the GUI meanwhile: the worker may be showing a box.
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            worker->WaitForExit(static_cast<int>(std::max<long long>(0, left.count())));
+            worker->WaitForExit(MsLeft(by));
         }
         plat::SleepMs(i + 1 < CKLVApp::kWorkerCount ? 100 : 500);
     }
@@ -195,7 +208,12 @@ int CKLVApp::Main(int argc, char** argv, const std::function<void()>& beforeRun)
 
 CKLVApp::~CKLVApp()
 {
-    ReleaseWorkers();
+    // After an end the workers are waited for within what is left of its
+    // bound, and a moment more for those that a prompt nothing closed held
+    // to the bound and that end as soon as the loop is left; after a failed
+    // start, within a bound of their own.
+    ReleaseWorkers(gEndBy ? std::max(MsLeft(*gEndBy), kLastJoinMs) : kJoinTimeoutMs);
+    gEndBy.reset();
 }
 
 int CKLVApp::Run()
@@ -312,7 +330,11 @@ void CKLVApp::ShutDown(int exitCode)
     // and every requester waiting for that worker's answer (the playback
     // session, reset for a new recording, asks the data manager for its
     // header while the data manager warns about it).
-    plat::Gui::WhenNoCallRuns([exitCode] { EndWorkers(exitCode); }, kJoinTimeoutMs);
+    // The bound is the end's, once: run by it inside a prompt's loop that
+    // nothing closed, the workers' end waits for nobody any more.
+    const auto by = std::chrono::steady_clock::now() + std::chrono::milliseconds(kJoinTimeoutMs);
+    gEndBy = by;
+    plat::Gui::WhenNoCallRuns([exitCode, by] { EndWorkers(exitCode, by); }, kJoinTimeoutMs);
 }
 
 int CKLVApp::ExitInstance(int exitCode)

@@ -1,9 +1,10 @@
 #include "platform/QtPrompter.h"
 
-#include <QAbstractPrintDialog>
+#include "platform/QtWidgets.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -15,11 +16,19 @@ namespace plat {
 namespace {
 
 // What a prompt shows: each runs a loop of its own on the GUI thread until
-// it is answered.
+// it is answered. Besides the menus, that is every modal window that is not
+// the view of one of the program's own dialogs (whose owner runs its loop):
+// the message boxes, file and print dialogs, and whatever those open in
+// turn (the print dialog's printer properties, a box a file dialog asks),
+// kinds that no list of the prompter's own would name.
 bool IsPrompt(QObject* object)
 {
-    return qobject_cast<QMessageBox*>(object) || qobject_cast<QFileDialog*>(object) ||
-           qobject_cast<QAbstractPrintDialog*>(object) || qobject_cast<QMenu*>(object);
+    if (qobject_cast<QMenu*>(object))
+        return true;
+    if (!object->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(object);
+    return widget->isWindow() && widget->isModal() && !IsViewWindow(widget);
 }
 
 // Closed as its Cancel (a menu as dismissed): the loop it runs ends.

@@ -1942,6 +1942,15 @@ QWidget* QtViewWidget(std::uint64_t handle)
     return it == Views().end() ? nullptr : it->second->Top();
 }
 
+bool IsViewWindow(const QWidget* widget)
+{
+    for (auto& [h, view] : Views()) {
+        if (view->Top() == widget)
+            return true;
+    }
+    return false;
+}
+
 QWidget* QtControlWidget(std::uint64_t handle, int id)
 {
     for (auto& [h, view] : Views()) {

@@ -52,6 +52,8 @@ std::optional<QMargins> FrameExtents(const QWidget& top);
 
 // The top-level widget of the view of window `handle`; null without a view.
 QWidget* QtViewWidget(std::uint64_t handle);
+// Whether `widget` is the top-level widget of a window's view.
+bool IsViewWindow(const QWidget* widget);
 // The widget of control `id` in that view; for a property page, `handle` is
 // the page's.
 QWidget* QtControlWidget(std::uint64_t handle, int id);

@@ -3,6 +3,7 @@
 #include "plots/CKPlot2DWndw.h"
 
 #include "framework/CKError.h"
+#include "framework/CKSaveFileDialog.h"
 #include "platform/ImageFile.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
@@ -40,18 +41,23 @@ void Copy(plat::Point size, const char* drawingTitle, const DrawFn& draw, const 
         throw new CKError("The image could not be copied to the clipboard.", trail);
 }
 
-void Save(plat::Point size, const std::string& defaultName, const DrawFn& draw, const char* trail)
+std::optional<std::string> ChooseImageFile(const std::string& defaultName)
 {
     plat::FileDialogRequest request;
-    request.save = true;
     request.defaultName = defaultName;
     request.filter = CKPlot2DWndw::kImageFilter;
-    request.overwritePrompt = true;
     request.pathMustExist = true;
-    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-    if (!choice)
+    return ChooseSaveFile(request, [](const plat::FileChoice& choice) {
+        return CKPlot2DWndw::ImageFileName(choice.path, choice.filterIndex);
+    });
+}
+
+void Save(plat::Point size, const std::string& defaultName, const DrawFn& draw, const char* trail)
+{
+    const std::optional<std::string> chosen = ChooseImageFile(defaultName);
+    if (!chosen)
         return;
-    const std::string path = CKPlot2DWndw::ImageFileName(choice->path, choice->filterIndex);
+    const std::string& path = *chosen;
     plat::Picture shot(size.x, size.y, plat::syscolour::Window);
     {
         plat::Painter dc(shot);

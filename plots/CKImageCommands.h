@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace CKImageCommands {
@@ -20,8 +21,18 @@ using DrawFn = std::function<void(plat::Painter&)>;
 // vector drawing titled `drawingTitle`.
 void Copy(plat::Point size, const char* drawingTitle, const DrawFn& draw, const char* trail);
 
-// Asks for an image file (offering `defaultName` and the plots' image types)
-// and saves the image there; nothing when the user cancels.
+// Asks for an image file (offering `defaultName`, empty for none, and the
+// plots' image types): the name the image is written to, the chosen one with
+// the chosen type's extension added (CKPlot2DWndw::ImageFileName), or nothing
+// when the user cancels. The file dialog asks nothing about a file it finds
+// there: the name it knows is not always the one written (with "BMP" chosen,
+// "p.png" becomes "p.png.bmp"), so the question whether to replace a file is
+// asked afterwards, about the name that will be written, and No brings the
+// dialog back with that name.
+std::optional<std::string> ChooseImageFile(const std::string& defaultName);
+
+// Asks for an image file (ChooseImageFile) and saves the image there;
+// nothing when the user cancels.
 void Save(plat::Point size, const std::string& defaultName, const DrawFn& draw, const char* trail);
 
 // Asks for a printer and starts a print job named `jobName` on it; null when

@@ -574,18 +574,12 @@ std::string CKPlot2DWndw::ImageFileName(const std::string& chosen, int filterInd
 
 void CKPlot2DWndw::SaveImage()
 {
-    plat::FileDialogRequest request;
-    request.save = true;
-    request.filter = kImageFilter;
-    request.overwritePrompt = true;
-    request.pathMustExist = true;
-    const std::optional<plat::FileChoice> choice = plat::Prompter::Current().ChooseFile(request);
-    if (!choice)
+    const std::optional<std::string> path = CKImageCommands::ChooseImageFile("");
+    if (!path)
         return;
-    const std::string path = ImageFileName(choice->path, choice->filterIndex);
     std::string why;
-    if (!plat::SaveImageFile(*picture_.Latest(), path, &why))
-        Fail("The image could not be saved in \"" + path + "\": " + why, "CKPlot2DWndw::SaveImage");
+    if (!plat::SaveImageFile(*picture_.Latest(), *path, &why))
+        Fail("The image could not be saved in \"" + *path + "\": " + why, "CKPlot2DWndw::SaveImage");
 }
 
 void CKPlot2DWndw::PrintImage()

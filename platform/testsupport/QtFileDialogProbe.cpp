@@ -2,10 +2,16 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -16,6 +22,19 @@ namespace {
 QFileDialog* Shown()
 {
     return qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+}
+
+QMessageBox* ShownBox()
+{
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+// Clicks `button` from the event loop: what the click opens (a box that asks
+// something) runs its loop there, not inside the caller (a timer, whose
+// kind the toolkit holds back while one of them runs).
+void Press(QAbstractButton* button)
+{
+    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -82,6 +101,55 @@ bool FileDialogCancel()
         return false;
     static_cast<QDialog*>(dialog)->reject(); // public there, protected in QFileDialog
     return true;
+}
+
+bool FileDialogEnter(const std::string& name)
+{
+    QFileDialog* dialog = Shown();
+    auto* edit = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>("buttonBox") : nullptr;
+    if (!edit || !buttons)
+        return false;
+    // Typed into the box with the keyboard's focus, the dialog's window
+    // active, as after the user's click there: the dialog follows the text
+    // only then (the list's selection, the name it takes, its button).
+    dialog->activateWindow();
+    QCoreApplication::processEvents();
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->clear();
+    for (const QChar c : QString::fromStdString(name))
+        edit->insert(QString(c));
+    for (QAbstractButton* button : buttons->buttons()) {
+        if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) {
+            if (!button->isEnabled())
+                return false;
+            Press(button);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> ShownBoxText()
+{
+    QMessageBox* box = ShownBox();
+    if (!box)
+        return std::nullopt;
+    return box->text().toStdString();
+}
+
+bool PressBoxButton(const std::string& text)
+{
+    QMessageBox* box = ShownBox();
+    if (!box)
+        return false;
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text().remove('&').toStdString() == text) {
+            Press(button);
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace plat::probe

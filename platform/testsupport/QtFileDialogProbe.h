@@ -32,5 +32,14 @@ bool FileDialogGoTo(const std::string& folder);
 bool FileDialogChooseFilter(int index);
 // Closes it as its Cancel button does; false without a dialog.
 bool FileDialogCancel();
+// Types `name` into its file name box, as the user does, and presses its
+// Save (or Open) button; false without a dialog or such a box and button.
+bool FileDialogEnter(const std::string& name);
+// The text of the message box on top of the modal windows (one a file
+// dialog asks, or the program's own); nothing when none is on top.
+std::optional<std::string> ShownBoxText();
+// Presses the button `text` (as it shows, without its mnemonic '&') of that
+// message box, as the user does; false without a box or such a button.
+bool PressBoxButton(const std::string& text);
 
 } // namespace plat::probe

@@ -25,7 +25,9 @@
 #include "search/CKLVSearchResultThread.h"
 #include "search/CKLVSearchSessionThread.h"
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <ostream>
@@ -488,6 +490,61 @@ TEST_F(CKLVAppTest, AWorkerThatDoesNotEndIsLeftAloneAtExit)
         // Once it ends, the next release deletes them.
         stuck->release.Set();
     }
+    for (int i = 0; i < CKLVApp::kWorkerCount; ++i)
+        EXPECT_EQ(CKLVApp::WorkerPointer(static_cast<CKLVApp::Worker>(i)), nullptr);
+    EXPECT_EQ(gMainWndw, nullptr);
+}
+
+// A worker that asks the GUI thread for a prompt whose loop nothing closes:
+// the loop runs until the GUI loop is told to end, as a toolkit's does.
+class UnclosedPromptWorker : public CKUIThread {
+public:
+    UnclosedPromptWorker() : CKUIThread("UnclosedPromptWorker")
+    {
+        HandleMessage(MsgSessionStart, [this](intptr_t, intptr_t) {
+            plat::Gui::Call([this] {
+                plat::Gui::Post(whenUp);
+                plat::Gui::RunUntil([] { return false; });
+            });
+        });
+    }
+    ~UnclosedPromptWorker() override { StopThread(); }
+    // Posted to the GUI thread once the prompt is up.
+    std::function<void()> whenUp;
+};
+
+// The end asked for while a requester's prompt is up that nothing closes:
+// it waits out its bound once, for the prompt, and then does not wait for
+// the requester held by that prompt again; the workers still end.
+TEST_F(CKLVAppTest, APromptNothingClosesHoldsTheEndForOneBoundOnly)
+{
+    plat::SleepRecorder sleeps;
+    UnclosedPromptWorker* asking = nullptr;
+    std::chrono::steady_clock::duration took{};
+    {
+        WatchedApp app;
+        app.replace = [&](CKLVApp::Worker w) -> CKUIThread* {
+            if (w != CKLVApp::UIMgr)
+                return nullptr;
+            asking = new UnclosedPromptWorker;
+            return asking;
+        };
+        ASSERT_TRUE(app.InitInstance());
+        ServeReadyNotices();
+        // Served inside the prompt's loop, as a signal or Exit is.
+        std::chrono::steady_clock::time_point asked{};
+        asking->whenUp = [&asked] {
+            asked = std::chrono::steady_clock::now();
+            CKLVApp::ShutDown();
+        };
+        asking->PutMessage(MsgSessionStart);
+        EXPECT_EQ(plat::Gui::Run(), 0);
+        took = std::chrono::steady_clock::now() - asked;
+        app.ExitInstance(0);
+    }
+    // The bound and a margin far below a second bound.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(),
+              CKLVApp::kJoinTimeoutMs + CKLVApp::kJoinTimeoutMs / 2);
     for (int i = 0; i < CKLVApp::kWorkerCount; ++i)
         EXPECT_EQ(CKLVApp::WorkerPointer(static_cast<CKLVApp::Worker>(i)), nullptr);
     EXPECT_EQ(gMainWndw, nullptr);

@@ -759,9 +759,11 @@ struct TimedEnd {
 
 // Starts the program under Xvfb with openbox on `args`; once its start has
 // settled (the user has answered the boxes of the GUI thread and left a
-// worker's box up, see prompts.cpp), ends it with SIGTERM or, when
-// `byExit`, File > Exit, and times the end.
-TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, const std::string& folder)
+// worker's box up, or with `settle` "print properties" a worker's print
+// dialog with its printer's properties over it, see prompts.cpp), ends it
+// with SIGTERM or, when `byExit`, File > Exit, and times the end.
+TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, const std::string& folder,
+                         const std::string& settle = "settle")
 {
     TimedEnd end;
     lvtest::TempFolder runtime;
@@ -772,7 +774,7 @@ TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, cons
     // other runs under Xvfb.
     const pid_t wrapper = StartProgram(
         {"QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + runtime.path, "LUMIVRA_PROMPTS=" + log,
-         std::string("LUMIVRA_PROMPTS_OPEN=") + (byExit ? "settle, then exit" : "settle"), "ASAN_OPTIONS=detect_leaks=0"},
+         "LUMIVRA_PROMPTS_OPEN=" + settle + (byExit ? ", then exit" : ""), "ASAN_OPTIONS=detect_leaks=0"},
         args, output, {LV_XVFB_RUN, "-a", "--window-manager", "-s", "-screen 0 1280x1024x24"});
     if (wrapper <= 0) {
         ADD_FAILURE() << "the program does not start";
@@ -811,6 +813,38 @@ TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, cons
     return end;
 }
 
+// An end that settled and ended: with code 0, no error box, no step of the
+// user's that failed, no sanitizer's report.
+void ExpectACleanEnd(const TimedEnd& end)
+{
+    const std::string shown = end.prompts + end.printed;
+    ASSERT_TRUE(end.settled) << shown;
+    ASSERT_GT(end.seconds, 0) << "it did not end\n" << shown;
+    EXPECT_TRUE(end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+        << DescribeEnd(end.status) << "\n" << shown;
+    EXPECT_EQ(end.printed.find("Processing Error"), std::string::npos) << shown;
+    EXPECT_EQ(end.prompts.find("FAILED"), std::string::npos) << shown;
+    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ThreadSanitizer"})
+        EXPECT_EQ(end.printed.find(report), std::string::npos) << shown;
+}
+
+// Three ends in a row, idle, with `held` up, idle again (so that a machine
+// whose load changes meanwhile does not make the middle one look slow): the
+// middle one is no slower than the idle ones. The end waits for each worker
+// with a bound (CKLVApp::kJoinTimeoutMs, 5 s); a wait that runs into it
+// makes the end that much longer. Half of that is the margin: far more than
+// two ends side by side differ on a loaded machine, and less than such a
+// wait. Not a speed goal: the same end, with and without it, in the same run.
+void ExpectAsQuickAsIdle(const std::vector<TimedEnd>& ends, const char* held)
+{
+    ASSERT_EQ(ends.size(), 3u);
+    const double margin = CKLVApp::kJoinTimeoutMs / 2000.0;
+    const double slowestIdle = std::max(ends[0].seconds, ends[2].seconds);
+    EXPECT_LE(ends[1].seconds, slowestIdle + margin)
+        << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with " << held << " up "
+        << ends[1].seconds << " s\n" << ends[1].prompts << ends[1].printed;
+}
+
 // Started on a kiq pair whose header holds "Sample Rate = nan", the program
 // shows the data manager's box that the default values are used, and the
 // playback session, reset for the new recording, waits for the data
@@ -841,15 +875,8 @@ TEST(LumivraProgram, AnEndWithAWorkersBoxUpIsAsQuickAsAnIdleEndAndFailsNothing)
             const TimedEnd end =
                 EndOnTheDesktop(byExit, boxed ? std::vector<std::string>{dir.File("nan.kiq")} : std::vector<std::string>{},
                                 folder);
+            ASSERT_NO_FATAL_FAILURE(ExpectACleanEnd(end));
             const std::string shown = end.prompts + end.printed;
-            ASSERT_TRUE(end.settled) << shown;
-            ASSERT_GT(end.seconds, 0) << "it did not end\n" << shown;
-            EXPECT_TRUE(end.status != -1 && WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
-                << DescribeEnd(end.status) << "\n" << shown;
-            EXPECT_EQ(end.printed.find("Processing Error"), std::string::npos) << shown;
-            EXPECT_EQ(end.prompts.find("FAILED"), std::string::npos) << shown;
-            for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "ThreadSanitizer"})
-                EXPECT_EQ(end.printed.find(report), std::string::npos) << shown;
             ends.push_back(end);
             if (!boxed)
                 continue;
@@ -861,16 +888,40 @@ TEST(LumivraProgram, AnEndWithAWorkersBoxUpIsAsQuickAsAnIdleEndAndFailsNothing)
             EXPECT_LT(end.prompts.find("box on a worker: " + logged + "\n"), end.prompts.find("settled\n")) << shown;
             EXPECT_NE(end.printed.find("CKLVDataMgr: " + box + "\n"), std::string::npos) << shown;
         }
-        // The end waits for each worker with a bound (CKLVApp::kJoinTimeoutMs,
-        // 5 s); a wait that runs into it makes the end that much longer. Half
-        // of that is the margin: far more than two ends side by side differ on
-        // a loaded machine, and less than such a wait. Not a speed goal: the
-        // same end, with and without the box, in the same run.
-        const double margin = CKLVApp::kJoinTimeoutMs / 2000.0;
-        const double slowestIdle = std::max(ends[0].seconds, ends[2].seconds);
-        EXPECT_LE(ends[1].seconds, slowestIdle + margin)
-            << "idle " << ends[0].seconds << " s and " << ends[2].seconds << " s, with the box up " << ends[1].seconds
-            << " s\n" << ends[1].prompts << ends[1].printed;
+        ExpectAsQuickAsIdle(ends, "the box");
+    }
+}
+
+// A worker's print dialog (Print Image... of a plot) with the printer's
+// properties opened over it: a dialog of the print dialog's own, in a loop
+// of its own on the GUI thread. Ended with both up, by SIGTERM or by File >
+// Exit, the program closes them as it closes a box and ends as soon as an
+// idle program does; it never waits out its bound for the GUI thread and
+// then again for the workers.
+TEST(LumivraProgram, AnEndWithAPrintDialogsPropertiesUpIsAsQuickAsAnIdleEnd)
+{
+    ASSERT_TRUE(Exists(kProgram));
+    if (!lvtest::HaveXvfbRun())
+        GTEST_SKIP() << "Xvfb is not installed";
+    lvtest::TempFolder dir;
+    for (bool byExit : {false, true}) {
+        SCOPED_TRACE(byExit ? "File > Exit" : "SIGTERM");
+        std::vector<TimedEnd> ends;
+        for (const char* name : {"idle", "printing", "idle again"}) {
+            const std::string folder = dir.File(std::string(byExit ? "exit " : "signal ") + name);
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            const bool printing = std::string(name) == "printing";
+            SCOPED_TRACE(name);
+            const TimedEnd end = EndOnTheDesktop(byExit, {}, folder, printing ? "print properties" : "settle");
+            ASSERT_NO_FATAL_FAILURE(ExpectACleanEnd(end));
+            const std::string shown = end.prompts + end.printed;
+            EXPECT_EQ(end.printed.find("did not end in time"), std::string::npos) << shown;
+            if (printing) {
+                EXPECT_LT(end.prompts.find("print dialog on a worker"), end.prompts.find("settled\n")) << shown;
+            }
+            ends.push_back(end);
+        }
+        ExpectAsQuickAsIdle(ends, "the print dialog");
     }
 }
 

@@ -575,7 +575,9 @@ TEST_F(CKPlot2DWndwTest, SaveImageWritesTheFourFormatsAndReportsAFolderItCannotW
     const auto saves = CallsOf(plat::ScriptedPrompter::Call::SaveFile);
     ASSERT_EQ(saves.size(), 5u);
     EXPECT_EQ(saves[0].file.filter, CKPlot2DWndw::kImageFilter);
-    EXPECT_TRUE(saves[0].file.overwritePrompt);
+    // The dialog knows only the name before its extension is added: the
+    // plot asks itself, about the name it writes.
+    EXPECT_FALSE(saves[0].file.overwritePrompt);
     EXPECT_TRUE(saves[0].file.pathMustExist);
     EXPECT_TRUE(saves[0].file.defaultName.empty());
     EXPECT_TRUE(CallsOf(plat::ScriptedPrompter::Call::Box).empty());
@@ -594,6 +596,39 @@ TEST_F(CKPlot2DWndwTest, SaveImageWritesTheFourFormatsAndReportsAFolderItCannotW
     plot->SimulateCommand(res::ID_PLOT_SAVE_IMAGE);
     Settle();
     EXPECT_EQ(CallsOf(plat::ScriptedPrompter::Call::Box).size(), 1u);
+}
+
+// "BMP" chosen for "e.png" with e.png.bmp there: the question names
+// e.png.bmp; No brings the dialog back with that name, Yes replaces it, and
+// e.png, which nobody was asked about, stays.
+TEST_F(CKPlot2DWndwTest, SaveImageAsksAboutTheFileItWritesWhenThatIsThere)
+{
+    DrawTone();
+    const std::string typed = dir.File("e.png"), written = dir.File("e.png.bmp");
+    lvtest::WriteWholeFile(typed, "keep");
+    lvtest::WriteWholeFile(written, "old");
+    prompter.PushPath(typed, 1);
+    prompter.PushAnswer(plat::Answer::No);
+    plot->SimulateCommand(res::ID_PLOT_SAVE_IMAGE);
+    Settle();
+    prompter.PushPath(typed, 1);
+    prompter.PushAnswer(plat::Answer::Yes);
+    plot->SimulateCommand(res::ID_PLOT_SAVE_IMAGE);
+    Settle();
+
+    const auto boxes = CallsOf(plat::ScriptedPrompter::Call::Box);
+    ASSERT_EQ(boxes.size(), 2u);
+    for (const auto& box : boxes) {
+        EXPECT_EQ(box.box.text, written + " already exists.\nDo you want to replace it?");
+        EXPECT_EQ(box.box.caption, "Save As");
+        EXPECT_EQ(box.box.buttons, plat::Buttons::YesNo);
+    }
+    const auto saves = CallsOf(plat::ScriptedPrompter::Call::SaveFile);
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(saves[1].file.defaultName, written) << "No proposes the name asked about";
+    EXPECT_EQ(saves[1].file.filterIndex, 1);
+    EXPECT_EQ(lvtest::ReadWholeFile(typed), "keep");
+    EXPECT_EQ(lvtest::ReadWholeFile(written).substr(0, 2), "BM");
 }
 
 // A picture file in PGM form (what pdftoppm -gray writes).

@@ -22,6 +22,11 @@
 // does, after writing "exit chosen at <ns>" (the monotonic clock's time).
 // No menu can be reached while a box is up (the box is modal), so with
 // one the Exit is posted to the main window as its menu posts it.
+// With "print properties" the start settles as with "settle" (no recording
+// named), then the user chooses Print Image... of the current time-domain
+// plot (a worker's print dialog) and presses the dialog's Properties; once
+// the printer's properties are on the screen over it, "settled" is
+// written. "print properties, then exit" then chooses File > Exit.
 #include "prompts.h"
 
 #include "app/CKLVMainWndw.h"
@@ -29,6 +34,7 @@
 #include "platform/Gui.h"
 #include "platform/Prompter.h"
 #include "platform/Sys.h"
+#include "platform/testsupport/QtPrintDialogProbe.h"
 #include "platform/testsupport/QtProbe.h"
 #include "playback/CKLVPlotMgrThread.h"
 #include "recording/CKLVDataMgrThread.h"
@@ -236,6 +242,35 @@ void Settle(bool thenExit)
         });
 }
 
+void SettleOnPrintProperties(bool thenExit)
+{
+    gAnswerGuiBoxes = true;
+    Poll(
+        50,
+        [] {
+            return gMainWndw && gMainWndw->IsStartupRecallDone() && gGuiBoxesOpen == 0 &&
+                   !plat::probe::ModalExposed() && TimeDomainPlot();
+        },
+        [thenExit] {
+            TimeDomainPlot()->SimulateCommand(res::ID_PLOT_PRINT_IMAGE);
+            Poll(
+                20, [] { return plat::probe::PrintDialogShown() && plat::probe::ModalExposed(); },
+                [thenExit] {
+                    if (!plat::probe::PrintDialogOpenProperties()) {
+                        Write("FAILED print dialog: its Properties could not be pressed");
+                        return;
+                    }
+                    Poll(
+                        20, [] { return plat::probe::PrintSubDialogShown() && plat::probe::ModalExposed(); },
+                        [thenExit] {
+                            Write("settled");
+                            if (thenExit)
+                                ChooseExit();
+                        });
+                });
+        });
+}
+
 void OpenOneMore(const std::string& open)
 {
     // The boxes of the start closed first, one at a time, as a user does.
@@ -313,6 +348,8 @@ void ArmPrompts(const std::string& logPath, const std::string& open)
     plat::Prompter::Install(logging);
     if (open == "settle" || open == "settle, then exit")
         Settle(open != "settle");
+    else if (open == "print properties" || open == "print properties, then exit")
+        SettleOnPrintProperties(open != "print properties");
     else if (!open.empty())
         OpenOneMore(open);
 }
