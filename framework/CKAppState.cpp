@@ -84,10 +84,10 @@ struct FileCloser {
     }
 };
 
-// "Error opening state file \"<path>\"", and why when the name is no
-// regular file (or one too large to be a settings file).
-// A write that the system refused says why (errno as the failing call
-// left it): the user has a file to mend. A read's message stays as it was.
+// "Error opening state file \"<path>\"", and why: the name is no regular
+// file (or one too large to be a settings file), or the system refused it
+// (errno as the failing call left it), for a read as for a write: the user
+// has a file to mend, or a permission to ask for.
 [[noreturn]] void RaiseRefused(const std::string& fileName, plat::FileRefusal refusal, const char* method,
                                int systemError = 0)
 {
@@ -112,8 +112,10 @@ void OpenTarget(FileCloser& f, std::string& fileName, plat::FileAccess access, c
     plat::FileRefusal refusal = plat::FileRefusal::None;
     const bool read = access == plat::FileAccess::Read;
     f.file = plat::OpenRegularStream(fileName, access, refusal, read ? CKAppState::kMaxFileBytes : -1);
-    if (!f.file)
-        RaiseRefused(ShownName(fileName), refusal, method, read ? 0 : errno);
+    if (!f.file) {
+        const int error = errno;
+        RaiseRefused(ShownName(fileName), refusal, method, error);
+    }
 }
 
 // The bytes of an open settings file, read in blocks and never past the

@@ -57,12 +57,12 @@
 // on the call stack:
 //   "Null pointer to input string."       null key, text value or output
 //   "Null pointer to input file name."    no current file
-//   "Error opening state file \"<path>\"" the file cannot be opened
-//   "Error opening state file \"<path>\": <why>." the name is no regular file
-//                                         (a folder, a pipe, a device, ...),
-//                                         a write's name is a symbolic link,
-//                                         or a read's file is larger than
-//                                         kMaxFileBytes
+//   "Error opening state file \"<path>\": <why>." the file cannot be opened
+//                                         (the system's reason), the name is
+//                                         no regular file (a folder, a pipe,
+//                                         a device, ...), a write's name is a
+//                                         symbolic link, or a read's file is
+//                                         larger than kMaxFileBytes
 //
 // Which files: only a regular file is read or written (platform/RegularFile.h).
 // A read is refused at once for anything else, so a name such as /dev/zero or
@@ -195,7 +195,7 @@ public:
     // first '=' ("Playback:RBW = 1000" for "Playback:"). Only the first 1023
     // characters of a line are looked at, so a file that is no settings file
     // (a picture, a recording) is read once in small pieces. A file that
-    // cannot be opened raises "Error opening state file \"<path>\"".
+    // cannot be opened raises "Error opening state file \"<path>\": <why>.".
     static bool HoldsKeyWithPrefix(const std::vector<std::string>& prefixes);
 
     // Appends "key = valueText" with the value text as given (no quotes); for

@@ -14,8 +14,33 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <unistd.h>
 
 std::atomic<bool> gRemoteClientConnected{false};
+
+namespace {
+thread_local bool tClientCommand = false;
+} // namespace
+
+CKClientCommandScope::CKClientCommandScope(bool fromClient) : previous_(tClientCommand)
+{
+    tClientCommand = fromClient;
+}
+
+CKClientCommandScope::~CKClientCommandScope()
+{
+    tClientCommand = previous_;
+}
+
+bool CKClientCommandScope::Active()
+{
+    return tClientCommand;
+}
+
+bool ReportsGoToErrorLog()
+{
+    return tClientCommand || gRemoteClientConnected.load();
+}
 
 namespace {
 // Guards the log's name and its file: records of two threads never mix, and
@@ -196,16 +221,22 @@ std::string FormatErrorLogRecord(const CKError& error, const std::string& timeTe
     return record;
 }
 
-// Says on the standard error, once after each EnableErrorLog, why the log is
-// not written: the log cannot carry that news itself. The caller holds
-// gErrorLogLock.
-void TellLogRefused(const std::string& fileName, plat::FileRefusal refusal)
+// A record the log cannot take goes to the standard error, so that a
+// failure with nowhere else to go still leaves its trace; the first one after
+// each EnableErrorLog comes after a line that says why the log is not
+// written. The caller holds gErrorLogLock.
+void RecordToStandardError(const std::string& record, const std::string& why)
 {
-    if (refusal == plat::FileRefusal::None || refusal == plat::FileRefusal::CannotOpen || gErrorLogRefusalTold)
-        return;
-    gErrorLogRefusalTold = true;
-    std::fprintf(stderr, "The error log \"%s\" is not written: %s.\n", fileName.c_str(),
-                 plat::RefusalReason(refusal).c_str());
+    if (!gErrorLogRefusalTold) {
+        gErrorLogRefusalTold = true;
+        if (gErrorLogFileName)
+            std::fprintf(stderr, "The error log \"%s\" is not written: %s.\n", gErrorLogFileName->c_str(),
+                         why.c_str());
+        else
+            std::fprintf(stderr, "No error log is open: %s.\n", why.c_str());
+    }
+    std::fwrite(record.data(), 1, record.size(), stderr);
+    std::fflush(stderr);
 }
 
 // A log is full when it ends with the notice, or has no room left for it.
@@ -233,25 +264,31 @@ bool IsFullLog(const char* fileName)
     return full;
 }
 
-// Appends the error's record to the log, within its limit.
+// Appends the error's record to the log, within its limit; where the log
+// cannot take it, to the standard error.
 void AppendRecordToErrorLog(const CKError& error)
 {
     std::lock_guard<std::mutex> lock(gErrorLogLock);
-    if (!gErrorLogFileName || gErrorLogFull)
+    if (gErrorLogFull)
         return;
+    const std::string record = FormatErrorLogRecord(error, LocalTimeText());
+    if (!gErrorLogFileName) {
+        RecordToStandardError(record, "its records go to the standard error");
+        return;
+    }
     // Anyone may have put something by the log's name into the current
     // folder: a record goes only into a regular file, never through a link.
     plat::FileRefusal refusal = plat::FileRefusal::None;
     std::FILE* f = plat::OpenRegularStream(*gErrorLogFileName, plat::FileAccess::Append, refusal);
     if (!f) {
-        TellLogRefused(*gErrorLogFileName, refusal);
+        RecordToStandardError(record, CKFileFailure::Why(refusal, errno));
         return;
     }
     const std::string_view notice = kErrorLogFullLine;
-    const std::string record = FormatErrorLogRecord(error, LocalTimeText());
     long size = -1;
     if (std::fseek(f, 0, SEEK_END) == 0)
         size = std::ftell(f);
+    bool written = true;
     if (size < 0) {
         // A log whose size cannot be told cannot be bounded either.
         gErrorLogFull = true;
@@ -260,9 +297,20 @@ void AppendRecordToErrorLog(const CKError& error)
             std::fwrite(notice.data(), 1, notice.size(), f);
         gErrorLogFull = true;
     } else {
-        std::fwrite(record.data(), 1, record.size(), f);
+        written = std::fwrite(record.data(), 1, record.size(), f) == record.size() && std::fflush(f) == 0;
     }
-    std::fclose(f);
+    int writeError = written ? 0 : errno;
+    // A disk that is full takes none of the record, or only part of it: the
+    // part goes again (the log holds whole records only), and the whole
+    // record goes where it can be read.
+    [[maybe_unused]] const int cut =
+        written || size < 0 ? 0 : ::ftruncate(::fileno(f), static_cast<off_t>(size));
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        writeError = errno;
+    }
+    if (!written)
+        RecordToStandardError(record, CKFileFailure::SystemWords(writeError));
 }
 
 } // namespace
@@ -302,8 +350,9 @@ void CKError::ReleaseErrorLog()
 
 void CKError::Report()
 {
-    if (gRemoteClientConnected.load()) {
-        // A remote client cannot answer a box: the record goes to the log.
+    if (ReportsGoToErrorLog()) {
+        // A remote client cannot answer a box, and a box would hold every
+        // later client's command behind it: the record goes to the log.
         AppendRecordToErrorLog(*this);
         return;
     }

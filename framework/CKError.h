@@ -38,8 +38,9 @@ public:
     CKError* Clone() const;
 
     // Shows the "Processing Error" box, which offers to write the details to
-    // a file the user chooses; while a remote client is connected it appends
-    // the record to the error log instead and shows nothing. Any thread.
+    // a file the user chooses; for a remote client's work (ReportsGoToErrorLog)
+    // it appends the record to the error log instead and shows nothing. Any
+    // thread.
     void Report();
     void ReportAndDelete();
 
@@ -50,10 +51,13 @@ public:
     // reason for the failure.
     bool WriteToFile(const char* fileName, bool append, std::string* why = nullptr) const;
 
-    // Appends the record to the error log, when one is set, through the one
-    // writer every line of the log goes through: escaped (plain printable
-    // text, one record never passing for several) and within the log's
-    // 10 MiB. Shows nothing; any thread.
+    // Appends the record to the error log through the one writer every line
+    // of the log goes through: escaped (plain printable text, one record
+    // never passing for several) and within the log's 10 MiB. A record the
+    // log cannot take (no log is set, or it cannot be opened or written)
+    // goes to the standard error instead, escaped the same way; the first
+    // such record after each EnableErrorLog is preceded by a line that says
+    // why. Shows nothing; any thread.
     void AppendToErrorLog() const;
 
     static bool EnableErrorLog();
@@ -78,6 +82,31 @@ public:
 // True while a remote TCP client is connected: reports go to the error log and
 // information boxes become errors.
 extern std::atomic<bool> gRemoteClientConnected;
+
+// Marks the work of its thread, while it lives, as a remote client's command,
+// or as what one set going on another thread (a message put into a queue
+// under it carries the mark to the thread that serves it: CKThreadQueue,
+// CKUIThread). The failures of that work are the client's: they go to the
+// error log whether the client is still connected or has left, never to a
+// box that would hold the thread until someone at the screen closes it.
+// Scopes nest; the innermost wins (a scope of false ends the mark).
+class CKClientCommandScope {
+public:
+    explicit CKClientCommandScope(bool fromClient);
+    ~CKClientCommandScope();
+    CKClientCommandScope(const CKClientCommandScope&) = delete;
+    CKClientCommandScope& operator=(const CKClientCommandScope&) = delete;
+
+    // Whether this thread's work is a client's command now.
+    static bool Active();
+
+private:
+    bool previous_;
+};
+
+// Whether a report made on this thread goes to the error log rather than to
+// a box: a client is connected, or the work is a client's command.
+bool ReportsGoToErrorLog();
 
 // Formats the record that WriteToFile writes, for the given local-time text.
 std::string FormatErrorRecord(const CKError& error, const std::string& timeText);

@@ -4,7 +4,7 @@
 
 plat::Answer CKRemoteSessionPrompter::MessageBox(const plat::MessageBoxRequest& request)
 {
-    if (request.buttons != plat::Buttons::Ok || !gRemoteClientConnected.load())
+    if (request.buttons != plat::Buttons::Ok || !ReportsGoToErrorLog())
         return inner_.MessageBox(request);
     CKError record(request.text.c_str(), request.caption.c_str());
     record.AddFunctionName("Message Box");

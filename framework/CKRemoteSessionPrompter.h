@@ -1,8 +1,9 @@
 #pragma once
 // Stands in front of the prompter that shows boxes and dialogs. While a
-// remote client is connected (gRemoteClientConnected) nobody may be at the
-// screen to close a box, and a box would stall the thread that raised it,
-// and with it the remote command that waits for that thread. So a box that
+// remote client is connected, or for a client's command whose client has
+// left since (ReportsGoToErrorLog), nobody may be at the screen to close a
+// box, and a box would stall the thread that raised it, and with it every
+// remote command that waits for that thread. So a box that
 // asks nothing (an OK button alone: warnings and notices) is appended to the
 // error log as an error record instead, with the box's caption and "Message
 // Box" as call stack, and answered OK. Every other call goes to the inner

@@ -16,7 +16,10 @@ struct CKSettingsSave::Shared {
     plat::FileReplacement file;
     std::mutex lock;
     std::condition_variable endedSignal;
-    int outstanding = 1; // the poster's own share until it has posted
+    // The poster's own share: held until it waits or lets the save go, so
+    // that a save whose threads all end before the wait begins is still told
+    // once, by the waiter, and never also by the last thread.
+    int outstanding = 1;
     bool failed = false;
     bool givenUp = false;
     bool awaited = false;
@@ -122,8 +125,10 @@ CKSettingsSave::CKSettingsSave(const std::string& target) : shared_(std::make_sh
 
 CKSettingsSave::~CKSettingsSave()
 {
-    if (!posted_)
-        shared_->Release(false);
+    // Never posted: given up. Posted and not waited for: the threads end it
+    // (or this does, when they are through already), and it is told there.
+    if (!released_)
+        shared_->Release(posted_);
 }
 
 const std::string& CKSettingsSave::Target() const
@@ -162,11 +167,15 @@ void CKSettingsSave::Post(const std::vector<CKUIThread*>& receivers)
                 [shared](bool served, std::unique_ptr<CKError> error) { shared->Release(served, std::move(error)); }));
         }
     } catch (CKError* e) {
-        shared_->Release(true);
+        // The error raised here tells the save's failure: the save's end
+        // tells nothing more.
+        {
+            std::lock_guard<std::mutex> hold(shared_->lock);
+            shared_->awaited = true;
+        }
         e->AddFunctionName("CKSettingsSave::Post");
         throw;
     }
-    shared_->Release(true);
 }
 
 void CKSettingsSave::SaveStartupSettings(const std::vector<CKUIThread*>& receivers)
@@ -182,8 +191,16 @@ void CKSettingsSave::SaveStartupSettings(const std::vector<CKUIThread*>& receive
 
 void CKSettingsSave::Wait(int timeoutMs)
 {
+    {
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        shared_->awaited = true;
+    }
+    // From here the waiter tells the end, whoever brings it about.
+    if (!released_) {
+        released_ = true;
+        shared_->Release(posted_);
+    }
     std::unique_lock<std::mutex> hold(shared_->lock);
-    shared_->awaited = true;
     const auto ended = [this] { return shared_->ended; };
     if (timeoutMs > 0) {
         if (!shared_->endedSignal.wait_for(hold, std::chrono::milliseconds(timeoutMs), ended)) {

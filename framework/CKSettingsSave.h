@@ -85,4 +85,6 @@ public:
 private:
     std::shared_ptr<Shared> shared_;
     bool posted_ = false;
+    // The poster's share of the save is given up (Wait, or the destructor).
+    bool released_ = false;
 };

@@ -218,11 +218,14 @@ bool CKThreadQueue::PutMessagesNoWait(const CKQueueMessage* batch, int n)
             batch[i].Dispose("CKThreadQueue::PutMessage");
         throw new CKError("Coding error: Initialize() must be called first.", "CKThreadQueue::PutMessage");
     }
+    const bool fromClient = CKClientCommandScope::Active();
     for (int i = 0; i < n; ++i) {
+        CKQueueMessage stamped = batch[i];
+        stamped.fromClient = stamped.fromClient || fromClient;
         if (count == capacity)
-            overflow.push_back(batch[i]); // kept in order behind the ring
+            overflow.push_back(stamped); // kept in order behind the ring
         else
-            AppendLocked(batch[i], false);
+            AppendLocked(stamped, false);
     }
     SignalLocked();
     return true;
@@ -233,6 +236,7 @@ bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)
     Observe(*this, message);
     // Asked before the queue lock is taken: no lock is held while another is taken.
     const bool onGuiThread = plat::Gui::IsGuiThread();
+    const bool fromClient = CKClientCommandScope::Active();
     std::unique_lock<std::mutex> hold(lock);
     if (!closed && capacity == 0) {
         hold.unlock();
@@ -267,11 +271,13 @@ bool CKThreadQueue::Put(const CKQueueMessage& message, bool mayWait)
         Refuse(*this, std::span<const CKQueueMessage>(&message, 1), "CKThreadQueue::PutMessage");
         return false;
     }
+    CKQueueMessage stamped = message;
+    stamped.fromClient = stamped.fromClient || fromClient;
     if (count == capacity) {
-        overflow.push_back(message); // kept in order behind the ring
+        overflow.push_back(stamped); // kept in order behind the ring
         SignalLocked();
     } else {
-        AppendLocked(message);
+        AppendLocked(stamped);
     }
     return true;
 }

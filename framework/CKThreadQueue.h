@@ -74,6 +74,10 @@ struct CKQueueMessage {
     intptr_t param1 = 0;
     intptr_t param2 = 0;
     DisposeFn dispose = nullptr;
+    // Put by a remote client's command (CKClientCommandScope on the putting
+    // thread): the queue sets it, and the worker serves the message under
+    // the same mark, so that its failures are the client's.
+    bool fromClient = false;
 
     CKQueueMessage() = default;
     CKQueueMessage(int32_t newId, intptr_t p1 = 0, intptr_t p2 = 0, DisposeFn fn = nullptr)
@@ -139,7 +143,8 @@ public:
     // opens.
     void Initialize();
 
-    // Any thread. Waits while the ring is full, except on the owning thread
+    // Any thread. A message put under a CKClientCommandScope is marked
+    // fromClient. Waits while the ring is full, except on the owning thread
     // (and serves GUI requests meanwhile on the GUI thread). False when the
     // queue is closed: the message was dropped and its payload freed. Under a
     // CKRequestTimeLimit a wait for room that runs out drops the message the

@@ -1,10 +1,12 @@
 #include "framework/CKUIThread.h"
 
 #include "framework/CKBoundParamIds.h"
+#include "framework/CKError.h"
 #include "platform/Gui.h"
 
 #include <mutex>
 #include <new>
+#include <optional>
 
 CKUIThread* gUIMgrThread = nullptr;
 CKUIThread* gPlotMgrThread = nullptr;
@@ -228,10 +230,14 @@ bool CKUIThread::IdleStep()
     // True while there may be more to do; false lets the loop sleep until a
     // put wakes it (or the quiet-queue handler's timer, or a window event).
     bool more = false;
+    // A client's message is served, and its failure reported, as the
+    // client's, whether the client is still connected or not.
+    std::optional<CKClientCommandScope> fromClient;
     try {
         CKQueueMessage message;
         if (RetrieveMessage(&message)) {
             more = true;
+            fromClient.emplace(message.fromClient);
             Dispatch(message);
         } else if (onQueueIdle_) {
             const int againMs = onQueueIdle_();

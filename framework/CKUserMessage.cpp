@@ -13,7 +13,7 @@ void CKUserMessage::Show() const
 {
     if (!text)
         return;
-    if (!gRemoteClientConnected.load()) {
+    if (!ReportsGoToErrorLog()) {
         plat::MessageBoxRequest box;
         box.text = *text;
         box.caption = "Information";

@@ -1,7 +1,8 @@
 #pragma once
-// One piece of advice for the user: shown in an "Information" box, or, while a
-// remote client is connected (nobody would see the box), raised as an error
-// whose call stack starts with "User Message" so it reaches the error log.
+// One piece of advice for the user: shown in an "Information" box, or, for a
+// remote client's work (ReportsGoToErrorLog: nobody would see the box),
+// raised as an error whose call stack starts with "User Message" so it
+// reaches the error log.
 
 #include <optional>
 #include <string>

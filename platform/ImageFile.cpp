@@ -171,11 +171,21 @@ bool SaveGif(const QImage& source, const std::string& path, std::string* why)
         ok = EGifPutLine(gif, indexed.pixels.data() + static_cast<std::size_t>(y) * image.width(),
                          image.width()) == GIF_OK;
     const int writeError = gif->Error;
+    // giflib names only its own step ("Failed to write to given file"): the
+    // system's reason for it is errno as the failed write left it.
+    const int writeErrno = errno;
     int closeError = 0;
     const bool closed = EGifCloseFile(gif, &closeError) == GIF_OK;
+    const int closeErrno = errno;
     GifFreeMapObject(map);
-    if (!ok || !closed)
-        return Fail(why, GifError(!ok ? writeError : closeError));
+    if (!ok || !closed) {
+        const int code = !ok ? writeError : closeError;
+        const int systemError = !ok ? writeErrno : closeErrno;
+        std::string reason = GifError(code);
+        if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_CLOSE_FAILED) && systemError != 0)
+            reason = std::string(std::strerror(systemError)) + " (" + reason + ")";
+        return Fail(why, reason);
+    }
     return Keep(replacement, why);
 }
 
@@ -230,14 +240,24 @@ bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat 
     QImageWriter writer(&file, name);
     if (format == ImageFormat::Jpeg)
         writer.setQuality(90);
+    errno = 0;
     const bool written = writer.write(picture.Native());
-    std::string reason = written ? std::string() : writer.errorString().toStdString();
-    if (written && !file.flush())
+    bool failed = !written || !file.flush();
+    // A write the system refused (a full disk) is told in the system's
+    // words, errno as the failed write left it: some of Qt's writers (BMP)
+    // say only "Unknown error" of it, and so does the file.
+    const int writeError = errno;
+    std::string reason;
+    if (file.error() == QFileDevice::WriteError && writeError != 0)
+        reason = std::strerror(writeError);
+    else if (file.error() != QFileDevice::NoError)
         reason = file.errorString().toStdString();
     file.close();
-    if (!reason.empty() || file.error() != QFileDevice::NoError) {
+    if (reason.empty() && file.error() != QFileDevice::NoError)
+        reason = file.errorString().toStdString();
+    if (failed || !reason.empty()) {
         if (reason.empty())
-            reason = file.errorString().toStdString();
+            reason = writer.errorString().toStdString();
         return Fail(why, reason);
     }
     return Keep(replacement, why);

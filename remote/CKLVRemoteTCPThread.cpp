@@ -237,6 +237,10 @@ void CKLVRemoteTCPThread::TakeReceived(std::string_view bytes)
         // that no longer serve, and fail one after another in the log.
         if (quitRequested)
             return false;
+        // The command's failures are the client's, here and on every thread
+        // its messages reach, also once the client has left: they go to the
+        // log, never to a box that would hold the next client's commands.
+        CKClientCommandScope fromClient(true);
         if (piece == CKRemoteCommandBuffer::Piece::Overflow) {
             // The whole text, NUL bytes and all: the log escapes them.
             CKError* error = new CKError(static_cast<const char*>(nullptr));

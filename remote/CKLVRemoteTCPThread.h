@@ -5,7 +5,9 @@
 // client at a time (others wait in the listening backlog), greets it with
 // "Welcome to Lumivra\r\n", collects its text and carries out every complete
 // command in the order received. While a client is connected, error reports
-// go to the error log instead of a box (gRemoteClientConnected).
+// go to the error log instead of a box (gRemoteClientConnected); so do the
+// failures of its commands, on whatever thread and however late they come
+// (CKClientCommandScope), also after the client has left.
 //
 // The remote manager steers it through the flags and the port below, written
 // from its own thread without a lock, and calls Wake() after a change so that

@@ -244,7 +244,7 @@ TEST_F(CKAppStateTest, LongLinesAndLongPaths)
     std::string missing = deep + "/missing.config";
     CKAppState::SetFileName(missing.c_str());
     EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("Test:after", n); },
-                            "Error opening state file \"" + missing + "\"",
+                            "Error opening state file \"" + missing + "\": No such file or directory.",
                             "CKAppState::GetValue"));
 }
 
@@ -332,10 +332,12 @@ TEST_F(CKAppStateTest, Errors)
     CKAppState::SetFileName(missing.c_str());
     EXPECT_FALSE(CKAppState::FileExists());
     EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("K:int", n); },
-                            "Error opening state file \"" + missing + "\"", "CKAppState::GetValue"));
+                            "Error opening state file \"" + missing + "\": No such file or directory.",
+                            "CKAppState::GetValue"));
     std::string text;
     EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue("K:text", text); },
-                            "Error opening state file \"" + missing + "\"", "CKAppState::GetValue"));
+                            "Error opening state file \"" + missing + "\": No such file or directory.",
+                            "CKAppState::GetValue"));
 
     std::string noFolder = folder.File("no such folder/a.config");
     CKAppState::SetFileName(noFolder.c_str());
@@ -404,7 +406,8 @@ TEST_F(CKAppStateTest, TellsAFileWithAKeyOfGivenPrefixesFromAnyOtherFile)
     const std::string missing = folder.File("missing.config");
     CKAppState::SetFileName(missing.c_str());
     EXPECT_TRUE(RaisesError([&] { CKAppState::HoldsKeyWithPrefix(prefixes); },
-                            "Error opening state file \"" + missing + "\"", "CKAppState::HoldsKeyWithPrefix"));
+                            "Error opening state file \"" + missing + "\": No such file or directory.",
+                            "CKAppState::HoldsKeyWithPrefix"));
 }
 
 // Names that are no settings file: a device that never ends, a pipe nobody

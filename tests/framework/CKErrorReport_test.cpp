@@ -5,8 +5,15 @@
 #include "platform/Picture.h"
 #include "platform/Unhandled.h"
 
+#include "common/FileSizeLimit.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -162,12 +169,48 @@ void InFolder(const std::string& dir, Fn fn)
     ASSERT_EQ(chdir(before), 0);
 }
 
+// What `fn` writes to the standard error (the descriptor, as the program's
+// own writes go to it), which is given back afterwards. Through a pipe, which
+// no file size limit stops.
+template <class Fn>
+std::string StandardErrorOf(Fn fn)
+{
+    int ends[2];
+    EXPECT_EQ(::pipe(ends), 0);
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    ::dup2(ends[1], 2);
+    ::close(ends[1]);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    return text;
+}
+
+// The records in a log's (or the standard error's) text: each "Error:" line
+// with its call stack.
+std::vector<std::string> Records(const std::string& text)
+{
+    std::regex record(R"(Time: [^\n]*\nError: ([^\n]*)\nCall Stack: ([\s\S]*?)\n\n\n)");
+    std::vector<std::string> out;
+    for (std::sregex_iterator it(text.begin(), text.end(), record), end; it != end; ++it)
+        out.push_back((*it)[1].str() + " | " + (*it)[2].str());
+    return out;
+}
+
 TEST_F(CKErrorReportTest, WithARemoteClientReportsGoToTheLogSilently)
 {
     InFolder(dir, [&] {
         gRemoteClientConnected = true;
-        // No log name yet: the error leaves no trace.
-        (new CKError("lost"))->ReportAndDelete();
+        // No log name yet: the record goes to the standard error, not lost.
+        const std::string printed = StandardErrorOf([] { (new CKError("lost"))->ReportAndDelete(); });
+        EXPECT_EQ(Records(printed), std::vector<std::string>{"lost | None specified"}) << printed;
         EXPECT_FALSE(fwtest::FileExists("Lumivra error log.txt"));
 
         ASSERT_TRUE(CKError::EnableErrorLog());
@@ -333,6 +376,113 @@ TEST_F(CKErrorReportTest, TheErrorLogIsWrittenOnlyIntoARegularFileNeverThroughAL
         ASSERT_TRUE(CKError::EnableErrorLog());
         (new CKError("three", "A::B"))->ReportAndDelete();
         EXPECT_NE(fwtest::ReadFile("Lumivra error log.txt").find("Error: three\n"), std::string::npos);
+    });
+}
+
+// A record the log cannot take leaves its trace all the same: whole on the
+// standard error, after one line that names the log and says why it is not
+// written, whether the log cannot be opened (its folder is gone, or its name
+// taken by a folder) or the disk takes none of the record.
+TEST_F(CKErrorReportTest, ARecordTheLogCannotTakeGoesWholeToTheStandardError)
+{
+    const std::string gone = dir + "/gone";
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::function<void()> plant;
+        std::string why;
+        bool full = false;
+    };
+    const Case cases[] = {
+        {"the current folder is gone", gone, [&] { ASSERT_EQ(::rmdir(gone.c_str()), 0); },
+         std::strerror(ENOENT)},
+        {"a folder by the log's name", dir, [] { ASSERT_EQ(::mkdir("Lumivra error log.txt", 0700), 0); },
+         "it is a folder, not a file"},
+        {"the disk is full", dir, nullptr, std::strerror(EFBIG), true},
+    };
+    gRemoteClientConnected = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(c.folder);
+        InFolder(c.folder, [&] {
+            if (c.plant)
+                c.plant();
+            CKError::ReleaseErrorLog();
+            ASSERT_TRUE(CKError::EnableErrorLog());
+            const std::string printed = StandardErrorOf([&] {
+                std::optional<lvtest::FileSizeLimit> limit;
+                if (c.full) {
+                    limit.emplace(16);
+                    ASSERT_TRUE(limit->Set());
+                }
+                (new CKError("one\nline", "A::B"))->ReportAndDelete();
+                (new CKError("two", "C::D"))->ReportAndDelete();
+            });
+            EXPECT_EQ(printed.rfind("The error log \"Lumivra error log.txt\" is not written: " + c.why + ".\n", 0),
+                      0u)
+                << printed;
+            EXPECT_EQ(Records(printed), (std::vector<std::string>{"one\\nline | A::B", "two | C::D"}))
+                << printed;
+            EXPECT_EQ(prompter.CallCount(), 0u);
+            if (c.full)
+                EXPECT_EQ(fwtest::ReadFile("Lumivra error log.txt"), "") << "no part of a record";
+            std::error_code ec;
+            std::filesystem::remove_all("Lumivra error log.txt", ec);
+        });
+    }
+}
+
+// A client's command whose failure comes after the client has left (a save
+// it had the result thread make): the failure is still the client's, on the
+// thread the command reached too. It goes to the log, never to a box that
+// would hold that thread, and every later client's command behind it, until
+// someone at the screen closes it. Work of no client's shows its box as
+// ever.
+TEST_F(CKErrorReportTest, AClientsCommandReportsToTheLogAfterTheClientHasLeft)
+{
+    InFolder(dir, [&] {
+        ASSERT_TRUE(CKError::EnableErrorLog());
+        gRemoteClientConnected = false;
+        CKRemoteSessionPrompter front(prompter);
+        plat::Prompter::Install(&front);
+        fwtest::TestWorker w;
+        w.On(MsgPreset, [](intptr_t, intptr_t) { throw new CKError("the save failed"); });
+        w.On(MsgPlotShowPlot, [](intptr_t, intptr_t) {
+            plat::MessageBoxRequest warning{"A warning.", "CKLVDataMgr", plat::Buttons::Ok, plat::Icon::Warning,
+                                            true};
+            plat::Prompter::Current().MessageBox(warning);
+        });
+        w.On(MsgPlotDrawPlot, [](intptr_t, intptr_t) { CKUserMessage("Some advice.").Show(); });
+        ASSERT_TRUE(w.StartThread());
+        {
+            CKClientCommandScope fromClient(true);
+            EXPECT_TRUE(ReportsGoToErrorLog());
+            (new CKError("parse error", "CKLVRemoteTCPThread::HandleMessage"))->ReportAndDelete();
+            for (int32_t id : {MsgPreset, MsgPlotShowPlot, MsgPlotDrawPlot})
+                w.PutMessage(id);
+            {
+                CKClientCommandScope notFromClient(false);
+                EXPECT_FALSE(ReportsGoToErrorLog());
+            }
+            EXPECT_TRUE(ReportsGoToErrorLog());
+        }
+        w.Sync();
+        EXPECT_EQ(prompter.CallCount(), 0u) << "no box for a client's command";
+        EXPECT_EQ(Records(fwtest::ReadFile("Lumivra error log.txt")),
+                  (std::vector<std::string>{"parse error | CKLVRemoteTCPThread::HandleMessage",
+                                            "the save failed | TestWorker::OnIdle",
+                                            "A warning. | CKLVDataMgr\nMessage Box",
+                                            "Some advice. | User Message\nTestWorker::OnIdle"}));
+
+        // The same put by no client: boxes.
+        EXPECT_FALSE(ReportsGoToErrorLog());
+        prompter.PushAnswer(plat::Answer::Cancel);
+        w.PutMessage(MsgPreset);
+        w.Sync();
+        ASSERT_EQ(prompter.CallCount(), 1u);
+        EXPECT_EQ(prompter.Calls()[0].box.caption, "Processing Error");
+        w.StopThread();
+        plat::Prompter::Install(&prompter);
     });
 }
 

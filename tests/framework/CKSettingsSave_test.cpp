@@ -219,6 +219,45 @@ TEST_F(CKSettingsSaveTest, ThreadsThatFailGiveOneBoxNamingTheFileChosen)
     EXPECT_EQ(names, (std::vector<std::string>{"details.txt", "r2.config"}));
 }
 
+// A save whose threads are all through before its poster waits, or lets it
+// go: its failure is still told once, by the waiter when there is one (the
+// last thread, through before the wait began, tells nothing), else where the
+// save ends.
+TEST_F(CKSettingsSaveTest, ASaveWhoseThreadsAreThroughBeforeTheWaitIsToldOnce)
+{
+    TestWorker failing("Failing");
+    ServeSaves(failing, "Failing:key", nullptr, true);
+    ASSERT_TRUE(failing.StartThread());
+    const std::string error =
+        "The settings were not saved to \"" + target + "\": engine failed, and the file is left as it was.";
+    {
+        CKSettingsSave save(target);
+        save.Post({&failing});
+        failing.Sync();
+        try {
+            save.Wait(1000);
+            ADD_FAILURE() << "the save must fail";
+        } catch (CKError* e) {
+            EXPECT_EQ(e->GetMessage(), error);
+            delete e;
+        }
+    }
+    EXPECT_EQ(prompter.CallCount(), 0u) << "the waiter alone tells it";
+
+    // Nobody waits: told once, where the save ends.
+    {
+        CKSettingsSave save(target);
+        save.Post({&failing});
+        failing.Sync();
+    }
+    failing.Sync();
+    const auto calls = prompter.Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].box.text, error + "\n\nWould you like to write the error details to a file?");
+    EXPECT_EQ(fwtest::ReadFile(target), kOld);
+    EXPECT_EQ(Listed(), std::vector<std::string>{"r2.config"});
+}
+
 // The replacement's own failure, where the lines reached it whole: the
 // error says what the file now holds. Written in place (a second hard link),
 // a write that fails leaves the old lines, put back; a sync of the folder

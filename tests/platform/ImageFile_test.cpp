@@ -173,11 +173,13 @@ TEST_F(ImageFileTest, FailuresComeWithTheirReasonAndLeaveNoFile)
 
 // A save that fails, before its first byte (the new file beside it cannot be
 // made) or in the middle (the disk is full), leaves the picture saved
-// before whole.
+// before whole, and says why in the system's words, whatever the format.
 TEST_F(ImageFileTest, ASaveThatFailsLeavesThePictureItWouldReplace)
 {
     const plat::Picture before = pattern::Make();
-    const plat::Picture after(64, 48);
+    // Larger than a writer's buffer: the full disk stops the format's own
+    // writer, not only the last flush.
+    const plat::Picture after(400, 300);
     for (const char* name : {"plot.bmp", "plot.jpg", "plot.gif", "plot.png"}) {
         const std::string path = dir.File(name);
         ASSERT_TRUE(plat::SaveImageFile(before, path)) << name;
@@ -185,7 +187,8 @@ TEST_F(ImageFileTest, ASaveThatFailsLeavesThePictureItWouldReplace)
         lvtest::WithEachFailingWrite(path, 16, [&](const std::string& how) {
             std::string why;
             EXPECT_FALSE(plat::SaveImageFile(after, path, &why)) << name << ", " << how;
-            EXPECT_FALSE(why.empty()) << name << ", " << how;
+            const std::string reason = std::strerror(how == "the disk full" ? EFBIG : ENOSPC);
+            EXPECT_NE(why.find(reason), std::string::npos) << name << ", " << how << ": " << why;
             EXPECT_EQ(lvtest::ReadWholeFile(path), whole) << name << ", " << how;
         });
     }

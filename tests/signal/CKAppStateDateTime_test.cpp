@@ -83,7 +83,8 @@ TEST_F(CKAppStateDateTimeTest, Errors)
     std::string missing = folder.File("missing.config");
     CKAppState::SetFileName(missing.c_str());
     EXPECT_TRUE(RaisesError([&] { CKAppState::GetValue(v); },
-                            "Error opening state file \"" + missing + "\"", "CKAppState::GetValue"));
+                            "Error opening state file \"" + missing + "\": No such file or directory.",
+                            "CKAppState::GetValue"));
     std::string noFolder = folder.File("none/x.config");
     CKAppState::SetFileName(noFolder.c_str());
     v.Set(1, 1, 2000, 0, 0, 1.0);
