@@ -143,6 +143,16 @@ bool WindowOnScreen(std::uint64_t handle, Rect& rect)
     return true;
 }
 
+bool PaneOnScreen(std::uint64_t handle, Rect& rect)
+{
+    QWidget* pane = QtViewWidget(handle);
+    if (!pane || !pane->isVisible() || pane->isWindow())
+        return false;
+    const QPoint at = pane->mapToGlobal(QPoint(0, 0));
+    rect = {at.x(), at.y(), at.x() + pane->width(), at.y() + pane->height()};
+    return true;
+}
+
 namespace {
 
 // The display calls of Xlib every probe on X11 needs.
