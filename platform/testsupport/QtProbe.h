@@ -87,6 +87,9 @@ bool TitleButtonOnScreen(std::uint64_t handle, TitleButton button, Point& at);
 // step behind just after the window manager has changed it); false off
 // X11 or when the window is hidden.
 bool ManagerFrameOnScreen(std::uint64_t handle, Rect& rect);
+// The same for the modal window on top (a dialog of the program's own, a
+// file or print dialog); false when there is none.
+bool ModalManagerFrameOnScreen(Rect& rect);
 // How the window system shows top-level window `handle` now (maximised,
 // minimised), as the toolkit has learnt it; Normal when there is none.
 ShowState ShownState(std::uint64_t handle);

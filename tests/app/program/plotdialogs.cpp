@@ -16,7 +16,7 @@
 //                                      stands;
 //   "<case> dialog: <x> <y> <w> <h>"   the dialog's frame as it then stands
 //                                      (the window manager's frame around
-//                                      it);
+//                                      it, as the X server has it);
 // a screenshot "NN-<case>.png" of each. "done" ends a whole run; "FAILED
 // <what>" a step that could not be made, and ends it.
 #include "plotdialogs.h"
@@ -231,9 +231,8 @@ void RunCase(std::size_t index)
         }
         auto where = std::make_shared<plat::Rect>();
         auto read = [](plat::Rect& frame) {
-            plat::Rect client;
             return !plat::probe::IsPopupOpen() && plat::probe::ModalExposed() &&
-                   plat::probe::ModalOnScreen(frame, client);
+                   plat::probe::ModalManagerFrameOnScreen(frame);
         };
         Await(std::string(c.name) + ": the dialog did not open and stand still", 30000, StandsStill(read, where),
               [index, where] {
