@@ -58,6 +58,13 @@ Rect FitInto(const Rect& r, const Rect& area)
     return {left, top, left + width, top + height};
 }
 
+Rect CentreOn(const Rect& over, int width, int height, const Rect& area)
+{
+    const int left = over.left + (over.Width() - width) / 2;
+    const int top = over.top + (over.Height() - height) / 2;
+    return FitInto({left, top, left + width, top + height}, area);
+}
+
 Rect ClampToArea(const Rect& frame, const Rect& area)
 {
     if (!Overlaps(frame, area))

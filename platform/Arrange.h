@@ -27,6 +27,9 @@ bool Inside(const Rect& inner, const Rect& outer);
 // `r` within `area`: its width and height cut to the area's, then moved the
 // least way that puts it inside.
 Rect FitInto(const Rect& r, const Rect& area);
+// A `width` x `height` rectangle centred on `over` (integer halves of what
+// is left over), then put within `area` as FitInto does.
+Rect CentreOn(const Rect& over, int width, int height, const Rect& area);
 
 // A frame that overlaps `area` keeps within it vertically: its height is cut
 // to the area's, it moves down to the area's top when above it and up so its

@@ -1,36 +1,11 @@
 #include "platform/Dialog.h"
 
-#include "platform/FrameWindow.h"
+#include "platform/Arrange.h"
 #include "platform/Gui.h"
 
 #include <algorithm>
 
 namespace plat {
-
-namespace {
-
-// Where a child window's pixels start on the screen: its parent's client
-// area, or a frame's child area below the frame's bars.
-Point ChildOrigin(const Window& child)
-{
-    const Window* parent = child.GetParent();
-    // A child shares its parent's owner, who alone may read its state.
-    if (!parent || !child.GetOwner().IsCurrent() || !(child.BuildSnapshot().style & wstyle::Child))
-        return {0, 0};
-    const auto* frame = dynamic_cast<const FrameWindow*>(parent);
-    const Rect area = frame ? frame->GetCentralRect() : parent->GetClientScreenRect();
-    const Point further = ChildOrigin(*parent);
-    return {area.left + further.x, area.top + further.y};
-}
-
-Rect Shifted(const Rect& r, Point by) { return {r.left + by.x, r.top + by.y, r.right + by.x, r.bottom + by.y}; }
-
-// A dialog over a child window (a plot in the plot area) is placed on the
-// screen, not in the child's parent's pixels.
-Rect ScreenWindowRect(const Window& w) { return Shifted(w.GetWindowRect(), ChildOrigin(w)); }
-Rect ScreenClientRect(const Window& w) { return Shifted(w.GetClientScreenRect(), ChildOrigin(w)); }
-
-} // namespace
 
 // ---- Dialog ----
 
@@ -44,16 +19,13 @@ Rect Dialog::PlaceWindow(Window* parent) const
                                                                                 tpl_.pointSize);
     int width = DluToPixelsX(tpl_.cx, units);
     int height = DluToPixelsY(tpl_.cy, units);
-    int left, top;
-    if (tpl_.style & wstyle::Centered) {
-        Rect area = parent ? ScreenWindowRect(*parent) : Gui::ScreenArea();
-        left = area.left + (area.Width() - width) / 2;
-        top = area.top + (area.Height() - height) / 2;
-    } else {
-        Rect base = parent ? ScreenClientRect(*parent) : Gui::ScreenArea();
-        left = base.left + DluToPixelsX(tpl_.x, units);
-        top = base.top + DluToPixelsY(tpl_.y, units);
-    }
+    // Over a child window (a plot inside a frame), where it stands on the
+    // screen.
+    if (tpl_.style & wstyle::Centered)
+        return CentredPlace(parent, {0, 0, width, height}, {0, 0, width, height});
+    const Rect base = parent ? parent->GetClientRectOnScreen() : Gui::ScreenArea();
+    const int left = base.left + DluToPixelsX(tpl_.x, units);
+    const int top = base.top + DluToPixelsY(tpl_.y, units);
     return {left, top, left + width, top + height};
 }
 
@@ -202,11 +174,8 @@ bool PropertySheet::Create(Window* parent)
     }
     int width = pageWidth + 2 * kMargin + 4;
     int height = pageHeight + kTabHeader + kMargin + kButtonRow;
-    Rect area = parent ? ScreenWindowRect(*parent) : Gui::ScreenArea();
-    int left = area.left + (area.Width() - width) / 2;
-    int top = area.top + (area.Height() - height) / 2;
-    if (!CreateCore(GetWindowText(), Rect{left, top, left + width, top + height}, sheetStyle_,
-                    parent, nullptr))
+    const Rect place = CentredPlace(parent, {0, 0, width, height}, {0, 0, width, height});
+    if (!CreateCore(GetWindowText(), place, sheetStyle_, parent, nullptr))
         return false;
     for (PropertyPage* page : pages_)
         page->OnInitDialog();

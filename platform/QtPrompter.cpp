@@ -2,6 +2,7 @@
 
 #include "platform/Gui.h"
 #include "platform/Picture.h"
+#include "platform/Window.h"
 
 #include "platform/QtWidgets.h"
 
@@ -56,12 +57,55 @@ QMessageBox::Icon ToQt(Icon icon)
     return QMessageBox::NoIcon;
 }
 
+// Puts `dialog`, about to show with its size, centred over `owner`'s window
+// (the window itself, also when it lies inside a frame), kept on the
+// owner's screen. The toolkit would centre it over its parent's top-level
+// window, which for a window inside a frame is the frame; the dialog
+// belongs over the window itself.
+void PlaceOver(QWidget& dialog, const QWidget& owner)
+{
+    // A window inside a frame has no frame of its own: its rectangle on the
+    // screen is where it shows.
+    const QRect over = owner.isWindow() ? FrameOnScreen(owner) : QRect(owner.mapToGlobal(QPoint(0, 0)), owner.size());
+    // The window manager's title bar and borders around the dialog: before
+    // it is framed they are not known, and it will get what its owner's
+    // window has.
+    auto margins = [](const QRect& frame, const QRect& inner) {
+        return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                        frame.bottom() - inner.bottom());
+    };
+    QMargins around = margins(dialog.frameGeometry(), dialog.geometry());
+    if (around.isNull()) {
+        const QWidget& top = *owner.window();
+        around = margins(FrameOnScreen(top), top.geometry());
+    }
+    QRect place(QPoint(0, 0), dialog.size().grownBy(around));
+    place.moveCenter(over.center());
+    // Kept on the owner's screen, title bar first.
+    if (const QScreen* screen = owner.screen()) {
+        const QRect room = screen->availableGeometry();
+        place.moveLeft(std::max(std::min(place.left(), room.right() + 1 - place.width()), room.left()));
+        place.moveTop(std::max(std::min(place.top(), room.bottom() + 1 - place.height()), room.top()));
+    }
+    // The dialog itself, inside the frame: with the frame not yet known the
+    // toolkit places a window's frame and not the window, and the dialog
+    // would land lower by its title bar.
+    dialog.setGeometry(QRect(place.topLeft() + QPoint(around.left(), around.top()), dialog.size()));
+}
+
+// The view of window `handle` that a prompt opens over: none when it is
+// gone, hidden or never made (the prompt is then placed as one of no
+// window).
+QWidget* VisibleView(std::uint64_t handle)
+{
+    QWidget* view = handle ? QtViewWidget(handle) : nullptr;
+    return view && view->isVisible() ? view : nullptr;
+}
+
 // A box that opens centred over its owner's window, placed when it is shown,
 // once it has its size. The owner is not made the box's parent: a parent
 // deletes its children, and the owner's view may be destroyed (the program
-// closing) while the box is still up on this stack. The toolkit would also
-// centre a box over its parent's top-level window, which for a window inside
-// a frame is the frame; the box belongs over the window itself.
+// closing) while the box is still up on this stack.
 class OwnedMessageBox : public QMessageBox {
 public:
     OwnedMessageBox(const MessageBoxRequest& request, QWidget* owner)
@@ -75,36 +119,31 @@ protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event);
-        if (!owner_)
-            return;
-        // A window inside a frame has no frame of its own: its rectangle on
-        // the screen is where it shows.
-        const QRect over = owner_->isWindow() ? FrameOnScreen(*owner_)
-                                              : QRect(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());
-        // The window manager's title bar and borders around the box: before
-        // it is framed they are not known, and it will get what its owner's
-        // window has.
-        auto margins = [](const QRect& frame, const QRect& inner) {
-            return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                            frame.bottom() - inner.bottom());
-        };
-        QMargins around = margins(frameGeometry(), geometry());
-        if (around.isNull()) {
-            const QWidget& top = *owner_->window();
-            around = margins(FrameOnScreen(top), top.geometry());
-        }
-        QRect place(QPoint(0, 0), size().grownBy(around));
-        place.moveCenter(over.center());
-        // Kept on the owner's screen, title bar first.
-        if (const QScreen* screen = owner_->screen()) {
-            const QRect room = screen->availableGeometry();
-            place.moveLeft(std::max(std::min(place.left(), room.right() + 1 - place.width()), room.left()));
-            place.moveTop(std::max(std::min(place.top(), room.bottom() + 1 - place.height()), room.top()));
-        }
-        // The box itself, inside the frame: with the frame not yet known
-        // the toolkit places a window's frame and not the window, and the
-        // box would land lower by its title bar.
-        setGeometry(QRect(place.topLeft() + QPoint(around.left(), around.top()), size()));
+        if (owner_)
+            PlaceOver(*this, *owner_);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+};
+
+// Places a file or print dialog over the window it was asked for each time
+// it shows, as a box is placed (the dialog is not the window's child
+// either).
+class CentredOver final : public QObject {
+public:
+    CentredOver(QWidget& dialog, QWidget* owner) : owner_(owner)
+    {
+        if (owner)
+            dialog.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && owner_ && watched->isWidgetType())
+            PlaceOver(*static_cast<QWidget*>(watched), *owner_);
+        return false;
     }
 
 private:
@@ -119,10 +158,7 @@ Answer QtPrompter::MessageBox(const MessageBoxRequest& request)
     Gui::Call([&] {
         // An owner whose view is gone, hidden or never made leaves the box
         // centred on the screen, as a box of no window.
-        QWidget* owner = request.owner ? QtViewWidget(request.owner) : nullptr;
-        if (owner && !owner->isVisible())
-            owner = nullptr;
-        OwnedMessageBox box(request, owner);
+        OwnedMessageBox box(request, VisibleView(request.owner));
         if (request.topmost)
             box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
         switch (box.exec()) {
@@ -139,6 +175,7 @@ Answer QtPrompter::MessageBox(const MessageBoxRequest& request)
 std::optional<FileChoice> QtPrompter::ChooseFile(const FileDialogRequest& request)
 {
     std::optional<FileChoice> chosen;
+    const std::uint64_t owner = ServedWindow();
     Gui::Call([&] {
         QStringList filters =
             QString::fromStdString(ConvertFilter(request.filter)).split(";;", Qt::SkipEmptyParts);
@@ -161,6 +198,7 @@ std::optional<FileChoice> QtPrompter::ChooseFile(const FileDialogRequest& reques
             dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!request.defaultName.empty())
             dialog.selectFile(QString::fromStdString(request.defaultName));
+        const CentredOver centred(dialog, VisibleView(owner));
         for (;;) {
             if (dialog.exec() != QDialog::Accepted)
                 return;
@@ -229,9 +267,11 @@ namespace plat {
 std::optional<PrintSetup> QtPrompter::PrintDialog(const PrintDialogRequest& request)
 {
     std::optional<PrintSetup> chosen;
+    const std::uint64_t owner = ServedWindow();
     Gui::Call([&] {
         QPrinter printer(QPrinter::HighResolution);
         QPrintDialog dialog(&printer);
+        const CentredOver centred(dialog, VisibleView(owner));
         QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
         options.setFlag(QAbstractPrintDialog::PrintPageRange, request.pageNumbers);
         options.setFlag(QAbstractPrintDialog::PrintSelection, request.selection);

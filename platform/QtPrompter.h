@@ -2,6 +2,9 @@
 // Message boxes, file dialogs, pop-up menus, the print dialog, the clipboard
 // and document viewers, served by Qt on the GUI thread. A worker that
 // asks waits alone; the GUI thread keeps serving while the dialog is up.
+// A box opens centred over its owner's window; a file or print dialog over
+// the window whose event the asking thread serves (ServedWindow: a plot's
+// own menu command opens it over the plot).
 // Needs a QtBackend installed in Gui.
 
 #include "platform/Prompter.h"

@@ -1,9 +1,11 @@
 #include "platform/Window.h"
 
 #include "platform/Arrange.h"
+#include "platform/FrameWindow.h"
 #include "platform/Gui.h"
 #include "platform/Picture.h"
 #include "platform/Prompter.h"
+#include "platform/ScopeExit.h"
 #include "platform/View.h"
 
 #include <algorithm>
@@ -266,6 +268,30 @@ Point Window::ClientToScreen(Point p) const
     return {clientScreen_.left + p.x, clientScreen_.top + p.y};
 }
 
+Point Window::ChildOrigin() const
+{
+    // A child shares its parent's owner, who alone reads both here.
+    if (!parent_ || !owner_.IsCurrent() || !(style_ & wstyle::Child))
+        return {0, 0};
+    // A frame holds its children in the area between its bars.
+    const auto* frame = dynamic_cast<const FrameWindow*>(parent_);
+    const Rect area = frame ? frame->GetCentralRect() : parent_->GetClientScreenRect();
+    const Point further = parent_->ChildOrigin();
+    return {area.left + further.x, area.top + further.y};
+}
+
+Rect Window::GetWindowRectOnScreen() const
+{
+    const Point origin = ChildOrigin();
+    return GetWindowRect().Offset(origin.x, origin.y);
+}
+
+Rect Window::GetClientRectOnScreen() const
+{
+    const Point origin = ChildOrigin();
+    return GetClientScreenRect().Offset(origin.x, origin.y);
+}
+
 void Window::MoveWindow(const Rect& windowRect)
 {
     placedByOwner_ = true;
@@ -348,10 +374,38 @@ void Window::CenterWindow()
     if (hasBeenShown_ && !(style_ & wstyle::Child))
         return;
     const Rect own = GetWindowRect();
-    const Rect area = parent_ ? parent_->GetWindowRect() : Gui::ScreenArea();
-    const int left = area.left + (area.Width() - own.Width()) / 2;
-    const int top = area.top + (area.Height() - own.Height()) / 2;
-    MoveWindow({left, top, left + own.Width(), top + own.Height()});
+    if (style_ & wstyle::Child) {
+        // In the parent's pixels, as the child stands.
+        const auto* frame = dynamic_cast<const FrameWindow*>(parent_);
+        const Rect area = frame ? frame->GetChildAreaRect() : parent_ ? parent_->GetClientRect() : Rect{};
+        const int left = (area.Width() - own.Width()) / 2;
+        const int top = (area.Height() - own.Height()) / 2;
+        MoveWindow({left, top, left + own.Width(), top + own.Height()});
+        return;
+    }
+    MoveWindow(CentredPlace(parent_, own, GetClientScreenRect()));
+}
+
+Rect Window::CentredPlace(const Window* parent, const Rect& window, const Rect& client)
+{
+    const Rect area = Gui::ScreenArea();
+    const Rect over = parent ? parent->GetWindowRectOnScreen() : area;
+    if (window != client || !parent)
+        return CentreOn(over, window.Width(), window.Height(), area);
+    // The window manager has not told the window's frame yet: it will get
+    // what the top-level window it opens over has, and the frame is what
+    // stands centred.
+    const Window* top = parent;
+    while (top->parent_ && top->owner_.IsCurrent() && (top->style_ & wstyle::Child))
+        top = top->parent_;
+    const Rect topWindow = top->GetWindowRect();
+    const Rect topClient = top->GetClientScreenRect();
+    const int left = topClient.left - topWindow.left, up = topClient.top - topWindow.top;
+    const int right = topWindow.right - topClient.right, down = topWindow.bottom - topClient.bottom;
+    if (left < 0 || up < 0 || right < 0 || down < 0)
+        return CentreOn(over, window.Width(), window.Height(), area);
+    const Rect framed = CentreOn(over, window.Width() + left + right, window.Height() + up + down, area);
+    return {framed.left + left, framed.top + up, framed.right - right, framed.bottom - down};
 }
 
 void Window::SetWindowText(const std::string& title)
@@ -1060,12 +1114,28 @@ Window* Window::FindTarget(std::uint64_t target)
     return target == handle_ ? this : nullptr;
 }
 
+namespace {
+
+thread_local std::uint64_t tServed = 0;
+
+} // namespace
+
+std::uint64_t ServedWindow()
+{
+    return tServed;
+}
+
 void Window::Deliver(const ViewEvent& event)
 {
     if (!created_)
         return;
-    if (Window* target = FindTarget(event.target))
-        target->DispatchEvent(event);
+    Window* target = FindTarget(event.target);
+    if (!target)
+        return;
+    // A page shows inside its sheet's view.
+    const std::uint64_t served = std::exchange(tServed, (target->host_ ? target->host_ : target)->Handle());
+    ScopeExit restore([served] { tServed = served; });
+    target->DispatchEvent(event);
 }
 
 void Window::DispatchEvent(const ViewEvent& e)

@@ -77,6 +77,12 @@ public:
     // The client area in screen pixels.
     Rect GetClientScreenRect() const;
     Point ClientToScreen(Point p) const;
+    // Owner thread: the outer rectangle and the client area on the screen
+    // itself, also for a child window (a plot inside a frame), whose own
+    // rectangles are in its parent's pixels: through the parents that hold
+    // it, as they stand now.
+    Rect GetWindowRectOnScreen() const;
+    Rect GetClientRectOnScreen() const;
     // Moves and sizes the window to what AdjustPlacement makes of `windowRect`;
     // a window the user has maximised or minimised comes back to its normal
     // state there.
@@ -98,8 +104,9 @@ public:
     // Any thread: BringToTop, run later on the owner thread (not at all when
     // the window is gone by then). False when the owner does not serve.
     bool RequestBringToTop();
-    // Centres the window on its parent's window, or on the screen without a
-    // parent. Only once: a window that has been shown since it was created
+    // Centres the window on its parent's window as it stands on the screen
+    // (a plot inside a frame too), or on the screen without a parent, kept
+    // inside the screen's free area. Only once: a window that has been shown since it was created
     // keeps where it stood (a dialog opened again comes back where the user
     // left it); a child window is centred each time.
     void CenterWindow();
@@ -267,6 +274,12 @@ protected:
     // Runs the handler bound to (id, code); false when none is bound.
     bool RunBinding(int id, plat::Notify code);
 
+    // Where a window with outer rectangle `window` and client area `client`
+    // goes centred on `parent` as it stands on the screen (or on the screen
+    // without one), kept inside the screen's free area. One whose frame is
+    // not known yet (the two the same) is placed so that the frame of the
+    // parent's top-level window around it would stand centred.
+    static Rect CentredPlace(const Window* parent, const Rect& window, const Rect& client);
     // For subclasses that build from templates.
     bool CreateCore(const std::string& title, const Rect& windowRect, std::uint32_t style,
                     Window* parent, const DialogTemplate* tpl);
@@ -293,6 +306,9 @@ private:
     void ClickControl(Control& c);
     void Flush();
     Window* Root();
+    // Where a child window's pixels start on the screen; (0, 0) for a
+    // top-level window.
+    Point ChildOrigin() const;
     void SortItems(Control& c);
     void SetGeometry(const Rect& windowRect, const Rect& clientScreen);
     // `corrects`: puts a window the user moved or sized where it may stand.
@@ -360,5 +376,11 @@ private:
 // changes do not count. Code that tells a failure which every attempt
 // repeats once per action compares it. Any thread.
 std::uint64_t UserActionCount();
+
+// The window whose event the calling thread is serving now (a property
+// page's sheet for the page), 0 between events; inside a modal dialog's
+// loop, the dialog while it serves the dialog's events. A file or print
+// dialog asked from a handler opens centred over that window.
+std::uint64_t ServedWindow();
 
 } // namespace plat

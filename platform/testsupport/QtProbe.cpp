@@ -143,6 +143,16 @@ bool WindowOnScreen(std::uint64_t handle, Rect& rect)
     return true;
 }
 
+bool PaneOnScreen(std::uint64_t handle, Rect& rect)
+{
+    QWidget* pane = QtViewWidget(handle);
+    if (!pane || !pane->isVisible() || pane->isWindow())
+        return false;
+    const QPoint at = pane->mapToGlobal(QPoint(0, 0));
+    rect = {at.x(), at.y(), at.x() + pane->width(), at.y() + pane->height()};
+    return true;
+}
+
 namespace {
 
 // The display calls of Xlib every probe on X11 needs.
@@ -455,11 +465,12 @@ unsigned long ManagerFrame(const XlibCalls& xlib, void* display, const QWidget& 
 
 } // namespace
 
-bool ManagerFrameOnScreen(std::uint64_t handle, Rect& rect)
+namespace {
+
+// The window manager's frame around top-level `top`, as the X server has it.
+bool ManagerFrameOf(QWidget* top, Rect& rect)
 {
     const XlibCalls* xlib = Xlib();
-    QWidget* view = QtViewWidget(handle);
-    QWidget* top = view ? view->window() : nullptr;
     if (!xlib || !top || !top->isVisible())
         return false;
     void* display = xlib->openDisplay(nullptr);
@@ -470,6 +481,19 @@ bool ManagerFrameOnScreen(std::uint64_t handle, Rect& rect)
     xlib->closeDisplay(display);
     rect = {box.x, box.y, box.x + box.width, box.y + box.height};
     return known;
+}
+
+} // namespace
+
+bool ManagerFrameOnScreen(std::uint64_t handle, Rect& rect)
+{
+    QWidget* view = QtViewWidget(handle);
+    return ManagerFrameOf(view ? view->window() : nullptr, rect);
+}
+
+bool ModalManagerFrameOnScreen(Rect& rect)
+{
+    return ManagerFrameOf(QApplication::activeModalWidget(), rect);
 }
 
 bool TitleButtonOnScreen(std::uint64_t handle, TitleButton button, Point& at)

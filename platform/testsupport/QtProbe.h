@@ -48,6 +48,10 @@ bool ClientOnScreen(std::uint64_t handle, Rect& rect);
 // Where top-level window `handle` is on the screen with the window system's
 // frame around it; false when it is not visible or not a top-level window.
 bool WindowOnScreen(std::uint64_t handle, Rect& rect);
+// Where window `handle` inside a frame (a plot) stands on the screen, its
+// own caption and border included; false when its view is not visible or
+// it is a top-level window.
+bool PaneOnScreen(std::uint64_t handle, Rect& rect);
 // Clicks mouse button `button` (1 left, 2 middle, 3 right) at (x, y) on
 // the screen through the X server (XTest), as a user's hand does: the
 // window manager sees the click and acts on it (raising the window under
@@ -83,6 +87,9 @@ bool TitleButtonOnScreen(std::uint64_t handle, TitleButton button, Point& at);
 // step behind just after the window manager has changed it); false off
 // X11 or when the window is hidden.
 bool ManagerFrameOnScreen(std::uint64_t handle, Rect& rect);
+// The same for the modal window on top (a dialog of the program's own, a
+// file or print dialog); false when there is none.
+bool ModalManagerFrameOnScreen(Rect& rect);
 // How the window system shows top-level window `handle` now (maximised,
 // minimised), as the toolkit has learnt it; Normal when there is none.
 ShowState ShownState(std::uint64_t handle);

@@ -299,7 +299,10 @@ TEST(ArrangeTest, TilesCascadesAndTheClampToThePlotArea)
 
 // A plot's dialog (its options, a marker) opens over the plot: a plot in a
 // frame's area has its rectangle in the area's pixels, below the frame's
-// toolbar, not on the screen.
+// toolbar, not on the screen. It stands there as it is made and as it is
+// shown (a modal dialog at once, one made hidden later), moved only as far
+// as keeps it on the screen's free area (the test back-end's 0, 0 - 1280,
+// 1024).
 TEST_F(PlotWindowTest, ACentredDialogOpensOverThePlotThatOwnsItAlsoInAFramesArea)
 {
     plat::DialogTemplate t;
@@ -308,15 +311,25 @@ TEST_F(PlotWindowTest, ACentredDialogOpensOverThePlotThatOwnsItAlsoInAFramesArea
     t.pixelUnits = true;
     t.cx = 200;
     t.cy = 100;
-    std::unique_ptr<plat::FrameWindow> frame;
-    std::unique_ptr<plat::Window> inArea;
+    std::unique_ptr<plat::FrameWindow> frame, cornerFrame;
+    std::unique_ptr<plat::Window> inArea, inCorner;
+    plat::ToolButton open;
+    open.id = 57601;
+    open.toolTip = "Open";
     OnOwner([&] {
         frame = std::make_unique<plat::FrameWindow>();
         ASSERT_TRUE(frame->Create("2D Plots", {10, 100, 510, 750}, plat::wstyle::ChildArea | plat::wstyle::Visible));
-        frame->SetToolBar({plat::ToolButton{57601, false, "Open"}});
+        frame->SetToolBar({open});
         inArea = std::make_unique<plat::Window>();
         ASSERT_TRUE(inArea->Create("Current Spectrum", {100, 50, 400, 350},
                                    plat::wstyle::Child | plat::wstyle::Visible, frame.get()));
+        cornerFrame = std::make_unique<plat::FrameWindow>();
+        ASSERT_TRUE(cornerFrame->Create("3D Plots", {900, 700, 1300, 1000},
+                                        plat::wstyle::ChildArea | plat::wstyle::Visible));
+        cornerFrame->SetToolBar({open});
+        inCorner = std::make_unique<plat::Window>();
+        ASSERT_TRUE(inCorner->Create("Persistence Spectrum", {250, 230, 380, 270},
+                                     plat::wstyle::Child | plat::wstyle::Visible, cornerFrame.get()));
     });
     struct Case {
         const char* name;
@@ -329,16 +342,23 @@ TEST_F(PlotWindowTest, ACentredDialogOpensOverThePlotThatOwnsItAlsoInAFramesArea
         // At (100, 50) in the area, which starts at (10, 100) on the screen
         // below a 28-pixel toolbar: (110, 178), 300 x 300.
         {"a plot in the frame's area", inArea.get(), {160, 278, 360, 378}},
+        // At (1150, 958), 130 x 40 on the screen: centred, the dialog would
+        // stand at (1115, 928) - (1315, 1028).
+        {"a plot at the screen's corner", inCorner.get(), {1080, 924, 1280, 1024}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         OnOwner([&] {
             plat::Dialog dlg(t);
             ASSERT_TRUE(dlg.Create(c.owner));
-            EXPECT_EQ(dlg.GetWindowRect(), c.want);
+            EXPECT_EQ(dlg.GetWindowRect(), c.want) << "made";
+            dlg.ShowWindow(true);
+            EXPECT_EQ(dlg.GetWindowRect(), c.want) << "shown";
         });
     }
     OnOwner([&] {
+        inCorner.reset();
+        cornerFrame.reset();
         inArea.reset();
         frame.reset();
     });

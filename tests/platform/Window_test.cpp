@@ -974,6 +974,55 @@ TEST_F(WindowTest, ACentredDialogOrSheetFirstShownIsCentredOnItsParentAsItStands
     EXPECT_EQ(placed.GetWindowRect(), placedAt);
 }
 
+// A file or print dialog opens over the window whose event asked for it: a
+// plot's menu command, a sheet's page's button. Between events there is
+// none.
+TEST_F(WindowTest, TheWindowWhoseEventIsServedIsKnownToWhatItAsks)
+{
+    class Asking : public plat::Window {
+    public:
+        std::atomic<std::uint64_t> served{1};
+
+    protected:
+        void OnMouse(const plat::MouseEvent&) override { served = plat::ServedWindow(); }
+    };
+    std::unique_ptr<plat::FrameWindow> frame;
+    std::unique_ptr<Asking> plot;
+    std::vector<std::string> log;
+    std::unique_ptr<Page> page;
+    std::unique_ptr<plat::PropertySheet> sheet;
+    std::atomic<std::uint64_t> fromPage{1};
+    std::atomic<std::uint64_t> between{1};
+    OnOwner([&] {
+        frame = std::make_unique<plat::FrameWindow>();
+        ASSERT_TRUE(frame->Create("2D Plots", {100, 100, 600, 500}, plat::wstyle::ChildArea));
+        plot = std::make_unique<Asking>();
+        ASSERT_TRUE(plot->Create("Spectrum", {0, 0, 300, 200}, plat::wstyle::Child, frame.get()));
+        page = std::make_unique<Page>("One", log);
+        sheet = std::make_unique<plat::PropertySheet>("Settings");
+        sheet->AddPage(page.get());
+        ASSERT_TRUE(sheet->Create(frame.get()));
+        page->Bind(IdEdit, Notify::Changed, [&] { fromPage = plat::ServedWindow(); });
+        between = plat::ServedWindow();
+    });
+    plat::MouseEvent click;
+    click.type = plat::MouseEvent::Down;
+    click.button = plat::mouse::Right;
+    plot->SimulateMouse(click);
+    page->SimulateText(IdEdit, "2");
+    Settle();
+    EXPECT_EQ(between.load(), 0u);
+    EXPECT_EQ(plot->served.load(), plot->Handle());
+    EXPECT_EQ(fromPage.load(), sheet->Handle());
+    OnOwner([&] {
+        EXPECT_EQ(plat::ServedWindow(), 0u) << "after the events";
+        sheet.reset();
+        page.reset();
+        plot.reset();
+        frame.reset();
+    });
+}
+
 TEST(WindowGeometryTest, DialogUnitConversionRounds)
 {
     const plat::BaseUnits u{7, 15};

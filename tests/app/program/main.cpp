@@ -108,6 +108,9 @@
 //   LUMIVRA_DIALOGS         a folder: the Input, Export and Carrier Search
 //                           dialogs opened and closed again and again, and
 //                           dragged, and where each stood (see dialogs.cpp).
+//   LUMIVRA_PLOT_DIALOGS    a folder: the dialogs of the plots' context
+//                           menus opened as a user does, and where each
+//                           stood beside its plot (see plotdialogs.cpp).
 //   LUMIVRA_TOUR            a folder: a picture of every window and dialog,
 //                           opened as a user does, with the recording
 //                           LUMIVRA_TOUR_RECORDING (see tour.cpp).
@@ -123,6 +126,7 @@
 #include "frames.h"
 #include "opening.h"
 #include "overview.h"
+#include "plotdialogs.h"
 #include "prompts.h"
 #include "recall.h"
 #include "results.h"
@@ -518,6 +522,8 @@ void ArmProbes()
         ArmCommandLine(folder);
     if (const char* folder = std::getenv("LUMIVRA_DIALOGS"))
         ArmDialogs(folder);
+    if (const char* folder = std::getenv("LUMIVRA_PLOT_DIALOGS"))
+        ArmPlotDialogs(folder);
     if (const char* folder = std::getenv("LUMIVRA_SAVE_DIALOG"))
         ArmSaveDialog(folder);
     if (const char* folder = std::getenv("LUMIVRA_TOUR")) {
