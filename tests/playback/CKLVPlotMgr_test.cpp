@@ -459,9 +459,9 @@ TEST_F(PlotMgrTest, TheFramePublishesWhereItStandsAndWhetherItIsShown)
 {
     auto published = [] { return CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame); };
     ASSERT_TRUE(published().has_value());
-    EXPECT_TRUE(published()->shown);
+    EXPECT_FALSE(published()->shown) << "on the screen before it was placed";
     EXPECT_EQ(published()->rect, mgr->GetFrameRect());
-    // Placed by the main window.
+    // Placed by the main window: it shows there.
     PostRect({40, 50, 440, 650});
     SyncWith(thread);
     EXPECT_EQ(published(), (CKFramePlacement{true, {40, 50, 440, 650}}));
