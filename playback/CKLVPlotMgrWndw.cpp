@@ -688,10 +688,12 @@ void CKLVPlotMgrWndw::RecallSettings()
         const std::string prefix = kKeyPrefix;
         bool visible = false;
         if (CKAppState::GetValue((prefix + "Frame visible").c_str(), visible)) {
-            CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, visible);
+            // Placed before it is shown: a hidden frame goes on the screen
+            // where it is to stand.
             CKRect rect;
             if (visible && CKAppState::GetValue((prefix + "Frame rect").c_str(), rect) && IsUsableRect(rect))
                 CKLVFrameMgrWndw::SetWindowPosition(rect);
+            CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, visible);
         }
         for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot)
             RecallComplexPlot(plot);
