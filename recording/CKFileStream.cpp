@@ -33,6 +33,7 @@ bool CKFileStream::Open(const char* fileName, const char* mode)
 bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, std::string* why)
 {
     Discard();
+    shortOfRoom_.clear();
     StreamLongRuns(0);
     if (why)
         why->clear();
@@ -58,6 +59,8 @@ bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, st
 bool CKFileStream::Failed(int error)
 {
     lastError_ = error;
+    if (replacing_ && (error == ENOSPC || error == EDQUOT))
+        shortOfRoom_ = replacing_->ShortOfRoom();
     return false;
 }
 
@@ -73,7 +76,12 @@ void CKFileStream::RaiseFailure(std::string_view message) const
 
 std::string CKFileStream::FailureWords() const
 {
-    return CKFileFailure::SystemWords(lastError_);
+    std::string words = CKFileFailure::SystemWords(lastError_);
+    // A save in place may run short of room on a disk other than the
+    // file's own (where it stages the new content): the user is told which.
+    if (!shortOfRoom_.empty() && (lastError_ == ENOSPC || lastError_ == EDQUOT))
+        words += " (on the disk of \"" + shortOfRoom_ + "\")";
+    return words;
 }
 
 void CKFileStream::OpenRecording(const std::string& fileName, const char* cannotOpen)
