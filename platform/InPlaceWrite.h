@@ -125,7 +125,8 @@ private:
     ino_t ino_ = 0;
     int64_t oldSize_ = 0;
     int64_t newSize_ = 0;
-    // The old file's data in its first min(old, new) bytes: [at, end) each.
+    // The old file's data (all of it goes over or is cut away): [at, end)
+    // each.
     std::vector<std::pair<int64_t, int64_t>> data_;
     bool holesKnown_ = false;  // data_ tells holes apart (else it is one range)
     int keptFd_ = -1;          // the kept bytes, at their own offsets

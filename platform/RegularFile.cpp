@@ -613,6 +613,14 @@ std::string FileReplacement::ShortOfRoom() const
     return fd_ >= 0 && !staging_.empty() && NoRoomLeft(fd_) ? staging_ : shortOfRoom_;
 }
 
+std::string FileReplacement::RoomWords(int error) const
+{
+    if (error != ENOSPC && error != EDQUOT)
+        return std::string();
+    const std::string folder = ShortOfRoom();
+    return folder.empty() ? std::string() : " (on the disk of \"" + folder + "\")";
+}
+
 void FileReplacement::SetProbe(Probe probe)
 {
     std::lock_guard<std::mutex> hold(gProbeLock);

@@ -196,6 +196,10 @@ public:
     // lies, where the old bytes were to be kept, or the file's own folder.
     // Empty otherwise. For a message that names the disk that is short.
     std::string ShortOfRoom() const;
+    // The words a message adds after the system's reason for `error` (a
+    // full disk) to say which disk is short: " (on the disk of \"<folder>\")";
+    // empty for another error, or where the file's own disk is the one.
+    std::string RoomWords(int error) const;
 
     // The replacements of several files, whole or not at all together (an
     // export's pair), in the order given: each new file takes its place, and

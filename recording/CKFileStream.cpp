@@ -33,7 +33,7 @@ bool CKFileStream::Open(const char* fileName, const char* mode)
 bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, std::string* why)
 {
     Discard();
-    shortOfRoom_.clear();
+    roomWords_.clear();
     StreamLongRuns(0);
     if (why)
         why->clear();
@@ -59,8 +59,8 @@ bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, st
 bool CKFileStream::Failed(int error)
 {
     lastError_ = error;
-    if (replacing_ && (error == ENOSPC || error == EDQUOT))
-        shortOfRoom_ = replacing_->ShortOfRoom();
+    if (replacing_)
+        roomWords_ = replacing_->RoomWords(error);
     return false;
 }
 
@@ -76,12 +76,9 @@ void CKFileStream::RaiseFailure(std::string_view message) const
 
 std::string CKFileStream::FailureWords() const
 {
-    std::string words = CKFileFailure::SystemWords(lastError_);
     // A save in place may run short of room on a disk other than the
     // file's own (where it stages the new content): the user is told which.
-    if (!shortOfRoom_.empty() && (lastError_ == ENOSPC || lastError_ == EDQUOT))
-        words += " (on the disk of \"" + shortOfRoom_ + "\")";
-    return words;
+    return CKFileFailure::SystemWords(lastError_) + roomWords_;
 }
 
 void CKFileStream::OpenRecording(const std::string& fileName, const char* cannotOpen)

@@ -113,8 +113,8 @@ private:
     std::FILE* file_ = nullptr;
     std::string name_;
     int lastError_ = 0;
-    // A save in place that ran short of room: the folder whose disk is full.
-    std::string shortOfRoom_;
+    // A save in place that ran short of room: which disk (RoomWords).
+    std::string roomWords_;
     // The named file a Write of OpenRegular replaces; file_ is its stream.
     std::unique_ptr<plat::FileReplacement> replacing_;
     bool longRuns_ = false;

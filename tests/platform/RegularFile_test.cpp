@@ -1349,6 +1349,8 @@ TEST_F(InPlaceSaveTest, ASaveInPlaceStagesItsBytesWhereTheyFitAndNamesTheDiskTha
             if (!roomElsewhere) {
                 EXPECT_EQ(error, ENOSPC) << std::strerror(error);
                 EXPECT_EQ(r.ShortOfRoom(), "/tmp");
+                EXPECT_EQ(r.RoomWords(error), " (on the disk of \"/tmp\")");
+                EXPECT_EQ(r.RoomWords(EIO), "") << "only a full disk is named";
             }
         }
         if (!savedTmpdir.empty())
