@@ -91,12 +91,6 @@ bool MakeHole(int fd, int64_t from, int64_t to)
     return true;
 }
 
-std::string FolderOf(const std::string& target)
-{
-    const std::size_t slash = target.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-}
-
 } // namespace
 
 bool InPlaceWrite::Open(int dirFd, const std::string& name, const std::string& target, const struct stat* old)
@@ -150,7 +144,10 @@ bool InPlaceWrite::Open(int dirFd, const std::string& name, const std::string& t
 
 void InPlaceWrite::NoteRoom(int fd, const std::string& folder)
 {
-    if (shortFolder_.empty() && fd >= 0 && steps::NoRoomLeft(fd))
+    // The file's own disk needs no naming: the message names the file.
+    struct stat st {};
+    const bool own = !made_ && ::fstat(fd, &st) == 0 && st.st_dev == dev_;
+    if (shortFolder_.empty() && fd >= 0 && !own && steps::NoRoomLeft(fd))
         shortFolder_ = folder.empty() ? "." : folder;
 }
 
@@ -223,11 +220,8 @@ bool InPlaceWrite::Reserve()
         return true;
     if (refused != 0)
         errno = refused;
-    if (errno == EOPNOTSUPP || errno == ENOSYS)
-        return true;
-    if (errno == ENOSPC || errno == EDQUOT)
-        shortFolder_ = FolderOf(target_);
-    return false;
+    // A full disk of the file's own is told by the file's name.
+    return errno == EOPNOTSUPP || errno == ENOSYS;
 }
 
 // The old bytes the new content goes over: only data, at their own offsets.
@@ -300,8 +294,6 @@ bool InPlaceWrite::WriteNew(int staging)
     if (!steps::CopyRange(staging, fd_, 0, newSize_, target_, &kWriteIn) ||
         !Run(Step::SyncFile, target_, fd_, [&] { return ::fsync(fd_); })) {
         const int error = errno;
-        if (error == ENOSPC || error == EDQUOT)
-            NoteRoom(fd_, FolderOf(target_));
         steps::RemoveIfSame(dirFd_, name_, fd_);
         CloseFd(fd_);
         errno = error;
@@ -324,8 +316,6 @@ bool InPlaceWrite::Write(int staging)
     if (!steps::CopyRange(staging, fd_, 0, newSize_, target_, &kWriteIn) || !Run(Step::Cut, target_, fd_, cut) ||
         !Run(Step::SyncFile, target_, fd_, [&] { return ::fsync(fd_); })) {
         const int error = errno;
-        if (error == ENOSPC || error == EDQUOT)
-            NoteRoom(fd_, FolderOf(target_));
         Undo();
         errno = error;
         return false;

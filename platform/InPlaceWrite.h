@@ -40,9 +40,10 @@
 //                user may write but not read; or a second failure), the file
 //                is part old, part new, and Result() says so.
 //
-// A save that runs short of room says on which disk: ShortFolder() names the
-// folder whose file system is full (the staging folder, the one the old bytes
-// were to be kept in, or the file's own).
+// A save that runs short of room on a disk other than the file's own says
+// which: ShortFolder() names the folder whose file system is full (the
+// staging folder, or the one the old bytes were to be kept in). The file's
+// own disk is told by the file's name.
 
 #include <cstdint>
 #include <string>
@@ -84,8 +85,8 @@ public:
     Result LastResult() const { return result_; }
     // The file written (the old file, or the one made); -1 before.
     int Descriptor() const { return fd_; }
-    // The folder whose disk was found full when the last step failed; empty
-    // when none was.
+    // The folder, not on the file's own disk, whose disk was found full
+    // when the last step failed; empty when none was.
     const std::string& ShortFolder() const { return shortFolder_; }
     // Marks `folder` as the one short of room when the disk of `fd` is full.
     void NoteRoom(int fd, const std::string& folder);

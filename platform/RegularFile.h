@@ -111,7 +111,7 @@ namespace plat {
 // reserved past the file's end for longer than the next start. (A file this
 // user may write but not read cannot be copied: only the room reserved keeps
 // its write from failing halfway, and LastOutcome() tells when it did.)
-// ShortOfRoom() names the folder whose disk was full. InPlace() tells, from
+// ShortOfRoom() names the other disk that was full. InPlace() tells, from
 // Begin to the commit, which way is taken; a file mounted over the name is
 // found only at the move.
 //
@@ -192,9 +192,10 @@ public:
     };
     Outcome LastOutcome() const { return outcome_; }
 
-    // In place, the folder whose disk was found full: where the staging file
-    // lies, where the old bytes were to be kept, or the file's own folder.
-    // Empty otherwise. For a message that names the disk that is short.
+    // In place, the folder on another disk than the file's whose disk was
+    // found full: where the staging file lies, or where the old bytes were
+    // to be kept. Empty otherwise (the file's own disk is told by the file's
+    // name). For a message that names the disk that is short.
     std::string ShortOfRoom() const;
     // The words a message adds after the system's reason for `error` (a
     // full disk) to say which disk is short: " (on the disk of \"<folder>\")";
