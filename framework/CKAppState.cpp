@@ -212,7 +212,8 @@ void AppendLine(const char* key, const std::string& valueText, const char* metho
         if (!tPinnedWriter->Append(line.data(), line.size())) {
             const int error = errno;
             RaiseForFile("Error writing to state file", fileName,
-                         (": " + CKFileFailure::SystemWords(error) + ".").c_str(), method);
+                         (": " + CKFileFailure::SystemWords(error) + tPinnedWriter->RoomWords(error) + ".").c_str(),
+                         method);
         }
         return;
     }

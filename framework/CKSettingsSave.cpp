@@ -44,7 +44,8 @@ struct CKSettingsSave::Shared {
             file.Abandon();
             error = givenUp ? kNoAnswerText : NotSavedText();
         } else if (!file.Commit()) {
-            error = std::strerror(errno);
+            const int reason = errno;
+            error = std::strerror(reason) + file.RoomWords(reason);
             switch (file.LastOutcome()) {
             case plat::FileReplacement::Outcome::Replaced:
                 // The lines are in the file; only its sync failed after.

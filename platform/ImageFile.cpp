@@ -57,7 +57,8 @@ bool Keep(FileReplacement& replacement, std::string* why)
 {
     if (replacement.Commit())
         return true;
-    std::string reason = std::strerror(errno);
+    const int error = errno;
+    std::string reason = std::strerror(error) + replacement.RoomWords(error);
     if (replacement.LastOutcome() == FileReplacement::Outcome::Replaced)
         reason += "; the picture is in the file, but may not survive a power cut";
     return Fail(why, reason);
@@ -258,6 +259,12 @@ bool SaveImageFile(const Picture& picture, const std::string& path, ImageFormat 
     if (failed || !reason.empty()) {
         if (reason.empty())
             reason = writer.errorString().toStdString();
+        // Qt tells the system's words alone: a full disk other than the
+        // file's own (a file written in place) is named as the other
+        // writers name it.
+        for (const int error : {ENOSPC, EDQUOT})
+            if (reason == std::strerror(error))
+                reason += replacement.RoomWords(error);
         return Fail(why, reason);
     }
     return Keep(replacement, why);

@@ -1,5 +1,7 @@
 #include "platform/LockedFolder.h"
 
+#include "platform/InPlaceWrite.h"
+
 #include "platform/NamedMutex.h"
 
 #include <cerrno>
@@ -199,6 +201,10 @@ int RemoveUnlockedFolders(const std::string& parent, const std::function<bool(co
         // only a lock nobody holds tells that nobody uses it.
         int lockFd = -1;
         const Claim claim = ClaimFolder(::dirfd(dir), name.c_str(), st, lockFile, lockFd);
+        // A save in place of the process that is gone may have left room
+        // reserved past a file's end: its journal in the folder tells which.
+        if (claim != Claim::InUse)
+            GiveBackRoomOfDeadSaves(::dirfd(dir), name);
         if (claim != Claim::InUse &&
             RemoveTree(::dirfd(dir), name.c_str(), &st, 0, claim == Claim::Taken ? nullptr : lockFile))
             ++removed;

@@ -1,5 +1,8 @@
 #include "platform/RegularFile.h"
 
+#include "platform/InPlaceWrite.h"
+#include "platform/SaveSteps.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -171,12 +174,13 @@ std::string RefusalReason(FileRefusal refusal, int64_t maxBytes)
     return std::string();
 }
 
-namespace {
+namespace steps {
 
+namespace {
 std::mutex gProbeLock;
 std::shared_ptr<FileReplacement::Probe> gProbe;
+} // namespace
 
-// 0 to go on, or the errno value the step fails with.
 int Ask(FileReplacement::Step step, const std::string& target, int fd)
 {
     std::shared_ptr<FileReplacement::Probe> probe;
@@ -185,17 +189,6 @@ int Ask(FileReplacement::Step step, const std::string& target, int fd)
         probe = gProbe;
     }
     return probe && *probe ? (*probe)(step, target, fd) : 0;
-}
-
-// The step's own call, unless the probe fails it first.
-template <typename Call>
-bool Run(FileReplacement::Step step, const std::string& target, int fd, Call call)
-{
-    if (const int error = Ask(step, target, fd); error != 0) {
-        errno = error;
-        return false;
-    }
-    return call() == 0;
 }
 
 constexpr const char kHiddenEnd[] = ".new";
@@ -412,16 +405,29 @@ std::vector<std::string> SpareFolders()
     return once;
 }
 
-// A file without a name, for bytes that are only this process's business
-// (the new content of a save in place, or the old content it keeps): in the
-// first spare folder that takes one, as an unnamed file or else as one made
-// and removed at once, and where no folder takes it, in memory. Nobody else
-// can open it, and whatever ends the process, nothing of it stays. -1 with
-// errno when none could be made.
-int MakeSpareFile(const std::string& target)
+// The spare folders with the most room first (the order given among those
+// with as much): a save in place stages its bytes where they fit best.
+std::vector<std::string> SpareFoldersByRoom()
+{
+    std::vector<std::pair<std::string, unsigned long long>> rooms;
+    for (const std::string& folder : SpareFolders()) {
+        struct statvfs st {};
+        const unsigned long long room = ::statvfs(folder.c_str(), &st) == 0
+                                            ? static_cast<unsigned long long>(st.f_bavail) * st.f_frsize
+                                            : 0;
+        rooms.emplace_back(folder, room);
+    }
+    std::stable_sort(rooms.begin(), rooms.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<std::string> folders;
+    for (auto& [folder, room] : rooms)
+        folders.push_back(std::move(folder));
+    return folders;
+}
+
+int MakeSpareFile(const std::string& target, std::string* where)
 {
     int error = ENOENT;
-    for (const std::string& folder : SpareFolders()) {
+    for (const std::string& folder : SpareFoldersByRoom()) {
         const int dir = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (dir < 0) {
             error = errno;
@@ -444,9 +450,14 @@ int MakeSpareFile(const std::string& target)
             error = errno;
         }
         ::close(dir);
-        if (fd >= 0)
+        if (fd >= 0) {
+            if (where)
+                *where = folder;
             return fd;
+        }
     }
+    if (where)
+        where->clear();
     const int fd = ::memfd_create("lumivra-save", MFD_CLOEXEC);
     if (fd < 0)
         errno = error;
@@ -486,20 +497,16 @@ bool WriteAllAt(int fd, const char* from, std::size_t bytes, int64_t at)
     });
 }
 
-constexpr int64_t kPiece = int64_t{1} << 20;
-
-// Copies the first `length` bytes of `from` over the first ones of `to`, a
-// piece at a time, each piece asking `step` first when there is one. The
-// system copies between the files where it can (copy_file_range: no bytes
-// through this process); elsewhere (another file system, memory) they go
-// through a buffer.
-bool CopyStart(int from, int to, int64_t length, const std::string& target, const FileReplacement::Step* step)
+// The system copies between the files where it can (copy_file_range: no
+// bytes through this process); elsewhere (another file system, memory) they
+// go through a buffer.
+bool CopyRange(int from, int to, int64_t start, int64_t length, const std::string& target, const FileReplacement::Step* step)
 {
     bool bySystem = true;
     std::unique_ptr<char[]> buffer;
     constexpr std::size_t kBuffer = std::size_t{64} << 10;
-    for (int64_t at = 0; at < length;) {
-        const int64_t end = std::min(length, at + kPiece);
+    for (int64_t at = start; at < start + length;) {
+        const int64_t end = std::min(start + length, at + kPiece);
         if (step) {
             if (const int error = Ask(*step, target, to); error != 0) {
                 errno = error;
@@ -573,7 +580,46 @@ void CloseFd(int& fd)
     fd = -1;
 }
 
+std::string OwnFolder()
+{
+    std::lock_guard<std::mutex> hold(gSpareLock);
+    return gSpareFolder;
+}
+
+} // namespace steps
+
+using namespace steps;
+
+namespace {
+
+FileReplacement::Outcome ResultOf(InPlaceWrite::Result result)
+{
+    switch (result) {
+    case InPlaceWrite::Result::Replaced: return FileReplacement::Outcome::Replaced;
+    case InPlaceWrite::Result::Mixed: return FileReplacement::Outcome::Mixed;
+    case InPlaceWrite::Result::Untouched: break;
+    }
+    return FileReplacement::Outcome::Untouched;
+}
+
 } // namespace
+
+std::string FileReplacement::ShortOfRoom() const
+{
+    if (!inPlace_)
+        return shortOfRoom_;
+    if (!inPlaceWrite_.ShortFolder().empty())
+        return inPlaceWrite_.ShortFolder();
+    return fd_ >= 0 && !staging_.empty() && NoRoomLeft(fd_) ? staging_ : shortOfRoom_;
+}
+
+std::string FileReplacement::RoomWords(int error) const
+{
+    if (error != ENOSPC && error != EDQUOT)
+        return std::string();
+    const std::string folder = ShortOfRoom();
+    return folder.empty() ? std::string() : " (on the disk of \"" + folder + "\")";
+}
 
 void FileReplacement::SetProbe(Probe probe)
 {
@@ -596,6 +642,7 @@ bool FileReplacement::Begin(const std::string& path, FileRefusal& refusal)
 {
     Abandon();
     outcome_ = Outcome::Untouched;
+    shortOfRoom_.clear();
     refusal = FileRefusal::None;
     const auto refuse = [&](FileRefusal why, int error = 0) {
         const int saved = error != 0 ? error : errno;
@@ -735,64 +782,23 @@ bool FileReplacement::BeginNewFile(const struct stat* old, bool& inPlace, FileRe
     return true;
 }
 
-// The old file, opened to be written in place: for reading too where this
-// user may, so that its content can be kept until the new one is written.
-bool FileReplacement::OpenOld(int& error)
-{
-    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
-    oldFd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | flags);
-    oldReadable_ = oldFd_ >= 0;
-    if (oldFd_ < 0 && errno == EACCES)
-        oldFd_ = ::openat(dirFd_, name_.c_str(), O_WRONLY | flags);
-    struct stat st {};
-    error = oldFd_ < 0 || ::fstat(oldFd_, &st) != 0 ? errno
-            : !S_ISREG(st.st_mode)                     ? EINVAL
-            // Swapped for another file since it was looked at: not the
-            // file checked.
-            : st.st_dev != oldDev_ || st.st_ino != oldIno_ ? EAGAIN
-                                                           : 0;
-    if (error == 0) {
-        const int status = ::fcntl(oldFd_, F_GETFL);
-        if (status < 0 || ::fcntl(oldFd_, F_SETFL, status & ~O_NONBLOCK) != 0)
-            error = errno;
-    }
-    return error == 0;
-}
-
 bool FileReplacement::BeginInPlace(const struct stat* old, FileRefusal& refusal)
 {
     // What Abandon may have cleared on the way here.
     if (dirFd_ < 0)
         return Refuse(refusal, FileRefusal::CannotOpen, -1, EBADF) >= 0;
     inPlace_ = true;
-    int error = 0;
-    if (old) {
-        if (!OpenOld(error)) {
-            const FileRefusal kind = error == EAGAIN ? FileRefusal::None : KindOfName(target_, true);
-            return Refuse(refusal, kind != FileRefusal::None ? kind : FileRefusal::CannotOpen, -1, error) >= 0;
-        }
-    } else {
-        // Made only at Commit, so that a save given up or killed leaves no
-        // file behind; whether it can be made is told now.
-        const int made = ::openat(dirFd_, name_.c_str(),
-                                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-        if (made < 0) {
-            error = errno;
-            const FileRefusal kind = KindOfName(target_, true);
-            return Refuse(refusal,
-                          kind != FileRefusal::None       ? kind
-                          : error == ENAMETOOLONG ? FileRefusal::NameTooLong
-                                                  : FileRefusal::CannotOpen,
-                          -1, error) >= 0;
-        }
-        struct stat mine {}, there {};
-        if (::fstat(made, &mine) == 0 && ::fstatat(dirFd_, name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(mine, there))
-            ::unlinkat(dirFd_, name_.c_str(), 0);
-        ::close(made);
+    if (!inPlaceWrite_.Open(dirFd_, name_, target_, old)) {
+        const int error = errno;
+        const FileRefusal kind = error == EAGAIN ? FileRefusal::None : KindOfName(target_, true);
+        return Refuse(refusal,
+                      kind != FileRefusal::None ? kind
+                      : error == ENAMETOOLONG   ? FileRefusal::NameTooLong
+                                                : FileRefusal::CannotOpen,
+                      -1, error) >= 0;
     }
     // The writers write the staging file, never the old one.
-    fd_ = MakeSpareFile(target_);
+    fd_ = MakeSpareFile(target_, &staging_);
     if (fd_ < 0)
         return Refuse(refusal, FileRefusal::CannotOpen) >= 0;
     return true;
@@ -877,13 +883,15 @@ bool FileReplacement::Prepare()
         // behind, not its cause; a full disk is by far the likeliest.
         if (std::ferror(stream_))
             errno = NoRoomLeft(fd_) ? ENOSPC : EIO;
+        if (std::ferror(stream_) && inPlace_)
+            inPlaceWrite_.NoteRoom(fd_, staging_);
         check(!std::ferror(stream_));
         check(std::fflush(stream_) == 0);
         check(std::fclose(stream_) == 0);
         stream_ = nullptr;
     }
     if (whole && inPlace_)
-        check(PrepareInPlace());
+        check(inPlaceWrite_.Prepare(fd_));
     if (whole && !inPlace_)
         check(Run(Step::SyncFile, target_, fd_, [&] { return ::fsync(fd_); }));
     if (whole && unnamed_) {
@@ -905,162 +913,34 @@ bool FileReplacement::Prepare()
     return whole;
 }
 
-// The new content is the whole of the file written (the staging file, or a
-// new file that could not be moved); nothing of the old file is touched
-// here, and anything that fails fails before it is.
-bool FileReplacement::PrepareInPlace()
-{
-    struct stat staged {};
-    if (::fstat(fd_, &staged) != 0)
-        return false;
-    newSize_ = staged.st_size;
-    if (!hadOld_)
-        return true; // made at Commit: no old content to keep
-    struct stat st {};
-    if (::fstat(oldFd_, &st) != 0)
-        return false;
-    oldSize_ = st.st_size;
-    // The room for the new content first, so that the write cannot run out
-    // of it halfway. A file system that cannot reserve (EOPNOTSUPP) goes on
-    // unreserved: the copy of the old content below still puts it back.
-    if (newSize_ > 0) {
-        const int refused = Ask(Step::Reserve, target_, oldFd_);
-        if (refused != 0)
-            errno = refused;
-        if (refused == 0 && ::fallocate(oldFd_, FALLOC_FL_KEEP_SIZE, 0, newSize_) == 0) {
-            reservedPast_ = newSize_ > oldSize_;
-        } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
-            // What was reserved before the room ran out is given back.
-            reservedPast_ = refused == 0 && newSize_ > oldSize_;
-            const int error = errno;
-            GiveBackReserved();
-            errno = error;
-            return false;
-        }
-    }
-    if (!SaveOld()) {
-        const int error = errno;
-        GiveBackReserved();
-        errno = error;
-        return false;
-    }
-    return true;
-}
-
-// Keeps the old content until the new one is written: in memory when it is
-// small, else in an unnamed file in the spare folder.
-bool FileReplacement::SaveOld()
-{
-    // A file this user may write but not read (mode 0200) cannot be copied:
-    // only the reservation stands between it and a write that fails halfway.
-    // Refusing it instead would refuse a save the user may make, to guard
-    // against a failure that, with the room reserved, only the disk itself
-    // can still cause.
-    if (!oldReadable_)
-        return true;
-    if (const int refused = Ask(Step::SaveOld, target_, oldFd_); refused != 0) {
-        errno = refused;
-        return false;
-    }
-    if (oldSize_ <= kPiece) {
-        oldBytes_.resize(static_cast<std::size_t>(oldSize_));
-        if (!ReadAllAt(oldFd_, oldBytes_.data(), oldBytes_.size(), 0))
-            return false;
-    } else {
-        oldCopyFd_ = MakeSpareFile(target_);
-        if (oldCopyFd_ < 0 || !CopyStart(oldFd_, oldCopyFd_, oldSize_, target_, nullptr))
-            return false;
-    }
-    haveOldCopy_ = true;
-    return true;
-}
-
-void FileReplacement::GiveBackReserved()
-{
-    // A truncation to the size the file has frees every block past it.
-    if (reservedPast_ && oldFd_ >= 0)
-        (void)::ftruncate(oldFd_, static_cast<off_t>(oldSize_));
-    reservedPast_ = false;
-}
-
-// The new content over the old, from its start, cut to its length and on
-// the disk; when any of it fails, the old content is written back.
-bool FileReplacement::WriteInPlace()
-{
-    if (!hadOld_)
-        return WriteNewInPlace();
-    static constexpr Step kWriteIn = Step::WriteIn;
-    const auto cut = [&] { return ::ftruncate(oldFd_, static_cast<off_t>(newSize_)); };
-    const bool ok = CopyStart(fd_, oldFd_, newSize_, target_, &kWriteIn) && Run(Step::Cut, target_, oldFd_, cut) &&
-                    Run(Step::SyncFile, target_, oldFd_, [&] { return ::fsync(oldFd_); });
-    if (!ok) {
-        const int error = errno;
-        outcome_ = WriteOldBack() ? Outcome::Untouched : Outcome::Mixed;
-        errno = error;
-        return false;
-    }
-    reservedPast_ = false;
-    placed_ = true;
-    replacedOld_ = true;
-    outcome_ = Outcome::Replaced;
-    return true;
-}
-
-// No old file (a name too long for a new file beside it): made now, and
-// removed again when its content cannot be written whole.
-bool FileReplacement::WriteNewInPlace()
-{
-    oldFd_ = ::openat(dirFd_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-    if (oldFd_ < 0)
-        return false;
-    createdTarget_ = true;
-    static constexpr Step kWriteIn = Step::WriteIn;
-    if (!CopyStart(fd_, oldFd_, newSize_, target_, &kWriteIn) ||
-        !Run(Step::SyncFile, target_, oldFd_, [&] { return ::fsync(oldFd_); })) {
-        const int error = errno;
-        placed_ = true;
-        PutBack();
-        errno = error;
-        return false;
-    }
-    placed_ = true;
-    outcome_ = Outcome::Replaced;
-    return true;
-}
-
-// The old content back where the new one was being written; false when it
-// could not be (not kept, or a second failure).
-bool FileReplacement::WriteOldBack()
-{
-    if (!haveOldCopy_)
-        return false;
-    bool ok = Run(Step::WriteBack, target_, oldFd_, [] { return 0; });
-    if (ok && oldCopyFd_ >= 0)
-        ok = CopyStart(oldCopyFd_, oldFd_, oldSize_, target_, nullptr);
-    else if (ok)
-        ok = WriteAllAt(oldFd_, oldBytes_.data(), oldBytes_.size(), 0);
-    ok = ok && ::ftruncate(oldFd_, static_cast<off_t>(oldSize_)) == 0;
-    // What a reader finds is the old content from here on; a sync that
-    // fails now cannot be helped.
-    (void)::fsync(oldFd_);
-    if (ok)
-        reservedPast_ = false;
-    return ok;
-}
-
 // A name the system will not move a file onto (a file mounted there, as a
 // container's configuration file is): written in place, from the new file,
 // which goes at the end.
 bool FileReplacement::MoveInPlace()
 {
-    int error = EBUSY;
-    if (!hadOld_ || !OpenOld(error)) {
-        CloseFd(oldFd_);
+    struct stat old {};
+    old.st_dev = oldDev_;
+    old.st_ino = oldIno_;
+    if (!hadOld_ || !inPlaceWrite_.Open(dirFd_, name_, target_, &old)) {
+        const int error = hadOld_ ? errno : EBUSY;
+        inPlaceWrite_.Close();
         errno = error;
         return false;
     }
     inPlace_ = true;
-    return PrepareInPlace() && WriteInPlace();
+    return inPlaceWrite_.Prepare(fd_) && WriteInPlace();
+}
+
+// The new content over the old file; what the name holds after.
+bool FileReplacement::WriteInPlace()
+{
+    const bool written = inPlaceWrite_.Write(fd_);
+    const int error = errno;
+    outcome_ = ResultOf(inPlaceWrite_.LastResult());
+    placed_ = outcome_ != Outcome::Untouched;
+    replacedOld_ = hadOld_;
+    errno = error;
+    return written;
 }
 
 // Locks the old file before it is kept under a name of the leftover form:
@@ -1204,11 +1084,11 @@ void FileReplacement::PutBack()
     if (!placed_)
         return;
     placed_ = false;
-    if (inPlace_ && !createdTarget_) {
-        outcome_ = WriteOldBack() ? Outcome::Untouched : Outcome::Mixed;
+    if (inPlace_) {
+        inPlaceWrite_.PutBack();
+        outcome_ = ResultOf(inPlaceWrite_.LastResult());
         return;
     }
-    const int mine = inPlace_ ? oldFd_ : fd_;
     if (!kept_.empty()) {
         if (::renameat(dirFd_, kept_.c_str(), dirFd_, name_.c_str()) == 0) {
             kept_.clear();
@@ -1218,8 +1098,7 @@ void FileReplacement::PutBack()
         CloseFd(keptLock_);
     } else if (!replacedOld_) {
         // There was no old file: the one put there is this replacement's own.
-        RemoveIfSame(dirFd_, name_, mine);
-        createdTarget_ = false;
+        RemoveIfSame(dirFd_, name_, fd_);
         outcome_ = Outcome::Untouched;
     }
     // Else there was an old file and nothing to put it back from: the new
@@ -1234,14 +1113,13 @@ bool FileReplacement::Finish()
     keptByRename_ = false;
     CloseFd(keptLock_);
     placed_ = false;
-    createdTarget_ = false;
     bool ok = true;
     int error = 0;
     // The new name itself on the disk: without it a power cut may leave the
     // old name with an empty file on some file systems. A folder this user
     // may not read cannot be synced by itself: its file system is, through
     // the file.
-    const int file = inPlace_ ? oldFd_ : fd_;
+    const int file = inPlace_ ? inPlaceWrite_.Descriptor() : fd_;
     if (!Run(Step::SyncFolder, target_, dirFd_,
              [&] { return dirSyncable_ ? ::fsync(dirFd_) : ::syncfs(file); })) {
         // A folder some file systems cannot sync is no failed save.
@@ -1311,6 +1189,9 @@ bool FileReplacement::CommitTogether(const std::vector<FileReplacement*>& files)
 
 void FileReplacement::Abandon()
 {
+    // Told after the save has been given up, as the message is made then.
+    if (std::string shortFolder = ShortOfRoom(); !shortFolder.empty())
+        shortOfRoom_ = std::move(shortFolder);
     DropFile();
     if (dirFd_ >= 0)
         ::close(dirFd_);
@@ -1332,21 +1213,15 @@ void FileReplacement::DropFile()
     stream_ = nullptr;
     if (placed_)
         PutBack();
-    GiveBackReserved();
+    inPlaceWrite_.Close();
     RemoveIfSame(dirFd_, hidden_, fd_);
-    if (createdTarget_)
-        RemoveIfSame(dirFd_, name_, oldFd_);
     CloseFd(fd_);
-    CloseFd(oldFd_);
-    CloseFd(oldCopyFd_);
     CloseFd(keptLock_);
     hidden_.clear();
     kept_.clear();
-    std::string().swap(oldBytes_);
-    createdTarget_ = unnamed_ = placed_ = keptByRename_ = replacedOld_ = false;
-    oldReadable_ = haveOldCopy_ = reservedPast_ = false;
+    staging_.clear();
+    unnamed_ = placed_ = keptByRename_ = replacedOld_ = false;
     length_ = -1;
-    newSize_ = oldSize_ = 0;
 }
 
 } // namespace plat

@@ -20,6 +20,8 @@
 //
 // A refusal is told by its kind; RefusalReason gives the words for a message.
 
+#include "platform/InPlaceWrite.h"
+
 #include <cstdint>
 #include <cstddef>
 #include <cstdio>
@@ -94,18 +96,22 @@ namespace plat {
 // not move another file onto the name (a file mounted there: EBUSY at the
 // move), the old file is written in place instead, as a text editor does: it
 // keeps its inode, links, owner and attributes. The writers never write into
-// it: they write a staging file without a name (in the spare folder, see
-// SetSpareFolder, else in memory), exactly as they would a new file. Commit
-// then reserves the room the new content needs in the old file, keeps a copy
-// of the old content (in memory for a small file, else in an unnamed file in
-// the spare folder), and only then writes the new content over it from its
-// start, cuts it to that length and syncs it. When there is no room for
-// either, the commit fails before the old file is touched; when the write,
-// the cut or the sync fails, the old content is written back and the old
-// length restored. Only a kill or a crash during that write itself may leave
-// the old file part old, part new. (A file this user may write but not read
-// cannot be copied: only the room reserved keeps its write from failing
-// halfway, and LastOutcome() tells when it did.) InPlace() tells, from
+// it: they write a staging file without a name (in the spare folder, $TMPDIR
+// or /tmp, whichever has the most room, see SetSpareFolder; else in memory),
+// exactly as they would a new file. Commit then writes it over the old file
+// (InPlaceWrite, which tells the steps and their undo): two saves in place
+// of one file take turns; the room the new content needs is reserved in the
+// old file itself, only the old bytes the new content goes over are kept
+// (the data, not the holes, of a sparse file), and the new content goes over
+// the old from its start, the file is cut to it and synced. When there is
+// no room, the commit fails before the old file is touched; when the write,
+// the cut or the sync fails, the kept bytes are written back
+// and the old length restored. Only a kill or a crash during that write
+// itself may leave the old file part old, part new; a kill leaves no room
+// reserved past the file's end for longer than the next start. (A file this
+// user may write but not read cannot be copied: only the room reserved keeps
+// its write from failing halfway, and LastOutcome() tells when it did.)
+// ShortOfRoom() names the other disk that was full. InPlace() tells, from
 // Begin to the commit, which way is taken; a file mounted over the name is
 // found only at the move.
 //
@@ -127,10 +133,12 @@ public:
     FileReplacement(const FileReplacement&) = delete;
     FileReplacement& operator=(const FileReplacement&) = delete;
 
-    // The folder for the staging files of saves written in place and the
-    // copies of the old content they keep: the program's own temporary
-    // folder, once it exists. Empty: $TMPDIR, else /tmp. Where no folder
-    // takes a file, it is held in memory (memfd). Any thread.
+    // The folder for the staging files of saves written in place, the copies
+    // of the old bytes they keep and their journals: the program's own
+    // temporary folder, once it exists. Each file goes to the one of it,
+    // $TMPDIR and /tmp whose disk has the most room; where no folder takes
+    // a file, it is held in memory (memfd). Without it no journal is kept.
+    // Any thread.
     static void SetSpareFolder(const std::string& folder);
 
     // Makes the new, empty file for `path` (in place: opens the old one and
@@ -184,6 +192,16 @@ public:
     };
     Outcome LastOutcome() const { return outcome_; }
 
+    // In place, the folder on another disk than the file's whose disk was
+    // found full: where the staging file lies, or where the old bytes were
+    // to be kept. Empty otherwise (the file's own disk is told by the file's
+    // name). For a message that names the disk that is short.
+    std::string ShortOfRoom() const;
+    // The words a message adds after the system's reason for `error` (a
+    // full disk) to say which disk is short: " (on the disk of \"<folder>\")";
+    // empty for another error, or where the file's own disk is the one.
+    std::string RoomWords(int error) const;
+
     // The replacements of several files, whole or not at all together (an
     // export's pair), in the order given: each new file takes its place, and
     // when one cannot, those already in place are put back (a file written
@@ -209,9 +227,9 @@ public:
     // old file the new one cannot have; EOPNOTSUPP for Stage: a folder
     // without unnamed files, another value: a folder that takes no staging
     // file; EOPNOTSUPP for Reserve: a file system that cannot reserve).
-    // In place: Reserve, SaveOld (the copy of the old content), WriteIn
+    // In place: Reserve, SaveOld (the copy of the old bytes kept), WriteIn
     // (asked before each MiB of the new content written over the old),
-    // Cut, SyncFile and WriteBack (the old content written back) act on the
+    // Cut, SyncFile and WriteBack (the kept bytes written back) act on the
     // old file. Null: no probe.
     enum class Step {
         CreateNew,
@@ -235,20 +253,14 @@ public:
 private:
     bool BeginNewFile(const struct stat* old, bool& inPlace, FileRefusal& refusal);
     bool BeginInPlace(const struct stat* old, FileRefusal& refusal);
-    bool OpenOld(int& error);
     bool MakeNewFile(int& error);
     bool Prepare();
-    bool PrepareInPlace();
-    bool SaveOld();
     bool Place(bool keepOld);
     bool KeepOld();
     void UndoKeep();
     void HoldKept();
     bool MoveInPlace();
     bool WriteInPlace();
-    bool WriteNewInPlace();
-    bool WriteOldBack();
-    void GiveBackReserved();
     void PutBack();
     bool Finish();
     void DropFile();
@@ -275,16 +287,11 @@ private:
     int64_t length_ = -1;        // what was written, where known
     std::mutex appendLock_;
     Outcome outcome_ = Outcome::Untouched;
-    // In place: the old file, and what Commit needs to put its content back.
-    int oldFd_ = -1;
-    bool oldReadable_ = false;
-    bool createdTarget_ = false; // no old file: made at Commit, removed if given up
-    int64_t newSize_ = 0;
-    int64_t oldSize_ = 0;
-    bool reservedPast_ = false;  // room reserved past the old file's end
-    bool haveOldCopy_ = false;
-    std::string oldBytes_;       // the old content of a small file
-    int oldCopyFd_ = -1;         // the old content of a larger one
+    // In place: the old file, written over at the commit, and the folder the
+    // staging file lies in (empty: in memory).
+    InPlaceWrite inPlaceWrite_;
+    std::string staging_;
+    std::string shortOfRoom_; // ShortOfRoom() of a save given up
 };
 
 } // namespace plat

@@ -1309,7 +1309,10 @@ void CKPlot2D::SaveDataToFile(const char* fileName)
                       .c_str());
         }
         auto writeFailed = [&] {
-            Raise(CKFileFailure::NamedForErrno("Error writing to output file.", fileName).c_str());
+            const int error = errno;
+            Raise(CKFileFailure::Named("Error writing to output file.", fileName,
+                                       CKFileFailure::SystemWords(error) + out.RoomWords(error))
+                      .c_str());
         };
         std::string text = xHead;
         for (int i = 0; i < numDatasets; ++i) {

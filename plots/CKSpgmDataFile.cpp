@@ -114,7 +114,11 @@ void Write(CKSpgmFileKind kind, const char* path, const std::string& header, int
         RaiseForName("Error creating", texts.what, path, refusal, path ? errno : EINVAL);
     char writeError[96];
     std::snprintf(writeError, sizeof writeError, "Error writing %s data to file.", texts.what);
-    auto writeFailed = [&] { throw new CKError(CKFileFailure::NamedForErrno(writeError, path).c_str()); };
+    auto writeFailed = [&] {
+        const int error = errno;
+        throw new CKError(
+            CKFileFailure::Named(writeError, path, CKFileFailure::SystemWords(error) + out.RoomWords(error)).c_str());
+    };
     if (std::fwrite(header.data(), 1, header.size(), file) != header.size())
         writeFailed();
     for (int r = 0; r < rows; ++r) {

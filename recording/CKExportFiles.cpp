@@ -63,6 +63,11 @@ void CKExportFiles::Commit()
     const bool written = std::all_of(order.begin(), order.end(), [](const plat::FileReplacement* f) {
         return f->LastOutcome() == plat::FileReplacement::Outcome::Replaced;
     });
+    // A file written in place may have run short of room on another disk.
+    std::string room;
+    for (const plat::FileReplacement* f : order)
+        if (room.empty())
+            room = f->RoomWords(error);
     files_.clear();
     if (!whole && written)
         throw new CKError(("The output " + std::string(order.size() > 1 ? "files" : "file") + " \"" + name + "\" " +
@@ -70,7 +75,8 @@ void CKExportFiles::Commit()
                            std::strerror(error) + ".")
                               .c_str());
     if (!whole)
-        RaiseFor("Error replacing output file.", name, plat::FileRefusal::CannotOpen, error);
+        throw new CKError(
+            CKFileFailure::Named("Error replacing output file.", name, CKFileFailure::SystemWords(error) + room).c_str());
 }
 
 void CKExportFiles::Abandon()
@@ -90,5 +96,16 @@ void CKExportFiles::ShowChosenNames(CKError& error) const
             continue;
         for (std::size_t at = text.find(written); at != std::string::npos; at = text.find(written, at + chosen.size()))
             text.replace(at, written.size(), chosen);
+    }
+    // A writer that ran out of room wrote to a file written in place, whose
+    // new content lies on another disk: which one is full is told too.
+    for (const auto& file : files_) {
+        for (const int error : {ENOSPC, EDQUOT}) {
+            const std::string room = file->RoomWords(error);
+            const std::string reason = "\"" + file->Target() + "\": " + CKFileFailure::SystemWords(error);
+            const std::size_t at = text.find(reason);
+            if (!room.empty() && at != std::string::npos && text.compare(at + reason.size(), room.size(), room) != 0)
+                text.insert(at + reason.size(), room);
+        }
     }
 }

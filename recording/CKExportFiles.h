@@ -53,7 +53,8 @@ public:
     // The writers name a file that failed them by the name they opened it
     // by (WriteName); the user knows it by the name chosen. Puts each
     // file's chosen name in place of its quoted write name in `error`'s
-    // message. Before Abandon.
+    // message, and where the reason is a full disk other than the file's
+    // own (a file written in place), names that disk. Before Abandon.
     void ShowChosenNames(CKError& error) const;
 
 private:

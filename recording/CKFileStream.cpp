@@ -33,6 +33,7 @@ bool CKFileStream::Open(const char* fileName, const char* mode)
 bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, std::string* why)
 {
     Discard();
+    roomWords_.clear();
     StreamLongRuns(0);
     if (why)
         why->clear();
@@ -58,6 +59,8 @@ bool CKFileStream::OpenRegular(const char* fileName, plat::FileAccess access, st
 bool CKFileStream::Failed(int error)
 {
     lastError_ = error;
+    if (replacing_)
+        roomWords_ = replacing_->RoomWords(error);
     return false;
 }
 
@@ -73,7 +76,9 @@ void CKFileStream::RaiseFailure(std::string_view message) const
 
 std::string CKFileStream::FailureWords() const
 {
-    return CKFileFailure::SystemWords(lastError_);
+    // A save in place may run short of room on a disk other than the
+    // file's own (where it stages the new content): the user is told which.
+    return CKFileFailure::SystemWords(lastError_) + roomWords_;
 }
 
 void CKFileStream::OpenRecording(const std::string& fileName, const char* cannotOpen)

@@ -113,6 +113,8 @@ private:
     std::FILE* file_ = nullptr;
     std::string name_;
     int lastError_ = 0;
+    // A save in place that ran short of room: which disk (RoomWords).
+    std::string roomWords_;
     // The named file a Write of OpenRegular replaces; file_ is its stream.
     std::unique_ptr<plat::FileReplacement> replacing_;
     bool longRuns_ = false;

@@ -119,7 +119,9 @@ protected:
     // startup settings are saved by a helper beside them: one the test put
     // there, else one put there for this save alone, so that the folder
     // holds what it held before the save.
-    int SaveAsUser(const Writer& w, const std::string& path, std::string& output, const std::string& env = "") const
+    // `wrap` (a command that runs the rest of its line) starts it.
+    int SaveAsUser(const Writer& w, const std::string& path, std::string& output, const std::string& env = "",
+                   const std::string& wrap = "") const
     {
         std::string program = helper;
         bool placed = false;
@@ -131,7 +133,7 @@ protected:
                 placed = true;
             }
         }
-        const int status = lvtest::RunCommand(lvtest::AsOtherUser() + "env " + sanitizers + env + " " +
+        const int status = lvtest::RunCommand(wrap + lvtest::AsOtherUser() + "env " + sanitizers + env + " " +
                                                   lvtest::ShellQuote(program) + " " + w.name + " " +
                                                   lvtest::ShellQuote(path),
                                               output);
@@ -543,6 +545,76 @@ TEST_F(SavesAsUserTest, EachWriterThatFailsInPlaceLeavesTheOldBytesAndTellsOnceN
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_mode, before.st_mode);
             EXPECT_EQ(Listed(disk.path), names) << "nothing of the save left beside it";
+        }
+    }
+}
+
+// The command that runs the rest of its line in a mount namespace of its
+// own whose /tmp is `disk`, the folders `keep` (of the real /tmp) bound
+// where they were; empty where no namespace can be made here.
+std::string WithTmpOn(const lvtest::SmallDisk& disk, const std::vector<std::string>& keep, std::string& why)
+{
+    if (lvtest::RunCommand("unshare --mount --propagation private true", why) != 0)
+        return "";
+    std::string folders;
+    int n = 0;
+    for (const std::string& folder : keep) {
+        if (folder.rfind("/tmp/", 0) != 0)
+            continue;
+        std::error_code ec;
+        std::filesystem::create_directories(disk.path + folder.substr(4), ec);
+        folders += " " + lvtest::ShellQuote(folder);
+        ++n;
+    }
+    const std::string script = "set -e; disk=$1; n=$2; shift 2; while [ $n -gt 0 ]; do "
+                               "mount --bind \"$1\" \"$disk${1#/tmp}\"; shift; n=$((n - 1)); done; "
+                               "mount --rbind \"$disk\" /tmp; exec \"$@\"";
+    return "unshare --mount --propagation private sh -c " + lvtest::ShellQuote(script) + " sh " +
+           lvtest::ShellQuote(disk.path) + " " + std::to_string(n) + folders + " ";
+}
+
+// A save that has to write the old file in place (a folder the user may
+// not write), on a disk with room, while $TMPDIR is a small disk that is
+// full: the new content is staged in /tmp, which has room, and the save is
+// written. Where /tmp is that disk too, the old bytes stay and the user is
+// told once, with the file's name and the disk that is short, not the
+// file's own.
+TEST_F(SavesAsUserTest, EachWriterInPlaceStagesWhereThereIsRoomAndNamesTheDiskThatIsShort)
+{
+    lvtest::SmallDisk disk(base.File("small-tmp"), 64 << 10);
+    if (disk.path.empty())
+        GTEST_SKIP() << "skipped: no small file system can be mounted here: " << disk.why;
+    std::string why;
+    const std::string wrap = WithTmpOn(disk, {programs.Path(), base.path}, why);
+    if (wrap.empty())
+        GTEST_SKIP() << "skipped: no mount namespace of its own here: " << why;
+    ASSERT_EQ(::chmod(disk.path.c_str(), 01777), 0);
+    disk.Fill(disk.path + "/filler");
+    int k = 0;
+    for (const bool room : {true, false}) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + (room ? ": /tmp has room" : ": no temporary folder has room"));
+            const std::string folder = Folder("short-" + std::to_string(k++), kRoot, 0755);
+            const std::string path = folder + "/" + w.file;
+            lvtest::WriteWholeFile(path, old);
+            ASSERT_EQ(::chown(path.c_str(), kUser, kUser), 0);
+            const struct stat before = StatOf(path);
+            std::string output;
+            const int status =
+                SaveAsUser(w, path, output, "TMPDIR=" + (room ? disk.path : std::string("/tmp")), room ? "" : wrap);
+            EXPECT_EQ(StatOf(path).st_ino, before.st_ino) << "the old file itself";
+            if (room) {
+                EXPECT_EQ(status, 0) << output;
+                EXPECT_EQ(Content(path), Expected(written[w.name]));
+                continue;
+            }
+            EXPECT_EQ(status, 1) << output;
+            const std::vector<std::string> errors = Errors(output);
+            EXPECT_EQ(errors.size(), 1u) << "told once: " << output;
+            EXPECT_NE(output.find(path), std::string::npos) << "names the file: " << output;
+            EXPECT_NE(output.find("No space left on device (on the disk of \"/tmp\")"), std::string::npos)
+                << "names the disk that is short: " << output;
+            EXPECT_EQ(Content(path), "(the old content)");
         }
     }
 }

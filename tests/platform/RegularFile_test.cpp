@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/LockedFolder.h"
+
 #include "common/FailingWrite.h"
 #include "common/FileSizeLimit.h"
 #include "common/TempFolder.h"
@@ -14,10 +16,13 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -1141,6 +1146,221 @@ TEST_F(InPlaceSaveTest, AFileThisUserMayWriteButNotReadIsWrittenInPlaceWithItsRo
     EXPECT_TRUE(Holds(path, content)) << "the last save, which nothing failed";
     EXPECT_EQ(Listing(folder), "w.config\n");
     EXPECT_EQ(Listing(spare.path), "");
+}
+
+// Two saves in place of one file at once take turns: the one that fails puts
+// the old bytes back before the other writes, never over what the other
+// wrote and reported done.
+TEST_F(InPlaceSaveTest, TwoSavesInPlaceOfOneFileTakeTurnsAndASaveReportedDoneStaysDone)
+{
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("a.config"), link = dir.File("link");
+    lvtest::WriteWholeFile(path, "the old content");
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    plat::FileReplacement first, second;
+    FileRefusal refusal = FileRefusal::None;
+    ASSERT_TRUE(first.Begin(path, refusal));
+    ASSERT_TRUE(second.Begin(path, refusal));
+    ASSERT_TRUE(first.InPlace() && second.InPlace());
+    ASSERT_TRUE(Write(first, "the first save's content"));
+    ASSERT_TRUE(Write(second, "the second save's content"));
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<bool> started{false}, secondDone{false};
+    bool secondSaved = false;
+    std::thread other;
+    plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
+        if (step != Step::WriteIn || std::this_thread::get_id() != main || started.exchange(true))
+            return 0;
+        // The first save is about to write over the old bytes: the second
+        // commits now, with all the time it needs to finish before the
+        // first one fails.
+        other = std::thread([&] {
+            secondSaved = second.Commit();
+            secondDone = true;
+        });
+        for (int waited = 0; waited < 1000 && !secondDone; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return EIO;
+    });
+    EXPECT_FALSE(first.Commit());
+    EXPECT_EQ(errno, EIO);
+    EXPECT_EQ(first.LastOutcome(), Outcome::Untouched);
+    ASSERT_TRUE(other.joinable());
+    other.join();
+    plat::FileReplacement::SetProbe(nullptr);
+    EXPECT_TRUE(secondSaved);
+    EXPECT_EQ(second.LastOutcome(), Outcome::Replaced);
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "the second save's content") << "the save reported done";
+    EXPECT_EQ(Listing(dir.path), "a.config\nlink\n");
+}
+
+// A sparse old file (64 MiB long, three blocks of data) on a disk far
+// smaller than its length: only its data, and only as far as the new
+// content goes over it, is kept and put back; its holes stay holes.
+TEST_F(InPlaceSaveTest, ASaveInPlaceOfASparseFilePutsBackOnlyWhatItOverwrote)
+{
+    lvtest::TempFolder dir;
+    constexpr off_t kLength = off_t{64} << 20;
+    const off_t blocks[] = {0, 512 << 10, off_t{40} << 20};
+    const std::string data = Pattern(4096, 'd');
+    const std::string content = Pattern(3 * (std::size_t{1} << 19) + 8191, 'N');
+    const std::pair<Failure, Outcome> rows[] = {
+        {Failure::Write, Outcome::Untouched},
+        {Failure::Cut, Outcome::Untouched},
+        {Failure::None, Outcome::Replaced},
+    };
+    OnThreadOfItsOwn(true, false, [&]() -> std::string {
+        if (::mount("tmpfs", dir.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m") != 0)
+            return std::string("skipped: cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+        const std::string path = dir.File("sparse.img"), link = dir.File("link");
+        for (const auto& [failure, outcome] : rows) {
+            SCOPED_TRACE(NameOf(failure));
+            {
+                const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                EXPECT_GE(fd, 0);
+                EXPECT_EQ(::ftruncate(fd, kLength), 0);
+                for (const off_t at : blocks)
+                    EXPECT_EQ(::pwrite(fd, data.data(), data.size(), at), static_cast<ssize_t>(data.size()));
+                ::close(fd);
+            }
+            ::unlink(link.c_str());
+            EXPECT_EQ(::link(path.c_str(), link.c_str()), 0);
+            const blkcnt_t before = StatOfName(path).st_blocks;
+            int writes = 0;
+            plat::FileReplacement::SetProbe([&, failure = failure](Step step, const std::string&, int) {
+                if (failure == Failure::Write)
+                    return step == Step::WriteIn && ++writes == 2 ? EIO : 0;
+                return failure == Failure::Cut && step == Step::Cut ? EIO : 0;
+            });
+            plat::FileReplacement r;
+            FileRefusal refusal = FileRefusal::None;
+            EXPECT_TRUE(r.Begin(path, refusal));
+            EXPECT_TRUE(r.InPlace());
+            EXPECT_TRUE(Write(r, content));
+            EXPECT_EQ(r.Commit(), outcome == Outcome::Replaced) << std::strerror(errno);
+            plat::FileReplacement::SetProbe(nullptr);
+            EXPECT_EQ(r.LastOutcome(), outcome);
+            const struct stat after = StatOfName(path);
+            if (outcome == Outcome::Replaced) {
+                EXPECT_TRUE(Holds(path, content));
+                continue;
+            }
+            EXPECT_EQ(after.st_size, kLength);
+            EXPECT_EQ(after.st_blocks, before) << "the holes are holes again";
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            std::string got(data.size(), '\0');
+            for (const off_t at : blocks) {
+                EXPECT_EQ(::pread(fd, got.data(), got.size(), at), static_cast<ssize_t>(got.size()));
+                EXPECT_EQ(got, data) << "the data at " << at;
+                EXPECT_EQ(::pread(fd, got.data(), got.size(), at + 4096), static_cast<ssize_t>(got.size()));
+                EXPECT_EQ(got, std::string(got.size(), '\0')) << "the hole after " << at;
+            }
+            ::close(fd);
+        }
+        ::umount2(dir.path.c_str(), MNT_DETACH);
+        return "";
+    });
+}
+
+// A save in place killed once it has reserved the room for its new content
+// past the old file's end: the room stays taken (du sees it, ls does not)
+// until the next start sweeps the folder of the instance that is gone,
+// which gives it back without changing a byte.
+TEST(FileReplacementTest, RoomAKilledSaveInPlaceReservedIsGivenBackByTheSweep)
+{
+    lvtest::TempFolder parent;
+    const std::string work = parent.File("work"), path = parent.File("a.bin"), link = parent.File("link");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    const std::string old = Pattern(100 << 10, 'o');
+    lvtest::WriteWholeFile(path, old);
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        plat::FileReplacement::SetSpareFolder(work);
+        plat::FileReplacement::SetProbe([](Step step, const std::string&, int) {
+            if (step == Step::WriteIn)
+                ::_exit(9); // killed before a byte of the old file is written
+            return 0;
+        });
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        if (!r.Begin(path, refusal) || !r.InPlace() || !Write(r, std::string(20 << 20, 'n')))
+            ::_exit(1);
+        r.Commit();
+        ::_exit(2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << status;
+    struct stat st = StatOfName(path);
+    EXPECT_EQ(st.st_size, static_cast<off_t>(old.size()));
+    if (st.st_blocks * 512 < (20 << 20))
+        GTEST_SKIP() << "skipped: this file system reserves no room (" << st.st_blocks << " blocks)";
+    EXPECT_EQ(plat::RemoveUnlockedFolders(parent.path, [](const char* name) { return std::string(name) == "work"; },
+                                          "lock"),
+              1);
+    st = StatOfName(path);
+    EXPECT_LT(st.st_blocks * 512, 1 << 20) << "the room reserved is given back";
+    EXPECT_EQ(st.st_size, static_cast<off_t>(old.size()));
+    EXPECT_TRUE(Holds(path, old));
+    EXPECT_EQ(Listing(parent.path), "a.bin\nlink\n");
+}
+
+// The new content of a save in place is staged where it fits: a spare
+// folder too small for it is passed over for one with room; where no folder
+// has room, the save fails, the old file stays, and the save names the
+// folder whose disk is full, not the file's own.
+TEST_F(InPlaceSaveTest, ASaveInPlaceStagesItsBytesWhereTheyFitAndNamesTheDiskThatIsShort)
+{
+    lvtest::TempFolder dir;
+    const std::string content = Pattern(400000, 'R');
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string savedTmpdir = tmpdir ? tmpdir : "";
+    OnThreadOfItsOwn(true, false, [&]() -> std::string {
+        // The test's folders are reached through a descriptor: /tmp is
+        // mounted over, 300 KiB.
+        const int dirFd = ::open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string folder = "/proc/self/fd/" + std::to_string(dirFd);
+        if (::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "size=300k") != 0)
+            return std::string("skipped: cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+        plat::FileReplacement::SetSpareFolder("/tmp");
+        const std::string path = folder + "/r.carsrch", link = folder + "/link";
+        lvtest::WriteWholeFile(path, "old results");
+        EXPECT_EQ(::link(path.c_str(), link.c_str()), 0);
+        for (const bool roomElsewhere : {true, false}) {
+            SCOPED_TRACE(roomElsewhere ? "room in $TMPDIR" : "no room anywhere");
+            if (roomElsewhere)
+                ::setenv("TMPDIR", folder.c_str(), 1);
+            else
+                ::unsetenv("TMPDIR");
+            plat::FileReplacement r;
+            FileRefusal refusal = FileRefusal::None;
+            EXPECT_TRUE(r.Begin(path, refusal));
+            EXPECT_TRUE(r.InPlace());
+            for (std::size_t at = 0; at < content.size(); at += 65536)
+                if (!Write(r, content.substr(at, 65536)))
+                    break;
+            const bool saved = r.Commit();
+            const int error = saved ? 0 : errno;
+            EXPECT_EQ(saved, roomElsewhere) << std::strerror(error);
+            // The second save fails: the file keeps what the first wrote.
+            EXPECT_TRUE(Holds(path, content));
+            if (!roomElsewhere) {
+                EXPECT_EQ(error, ENOSPC) << std::strerror(error);
+                EXPECT_EQ(r.ShortOfRoom(), "/tmp");
+                EXPECT_EQ(r.RoomWords(error), " (on the disk of \"/tmp\")");
+                EXPECT_EQ(r.RoomWords(EIO), "") << "only a full disk is named";
+            }
+        }
+        if (!savedTmpdir.empty())
+            ::setenv("TMPDIR", savedTmpdir.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        ::umount2("/tmp", MNT_DETACH);
+        ::close(dirFd);
+        return "";
+    });
 }
 
 } // namespace

@@ -163,12 +163,18 @@ void Export(const std::string& file)
     info.scaleFactor = 1.0f / 65536.0f / 32767.0f;
     const int16_t stored[4] = {100, -200, 300, -400};
     CKKIQFile writer;
-    writer.CreateOutputFile(&info, outputs.WriteName(0).c_str());
-    writer.AppendStoredToOutputFile(4, stored);
-    writer.CloseOutputFile();
-    writer.ReopenOutputFile(outputs.WriteName(0).c_str());
-    writer.AppendStoredToOutputFile(4, stored);
-    writer.CloseOutputFile();
+    try {
+        writer.CreateOutputFile(&info, outputs.WriteName(0).c_str());
+        writer.AppendStoredToOutputFile(4, stored);
+        writer.CloseOutputFile();
+        writer.ReopenOutputFile(outputs.WriteName(0).c_str());
+        writer.AppendStoredToOutputFile(4, stored);
+        writer.CloseOutputFile();
+    } catch (CKError* e) {
+        // As the export session tells a writer's failure: by the name chosen.
+        outputs.ShowChosenNames(*e);
+        throw;
+    }
     outputs.Commit();
 }
 
