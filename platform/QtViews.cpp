@@ -1882,18 +1882,6 @@ void QtView::Apply(const WindowSnapshot& s)
                 // the user's move, the dialog would open there. The owner
                 // hears of it once the window system has left it alone.
                 p.SettleWhenQuiet();
-            } else if (!p.sub && !p.overlay && !s.windowRect.IsEmpty()) {
-                // Mapped where its owner placed it: what the window system
-                // reports while the window manager takes the window on (a
-                // frame not measured yet, the window where it was asked
-                // before the frame's extents come) is its placement, not
-                // the user's move. Taken for one, the window would be put
-                // back where it stood a moment before, and the late report
-                // could win over a placement that came after it. The owner
-                // hears of the window once it stands where it was placed,
-                // or once the window system has had a while to put it
-                // elsewhere.
-                p.Settle(QPoint(s.windowRect.left, s.windowRect.top), top->size());
             }
         }
     } else if (top->isVisible()) {

@@ -1292,19 +1292,15 @@ void Window::DispatchEvent(const ViewEvent& e)
         // A dialog's size is its client area's, as its template gives it:
         // the frame adds to it (else the frame's title bar would cut off the
         // dialog's bottom row of buttons).
-        const bool placedByCorner = window.left == oldWindow.left && window.top == oldWindow.top &&
-                                    client.Width() == oldClient.Width() && client.Height() == oldClient.Height();
-        if (!thicknessLearnt && !maximized_ && Kind() != WindowKind::Dialog &&
-            (placedByCorner || client == oldClient)) {
+        if (!thicknessLearnt && !maximized_ && Kind() != WindowKind::Dialog && window.left == oldWindow.left &&
+            window.top == oldWindow.top && client.Width() == oldClient.Width() &&
+            client.Height() == oldClient.Height()) {
             // The view placed the window where it was asked and gave the
-            // client area the size asked (or put the client area just where
-            // the model had it), but the window system's frame is not as
-            // thick as the model guessed: the window keeps the outer
+            // client area the size asked, but the window system's frame is
+            // not as thick as the model guessed: the window keeps the outer
             // rectangle it was given, its client area yields to the frame.
             // (Taking the frame's size as the window's would grow it by the
-            // frame's thickness with each placement; taking the frame where
-            // it came as the user's move would leave the window off the
-            // place it was given by the frame's thickness.)
+            // frame's thickness with each placement.)
             SetGeometry(window, client);
             MoveTo(AdjustPlacement(oldWindow), true);
             return;

@@ -11,7 +11,6 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <utility>
 
 namespace {
 
@@ -82,7 +81,6 @@ bool CKLVFrameMgrWndw::CreateFrame(const char* title, const CKRect& rect, std::f
         return false;
     }
     frameRect = rect;
-    placed = false;
     // Whatever moves, sizes, shows or hides the frame (the user too), the
     // main window learns where it stands.
     frame->onPlaced = [this] { PublishPlacement(); };
@@ -193,11 +191,7 @@ void CKLVFrameMgrWndw::ShowPlot(int plot, bool show)
     if (plot == PlotAll && !AnyPlotActiveHere())
         return;
     frameShown = show;
-    // A frame goes on the screen only once it has its place: shown where it
-    // was made and moved a moment later, the window manager would still be
-    // placing it as the move came, and its word on that first place could
-    // be taken for the user's.
-    if (!frame || (show && !placed))
+    if (!frame)
         return;
     frame->ShowWindow(show);
     // Whatever the user clicked on since, the plots come back into sight.
@@ -214,17 +208,13 @@ void CKLVFrameMgrWndw::PlotClosed()
 void CKLVFrameMgrWndw::SetWindowPosition(const CKRect& rect)
 {
     frameRect = rect;
-    if (!frame)
-        return;
-    frame->MoveWindow(CKLVPlotFrame::ToRect(rect));
-    // A show asked for before the frame had its place comes now.
-    if (!std::exchange(placed, true) && frameShown)
-        ShowPlot(framePlot, true);
+    if (frame)
+        frame->MoveWindow(CKLVPlotFrame::ToRect(rect));
 }
 
 bool CKLVFrameMgrWndw::IsFrameShown() const
 {
-    return frame && placed ? frame->IsWindowVisible() : frameShown;
+    return frame ? frame->IsWindowVisible() : frameShown;
 }
 
 CKRect CKLVFrameMgrWndw::GetFrameRect() const

@@ -48,12 +48,10 @@ public:
     // every plot (PlotAll): shown, a frame also comes to the front with its
     // plots, above the main window and whatever covers it (Show Plots,
     // Arrange Plots); hidden. Show Plots shows no frame without an active
-    // plot: it would stand empty. A frame made but not yet placed
-    // (SetWindowPosition) stays hidden: it shows once it is placed.
+    // plot: it would stand empty.
     void ShowPlot(int plot, bool show);
     // MsgSetWindowPosition: the frame's rectangle in screen coordinates. The
-    // plots are laid out again once the frame has its new size. The first
-    // placement shows the frame when a show was asked for before it.
+    // plots are laid out again once the frame has its new size.
     void SetWindowPosition(const CKRect& rect);
 
     // Arrangement 1 (stacked), 2 (cascade) or 3 (side by side); another
@@ -61,8 +59,7 @@ public:
     // not laid out again here.
     void SetPlotArrangement(int n);
     int GetArrangement() const { return arrangement; }
-    // The frame window's state once it exists and has been placed, else
-    // the state asked for.
+    // The frame window's state once it exists, else the state asked for.
     bool IsFrameShown() const;
     CKRect GetFrameRect() const;
     // Null until the manager has made its frame.
@@ -138,8 +135,6 @@ private:
     int lastPlot;
     int arrangement = 1;
     bool frameShown = false;
-    // The frame has had its place (SetWindowPosition) since it was made.
-    bool placed = false;
     CKRect frameRect;
     plat::Rect laidOutArea;
     std::unique_ptr<CKLVPlotFrame> frame;

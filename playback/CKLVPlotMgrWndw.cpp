@@ -688,12 +688,10 @@ void CKLVPlotMgrWndw::RecallSettings()
         const std::string prefix = kKeyPrefix;
         bool visible = false;
         if (CKAppState::GetValue((prefix + "Frame visible").c_str(), visible)) {
-            // Placed before it is shown: a hidden frame goes on the screen
-            // where it is to stand.
+            CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, visible);
             CKRect rect;
             if (visible && CKAppState::GetValue((prefix + "Frame rect").c_str(), rect) && IsUsableRect(rect))
                 CKLVFrameMgrWndw::SetWindowPosition(rect);
-            CKLVFrameMgrWndw::ShowPlot(Plot2DFrame, visible);
         }
         for (int plot = PlotTimeOverview; plot <= PlotCurrentSpectrum; ++plot)
             RecallComplexPlot(plot);

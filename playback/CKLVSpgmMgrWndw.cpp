@@ -92,15 +92,6 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
         // A read-out turned on below the window's bottom: room is made.
         pers_->onReadoutsCut = [this] { RearrangePlots(); };
     }
-    // The pictures follow the windows' client areas, also when the window
-    // system reports a frame around a window other than the one guessed
-    // (its client area then changes while the window stays where it was
-    // laid out): the playback session sizes its spectra anew.
-    for (auto* resized : {static_cast<std::function<void()>*>(&spgm_->onResized), &pers_->onResized})
-        *resized = [this] {
-            if (!layingOut_)
-                SendRefreshPointCounts();
-        };
     spgm_->scaleMin = -75.0f;
     spgm_->scaleMax = 0.0f;
     spgm_->Invalidate();
@@ -476,10 +467,8 @@ void CKLVSpgmMgrWndw::RearrangePlots()
         const plat::Rect area = frame->GetChildAreaRect();
         LaidOut(area);
         const std::vector<plat::Rect> places = LayOut(area, GetArrangement(), minimum, needed);
-        layingOut_ = true;
         for (std::size_t i = 0; i < windows.size(); ++i)
             windows[i]->MoveWindow(places[i]);
-        layingOut_ = false;
     });
     SendRefreshPointCounts();
 }
@@ -664,11 +653,9 @@ void CKLVSpgmMgrWndw::RecallSettings()
         bool visible = false;
         CKRect rect;
         if (CKAppState::GetValue(kKeyFrameVisible, visible)) {
-            // Placed before it is shown: a hidden frame goes on the screen
-            // where it is to stand.
+            ShowPlot(Plot3DFrame, visible);
             if (visible && CKAppState::GetValue(kKeyFrameRect, rect) && IsUsableRect(rect))
                 CKLVFrameMgrWndw::SetWindowPosition(rect);
-            ShowPlot(Plot3DFrame, visible);
         }
         if (CKLVScrollingSpgmWndw* w = spgm_.get()) {
             bool active = false;

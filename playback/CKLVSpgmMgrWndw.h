@@ -145,8 +145,5 @@ private:
     std::unique_ptr<CKLVPersSpecWndw> pers_;
     // A reset held for the next spectrum (ResetPlotWithNextSpectrum).
     bool spgmResetDue_ = false;
-    // RearrangePlots is moving the windows (it asks for the point counts
-    // once they stand).
-    bool layingOut_ = false;
     bool persResetDue_ = false;
 };

@@ -156,21 +156,8 @@ protected:
 
 TEST_F(PlotMgrTest, StartsWithTheFrameAndThreeActivePlotsStacked)
 {
-    auto onScreen = [&] {
-        bool visible = false;
-        OnMgr(thread, [&] { visible = mgr->GetFrame()->IsWindowVisible(); });
-        return visible;
-    };
-    // Shown as it starts, but not on the screen before it has its place:
-    // the main window places it, and then it shows there.
     EXPECT_TRUE(mgr->IsFrameShown());
-    EXPECT_FALSE(onScreen()) << "shown where it was made, before it was placed";
     EXPECT_EQ(mgr->GetFrameRect(), CKLVPlotMgrWndw::kFrameRect);
-    PostRect({1, 29, 332, 777});
-    SyncWith(thread);
-    EXPECT_TRUE(onScreen());
-    EXPECT_TRUE(mgr->IsFrameShown());
-    EXPECT_EQ(mgr->GetFrameRect(), (CKRect{1, 29, 332, 777}));
     EXPECT_TRUE(CKLVPlotMgrWndw::AnyPlotActive());
     for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum}) {
         EXPECT_TRUE(Exists(plot)) << plot;
@@ -252,9 +239,6 @@ TEST_F(PlotMgrTest, ShowingTheFrameOrAllPlotsBringsTheFrameToTheFront)
         OnMgr(thread, [&] { n = mgr->GetFrame()->BuildSnapshot().raiseSerial; });
         return n;
     };
-    // Placed as the main window places it at start.
-    PostRect({1, 29, 332, 777});
-    SyncWith(thread);
     std::uint32_t before = raises();
     thread.PutMessage(MsgPlotShowPlot, PlotAll, 1);
     SyncWith(thread);
@@ -459,9 +443,9 @@ TEST_F(PlotMgrTest, TheFramePublishesWhereItStandsAndWhetherItIsShown)
 {
     auto published = [] { return CKLVFrameMgrWndw::PublishedFrame(Plot2DFrame); };
     ASSERT_TRUE(published().has_value());
-    EXPECT_FALSE(published()->shown) << "on the screen before it was placed";
+    EXPECT_TRUE(published()->shown);
     EXPECT_EQ(published()->rect, mgr->GetFrameRect());
-    // Placed by the main window: it shows there.
+    // Placed by the main window.
     PostRect({40, 50, 440, 650});
     SyncWith(thread);
     EXPECT_EQ(published(), (CKFramePlacement{true, {40, 50, 440, 650}}));

@@ -137,13 +137,6 @@ protected:
         lvtest::ShellTest::TearDown();
     }
     CKLVScrollingSpgmWndw& Window() { return *mgr.GetSpgmMgr()->GetScrollingSpgm(); }
-    // Places the frame at `rect` as the main window does.
-    void PlaceFrame(const CKRect& rect)
-    {
-        mgr.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect(rect)), 0,
-                                      &CKQueueMessage::DeleteParam1<CKRect>));
-        SyncWith(mgr);
-    }
     void NewData(const CKCSpectrumArray& s, int id = SpgmMgrParamNewDataForward, int plot = PlotScrollingSpectrogram)
     {
         mgr.SetParam(const_cast<void*>(static_cast<const void*>(&s)), id, plot);
@@ -157,15 +150,8 @@ TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
 {
     CKLVSpgmMgrWndw& m = *mgr.GetSpgmMgr();
     ASSERT_NE(m.GetFrame(), nullptr);
-    // Shown as it starts, but not on the screen before it has its place:
-    // the main window places it, and then it shows there.
     EXPECT_TRUE(m.IsFrameShown());
-    EXPECT_FALSE(m.GetFrame()->IsWindowVisible()) << "shown where it was made, before it was placed";
     EXPECT_EQ(m.GetFrameRect(), (CKRect{520, 100, 1250, 750}));
-    PlaceFrame({334, 29, 999, 777});
-    EXPECT_TRUE(m.IsFrameShown());
-    EXPECT_TRUE(m.GetFrame()->IsWindowVisible());
-    EXPECT_EQ(m.GetFrameRect(), (CKRect{334, 29, 999, 777}));
     EXPECT_TRUE(Window().active);
     EXPECT_TRUE(Window().IsWindowVisible());
     EXPECT_EQ(Window().scaleMin, -75.0f);
@@ -199,8 +185,6 @@ TEST_F(SpgmMgrTest, StartsWithTheSpectrogramShownInItsFrame)
 TEST_F(SpgmMgrTest, TheFramePublishesWhereItStandsAndAPresetHasItLaidOut)
 {
     auto published = [] { return CKLVFrameMgrWndw::PublishedFrame(Plot3DFrame); };
-    EXPECT_EQ(published(), (CKFramePlacement{false, {520, 100, 1250, 750}})) << "not on the screen before placed";
-    PlaceFrame({520, 100, 1250, 750});
     EXPECT_EQ(published(), (CKFramePlacement{true, {520, 100, 1250, 750}}));
     mgr.PutMessage(MsgPlotShowPlot, Plot3DFrame, 0);
     SyncWith(mgr);
@@ -287,10 +271,7 @@ TEST_F(SpgmMgrTest, NewDataResizesFirstAndOneRowIsRefused)
     EXPECT_TRUE(CKLVActivePlots::IsActive(PlotScrollingSpectrogram));
     // Both closed: the frame, left without a plot, hides with the last one,
     // and Show Plots does not bring it back empty; a plot made active does.
-    // (Placed first, as the main window places it at start.)
-    PlaceFrame({520, 100, 1250, 750});
     CKLVSpgmMgrWndw& m = *mgr.GetSpgmMgr();
-    EXPECT_TRUE(m.GetFrame()->IsWindowVisible());
     ASSERT_TRUE(mgr.Thread().Call([&] { Window().SimulateClose(); }));
     EXPECT_TRUE(plat::Gui::PumpUntil([] { return !CKLVActivePlots::IsActive(PlotScrollingSpectrogram); }));
     SyncWith(mgr);
@@ -866,13 +847,6 @@ protected:
         plat::Gui::Uninstall();
     }
     CKLVScrollingSpgmWndw& Window() { return *mgr.GetSpgmMgr()->GetScrollingSpgm(); }
-    // Places the frame at `rect` as the main window does.
-    void PlaceFrame(const CKRect& rect)
-    {
-        mgr.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect(rect)), 0,
-                                      &CKQueueMessage::DeleteParam1<CKRect>));
-        SyncWith(mgr);
-    }
 
     plat::TestBackend backend;
     CountingSpgmMgrThread mgr;
