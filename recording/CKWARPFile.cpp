@@ -251,7 +251,8 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
     if (decimation && *decimation > 0)
         h.sampleRate /= *decimation;
     CheckRate(h.sampleRate, 1);
-    if (!CKHeaderBounds::IsScale(*scale * static_cast<double>(kByteStep), 128.0))
+    // With the mean taken off, a sample may lie 255 steps from zero.
+    if (!CKHeaderBounds::IsScale(*scale * static_cast<double>(kByteStep), 255.0))
         throw new CKError(
             CKHeaderBounds::InvalidText("scaleFactor", "WARP header file", CKHeaderBounds::kScaleWhy).c_str());
     // "-0" is a scale of 0: no sample takes a sign from it.

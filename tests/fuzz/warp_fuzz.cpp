@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (lvfuzz::Attempt([&] { warp.GetFileInfo(&info); })) {
         LV_FUZZ_CHECK(std::isfinite(info.sampleRate) && std::isfinite(info.scaleFactor));
         LV_FUZZ_CHECK(info.sampleRate > 0.0 && info.scaleFactor >= 0.0f);
-        // The largest byte's sample within what playback takes.
-        LV_FUZZ_CHECK(static_cast<double>(info.scaleFactor) * 0.256 <= CKHeaderBounds::kMaxAmplitude * (1 + 1e-6));
+        // The widest swing (255 steps, once the mean is taken off) within what playback takes.
+        LV_FUZZ_CHECK(static_cast<double>(info.scaleFactor) * 0.51 <= CKHeaderBounds::kMaxAmplitude * (1 + 1e-6));
         LV_FUZZ_CHECK(info.timeOrigin.IsZero() || info.timeOrigin.date.IsValid());
         // What the file information takes, the samples' read takes too (a
         // scale of 0 once failed there with a "Programming error").

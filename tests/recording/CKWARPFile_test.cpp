@@ -248,7 +248,7 @@ TEST(CKWARPFileTest, BytesConvertBothWays)
     // of 300 equal samples leaves 0, to the float's resolution.
     lvtest::TempFolder folder;
     lvtest::WriteWholeFile(folder.File("huge.whr"), "<void property=\"sampleRate\">\n<long>1000</long>\n</void>\n"
-                                                    "<void property=\"scaleFactor\">\n<float>3.9e14</float>\n</void>\n");
+                                                    "<void property=\"scaleFactor\">\n<float>1.9e14</float>\n</void>\n");
     lvtest::WriteWholeFile(folder.File("huge.wdf"), std::string(300, '\xff'));
     std::unique_ptr<CKCArrayTD> huge = ReadAll(folder.File("huge.whr"), true);
     ASSERT_EQ(huge->numPoints, 300);

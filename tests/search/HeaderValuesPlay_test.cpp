@@ -240,7 +240,7 @@ TEST_F(HeaderValuesPlayTest, WhatAReaderTakesPlaysAndSearchesAndWhatItCannotPlay
         {"WARP scaleFactor -0", [](auto& d) { return Warp(d, "-0"); }, ""},
         {"WARP scaleFactor 0x10", [](auto& d) { return Warp(d, "0x10"); }, Named("scaleFactor")},
         {"WARP scaleFactor 1e30", [](auto& d) { return Warp(d, "1e30"); }, Named("scaleFactor")},
-        {"WARP scaleFactor 3.9e14", [](auto& d) { return Warp(d, "3.9e14"); }, ""},
+        {"WARP scaleFactor 1.9e14", [](auto& d) { return Warp(d, "1.9e14"); }, ""},
         // tiq: a count is a whole number of samples that the file holds.
         {"tiq NumberSamples 2.5", [&](auto& d) { return Tiq(d, "2.5", "1e-9", band); }, Named("NumberSamples")},
         {"tiq NumberSamples 1e12", [&](auto& d) { return Tiq(d, "1e12", "1e-9", band); }, Named("NumberSamples")},
