@@ -783,10 +783,15 @@ TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, cons
     pid_t program = -1;
     long long asked = 0;
     const std::string chosen = "exit chosen at ";
+    // A program that died before it settled (a sanitizer's report) is not
+    // waited for to the end of the bound.
+    bool gone = false;
     end.settled = WaitFor(
         [&] {
             if (program <= 0)
                 program = ProgramUnder(wrapper);
+            else if (::kill(program, 0) != 0)
+                return gone = true;
             const std::string prompts = lvtest::ReadWholeFile(log);
             if (byExit) {
                 const std::size_t at = prompts.find(chosen);
@@ -796,7 +801,7 @@ TimedEnd EndOnTheDesktop(bool byExit, const std::vector<std::string>& args, cons
             }
             return program > 0 && prompts.find("settled\n") != std::string::npos;
         },
-        300000);
+        300000) && !gone;
     if (end.settled && !byExit) {
         asked = MonotonicNs();
         ::kill(program, SIGTERM);

@@ -17,6 +17,7 @@
 #include "platform/Event.h"
 #include "platform/Sleep.h"
 #include "playback/CKLVActivePlots.h"
+#include "playback/CKLVDisplayFeed.h"
 #include "playback/CKLVPlotMgrWndw.h"
 #include "playback/CKLVSaveRoom.h"
 #include "playback/CKLVSpgmMgrWndw.h"
@@ -25,6 +26,7 @@
 #include "resources/LVResourceIds.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -571,10 +573,12 @@ TEST_F(PlaybackRunTest, HandOffsReachADisplayInBatchesNotOneBlockAtATime)
         ~Unobserve() { CKThreadQueue::SetPutObserver(nullptr); }
     } unobserve;
     Open();
+    const auto started = std::chrono::steady_clock::now();
     Post(MsgSessionStart, 1);
     // No request to the session while it plays: a request makes it hand out
     // what it holds before serving it.
     ASSERT_TRUE(WaitFor([&] { return plots.CountOf(kNewData, PlotCurrentSpectrum) == kBlocks; }));
+    const double playedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     ASSERT_TRUE(WaitForIdle());
     CKThreadQueue::SetPutObserver(nullptr);
 
@@ -589,7 +593,16 @@ TEST_F(PlaybackRunTest, HandOffsReachADisplayInBatchesNotOneBlockAtATime)
     // room, in shorter runs (about 64 while it waits for a quarter of
     // the ring). One block at a time would make 2394: far more than four
     // blocks to a run on average.
-    EXPECT_LE(runs, 2 * kBlocks / 4) << "hand-offs in " << runs << " runs";
+    // A session slower than the hold time (a loaded machine, a thread
+    // checker's build) lets each feed's batch go once its oldest copy has
+    // waited that long, by design: at most one batch of each feed per hold
+    // time comes on top. Where even that allows a run for each block, the
+    // play was too slow to tell batches from single blocks.
+    const double heldBatches = 2.0 * (playedMs / CKLVDisplayFeed<CKCArrayTD>::kHoldMs + 1.0);
+    const double bound = 2.0 * kBlocks / 4 + heldBatches;
+    if (bound >= 2.0 * kBlocks)
+        GTEST_SKIP() << "played for " << playedMs << " ms: too slow to tell batches from single blocks";
+    EXPECT_LE(runs, bound) << "hand-offs in " << runs << " runs over " << playedMs << " ms";
     EXPECT_TRUE(Reported().empty());
 }
 
