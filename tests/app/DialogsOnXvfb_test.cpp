@@ -9,6 +9,7 @@
 #include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
+#include "ProbedProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +25,8 @@ namespace
 
 const std::string kBuild = LV_BINARY_DIR;
 
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool known = false;
-    friend bool operator==(const Box& a, const Box& b)
-    {
-        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
-    }
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b)
-{
-    return out << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h;
-}
-
-Box ReadBox(std::istream& in)
-{
-    Box b;
-    in >> b.x >> b.y >> b.w >> b.h;
-    b.known = !in.fail() && b.w > 0 && b.h > 0;
-    return b;
-}
+using lvtest::Box;
+using lvtest::ReadBox;
 
 TEST(DialogsOnXvfb, ReopenWhereTheyStood)
 {

@@ -9,6 +9,7 @@
 #include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "common/XvfbRun.h"
+#include "ProbedProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -27,23 +28,8 @@ const std::string kBuild = LV_BINARY_DIR;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-    bool known = false;
-};
-
-std::ostream& operator<<(std::ostream& out, const Box& b)
-{
-    return out << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h;
-}
-
-Box ReadBox(std::istream& in)
-{
-    Box b;
-    in >> b.x >> b.y >> b.w >> b.h;
-    b.known = !in.fail() && b.w > 0 && b.h > 0;
-    return b;
-}
+using lvtest::Box;
+using lvtest::ReadBox;
 
 // Where a span of `size` centred on the span from `from` of `length` stands,
 // moved the least way that keeps it within 0..`room`.
@@ -57,50 +43,15 @@ TEST(PlotDialogsOnXvfb, OpenCentredOnTheirPlot)
 {
     if (!lvtest::HaveXvfbRun())
         GTEST_SKIP() << "Xvfb is not installed";
-    const std::string demo = kBuild + "/demo/lumivra-demo.kiq";
     struct stat st;
     ASSERT_EQ(::stat((kBuild + "/demo/lumivra-demo_I.kiq").c_str(), &st), 0);
     const lvtest::RunFolder folder("plotdialogs");
-    const std::string output = folder.File("program.log");
-    // Leak checks stay out: the X libraries keep their allocations to the
-    // end. The timed exit only ends a run that hangs.
-    const int status = std::system(("LUMIVRA_PLOT_DIALOGS='" + folder.path +
-                                    "' LUMIVRA_QUIT_AFTER_MS=300000 QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0 " +
-                                    lvtest::XvfbRun() + " -a --window-manager -s '-screen 0 " +
-                                    std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) +
-                                    "x24' '" + kBuild + "/app/lumivra_probed' '" + demo + "' >'" + output +
-                                    "' 2>&1")
-                                       .c_str());
-    const std::string printed = lvtest::ReadWholeFile(output);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << printed;
-    for (const char* report : {"ERROR: AddressSanitizer", "runtime error:", "WARNING: "})
-        EXPECT_EQ(printed.find(report), std::string::npos) << printed;
-
-    const std::string logText = lvtest::ReadWholeFile(folder.File("plotdialogs.log"));
-    Box area;
-    std::map<std::string, Box> frames, plots, dialogs;
-    bool done = false;
-    std::istringstream lines(logText);
-    for (std::string line; std::getline(lines, line);) {
-        EXPECT_EQ(line.find("FAILED"), std::string::npos) << line;
-        std::istringstream in(line);
-        std::string first, second;
-        in >> first;
-        if (first == "done") {
-            done = true;
-        } else if (first == "area:") {
-            area = ReadBox(in);
-        } else if (first == "frame") {
-            std::string name;
-            std::getline(in, name, ':');
-            frames[name] = ReadBox(in);
-        } else if (in >> second; second == "plot:") {
-            plots[first] = ReadBox(in);
-        } else if (second == "dialog:") {
-            dialogs[first] = ReadBox(in);
-        }
-    }
-    ASSERT_TRUE(done) << logText;
+    const lvtest::ProgramHome home;
+    const lvtest::ProbeLines log =
+        lvtest::RunProbedUnderXvfb(home, folder.path, "LUMIVRA_PLOT_DIALOGS='" + folder.path + "'",
+                                   "'" + kBuild + "/demo/lumivra-demo.kiq'", "plotdialogs.log");
+    const std::string& logText = log.text;
+    const Box area = ReadBox(log.At("area"));
     // No panel takes part of the screen under openbox alone.
     EXPECT_EQ(area.x, 0) << logText;
     EXPECT_EQ(area.y, 0) << logText;
@@ -109,8 +60,8 @@ TEST(PlotDialogsOnXvfb, OpenCentredOnTheirPlot)
 
     // The frames stand well away from the screen's corner: a place taken
     // inside a frame would show as one away from the plot.
-    ASSERT_EQ(frames.size(), 2u) << logText;
-    for (const auto& [name, frame] : frames) {
+    for (const char* name : {"2D Plots", "3D Plots"}) {
+        const Box frame = ReadBox(log.At(std::string("frame ") + name));
         EXPECT_TRUE(frame.known) << name << "\n" << logText;
         EXPECT_GE(frame.x, 100) << name << "\n" << logText;
         EXPECT_GE(frame.y, 100) << name << "\n" << logText;
@@ -119,8 +70,8 @@ TEST(PlotDialogsOnXvfb, OpenCentredOnTheirPlot)
     for (const char* name :
          {"overview-limits", "spectrum-limits", "time-print", "persistence-marker", "spectrogram-save"}) {
         SCOPED_TRACE(name);
-        const Box plot = plots[name];
-        const Box dialog = dialogs[name];
+        const Box plot = ReadBox(log.At(std::string(name) + " plot"));
+        const Box dialog = ReadBox(log.At(std::string(name) + " dialog"));
         ASSERT_TRUE(plot.known) << logText;
         ASSERT_TRUE(dialog.known) << logText;
         // The dialog's frame in the middle of the plot, or as near to it

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -41,6 +42,34 @@ struct ProgramHome {
         }
     }
 };
+
+// A window's place a probe writes as "<x> <y> <w> <h>" (screen pixels).
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool known = false;
+    friend bool operator==(const Box& a, const Box& b)
+    {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const Box& b)
+    {
+        return out << "(" << b.x << ", " << b.y << ") " << b.w << " x " << b.h;
+    }
+};
+
+inline Box ReadBox(std::istream& in)
+{
+    Box b;
+    in >> b.x >> b.y >> b.w >> b.h;
+    b.known = !in.fail() && b.w > 0 && b.h > 0;
+    return b;
+}
+
+inline Box ReadBox(const std::string& text)
+{
+    std::istringstream in(text);
+    return ReadBox(in);
+}
 
 // A probe's log: each line by what stands before its first ": " (for
 // "<look> differ: ..." that is "<look> differ"), the rest after it.

@@ -21,6 +21,7 @@
 // <what>" a step that could not be made, and ends it.
 #include "plotdialogs.h"
 #include "parts.h"
+#include "probe.h"
 
 #include "app/CKLVMainWndw.h"
 #include "platform/Prompter.h"
@@ -38,10 +39,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace
@@ -49,11 +50,10 @@ namespace
 
 using Clock = std::chrono::steady_clock;
 
-std::string gFolder;
-std::ofstream gLog;
+ProbeWriter gProbe;
 int gShots = 0;
 
-void Write(const std::string& line) { gLog << line << "\n" << std::flush; }
+void Write(const std::string& line) { gProbe.Write(line); }
 
 std::string Text(const plat::Rect& r)
 {
@@ -61,35 +61,19 @@ std::string Text(const plat::Rect& r)
            std::to_string(r.Height());
 }
 
+// A numbered picture of the screen, "NN-<stage>.png".
 void Shot(const std::string& stage)
 {
     char name[80];
     std::snprintf(name, sizeof name, "%02d-%s.png", ++gShots, stage.c_str());
-    plat::probe::SaveScreen(gFolder + "/" + name);
-}
-
-void Exit()
-{
-    if (gMainWndw)
-        gMainWndw->SimulateCommand(res::ID_APP_EXIT);
+    plat::probe::SaveScreen(gProbe.Folder() + "/" + name);
 }
 
 // Waits (at most `timeoutMs`) until `done` holds, then runs `next`; else
 // writes the failure with a screenshot and ends the run.
 void Await(const std::string& what, int timeoutMs, std::function<bool()> done, std::function<void()> next)
 {
-    const auto start = Clock::now();
-    plat::probe::PollUntil(
-        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
-        [what, done, next] {
-            if (!done()) {
-                Write("FAILED " + what);
-                Shot("failed");
-                Exit();
-                return;
-            }
-            next();
-        });
+    gProbe.Step(what, timeoutMs, nullptr, std::move(done), std::move(next), 10);
 }
 
 // What `read` gives, once it has given the same for a while: the window
@@ -183,7 +167,7 @@ void RunCase(std::size_t index);
 void Finish()
 {
     Write("done");
-    Exit();
+    ExitProgram();
 }
 
 // The dialog closed by its close box, then the next case.
@@ -192,7 +176,7 @@ void CloseAndGoOn(std::size_t index)
     const PlotCase& c = kCases[index];
     if (!plat::probe::CloseModal()) {
         Write(std::string("FAILED ") + c.name + ": the dialog cannot be closed");
-        Exit();
+        ExitProgram();
         return;
     }
     Await(std::string(c.name) + ": the dialog did not close", 20000, [] { return !plat::probe::ModalExposed(); },
@@ -213,20 +197,20 @@ void RunCase(std::size_t index)
     plat::Rect client;
     if (!plot || !plat::probe::ClientOnScreen(plot->Handle(), client)) {
         Write(std::string("FAILED ") + c.name + ": the plot is not on the screen");
-        Exit();
+        ExitProgram();
         return;
     }
     // Inside the plot's picture, away from its axes and read-outs.
     if (!plat::probe::ClickOnScreen(client.left + client.Width() * 6 / 10, client.top + client.Height() * 4 / 10, 3)) {
         Write(std::string("FAILED ") + c.name + ": the plot cannot be clicked");
-        Exit();
+        ExitProgram();
         return;
     }
     Await(std::string(c.name) + ": the menu did not open", 20000, &plat::probe::IsPopupOpen, [index] {
         const PlotCase& c = kCases[index];
         if (!plat::probe::ClickMenuItemOnScreen(c.item)) {
             Write(std::string("FAILED ") + c.name + ": \"" + c.item + "\" cannot be clicked");
-            Exit();
+            ExitProgram();
             return;
         }
         auto where = std::make_shared<plat::Rect>();
@@ -240,7 +224,7 @@ void RunCase(std::size_t index)
                   plat::Rect pane;
                   if (!plat::probe::PaneOnScreen(c.plot()->Handle(), pane)) {
                       Write(std::string("FAILED ") + c.name + ": the plot went from the screen");
-                      Exit();
+                      ExitProgram();
                       return;
                   }
                   Write(std::string(c.name) + " plot: " + Text(pane));
@@ -284,7 +268,7 @@ void PlaceFrames(std::size_t index)
     plat::Window* frame = f.frame();
     if (!frame || !plat::probe::RequestMoveResize(frame->Handle(), f.x, f.y, f.w, f.h)) {
         Write(std::string("FAILED frame ") + f.name + ": it cannot be moved");
-        Exit();
+        ExitProgram();
         return;
     }
     const std::uint64_t handle = frame->Handle();
@@ -300,8 +284,7 @@ void PlaceFrames(std::size_t index)
 
 void ArmPlotDialogs(const std::string& folder)
 {
-    gFolder = folder;
-    gLog.open(folder + "/plotdialogs.log", std::ios::binary | std::ios::trunc);
+    gProbe.Open(folder, "plotdialogs.log", "failed.png");
     static BoxesClosed prompter(plat::Prompter::Current());
     plat::Prompter::Install(&prompter);
     Await(
