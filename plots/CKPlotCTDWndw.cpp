@@ -4,6 +4,7 @@
 
 #include "framework/CKBoundParamIds.h"
 #include "framework/CKError.h"
+#include "framework/CKSaveFileDialog.h"
 #include "platform/Prompter.h"
 #include "recording/CKKIQFile.h"
 #include "resources/LVResourceIds.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -537,9 +539,19 @@ void CKPlotCTDWndw::SaveData()
     request.save = true;
     request.defaultName = DataFileName(".kiq");
     request.filter = kSaveFilter;
-    request.overwritePrompt = true;
     request.pathMustExist = true;
-    const std::optional<std::string> path = plat::Prompter::Current().FileDialog(request);
+    // A kiq name is written as its pair of files: the question is about
+    // them, not about the name typed.
+    const std::optional<std::string> path = ChooseSaveFile(
+        request, [](const plat::FileChoice& choice) { return choice.path; },
+        [](const std::string& name) {
+            if (!CKKIQFile::IsKIQFile(name.c_str()))
+                return std::vector<std::string>{name};
+            std::vector<std::string> pair(2);
+            CKKIQFile::CreateIFileName(pair[0], name.c_str());
+            CKKIQFile::CreateQFileName(pair[1], name.c_str());
+            return pair;
+        });
     if (!path)
         return;
     try {

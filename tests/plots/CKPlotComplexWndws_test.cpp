@@ -822,6 +822,53 @@ TEST_F(ComplexWndwTest, TheKiqPairExportReadsBackAsTheBlock)
     }
 }
 
+// Save Data... with a kiq name writes the name's pair of files: the
+// question names the pair members that are there, not the name typed (which
+// is neither asked about nor touched); No writes nothing and brings the
+// dialog back, Yes replaces both.
+TEST_F(ComplexWndwTest, SaveDataToAKiqNameAsksAboutThePairItWrites)
+{
+    auto block = Rotor(64, 3.0);
+    OnOwner([&] { td->SetData(block.get()); });
+    const std::string typed = dir.File("pair.kiq");
+    std::string pair[2];
+    CKKIQFile::CreateIFileName(pair[0], typed.c_str());
+    CKKIQFile::CreateQFileName(pair[1], typed.c_str());
+    lvtest::WriteWholeFile(typed, "typed");
+    const auto boxesAfter = [&](bool qThere, plat::Answer answer) {
+        lvtest::WriteWholeFile(pair[0], "old I");
+        if (qThere)
+            lvtest::WriteWholeFile(pair[1], "old Q");
+        else
+            std::remove(pair[1].c_str());
+        const std::size_t before = prompter.Calls().size();
+        prompter.PushPath(typed, 0);
+        prompter.PushAnswer(answer);
+        td->SimulateCommand(res::ID_PLOT_SAVE_DATA);
+        Settle();
+        std::vector<std::string> boxes;
+        const auto calls = prompter.Calls();
+        for (std::size_t i = before; i < calls.size(); ++i)
+            if (calls[i].kind == plat::ScriptedPrompter::Call::Box)
+                boxes.push_back(calls[i].box.text);
+        return boxes;
+    };
+    EXPECT_EQ(boxesAfter(true, plat::Answer::No),
+              (std::vector<std::string>{pair[0] + " and " + pair[1] +
+                                        " already exist.\nDo you want to replace them?"}));
+    EXPECT_TRUE(lvtest::ReadWholeFile(pair[0]) == "old I") << pair[0] << " was replaced";
+    EXPECT_TRUE(lvtest::ReadWholeFile(pair[1]) == "old Q") << pair[1] << " was replaced";
+
+    EXPECT_EQ(boxesAfter(false, plat::Answer::Yes),
+              (std::vector<std::string>{pair[0] + " already exists.\nDo you want to replace it?"}));
+    for (const std::string& file : pair) {
+        CKKIQFile kiq;
+        EXPECT_EQ(kiq.ReadFromFile(file.c_str()), KIQHeaderStatus::Complete) << file;
+        EXPECT_EQ(kiq.numPoints, 64) << file;
+    }
+    EXPECT_TRUE(lvtest::ReadWholeFile(typed) == "typed") << typed << " was touched";
+}
+
 } // namespace
 
 namespace {
