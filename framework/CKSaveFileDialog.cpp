@@ -1,5 +1,7 @@
 #include "framework/CKSaveFileDialog.h"
 
+#include "platform/Window.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -43,6 +45,9 @@ std::optional<std::string> ChooseSaveFile(
         box.text = there.size() == 1 ? there[0] + " already exists.\nDo you want to replace it?"
                                      : Listed(there) + " already exist.\nDo you want to replace them?";
         box.caption = "Save As";
+        // Over the window whose command asked (a plot's Save Image...), as
+        // the file dialog before it.
+        box.owner = plat::ServedWindow();
         box.buttons = plat::Buttons::YesNo;
         box.icon = plat::Icon::Warning;
         if (prompter.MessageBox(box) == plat::Answer::Yes)

@@ -622,6 +622,7 @@ TEST_F(CKPlot2DWndwTest, SaveImageAsksAboutTheFileItWritesWhenThatIsThere)
         EXPECT_EQ(box.box.text, written + " already exists.\nDo you want to replace it?");
         EXPECT_EQ(box.box.caption, "Save As");
         EXPECT_EQ(box.box.buttons, plat::Buttons::YesNo);
+        EXPECT_EQ(box.box.owner, plot->Handle()) << "over the plot that asked";
     }
     const auto saves = CallsOf(plat::ScriptedPrompter::Call::SaveFile);
     ASSERT_EQ(saves.size(), 3u);
