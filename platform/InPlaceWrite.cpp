@@ -1,5 +1,7 @@
 #include "platform/InPlaceWrite.h"
 
+#include "platform/Gui.h"
+
 #include "platform/SaveSteps.h"
 
 #include <algorithm>
@@ -154,17 +156,36 @@ void InPlaceWrite::NoteRoom(int fd, const std::string& folder)
 // Saves of one file in place take turns.
 bool InPlaceWrite::Lock()
 {
-    for (int waited = 0; ::flock(fd_, LOCK_EX | LOCK_NB) != 0; waited += 10) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            return errno == ENOLCK || errno == EOPNOTSUPP; // a file system without locks
-        if (waited >= kLockWaitMs) {
-            errno = EBUSY;
-            return false;
+    int error = 0;
+    // True once the lock is taken or cannot be had at all.
+    const auto settled = [&] {
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return error != EWOULDBLOCK;
         }
-        const timespec pause{0, 10 * 1000 * 1000};
-        ::nanosleep(&pause, nullptr);
+        error = 0;
+        return true;
+    };
+    bool done = false;
+    if (Gui::IsInstalled() && Gui::IsGuiThread()) {
+        // The GUI thread goes on serving while the other save finishes:
+        // that save may itself wait for something only the GUI gives.
+        done = Gui::PumpUntil(settled, kLockWaitMs);
+    } else {
+        for (int waited = 0; !(done = settled()) && waited < kLockWaitMs; waited += 10) {
+            const timespec pause{0, 10 * 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    if (!done) {
+        errno = EBUSY;
+        return false;
+    }
+    if (error != 0) {
+        errno = error;
+        return error == ENOLCK || error == EOPNOTSUPP; // a file system without locks
     }
     state_ = State::Locked;
     return true;

@@ -1,6 +1,7 @@
 #include "platform/RegularFile.h"
 
 #include "platform/LockedFolder.h"
+#include "platform/Gui.h"
 
 #include "common/FailingWrite.h"
 #include "common/FileSizeLimit.h"
@@ -1192,6 +1193,55 @@ TEST_F(InPlaceSaveTest, TwoSavesInPlaceOfOneFileTakeTurnsAndASaveReportedDoneSta
     EXPECT_EQ(second.LastOutcome(), Outcome::Replaced);
     EXPECT_EQ(lvtest::ReadWholeFile(path), "the second save's content") << "the save reported done";
     EXPECT_EQ(Listing(dir.path), "a.config\nlink\n");
+}
+
+// A save in place on the GUI thread that waits for another save of the
+// same file goes on serving the GUI meanwhile: here the other save goes on
+// only once the GUI has served a request, as a save whose prompt or report
+// goes through the GUI would. A GUI thread that only slept would wait out
+// its bound and fail with EBUSY.
+TEST_F(InPlaceSaveTest, ASaveInPlaceOnTheGuiThreadServesItWhileItWaitsItsTurn)
+{
+    lvtest::TempFolder dir;
+    const std::string path = dir.File("a.config"), link = dir.File("link");
+    lvtest::WriteWholeFile(path, "the old content");
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    plat::TestBackend backend;
+    plat::Gui::Install(&backend);
+    plat::FileReplacement first, second;
+    FileRefusal refusal = FileRefusal::None;
+    ASSERT_TRUE(first.Begin(path, refusal));
+    ASSERT_TRUE(second.Begin(path, refusal));
+    ASSERT_TRUE(first.InPlace() && second.InPlace());
+    ASSERT_TRUE(Write(first, "the worker's content"));
+    ASSERT_TRUE(Write(second, "the GUI's content"));
+    const std::thread::id main = std::this_thread::get_id();
+    std::atomic<bool> holding{false}, served{false};
+    plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
+        if (step != Step::WriteIn || std::this_thread::get_id() == main || holding.exchange(true))
+            return 0;
+        // The worker holds the file until the GUI has served its request.
+        plat::Gui::Post([&] { served = true; });
+        for (int waited = 0; waited < 60000 && !served; waited += 10)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+    });
+    bool firstSaved = false;
+    std::thread worker([&] { firstSaved = first.Commit(); });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto started = std::chrono::steady_clock::now();
+    const bool secondSaved = second.Commit();
+    const int error = errno;
+    worker.join();
+    plat::FileReplacement::SetProbe(nullptr);
+    plat::Gui::Uninstall();
+    EXPECT_TRUE(served);
+    EXPECT_TRUE(firstSaved);
+    EXPECT_TRUE(secondSaved) << std::strerror(error) << " after "
+                             << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+                             << " s";
+    EXPECT_EQ(lvtest::ReadWholeFile(path), "the GUI's content") << "the save that finished last";
 }
 
 // A sparse old file (64 MiB long, three blocks of data) on a disk far
