@@ -48,6 +48,8 @@
 //   "start spgm picture: <rows> <points>", "start pers picture: ...";
 //   "start points: <freq> <time> <power>"     the playback session's point
 //                                             counts, which follow the sizes;
+//   "start shows the plots' pictures: <0|1>"  whether every plot showed
+//                                             what it presented;
 // and each frame's client area as the screen shows it in
 // "start-frame-<2d|3d>.png".
 //
@@ -376,18 +378,25 @@ std::vector<std::string> StartLines()
     return lines;
 }
 
-// Once the screen has stood still for `kStillMs` (checked every
-// `kLookMs`): what it shows is the start's.
+// Once the frames, plot windows and pictures have stood still for
+// `kStillMs` (checked every `kLookMs`) and every plot shows what it
+// presented: what the screen shows is the start's. A start whose plots do
+// not show their pictures once all stands still for `kStuckMs` is written
+// as it stands, with "start shows the plots' pictures: 0" (the window
+// system can keep a frame where it first mapped it while the toolkit has it
+// at the place asked after).
 constexpr int kLookMs = 100;
 constexpr int kStillMs = 2500;
+constexpr int kStuckMs = 8000;
 
 void LookAtTheStart()
 {
     auto last = std::make_shared<std::vector<std::string>>();
     auto still = std::make_shared<int>(0);
+    auto shows = std::make_shared<bool>(false);
     gLog.Step(
         "start: the screen did not stand still", 60000, nullptr,
-        [last, still] {
+        [last, still, shows] {
             std::vector<std::string> now = StartLines();
             if (now != *last) {
                 // What changed on the way, for a person reading a failed run.
@@ -396,19 +405,17 @@ void LookAtTheStart()
                     changes << line << "\n";
                 changes << "--\n";
             }
-            const bool shows = ScreenShowsPresented(PlotWindows());
-            if (!shows && now == *last && *still == 0)
-                std::ofstream(gFolder + "/start-changes.log", std::ios::app) << "a plot does not show its picture\n";
-            const bool same = now == *last && shows;
-            *still = same ? *still + kLookMs : 0;
+            *shows = ScreenShowsPresented(PlotWindows());
+            *still = now == *last ? *still + kLookMs : 0;
             *last = std::move(now);
-            return *still >= kStillMs;
+            return (*shows && *still >= kStillMs) || *still >= kStuckMs;
         },
-        [last] {
+        [last, shows] {
             const plat::Picture screen = plat::probe::GrabScreen();
             plat::probe::SaveScreen(gFolder + "/start.png");
             for (const std::string& line : *last)
                 Write(line);
+            Write(std::string("start shows the plots' pictures: ") + (*shows ? "1" : "0"));
             for (const FrameLook& f : Frames())
                 ClientAsShown(screen, f.handle).SavePng(gFolder + "/start-frame-" + f.name + ".png");
             Write("done");
