@@ -37,6 +37,13 @@ void CKLVPersSpecWndw::OnAutoscale(float minDbm, float maxDbm)
     CKUIThread::SetParamNoWait(maxDbm, static_cast<int>(PlaybackParam::FdMagnitudeMax));
 }
 
+void CKLVPersSpecWndw::OnSize(int width, int height)
+{
+    CKPersSpecWndw::OnSize(width, height);
+    if (onResized)
+        onResized();
+}
+
 void CKLVPersSpecWndw::OnClose()
 {
     CKPersSpecWndw::OnClose();

@@ -15,9 +15,13 @@ class CKLVPersSpecWndw : public CKPersSpecWndw {
 public:
     // Runs after the close box has made the persistence spectrum inactive.
     std::function<void()> onDeactivated;
+    // Runs after the client area has changed size, by a layout or as the
+    // window system reports the frame it put around the window.
+    std::function<void()> onResized;
 
 protected:
     void OnClose() override;
+    void OnSize(int width, int height) override;
     void OnPlaybackControl() override;
     void OnStopPlayback() override;
     void OnZoom(double start, double stop, float minDbm, float maxDbm) override;

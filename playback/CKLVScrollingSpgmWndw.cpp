@@ -48,6 +48,13 @@ void CKLVScrollingSpgmWndw::OnZoom(double start, double stop, float timeRatio, d
     playback->PutMessageNoWait(CKQueueMessage(MsgSessionPause, 0, 0));
 }
 
+void CKLVScrollingSpgmWndw::OnSize(int width, int height)
+{
+    CKScrollingSpgmWndw::OnSize(width, height);
+    if (onResized)
+        onResized();
+}
+
 void CKLVScrollingSpgmWndw::OnClose()
 {
     CKScrollingSpgmWndw::OnClose();

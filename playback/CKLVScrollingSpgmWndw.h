@@ -15,9 +15,13 @@ class CKLVScrollingSpgmWndw : public CKScrollingSpgmWndw {
 public:
     // Runs after the close box has made the spectrogram inactive.
     std::function<void()> onDeactivated;
+    // Runs after the client area has changed size, by a layout or as the
+    // window system reports the frame it put around the window.
+    std::function<void()> onResized;
 
 protected:
     void OnClose() override;
+    void OnSize(int width, int height) override;
     bool OnCreate() override;
     void OnMenuCommand(int id) override;
     void OnPlaybackControl() override;

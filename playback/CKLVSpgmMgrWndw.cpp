@@ -92,6 +92,15 @@ CKLVSpgmMgrWndw::CKLVSpgmMgrWndw()
         // A read-out turned on below the window's bottom: room is made.
         pers_->onReadoutsCut = [this] { RearrangePlots(); };
     }
+    // The pictures follow the windows' client areas, also when the window
+    // system tells a frame around a window other than the one guessed (its
+    // client area then changes while the window stays where it was laid
+    // out): the playback session sizes its spectra anew.
+    for (auto* resized : {static_cast<std::function<void()>*>(&spgm_->onResized), &pers_->onResized})
+        *resized = [this] {
+            if (!layingOut_)
+                SendRefreshPointCounts();
+        };
     spgm_->scaleMin = -75.0f;
     spgm_->scaleMax = 0.0f;
     spgm_->Invalidate();
@@ -448,18 +457,20 @@ void CKLVSpgmMgrWndw::RearrangePlots()
         std::vector<plat::Window*> windows;
         std::vector<plat::Rect> minimum;
         std::vector<int> needed;
+        // The shares go by what each window holds with its picture as it
+        // starts: not by the pictures as they are, which follow the shares
+        // (each layout would keep the split the one before left, and a start
+        // would split the frame by the order its sizes came in), nor by the
+        // frames around the windows, which the window system may tell only
+        // after a layout.
         if (spgm_ && spgm_->active) {
-            plat::Rect m;
-            spgm_->GetMinWindowSize(&m);
             windows.push_back(spgm_.get());
-            minimum.push_back(m);
+            minimum.push_back(spgm_->GetLayoutShareSize());
             needed.push_back(0);
         }
         if (pers_ && pers_->active) {
-            plat::Rect m;
-            pers_->GetMinWindowSize(&m);
             windows.push_back(pers_.get());
-            minimum.push_back(m);
+            minimum.push_back(pers_->GetLayoutShareSize());
             needed.push_back(pers_->GetReadoutsWindowHeight());
         }
         if (!frame || windows.empty())
@@ -467,8 +478,10 @@ void CKLVSpgmMgrWndw::RearrangePlots()
         const plat::Rect area = frame->GetChildAreaRect();
         LaidOut(area);
         const std::vector<plat::Rect> places = LayOut(area, GetArrangement(), minimum, needed);
+        layingOut_ = true;
         for (std::size_t i = 0; i < windows.size(); ++i)
             windows[i]->MoveWindow(places[i]);
+        layingOut_ = false;
     });
     SendRefreshPointCounts();
 }

@@ -83,8 +83,10 @@ public:
     // Periodic saving of the data files: the files come with their format.
     void SaveToFile(int plot);
     // Lays the active windows out by the arrangement, each share in
-    // proportion to the window's minimum size, then asks the playback session
-    // to refresh its point counts.
+    // proportion to the room the window's fixed layout takes with its
+    // picture at its start-up size (GetLayoutShareSize), then asks the
+    // playback session to refresh its point counts. The same frame is
+    // split the same way whatever sizes the pictures have.
     void RearrangePlots();
     // Moves and sizes the frame, then lays the windows out.
     void SetWindowPosition(const CKRect& rect);
@@ -145,5 +147,8 @@ private:
     std::unique_ptr<CKLVPersSpecWndw> pers_;
     // A reset held for the next spectrum (ResetPlotWithNextSpectrum).
     bool spgmResetDue_ = false;
+    // RearrangePlots is moving the windows (it asks for the point counts
+    // once they stand).
+    bool layingOut_ = false;
     bool persResetDue_ = false;
 };

@@ -141,6 +141,17 @@ void CKPersSpecWndw::GetMinWindowSize(plat::Rect* out) const
             std::max(size.y - 1, kMinClientHeight) + outer.Height() - client.Height()};
 }
 
+plat::Rect CKPersSpecWndw::GetLayoutShareSize() const
+{
+    int height = std::max(kPictureTop + kInitialRows + kScaleMargin, kMinClientHeight);
+    for (int i = 0; i < 2; ++i)
+        if (fixed[i].on)
+            height = std::max(height, kReadoutRect[i].bottom);
+    if (markerDelta)
+        height = std::max(height, kReadoutRect[2].bottom);
+    return {0, 0, kPictureLeft + kInitialPoints + kScaleMargin, height};
+}
+
 int CKPersSpecWndw::GetReadoutsWindowHeight() const
 {
     int height = kMinClientHeight;

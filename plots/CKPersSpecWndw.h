@@ -117,6 +117,11 @@ public:
     // The smallest window (outer size) that holds the layout: (0, 0, width,
     // height). Nothing for a null pointer.
     void GetMinWindowSize(plat::Rect* out) const;
+    // The client area that holds the layout, the read-outs that are on
+    // included, with the picture at its start-up size: (0, 0, width,
+    // height). A frame shares its room out by it, as the scrolling
+    // spectrogram's (see there).
+    plat::Rect GetLayoutShareSize() const;
     // The lowest window (outer height) that still shows the boxes and every
     // read-out that is on, the picture as small as playback makes it: what
     // a frame must leave the window whatever it shares out.

@@ -142,6 +142,12 @@ void CKScrollingSpgmWndw::GetMinWindowSize(plat::Rect* out) const
             std::max(p.bottom + kScaleMargin, kMinClientHeight) + frameY};
 }
 
+plat::Rect CKScrollingSpgmWndw::GetLayoutShareSize() const
+{
+    return {0, 0, kPictureLeft + kInitialPoints + kScaleMargin,
+            std::max(kPictureTop + kInitialRows + kScaleMargin, kMinClientHeight)};
+}
+
 plat::Point CKScrollingSpgmWndw::ImageSize() const
 {
     const plat::Rect p = PictureRect();

@@ -124,6 +124,12 @@ public:
     // The smallest window (outer size) that holds the fixed layout: (0, 0,
     // width, height). Nothing for a null pointer.
     void GetMinWindowSize(plat::Rect* out) const;
+    // The client area that holds the fixed layout with the picture at its
+    // start-up size: (0, 0, width, height). A frame shares its room out by
+    // it. Not by the picture as it is: the picture follows its window's
+    // size, so a share that followed the picture would keep whatever split
+    // came first, and each start would split the frame its own way.
+    plat::Rect GetLayoutShareSize() const;
 
     // One new row from a spectrum, in the direction `forward` says; `dbm`,
     // when given, its power already worked out (see AddASpectrumForward).

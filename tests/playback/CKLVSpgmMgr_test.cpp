@@ -877,6 +877,61 @@ TEST_F(SpgmMgrPlaybackTest, ALayoutRefreshesPlaybacksPointCounts)
     EXPECT_TRUE(Reported().empty());
 }
 
+// The pictures follow their windows' sizes; the split of the frame must not
+// follow the pictures, or each frame size would keep the split the one
+// before it left. The same frame rectangle reached straight or through
+// another size: the same windows and the same pictures.
+TEST_F(SpgmMgrPlaybackTest, TheSameFrameIsSplitTheSameWhateverSizesCameBefore)
+{
+    Post(MsgResetForNewFile, 0);
+    SyncWith(playback);
+    CKLVSpgmMgrWndw& m = *mgr.GetSpgmMgr();
+    CKLVPersSpecWndw& p = *m.GetPersistenceSpectrum();
+    struct Look {
+        plat::Rect spgm, pers;
+        int spgmRows = 0, spgmPoints = 0, persRows = 0, persPoints = 0;
+        bool operator==(const Look&) const = default;
+    };
+    auto settleAt = [&](const CKRect& frame) {
+        mgr.PutMessage(CKQueueMessage(MsgSetWindowPosition, reinterpret_cast<intptr_t>(new CKRect(frame)), 0,
+                                      &CKQueueMessage::DeleteParam1<CKRect>));
+        Look look;
+        EXPECT_TRUE(WaitFor([&] {
+            SyncWith(mgr);
+            SyncWith(playback);
+            SyncWith(mgr);
+            int rows = 0, persRows = 0;
+            mgr.GetParam(rows, SpgmMgrParamSuggestedVertNumPoints, PlotScrollingSpectrogram);
+            mgr.GetParam(persRows, SpgmMgrParamSuggestedVertNumPoints, PlotPersistenceSpectrum);
+            bool settled = false;
+            EXPECT_TRUE(mgr.Thread().Call([&] {
+                look = {Window().GetWindowRect(), p.GetWindowRect(), Window().rows, Window().points,
+                        p.raster.rows, p.raster.points};
+                settled = look.spgmRows == rows && look.persRows == persRows;
+            }));
+            return settled;
+        }));
+        return look;
+    };
+    const CKRect tall{0, 0, 864, 960};
+    const Look straight = settleAt(tall);
+    // The spectrogram keeps the larger share: its picture starts the higher.
+    EXPECT_GT(straight.spgm.Height(), straight.pers.Height());
+    for (const CKRect& before : {CKRect{100, 100, 700, 500}, CKRect{0, 0, 1400, 1000}, CKRect{50, 20, 500, 1200}}) {
+        SCOPED_TRACE(std::to_string(before.right - before.left) + " x " + std::to_string(before.bottom - before.top));
+        const Look there = settleAt(before);
+        EXPECT_NE(there.spgmRows, straight.spgmRows) << "the pictures followed the other size";
+        const Look back = settleAt(tall);
+        EXPECT_EQ(back.spgm, straight.spgm);
+        EXPECT_EQ(back.pers, straight.pers);
+        EXPECT_EQ(back.spgmRows, straight.spgmRows);
+        EXPECT_EQ(back.persRows, straight.persRows);
+        EXPECT_EQ(back.spgmPoints, straight.spgmPoints);
+        EXPECT_EQ(back.persPoints, straight.persPoints);
+    }
+    EXPECT_TRUE(Reported().empty());
+}
+
 TEST_F(SpgmMgrPlaybackTest, ThePersistenceSpectrumsReadoutsStayInsideItsWindow)
 {
     // The frame as it first stands, and as tall as a screen: the pictures

@@ -33,6 +33,26 @@
 //                                      "<look>-<name>.png" (names: spgm,
 //                                      pers, overview, td, fd).
 //
+// "start": the program as it starts, once the screen has stood still a
+// while (the frames, the plot windows and the picture sizes unchanged, and
+// every plot showing what it presented). Written, to be compared with
+// another start's:
+//   "start frame <2d|3d>: <l> <t> <r> <b>"   the window manager's frame
+//                                             around each plot frame;
+//   "start frame <2d|3d> client: ..."         its client area on the screen;
+//   "start frame <2d|3d> model: ..."          where its model has it;
+//   "start pane <name>: <l> <t> <r> <b>"      each shown plot window's client
+//                                             area on the screen;
+//   "start pane <name> model: ..."            where its model has it (in its
+//                                             frame's pixels);
+//   "start spgm picture: <rows> <points>", "start pers picture: ...";
+//   "start points: <freq> <time> <power>"     the playback session's point
+//                                             counts, which follow the sizes;
+//   "start shows the plots' pictures: <0|1>"  whether every plot showed
+//                                             what it presented;
+// and each frame's client area as the screen shows it in
+// "start-frame-<2d|3d>.png".
+//
 // Every run ends with "done", or "FAILED <what>", then File > Exit. Boxes
 // are logged ("box: <caption>: <text>") and closed.
 #include "screens.h"
@@ -282,6 +302,128 @@ void LookAtTheScreen(const std::string& look, std::function<void()> next)
         });
 }
 
+// ---- "start" ----
+
+std::string RectText(const plat::Rect& r)
+{
+    return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+           std::to_string(r.bottom);
+}
+
+// The frames of the two managers, by name, with their handles and model
+// rectangles read on their threads.
+struct FrameLook {
+    std::string name;
+    std::uint64_t handle = 0;
+    plat::Rect model;
+};
+
+std::vector<FrameLook> Frames()
+{
+    std::vector<FrameLook> frames;
+    auto read = [&](const char* name, CKUIThread* thread, CKLVPlotFrame* frame) {
+        FrameLook look{name};
+        if (frame)
+            thread->Thread().Call([&] {
+                look.handle = frame->Handle();
+                look.model = frame->GetWindowRect();
+            });
+        frames.push_back(look);
+    };
+    read("2d", gPlotMgrThread, PlotMgr() ? PlotMgr()->GetFrame() : nullptr);
+    read("3d", gSpgmMgrThread, SpgmMgr() ? SpgmMgr()->GetFrame() : nullptr);
+    return frames;
+}
+
+// What a start is compared by: every line of the look but the pictures.
+std::vector<std::string> StartLines()
+{
+    std::vector<std::string> lines;
+    for (const FrameLook& f : Frames()) {
+        plat::Rect outer, client;
+        if (!plat::probe::ManagerFrameOnScreen(f.handle, outer) || !plat::probe::ClientOnScreen(f.handle, client))
+            lines.push_back("start frame " + f.name + ": hidden");
+        else {
+            lines.push_back("start frame " + f.name + ": " + RectText(outer));
+            lines.push_back("start frame " + f.name + " client: " + RectText(client));
+        }
+        lines.push_back("start frame " + f.name + " model: " + RectText(f.model));
+    }
+    for (const PlotWindow& w : PlotWindows()) {
+        const Shown s = w.read();
+        plat::Rect client;
+        if (!s.visible || !plat::probe::ClientOnScreen(s.handle, client))
+            continue;
+        lines.push_back(std::string("start pane ") + w.name + ": " + RectText(client));
+    }
+    if (CKLVSpgmMgrWndw* mgr = SpgmMgr())
+        gSpgmMgrThread->Thread().Call([&] {
+            lines.push_back("start pane spgm model: " + RectText(mgr->GetScrollingSpgm()->GetWindowRect()));
+            lines.push_back("start pane pers model: " + RectText(mgr->GetPersistenceSpectrum()->GetWindowRect()));
+            lines.push_back("start spgm picture: " + std::to_string(mgr->GetScrollingSpgm()->rows) + " " +
+                            std::to_string(mgr->GetScrollingSpgm()->points));
+            lines.push_back("start pers picture: " + std::to_string(mgr->GetPersistenceSpectrum()->raster.rows) +
+                            " " + std::to_string(mgr->GetPersistenceSpectrum()->raster.points));
+        });
+    if (CKLVPlotMgrWndw* mgr = PlotMgr())
+        gPlotMgrThread->Thread().Call([&] {
+            for (int plot : {PlotTimeOverview, PlotCurrentTimeDomain, PlotCurrentSpectrum})
+                lines.push_back("start pane " + std::to_string(plot) + " model: " +
+                                RectText(mgr->GetPlot(plot)->GetWindowRect()));
+        });
+    WithPlaybackSession([&](const CKLVPlaybackSession& s) {
+        lines.push_back("start points: " + std::to_string(s.numFreqPoints) + " " + std::to_string(s.numTimePoints) +
+                        " " + std::to_string(s.numPowerPoints));
+    });
+    return lines;
+}
+
+// Once the frames, plot windows and pictures have stood still for
+// `kStillMs` (checked every `kLookMs`) and every plot shows what it
+// presented: what the screen shows is the start's. A start whose plots do
+// not show their pictures once all stands still for `kStuckMs` is written
+// as it stands, with "start shows the plots' pictures: 0" (the window
+// system can keep a frame where it first mapped it while the toolkit has it
+// at the place asked after).
+constexpr int kLookMs = 100;
+constexpr int kStillMs = 2500;
+constexpr int kStuckMs = 8000;
+
+void LookAtTheStart()
+{
+    auto last = std::make_shared<std::vector<std::string>>();
+    auto still = std::make_shared<int>(0);
+    auto shows = std::make_shared<bool>(false);
+    gLog.Step(
+        "start: the screen did not stand still", 60000, nullptr,
+        [last, still, shows] {
+            std::vector<std::string> now = StartLines();
+            if (now != *last) {
+                // What changed on the way, for a person reading a failed run.
+                std::ofstream changes(gFolder + "/start-changes.log", std::ios::app);
+                for (const std::string& line : now)
+                    changes << line << "\n";
+                changes << "--\n";
+            }
+            *shows = ScreenShowsPresented(PlotWindows());
+            *still = now == *last ? *still + kLookMs : 0;
+            *last = std::move(now);
+            return (*shows && *still >= kStillMs) || *still >= kStuckMs;
+        },
+        [last, shows] {
+            const plat::Picture screen = plat::probe::GrabScreen();
+            plat::probe::SaveScreen(gFolder + "/start.png");
+            for (const std::string& line : *last)
+                Write(line);
+            Write(std::string("start shows the plots' pictures: ") + (*shows ? "1" : "0"));
+            for (const FrameLook& f : Frames())
+                ClientAsShown(screen, f.handle).SavePng(gFolder + "/start-frame-" + f.name + ".png");
+            Write("done");
+            ExitProgram();
+        },
+        kLookMs);
+}
+
 void PresetWhilePlaying()
 {
     gMainWndw->SimulateCommand(res::ID_PLAYBACK_CONTROL);
@@ -329,6 +471,8 @@ void ArmScreens(const std::string& folder, const std::string& run)
                         });
                     });
                 });
+            } else if (run == "start") {
+                LookAtTheStart();
             } else {
                 LookAtTheScreen("fresh", [] { Open(gFirst, &PresetWhilePlaying); });
             }
