@@ -513,6 +513,17 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
         SaveFactorySettingsAndExit();
         return;
     }
+    // The frames are laid out and recalled in the plot area the main window
+    // has once maximised. A window manager gives it the screen's size a
+    // while after it was shown, and where the workers were ready sooner, the
+    // frames followed the area from wherever the startup recall had put
+    // them by then: one start left them as saved, another laid out, another
+    // one of each, over the other.
+    // (Bounded: a window manager may keep a window from the screen's size.)
+    if (plat::Gui::WindowManagerPlaces())
+        plat::Gui::PumpUntil([this] { return ShowsMaximized() || shutDownBegun; }, kMaximizedBoundMs);
+    if (shutDownBegun || !IsCreated())
+        return;
     // The two frames share the whole plot area from the start, as Arrange
     // Plots lays them; a startup file that places them puts them back where
     // they were saved. From now on they follow the plot area, also through
@@ -524,6 +535,13 @@ void CKLVMainWndw::OnThreadReady(CKUIThread* worker)
     // shown.
     startupRecallDone = true;
     RecallStartupSettings(true);
+}
+
+bool CKLVMainWndw::ShowsMaximized() const
+{
+    const plat::Rect screen = plat::Gui::ScreenArea();
+    const plat::Rect shown = GetWindowRect();
+    return IsZoomed() && shown.Width() >= screen.Width() && shown.Height() >= screen.Height();
 }
 
 void CKLVMainWndw::SaveFactorySettingsInstead()

@@ -192,6 +192,11 @@ private:
     // runs (its missing-file box included), after the start layout.
     bool startupRecallBegun = false;
     bool startupRecallDone = false;
+    // How long the start waits for the window manager to give the main
+    // window the screen's size.
+    static constexpr int kMaximizedBoundMs = 3000;
+    // Maximised, and reported with (at least) the screen's free area.
+    bool ShowsMaximized() const;
     bool shutDownBegun = false;
     CKLVAboutDlg* aboutDlg = nullptr;
     // From the start layout on, the frames follow the plot area; a change

@@ -341,6 +341,12 @@ Rect Gui::ScreenArea()
     return backend ? backend->ScreenArea() : Rect{0, 0, 1280, 1024};
 }
 
+bool Gui::WindowManagerPlaces()
+{
+    Backend* backend = CurrentBackend();
+    return backend && backend->WindowManagerPlaces();
+}
+
 void Gui::Quit(int exitCode)
 {
     std::lock_guard<std::mutex> hold(gGuiLock);

@@ -53,6 +53,11 @@ public:
     }
     // Any thread: the screen area that windows may take, in pixels.
     virtual Rect ScreenArea() { return {0, 0, 1280, 1024}; }
+    // GUI thread: whether a window manager of its own places top-level
+    // windows, so that a window shown maximised gets the screen's size in a
+    // report some while after it was shown (X11 with a window manager);
+    // false where the platform applies it at once.
+    virtual bool WindowManagerPlaces() { return false; }
 };
 
 class TestBackend final : public Backend {
@@ -130,6 +135,8 @@ public:
     // Any thread; nominal values without a GUI.
     static BaseUnits DialogBaseUnits(const std::string& face, int pointSize);
     static Rect ScreenArea();
+    // GUI thread; false without a GUI.
+    static bool WindowManagerPlaces();
 };
 
 } // namespace plat

@@ -158,6 +158,11 @@ Rect QtBackend::ScreenArea()
     return screen_;
 }
 
+bool QtBackend::WindowManagerPlaces()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") && WindowManagerRuns();
+}
+
 void QtBackend::Quit(int exitCode)
 {
     exitCode_ = exitCode;

@@ -31,6 +31,7 @@ public:
     // letters and the character height.
     BaseUnits DialogBaseUnits(const std::string& face, int pointSize) override;
     Rect ScreenArea() override;
+    bool WindowManagerPlaces() override;
 
 private:
     std::unique_ptr<QApplication> ownApp_;

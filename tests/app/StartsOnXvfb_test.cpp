@@ -1,17 +1,14 @@
-// Every start with the same settings draws the same plots: the real program
-// under Xvfb with openbox and the xcb back-end, started five times at once,
-// each from a fresh folder of its own with the factory settings as its
-// startup settings (the probe's "start" run in program/screens.cpp). Once
-// each screen has stood still, starts whose frame stands at the same place
-// show the same plot windows in it, the same pictures and point counts that
-// follow their sizes, and the same frame picture, pixel for pixel.
-// (Where a frame stands can still differ from one start to the next: a
-// window manager that reports the main window maximised after the startup
-// recall has the frames follow the plot area from the place the recall gave
-// them; and now and then a frame whose first place the window system keeps
-// while the toolkit has it where it was asked after, its plots not showing
-// their pictures: such a start is left out of the comparison, and at least
-// three of the five must show them.) Screenshots in
+// Every start with the same settings draws the same screen: the real
+// program under Xvfb with openbox and the xcb back-end, started five times
+// at once, each from a fresh folder of its own with the factory settings as
+// its startup settings (the probe's "start" run in program/screens.cpp).
+// Once each screen has stood still, every start shows the frames at the same
+// place, the same plot windows in them, the same pictures and point counts
+// that follow their sizes, and the same frame pictures, pixel for pixel.
+// (A window manager that gave the main window the screen's size after the
+// workers were ready once had the frames follow the plot area from wherever
+// the startup recall had put them by then: laid out in one start, as saved
+// in another, one of each in a third, one over the other.) Screenshots in
 // <build>/screenshots/starts-* once a run has passed.
 #include "common/PictureDiff.h"
 #include "common/RunFolder.h"
@@ -32,7 +29,6 @@ namespace
 {
 
 constexpr int kStarts = 5;
-constexpr int kLeastShowing = 3;
 
 TEST(StartsOnXvfb, EveryStartDrawsTheSameScreen)
 {
@@ -77,13 +73,9 @@ TEST(StartsOnXvfb, EveryStartDrawsTheSameScreen)
         {"3d", {"start frame 3d", "start pane spgm", "start pane pers", "start spgm picture", "start pers picture",
                 "start points"}},
     };
-    std::vector<int> showing;
     for (int i = 0; i < kStarts; ++i)
-        if (runs[i].At("start shows the plots' pictures") == "1")
-            showing.push_back(i);
-    ASSERT_GE(showing.size(), static_cast<std::size_t>(kLeastShowing)) << "starts whose plots show their pictures";
+        EXPECT_EQ(runs[i].At("start shows the plots' pictures"), "1") << "start " << i + 1 << "\n" << runs[i].text;
     for (const FrameParts& frame : frames) {
-        int compared = 0;
         auto inside = [&](const lvtest::ProbeLines& run) {
             std::map<std::string, std::string> lines;
             for (const auto& [key, value] : run.lines)
@@ -92,27 +84,16 @@ TEST(StartsOnXvfb, EveryStartDrawsTheSameScreen)
                         lines[key] = value;
             return lines;
         };
-        const std::string where = std::string("start frame ") + frame.name;
-        for (std::size_t a = 1; a < showing.size(); ++a)
-            for (std::size_t b = 0; b < a; ++b) {
-                const int i = showing[a], j = showing[b];
-                if (runs[i].At(where) != runs[j].At(where))
-                    continue;
-                SCOPED_TRACE("starts " + std::to_string(j + 1) + " and " + std::to_string(i + 1) + ", frame " +
-                             frame.name + " at " + runs[i].At(where));
-                ++compared;
-                EXPECT_EQ(inside(runs[i]), inside(runs[j]))
-                    << "one start:\n" << runs[j].text << "\nthe other:\n" << runs[i].text;
-                const std::string name = std::string("/start-frame-") + frame.name + ".png";
-                const plat::Picture one = plat::probe::LoadPng(folders[j]->path + name);
-                const plat::Picture other = plat::probe::LoadPng(folders[i]->path + name);
-                ASSERT_GT(one.Width(), 100);
-                EXPECT_EQ(lvtest::DifferingPixels(one, other), 0) << "the frame's picture";
-                break;
-            }
-        // Three starts or more, each frame in one of two places: some stand
-        // where another start's does.
-        EXPECT_GE(compared, 1) << frame.name;
+        const std::string name = std::string("/start-frame-") + frame.name + ".png";
+        const plat::Picture first = plat::probe::LoadPng(folders[0]->path + name);
+        ASSERT_GT(first.Width(), 100) << frame.name;
+        for (int i = 1; i < kStarts; ++i) {
+            SCOPED_TRACE("starts 1 and " + std::to_string(i + 1) + ", frame " + frame.name);
+            EXPECT_EQ(inside(runs[i]), inside(runs[0])) << "one start:\n" << runs[0].text << "\nthe other:\n"
+                                                        << runs[i].text;
+            EXPECT_EQ(lvtest::DifferingPixels(first, plat::probe::LoadPng(folders[i]->path + name)), 0)
+                << "the frame's picture";
+        }
     }
 }
 

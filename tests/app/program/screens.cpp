@@ -382,9 +382,8 @@ std::vector<std::string> StartLines()
 // `kStillMs` (checked every `kLookMs`) and every plot shows what it
 // presented: what the screen shows is the start's. A start whose plots do
 // not show their pictures once all stands still for `kStuckMs` is written
-// as it stands, with "start shows the plots' pictures: 0" (the window
-// system can keep a frame where it first mapped it while the toolkit has it
-// at the place asked after).
+// as it stands, with "start shows the plots' pictures: 0", for the test to
+// tell (a plot another frame covers never shows its picture).
 constexpr int kLookMs = 100;
 constexpr int kStillMs = 2500;
 constexpr int kStuckMs = 8000;
