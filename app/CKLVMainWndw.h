@@ -144,6 +144,8 @@ private:
     // when it holds for one of them that moves.
     using FrameTest = std::function<bool(const CKFramePlacement&, const plat::Rect& plotArea)>;
     void LayOutFrames(const FrameTest& takesPart, const FrameTest& wanted = {});
+    // Maximised, and reported with (at least) the screen's free area.
+    bool ShowsMaximized() const;
 
     bool OnCreate();
     bool InputDialogInstead();
@@ -195,8 +197,6 @@ private:
     // How long the start waits for the window manager to give the main
     // window the screen's size.
     static constexpr int kMaximizedBoundMs = 3000;
-    // Maximised, and reported with (at least) the screen's free area.
-    bool ShowsMaximized() const;
     bool shutDownBegun = false;
     CKLVAboutDlg* aboutDlg = nullptr;
     // From the start layout on, the frames follow the plot area; a change
