@@ -305,9 +305,11 @@ void CKLVPlaybackSession::ApplyFreqLimits()
     }
     span = stopFreq - startFreq;
     double centre = startFreq + span / 2;
-    CheckFreqLimits(span, centre, referenceFreq, absoluteFreq, autoReferenceFreq, false);
-    startFreq = centre - span / 2;
-    stopFreq = centre + span / 2;
+    // Limits the check passes stay as they are (see RecallSettings).
+    if (CheckFreqLimits(span, centre, referenceFreq, absoluteFreq, autoReferenceFreq, false) != 0) {
+        startFreq = centre - span / 2;
+        stopFreq = centre + span / 2;
+    }
 }
 
 int CKLVPlaybackSession::CheckFreqLimits(double& s, double& centre, double& reference, int absFreq,
