@@ -225,11 +225,15 @@ struct SlotWatch {
         lastText = text;
         lastPos = pos;
         started = started || text == caption;
-        if (!shot && !shotPath.empty() && pos >= 50) {
+        const bool done = started && over && text == " " && pos == 0;
+        // Mid-run where a sample saw it; a loaded machine can run the half
+        // between two samples, and then the picture is taken at the end,
+        // where the displays still hold the run's last block.
+        if (!shot && !shotPath.empty() && (pos >= 50 || done)) {
             shot = true;
             plat::probe::SaveScreen(shotPath);
         }
-        return started && over && text == " " && pos == 0;
+        return done;
     }
 };
 
