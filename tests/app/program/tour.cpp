@@ -274,8 +274,14 @@ void ShotWindow(std::uint64_t handle, const std::string& name)
     // A property sheet shows its pages, not a client area of its own.
     if (!plat::probe::ClientOnScreen(handle, client))
         client = {frame.left, frame.bottom, frame.right, frame.bottom};
-    Log("where " + name + ": " + std::to_string(frame.left) + " " + std::to_string(frame.top) + " " +
-        std::to_string(frame.right) + " " + std::to_string(frame.bottom));
+    // Where the user sees it: the window manager's frame. The toolkit may
+    // still measure a window just maximised with its normal borders, 1 px
+    // off each edge of the screen.
+    plat::Rect seen = frame, managed;
+    if (plat::probe::ManagerFrameOnScreen(handle, managed))
+        seen = managed;
+    Log("where " + name + ": " + std::to_string(seen.left) + " " + std::to_string(seen.top) + " " +
+        std::to_string(seen.right) + " " + std::to_string(seen.bottom));
     Logged(plat::probe::SaveWindow(handle, Margin(frame, client), File(name + ".png")), name);
 }
 
