@@ -69,8 +69,10 @@ bool RecallLimits(const std::string& minKey, const std::string& maxKey, double& 
 {
     double lo = min;
     double hi = max;
-    const bool any = CKAppState::GetValue(minKey.c_str(), lo) | CKAppState::GetValue(maxKey.c_str(), hi);
-    if (!any || !IsUsableLimit(lo) || !IsUsableLimit(hi))
+    // Both read whatever the first finds.
+    const bool haveMin = CKAppState::GetValue(minKey.c_str(), lo);
+    const bool haveMax = CKAppState::GetValue(maxKey.c_str(), hi);
+    if (!(haveMin || haveMax) || !IsUsableLimit(lo) || !IsUsableLimit(hi))
         return false;
     min = lo;
     max = hi;
