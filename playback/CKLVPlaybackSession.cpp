@@ -940,17 +940,7 @@ void CKLVPlaybackSession::RecallSettings()
         }
         CKAppState::GetValue(key::AutoReferenceFreq, autoReferenceFreq);
         recallFinite(key::ReferenceFreq, referenceFreq);
-        {
-            double s = stopFreq - startFreq;
-            double centre = startFreq + s / 2;
-            // Limits the check passes stay as recalled: computed again
-            // from their centre and width they would move in the last digit
-            // at each save and recall.
-            if (CheckFreqLimits(s, centre, referenceFreq, absoluteFreq, autoReferenceFreq, false) != 0) {
-                startFreq = centre - s / 2;
-                stopFreq = centre + s / 2;
-            }
-        }
+        CheckUserFreqLimits();
         if (bool both = false; CKAppState::GetValue(key::AutoTimeLimits, both)) {
             autoStartTime = both;
             autoStopTime = both;

@@ -304,6 +304,9 @@ public:
     // tells the dialogs and displays.
     void ResetForNewFile(bool keepSettings);
     void ApplyFreqLimits();
+    // Checks the user's start and stop frequencies as a width about a
+    // centre, changes them only where the check did, and returns the width.
+    double CheckUserFreqLimits();
     void UpdateAutoPoints();
     // The checks replace an invalid value, return their result and, when
     // asked, show a warning box; they never raise.

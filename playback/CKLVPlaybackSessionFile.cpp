@@ -303,13 +303,21 @@ void CKLVPlaybackSession::ApplyFreqLimits()
         span = fileSpan;
         return;
     }
-    span = stopFreq - startFreq;
-    double centre = startFreq + span / 2;
-    // Limits the check passes stay as they are (see RecallSettings).
-    if (CheckFreqLimits(span, centre, referenceFreq, absoluteFreq, autoReferenceFreq, false) != 0) {
-        startFreq = centre - span / 2;
-        stopFreq = centre + span / 2;
+    span = CheckUserFreqLimits();
+}
+
+double CKLVPlaybackSession::CheckUserFreqLimits()
+{
+    double width = stopFreq - startFreq;
+    double centre = startFreq + width / 2;
+    // Limits the check passes stay as they are: computed again from their
+    // centre and width they would move in the last digit at every apply,
+    // save and recall.
+    if (CheckFreqLimits(width, centre, referenceFreq, absoluteFreq, autoReferenceFreq, false) != 0) {
+        startFreq = centre - width / 2;
+        stopFreq = centre + width / 2;
     }
+    return width;
 }
 
 int CKLVPlaybackSession::CheckFreqLimits(double& s, double& centre, double& reference, int absFreq,

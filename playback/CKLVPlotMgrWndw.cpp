@@ -69,7 +69,7 @@ bool RecallLimits(const std::string& minKey, const std::string& maxKey, double& 
 {
     double lo = min;
     double hi = max;
-    // Both read whatever the first finds.
+    // Both keys are read, whether or not the first is there.
     const bool haveMin = CKAppState::GetValue(minKey.c_str(), lo);
     const bool haveMax = CKAppState::GetValue(maxKey.c_str(), hi);
     if (!(haveMin || haveMax) || !IsUsableLimit(lo) || !IsUsableLimit(hi))

@@ -690,7 +690,7 @@ TEST_F(PlaybackSettingsTest, FrequencyLimitsSurviveSaveAndRecallBeforeAnyRecordi
         {99e6, 101e6, 100e6, false},
         {2.4e9, 2.5e9, 2.45e9, true},     // the reference follows the centre
         {-2.0, 0.0, -1.0, false},
-        {0.001, 1.0, 0.001, false},       // not a whole centre and width apart
+        {0.001, 1.0, 0.001, false},       // centre and width do not give these back exactly
     };
     const std::string once = dir.File("once.config");
     const std::string twice = dir.File("twice.config");
