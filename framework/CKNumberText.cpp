@@ -64,6 +64,40 @@ bool Scan(const char*& text, T& value, std::chars_format format)
     return true;
 }
 
+template <typename T>
+bool ScanWhole(const char*& text, T& value, std::string_view ends)
+{
+    const char* p = text;
+    T parsed{};
+    if (!Scan(p, parsed, std::chars_format::general))
+        return false;
+    if (*p != '\0' && !CKNumberText::IsBlank(*p) && ends.find(*p) == std::string_view::npos)
+        return false;
+    value = parsed;
+    text = p;
+    return true;
+}
+
+template <typename T>
+bool ParseWhole(std::string_view text, T& value)
+{
+    // Scanned from a terminated copy: a view need not end in a zero, and one
+    // that holds a zero would end there.
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    const std::string copy(text);
+    const char* p = copy.c_str();
+    T parsed{};
+    if (!ScanWhole(p, parsed, {}))
+        return false;
+    while (CKNumberText::IsBlank(*p))
+        ++p;
+    if (*p != '\0')
+        return false;
+    value = parsed;
+    return true;
+}
+
 } // namespace
 
 std::string CKNumberText::FormatFixed(double value, int decimals)
@@ -126,4 +160,34 @@ bool CKNumberText::ScanDouble(const char*& text, double& value)
 bool CKNumberText::ScanFloat(const char*& text, float& value)
 {
     return Scan(text, value, std::chars_format::general);
+}
+
+bool CKNumberText::ScanWholeInt(const char*& text, int& value, std::string_view ends)
+{
+    return ScanWhole(text, value, ends);
+}
+
+bool CKNumberText::ScanWholeDouble(const char*& text, double& value, std::string_view ends)
+{
+    return ScanWhole(text, value, ends);
+}
+
+bool CKNumberText::ScanWholeFloat(const char*& text, float& value, std::string_view ends)
+{
+    return ScanWhole(text, value, ends);
+}
+
+bool CKNumberText::ParseInt(std::string_view text, int& value)
+{
+    return ParseWhole(text, value);
+}
+
+bool CKNumberText::ParseDouble(std::string_view text, double& value)
+{
+    return ParseWhole(text, value);
+}
+
+bool CKNumberText::ParseFloat(std::string_view text, float& value)
+{
+    return ParseWhole(text, value);
 }

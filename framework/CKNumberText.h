@@ -4,6 +4,7 @@
 // decimal point; everything here uses '.' whatever the locale.
 
 #include <string>
+#include <string_view>
 
 class CKNumberText {
 public:
@@ -31,6 +32,21 @@ public:
     static bool ScanInt(const char*& text, int& value);
     static bool ScanDouble(const char*& text, double& value);
     static bool ScanFloat(const char*& text, float& value);
+
+    // The same scanners for a number that must be read whole: after it comes
+    // the end of the text, a blank or one of the characters of `ends` (such as
+    // the '<' that closes an element). Anything else after the digits ("2,5",
+    // "0x10", "1.2.3", "5abc", "2e") makes the text no number, where the
+    // scanners above take its leading digits; then nothing changes.
+    static bool ScanWholeInt(const char*& text, int& value, std::string_view ends = {});
+    static bool ScanWholeDouble(const char*& text, double& value, std::string_view ends = {});
+    static bool ScanWholeFloat(const char*& text, float& value, std::string_view ends = {});
+
+    // Whether `text` is one number and nothing else but blanks around it,
+    // which then goes to `value` ("12", " -1.5e3 "; not "2,5", "12 Hz" or "").
+    static bool ParseInt(std::string_view text, int& value);
+    static bool ParseDouble(std::string_view text, double& value);
+    static bool ParseFloat(std::string_view text, float& value);
 
     // The blank characters of the "C" locale, independent of the process locale.
     static bool IsBlank(char c)

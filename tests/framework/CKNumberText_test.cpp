@@ -111,6 +111,66 @@ TEST(CKNumberTextTest, ScansLikeScanf)
     EXPECT_STREQ(p, ".9");
 }
 
+// A number read whole: what follows its digits must end it. The leading
+// digits of "2,663630e-10", "0x10" or "900,5" are not the number the text
+// means, and nothing is taken from them.
+TEST(CKNumberTextTest, ReadsANumberWholeOrNotAtAll)
+{
+    struct Case {
+        const char* text;
+        const char* ends;
+        bool ok;
+        double value;
+        int consumed;
+    };
+    const Case cases[] = {
+        {" 2.663630e-10", "", true, 2.66363e-10, 13},
+        {"2.663630e-10 rest", "", true, 2.66363e-10, 12},
+        {"1562500<", "<", true, 1562500.0, 7},
+        {"1562500<", "", false, 0, 0},
+        {"2,663630e-10", "", false, 0, 0},
+        {"0x10", "", false, 0, 0},
+        {"1.2.3", "", false, 0, 0},
+        {"5abc", "", false, 0, 0},
+        {"2e", "", false, 0, 0},
+        {"2MHz", "", false, 0, 0},
+        {"-inf\t", "", true, -std::numeric_limits<double>::infinity(), 4},
+        {"abc", "", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const char* p = c.text;
+        double v = -1;
+        EXPECT_EQ(CKNumberText::ScanWholeDouble(p, v, c.ends), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+            EXPECT_EQ(p - c.text, c.consumed) << c.text;
+        } else {
+            EXPECT_EQ(v, -1) << c.text;
+            EXPECT_EQ(p, c.text) << c.text;
+        }
+    }
+    const char* p = "3.9";
+    int n = -1;
+    EXPECT_FALSE(CKNumberText::ScanWholeInt(p, n));
+    EXPECT_EQ(n, -1);
+    p = "16 17";
+    float f = 0;
+    EXPECT_TRUE(CKNumberText::ScanWholeFloat(p, f));
+    EXPECT_EQ(f, 16.0f);
+
+    double v = 0;
+    EXPECT_TRUE(CKNumberText::ParseDouble(" -1.5e3 ", v));
+    EXPECT_EQ(v, -1500.0);
+    for (const char* text : {"", " ", "0,5", "12 Hz", "1 2", "0x10"})
+        EXPECT_FALSE(CKNumberText::ParseDouble(text, v)) << text;
+    EXPECT_FALSE(CKNumberText::ParseDouble(std::string_view("12\0x", 4), v));
+    EXPECT_TRUE(CKNumberText::ParseInt("-7", n));
+    EXPECT_EQ(n, -7);
+    EXPECT_FALSE(CKNumberText::ParseInt("7.0", n));
+    EXPECT_TRUE(CKNumberText::ParseFloat("2.5", f));
+    EXPECT_EQ(f, 2.5f);
+}
+
 TEST(CKNumberTextTest, IgnoresACommaLocale)
 {
     lvtest::CommaLocale comma;
