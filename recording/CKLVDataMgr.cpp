@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -181,6 +182,64 @@ std::string NoRecordingFileText(const std::string& name)
     return std::string();
 }
 
+// A refusal names the files the user gave, whatever the reader's own words
+// say: its box may stand over another window, and a client reads it in the
+// log long after. The reader's words stay as they are where they name one
+// of the files already, or the other file of its pair (as the refusal of a
+// FIFO, of a kiq partner or of an Agilent data file does).
+std::string NamingTheFiles(const std::string& why, const CKInputChoice& choice)
+{
+    const std::vector<std::string> given =
+        choice.separate ? std::vector<std::string>{choice.iName, choice.qName} : std::vector<std::string>{choice.name};
+    std::vector<std::string> named;
+    for (const std::string& file : given) {
+        if (file.empty())
+            continue;
+        std::vector<std::string> related = {file};
+        std::string iName, qName;
+        switch (InputFileTypeOfName(file.c_str())) {
+        case InputFileType::KIQ:
+            if (PairNames(file, iName, qName))
+                related.insert(related.end(), {iName, qName});
+            break;
+        case InputFileType::AgilentBin:
+            related.insert(related.end(), {CKAgilentBinFile::MakeHeaderFileName(file.c_str()),
+                                           CKAgilentBinFile::MakeDataFileName(file.c_str())});
+            break;
+        case InputFileType::WARP:
+            related.insert(related.end(),
+                           {CKWARPFile::MakeHeaderFileName(file.c_str()), CKWARPFile::MakeDataFileName(file.c_str())});
+            break;
+        default:
+            break;
+        }
+        for (const std::string& r : related)
+            if (why.find(r) != std::string::npos)
+                return why;
+        named.push_back(file);
+    }
+    if (named.empty())
+        return why;
+    std::string text = why + (named.size() == 1 ? "\nFile: " : "\nFiles: ");
+    for (std::size_t k = 0; k < named.size(); ++k)
+        text += (k ? ", " : "") + named[k];
+    return text;
+}
+
+// Why a name of no format the program reads is refused: a file that is no
+// regular file (a device, a FIFO, a folder) or is not there says so, as a
+// recording's would; a regular file says that its name decides.
+std::string UnsupportedText(const std::string& name)
+{
+    if (const std::string refused = NoRecordingFileText(name); !refused.empty())
+        return refused;
+    if (!name.empty() && !std::filesystem::exists(name))
+        return CKFileStream::RefusalText("Error opening input file.", name, plat::FileRefusal::CannotOpen, ENOENT);
+    return std::string(kUnsupported) + "\n" + name +
+           ": its name ends in none of the endings of the formats read (.kiq, .tiq, .whr, .wdf, .bin.txt, .bin, "
+           ".txt, .csv)";
+}
+
 } // namespace
 
 CKLVDataMgr::CKLVDataMgr(const char* startupInput)
@@ -331,7 +390,8 @@ void CKLVDataMgr::SetFileName(const char* name, bool keepSettings)
 bool CKLVDataMgr::IsTextLayoutRefusal(const CKError* error)
 {
     const char* text = error ? error->GetMessage() : nullptr;
-    return text && text == std::string(kCannotLoadText) + kTextLayoutText;
+    // The refusal goes on with the file's name.
+    return text && std::string_view(text).starts_with(std::string(kCannotLoadText) + kTextLayoutText);
 }
 
 void CKLVDataMgr::OpenInput(const CKInputChoice& chosen)
@@ -356,7 +416,7 @@ void CKLVDataMgr::OpenInput(const CKInputChoice& chosen)
                 RestoreTextInput();
             }
             const std::string why = e->GetMessage() ? e->GetMessage() : "";
-            e->SetMessage((kCannotLoadText + why).c_str());
+            e->SetMessage((kCannotLoadText + NamingTheFiles(why, choice)).c_str());
             throw;
         }
         {
@@ -538,7 +598,7 @@ CKLVDataMgr::Source CKLVDataMgr::ChooseReader(const std::string& iName, const st
     s.type = InputFileTypeOfName(name.c_str());
     s.name = name;
     if (s.type == InputFileType::Unknown)
-        throw new CKError(kUnsupported);
+        throw new CKError(UnsupportedText(name).c_str());
     if (s.type == InputFileType::KIQ) {
         CKKIQFile::CreateIFileName(s.iName, name.c_str());
         CKKIQFile::CreateQFileName(s.qName, name.c_str());
@@ -762,7 +822,19 @@ KIQHeaderStatus CKLVDataMgr::TestReadFile()
         request.ReadPointsFrom(0, kTestReadPoints);
         const bool separate = useSeparateIQFiles;
         const std::string iName = GetIFileName(), qName = GetQFileName(), name = GetInputFileName();
-        const KIQHeaderStatus status = ReadFileData(iName, qName, name, separate, &request);
+        KIQHeaderStatus status = KIQHeaderStatus::Complete;
+        try {
+            status = ReadFileData(iName, qName, name, separate, &request);
+        } catch (CKError* e) {
+            // A recalled input is read here first: its refusal names it too.
+            CKInputChoice input;
+            input.separate = separate;
+            input.iName = iName;
+            input.qName = qName;
+            input.name = name;
+            e->SetMessage(NamingTheFiles(e->GetMessage() ? e->GetMessage() : "", input).c_str());
+            throw;
+        }
         if (status != KIQHeaderStatus::NoRateNoSpan)
             InputWasRead(iName, qName, name, separate);
         return status;

@@ -196,7 +196,7 @@ public:
     // every setting that stores it name the same file from any folder.
     void OpenInput(const CKInputChoice& chosen);
     // Whether `error` is OpenInput's refusal of a text recording for want of
-    // a column layout (kTextLayoutText).
+    // a column layout (kTextLayoutText, then the file's name).
     static bool IsTextLayoutRefusal(const CKError* error);
     // Opens the recording named on the command line as the Input dialog's
     // Apply opens a file (OpenInput, with the keep flag in force, then the

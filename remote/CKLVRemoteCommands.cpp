@@ -113,7 +113,7 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
             if (!CKLVDataMgr::IsTextLayoutRefusal(e))
                 throw;
             delete e;
-            throw new CKError(kTextLayoutText);
+            throw new CKError((std::string(kTextLayoutText) + "\nFile: " + name).c_str());
         }
         // The trial read the Input dialog makes after the same open: header
         // values that are missing or cannot be true (a rate of 0 or nan)

@@ -352,7 +352,7 @@ TEST(CommandLineUnderXvfb, ANameThatCannotBeReadGivesOneBoxAndLeavesTheInputAsIt
         std::sort(boxes.begin(), boxes.end());
         ASSERT_EQ(boxes.size(), 2u) << run.text;
         EXPECT_EQ(boxes[0], refused + "A text or CSV recording needs its column layout, which is chosen in the Input "
-                                      "dialog (File > Input File...).");
+                                      "dialog (File > Input File...). File: " + text);
         EXPECT_EQ(boxes[1], kStartupMissing);
         EXPECT_EQ(One(run.log, "input:"), "");
         EXPECT_EQ(One(run.log, "selected:"), "0");

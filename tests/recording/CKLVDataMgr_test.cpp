@@ -511,7 +511,7 @@ TEST_F(DataMgrTest, RequestsThatCannotBeServedRaiseInTheRequester)
     EXPECT_EQ(Boxes(), std::vector<std::string>{"CKLVDataMgr: Please load an input file. Then try again."});
 
     rig->SelectFile("/d/notes.dat");
-    EXPECT_EQ(message([&] { Read(*request); }), "Unsupported file type.");
+    EXPECT_EQ(message([&] { Read(*request); }), lvtest::NotThere("Error opening input file.", "/d/notes.dat"));
     EXPECT_FALSE(rig->GetBool(DataMgrParam::FileReadable));
     EXPECT_EQ(message([&] { rig->Set(DataMgrParam::TextSampleRate, 0.0); }),
               "Sample rate being set to an invalid value.");
@@ -661,21 +661,38 @@ TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwi
             out.put(static_cast<char>((k * 7919 + 13) & 0xff));
     }
     std::filesystem::copy_file(garbage, dir.File("x_Q.kiq"));
+    const std::string notes = dir.File("notes.dat"), folder = dir.File("folder");
+    lvtest::WriteWholeFile(notes, "1 2\n");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string endings =
+        ": its name ends in none of the endings of the formats read (.kiq, .tiq, .whr, .wdf, .bin.txt, .bin, .txt, .csv)";
+    // Every refusal names the file the user gave: in the reader's own words
+    // where they do, else on a line of its own.
     const struct {
         const char* what;
         std::function<std::pair<std::string, std::string>()> open;
         std::string why; // after "Input file cannot be loaded.\n"; empty: any
+        std::vector<std::string> named;
     } refusals[] = {
         {"a missing file", [&] { return openFile(dir.File("gone.tiq")); },
-         lvtest::NotThere("Error opening input file.", dir.File("gone.tiq"))},
-        {"an unsupported name", [&] { return openFile("/d/notes.dat"); }, "Unsupported file type."},
-        {"no name", [&] { return openFile(""); }, "No input file selected."},
-        {"random bytes as a kiq pair", [&] { return openFile(garbage); }, ""},
-        {"random bytes as a separate pair", [&] { return openPair(garbage, dir.File("x_Q.kiq")); }, ""},
+         lvtest::NotThere("Error opening input file.", dir.File("gone.tiq")), {dir.File("gone.tiq")}},
+        {"an unsupported name", [&] { return openFile(notes); }, "Unsupported file type.\n" + notes + endings,
+         {notes}},
+        {"a missing file of no format", [&] { return openFile(dir.File("gone.dat")); },
+         lvtest::NotThere("Error opening input file.", dir.File("gone.dat")), {dir.File("gone.dat")}},
+        {"a device", [&] { return openFile("/dev/zero"); },
+         "Error opening input file.\n/dev/zero: it is a device, not a regular file", {"/dev/zero"}},
+        {"a folder", [&] { return openFile(folder); },
+         "Error opening input file.\n" + folder + ": it is a folder, not a file", {folder}},
+        {"no name", [&] { return openFile(""); }, "No input file selected.", {}},
+        {"random bytes as a kiq pair", [&] { return openFile(garbage); }, "", {garbage}},
+        {"random bytes as a separate pair", [&] { return openPair(garbage, dir.File("x_Q.kiq")); }, "",
+         {garbage, dir.File("x_Q.kiq")}},
         {"a kiq header without rate and span", [&] { return openFile(dm + "norate.kiq"); },
-         "Both input file sample rate and span parameters may be missing or corrupt."},
+         "Both input file sample rate and span parameters may be missing or corrupt.\nFile: " + dm + "norate.kiq",
+         {dm + "norate.kiq"}},
         {"a pair with a missing Q file", [&] { return openPair(pairI, dir.File("none Q.kiq")); },
-         lvtest::NotThere("Error opening input file.", dir.File("none Q.kiq"))},
+         lvtest::NotThere("Error opening input file.", dir.File("none Q.kiq")), {dir.File("none Q.kiq")}},
     };
     for (const auto& r : refusals) {
         SCOPED_TRACE(r.what);
@@ -686,6 +703,8 @@ TEST_F(DataMgrTest, OpeningTakesAReadableInputWholeAndLeavesTheInputInUseOtherwi
         if (!r.why.empty()) {
             EXPECT_EQ(message.substr(std::min(message.size(), first.size())), r.why);
         }
+        for (const std::string& file : r.named)
+            EXPECT_NE(message.find(file), std::string::npos) << message;
         EXPECT_NE(stack.find("CKLVDataMgr::OpenInput\n"), std::string::npos) << stack;
         EXPECT_TRUE(rig->Broadcasts().empty());
         EXPECT_TRUE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
@@ -864,6 +883,7 @@ TEST_F(DataMgrTest, ACommandLineRecordingThatCannotBeReadIsRefusedWithOneBox)
             out.put(static_cast<char>((k * 7919 + 13) & 0xff));
     }
     std::filesystem::copy_file(garbage, dir.File("x_Q.kiq"));
+    lvtest::WriteWholeFile(dir.File("notes.dat"), "1 2\n");
     const std::string startupFile = dir.File("startup.config");
     lvtest::WriteWholeFile(startupFile, "DataManager:Input file = \"" + tiq + "\"\n");
     const struct {
@@ -872,13 +892,18 @@ TEST_F(DataMgrTest, ACommandLineRecordingThatCannotBeReadIsRefusedWithOneBox)
         std::string why; // after "Input file cannot be loaded.\n"; empty: any
     } names[] = {
         {"a missing file", dir.File("gone.tiq"), lvtest::NotThere("Error opening input file.", dir.File("gone.tiq"))},
-        {"an unsupported name", dir.File("notes.dat"), "Unsupported file type."},
+        {"an unsupported name", dir.File("notes.dat"),
+         "Unsupported file type.\n" + dir.File("notes.dat") +
+             ": its name ends in none of the endings of the formats read (.kiq, .tiq, .whr, .wdf, .bin.txt, .bin, "
+             ".txt, .csv)"},
+        {"a device", "/dev/zero", "Error opening input file.\n/dev/zero: it is a device, not a regular file"},
         {"random bytes as a kiq pair", garbage, ""},
         {"a kiq header without rate and span", Fixture("dm/norate.kiq"),
-         "Both input file sample rate and span parameters may be missing or corrupt."},
+         "Both input file sample rate and span parameters may be missing or corrupt.\nFile: " +
+             Fixture("dm/norate.kiq")},
         // Its columns are not a saved setting: only the Input dialog asks.
-        {"a text file", Fixture("pairs.txt"), kTextLayoutWhy},
-        {"a CSV file", Fixture("csv_module.csv"), kTextLayoutWhy},
+        {"a text file", Fixture("pairs.txt"), kTextLayoutWhy + ("\nFile: " + Fixture("pairs.txt"))},
+        {"a CSV file", Fixture("csv_module.csv"), kTextLayoutWhy + ("\nFile: " + Fixture("csv_module.csv"))},
     };
     for (const auto& n : names) {
         for (bool withStartupFile : {false, true}) {
@@ -904,6 +929,7 @@ TEST_F(DataMgrTest, ACommandLineRecordingThatCannotBeReadIsRefusedWithOneBox)
             if (!n.why.empty()) {
                 EXPECT_EQ(boxes[0].substr(std::min(boxes[0].size(), first.size())), n.why);
             }
+            EXPECT_NE(boxes[0].find(n.name), std::string::npos) << "names the file: " << boxes[0];
             EXPECT_TRUE(rig->Broadcasts().empty());
             EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), withStartupFile ? tiq : "");
             EXPECT_EQ(rig->Mgr().IsFileSelected(), withStartupFile);
@@ -961,9 +987,10 @@ TEST_F(DataMgrTest, AChoiceBringsItsKeepFlagAndTextLayoutOnlyWhenItIsOpened)
         double rate;
         std::string why;
     } refusals[] = {
-        {"one line gives no rate", dir.File("one line.txt"), 4, 1.0, "Invalid time values in input file."},
-        {"a layout there is not", b, 7, 1.0, "Invalid data format for a txt or csv file."},
-        {"a rate that is none", a, 3, -1.0, "Sample rate being set to an invalid value."},
+        {"one line gives no rate", dir.File("one line.txt"), 4, 1.0,
+         "Invalid time values in input file.\nFile: " + dir.File("one line.txt")},
+        {"a layout there is not", b, 7, 1.0, "Invalid data format for a txt or csv file.\nFile: " + b},
+        {"a rate that is none", a, 3, -1.0, "Sample rate being set to an invalid value.\nFile: " + a},
         {"a missing file", dir.File("gone.csv"), 1, 5.0,
          lvtest::NotThere("Error opening input file.", dir.File("gone.csv"))},
     };
@@ -990,7 +1017,8 @@ TEST_F(DataMgrTest, AChoiceBringsItsKeepFlagAndTextLayoutOnlyWhenItIsOpened)
     // With a tiq file in use, a refused text choice leaves the layout chosen
     // before, which a later text file without one of its own is read with.
     EXPECT_EQ(open(tiq, false, 0, 0.0), "(none)");
-    EXPECT_EQ(open(dir.File("one line.txt"), false, 2, 1.0), refused + "Invalid time values in input file.");
+    EXPECT_EQ(open(dir.File("one line.txt"), false, 2, 1.0),
+              refused + "Invalid time values in input file.\nFile: " + dir.File("one line.txt"));
     EXPECT_EQ(rig->GetInt(DataMgrParam::TextDataFormat), 4);
     EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
     EXPECT_EQ(open(b, false, 0, 0.0), "(none)");
@@ -1013,7 +1041,7 @@ TEST_F(DataMgrTest, ATextFileWithoutAColumnLayoutIsRefusedAndSaysWhereToChooseIt
     for (const std::string& name : {Fixture("pairs.txt"), Fixture("csv_module.csv")}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Raised([&] { rig->Open(name); }).first,
-                  "Input file cannot be loaded.\n" + std::string(kTextLayoutWhy));
+                  "Input file cannot be loaded.\n" + std::string(kTextLayoutWhy) + "\nFile: " + name);
         EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), tiq);
         EXPECT_TRUE(rig->Broadcasts().empty());
     }

@@ -250,7 +250,7 @@ TEST_F(InputDlgTest, MissingHeaderValuesAreWarnedAboutAfterTheTrialRead)
         // A header without rate and span cannot be played: refused, and the
         // recording in use stays; the dialog stays for another choice.
         {"dm/norate_I.kiq", "CKLVInputDlg: Input file cannot be loaded.\nBoth input file sample rate and span "
-                            "parameters may be missing or corrupt.",
+                            "parameters may be missing or corrupt.\nFile: ",
          false},
         {"dm/nocenter_Q.kiq", "CKLVInputDlg: One or more input file header parameters may be missing or corrupt. "
                               "\nThe default values will be used",
@@ -263,7 +263,8 @@ TEST_F(InputDlgTest, MissingHeaderValuesAreWarnedAboutAfterTheTrialRead)
         rig->Requests();
         rig->Broadcasts();
         Click(IDC_INPUT_APPLY);
-        EXPECT_EQ(Boxes().back(), c.box);
+        // A refusal ends naming the file.
+        EXPECT_EQ(Boxes().back(), std::string(c.box) + (c.opened ? "" : Fixture(c.file)));
         if (c.opened) {
             EXPECT_EQ(rig->Requests().back(), "get " + std::to_string(static_cast<int>(DataMgrParam::TestReadFile)))
                 << "the trial read is the data manager thread's";
@@ -424,9 +425,10 @@ TEST_F(InputDlgTest, AnInputThatCannotBeReadLeavesTheOneInUse)
          lvtest::NotThere("Error opening input file.", dir.File("alone_I.kiq"))},
         {"random bytes as a separate pair", How::Pair, dir.File("x_I.kiq"), dir.File("x_Q.kiq"), ""},
         {"a WARP pair of random bytes", How::Warp, dir.File("noise.wdf"), "",
-         "The sample rate was not found in the WARP header file."},
+         "The sample rate was not found in the WARP header file.\nFile: " + dir.File("noise.wdf")},
         {"a text file of no numbers, \"Value\" at 1 Msps", How::TextValue, dir.File("words.txt"), "",
-         "The input file holds no samples: no line begins with the numbers of the \"Value\" data format."},
+         "The input file holds no samples: no line begins with the numbers of the \"Value\" data format.\nFile: " +
+             dir.File("words.txt")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,6 +466,8 @@ TEST_F(InputDlgTest, AnInputThatCannotBeReadLeavesTheOneInUse)
             EXPECT_EQ(box.substr(std::min(box.size(), first.size())), c.why);
         }
         EXPECT_GT(box.size(), first.size()) << "it says why";
+        if (c.why.empty())
+            EXPECT_NE(box.find(c.name), std::string::npos) << "it names the file";
         EXPECT_TRUE(Visible()) << "the dialog stays for another choice";
         EXPECT_TRUE(rig->Broadcasts().empty()) << "the engines keep the recording in use";
         EXPECT_FALSE(rig->GetBool(DataMgrParam::UseSeparateIQFiles));
@@ -498,7 +502,8 @@ TEST_F(InputDlgTest, ATextInputInUseKeepsItsLayoutWhenAnotherFailsToOpen)
     ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
     OnDlg([] {});
     EXPECT_EQ(Boxes().back(), "CKLVInputDlg: Input file cannot be loaded.\nThe input file holds no samples: no line "
-                              "begins with the numbers of the \"I Q\" data format.");
+                              "begins with the numbers of the \"I Q\" data format.\nFile: " +
+                                  dir.File("words.csv"));
     EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), csv);
     std::unique_ptr<CKFileInfo> after = rig->FileInfo();
     ASSERT_TRUE(after);

@@ -358,7 +358,9 @@ TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
     noLayout.onSet = [](CKGetSetData& r) {
         const auto* choice = static_cast<const CKInputChoice*>(r.pointerValue);
         if (choice && InputFileTypeOfName(choice->name.c_str()) == InputFileType::Text)
-            throw new CKError((std::string(CKLVDataMgr::kCannotLoadText) + CKLVDataMgr::kTextLayoutText).c_str());
+            throw new CKError((std::string(CKLVDataMgr::kCannotLoadText) + CKLVDataMgr::kTextLayoutText +
+                               "\nFile: " + choice->name)
+                                  .c_str());
     };
     ASSERT_TRUE(noLayout.StartThread());
     gDataMgrThread = &noLayout;
@@ -370,10 +372,13 @@ TEST_F(ServerTest, ATextRecordingNeedsAColumnLayoutChosenBeforehand)
     EXPECT_EQ(noLayout.Take(), (Lines{"set 28 open /data/rec.csv", "set 28 open /data/Rec.TXT",
                                       "set 28 open /data/rec.bin", "set 28 open /data/Rec.Bin.Txt"}));
     const std::string log = ErrorLog();
-    const std::string refusal = "Error: A text or CSV recording needs its column layout from File > Input File... "
-                                "before a remote client can select it.\nCall Stack: CKLVRemoteTCPThread::HandleMessage\n";
-    EXPECT_NE(log.find(refusal), std::string::npos) << log;
-    EXPECT_NE(log.find(refusal, log.find(refusal) + 1), std::string::npos) << "each refused";
+    // Each refused, naming its file (the log writes the line break as "\\n").
+    for (const char* name : {"/data/rec.csv", "/data/Rec.TXT"}) {
+        const std::string refusal = "Error: A text or CSV recording needs its column layout from File > Input File... "
+                                    "before a remote client can select it.\\nFile: " +
+                                    std::string(name) + "\nCall Stack: CKLVRemoteTCPThread::HandleMessage\n";
+        EXPECT_NE(log.find(refusal), std::string::npos) << log;
+    }
     EXPECT_EQ(log.find("Programming error"), std::string::npos);
     gDataMgrThread = &dataMgr;
     noLayout.StopThread();

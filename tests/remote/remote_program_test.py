@@ -949,6 +949,19 @@ class ClientHardening(unittest.TestCase):
             zero = os.path.join(self.folder, "zero.tiq")
             os.symlink("/dev/zero", zero)
             names.append((zero, 'Error opening input file.\\n%s: it is a device, not a regular file' % zero))
+            names.append(("/dev/zero", 'Error opening input file.\\n/dev/zero: it is a device, not a regular file'))
+        # Names of no format: what the file is, or that its name decides;
+        # each refusal names the file.
+        plain = os.path.join(self.folder, "plain")
+        os.mkdir(plain)
+        notes = os.path.join(self.folder, "notes.dat")
+        with open(notes, "w") as f:
+            f.write("1 2\n")
+        endings = ": its name ends in none of the endings of the formats read (.kiq, .tiq, .whr, .wdf, .bin.txt, .bin, .txt, .csv)"
+        names.append((plain, 'Error opening input file.\\n%s: it is a folder, not a file' % plain))
+        names.append((notes, "Unsupported file type.\\n%s%s" % (notes, endings)))
+        if os.path.exists("/proc/self/mem"):
+            names.append(("/proc/self/mem", "Unsupported file type.\\n/proc/self/mem%s" % endings))
         c = self.connect()
         c.sendall(("Playback:File = %s.bin;" % base).encode())
         sync(c)
@@ -979,7 +992,7 @@ class ClientHardening(unittest.TestCase):
         c.sendall(b"Search:Done?;")
         self.assertEqual(recv_exactly(c, 2), b"1\n")
         self.assertEqual(self.program.error_log().count("Error: "), len(names), self.program.error_log())
-        self.assertTrue(os.path.exists(pipe) and os.path.isdir(folder) and os.path.exists(half))
+        self.assertTrue(os.path.exists(pipe) and os.path.isdir(folder) and os.path.exists(half) and os.path.isdir(plain))
 
     def test_a_client_never_writes_through_a_link(self):
         victim = os.path.join(self.folder, "victim.txt")
@@ -1051,7 +1064,8 @@ class ClientHardening(unittest.TestCase):
         sync(c)
         self.assertTrue(eventually(lambda: "column layout" in self.program.error_log()), self.program.error_log())
         log = self.program.error_log()
-        self.assertIn("Error: A text or CSV recording needs its column layout from File > Input File...", log)
+        self.assertIn("Error: A text or CSV recording needs its column layout from File > Input File... before a "
+                      "remote client can select it.\\nFile: %s\n" % recording, log)
         self.assertNotIn("Programming error", log)
 
 
