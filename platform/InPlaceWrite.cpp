@@ -487,9 +487,12 @@ void GiveBackRoomOfDeadSaves(int parentFd, const std::string& name)
             continue;
         struct stat st {};
         // Only the file the journal names, and only while no save of it
-        // runs: cut to its own length, which changes none of its bytes.
+        // runs: cut to its own length, which changes none of its bytes. The
+        // length is read under the lock: a save of the file by another
+        // program that ended before it was taken keeps its new end.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == static_cast<dev_t>(dev) &&
-            st.st_ino == static_cast<ino_t>(ino) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            st.st_ino == static_cast<ino_t>(ino) && Ask(Step::Sweep, path, fd) == 0 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0)
             (void)::ftruncate(fd, st.st_size);
         ::close(fd);
     }

@@ -230,7 +230,10 @@ public:
     // In place: Reserve, SaveOld (the copy of the old bytes kept), WriteIn
     // (asked before each MiB of the new content written over the old),
     // Cut, SyncFile and WriteBack (the kept bytes written back) act on the
-    // old file. Null: no probe.
+    // old file. Sweep: a start's sweep of the folder of a process that is
+    // gone, on the file a journal of its saves in place names, once it has
+    // checked the file and before it takes the file's lock (an error skips
+    // the file). Null: no probe.
     enum class Step {
         CreateNew,
         CreateUnnamed,
@@ -246,6 +249,7 @@ public:
         Cut,
         WriteBack,
         LinkOld,
+        Sweep,
     };
     using Probe = std::function<int(Step step, const std::string& target, int fd)>;
     static void SetProbe(Probe probe);

@@ -1357,6 +1357,70 @@ TEST(FileReplacementTest, RoomAKilledSaveInPlaceReservedIsGivenBackByTheSweep)
     EXPECT_EQ(Listing(parent.path), "a.bin\nlink\n");
 }
 
+// Saves `content` over `path` in place, in a process of its own whose own
+// folder is `work`, killed (it exits with 9) the `nth` time it is about to
+// take `step` on that file: how the process ended (its exit status, -1 for
+// a signal).
+int SaveKilledAt(const std::string& path, const std::string& work, const std::string& content, Step step, int nth)
+{
+    const ino_t ino = StatOfName(path).st_ino;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        plat::FileReplacement::SetSpareFolder(work);
+        int asked = 0;
+        plat::FileReplacement::SetProbe([&](Step s, const std::string&, int fd) {
+            if (s == step && InodeOf(fd) == ino && ++asked == nth)
+                ::_exit(9);
+            return 0;
+        });
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        if (!r.Begin(path, refusal) || !r.InPlace() || !Write(r, content))
+            ::_exit(1);
+        r.Commit();
+        ::_exit(2);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save in place of the same file by another program that ends while the
+// sweep looks at a dead save's file: the sweep decides on what it finds
+// under the file's lock, never on what it found before, and the save that
+// ended stays whole.
+TEST(FileReplacementTest, TheSweepDecidesUnderTheFilesLockAndASaveThatEndedMeanwhileStaysWhole)
+{
+    lvtest::TempFolder parent;
+    const std::string work = parent.File("work"), path = parent.File("a.bin"), link = parent.File("link");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    lvtest::WriteWholeFile(path, Pattern(100 << 10, 'o'));
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    ASSERT_EQ(SaveKilledAt(path, work, Pattern(2 << 20, 'n'), Step::SaveOld, 1), 9);
+    const std::string other = Pattern(300 << 10, 'x');
+    int sweeps = 0;
+    bool saved = false;
+    plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
+        if (step != Step::Sweep || sweeps++ > 0)
+            return 0;
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        saved = r.Begin(path, refusal) && r.InPlace() && Write(r, other) && r.Commit();
+        return 0;
+    });
+    EXPECT_EQ(plat::RemoveUnlockedFolders(parent.path, [](const char* name) { return std::string(name) == "work"; },
+                                          "lock"),
+              1);
+    plat::FileReplacement::SetProbe(nullptr);
+    EXPECT_EQ(sweeps, 1) << "the sweep looked at the file once";
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(Holds(path, other)) << "the save that ended while the sweep looked, whole";
+    EXPECT_EQ(Listing(parent.path), "a.bin\nlink\n");
+}
+
 // The new content of a save in place is staged where it fits: a spare
 // folder too small for it is passed over for one with room; where no folder
 // has room, the save fails, the old file stays, and the save names the
