@@ -107,8 +107,9 @@ namespace plat {
 // no room, the commit fails before the old file is touched; when the write,
 // the cut or the sync fails, the kept bytes are written back
 // and the old length restored. Only a kill or a crash during that write
-// itself may leave the old file part old, part new; a kill leaves no room
-// reserved past the file's end for longer than the next start. (A file this
+// itself may leave the old file part old, part new; the room a killed save
+// reserved and had not written (but for at most the 64 KiB it was writing)
+// is given back at the next start, inside the file too. (A file this
 // user may write but not read cannot be copied: only the room reserved keeps
 // its write from failing halfway, and LastOutcome() tells when it did.)
 // ShortOfRoom() names the other disk that was full. InPlace() tells, from
