@@ -16,29 +16,36 @@
 //                that finished meanwhile. Another save waits for it (at most
 //                kLockWait), then fails with EBUSY.
 //   Reserved     a journal in the program's own folder (SetSpareFolder)
-//                names the file; then the room the new content needs is
-//                reserved in the file itself (fallocate, size kept), so that
-//                the write cannot run out of room halfway. Undo: the holes
-//                of a sparse old file that the reservation filled are punched
-//                again and the file is cut to its old length, which gives
-//                back the room reserved past its end; then the journal goes.
-//                A process killed with the room reserved leaves its journal:
-//                the next start's sweep of the working folders of instances
-//                that are gone cuts the file to its own length (no byte
-//                changes), and the room is free again (GiveBackRoomOfDeadSaves).
+//                names the file, its old and new lengths and the holes of
+//                the old file the reservation may fill; then the room the
+//                new content needs is reserved in the file itself
+//                (fallocate, size kept), so that the write cannot run out
+//                of room halfway. Undo: the holes of a sparse old file that
+//                the reservation filled are punched again and the file is
+//                cut to its old length, which gives back the room reserved
+//                past its end; then the journal goes. A process killed at
+//                any step from here on leaves its journal: the next start's
+//                sweep of the working folders of instances that are gone
+//                (GiveBackRoomOfDeadSaves) gives back the room reserved that
+//                the save had not written, inside the file and past its
+//                end, without changing a byte.
 //   Kept         the old bytes the new content will go over or cut away,
 //                and only those: the old file's data, its holes left out
 //                (SEEK_DATA/SEEK_HOLE). They go to a file without a name,
 //                sparse as the old one: in memory up to 1 MiB, else in the
 //                spare folder whose disk has the most room.
 //   Written      the new content over the old, the file cut to it, then
-//                synced. Undo (the write, the cut or the sync failed;
-//                or another file of an export could not take its place): the
-//                kept bytes go back, the holes that were there are punched
-//                again, the file is cut to its old length and synced. When
-//                the old bytes cannot be put back (none kept: a file this
-//                user may write but not read; or a second failure), the file
-//                is part old, part new, and Result() says so.
+//                synced; the journal goes. Before each 64 KiB of the new
+//                content is written, the journal's mark is moved past it:
+//                all that may hold new bytes lies below the mark, which the
+//                sweep leaves alone. Undo (the write, the cut or the sync
+//                failed; or another file of an export could not take its
+//                place): the kept bytes go back, the holes that were there
+//                are punched again, the file is cut to its old length and
+//                synced. When the old bytes cannot be put back (none kept: a
+//                file this user may write but not read; or a second
+//                failure), the file is part old, part new, and Result()
+//                says so.
 //
 // A save that runs short of room on a disk other than the file's own says
 // which: ShortFolder() names the folder whose file system is full (the
@@ -106,6 +113,7 @@ private:
     };
     bool Lock();
     bool WriteJournal();
+    void MarkWritten(int64_t end);
     void DropJournal();
     bool Reserve();
     bool Keep();
@@ -133,12 +141,26 @@ private:
     int keptFd_ = -1;          // the kept bytes, at their own offsets
     bool kept_ = false;
     std::string journal_;      // its path while it is there
+    int journalFd_ = -1;       // ... open, for the mark
+    int64_t markAt_ = -1;      // where the mark's digits lie in it
     std::string shortFolder_;
 };
 
 // Gives back the room that saves in place of a process that is gone left
-// reserved past their files' ends, as their journals in that process's own
-// folder `name` of `parentFd` name them. Before the folder is removed.
+// reserved in their files, as their journals in that process's own folder
+// `name` of `parentFd` name them. Before the folder is removed. A journal is
+// read as untrusted: one that is not what a save writes, each number in its
+// range, is passed over. Each file is the one a journal names (its device
+// and inode, a regular file), and is looked at only under its lock, taken
+// without waiting (a save of it that runs keeps it as it is): the blocks of
+// the holes the journal names, above its mark, that read as zeros are
+// punched, then the file is cut to its own length, which frees what was
+// reserved past its end. No byte changes: another program may have written
+// the file since. Where the file cannot be read or holes cannot be punched,
+// the cut is all. A journal names at most 128 holes: where the reservation
+// may have filled more, the holes nearest each other are named as one range
+// with the data between them, of which only blocks of zeros may lose their
+// room (their bytes stay zeros).
 void GiveBackRoomOfDeadSaves(int parentFd, const std::string& name);
 
 } // namespace plat

@@ -202,7 +202,7 @@ int RemoveUnlockedFolders(const std::string& parent, const std::function<bool(co
         int lockFd = -1;
         const Claim claim = ClaimFolder(::dirfd(dir), name.c_str(), st, lockFile, lockFd);
         // A save in place of the process that is gone may have left room
-        // reserved past a file's end: its journal in the folder tells which.
+        // reserved in a file: its journal in the folder tells which.
         if (claim != Claim::InUse)
             GiveBackRoomOfDeadSaves(::dirfd(dir), name);
         if (claim != Claim::InUse &&

@@ -107,8 +107,9 @@ namespace plat {
 // no room, the commit fails before the old file is touched; when the write,
 // the cut or the sync fails, the kept bytes are written back
 // and the old length restored. Only a kill or a crash during that write
-// itself may leave the old file part old, part new; a kill leaves no room
-// reserved past the file's end for longer than the next start. (A file this
+// itself may leave the old file part old, part new; the room a killed save
+// reserved and had not written (but for at most the 64 KiB it was writing)
+// is given back at the next start, inside the file too. (A file this
 // user may write but not read cannot be copied: only the room reserved keeps
 // its write from failing halfway, and LastOutcome() tells when it did.)
 // ShortOfRoom() names the other disk that was full. InPlace() tells, from
@@ -230,7 +231,10 @@ public:
     // In place: Reserve, SaveOld (the copy of the old bytes kept), WriteIn
     // (asked before each MiB of the new content written over the old),
     // Cut, SyncFile and WriteBack (the kept bytes written back) act on the
-    // old file. Null: no probe.
+    // old file. Sweep: a start's sweep of the folder of a process that is
+    // gone, on the file a journal of its saves in place names, once it has
+    // checked the file and before it takes the file's lock (an error skips
+    // the file). Null: no probe.
     enum class Step {
         CreateNew,
         CreateUnnamed,
@@ -246,6 +250,7 @@ public:
         Cut,
         WriteBack,
         LinkOld,
+        Sweep,
     };
     using Probe = std::function<int(Step step, const std::string& target, int fd)>;
     static void SetProbe(Probe probe);

@@ -711,11 +711,24 @@ std::string Listing(const std::string& folder)
     return text;
 }
 
+constexpr long kNobody = 65534;
+
+// The calling thread as uid and gid 65534 where it is root's (the raw calls
+// change the calling thread's credentials only): empty, or why it could not
+// be.
+std::string AsNobody()
+{
+    if (::geteuid() == 0 &&
+        (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, kNobody, kNobody, kNobody) != 0 ||
+         ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0))
+        return std::string("skipped: cannot switch to uid 65534 (") + std::strerror(errno) + ")";
+    return "";
+}
+
 // Runs `body` on a thread of its own, with a mount namespace of its own
 // (what it mounts goes with it), or as uid and gid 65534 where this is root
-// (the raw calls change the calling thread's credentials only). The test is
-// skipped, saying why, where that cannot be done or `body` says it cannot
-// (a non-empty answer); call it last.
+// (AsNobody). The test is skipped, saying why, where that cannot be done or
+// `body` says it cannot (a non-empty answer); call it last.
 void OnThreadOfItsOwn(bool ownMounts, bool asNobody, const std::function<std::string()>& body)
 {
     std::string why;
@@ -725,13 +738,8 @@ void OnThreadOfItsOwn(bool ownMounts, bool asNobody, const std::function<std::st
             why = std::string("skipped: no mount namespace of its own here (") + std::strerror(errno) + ")";
             return;
         }
-        constexpr long kNobody = 65534;
-        if (asNobody && ::geteuid() == 0 &&
-            (::syscall(SYS_setgroups, 0, nullptr) != 0 || ::syscall(SYS_setresgid, kNobody, kNobody, kNobody) != 0 ||
-             ::syscall(SYS_setresuid, kNobody, kNobody, kNobody) != 0)) {
-            why = std::string("skipped: cannot switch to uid 65534 (") + std::strerror(errno) + ")";
+        if (asNobody && !(why = AsNobody()).empty())
             return;
-        }
         why = body();
     });
     thread.join();
@@ -1355,6 +1363,252 @@ TEST(FileReplacementTest, RoomAKilledSaveInPlaceReservedIsGivenBackByTheSweep)
     EXPECT_EQ(st.st_size, static_cast<off_t>(old.size()));
     EXPECT_TRUE(Holds(path, old));
     EXPECT_EQ(Listing(parent.path), "a.bin\nlink\n");
+}
+
+// Saves `content` over `path` in place, in a process of its own whose own
+// folder is `work`, killed (it exits with 9) the `nth` time it is about to
+// take `step` on that file: how the process ended (its exit status, -1 for
+// a signal).
+int SaveKilledAt(const std::string& path, const std::string& work, const std::string& content, Step step, int nth)
+{
+    const ino_t ino = StatOfName(path).st_ino;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        plat::FileReplacement::SetSpareFolder(work);
+        int asked = 0;
+        plat::FileReplacement::SetProbe([&](Step s, const std::string&, int fd) {
+            if (s == step && InodeOf(fd) == ino && ++asked == nth)
+                ::_exit(9);
+            return 0;
+        });
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        if (!r.Begin(path, refusal) || !r.InPlace() || !Write(r, content))
+            ::_exit(1);
+        r.Commit();
+        ::_exit(2);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A save in place of a sparse file killed at any step: the user's own
+// r.carsrch, 4 MiB long with 110 bytes of data at its end after a hole, in
+// a folder the user may not write, on a small tmpfs. The room reserved for
+// the new content filled the hole; the sweep gives back every block of it
+// that the save had not written yet, changes no byte, and leaves the blocks
+// the save wrote (a run of zeros among them) where they are, and those of
+// another program that wrote there after the kill. The same for a file with
+// more holes where the new content goes than a journal names.
+TEST(FileReplacementTest, RoomAKilledSaveInPlaceReservedInsideASparseFileIsGivenBackByTheSweep)
+{
+    constexpr std::size_t kPage = 4096, kMiB = std::size_t{1} << 20;
+    constexpr std::size_t kLength = 4 * kMiB, kTail = 110, kPages = kLength / kPage;
+    const std::string tail = Pattern(kTail, 't'), page = Pattern(kPage, 'd');
+    // Two pieces and a part, with a run of zeros in the first piece.
+    std::string content = Pattern(kMiB + kMiB / 2 + 1000, 'N');
+    std::fill_n(content.begin() + 256 * 1024, 64 * 1024, '\0');
+    struct Row {
+        const char* when;
+        Step step;
+        int nth;
+        std::size_t written; // the new bytes over the old ones
+        bool cut;            // the file cut to the new content's length
+        bool other;          // another program writes into the room reserved before the sweep
+        bool manyHoles;      // a page of data at every other page of the first 2.5 MiB too
+    };
+    const Row rows[] = {
+        {"after the reservation", Step::SaveOld, 1, 0, false, false, false},
+        {"with the old bytes kept, another program writing there after", Step::WriteIn, 1, 0, false, true, false},
+        {"in the middle of the write", Step::WriteIn, 2, kMiB, false, false, false},
+        {"with the new content written, before the cut", Step::Cut, 1, content.size(), false, false, false},
+        {"before the sync", Step::SyncFile, 1, content.size(), true, false, false},
+        {"after the reservation, in a file of 320 holes", Step::SaveOld, 1, 0, false, false, true},
+        {"in the middle of the write, in a file of 320 holes, another program writing there after", Step::WriteIn,
+         2, kMiB, false, true, true},
+    };
+    // What the other program writes: inside a page of the room reserved
+    // and not written, short of its ends.
+    const std::size_t otherAt = kMiB + 300 * 1024 + 100;
+    const std::string otherBytes = Pattern(200, 'p');
+    lvtest::TempFolder dir;
+    OnThreadOfItsOwn(true, false, [&]() -> std::string {
+        const std::string size = "size=8m,mode=0755,uid=" + std::to_string(kNobody) + ",gid=" + std::to_string(kNobody);
+        if (::mount("tmpfs", dir.path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, size.c_str()) != 0)
+            return std::string("skipped: cannot mount a tmpfs here (") + std::strerror(errno) + ")";
+        const std::string closed = dir.File("closed"), path = closed + "/r.carsrch", work = dir.File("work");
+        EXPECT_EQ(::mkdir(closed.c_str(), 0755), 0);
+        lvtest::WriteWholeFile(path, "");
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+        }
+        EXPECT_EQ(::chmod(closed.c_str(), 0555), 0);
+        if (std::string why = AsNobody(); !why.empty()) {
+            ::umount2(dir.path.c_str(), MNT_DETACH);
+            return why;
+        }
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string("killed ") + row.when);
+            // The file's bytes, and its pages that take room on the disk.
+            std::string expected(kLength, '\0');
+            std::vector<bool> taken(kPages, false);
+            expected.replace(kLength - kTail, kTail, tail);
+            taken.back() = true;
+            for (std::size_t k = 0; row.manyHoles && k < 640; k += 2) {
+                expected.replace(k * kPage, kPage, page);
+                taken[k] = true;
+            }
+            {
+                const int fd = ::open(path.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
+                EXPECT_GE(fd, 0) << std::strerror(errno);
+                EXPECT_EQ(::ftruncate(fd, kLength), 0);
+                for (std::size_t k = 0; k < kPages; ++k) {
+                    if (taken[k]) {
+                        EXPECT_EQ(::pwrite(fd, expected.data() + k * kPage, kPage, k * kPage),
+                                  static_cast<ssize_t>(kPage));
+                    }
+                }
+                ::close(fd);
+            }
+            const auto room = [&] {
+                return static_cast<blkcnt_t>(std::count(taken.begin(), taken.end(), true) * kPage);
+            };
+            const struct stat before = StatOfName(path);
+            EXPECT_EQ(before.st_blocks * 512, room()) << "the pages of data";
+            EXPECT_EQ(::mkdir(work.c_str(), 0700), 0);
+
+            EXPECT_EQ(SaveKilledAt(path, work, content, row.step, row.nth), 9);
+            const blkcnt_t killed = StatOfName(path).st_blocks * 512;
+            // What the reservation took that the save did not write: a
+            // kill that left it leaves it taken.
+            std::size_t reserved = 0;
+            for (std::size_t k = (row.written + kPage - 1) / kPage; k * kPage < content.size(); ++k)
+                reserved += taken[k] ? 0 : kPage;
+            expected.replace(0, row.written, content, 0, row.written);
+            std::fill_n(taken.begin(), (row.written + kPage - 1) / kPage, true);
+            if (row.cut) {
+                expected.resize(content.size());
+                std::fill(taken.begin() + (content.size() + kPage - 1) / kPage, taken.end(), false);
+            }
+            EXPECT_GE(killed, room() + static_cast<blkcnt_t>(reserved) - static_cast<blkcnt_t>(2 * kPage))
+                << "the room reserved is taken";
+            if (row.other) {
+                const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                EXPECT_EQ(::pwrite(fd, otherBytes.data(), otherBytes.size(), otherAt),
+                          static_cast<ssize_t>(otherBytes.size()));
+                ::close(fd);
+                expected.replace(otherAt, otherBytes.size(), otherBytes);
+                taken[otherAt / kPage] = true;
+            }
+
+            const auto leftBehind = [](const char* name) { return std::string(name) == "work"; };
+            EXPECT_EQ(plat::RemoveUnlockedFolders(dir.path, leftBehind, "lock"), 1);
+            const struct stat after = StatOfName(path);
+            EXPECT_NEAR(static_cast<double>(after.st_blocks * 512), static_cast<double>(room()), 2.0 * kPage)
+                << "on the disk after the sweep, with " << killed << " bytes taken after the kill";
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_TRUE(Holds(path, expected)) << "no byte changed by the sweep";
+            EXPECT_EQ(Listing(dir.path), "closed\n") << "the journal went with the folder";
+            EXPECT_EQ(Listing(closed), "r.carsrch\n");
+        }
+        return "";
+    });
+}
+
+// A save in place of the same file by another program that ends while the
+// sweep looks at a dead save's file: the sweep decides on what it finds
+// under the file's lock, never on what it found before, and the save that
+// ended stays whole.
+TEST(FileReplacementTest, TheSweepDecidesUnderTheFilesLockAndASaveThatEndedMeanwhileStaysWhole)
+{
+    lvtest::TempFolder parent;
+    const std::string work = parent.File("work"), path = parent.File("a.bin"), link = parent.File("link");
+    ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+    lvtest::WriteWholeFile(path, Pattern(100 << 10, 'o'));
+    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+    ASSERT_EQ(SaveKilledAt(path, work, Pattern(2 << 20, 'n'), Step::SaveOld, 1), 9);
+    const std::string other = Pattern(300 << 10, 'x');
+    int sweeps = 0;
+    bool saved = false;
+    plat::FileReplacement::SetProbe([&](Step step, const std::string&, int) {
+        if (step != Step::Sweep || sweeps++ > 0)
+            return 0;
+        plat::FileReplacement r;
+        FileRefusal refusal = FileRefusal::None;
+        saved = r.Begin(path, refusal) && r.InPlace() && Write(r, other) && r.Commit();
+        return 0;
+    });
+    EXPECT_EQ(plat::RemoveUnlockedFolders(parent.path, [](const char* name) { return std::string(name) == "work"; },
+                                          "lock"),
+              1);
+    plat::FileReplacement::SetProbe(nullptr);
+    EXPECT_EQ(sweeps, 1) << "the sweep looked at the file once";
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(Holds(path, other)) << "the save that ended while the sweep looked, whole";
+    EXPECT_EQ(Listing(parent.path), "a.bin\nlink\n");
+}
+
+// A journal is read as what it is: a file in a folder, whatever it holds.
+// The sweep gives back the room a journal names only where every line of it
+// is one a save writes, each number in its range: 1 MiB of room reserved
+// and unwritten, which a lax reading of each journal here would give back.
+TEST(FileReplacementTest, TheSweepGivesBackNothingOnAJournalNoSaveWrites)
+{
+    lvtest::TempFolder parent;
+    const std::string work = parent.File("work"), path = parent.File("a.bin");
+    constexpr off_t kMiB = off_t{1} << 20;
+    std::string manyHoles;
+    for (int k = 0; k < 129; ++k)
+        manyHoles += "hole " + std::to_string(k * 4096) + " " + std::to_string((k + 1) * 4096) + "\n";
+    const std::string mark = "written 00000000000000000000\n";
+    struct Row {
+        const char* what;
+        std::string room; // the lines after the file's name
+        bool inode;       // the journal names the file's own inode
+        bool givenBack;
+    };
+    const Row rows[] = {
+        {"a save's journal", "length 1048576 1048576\nhole 0 1048576\n" + mark, true, true},
+        {"one that names the file alone", "", true, false},
+        {"another inode", "length 1048576 1048576\nhole 0 1048576\n" + mark, false, false},
+        {"a hole past the old length", "length 524288 1048576\nhole 0 1048576\n" + mark, true, false},
+        {"holes that overlap", "length 1048576 1048576\nhole 0 524288\nhole 262144 1048576\n" + mark, true, false},
+        {"more holes than a save names", "length 1048576 1048576\n" + manyHoles + mark, true, false},
+        {"a length past 2^64", "length 18446744073710600192 1048576\nhole 0 1048576\n" + mark, true, false},
+        {"no mark", "length 1048576 1048576\nhole 0 1048576\n", true, false},
+        {"a line after the mark", "length 1048576 1048576\nhole 0 1048576\n" + mark + "hole 0 1048576\n", true,
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, kMiB), 0);
+        const bool reserves = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kMiB) == 0;
+        struct stat st {};
+        ::fstat(fd, &st);
+        ::close(fd);
+        if (!reserves || st.st_blocks * 512 < kMiB)
+            GTEST_SKIP() << "skipped: this file system reserves no room";
+        ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+        const std::string text = "lumivra save in place\n" + std::to_string(st.st_dev) + " " +
+                                 std::to_string(row.inode ? st.st_ino : st.st_ino + 1) + "\n" + path + "\n" + row.room;
+        lvtest::WriteWholeFile(work + "/in-place-abcdef.journal", text);
+        EXPECT_EQ(plat::RemoveUnlockedFolders(parent.path, [](const char* name) { return std::string(name) == "work"; },
+                                              "lock"),
+                  1);
+        st = StatOfName(path);
+        if (row.givenBack) {
+            EXPECT_LT(st.st_blocks * 512, 64 << 10) << "given back";
+        } else {
+            EXPECT_GE(st.st_blocks * 512, kMiB) << "left as it was";
+        }
+        EXPECT_EQ(st.st_size, kMiB);
+    }
 }
 
 // The new content of a save in place is staged where it fits: a spare
