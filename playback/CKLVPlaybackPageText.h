@@ -1,6 +1,8 @@
 #pragma once
-// Numbers read from the edits of the playback control pages and dialogs, as
-// "%lf" and "%d" read them, whatever the locale.
+// Numbers read from the edits of the playback control pages and dialogs,
+// whatever the locale. The edit's whole text is the number, blanks around it
+// allowed: a unit letter typed has already left the edit for its units
+// button, so "0,5" or "5abc" is no number, never the 0 or 5 in front.
 
 #include "framework/CKNumberText.h"
 #include "platform/Window.h"
@@ -11,25 +13,20 @@
 
 namespace lvpages {
 
-// The number at the start of the edit's text; NaN when there is none, which
-// every check refuses.
+// The edit's number; NaN when its text is none, which every check refuses.
 inline double ReadNumber(const plat::Window& w, int id)
 {
-    const std::string text = w.GetItemText(id);
-    const char* p = text.c_str();
     double v = 0.0;
-    if (!CKNumberText::ScanDouble(p, v))
+    if (!CKNumberText::ParseDouble(w.GetItemText(id), v))
         return std::numeric_limits<double>::quiet_NaN();
     return v;
 }
 
-// The integer at the start of the edit's text; `unchanged` when there is none.
+// The edit's integer; `unchanged` when its text is none ("2.5" is none).
 inline int ReadInt(const plat::Window& w, int id, int unchanged)
 {
-    const std::string text = w.GetItemText(id);
-    const char* p = text.c_str();
     int v = unchanged;
-    return CKNumberText::ScanInt(p, v) ? v : unchanged;
+    return CKNumberText::ParseInt(w.GetItemText(id), v) ? v : unchanged;
 }
 
 } // namespace lvpages

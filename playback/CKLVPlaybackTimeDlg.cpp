@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 using namespace res;
 namespace req = CKLVPlaybackRequests;
@@ -27,10 +28,15 @@ std::string TwoDigits(int v)
     return buffer;
 }
 
-// "yyyy-mm-dd" or "hh:mm:ss": three numbers with `separator` between them.
+// "yyyy-mm-dd" or "hh:mm:ss": three whole numbers with `separator` between
+// them, blanks around each, and nothing after the third ("11:22:33.5" is no
+// time, where its leading digits would be 11:22:33).
 bool ScanTriple(const std::string& text, char separator, int out[3])
 {
+    if (text.find('\0') != std::string::npos)
+        return false;
     const char* p = text.c_str();
+    const std::string_view ends(&separator, 1);
     for (int i = 0; i < 3; ++i) {
         if (i > 0) {
             while (CKNumberText::IsBlank(*p))
@@ -38,10 +44,12 @@ bool ScanTriple(const std::string& text, char separator, int out[3])
             if (*p++ != separator)
                 return false;
         }
-        if (!CKNumberText::ScanInt(p, out[i]))
+        if (!CKNumberText::ScanWholeInt(p, out[i], i < 2 ? ends : std::string_view()))
             return false;
     }
-    return true;
+    while (CKNumberText::IsBlank(*p))
+        ++p;
+    return *p == '\0';
 }
 
 } // namespace

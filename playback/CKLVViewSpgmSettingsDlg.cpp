@@ -15,13 +15,13 @@ namespace {
     throw new CKError(text);
 }
 
-// A number at the start of an edit's text, as "%lf" reads it.
+// The edit's whole text as one finite number, blanks around it allowed (a
+// unit letter typed has already left the edit for its units button); "0,5"
+// or "5abc" is none, as "abc" is.
 bool ReadDouble(const plat::Window& dlg, int id, double& value)
 {
-    const std::string text = dlg.GetItemText(id);
-    const char* p = text.c_str();
     double v = 0.0;
-    if (!CKNumberText::ScanDouble(p, v) || !std::isfinite(v))
+    if (!CKNumberText::ParseDouble(dlg.GetItemText(id), v) || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -29,10 +29,8 @@ bool ReadDouble(const plat::Window& dlg, int id, double& value)
 
 bool ReadFloat(const plat::Window& dlg, int id, float& value)
 {
-    const std::string text = dlg.GetItemText(id);
-    const char* p = text.c_str();
     float v = 0.0f;
-    if (!CKNumberText::ScanFloat(p, v) || !std::isfinite(v))
+    if (!CKNumberText::ParseFloat(dlg.GetItemText(id), v) || !std::isfinite(v))
         return false;
     value = v;
     return true;
@@ -40,9 +38,7 @@ bool ReadFloat(const plat::Window& dlg, int id, float& value)
 
 bool ReadInt(const plat::Window& dlg, int id, int& value)
 {
-    const std::string text = dlg.GetItemText(id);
-    const char* p = text.c_str();
-    return CKNumberText::ScanInt(p, value);
+    return CKNumberText::ParseInt(dlg.GetItemText(id), value);
 }
 
 } // namespace

@@ -64,12 +64,11 @@ void CKPersSpecMarkerDlg::Accept()
     try {
         on = GetCheck(res::IDC_PERS_MARKER_ON) == 1;
         if (on) {
-            std::string text = GetItemText(res::IDC_PERS_MARKER_FREQ);
-            if (text.size() > 64)
-                text.resize(64);
-            const char* p = text.c_str();
+            // The whole edit (its unit letter left it as it was typed): a
+            // text that is no number keeps the frequency, "0,5" as "abc".
             double v = 0.0;
-            if (CKNumberText::ScanDouble(p, v) && std::isfinite(v * units_->GetUnitsFactor()))
+            if (CKNumberText::ParseDouble(GetItemText(res::IDC_PERS_MARKER_FREQ), v) &&
+                std::isfinite(v * units_->GetUnitsFactor()))
                 freq = v * units_->GetUnitsFactor();
         }
         EndDialog(kAccepted);

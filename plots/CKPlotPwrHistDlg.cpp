@@ -9,18 +9,19 @@
 
 namespace {
 
-// A number at the start of an edit's text, as "%f" reads it; finite only.
+// The edit's whole text as one finite number, blanks around it allowed (a
+// unit letter typed has already left the edit for its units button); "0,5"
+// or "5abc" is none, as "abc" is.
 template <typename T>
 bool ReadNumber(const plat::Window& dlg, int id, T& value)
 {
     const std::string text = dlg.GetItemText(id);
-    const char* p = text.c_str();
     T v{};
     bool ok = false;
     if constexpr (sizeof(T) == sizeof(float))
-        ok = CKNumberText::ScanFloat(p, v);
+        ok = CKNumberText::ParseFloat(text, v);
     else
-        ok = CKNumberText::ScanDouble(p, v);
+        ok = CKNumberText::ParseDouble(text, v);
     if (!ok || !std::isfinite(v))
         return false;
     value = v;

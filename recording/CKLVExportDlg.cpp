@@ -157,10 +157,10 @@ void CKLVExportDlg::ShowTime(int editId, CKUnitsButton& button, double seconds)
 
 double CKLVExportDlg::ReadTime(int editId, const CKUnitsButton& button, const char* invalid) const
 {
-    const std::string text = GetItemText(editId);
-    const char* p = text.c_str();
+    // A unit letter has left the edit as it was typed: what stays must be one
+    // number, or "0,5" would export from 0.
     double value = 0.0;
-    if (!CKNumberText::ScanDouble(p, value) || !std::isfinite(value * button.GetUnitsFactor()))
+    if (!CKNumberText::ParseDouble(GetItemText(editId), value) || !std::isfinite(value * button.GetUnitsFactor()))
         throw new CKError(invalid);
     return value * button.GetUnitsFactor();
 }

@@ -65,13 +65,13 @@ void CKLVTextFileDlg::OnApplyButton()
         const int format = kFormatOfEntry[entry >= 0 && entry < 4 ? entry : 0];
         sampleRate = 1.0;
         if (format == 1 || format == 3) {
-            const std::string text = GetItemText(res::IDC_TEXT_SAMPLE_RATE);
-            const char* p = text.c_str();
             double value = 0.0;
             const double factor = unitsButton ? unitsButton->GetUnitsFactor() : 1.0;
-            // The bounds of every recording's rate: the reader refuses the
-            // others, and the box here names the entry.
-            if (!CKNumberText::ScanDouble(p, value) || !CKHeaderBounds::IsSampleRate(value * factor))
+            // The whole edit is the number (its unit letter left it as it was
+            // typed); the bounds are every recording's rate: the reader
+            // refuses the others, and the box here names the entry.
+            if (!CKNumberText::ParseDouble(GetItemText(res::IDC_TEXT_SAMPLE_RATE), value) ||
+                !CKHeaderBounds::IsSampleRate(value * factor))
                 throw new CKError("Invalid sample rate. Please enter a valid sample rate.");
             sampleRate = value * factor;
         }

@@ -74,7 +74,9 @@ void CKLVRemoteDlg::OnApplyButton()
     if (!gRemoteMgrThread)
         return;
     CKReported("CKLVRemoteDlg::OnApplyButton", [this] {
-        const std::optional<int> port = ParsePort(GetItemText(IDC_REMOTE_PORT).substr(0, 31));
+        // The whole text, however long: a port with something else far
+        // behind it is no port.
+        const std::optional<int> port = ParsePort(GetItemText(IDC_REMOTE_PORT));
         if (!port) {
             plat::MessageBoxRequest box;
             box.text = kInvalidPortText;

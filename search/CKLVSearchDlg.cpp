@@ -117,21 +117,17 @@ std::string CKLVSearchDlg::GetText(SearchParam id)
 
 double CKLVSearchDlg::ReadDouble(int editId, const CKUnitsButton* button, const char* field) const
 {
-    const std::string text = GetItemText(editId);
-    const char* p = text.c_str();
     double value = 0.0;
     const double factor = button ? button->GetUnitsFactor() : 1.0;
-    if (!CKNumberText::ScanDouble(p, value) || !std::isfinite(value * factor))
+    if (!CKNumberText::ParseDouble(GetItemText(editId), value) || !std::isfinite(value * factor))
         throw NotANumber(field);
     return value * factor;
 }
 
 float CKLVSearchDlg::ReadFloat(int editId, const char* field) const
 {
-    const std::string text = GetItemText(editId);
-    const char* p = text.c_str();
     float value = 0.0f;
-    if (!CKNumberText::ScanFloat(p, value) || !std::isfinite(value))
+    if (!CKNumberText::ParseFloat(GetItemText(editId), value) || !std::isfinite(value))
         throw NotANumber(field);
     return value;
 }

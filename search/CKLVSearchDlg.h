@@ -7,10 +7,11 @@
 // Closing hides it and sends nothing. Errors are reported with the handler's
 // name ("CKLVCarrierSearchDlg::OnApplyButton").
 //
-// Numbers: an edit is read like "%lf" (or "%f" for the float items) and
-// multiplied by its units button's factor; a text that does not begin with a
-// number, or a product that is not finite, is refused with a message naming
-// the field instead of sending a value the user never gave. Shown values
+// Numbers: an edit's whole text is one number (blanks around it allowed; a
+// unit letter typed has already left the edit for its units button), which is
+// multiplied by the button's factor; any other text ("abc", but also "0,5"
+// or "5abc", whose leading digits are no value the user gave), or a product
+// that is not finite, is refused with a message naming the field. Shown values
 // with a unit take the unit that suits them and three decimals ("%.3lf" of
 // value / factor).
 

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -145,6 +146,21 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
     if (shots)
         Shot(dialog, std::string(shots) + "/export_dialog.png");
 
+    // A start typed with a decimal comma (typing unticks "All time") is no
+    // number: refused with the field's box, the dialog stays and nothing is
+    // exported. "All time" ticked again exports the whole recording below;
+    // the dialog's thread takes the clicks in the order they were made.
+    ASSERT_TRUE(plat::probe::TypeText(dialog, res::IDC_EXPORT_START_TIME, "0,5"));
+    ASSERT_TRUE(plat::probe::Click(dialog, res::IDC_EXPORT_EXPORT));
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return prompter.CallCount() == 2; }));
+    EXPECT_EQ(prompter.Calls()[1].box.caption, "Processing Error");
+    EXPECT_EQ(prompter.Calls()[1].box.text, "The start time is not a number. Please enter a valid start time.\n\n"
+                                            "Would you like to write the error details to a file?");
+    EXPECT_TRUE(plat::probe::IsVisible(dialog));
+    EXPECT_EQ(exporter->GetSession()->GetStatus(), CKLVExportSession::kStatusIdle);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("copy.tiq")));
+    ASSERT_TRUE(plat::probe::Click(dialog, res::IDC_EXPORT_ALL_TIME));
+
     std::shared_ptr<plat::StatusPanes> panes = main->GetStatusPanes();
     // Once a third of the recording is out, the data manager is held between
     // two reads, so the export waits in the middle. A thread of the test's
@@ -188,7 +204,7 @@ TEST(ExportOnQt, FileExportWritesAFileThatReadsBack)
         return !plat::probe::IsVisible(dialog) && session->GetStatus() == CKLVExportSession::kStatusIdle &&
                panes->Text(CKStatusBar::TextPane(3)) == " ";
     }));
-    EXPECT_EQ(prompter.CallCount(), 1u) << "the browse only: no box";
+    EXPECT_EQ(prompter.CallCount(), 2u) << "the browse and the refused start only";
 
     // The copy reads back: the pair's Q scale holds both channels.
     CKTIQFile copy;

@@ -6,6 +6,7 @@
 
 #include "PlaybackHarness.h"
 
+#include "common/NotNumbers.h"
 #include "common/QtFonts.h"
 #include "common/TempFolder.h"
 #include "framework/CKMainWndwLink.h"
@@ -13,14 +14,17 @@
 #include "platform/Gui.h"
 #include "playback/CKLVDataViewDlg.h"
 #include "playback/CKLVPlaybackPages.h"
+#include "playback/CKLVPlaybackRequests.h"
 #include "playback/CKLVSavePlaybackFilesDlg.h"
 #include "playback/CKLVSpgmMgrThread.h"
 #include "plots/CKPlotType.h"
 #include "resources/LVPlaybackDlgTemplates.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -400,6 +404,156 @@ TEST_F(PlaybackPagesTest, MagnitudeScalesFollowTheFrequencyDomainForSpectrograms
     EXPECT_FLOAT_EQ(s.spgmMagnitudeMax, 0.0f);
 }
 
+// ---- numbers read whole ----
+
+// What the session holds after an Apply, every value of the three pages.
+std::string Summary(const FreqSettings& f, const TimeSettings& t, const ScaleSettings& s)
+{
+    std::ostringstream o;
+    o.precision(17);
+    o << f.autoFreqLimits << ' ' << f.absoluteFreq << ' ' << f.autoReferenceFreq << ' ' << f.startFreq << ' '
+      << f.stopFreq << ' ' << f.referenceFreq << ' ' << f.span << ' ' << f.autoRBW << ' ' << f.rbw << ' '
+      << f.autoNumFreqPoints << ' ' << f.numFreqPoints << ' ' << f.autoNumPowerPoints << ' ' << f.numPowerPoints
+      << " | " << t.useFileTimeOrigin << ' ' << t.timeOrigin.Format() << ' ' << t.autoStartTime << ' '
+      << t.autoStopTime << ' ' << t.startTime << ' ' << t.stopTime << ' ' << t.overviewStartTime << ' '
+      << t.overviewStopTime << ' ' << t.autoTimeIncrement << ' ' << t.timeIncrement << ' ' << t.autoJumpTime << ' '
+      << t.jumpTime << ' ' << t.overviewAutoSamples << ' ' << t.overviewSampleWidth << ' '
+      << t.overviewSampleSpacing << ' ' << t.autoNumTimePoints << ' ' << t.numTimePoints << " | "
+      << s.tdMagnitudeMin << ' ' << s.tdMagnitudeMax << ' ' << s.fdMagnitudeMin << ' ' << s.fdMagnitudeMax << ' '
+      << s.applyToSpgm << ' ' << s.spgmMagnitudeMin << ' ' << s.spgmMagnitudeMax;
+    return o.str();
+}
+
+TEST_F(PlaybackPagesTest, EveryNumberIsReadWholeAndTextThatIsNoneIsRefusedAsAbcIs)
+{
+    Open();
+    ShowSheet();
+    // Each field is typed into after the sheet showed the session's values
+    // again, and the sheet's Apply pressed. A text that is no number read
+    // whole ends as "abc" does in that field: the same boxes and beeps, the
+    // same values in the session. Besides the texts of every field, each
+    // has one whose leading digits are a value the field would take.
+    const FreqSettings freq = Record<FreqSettings>(PlaybackParam::FreqSettingsRecord);
+    const TimeSettings time = Record<TimeSettings>(PlaybackParam::TimeSettingsRecord);
+    const ScaleSettings scale = Record<ScaleSettings>(PlaybackParam::ScaleSettingsRecord);
+    using Read = std::function<double(const FreqSettings&, const TimeSettings&, const ScaleSettings&)>;
+    struct Field {
+        std::function<plat::Window*()> page;
+        int edit;
+        std::function<void()> prepare; // before the text is typed
+        std::vector<std::string> wrong; // beyond the texts of every field
+        const char* good;
+        Read applied;
+        double expected;
+    };
+    auto freqPage = [this] { return static_cast<plat::Window*>(Freq()); };
+    auto timePage = [this] { return static_cast<plat::Window*>(Time()); };
+    auto scalePage = [this] { return static_cast<plat::Window*>(Scale()); };
+    auto relative = [this] { Click(Freq(), IDC_PBF_RELATIVE); };
+    auto thisDate = [this] { Type(Time(), IDC_PBT_DATE, "2024-03-05"); };
+    const Field fields[] = {
+        {freqPage, IDC_PBF_START, nullptr, {"97,5M", "97abc"}, " 9.7e1M ",
+         [](auto& f, auto&, auto&) { return f.startFreq; }, 97e6},
+        {freqPage, IDC_PBF_STOP, nullptr, {"103,5M", "103abc"}, " 1.03e2M ",
+         [](auto& f, auto&, auto&) { return f.stopFreq; }, 103e6},
+        {freqPage, IDC_PBF_CENTER, nullptr, {"99,5M", "0x63"}, " 9.9e1M ",
+         [](auto& f, auto&, auto&) { return (f.startFreq + f.stopFreq) / 2; }, 99e6},
+        {freqPage, IDC_PBF_SPAN, nullptr, {"4,5M", "4.5.5"}, " 4e0M ", [](auto& f, auto&, auto&) { return f.span; },
+         4e6},
+        {freqPage, IDC_PBF_REFERENCE, relative, {"99,5M", "99abc"}, " 9.9e1M ",
+         [](auto& f, auto&, auto&) { return f.referenceFreq; }, 99e6},
+        {freqPage, IDC_PBF_FREQ_POINTS, nullptr, {"256,5", "256.5", "1e3"}, " 256 ",
+         [](auto& f, auto&, auto&) { return f.numFreqPoints; }, 256},
+        {freqPage, IDC_PBF_POWER_POINTS, nullptr, {"256,5", "256abc"}, " 256 ",
+         [](auto& f, auto&, auto&) { return f.numPowerPoints; }, 256},
+        {freqPage, IDC_PBF_RBW, nullptr, {"5,5k", "5abc"}, " 5e0k ", [](auto& f, auto&, auto&) { return f.rbw; },
+         5000},
+        {timePage, IDC_PBT_DATE, nullptr, {"2024-03-05x", "2024-03-05,5", "2024-03-5.5", "2024-0x3-05"},
+         " 2024 - 03 - 05 ", [](auto&, auto& t, auto&) { return t.timeOrigin.date.day; }, 5},
+        {timePage, IDC_PBT_TIME, thisDate, {"11:22:33x", "11:22:33.5", "11:2,5:33", "11:22:33:44"}, " 11:22:33 ",
+         [](auto&, auto& t, auto&) { return t.timeOrigin.time.minute; }, 22},
+        {timePage, IDC_PBT_MSEC, thisDate, {"250,5", "250abc"}, " 2.5e2 ",
+         [](auto&, auto& t, auto&) { return t.timeOrigin.time.seconds - std::floor(t.timeOrigin.time.seconds); },
+         0.25},
+        {timePage, IDC_PBT_TIME_POINTS, nullptr, {"256,5", "256.5"}, " 256 ",
+         [](auto&, auto& t, auto&) { return t.numTimePoints; }, 256},
+        {timePage, IDC_PBT_START, nullptr, {"100,5m", "100abc"}, " 1e2m ",
+         [](auto&, auto& t, auto&) { return t.startTime; }, 0.1},
+        {timePage, IDC_PBT_STOP, nullptr, {"150,5m", "150abc"}, " 1.5e2m ",
+         [](auto&, auto& t, auto&) { return t.stopTime; }, 0.15},
+        {timePage, IDC_PBT_OVERVIEW_START, nullptr, {"50,5m", "50abc"}, " 5e1m ",
+         [](auto&, auto& t, auto&) { return t.overviewStartTime; }, 0.05},
+        {timePage, IDC_PBT_OVERVIEW_STOP, nullptr, {"150,5m", "150abc"}, " 1.5e2m ",
+         [](auto&, auto& t, auto&) { return t.overviewStopTime; }, 0.15},
+        {timePage, IDC_PBT_INCREMENT, nullptr, {"2,5m", "2abc"}, " 2e0m ",
+         [](auto&, auto& t, auto&) { return t.timeIncrement; }, 0.002},
+        {timePage, IDC_PBT_JUMP, nullptr, {"2,5m", "2abc"}, " 2e0m ",
+         [](auto&, auto& t, auto&) { return t.jumpTime; }, 0.002},
+        {timePage, IDC_PBT_WIDTH, nullptr, {"2,5m", "2abc"}, " 2e0m ",
+         [](auto&, auto& t, auto&) { return t.overviewSampleWidth; }, 0.002},
+        {timePage, IDC_PBT_SPACING, nullptr, {"2,5m", "2abc"}, " 2e0m ",
+         [](auto&, auto& t, auto&) { return t.overviewSampleSpacing; }, 0.002},
+        {scalePage, IDC_PBS_TD_MIN, nullptr, {"-100,5", "-100abc"}, " -1.2e2 ",
+         [](auto&, auto&, auto& s) { return s.tdMagnitudeMin; }, -120},
+        {scalePage, IDC_PBS_TD_MAX, nullptr, {"20,5", "20abc"}, " 2e1 ",
+         [](auto&, auto&, auto& s) { return s.tdMagnitudeMax; }, 20},
+        {scalePage, IDC_PBS_FD_MIN, nullptr, {"-100,5", "-100abc"}, " -1.2e2 ",
+         [](auto&, auto&, auto& s) { return s.fdMagnitudeMin; }, -120},
+        {scalePage, IDC_PBS_FD_MAX, nullptr, {"20,5", "20abc"}, " 2e1 ",
+         [](auto&, auto&, auto& s) { return s.fdMagnitudeMax; }, 20},
+        {scalePage, IDC_PBS_SPGM_MIN, nullptr, {"-100,5", "-100abc"}, " -1.2e2 ",
+         [](auto&, auto&, auto& s) { return s.spgmMagnitudeMin; }, -120},
+        {scalePage, IDC_PBS_SPGM_MAX, nullptr, {"20,5", "20abc"}, " 2e1 ",
+         [](auto&, auto&, auto& s) { return s.spgmMagnitudeMax; }, 20},
+    };
+    struct Outcome {
+        std::vector<std::string> boxes;
+        int beeps = 0;
+        std::string applied;
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.edit);
+        auto apply = [&](const std::string& text) {
+            // Each field starts from the same session.
+            CKLVPlaybackRequests::Set(freq);
+            CKLVPlaybackRequests::Set(time);
+            CKLVPlaybackRequests::Set(scale);
+            ShowSheet();
+            if (f.prepare)
+                f.prepare();
+            const std::size_t boxes = Boxes().size();
+            const int beeps = Beeps();
+            Type(f.page(), f.edit, text);
+            SheetButton(plat::IdApply);
+            Outcome o;
+            const std::vector<std::string> all = Boxes();
+            o.boxes.assign(all.begin() + static_cast<std::ptrdiff_t>(boxes), all.end());
+            o.beeps = Beeps() - beeps;
+            o.applied = Summary(Record<FreqSettings>(PlaybackParam::FreqSettingsRecord),
+                                Record<TimeSettings>(PlaybackParam::TimeSettingsRecord),
+                                Record<ScaleSettings>(PlaybackParam::ScaleSettingsRecord));
+            return o;
+        };
+        std::vector<std::string> wrong(std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+        wrong.insert(wrong.end(), f.wrong.begin(), f.wrong.end());
+        const Outcome abc = apply(wrong.front());
+        for (std::size_t i = 1; i < wrong.size(); ++i) {
+            SCOPED_TRACE(wrong[i]);
+            const Outcome o = apply(wrong[i]);
+            EXPECT_EQ(o.boxes, abc.boxes);
+            EXPECT_EQ(o.beeps, abc.beeps);
+            EXPECT_EQ(o.applied, abc.applied);
+        }
+        const Outcome good = apply(f.good);
+        EXPECT_TRUE(good.boxes.empty()) << f.good << ": " << (good.boxes.empty() ? "" : good.boxes[0]);
+        EXPECT_DOUBLE_EQ(f.applied(Record<FreqSettings>(PlaybackParam::FreqSettingsRecord),
+                                   Record<TimeSettings>(PlaybackParam::TimeSettingsRecord),
+                                   Record<ScaleSettings>(PlaybackParam::ScaleSettingsRecord)),
+                         f.expected)
+            << f.good;
+    }
+}
+
 // ---- the sheet and a running playback ----
 
 TEST_F(PlaybackPagesTest, OpeningPausesAPlayingSessionAndClosingResumesIt)
@@ -600,6 +754,72 @@ TEST_F(PlaybackPagesTest, SavePlaybackFilesRaisesAShortIntervalAndChecksTheFolde
     prompter.PushPath(dir.path + "/sub/" + CKLVSavePlaybackFilesDlg::kBrowseName);
     Click(dlg, IDC_SPF_BROWSE);
     EXPECT_EQ(Text(dlg, IDC_SPF_DIRECTORY), dir.path + "/sub/");
+}
+
+TEST_F(PlaybackPagesTest, SavePlaybackFilesReadsAnIntervalWholeOrEndsAsAbcDoes)
+{
+    Open();
+    lvtest::TempFolder dir;
+    // 401 rows of 4 us: a screen is 1.604 ms.
+    playback.SetParam(false, static_cast<int>(PlaybackParam::AutoTimeIncrement), 0);
+    playback.SetParam(static_cast<int>(PlaybackParam::TimeIncrement), 0, 4e-6);
+    plat::Window* dlg = nullptr;
+    OnOwner([&] { dlg = owner->files; });
+    struct Interval {
+        int box, edit;
+        PlaybackParam interval, flag;
+    };
+    for (const Interval& k : {Interval{IDC_SPF_SPGM, IDC_SPF_SPGM_INTERVAL, PlaybackParam::ScrlSpgmSaveInterval,
+                                       PlaybackParam::SaveScrlSpgm},
+                              Interval{IDC_SPF_PERS, IDC_SPF_PERS_INTERVAL, PlaybackParam::PersSpecSaveInterval,
+                                       PlaybackParam::SavePersSpec}}) {
+        SCOPED_TRACE(k.edit);
+        struct Outcome {
+            std::vector<std::string> boxes;
+            int beeps = 0;
+            bool visible = false, saving = false;
+            double interval = 0.0;
+        };
+        // Each text typed into the dialog shown afresh over the same session.
+        auto apply = [&](const std::string& text) {
+            playback.SetParam(false, static_cast<int>(k.flag), 0);
+            playback.SetParam(static_cast<int>(k.interval), 0, 0.01);
+            OnOwner([&] {
+                dlg->ShowWindow(false);
+                dlg->ShowWindow(true);
+            });
+            Type(dlg, IDC_SPF_DIRECTORY, dir.path);
+            const std::size_t boxes = Boxes().size();
+            const int beeps = Beeps();
+            Type(dlg, k.edit, text);
+            Click(dlg, IDC_SPF_APPLY);
+            Outcome o;
+            const std::vector<std::string> all = Boxes();
+            o.boxes.assign(all.begin() + static_cast<std::ptrdiff_t>(boxes), all.end());
+            o.beeps = Beeps() - beeps;
+            o.visible = Visible(dlg);
+            playback.GetParam(o.saving, static_cast<int>(k.flag), 0);
+            playback.GetParam(o.interval, static_cast<int>(k.interval), 0);
+            return o;
+        };
+        std::vector<std::string> wrong(std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+        wrong.insert(wrong.end(), {"20,5m", "20abc"});
+        const Outcome abc = apply(wrong.front());
+        for (std::size_t i = 1; i < wrong.size(); ++i) {
+            SCOPED_TRACE(wrong[i]);
+            const Outcome o = apply(wrong[i]);
+            EXPECT_EQ(o.boxes, abc.boxes);
+            EXPECT_EQ(o.beeps, abc.beeps);
+            EXPECT_EQ(o.visible, abc.visible);
+            EXPECT_EQ(o.saving, abc.saving);
+            EXPECT_EQ(o.interval, abc.interval);
+        }
+        const Outcome good = apply(" 2e1m ");
+        EXPECT_TRUE(good.boxes.empty());
+        EXPECT_FALSE(good.visible);
+        EXPECT_TRUE(good.saving);
+        EXPECT_DOUBLE_EQ(good.interval, 0.02);
+    }
 }
 
 // With the real spectrogram manager: what the dialog applies makes a played

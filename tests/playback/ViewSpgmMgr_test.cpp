@@ -4,6 +4,7 @@
 // reset for a new recording, its settings keys and its settings dialog.
 #include "ViewSpgmRig.h"
 #include "../plots/ViewSpgmSignals.h"
+#include "common/NotNumbers.h"
 #include "common/ShellHarness.h"
 #include "common/TempFolder.h"
 
@@ -438,6 +439,41 @@ TEST_F(ViewSpgmSettingsTest, ShowsTheValuesInTheirUnitsAndRefusesBadOnes)
         EXPECT_EQ(Reported().back(), c.refusal);
         EXPECT_EQ(mgr->openDialog.load(), dlg) << "the dialog stays open";
     }
+    // A text that is no number read whole is refused with the field's own
+    // message, as "abc" is; so is one whose leading digits the field would
+    // take. The field's good value goes back before the next one is tried.
+    const struct {
+        int id;
+        const char* near;
+        const char* good;
+        const char* refusal;
+    } fields[] = {
+        {res::IDC_VSPGM_START_FREQ, "-40,5", "-40", "Invalid start frequency."},
+        {res::IDC_VSPGM_STOP_FREQ, "40abc", "40", "Invalid stop frequency."},
+        {res::IDC_VSPGM_FREQ_POINTS, "256.5", "256", "Invalid number of frequency points."},
+        {res::IDC_VSPGM_RBW, "2,5", "2", "Invalid resolution bandwidth value."},
+        {res::IDC_VSPGM_TIME_START, "42,5", "42.5", "Invalid time start."},
+        {res::IDC_VSPGM_TIME_RANGE, "2.5.1", "2.5", "Invalid time range."},
+        {res::IDC_VSPGM_PADDING, "100abc", "100", "Invalid padding time."},
+        {res::IDC_VSPGM_TIME_POINTS, "100,5", "100", "Invalid number of time points."},
+        {res::IDC_VSPGM_POWER_MIN, "-75,5", "-75", "The power scale minimum must be less than its maximum."},
+        {res::IDC_VSPGM_POWER_MAX, "0x10", "0", "The power scale minimum must be less than its maximum."},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.refusal);
+        std::vector<std::string> wrong(std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+        wrong.push_back(f.near);
+        for (const std::string& text : wrong) {
+            SCOPED_TRACE(text);
+            dlg->SimulateText(f.id, text);
+            const std::size_t before = Reported().size();
+            dlg->SimulateClick(res::IDC_VSPGM_ACCEPT);
+            ASSERT_TRUE(plat::Gui::PumpUntil([&] { return Reported().size() > before; })) << f.refusal;
+            EXPECT_EQ(Reported().back(), f.refusal);
+            EXPECT_EQ(mgr->openDialog.load(), dlg) << "the dialog stays open";
+        }
+        dlg->SimulateText(f.id, f.good);
+    }
     const std::size_t reads = data.Reads().size();
     dlg->SimulateClick(res::IDC_VSPGM_CANCEL);
     Close();
@@ -457,14 +493,15 @@ TEST_F(ViewSpgmSettingsTest, TheFirstAcceptApplies)
     EXPECT_EQ(Text(dlg, res::IDC_VSPGM_STOP_FREQ_UNITS), "MHz");
     dlg->SimulateText(res::IDC_VSPGM_STOP_FREQ, "20k"); // clears the automatic choice
     dlg->SimulateText(res::IDC_VSPGM_START_FREQ, "-40k");
-    dlg->SimulateText(res::IDC_VSPGM_FREQ_POINTS, "301");
+    // Numbers read whole: blanks around them and exponents are taken.
+    dlg->SimulateText(res::IDC_VSPGM_FREQ_POINTS, " 301 ");
     dlg->SimulateText(res::IDC_VSPGM_TIME_POINTS, "51");
-    dlg->SimulateText(res::IDC_VSPGM_TIME_START, "60m");
+    dlg->SimulateText(res::IDC_VSPGM_TIME_START, " 6e1m ");
     dlg->SimulateText(res::IDC_VSPGM_TIME_RANGE, "80m");
     dlg->SimulateText(res::IDC_VSPGM_PADDING, "5m");
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return Text(dlg, res::IDC_VSPGM_PADDING_UNITS) == "msec"; }));
     EXPECT_EQ(Text(dlg, res::IDC_VSPGM_STOP_FREQ_UNITS), "kHz");
-    dlg->SimulateText(res::IDC_VSPGM_POWER_MIN, "-100");
+    dlg->SimulateText(res::IDC_VSPGM_POWER_MIN, "-1e2");
     dlg->SimulateDialogCommand(plat::IdOk); // Enter is Accept
     Close();
     ASSERT_EQ(data.Reads().size(), 1u) << "applied at once, and the stretch read";

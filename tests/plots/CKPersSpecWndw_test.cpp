@@ -5,6 +5,7 @@
 #include "plots/CKPersSpecMarkerDlg.h"
 
 #include "PlotWindowHarness.h"
+#include "common/NotNumbers.h"
 #include "common/TempFolder.h"
 #include "platform/ImageFile.h"
 #include "resources/LVResourceIds.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -262,7 +264,7 @@ TEST_F(PersSpecWndwTest, TraceMarkerDialogTakesTheFrequencyInItsUnit)
                 EXPECT_EQ(c.text, "MHz");
         }
     }
-    d->SimulateText(res::IDC_PERS_MARKER_FREQ, "2.5");
+    d->SimulateText(res::IDC_PERS_MARKER_FREQ, " 2.5e0 ");
     Settle();
     d->SimulateClick(res::IDC_PERS_MARKER_ACCEPT);
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return w->dialog.load() == nullptr; }));
@@ -272,13 +274,22 @@ TEST_F(PersSpecWndwTest, TraceMarkerDialogTakesTheFrequencyInItsUnit)
         EXPECT_DOUBLE_EQ(w->trace.freq, 2.5e6);
         EXPECT_NEAR(w->trace.level, w->latestSpectrum->GetMagdBmAtFreq(2.5e6), 1e-6);
     });
-    // A text that is not a number keeps the frequency; Cancel changes nothing.
-    d = OpenDialog();
-    ASSERT_NE(d, nullptr);
-    d->SimulateText(res::IDC_PERS_MARKER_FREQ, "abc");
-    Settle();
-    d->SimulateClick(res::IDC_PERS_MARKER_ACCEPT);
-    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return w->dialog.load() == nullptr; }));
+    // A text that is no number read whole keeps the frequency, as "abc"
+    // does, whatever its leading digits, however far on what is no number
+    // comes; Cancel changes nothing.
+    std::vector<std::string> wrong(std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+    wrong.insert(wrong.end(), {"3,5", "3" + std::string(80, ' ') + "x"});
+    for (const std::string& text : wrong) {
+        SCOPED_TRACE(text);
+        d = OpenDialog();
+        ASSERT_NE(d, nullptr);
+        d->SimulateText(res::IDC_PERS_MARKER_FREQ, text);
+        Settle();
+        d->SimulateClick(res::IDC_PERS_MARKER_ACCEPT);
+        ASSERT_TRUE(plat::Gui::PumpUntil([&] { return w->dialog.load() == nullptr; }));
+        Settle();
+        OnOwner([&] { EXPECT_DOUBLE_EQ(w->trace.freq, 2.5e6); });
+    }
     d = OpenDialog();
     ASSERT_NE(d, nullptr);
     d->SimulateClick(res::IDC_PERS_MARKER_ON);

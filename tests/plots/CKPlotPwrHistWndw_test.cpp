@@ -8,6 +8,7 @@
 
 #include "PlotWindowHarness.h"
 #include "common/FailingWrite.h"
+#include "common/NotNumbers.h"
 #include "common/FileFaults.h"
 #include "common/RunCommand.h"
 #include "common/ShellHarness.h"
@@ -353,16 +354,35 @@ TEST_F(PwrHistWndwTest, TimeDomainDialogRefusesANonNumberAndTakesTheLevels)
         EXPECT_EQ(Control(*s, res::IDC_TDHIST_GREATER_LEVEL)->text, "0.00");
         EXPECT_EQ(Control(*s, res::IDC_TDHIST_EXCLUDE_LESS)->check, 0);
     }
-    // Typing ticks the box; a level that is no number is refused and the
-    // dialog stays.
-    d->SimulateText(res::IDC_TDHIST_LESS_LEVEL, "low");
-    Settle();
-    d->SimulateClick(res::IDC_TDHIST_ACCEPT);
-    Settle();
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_NE(Boxes()[0].find("Invalid power level to exclude less than."), std::string::npos) << Boxes()[0];
-    ASSERT_EQ(td->dialog.load(), d);
-    d->SimulateText(res::IDC_TDHIST_LESS_LEVEL, "-100");
+    // Typing ticks the box; a level that is no number read whole is refused
+    // and the dialog stays, the greater level's box unticked or ticked.
+    const struct {
+        int edit;
+        const char* refusal;
+        const char* near; // leading digits the field would take
+    } levels[] = {
+        {res::IDC_TDHIST_LESS_LEVEL, "Invalid power level to exclude less than.", "-100,5"},
+        {res::IDC_TDHIST_GREATER_LEVEL, "Invalid power level to exclude greater than.", "-10abc"},
+    };
+    std::size_t boxes = 0;
+    for (const auto& level : levels) {
+        std::vector<std::string> wrong = {"low"};
+        wrong.insert(wrong.end(), std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+        wrong.push_back(level.near);
+        for (const std::string& text : wrong) {
+            SCOPED_TRACE(text);
+            d->SimulateText(level.edit, text);
+            Settle();
+            d->SimulateClick(res::IDC_TDHIST_ACCEPT);
+            Settle();
+            ASSERT_EQ(Boxes().size(), ++boxes);
+            EXPECT_NE(Boxes().back().find(level.refusal), std::string::npos) << Boxes().back();
+            ASSERT_EQ(td->dialog.load(), d);
+        }
+        d->SimulateText(level.edit, "-100");
+    }
+    d->SimulateClick(res::IDC_TDHIST_EXCLUDE_GREATER);
+    d->SimulateText(res::IDC_TDHIST_LESS_LEVEL, " -1e2 ");
     Settle();
     d->SimulateClick(res::IDC_TDHIST_ACCEPT);
     WaitClosed(*td);
@@ -418,7 +438,33 @@ TEST_F(PwrHistWndwTest, SpectrumDialogTakesTheBandInItsUnitsAndRefusesAnEmptyBan
         EXPECT_EQ(Control(*s, res::IDC_FDHIST_START_FREQ_UNITS)->text, "kHz");
         EXPECT_EQ(Control(*s, res::IDC_FDHIST_STOP_FREQ_UNITS)->text, "MHz");
     }
-    d->SimulateText(res::IDC_FDHIST_STOP_FREQ, "2");
+    // A band limit that is no number read whole is refused with its own
+    // message; the start goes first.
+    const struct {
+        int edit;
+        const char* refusal;
+        const char* near;
+    } limits[] = {
+        {res::IDC_FDHIST_START_FREQ, "Invalid start frequency.", "1000,5"},
+        {res::IDC_FDHIST_STOP_FREQ, "Invalid stop frequency.", "2abc"},
+    };
+    for (const auto& limit : limits) {
+        std::vector<std::string> wrong(std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+        wrong.push_back(limit.near);
+        for (const std::string& text : wrong) {
+            SCOPED_TRACE(text);
+            const std::size_t boxes = Boxes().size();
+            d->SimulateText(limit.edit, text);
+            Settle();
+            d->SimulateClick(res::IDC_FDHIST_ACCEPT);
+            Settle();
+            ASSERT_EQ(Boxes().size(), boxes + 1);
+            EXPECT_NE(Boxes().back().find(limit.refusal), std::string::npos) << Boxes().back();
+            ASSERT_EQ(fd->dialog.load(), d);
+        }
+        d->SimulateText(limit.edit, limit.edit == res::IDC_FDHIST_START_FREQ ? "1000" : "0.5");
+    }
+    d->SimulateText(res::IDC_FDHIST_STOP_FREQ, " 2e0 ");
     d->SimulateText(res::IDC_FDHIST_GREATER_LEVEL, "-10");
     Settle();
     d->SimulateClick(res::IDC_FDHIST_ACCEPT);
@@ -443,7 +489,7 @@ TEST_F(PwrHistWndwTest, SpectrumDialogTakesTheBandInItsUnitsAndRefusesAnEmptyBan
         EXPECT_TRUE(fd->bandExclude);
         EXPECT_DOUBLE_EQ(fd->bandStop, 2e6);
     });
-    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes().size(), 1u + 2 * (std::size(lvtest::kNotNumbers) + 1));
 }
 
 std::vector<std::string> ReadLines(const std::string& path)

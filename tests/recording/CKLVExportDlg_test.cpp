@@ -3,6 +3,7 @@
 // talks to the real export thread, which reads from the real data manager.
 #include "DataMgrRig.h"
 
+#include "common/NotNumbers.h"
 #include "framework/CKBoundParamIds.h"
 #include "framework/CKGetSetData.h"
 #include "recording/CKLVExportDlg.h"
@@ -301,18 +302,33 @@ TEST_F(ExportDlgTest, ExportRefusesWhatIsMissingOrWrongAndStartsNothing)
     EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle) << "no start";
     EXPECT_TRUE(Visible());
 
-    // A negative start is the session's to refuse; text that is no number the dialog's.
+    // A negative start is the session's to refuse; text that is no number
+    // read whole the dialog's, the other time being a good one.
     struct Case {
-        const char* start;
+        int edit;
+        const char* text;
         std::string box;
     };
-    const Case cases[] = {
-        {"-1", "Invalid start time."},
-        {"abc", "The start time is not a number. Please enter a valid start time."},
+    std::vector<Case> cases = {
+        {IDC_EXPORT_START_TIME, "-1", "Invalid start time."},
+        {IDC_EXPORT_START_TIME, "-1e3", "Invalid start time."},
     };
+    for (const char* text : lvtest::kNotNumbers) {
+        cases.push_back(
+            {IDC_EXPORT_START_TIME, text, "The start time is not a number. Please enter a valid start time."});
+        cases.push_back({IDC_EXPORT_STOP_TIME, text, "The stop time is not a number. Please enter a valid stop time."});
+    }
     for (const Case& c : cases) {
-        Type(IDC_EXPORT_START_TIME, c.start);
+        SCOPED_TRACE(std::string(c.edit == IDC_EXPORT_START_TIME ? "start " : "stop ") + c.text);
+        Type(IDC_EXPORT_START_TIME, "0");
+        Type(IDC_EXPORT_STOP_TIME, "1000");
+        Type(c.edit, c.text);
+        EXPECT_EQ(Text(c.edit), c.text) << "no unit letter: the text stays as typed";
+        const std::size_t before = Boxes().size();
         Click(IDC_EXPORT_EXPORT);
+        EXPECT_EQ(Boxes().size(), before + 1);
+        if (Boxes().size() != before + 1)
+            continue;
         EXPECT_EQ(Boxes().back(), "Processing Error: " + c.box +
                                       "\n\nWould you like to write the error details to a file?");
         EXPECT_EQ(Status(), CKLVExportSession::kStatusIdle);
@@ -338,8 +354,9 @@ TEST_F(ExportDlgTest, ExportWritesTheChosenSpanAndHidesTheDialog)
     Show();
     Browse(dir.File("span"), 3);
     EXPECT_EQ(Text(IDC_EXPORT_START_UNITS), "psec") << "the session's start, 0 s";
-    Type(IDC_EXPORT_START_TIME, "1m");
-    Type(IDC_EXPORT_STOP_TIME, "2m");
+    // Blanks around the number and an exponent are a number read whole.
+    Type(IDC_EXPORT_START_TIME, " 1m ");
+    Type(IDC_EXPORT_STOP_TIME, "2e0m");
     EXPECT_EQ(Text(IDC_EXPORT_START_UNITS), "msec");
     EXPECT_EQ(Text(IDC_EXPORT_STOP_UNITS), "msec");
     Click(IDC_EXPORT_EXPORT);

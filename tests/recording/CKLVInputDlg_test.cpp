@@ -3,6 +3,7 @@
 // drive them (Simulate*), and talk to the real data manager thread.
 #include "DataMgrRig.h"
 #include "RecordingFixtures.h"
+#include "common/NotNumbers.h"
 
 #include "platform/Gui.h"
 #include "recording/CKFileInfo.h"
@@ -15,7 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -195,17 +198,25 @@ TEST_F(InputDlgTest, ClosingTheTextDialogSetsNothingAndTheRateNeedsANumber)
     EXPECT_TRUE(Visible()) << "the Input dialog stays open";
     EXPECT_EQ(rig->GetText(DataMgrParam::InputFile), "");
 
-    // "I Q" needs a rate: a wrong one is reported and the dialog stays; a
-    // unit letter typed after the number switches the unit.
+    // "I Q" needs a rate: a wrong one, or one that is no number read whole,
+    // is reported and the dialog stays; a unit letter typed after the number
+    // switches the unit and leaves the edit.
     text = ApplyUntilTextDialog();
     ASSERT_TRUE(text->SimulateSelect(IDC_TEXT_DATA_FORMAT, 1));
-    ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, "0"));
-    ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
-    OnDlg([&] { EXPECT_EQ(dlg->GetTextFileDlg(), text) << "still up"; });
-    EXPECT_EQ(Reported().back(), "Invalid sample rate. Please enter a valid sample rate.");
-    ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, "2.5k"));
+    std::vector<std::string> wrong = {"0", "2,5"};
+    wrong.insert(wrong.end(), std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+    for (const std::string& typed : wrong) {
+        SCOPED_TRACE(typed);
+        const std::size_t before = Reported().size();
+        ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, typed));
+        ASSERT_TRUE(text->SimulateClick(IDC_TEXT_APPLY));
+        OnDlg([&] { EXPECT_EQ(dlg->GetTextFileDlg(), text) << "still up"; });
+        ASSERT_EQ(Reported().size(), before + 1);
+        EXPECT_EQ(Reported().back(), "Invalid sample rate. Please enter a valid sample rate.");
+    }
+    ASSERT_TRUE(text->SimulateText(IDC_TEXT_SAMPLE_RATE, " 2.5e0k "));
     OnDlg([&] {
-        EXPECT_EQ(text->GetItemText(IDC_TEXT_SAMPLE_RATE), "2.5");
+        EXPECT_EQ(text->GetItemText(IDC_TEXT_SAMPLE_RATE), " 2.5E0 ");
         EXPECT_EQ(text->GetItemText(IDC_TEXT_RATE_UNITS), "ksps");
     });
     rig->Requests();

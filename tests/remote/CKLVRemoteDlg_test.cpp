@@ -2,6 +2,7 @@
 // as the UI manager's dialogs are, against the real remote manager thread.
 #include "RemoteRig.h"
 
+#include "common/NotNumbers.h"
 #include "platform/Gui.h"
 #include "platform/NamedMutex.h"
 #include "platform/UiThread.h"
@@ -11,7 +12,9 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -139,14 +142,18 @@ TEST_F(RemoteDlgTest, APortOutsideItsRangeIsRefusedAndNothingIsSet)
 {
     Show();
     ASSERT_TRUE(dlg->SimulateClick(IDC_REMOTE_ALLOW));
-    for (const char* text : {"0", "65536", "99999999999999999999", "-1", "50 25", "port", "", "0x1f"}) {
+    // A port is read whole, however far on what is no number comes.
+    std::vector<std::string> wrong = {"0", "65536", "99999999999999999999", "-1", "50 25", "port", "", "0x1f",
+                                      "6000" + std::string(40, ' ') + "x"};
+    wrong.insert(wrong.end(), std::begin(lvtest::kNotNumbers), std::end(lvtest::kNotNumbers));
+    for (const std::string& text : wrong) {
         SCOPED_TRACE(text);
         ASSERT_TRUE(dlg->SimulateText(IDC_REMOTE_PORT, text));
         Apply();
         EXPECT_TRUE(Visible());
     }
     EXPECT_EQ(MgrState(), std::make_pair(false, 5025));
-    EXPECT_EQ(Boxes(), std::vector<std::string>(8, "The IP port must be a whole number from 1 to 65535."));
+    EXPECT_EQ(Boxes(), std::vector<std::string>(wrong.size(), "The IP port must be a whole number from 1 to 65535."));
     EXPECT_EQ(shown.Calls()[0].box.icon, plat::Icon::Warning);
     EXPECT_EQ(CKLVRemoteDlg::ParsePort("65535"), 65535);
     EXPECT_EQ(CKLVRemoteDlg::ParsePort("1"), 1);

@@ -2,6 +2,7 @@
 // worker thread as the UI manager's dialogs do, are driven the way their
 // views drive them (Simulate*), and talk to the real search session thread,
 // which records every set request it serves, in order, before it applies it.
+#include "common/NotNumbers.h"
 #include "common/ShellHarness.h"
 
 #include "framework/CKUIThread.h"
@@ -15,6 +16,7 @@
 #include "search/CKLVSearchSessionThread.h"
 #include "search/CKLVSearchSetupDlgs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -388,6 +390,100 @@ TEST_F(SearchDlgTest, EachDialogStopsAtAStopTimeNotAfterItsStart)
         EXPECT_TRUE(last.box.topmost);
     }
     EXPECT_FALSE(GetBool(P::WaveformRigorousNorm));
+}
+
+TEST_F(SearchDlgTest, EveryNumberIsReadWholeAndTextThatIsNoneIsRefusedAsAbcIs)
+{
+    // Each field is tried with texts that are no number and with one that
+    // is, typed into a dialog shown afresh; its Apply stops at the refused
+    // field as it does for "abc": the same box naming the field, the same
+    // sets before it, the dialog open.
+    auto row = [](int r, int item) { return IDC_PRUNE_ROW + r * kPruneRowStride + item; };
+    struct Field {
+        plat::Window* dlg;
+        int edit, apply;
+        int before; // a radio clicked first, 0 for none
+        const char* name;
+        const char* good;
+        std::string sent;
+    };
+    data.name = "/data/wave.kiq";
+    session.SetParam(1, static_cast<int>(P::StandardType), 0);
+    const Field fields[] = {
+        {host->carrier, IDC_CS_POWER_DBM, IDC_CS_APPLY, IDC_CS_POWER_LEVEL, "Power level", " -1e1 ",
+         F(P::CarrierPowerDbm, -10)},
+        {host->carrier, IDC_CS_POWER_DB, IDC_CS_APPLY, IDC_CS_ABOVE_FLOOR, "Above floor", " 0.5 ",
+         F(P::CarrierPowerOverFloor, 0.5)},
+        {host->carrier, IDC_CS_RBW, IDC_CS_APPLY, 0, "RBW", " 0.5k ", D(P::CarrierRBW, 500)},
+        {host->carrier, IDC_CS_START, IDC_CS_APPLY, 0, "Start", " 100m ", D(P::CarrierStartTime, 0.1)},
+        {host->carrier, IDC_CS_STOP, IDC_CS_APPLY, 0, "Stop", "2e0s", D(P::CarrierStopTime, 2)},
+        {host->pulse, IDC_PS_POWER, IDC_PS_APPLY, 0, "Power Level", "-1e1", F(P::PulseThreshold, -10)},
+        {host->pulse, IDC_PS_START, IDC_PS_APPLY, 0, "Start", " 100m ", D(P::PulseStartTime, 0.1)},
+        {host->pulse, IDC_PS_STOP, IDC_PS_APPLY, 0, "Stop", "2e0s", D(P::PulseStopTime, 2)},
+        {host->standard, IDC_SS_CONFIDENCE, IDC_SS_APPLY, 0, "Confidence Limit", " 0.5 ",
+         F(P::StandardConfidence, 0.5)},
+        {host->standard, IDC_SS_CARRIER_FREQ, IDC_SS_APPLY, 0, "Carrier Frequency", "-1e3k",
+         D(P::StandardCarrierFreq, -1e6)},
+        {host->standard, IDC_SS_STEP_RANGE, IDC_SS_APPLY, 0, "Frequency range", " 0.5M ",
+         D(P::StandardStepRange, 5e5)},
+        {host->standard, IDC_SS_STEP_INCREMENT, IDC_SS_APPLY, 0, "Frequency increment", "100k",
+         D(P::StandardStepIncrement, 1e5)},
+        {host->standard, IDC_SS_START, IDC_SS_APPLY, 0, "Start", " 100m ", D(P::StandardStartTime, 0.1)},
+        {host->standard, IDC_SS_STOP, IDC_SS_APPLY, 0, "Stop", "2e0s", D(P::StandardStopTime, 2)},
+        {host->waveform, IDC_WS_CONFIDENCE, IDC_WS_APPLY, 0, "Confidence Limit", " 0.5 ",
+         F(P::WaveformConfidence, 0.5)},
+        {host->waveform, IDC_WS_FREQ_SHIFT, IDC_WS_APPLY, 0, "Frequency shift", "-1e3k",
+         D(P::WaveformCarrierFreq, -1e6)},
+        {host->waveform, IDC_WS_START, IDC_WS_APPLY, 0, "Start", " 100m ", D(P::WaveformStartTime, 0.1)},
+        {host->waveform, IDC_WS_STOP, IDC_WS_APPLY, 0, "Stop", "2e0s", D(P::WaveformStopTime, 2)},
+        {host->carrierPruning, row(0, kPruneValue), IDC_PRUNE_APPLY, IDC_PRUNE_OFF, "Frequency", " -1e3k ",
+         D(P::CarrierPruningFreqBoundaryValue, -1e6)},
+        {host->carrierPruning, row(5, kPruneMax), IDC_PRUNE_APPLY, IDC_PRUNE_OFF, "Start time range Max", "2e0s",
+         D(P::CarrierPruningStartRangeMax, 2)},
+        {host->carrierPruning, row(9, kPruneValue), IDC_PRUNE_APPLY, IDC_PRUNE_OFF, "Power range Min", " -0.5 ",
+         F(P::CarrierPruningPowerRangeMin, -0.5)},
+        {host->pulsePruning, row(0, kPruneValue), IDC_PRUNE_APPLY, IDC_PRUNE_OFF, "Peak power", "-1e1",
+         F(P::PulsePruningPeakPowerBoundaryValue, -10)},
+        {host->pulsePruning, row(6, kPruneValue), IDC_PRUNE_APPLY, IDC_PRUNE_OFF, "Width", " 100u ",
+         D(P::PulsePruningWidthBoundaryValue, 1e-4)},
+    };
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.name);
+        auto apply = [&](const std::string& text) {
+            Show(f.dlg);
+            if (f.before != 0)
+                Click(f.dlg, f.before);
+            Type(f.dlg, f.edit, text);
+            Click(f.dlg, f.apply);
+            return session.Take();
+        };
+        Sets refusedSets;
+        std::string refusedBox;
+        for (const char* text : lvtest::kNotNumbers) {
+            SCOPED_TRACE(text);
+            const std::size_t boxes = Boxes().size();
+            const Sets sent = apply(text);
+            EXPECT_EQ(Boxes().size(), boxes + 1);
+            if (Boxes().size() != boxes + 1)
+                continue;
+            EXPECT_TRUE(Visible(f.dlg)) << "the dialog stays open";
+            if (refusedBox.empty()) {
+                // "abc", which no scan reads.
+                refusedSets = sent;
+                refusedBox = Boxes().back();
+                const std::string message = "\"" + std::string(f.name) + "\" is not a number.";
+                EXPECT_NE(refusedBox.find(message + " Please enter a valid number."), std::string::npos) << refusedBox;
+                continue;
+            }
+            EXPECT_EQ(Boxes().back(), refusedBox);
+            EXPECT_EQ(sent, refusedSets);
+        }
+        const std::size_t boxes = Boxes().size();
+        const Sets sent = apply(f.good);
+        EXPECT_NE(std::find(sent.begin(), sent.end(), f.sent), sent.end()) << "\"" << f.good << "\" is a number";
+        EXPECT_EQ(Boxes().size(), boxes);
+        EXPECT_FALSE(Visible(f.dlg)) << "applied";
+    }
 }
 
 TEST_F(SearchDlgTest, StandardNeedsACandidateTypeAndHandsItsLTEParametersToTheSession)
