@@ -7,6 +7,7 @@
 #include "app/CKLVUIMgrThread.h"
 #include "framework/CKAppState.h"
 #include "framework/CKError.h"
+#include "framework/CKGetSetData.h"
 #include "platform/Event.h"
 #include "platform/StatusPanes.h"
 #include "platform/Sys.h"
@@ -25,12 +26,14 @@
 #include "search/CKLVSearchResultThread.h"
 #include "search/CKLVSearchSessionThread.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <mutex>
 #include <new>
 #include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 #include <typeinfo>
@@ -357,27 +360,93 @@ bool IsRequest(int32_t id)
     return id == MsgGetParam || id == MsgSetParam || id == MsgSetParamNoWait || id == MsgSync;
 }
 
+// The real data manager, which can hold one read of the samples that the
+// test picked out until the test lets it go: its requester waits at that read
+// for as long as the test likes, however fast or slow each thread runs.
+class HoldingDataMgrThread final : public CKLVDataMgrThread {
+public:
+    explicit HoldingDataMgrThread(const std::string& input) : CKLVDataMgrThread(input.c_str()) {}
+    ~HoldingDataMgrThread() override { StopThread(); }
+
+    // The read request whose record this is is held when it is served.
+    void Hold(const CKGetSetData* record) { hold_ = record; }
+    // Set once the held read is being served, and held.
+    plat::Event held;
+    // Lets the held read go on.
+    plat::Event release;
+    // The held read was served to its end.
+    std::atomic<bool> answered{false};
+
+protected:
+    void OnMsgSetParam(CKGetSetData& record) override
+    {
+        const bool holding = hold_.load() == &record;
+        if (holding) {
+            held.Set();
+            release.Wait();
+        }
+        CKLVDataMgrThread::OnMsgSetParam(record);
+        if (holding)
+            answered = true;
+    }
+
+private:
+    std::atomic<const CKGetSetData*> hold_{nullptr};
+};
+
 // Leaving the program while a short recording plays on and on (Continuous):
 // the playback session asks the data manager for the samples at every pass
 // and hands each block and spectrum to the displays, so requests cross
 // between the workers all through the end. However the workers are told,
 // none of them meets a worker that has already ended (its queue closed:
 // it would fail, and the requester report it), and every worker ends.
+// The end comes while the playback waits for one of its reads (the data
+// manager holds it until the first worker is told to quit): the run is in
+// progress when the workers are told, whatever the machine's pace.
 TEST_F(CKLVAppTest, LeavingWhileARecordingPlaysOnAndOnRefusesNoRequest)
 {
     lvtest::TempFolder dir;
-    NameOnTheCommandLine(WriteKiqPair(dir, 20000));
+    const std::string recording = NameOnTheCommandLine(WriteKiqPair(dir, 20000));
+    HoldingDataMgrThread* data = nullptr;
+    WatchedApp app;
+    app.replace = [&](CKLVApp::Worker w) -> CKUIThread* {
+        if (w != CKLVApp::DataMgr)
+            return nullptr;
+        data = new HoldingDataMgrThread(recording);
+        return data;
+    };
+    // A held read is let go whatever ends the test, before the app joins
+    // the workers.
+    struct Release {
+        HoldingDataMgrThread*& data;
+        ~Release()
+        {
+            if (data)
+                data->release.Set();
+        }
+    } release{data};
     // The pauses between the workers are slept: the run goes on meanwhile.
-    CKLVApp app;
     ASSERT_TRUE(app.InitInstance());
+    ASSERT_NE(data, nullptr);
     ServeReadyNotices();
     lvtest::SyncWith(*gDataMgrThread);
     lvtest::SyncWith(*gPlaybackSessionThread);
 
     QueueWatch requests, refused;
+    std::atomic<bool> holdNextRead{false}, endBegun{false};
     CKThreadQueue::SetPutObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
         if (IsRequest(m.id))
             requests.Add(q, m);
+        // The playback's next read of the samples, seen as it asks.
+        if (m.id == MsgSetParam && &q == gDataMgrThread && gPlaybackSessionThread &&
+            gPlaybackSessionThread->IsOwnerThread()) {
+            const auto* record = reinterpret_cast<const CKGetSetData*>(m.param1);
+            if (record && record->paramType == static_cast<int>(DataMgrParam::ReadData) && holdNextRead.exchange(false))
+                data->Hold(record);
+        }
+        // The end has begun: the first worker is being told.
+        if (m.id == MsgQuit && !endBegun.exchange(true))
+            data->release.Set();
     });
     CKThreadQueue::SetRefusalObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) { refused.Add(q, m); });
     struct Unobserve {
@@ -399,12 +468,16 @@ TEST_F(CKLVAppTest, LeavingWhileARecordingPlaysOnAndOnRefusesNoRequest)
     // Many passes: the recording is read again and again.
     int readsBefore = 0;
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return (readsBefore += reads()) >= 20; }, 120000));
+    // The playback at its next read, held there.
+    holdNextRead = true;
+    ASSERT_TRUE(plat::Gui::PumpUntil([&] { return data->held.IsSet(); }, 120000));
 
     ASSERT_TRUE(gMainWndw->SimulateCommand(res::ID_APP_EXIT));
     EXPECT_EQ(plat::Gui::Run(), 0);
     ExpectEveryWorkerEnded();
-    // The run went on while the first workers were told: the end met it.
-    EXPECT_GT(reads(), 0);
+    // The end met the run at that read, and the read was answered.
+    EXPECT_TRUE(endBegun.load());
+    EXPECT_TRUE(data->answered.load()) << "the read the playback waited for when the end began";
     std::vector<QueueWatch::Seen> refusedRequests;
     for (const QueueWatch::Seen& s : refused.Take())
         if (IsRequest(s.id))
@@ -413,6 +486,7 @@ TEST_F(CKLVAppTest, LeavingWhileARecordingPlaysOnAndOnRefusesNoRequest)
     for (const auto& call : prompter.Calls())
         EXPECT_EQ(call.box.text.find(CKThreadQueue::kNotServingText), std::string::npos) << call.box.text;
     app.ExitInstance(0);
+    data = nullptr; // deleted with the other workers
 }
 
 TEST_F(CKLVAppTest, ShutDownWaitsInPlaceOfMissingWorkers)

@@ -1,12 +1,12 @@
 // Opening recordings on the real program under Xvfb with a window manager
 // and the xcb backend, as a user does it (the probe in program/opening.cpp):
 // the demo recording named on the command line is named in the status bar
-// at once; opened again through File > Input File... and played; then a file
-// of random bytes named x.kiq is chosen and applied. That changes nothing:
-// one box says why, the dialog stays, the status bar still names the demo,
-// the plots keep what they showed, and Play plays the demo again to its end
-// without a box. Screenshots go to <build>/screenshots/opening once the run
-// has passed.
+// at once; its first 100 ms, a pair of its own, opened through File > Input
+// File... and played; then a file of random bytes named x.kiq is chosen and
+// applied. That changes nothing: one box says why, the dialog stays, the
+// status bar still names the recording open, the plots keep what they showed,
+// and Play plays that recording again to its end without a box. Screenshots
+// go to <build>/screenshots/opening once the run has passed.
 #include "common/RunFolder.h"
 #include "common/TempFolder.h"
 #include "recording/CKKIQFile.h"
@@ -111,6 +111,19 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     ASSERT_TRUE(Exists(demoI));
     const lvtest::RunFolder folder("opening");
     const std::string& shots = folder.path;
+    // The recording opened and played twice to its end: the demo's first
+    // 100 ms as a pair of its own, 13/6 MHz x 0.1 s = 216,667 samples (the
+    // whole demo takes minutes to play under the thread sanitizer).
+    const std::string cut = shots + "/hundred ms";
+    for (const char* channel : {"_I.kiq", "_Q.kiq"}) {
+        CKKIQFile whole, part;
+        whole.ReadFromFile((kBuild + "/demo/lumivra-demo" + channel).c_str());
+        part.Set(216667, whole.data, whole.sampleRate, 0.0);
+        part.isIFile = whole.isIFile;
+        part.centerFreq = whole.centerFreq;
+        part.WriteToFile((cut + channel).c_str());
+    }
+    const std::string cutI = cut + "_I.kiq";
     // Random bytes, as a user may pick by mistake.
     const std::string garbage = shots + "/x.kiq";
     {
@@ -123,7 +136,7 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     const bool startupFile = Exists(kBuild + "/app/Lumivra Startup Settings.config");
 
     const ProbeRun run = RunProbe(shots,
-                                  "LUMIVRA_OPENING='" + shots + "' LUMIVRA_OPENING_RECORDING='" + demoI +
+                                  "LUMIVRA_OPENING='" + shots + "' LUMIVRA_OPENING_RECORDING='" + cutI +
                                       "' LUMIVRA_OPENING_GARBAGE='" + garbage + "'",
                                   "'" + demoPair + "'", "opening.log");
     const std::string& logText = run.logText;
@@ -146,9 +159,9 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     const std::vector<std::string> boxes = All(log, "box:");
     ASSERT_FALSE(boxes.empty()) << logText;
     EXPECT_EQ(boxes.back().rfind("CKLVInputDlg: Input file cannot be loaded. ", 0), 0u) << logText;
-    EXPECT_EQ(One(log, "pane-after:"), demoI) << logText;
+    EXPECT_EQ(One(log, "pane-after:"), cutI) << logText;
     EXPECT_EQ(One(log, "dialog-visible:"), "1") << "the dialog stays for another choice\n" << logText;
-    // The plots were not blanked: they show the demo's traces as before.
+    // The plots were not blanked: they show the recording's traces as before.
     std::istringstream before(One(log, "traces-before:")), after(One(log, "traces-after:"));
     long timeBefore = -1, spectrumBefore = -1, timeAfter = -2, spectrumAfter = -2;
     before >> timeBefore >> spectrumBefore;
@@ -158,7 +171,7 @@ TEST(OpeningUnderXvfb, ARecordingThatCannotBeReadChangesNothing)
     EXPECT_EQ(timeAfter, timeBefore) << logText;
     EXPECT_EQ(spectrumAfter, spectrumBefore) << logText;
 
-    // Play plays the demo again, to its end, without a box.
+    // Play plays the recording again, to its end, without a box.
     EXPECT_EQ(One(log, "boxes-after-play:"), "0") << logText;
     std::istringstream played(One(log, "traces-played:"));
     long timePlayed = -1, spectrumPlayed = -1;

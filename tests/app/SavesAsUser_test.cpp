@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,70 @@ std::string NameOf(const Writer& w, std::size_t bytes)
     return std::string(bytes - extension.size(), 'n') + extension;
 }
 
-TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWhereANewFileCannotTakeThePlace)
+// Each writer saving as the user, case by case: a folder and a file as the
+// case has them, then what the save did to them. The cases go in several
+// tests, each running the helper program once per case and writer.
+class SavesAsUserCases : public SavesAsUserTest {
+protected:
+    void SaveInEachCase(std::span<const Case> cases)
+    {
+        int k = 0;
+        for (const Case& c : cases) {
+            for (const Writer& w : kWriters) {
+                // The startup settings file has its one name.
+                if (Startup(w) && c.nameBytes != 0)
+                    continue;
+                SCOPED_TRACE(std::string(w.name) + ": " + c.what);
+                const std::string folder = Folder("case-" + std::to_string(k++), c.folderOwner, c.folderMode);
+                const std::string path = folder + "/" + NameOf(w, c.nameBytes);
+                const std::string link = folder + "/link";
+                struct stat before {};
+                if (c.exists) {
+                    lvtest::WriteWholeFile(path, old);
+                    ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileGroup), 0);
+                    ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
+                    if (c.secondLink)
+                        ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+                    before = StatOf(path);
+                }
+                std::vector<std::string> names = Listed(folder);
+                std::string output;
+                const int status = SaveAsUser(w, path, output);
+
+                if (c.outcome == Outcome::Refused) {
+                    EXPECT_EQ(status, 1) << output;
+                    EXPECT_NE(output.find(c.words), std::string::npos) << output;
+                } else {
+                    EXPECT_EQ(status, 0) << output;
+                }
+                if (!c.exists) {
+                    if (c.outcome != Outcome::Refused) {
+                        names.push_back(NameOf(w, c.nameBytes));
+                        std::sort(names.begin(), names.end());
+                        EXPECT_EQ(Content(path), Expected(written[w.name]));
+                    }
+                    EXPECT_EQ(Listed(folder), names) << "nothing but the file itself";
+                    continue;
+                }
+                const struct stat after = StatOf(path);
+                EXPECT_EQ(Content(path), Expected(c.outcome == Outcome::Refused ? old : written[w.name]));
+                if (c.outcome == Outcome::Replaced)
+                    EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
+                else
+                    EXPECT_EQ(after.st_ino, before.st_ino) << "the old file itself";
+                EXPECT_EQ(after.st_mode, before.st_mode);
+                EXPECT_EQ(after.st_uid, before.st_uid);
+                EXPECT_EQ(after.st_gid, before.st_gid);
+                EXPECT_EQ(after.st_nlink, before.st_nlink);
+                if (c.secondLink)
+                    EXPECT_EQ(Content(link), Expected(written[w.name])) << "the other link sees the same file";
+                EXPECT_EQ(Listed(folder), names) << "no new file left beside it";
+            }
+        }
+    }
+};
+
+TEST_F(SavesAsUserCases, EachWriterReplacesTheUsersOwnFileAndRefusesWriteProtectedOnes)
 {
     const Case cases[] = {
         {"the user's own file in the user's folder", kUser, 0755, true, kUser, kUser, 0640, false, 0,
@@ -207,6 +271,17 @@ TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWher
          "write-protected"},
         {"another user's file, mode 0600, in the user's folder", kUser, 0755, true, kRoot, kRoot, 0600, false, 0,
          Outcome::Refused, "write-protected"},
+        {"a name of 256 bytes", kUser, 0755, false, kUser, kUser, 0, false, 256, Outcome::Refused,
+         "File name too long"},
+    };
+    SaveInEachCase(cases);
+}
+
+// A new file cannot take the old one's place where the folder or the old
+// file's owner forbids it: the save writes in place.
+TEST_F(SavesAsUserCases, EachWriterWritesInPlaceWhereTheFolderOrTheOwnerKeepsANewFileOut)
+{
+    const Case cases[] = {
         {"the user's own file in a folder the user may not write", kRoot, 0755, true, kUser, kUser, 0644, false, 0,
          Outcome::InPlace, ""},
         {"another user's 0666 file in a folder the user may not write", kRoot, 0755, true, kRoot, kRoot, 0666,
@@ -215,6 +290,15 @@ TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWher
          Outcome::InPlace, ""},
         {"another user's 0666 file in the user's folder: its owner stays", kUser, 0755, true, kRoot, kRoot, 0666,
          false, 0, Outcome::InPlace, ""},
+    };
+    SaveInEachCase(cases);
+}
+
+// A new file would lose the old one's group or its other link, or its hidden
+// name would not fit: the save writes in place.
+TEST_F(SavesAsUserCases, EachWriterWritesInPlaceWhereANewFileWouldLoseTheGroupALinkOrTheName)
+{
+    const Case cases[] = {
         {"the user's file of a group the user is not in", kUser, 0755, true, kUser, kRoot, 0664, false, 0,
          Outcome::InPlace, ""},
         {"the user's file with a second hard link", kUser, 0755, true, kUser, kUser, 0644, true, 0,
@@ -223,62 +307,8 @@ TEST_F(SavesAsUserTest, EachWriterRefusesWriteProtectedFilesAndWritesInPlaceWher
          250, Outcome::InPlace, ""},
         {"a new file with a name of 250 bytes", kUser, 0755, false, kUser, kUser, 0, false, 250, Outcome::InPlace,
          ""},
-        {"a name of 256 bytes", kUser, 0755, false, kUser, kUser, 0, false, 256, Outcome::Refused,
-         "File name too long"},
     };
-    int k = 0;
-    for (const Case& c : cases) {
-        for (const Writer& w : kWriters) {
-            // The startup settings file has its one name.
-            if (Startup(w) && c.nameBytes != 0)
-                continue;
-            SCOPED_TRACE(std::string(w.name) + ": " + c.what);
-            const std::string folder = Folder("case-" + std::to_string(k++), c.folderOwner, c.folderMode);
-            const std::string path = folder + "/" + NameOf(w, c.nameBytes);
-            const std::string link = folder + "/link";
-            struct stat before {};
-            if (c.exists) {
-                lvtest::WriteWholeFile(path, old);
-                ASSERT_EQ(::chown(path.c_str(), c.fileOwner, c.fileGroup), 0);
-                ASSERT_EQ(::chmod(path.c_str(), c.fileMode), 0);
-                if (c.secondLink)
-                    ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
-                before = StatOf(path);
-            }
-            std::vector<std::string> names = Listed(folder);
-            std::string output;
-            const int status = SaveAsUser(w, path, output);
-
-            if (c.outcome == Outcome::Refused) {
-                EXPECT_EQ(status, 1) << output;
-                EXPECT_NE(output.find(c.words), std::string::npos) << output;
-            } else {
-                EXPECT_EQ(status, 0) << output;
-            }
-            if (!c.exists) {
-                if (c.outcome != Outcome::Refused) {
-                    names.push_back(NameOf(w, c.nameBytes));
-                    std::sort(names.begin(), names.end());
-                    EXPECT_EQ(Content(path), Expected(written[w.name]));
-                }
-                EXPECT_EQ(Listed(folder), names) << "nothing but the file itself";
-                continue;
-            }
-            const struct stat after = StatOf(path);
-            EXPECT_EQ(Content(path), Expected(c.outcome == Outcome::Refused ? old : written[w.name]));
-            if (c.outcome == Outcome::Replaced)
-                EXPECT_NE(after.st_ino, before.st_ino) << "a new file took the old one's place";
-            else
-                EXPECT_EQ(after.st_ino, before.st_ino) << "the old file itself";
-            EXPECT_EQ(after.st_mode, before.st_mode);
-            EXPECT_EQ(after.st_uid, before.st_uid);
-            EXPECT_EQ(after.st_gid, before.st_gid);
-            EXPECT_EQ(after.st_nlink, before.st_nlink);
-            if (c.secondLink)
-                EXPECT_EQ(Content(link), Expected(written[w.name])) << "the other link sees the same file";
-            EXPECT_EQ(Listed(folder), names) << "no new file left beside it";
-        }
-    }
+    SaveInEachCase(cases);
 }
 
 // What getfacl and getfattr, tools of their own, show of a file's access

@@ -12,6 +12,7 @@
 #include "platform/QtBackend.h"
 #include "platform/testsupport/QtProbe.h"
 #include "platform/StatusPanes.h"
+#include "recording/CKKIQFile.h"
 #include "recording/CKLVDataMgr.h"
 #include "recording/CKLVDataMgrThread.h"
 #include "recording/DataReadRequest.h"
@@ -23,9 +24,13 @@
 #include "search/CKLVSearchSessionThread.h"
 #include "search/CKLVSearchSetupDlgs.h"
 #include "search/CKSearchResultType.h"
+#include "search/CKStandardSearchResultList.h"
+#include "search/CKStandardType.h"
+#include "search/StandardSignals.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -64,6 +69,13 @@ public:
         return type >= 1 && type <= 6 ? kept_[type] : Kept{};
     }
 
+    // The bursts of the standard search's result lists, in the order they came.
+    std::vector<StandardSearchResult> StandardResults() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return standard_;
+    }
+
 protected:
     void OnMsgSetParam(CKGetSetData& record) override
     {
@@ -72,6 +84,12 @@ protected:
             kept_[record.index].numResults = record.intValue;
         else if (record.paramType == SearchResultParamSearchRBW)
             rbw_ = record.doubleValue;
+        else if (record.paramType == SearchResultParamNewResults && record.index == SearchResultStandard &&
+                 record.pointerValue) {
+            const auto* list = static_cast<const CKStandardSearchResultList*>(record.pointerValue);
+            for (int i = 0; i < list->GetCount(); ++i)
+                standard_.push_back(list->GetItems()[i]);
+        }
     }
     // The session's sets come without waiting.
     void OnMsgSetParamNoWait(CKGetSetData& record) override { OnMsgSetParam(record); }
@@ -102,6 +120,7 @@ private:
     mutable std::mutex lock_;
     Kept kept_[7];
     double rbw_ = 1e6;
+    std::vector<StandardSearchResult> standard_;
 };
 
 // The real data manager, which can hold one read of a later block (one that
@@ -157,6 +176,31 @@ std::string WriteRecording(const lvtest::TempFolder& dir)
     std::ofstream data(dir.File("pulses.bin"), std::ios::binary);
     data.write(reinterpret_cast<const char*>(iq.data()), static_cast<std::streamsize>(iq.size() * 2));
     return header;
+}
+
+// A kiq pair at 1 MHz around 900 MHz of eight GSM normal bursts back to back
+// (training sequences 0 to 7), 30 dB above the noise: 4.6 ms, one short block
+// of a standard search. Returns the name that stands for the pair and, in
+// `tscStarts`, when each burst's training sequence begins.
+std::string WriteGsmRecording(const lvtest::TempFolder& dir, std::vector<double>& tscStarts)
+{
+    constexpr double kRate = 1e6;
+    const stdsignals::GsmStream stream = stdsignals::GsmBursts(8, 451u);
+    const int n = static_cast<int>(static_cast<double>(stream.bits.size()) / stdsignals::kGsmBitRate * kRate);
+    const std::vector<CKComplex> x =
+        stdsignals::WithNoise(stdsignals::Gmsk(stream.bits, kRate, 0.0, n, 0.7), 30.0, 4501u);
+    for (bool iChannel : {true, false}) {
+        std::vector<float> v(x.size());
+        for (std::size_t k = 0; k < x.size(); ++k)
+            v[k] = 0.25f * (iChannel ? x[k].re : x[k].im);
+        CKKIQFile kiq;
+        kiq.Set(n, v.data(), kRate, 0.0);
+        kiq.isIFile = iChannel ? 1 : 0;
+        kiq.centerFreq = 900e6;
+        kiq.WriteToFile(dir.File(iChannel ? "gsm_I.kiq" : "gsm_Q.kiq").c_str());
+    }
+    tscStarts = stream.tscStarts;
+    return dir.File("gsm.kiq");
 }
 
 // Pixels of the bar between two x positions that are dark (text) or green
@@ -326,7 +370,8 @@ TEST(SearchOnQt, StartRightAfterApplyRunsWithTheAppliedSettings)
     plat::Prompter::Install(&prompter);
     CKUIThread::SetReadyNoticeTarget(nullptr);
     lvtest::TempFolder dir;
-    const std::string recording = WriteRecording(dir);
+    std::vector<double> tscStarts;
+    const std::string recording = WriteGsmRecording(dir, tscStarts);
 
     auto main = std::make_unique<CKLVMainWndw>();
     gMainWndw = main.get();
@@ -390,7 +435,6 @@ TEST(SearchOnQt, StartRightAfterApplyRunsWithTheAppliedSettings)
     ASSERT_TRUE(plat::Gui::PumpUntil([&] { return commandServed; }));
     gate.Set();
 
-    // A GSM search of three blocks takes a while under the thread sanitizer.
     ASSERT_TRUE(plat::Gui::PumpUntil(
         [&] {
             return !prompter.Calls().empty() || (results->GetKept(SearchResultStandard).finished &&
@@ -402,6 +446,17 @@ TEST(SearchOnQt, StartRightAfterApplyRunsWithTheAppliedSettings)
     int types = 0;
     search->GetParam(types, static_cast<int>(SearchParam::StandardType), 0);
     EXPECT_EQ(types, 1);
+    // The search that ran looked for GSM: each burst is found where its
+    // training sequence begins (to a sample), and every result is GSM.
+    const std::vector<StandardSearchResult> found = results->StandardResults();
+    for (std::size_t b = 0; b < tscStarts.size(); ++b)
+        EXPECT_TRUE(std::any_of(found.begin(), found.end(),
+                                [&](const StandardSearchResult& r) {
+                                    return std::fabs(r.correlationTime - tscStarts[b]) <= 1e-6 + 1e-9;
+                                }))
+            << "burst " << b;
+    for (const StandardSearchResult& r : found)
+        EXPECT_EQ(r.standard, StandardGSM) << r.correlationTime;
 
     ui->StopThread();
     results->StopThread();

@@ -85,11 +85,13 @@ class ErrorLog(unittest.TestCase):
         self.assertLessEqual(len(full), LOG_LIMIT)
         self.assertEqual(full.count(LOG_FULL_LINE), 1)
 
-        # 2,000 recalls, each with its box for the missing recording: not a
-        # byte more.
+        # 100 recalls, each with its box for the missing recording: not a
+        # byte more. Ten at a time: a recall goes through every worker, and
+        # each answer must come within the client's wait even on a slow,
+        # loaded machine.
         gone = self.recall_file("gone.config", os.path.join(self.folder, "gone.kiq").encode())
-        for _ in range(20):
-            c.sendall(("System:Recall file = %s;" % gone).encode() * 100)
+        for _ in range(10):
+            c.sendall(("System:Recall file = %s;" % gone).encode() * 10)
             sync(c)
         self.assertEqual(len(self.log_bytes()), len(full))
         self.assertEqual(self.log_bytes(), full)

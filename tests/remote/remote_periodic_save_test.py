@@ -4,7 +4,7 @@ settings file recalled over the remote connection switches on both saves at an
 interval of 1e-300 s, and the client plays the demo recording. The program is
 its test build, offscreen, and the client talks to it over TCP.
 
-    remote_periodic_save_test.py <lumivra_probed> <demo recording's I file>
+    remote_periodic_save_test.py <lumivra_probed> <demo recording's I file> [test name]
 
 What a client may ask for is held to the Save Playback Files dialog's rule (one
 screen of spectrogram rows at least), the files are named after the recording,
@@ -189,6 +189,11 @@ class PeriodicSaves(unittest.TestCase):
 if __name__ == "__main__":
     rp.PROGRAM = sys.argv[1]
     DEMO = sys.argv[2]
-    suite = unittest.defaultTestLoader.loadTestsFromTestCase(PeriodicSaves)
+    # A third argument names the one test to run: each plays the whole demo
+    # recording several times, and each is a test of its own for CTest.
+    if len(sys.argv) > 3:
+        suite = unittest.TestSuite([PeriodicSaves(sys.argv[3])])
+    else:
+        suite = unittest.defaultTestLoader.loadTestsFromTestCase(PeriodicSaves)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -367,7 +367,7 @@ TEST_F(SessionWithResultThreadTest, ASearchEndedByAnyCauseLeavesNoDialogSayingTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Use(Bursts(3.0), kRate);
+        Use(Bursts(0.2), kRate);
         plat::Event readGate;
         std::atomic<bool> holding{true};
         const bool failRead = c.failRead;
@@ -380,6 +380,11 @@ TEST_F(SessionWithResultThreadTest, ASearchEndedByAnyCauseLeavesNoDialogSayingTh
         };
         search.SetParam(true, static_cast<int>(P::CarrierOn), 0);
         search.SetParam(true, static_cast<int>(P::CarrierAutoTime), 0);
+        // The widest RBW without advice (a 25th of the rate): blocks of about
+        // 60 ms, over three in the recording, each searched in a few seconds
+        // under the thread sanitizer.
+        search.SetParam(false, static_cast<int>(P::CarrierAutoRBW), 0);
+        search.SetParam(static_cast<int>(P::CarrierRBW), 0, kRate / 25.0);
         const std::size_t reportsBefore = Reported().size();
         ASSERT_TRUE(search.PutMessage(MsgSessionStart, 0, 0));
         // The first block's carriers are counted while the second is read.
