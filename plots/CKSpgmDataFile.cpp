@@ -152,20 +152,23 @@ public:
         return std::strlen(line_) >= skip ? line_ + skip : line_ + std::strlen(line_);
     }
 
+    // Each number is read whole: the writer puts a blank or the line's end
+    // after it, so one that runs on into anything else ("1,5e+009", "0x10",
+    // "7.5" rows, "-90dBm") is a format error rather than its leading digits.
     void Double(const char*& p, double& v) const
     {
-        if (!CKNumberText::ScanDouble(p, v) || !std::isfinite(v))
+        if (!CKNumberText::ScanWholeDouble(p, v) || !std::isfinite(v))
             Fail();
     }
     void Float(const char*& p, float& v) const
     {
-        if (!CKNumberText::ScanFloat(p, v) || !std::isfinite(v))
+        if (!CKNumberText::ScanWholeFloat(p, v) || !std::isfinite(v))
             Fail();
     }
     void Int(const char*& p, int32_t& v) const
     {
         int i = 0;
-        if (!CKNumberText::ScanInt(p, i))
+        if (!CKNumberText::ScanWholeInt(p, i))
             Fail();
         v = i;
     }

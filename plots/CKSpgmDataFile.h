@@ -25,7 +25,8 @@
 // Numbers are written and read with '.' whatever the process locale; the
 // exponents carry three digits, as the program's other files do. A reader
 // finds each keyword anywhere in its line and reads the values that follow
-// the keyword's length from the start of the line.
+// the keyword's length from the start of the line, each whole: a number
+// followed by anything but a blank or the line's end is a format error.
 //
 // Names are untrusted too (file dialogs, and settings files for the periodic
 // saves): only a regular file is read or written, a save never goes through

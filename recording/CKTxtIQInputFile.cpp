@@ -70,8 +70,11 @@ bool FromChars(const char* start, const char* end, T& value, const char*& next)
     return true;
 }
 
-// One number as "%f" or "%lf" would read it, at p: leading separators, an
-// optional sign, the number. A value that is not finite fails.
+// One number at p, read whole: leading separators, an optional sign, the
+// number, then a separator or the end of the line. The leading digits of a
+// longer text ("0x10", "1.2.3", "2,5;1", "5abc") are no number: a file a
+// decimal-comma program or a hand edit wrote would otherwise give wrong
+// samples without a word. A value that is not finite fails.
 template <typename T>
 bool ScanNumber(const char*& p, const char* end, T& value)
 {
@@ -98,7 +101,7 @@ bool ScanNumber(const char*& p, const char* end, T& value)
     } else {
         return false;
     }
-    if (!std::isfinite(parsed))
+    if (!std::isfinite(parsed) || (next < end && !IsSeparator(*next)))
         return false;
     value = parsed;
     p = next;

@@ -3,7 +3,9 @@
 // path component contains ".TXT" or ".CSV" (any case). Numbers in a line may be
 // separated by blanks, tabs, commas or any mix; text after the last number is
 // ignored, and a line that does not begin with its numbers (a heading, a blank
-// line, a comment) is no sample and is passed over everywhere.
+// line, a comment) is no sample and is passed over everywhere. A number is
+// read whole: one followed by anything but a separator or the line's end
+// ("0x10", "1.2.3", "5abc", "2,5;1") makes its line no sample.
 //
 // Column layouts (SetDataFormat): 1 "Value", 2 "Time Value", 3 "I Q", 4 "Time I
 // Q". Without a time column the sample rate is the user's (SetFileSampleRate);
@@ -90,8 +92,9 @@ public:
     // allocating memory." (code 1).
     void ReadData();
 
-    // One line in the current layout: true when all its numbers were read.
-    // Commas count as blanks; numbers that are not finite do not parse.
+    // One line in the current layout: true when all its numbers were read,
+    // each whole. Commas count as blanks; numbers that are not finite do not
+    // parse.
     // Values the layout lacks are 0.
     bool ParseLine(std::string_view line, double& time, float& first, float& second) const;
 

@@ -1,8 +1,8 @@
 #pragma once
 // Text of the result files: numbers written as printf's "%le" and "%.2f" and
-// read as sscanf's "%lf" and "%f" would, with '.' as the decimal point
-// whatever the process locale; lines read through CKTextLineReader (the first
-// 1023 characters of each line count).
+// read back whole, with '.' as the decimal point whatever the process locale;
+// lines read through CKTextLineReader (the first 1023 characters of each line
+// count).
 
 #include "framework/CKNumberText.h"
 #include "recording/CKFileStream.h"
@@ -40,9 +40,11 @@ inline bool Contains(std::string_view line, std::string_view tag)
     return line.find(tag) != std::string_view::npos;
 }
 
-// The numbers at the start of one line, taken one after the other as a
-// run of "%lf" and "%f" conversions takes them (blanks between them skipped,
-// text after the last one ignored).
+// The numbers at the start of one line, taken one after the other (blanks
+// between them skipped, text after the last one ignored). Each is read whole:
+// the writers put a tab or the line's end after a number, so one followed by
+// anything else ("-40,50", "0x10", "1.2.3", "50.00GSM") is no number, and its
+// line no record, rather than its leading digits a wrong value.
 class CKLineNumbers {
 public:
     // scratch holds a terminated copy of the line; reuse it across lines.
@@ -51,8 +53,8 @@ public:
         scratch.assign(line);
         p_ = scratch.c_str();
     }
-    bool Next(double& value) { return CKNumberText::ScanDouble(p_, value); }
-    bool Next(float& value) { return CKNumberText::ScanFloat(p_, value); }
+    bool Next(double& value) { return CKNumberText::ScanWholeDouble(p_, value); }
+    bool Next(float& value) { return CKNumberText::ScanWholeFloat(p_, value); }
 
     template <typename... T>
     bool All(T&... values)

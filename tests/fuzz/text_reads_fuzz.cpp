@@ -3,10 +3,14 @@
 // gave), reads by time as well as by points, and files past 10,000 lines (the
 // input's text repeated), whose reads seek to a later block of the offset
 // table. One reader serves every read, as the data manager's does. Every
-// partial read must give the same samples as the whole file has at its place.
+// partial read must give the same samples as the whole file has at its place,
+// and the whole file those of its lines whose numbers are words read whole.
 
 #include "FuzzSupport.h"
+#include "WholeNumbers.h"
 
+#include "recording/CKFileStream.h"
+#include "recording/CKTextLineReader.h"
 #include "recording/CKTxtIQInputFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -74,6 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         for (const CKComplex& s : whole)
             LV_FUZZ_CHECK(std::isfinite(s.re) && std::isfinite(s.im) &&
                           std::fabs(s.re) <= reader.maxAbsValue && std::fabs(s.im) <= reader.maxAbsValue);
+        // The samples are the values of the lines whose words are numbers read
+        // whole, in their order.
+        CKFileStream stream;
+        LV_FUZZ_CHECK(stream.Open(file.c_str(), "rb"));
+        CKTextLineReader lines(stream, 0, 1 << 16);
+        std::string_view line;
+        std::size_t k = 0;
+        while (lines.Next(line)) {
+            double time;
+            float a, b;
+            if (!lvfuzz::RecordingLine(line, layout, time, a, b))
+                continue;
+            LV_FUZZ_CHECK(k < whole.size() && whole[k].re == a && whole[k].im == b);
+            ++k;
+        }
+        LV_FUZZ_CHECK(k == whole.size());
     }
 
     for (const Read& r : reads) {

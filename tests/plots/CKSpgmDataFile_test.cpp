@@ -250,6 +250,107 @@ TEST(CKSpgmDataFileTest, CraftedAndTruncatedHeadersAreRejectedBeforeAnyRow)
         "Error opening persistence spectrum data file\n \"" + deep + "\": No such file or directory."));
 }
 
+// A header number is read whole: one that runs on into anything but a blank
+// or the line's end (a decimal comma, "0x", a second point, a unit glued to
+// it) makes the file a format error, where its leading digits were taken.
+// After a blank, words are passed over, and a Windows CR LF ends a line.
+TEST(CKSpgmDataFileTest, HeaderNumbersAreReadWhole)
+{
+    lvtest::TempFolder dir;
+    auto replaceIn = [](std::string s, const std::string& from, const std::string& to) {
+        s.replace(s.find(from), from.size(), to);
+        return s;
+    };
+    auto crlf = [](std::string s) {
+        for (std::size_t at = s.find('\n'); at != std::string::npos; at = s.find('\n', at + 2))
+            s.replace(at, 1, "\r\n");
+        return s;
+    };
+    const std::string pers = CKSpgmDataFile::HeaderText(PersHeader());
+    auto replace = [&](const std::string& from, const std::string& to) { return replaceIn(pers, from, to); };
+    const struct {
+        const char* what;
+        std::string header;
+        bool reads;
+    } cases[] = {
+        {"frequency with a decimal comma", replace("1.000000e+009", "1,000000e+009"), false},
+        {"frequency in hexadecimal", replace("1.000000e+009", "0x10"), false},
+        {"start frequency with two points", replace("-5.000000e+005", "-5.0.5"), false},
+        {"stop frequency with its unit", replace("5.000000e+005 7", "5.000000e+005Hz 7"), false},
+        {"points with a fraction", replace("+005 7\n", "+005 7.5\n"), false},
+        {"points with a letter glued", replace("+005 7\n", "+005 7x0\n"), false},
+        {"rows with a decimal comma", replace("+001 5\n", "+001 5,0\n"), false},
+        {"minute with a fraction", replace(" 10  2 ", " 10  2.5 "), false},
+        {"seconds with its unit", replace("1.525000e+001", "1.525000e+001s"), false},
+        {"power with its unit", replace("-9.000000e+001", "-9.000000e+001dBm"), false},
+        {"power with an exponent cut", replace("1.000000e+001 5", "1e 5"), false},
+        {"as written", pers, true},
+        {"Windows line ends", crlf(pers), true},
+        {"a word after the rows", replace("+001 5\n", "+001 5 levels\n"), true},
+        {"tabs and signs", replace("Power -9.000000e+001 1.000000e+001", "Power\t-90\t+1e1\t"), true},
+    };
+    const std::string path = dir.File("x.persspec");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(path, c.header + std::string(7 * 5 * 4, '\x11'));
+        auto read = [&] {
+            CKPersSpecFileHeader got;
+            int rows = 0;
+            CKSpgmDataFile::ReadPersistence(
+                path.c_str(), [&](const CKPersSpecFileHeader& h) { got = h; },
+                [&](int, const plat::Rgb*, int) { ++rows; });
+            EXPECT_EQ(rows, 5);
+            EXPECT_EQ(got.freqOrigin, 1e9);
+            EXPECT_EQ(got.startFreq, -5e5);
+            EXPECT_EQ(got.stopFreq, 5e5);
+            EXPECT_EQ(got.points, 7);
+            EXPECT_EQ(got.powerMin, -90.0f);
+            EXPECT_EQ(got.powerMax, 10.0f);
+            EXPECT_EQ(got.rows, 5);
+            EXPECT_EQ(got.timeOrigin.Format(), "05-Mar-2024 10:02:15.250000");
+        };
+        if (c.reads)
+            read();
+        else
+            EXPECT_TRUE(lvtest::RaisesError(read, kPersFormat));
+    }
+
+    // The scrolling kind's own lines.
+    const std::string scrl = CKSpgmDataFile::HeaderText(ScrlHeader());
+    const struct {
+        const char* what;
+        std::string header;
+        bool reads;
+    } scrolling[] = {
+        {"plot time origin with a decimal comma", replaceIn(scrl, "1.500000e+000", "1,500000e+000"), false},
+        {"rows with a fraction", replaceIn(scrl, "2.500000e-001 4", "2.500000e-001 4.0"), false},
+        {"last time with two points", replaceIn(scrl, "2.500000e-001 4", "2.500000e-001.5 4"), false},
+        {"power with its unit", replaceIn(scrl, "Power -7.500000e+001", "Power -7.500000e+001dBm"), false},
+        {"month in hexadecimal", replaceIn(scrl, "2023 12 31", "2023 0x12 31"), false},
+        {"as written", scrl, true},
+        {"Windows line ends", crlf(scrl), true},
+    };
+    const std::string scrlPath = dir.File("x.scrlspgm");
+    for (const auto& c : scrolling) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(scrlPath, c.header + std::string(6 * 4 * 4, '\0'));
+        auto read = [&] {
+            CKScrlSpgmFileHeader got;
+            CKSpgmDataFile::ReadScrolling(
+                scrlPath.c_str(), [&](const CKScrlSpgmFileHeader& h) { got = h; }, [](int, const plat::Rgb*, int) {});
+            EXPECT_EQ(got.plotTimeOrigin, 1.5);
+            EXPECT_EQ(got.relTimeLast, 0.25);
+            EXPECT_EQ(got.rows, 4);
+            EXPECT_EQ(got.powerMin, -75.0f);
+            EXPECT_EQ(got.globalTimeOrigin.Format(), "31-Dec-2023 23:59:59.500000");
+        };
+        if (c.reads)
+            read();
+        else
+            EXPECT_TRUE(lvtest::RaisesError(read, kScrlFormat));
+    }
+}
+
 // The files are saved (also periodically, under names a recalled settings
 // file makes) and read by names someone gave: only a regular file is read or
 // written, a save never goes through a symbolic link, and a device that

@@ -58,7 +58,8 @@ TEST(CKTxtIQInputFileTest, ParsesEachLayoutFromTheStartOfTheLine)
         {3, "0.5, -0.25", true, 0, 0.5f, -0.25f},
         {1, "0.5, -0.25", true, 0, 0.5f, 0.0f},
         {3, " \t1,,2 trailing text\r", true, 0, 1.0f, 2.0f},
-        {3, "1.0-2.0", true, 0, 1.0f, -2.0f},
+        // A sign glued to a number is no separator.
+        {3, "1.0-2.0", false, 0, 0, 0},
         {3, "+1 +2", true, 0, 1.0f, 2.0f},
         {3, "++1 2", false, 0, 0, 0},
         {3, "1", false, 0, 0, 0},
@@ -74,7 +75,41 @@ TEST(CKTxtIQInputFileTest, ParsesEachLayoutFromTheStartOfTheLine)
         {2, "1e309 1", false, 0, 0, 0},     // beyond a double
         {1, "1e-50", true, 0, 0.0f, 0.0f},  // below a float: zero
         {1, "1e-40", true, 0, 1e-40f, 0.0f},
-        {1, "2.5e", true, 0, 2.5f, 0.0f},
+        // Numbers are read whole: what follows one is a blank, a comma or
+        // the end of the line, never the rest of a longer text.
+        {1, "2.5e", false, 0, 0, 0},
+        {1, "1e+", false, 0, 0, 0},
+        {1, "0x10", false, 0, 0, 0},
+        {1, "1.2.3", false, 0, 0, 0},
+        {1, "5abc", false, 0, 0, 0},
+        {1, "5abc 6", false, 0, 0, 0},
+        {1, "900;5", false, 0, 0, 0},
+        {1, "7\x01", false, 0, 0, 0},
+        {3, "1.2.3 4", false, 0, 0, 0},
+        {3, "0.5 0.25x", false, 0, 0, 0},
+        {3, "900,5;1", false, 0, 0, 0},
+        {3, "0x10 0x20", false, 0, 0, 0},
+        {3, "1e5.5 2", false, 0, 0, 0},
+        {2, "0.0.2 3", false, 0, 0, 0},
+        {2, "0.001s 3", false, 0, 0, 0},
+        {4, "0.001 3 4V", false, 0, 0, 0},
+        // Their neighbours that read: the comma separates the columns, and
+        // text after the last number, apart from it, is no part of it.
+        {3, "900,5", true, 0, 900.0f, 5.0f},
+        {1, "2,663630e-10", true, 0, 2.0f, 0.0f},
+        {3, "2,663630e-10", true, 0, 2.0f, 6.63630e-5f},
+        {1, "5 abc", true, 0, 5.0f, 0.0f},
+        {1, "5,abc", true, 0, 5.0f, 0.0f},
+        {1, "5\t0x10", true, 0, 5.0f, 0.0f},
+        {1, "-.5", true, 0, -0.5f, 0.0f},
+        {1, "5.", true, 0, 5.0f, 0.0f},
+        {3, "1.5e3,-2E-3\f", true, 0, 1500.0f, -2e-3f},
+        // The program's own text exports: tab-separated time, I and Q with
+        // CR LF, and Agilent VSA text (whose "XDelta" line is no sample).
+        {4, "2.001000000E+000\t5.000000000E-001\t-9.999999717E-010\r", true, 2.001, 0.5f, -9.999999717e-10f},
+        {3, "5.000000e-001\t-2.500000e-001\r", true, 0, 0.5f, -0.25f},
+        {3, "XDelta\t1.000000e-003\r", false, 0, 0, 0},
+        {3, "Time (sec)\tI\tQ\r", false, 0, 0, 0},
     };
     for (const Case& c : cases) {
         CKTxtIQInputFile reader;
@@ -220,6 +255,69 @@ TEST(CKTxtIQInputFileTest, HeadingsAndCommentsDoNotBreakPartialReads)
     Partial(comment, 3, 1);
     comment.ReadData();
     EXPECT_EQ(comment.data[0].re, 0.0f); // 3 % 7 - 3
+}
+
+// A decimal comma, a hexadecimal or hand-edited number is no sample: its line
+// is passed over by the scan and by every read, like a heading, instead of
+// giving the leading digits (0x10 read as 0, 1.2.3 as 1.2 and 0.3).
+TEST(CKTxtIQInputFileTest, LinesWhoseNumbersAreNotWholeAreNoSamples)
+{
+    lvtest::TempFolder folder;
+    struct Case {
+        const char* what;
+        const char* text;
+        int layout;
+        std::vector<CKComplex> samples;
+        double rate; // what the time column gives, or the user's 10 Hz
+    };
+    const Case cases[] = {
+        {"values", "1\n0x10\n2\n5abc\n1.2.3\n900;5\n3\n", 1, {{1, 0}, {2, 0}, {3, 0}}, 10.0},
+        {"pairs", "0.5 0.25\n1.2.3 4\n900,5;1\n0.5 0.25x\n7,8\n1.0-2.0\n", 3, {{0.5f, 0.25f}, {7, 8}}, 10.0},
+        // The line with the time 2.0.5 would have been a fourth sample at
+        // 2 s, making the rate 3 / 3 s.
+        {"times", "0 1 1\n1 2 2\n2.0.5 3 3\n3 4 4\n", 4, {{1, 1}, {2, 2}, {4, 4}}, 2.0 / 3.0},
+        {"the writers' own lines", "Time (sec)\tI\tQ\r\n0.000000000E+000\t5.000000000E-001\t-2.500000000E-001\r\n"
+                                   "1.000000000E-003\t1.000000000E+000\t0.000000000E+000\r\n",
+         4, {{0.5f, -0.25f}, {1, 0}}, 1000.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = folder.File("rec.csv");
+        lvtest::WriteWholeFile(name, c.text);
+        CKTxtIQInputFile reader;
+        reader.SetDataFormat(c.layout);
+        reader.SetFileSampleRate(10.0);
+        reader.SetFileName(name.c_str());
+        CKFileInfo info;
+        reader.GetFileInfo(&info);
+        ASSERT_EQ(info.numPoints, static_cast<int64_t>(c.samples.size()));
+        EXPECT_NEAR(info.sampleRate, c.rate, c.rate * 1e-12);
+        reader.ReadData();
+        ASSERT_EQ(reader.numPoints, static_cast<int>(c.samples.size()));
+        for (std::size_t k = 0; k < c.samples.size(); ++k) {
+            EXPECT_EQ(reader.data[k].re, c.samples[k].re) << k;
+            EXPECT_EQ(reader.data[k].im, c.samples[k].im) << k;
+        }
+        // A read from the last sample passes over the same lines.
+        Partial(reader, static_cast<int64_t>(c.samples.size()) - 1, 1);
+        reader.ReadData();
+        ASSERT_EQ(reader.numPoints, 1);
+        EXPECT_EQ(reader.data[0].re, c.samples.back().re);
+        EXPECT_EQ(reader.data[0].im, c.samples.back().im);
+    }
+
+    // A file of such numbers only holds no samples.
+    const std::string name = folder.File("comma.txt");
+    lvtest::WriteWholeFile(name, "0x10\n2.5e\n1.2.3\n");
+    CKTxtIQInputFile reader;
+    reader.SetDataFormat(1);
+    reader.SetFileSampleRate(10.0);
+    reader.SetFileName(name.c_str());
+    CKFileInfo info;
+    EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); },
+                            "The input file holds no samples: no line begins with the numbers of the \"Value\" "
+                            "data format.",
+                            "CKTxtIQInputFile::ReadFileParams"));
 }
 
 TEST(CKTxtIQInputFileTest, OffsetTableOfTwentyFiveThousandLines)

@@ -200,6 +200,12 @@ TEST_F(SearchFileDlgTest, AFileOfNoKindIsReportedAndTheDialogStays)
         {"damaged.carsrch", std::string("carsrc v2\n") + kCarrierTextHeader + "1\t2\t3\t4\t5\n"},
         {"short.bincarsrch", std::string("\x02\0\0\0\x05\0\0\0", 8)}, // five records promised, none there
         {"notes.txt", "hello\n"},
+        // Results whose numbers are not whole: a decimal comma, a glued unit
+        // or name. Their leading digits (-40, 87, 50) are no results.
+        {"comma.carsrch", std::string("carsrch v2\n") + kCarrierTextHeader + "1e6\t2e3\t0.1\t0.5\t-40,50\n"},
+        {"unit.pulsrch", "pulsrch v1\nheader\n-10 -13 1e-3 2e-6 1e-7 1e-7 2.5e-3s\n"},
+        {"comma.wavsrch", "wavsrch v1\nheader\n1.5e6\t1.234e-3\t87,12\n"},
+        {"glued.stdsrch", "stdsrch v1\nheader\n9e8\t2.5\t50.00GSM\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -385,6 +385,76 @@ TEST(ResultFileTextTest, ImportSkipsLinesThatDoNotParse)
     EXPECT_FALSE(CKCarrierSearchResultFile::IsValidFile(ctext.c_str(), false));
 }
 
+// A number of a result line is read whole: one that runs on into anything
+// but a blank or the line's end (a decimal comma, "0x", a second point, a
+// unit glued to it) makes the line no record, as any line that does not
+// parse, where its leading digits used to be taken (-40,50 dBm as -40, 1.2.3
+// as 1.2 and 0.3, which also moved the later columns along).
+TEST(ResultFileTextTest, ANumberThatIsNotWholeMakesItsLineNoRecord)
+{
+    lvtest::TempFolder dir;
+    const std::string carrierGood = "1.000000e+06\t2.000000e+03\t1.000000e-01\t5.000000e-01\t-40.00";
+    const std::string pulseGood = "-10.00\t-13.00\t1.000000e-03\t2.000000e-06\t1.000000e-07\t1.000000e-07\t"
+                                  "5.000000e-03";
+    struct Case {
+        const char* what;
+        bool pulse;
+        const char* tag;
+        std::string line;
+        bool record;
+        double last; // the line's last number (power or PRI), when it is a record
+    };
+    const Case cases[] = {
+        {"carrier power with a decimal comma", false, "carsrch v2", "2e6\t3e3\t0.5\t0.25\t-40,50", false, 0},
+        {"carrier power in hexadecimal", false, "carsrch v2", "2e6\t3e3\t0.5\t0.25\t0x10", false, 0},
+        {"carrier power with its unit", false, "carsrch v2", "2e6\t3e3\t0.5\t0.25\t-40.00dBm", false, 0},
+        {"carrier power with an exponent cut", false, "carsrch v2", "2e6\t3e3\t0.5\t0.25\t-4e", false, 0},
+        {"carrier start with two points", false, "carsrch v2", "2e6 3e3 1.2.3 0.5 -40", false, 0},
+        {"carrier bandwidth with a decimal comma", false, "carsrch v2", "2e6 3,5 0.5 0.25 -40", false, 0},
+        {"version-1 duration with letters", false, "carsrch v1", "2e6 3e3 0.5 0.25abc", false, 0},
+        {"pulse PRI with a decimal comma", true, "pulsrch v1", "-10 -13 1e-3 2e-6 1e-7 1e-7 2,5", false, 0},
+        {"pulse PRI with its unit", true, "pulsrch v1", "-10 -13 1e-3 2e-6 1e-7 1e-7 2.5e-3s", false, 0},
+        {"pulse width with two points", true, "pulsrch v1", "-10 -13 1e-3 2.0.6 1e-7 1e-7 5e-3", false, 0},
+        {"pulse peak power in hexadecimal", true, "pulsrch v1", "0x10 -13 1e-3 2e-6 1e-7 1e-7 5e-3", false, 0},
+        // Their neighbours that read: text apart from the last number, Windows
+        // line ends, three-digit exponents and signs.
+        {"carrier with a note after the power", false, "carsrch v2", "2e6\t3e3\t0.5\t0.25\t-40.5 dBm", true, -40.5},
+        {"version-1 carrier with a fifth number", false, "carsrch v1", "2e6 3e3 0.5 0.25 -10,5", true, -200},
+        {"carrier as Windows builds wrote it", false, "carsrch v2",
+         "2.000000e+006\t3.000000e+003\t5.000000e-001\t2.500000e-001\t+3.25\r", true, 3.25},
+        {"pulse as Windows builds wrote it", true, "pulsrch v1",
+         "-1.50\t-2.00\t1.000000e+000\t2.500000e-006\t0.000000e+000\t0.000000e+000\t1.000000e-003\r", true,
+         1e-3},
+        {"pulse with a note after the PRI", true, "pulsrch v1", "-10 -13 1e-3 2e-6 1e-7 1e-7 .5 s", true, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string text = dir.File(c.pulse ? "t.pulsrch" : "t.carsrch");
+        WriteWholeFile(text, std::string(c.tag) + "\nheader\n" + (c.pulse ? pulseGood : carrierGood) + "\n" +
+                                 c.line + "\n");
+        if (c.pulse) {
+            EXPECT_EQ(CKPulseSearchResultFile::IsValidFile(text.c_str(), false), c.record);
+            auto pulse = Named<CKPulseSearchResultFile>(dir.File("p.binpulsrch"));
+            pulse.ReadFromTextFile(text.c_str());
+            ASSERT_EQ(pulse.GetNumItems(), c.record ? 2 : 1);
+            EXPECT_EQ(pulse.GetItem(0)->pri, 5e-3);
+            if (c.record) {
+                EXPECT_EQ(pulse.GetItem(1)->pri, c.last);
+            }
+        } else {
+            EXPECT_EQ(CKCarrierSearchResultFile::IsValidFile(text.c_str(), false), c.record);
+            auto carrier = Named<CKCarrierSearchResultFile>(dir.File("c.bincarsrch"));
+            carrier.ReadFromTextFile(text.c_str());
+            ASSERT_EQ(carrier.GetNumItems(), c.record ? 2 : 1);
+            EXPECT_EQ(carrier.GetItem(0)->frequency, 1e6);
+            if (c.record) {
+                EXPECT_EQ(carrier.GetItem(1)->frequency, 2e6);
+                EXPECT_EQ(carrier.GetItem(1)->power, static_cast<float>(c.last));
+            }
+        }
+    }
+}
+
 TEST(ResultFileCopyTest, CopiesRefuseTheirOwnFileHoweverItIsNamed)
 {
     lvtest::TempFolder dir;

@@ -104,9 +104,11 @@ TEST(StandardResultFileTest, TheStandardIsTheFirstNameFoundInTheLine)
                          "1 2 3 no name\n"
                          "1 2 3 EDGE and GSM\n"
                          "4 5 6 LTE\n"
+                         "7 8 9\tEDGE\n"
                          "7 8 9EDGE\n");
     CKStandardSearchResultList list;
     list.ReadFromFile(file.c_str());
+    // A name glued to the confidence makes that no number: its line is no record.
     ASSERT_EQ(list.GetCount(), 5);
     const int want[] = {4, 0, 1, 8, 2};
     for (int i = 0; i < 5; ++i)
@@ -127,6 +129,71 @@ TEST(WaveformResultFileTest, LinesThatDoNotParseAreSkippedAndTheVersionTextIsNot
     EXPECT_EQ(list.GetItem(1)->correlationTime, 5.0);
     EXPECT_EQ(list.GetItem(2)->confidence, 9.0f);
     EXPECT_TRUE(CKWaveformSearchResultList::IsValidFile(file.c_str()));
+}
+
+// A number of a result line is read whole: one that runs on into anything
+// but a blank or the line's end makes the line no record, as a line that
+// does not parse; a file of such lines only holds no results.
+TEST(TextResultFileTest, ANumberThatIsNotWholeMakesItsLineNoRecord)
+{
+    lvtest::TempFolder dir;
+    struct Case {
+        const char* what;
+        bool standard;
+        const char* line;
+        bool record;
+        double time;      // the correlation time read, when it is a record
+        float confidence;
+    };
+    const Case cases[] = {
+        {"confidence with a decimal comma", false, "1.500000e+06\t1.234000e-03\t87,12", false, 0, 0},
+        {"confidence with two points", false, "1.500000e+06\t1.234000e-03\t87.12.5", false, 0, 0},
+        {"time with two points", false, "1.5e6 1e-3.5 87", false, 0, 0},
+        {"confidence with its unit", false, "1.5e6 1e-3 87%", false, 0, 0},
+        {"shift in hexadecimal", false, "0x10 1e-3 87", false, 0, 0},
+        {"standard confidence with a decimal comma", true, "9.000000e+08\t0.000000e+00\t50,50\tGSM", false, 0, 0},
+        {"standard confidence with the name glued", true, "9.000000e+08\t2.5\t50.00GSM", false, 0, 0},
+        {"standard time with letters", true, "9e8 2.5s 50 GSM", false, 0, 0},
+        // Their neighbours that read, as the writers write them and with text
+        // apart from the numbers.
+        {"waveform as written", false, "1.500000e+06\t1.234000e-03\t87.12", true, 1.234e-3, 87.12f},
+        {"waveform with a note", false, "1.5e6 2.5 -200.00 dB,x\r", true, 2.5, -200.0f},
+        {"standard as written", true, "9.000000e+08\t2.500000e+00\t55.00\tLTE", true, 2.5, 55.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = dir.File(c.standard ? "s.stdsrch" : "w.wavsrch");
+        WriteWholeFile(file, std::string(c.standard ? "stdsrch v1" : "wavsrch v1") + "\nheader\n" + c.line + "\n");
+        const bool valid = c.standard ? CKStandardSearchResultList::IsValidFile(file.c_str())
+                                      : CKWaveformSearchResultList::IsValidFile(file.c_str());
+        EXPECT_EQ(valid, c.record);
+        const std::string none = std::string("No valid data found in ") + (c.standard ? "standard" : "waveform") +
+                                 " search file.";
+        if (c.standard) {
+            CKStandardSearchResultList list;
+            if (!c.record) {
+                EXPECT_TRUE(RaisesError([&] { list.ReadFromFile(file.c_str()); }, none,
+                                        "CKStandardSearchResultList::ReadFromFile"));
+                continue;
+            }
+            list.ReadFromFile(file.c_str());
+            ASSERT_EQ(list.GetCount(), 1);
+            EXPECT_EQ(list.GetItem(0)->correlationTime, c.time);
+            EXPECT_EQ(list.GetItem(0)->confidence, c.confidence);
+            EXPECT_EQ(list.GetItem(0)->standard, 8);
+        } else {
+            CKWaveformSearchResultList list;
+            if (!c.record) {
+                EXPECT_TRUE(RaisesError([&] { list.ReadFromFile(file.c_str()); }, none,
+                                        "CKWaveformSearchResultList::ReadFromFile"));
+                continue;
+            }
+            list.ReadFromFile(file.c_str());
+            ASSERT_EQ(list.GetCount(), 1);
+            EXPECT_EQ(list.GetItem(0)->correlationTime, c.time);
+            EXPECT_EQ(list.GetItem(0)->confidence, c.confidence);
+        }
+    }
 }
 
 TEST(TextResultFileTest, FilesWithoutRecordsAreNotValidAndLeaveTheListEmpty)
