@@ -17,6 +17,8 @@
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -30,8 +32,13 @@ void CheckRate(double rate, int64_t points)
     CKHeaderBounds::CheckRate(rate, points, "XDelta", "Agilent bin file");
 }
 
-// "<key>\t<value>" lines, each key taken from the first line that yields its
-// number.
+using CKHeaderText::Whole;
+
+// "<key>\t<value>" lines, the key anywhere in its line, each key taken from
+// the first line that yields its number. The value is read whole: blanks
+// after the key, the number, and blanks up to the line's end, so
+// "4,615384615E-007", "0x10" or "1.0E-006 s" is no number rather than its
+// leading digits.
 struct HeaderValues {
     std::optional<float> yScale;
     std::optional<double> xDelta;
@@ -43,44 +50,46 @@ struct HeaderValues {
 
     // A line that is the key's own ("<key>", a tab or blank, the value)
     // names the value even when the value does not read: such a value
-    // (such as "nan") is invalid, not missing, and holds a NaN. The scale
-    // and the centre keep their sign.
+    // (such as "nan") is invalid, not missing, and holds a NaN. So does a
+    // number that does not read whole, wherever its key stands. Every number
+    // keeps its sign, and a point right before its digits is its own.
     static bool OwnLine(std::string_view line, std::string_view key)
     {
         return line.size() > key.size() && line.starts_with(key) &&
                (line[key.size()] == '\t' || line[key.size()] == ' ');
     }
 
+    // `cut`: the line may go on beyond what the line reader handed out.
+    template <typename T>
+    static void TakeValue(std::string_view line, std::string_view key, bool invalidWithoutNumber, bool cut,
+                          std::optional<T>& slot)
+    {
+        if (slot)
+            return;
+        const std::size_t at = line.find(key);
+        if (at == std::string_view::npos)
+            return;
+        T v{};
+        Whole read;
+        if constexpr (std::is_same_v<T, float>)
+            read = CKHeaderText::SignedFloatWhole(line, at + key.size(), v, {}, cut);
+        else
+            read = CKHeaderText::SignedDoubleWhole(line, at + key.size(), v, {}, cut);
+        if (read == Whole::Read)
+            slot = v;
+        else if (read == Whole::NotWhole || (invalidWithoutNumber && OwnLine(line, key)))
+            slot = std::numeric_limits<T>::quiet_NaN();
+    }
+
     void Take(std::string_view line)
     {
-        auto after = [&](std::string_view key) {
-            std::size_t at = line.find(key);
-            return at == std::string_view::npos ? at : at + key.size();
-        };
-        if (!yScale) {
-            float v;
-            std::size_t from = after("YScale");
-            if (from != std::string_view::npos && CKHeaderText::SignedFloatAfter(line, from, v))
-                yScale = v;
-            else if (OwnLine(line, "YScale"))
-                yScale = std::numeric_limits<float>::quiet_NaN();
-        }
-        const std::pair<std::string_view, std::optional<double>*> doubles[] = {
-            {"XDelta", &xDelta},
-            {"InputCenter", &inputCenter},
-            {"FreqValidMin", &freqValidMin},
-            {"FreqValidMax", &freqValidMax},
-        };
-        for (const auto& [key, slot] : doubles) {
-            if (*slot)
-                continue;
-            double v;
-            std::size_t from = after(key);
-            if (from != std::string_view::npos && CKHeaderText::DoubleAfter(line, from, v, true))
-                *slot = v;
-            else if ((slot == &xDelta || slot == &inputCenter) && OwnLine(line, key))
-                *slot = std::numeric_limits<double>::quiet_NaN();
-        }
+        // The line reader hands out at most kMaxLineChars of a line.
+        const bool cut = line.size() >= CKTextLineReader::kMaxLineChars;
+        TakeValue(line, "YScale", true, cut, yScale);
+        TakeValue(line, "XDelta", true, cut, xDelta);
+        TakeValue(line, "InputCenter", true, cut, inputCenter);
+        TakeValue(line, "FreqValidMin", false, cut, freqValidMin);
+        TakeValue(line, "FreqValidMax", false, cut, freqValidMax);
     }
 };
 
@@ -149,6 +158,13 @@ CKAgilentBinFile::Header CKAgilentBinFile::ParseHeader() const
     if (values.inputCenter && !CKHeaderBounds::IsCentreFrequency(*values.inputCenter))
         throw new CKError(
             CKHeaderBounds::InvalidText("InputCenter", "Agilent bin file", CKHeaderBounds::kCentreWhy).c_str());
+    // A band edge that is there but no number: the band is unknown, not absent.
+    for (const auto& [key, edge] : {std::pair{"FreqValidMin", values.freqValidMin},
+                                    std::pair{"FreqValidMax", values.freqValidMax}}) {
+        if (edge && std::isnan(*edge))
+            throw new CKError(
+                CKHeaderBounds::InvalidText(key, "Agilent bin file", CKHeaderBounds::kNumberWhy).c_str());
+    }
 
     Header h;
     h.sampleRate = rate;

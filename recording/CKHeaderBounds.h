@@ -4,8 +4,9 @@
 // span and its scale here; a value outside them is treated as its format
 // treats a missing or corrupt value (the kiq reader's default with its
 // warning, the other readers' refusal naming the parameter), and a value that
-// does not read as a number at all (such as "nan") counts as invalid, not as
-// missing.
+// does not read as a number at all (such as "nan"), or not whole ("2,5",
+// "0x10": what follows its digits is no part of it), counts as invalid, not
+// as missing.
 //
 // The sample rate. What breaks is not a slow rate but a long recording: every
 // time on a recording's axis is added to the time of day of its origin and
@@ -106,7 +107,8 @@ bool IsAmplitude(double largest);
 std::string InvalidText(std::string_view parameter, std::string_view file, std::string_view why);
 
 // The reasons InvalidText gives for a rate, for a recording too long, for a
-// scale, for a span and for a centre frequency.
+// scale, for a span and for a centre frequency, and for a number that does
+// not read.
 constexpr std::string_view kRateWhy = "it gives no sample rate above 0 Hz and up to 1e+12 Hz.";
 constexpr std::string_view kDurationWhy = "at this sample rate the recording would last longer than 1e+11 s.";
 constexpr std::string_view kScaleWhy =
@@ -114,5 +116,10 @@ constexpr std::string_view kScaleWhy =
 constexpr std::string_view kSpanWhy =
     "it gives a span narrower than 1 Hz (or than the sample rate, when that is slower).";
 constexpr std::string_view kCentreWhy = "it gives no centre frequency from -1e+12 Hz to 1e+12 Hz.";
+// For a value without bounds of its own (a band's edge, a bandwidth) whose
+// text does not read whole as a number: values with bounds take their own
+// reason, since such a text gives them a NaN.
+constexpr std::string_view kNumberWhy =
+    "it does not read whole as a number (a decimal comma, \"0x\" or letters after its digits).";
 
 } // namespace CKHeaderBounds

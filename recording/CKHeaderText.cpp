@@ -1,54 +1,63 @@
 #include "recording/CKHeaderText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
 
 namespace {
 
-template <typename T>
-bool ParseAt(std::string_view line, std::size_t start, T& value)
+bool IsBlank(char c)
 {
-    if (start == std::string_view::npos || start >= line.size())
-        return false;
-    const char* first = line.data() + start;
-    const char* last = line.data() + line.size();
-    T parsed{};
-    std::from_chars_result r;
-    if constexpr (std::is_integral_v<T>)
-        r = std::from_chars(first, last, parsed, 10);
-    else
-        r = std::from_chars(first, last, parsed, std::chars_format::general);
-    if (r.ec != std::errc())
-        return false;
-    if constexpr (!std::is_integral_v<T>) {
-        if (!std::isfinite(parsed))
-            return false;
-    }
-    value = parsed;
-    return true;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// The first digit after `from`, with a point and then a sign right before it.
-// A '+' is stepped over (from_chars takes none); negative is set for '-'.
-template <typename T>
-bool SignedAt(std::string_view line, std::size_t from, T& value)
+bool IsDigit(char c)
 {
-    std::size_t start = CKHeaderText::NumberStart(line, from);
-    if (start == std::string_view::npos)
-        return false;
-    if constexpr (!std::is_integral_v<T>) {
-        if (start > from && line[start - 1] == '.')
-            --start;
-    }
+    return c >= '0' && c <= '9';
+}
+
+template <typename T>
+CKHeaderText::Whole WholeAt(std::string_view line, std::size_t from, T& value, std::string_view ends, bool cut)
+{
+    using CKHeaderText::Whole;
+    std::size_t at = std::min(from, line.size());
+    if (line.find_first_of("0123456789", at) == std::string_view::npos)
+        return cut ? Whole::NotWhole : Whole::NoNumber;
+    while (at < line.size() && IsBlank(line[at]))
+        ++at;
+    // from_chars takes no '+', and the magnitude's sign is put on after.
     bool negative = false;
-    if (start > from && (line[start - 1] == '-' || line[start - 1] == '+'))
-        negative = line[start - 1] == '-';
+    if (at < line.size() && (line[at] == '-' || line[at] == '+')) {
+        negative = line[at] == '-';
+        ++at;
+    }
+    const bool point = at < line.size() && line[at] == '.';
+    // ".5" is no whole number of anything that counts.
+    if (point && std::is_integral_v<T>)
+        return Whole::NotWhole;
+    const std::size_t digit = point ? at + 1 : at;
+    if (digit >= line.size() || !IsDigit(line[digit]))
+        return Whole::NotWhole;
     T magnitude{};
-    if (!ParseAt(line, start, magnitude))
-        return false;
+    std::from_chars_result r;
+    if constexpr (std::is_integral_v<T>)
+        r = std::from_chars(line.data() + at, line.data() + line.size(), magnitude, 10);
+    else
+        r = std::from_chars(line.data() + at, line.data() + line.size(), magnitude, std::chars_format::general);
+    if (r.ec != std::errc())
+        return Whole::NotWhole;
+    if constexpr (!std::is_integral_v<T>) {
+        if (!std::isfinite(magnitude))
+            return Whole::NotWhole;
+    }
+    std::size_t after = static_cast<std::size_t>(r.ptr - line.data());
+    while (after < line.size() && IsBlank(line[after]))
+        ++after;
+    if (after == line.size() ? cut : ends.find(line[after]) == std::string_view::npos)
+        return Whole::NotWhole;
     value = negative ? -magnitude : magnitude;
-    return true;
+    return Whole::Read;
 }
 
 // `text` is one number of type T and nothing else but blanks around it.
@@ -84,44 +93,19 @@ bool OnlyNumber(std::string_view text, T& value)
 
 namespace CKHeaderText {
 
-std::size_t NumberStart(std::string_view line, std::size_t from, bool minusStarts)
+Whole SignedIntegerWhole(std::string_view line, std::size_t from, int64_t& value, std::string_view ends, bool cut)
 {
-    for (std::size_t i = from; i < line.size(); ++i) {
-        const char c = line[i];
-        if ((c >= '0' && c <= '9') || (minusStarts && c == '-'))
-            return i;
-    }
-    return std::string_view::npos;
+    return WholeAt(line, from, value, ends, cut);
 }
 
-bool IntegerAfter(std::string_view line, std::size_t from, int64_t& value)
+Whole SignedDoubleWhole(std::string_view line, std::size_t from, double& value, std::string_view ends, bool cut)
 {
-    return ParseAt(line, NumberStart(line, from), value);
+    return WholeAt(line, from, value, ends, cut);
 }
 
-bool DoubleAfter(std::string_view line, std::size_t from, double& value, bool minusStarts)
+Whole SignedFloatWhole(std::string_view line, std::size_t from, float& value, std::string_view ends, bool cut)
 {
-    return ParseAt(line, NumberStart(line, from, minusStarts), value);
-}
-
-bool FloatAfter(std::string_view line, std::size_t from, float& value)
-{
-    return ParseAt(line, NumberStart(line, from), value);
-}
-
-bool SignedIntegerAfter(std::string_view line, std::size_t from, int64_t& value)
-{
-    return SignedAt(line, from, value);
-}
-
-bool SignedDoubleAfter(std::string_view line, std::size_t from, double& value)
-{
-    return SignedAt(line, from, value);
-}
-
-bool SignedFloatAfter(std::string_view line, std::size_t from, float& value)
-{
-    return SignedAt(line, from, value);
+    return WholeAt(line, from, value, ends, cut);
 }
 
 bool WholeNumber(std::string_view text, int64_t& value)

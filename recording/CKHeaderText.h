@@ -1,10 +1,11 @@
 #pragma once
-// Numbers picked out of the text headers of recordings (tiq, Agilent bin),
-// where a value is found by a key somewhere in a line and read from the first
-// digit after it, as the instruments' own readers do: text between the key and
-// the digit (quotes, '>', blanks, units, a sign, a leading point) is passed
-// over. Numbers are read with '.' whatever the process locale, and a value out
-// of its type's range or not finite does not read.
+// Numbers of the text headers of recordings (tiq, Agilent bin, WARP), read
+// whole: a value's text is the number, with blanks around it, and nothing
+// else. Read from its first digit, as these headers once were, a value
+// written with a decimal comma ("2,663630e-10") or in hexadecimal ("0x10")
+// passed for its leading digits (2, 0) without a word. Numbers are read with
+// '.' whatever the process locale, and a value out of its type's range or
+// not finite does not read.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,22 +13,28 @@
 
 namespace CKHeaderText {
 
-// Where the number after `from` begins: the first decimal digit (or, when
-// minusStarts, a '-' that comes first). npos when the line has none.
-std::size_t NumberStart(std::string_view line, std::size_t from, bool minusStarts = false);
+// How a value reads.
+enum class Whole {
+    NoNumber, // no digit after `from`: a word, "nan", nothing
+    Read,     // the number, and nothing after it but what may end it
+    NotWhole, // a value that is no number read whole
+};
 
-// The number that begins at NumberStart(line, from, minusStarts); false when
-// there is none or it does not read.
-bool IntegerAfter(std::string_view line, std::size_t from, int64_t& value);
-bool DoubleAfter(std::string_view line, std::size_t from, double& value, bool minusStarts = false);
-bool FloatAfter(std::string_view line, std::size_t from, float& value);
-
-// As IntegerAfter and DoubleAfter, but a '-' (or '+') right before the first
-// digit, or before a point right before it, is the number's sign, and such a
-// point its decimal point: "-12.5" reads as -12.5 and "-.5" as -0.5.
-bool SignedIntegerAfter(std::string_view line, std::size_t from, int64_t& value);
-bool SignedDoubleAfter(std::string_view line, std::size_t from, double& value);
-bool SignedFloatAfter(std::string_view line, std::size_t from, float& value);
+// The value whose text begins at `from` (after a key, an element's content,
+// an attribute's), read whole: blanks, the number (a sign and, for a decimal
+// number, a leading point before its digits are its own: "-.5"), then only
+// blanks up to the end of `line` or up to one of the characters of `ends`
+// (the quote that closes an attribute). Anything else before or after its
+// digits ("2,5", "0x10", "1.2.3", "5abc", "1e", "x5"), a number out of its
+// type's range, or a point before an integer's digits makes it NotWhole.
+// `cut`: the line may go on beyond `line` (a line reader cut it off), so its
+// end ends no number.
+Whole SignedIntegerWhole(std::string_view line, std::size_t from, int64_t& value, std::string_view ends = {},
+                         bool cut = false);
+Whole SignedDoubleWhole(std::string_view line, std::size_t from, double& value, std::string_view ends = {},
+                        bool cut = false);
+Whole SignedFloatWhole(std::string_view line, std::size_t from, float& value, std::string_view ends = {},
+                       bool cut = false);
 
 // Whether `text` is a whole number and nothing else but blanks around it
 // ("12", " -3 "), which then goes to `value`: a count or a divisor written as

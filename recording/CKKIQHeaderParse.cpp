@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace kiqheader {
 
@@ -71,60 +73,71 @@ public:
         return text_.substr(p);
     }
 
-    static std::size_t SkipBlanksIn(std::string_view s, std::size_t p)
+private:
+    std::size_t SkipBlanks(std::size_t p) const
     {
-        while (p < s.size() && s[p] == ' ')
+        while (p < text_.size() && text_[p] == ' ')
             ++p;
         return p;
     }
-
-private:
-    std::size_t SkipBlanks(std::size_t p) const { return SkipBlanksIn(text_, p); }
     std::string_view text_;
 };
 
-// A number in a field, with an optional unit word for the frequency fields.
-std::optional<double> ReadDouble(const HeaderBytes& header, int offset, int width,
-                                 std::string_view key, bool withUnit)
+// A number in a field, read whole: the field holds the number and blanks, and
+// in a frequency field (withUnit) a unit word after it, with or without a
+// blank between ("2 MHZ", "2MHZ"). Anything else after the digits (a decimal
+// comma, "0X10", a second point, another word) makes the field unreadable,
+// that is absent, also where its leading digits would be right: "900,000000
+// MHZ" or "2,663630E-10" is no number.
+template <typename T>
+std::optional<T> ReadNumber(const HeaderBytes& header, int offset, int width, std::string_view key, bool withUnit)
 {
     std::optional<std::string_view> value = Field(header, offset, width).ValueText(key);
     if (!value)
         return std::nullopt;
     std::string text(*value); // bounded by the field, terminated for the scanner
     const char* p = text.c_str();
-    double number = 0.0;
-    if (!CKNumberText::ScanDouble(p, number))
+    T number{};
+    bool scanned = false;
+    if constexpr (std::is_same_v<T, float>)
+        scanned = CKNumberText::ScanFloat(p, number);
+    else
+        scanned = CKNumberText::ScanDouble(p, number);
+    if (!scanned)
         return std::nullopt;
+    std::string_view rest(p);
+    auto skipBlanks = [&] {
+        while (!rest.empty() && CKNumberText::IsBlank(rest.front()))
+            rest.remove_prefix(1);
+    };
+    skipBlanks();
     if (withUnit) {
-        // The unit word follows the first blank after the number's start.
-        std::size_t q = text.find(' ');
-        if (q != std::string::npos) {
-            q = Field::SkipBlanksIn(text, q);
-            std::string_view unit = std::string_view(text).substr(q, 3);
-            if (unit == "GHZ")
-                number *= 1e9;
-            else if (unit == "MHZ")
-                number *= 1e6;
-            else if (unit == "KHZ")
-                number *= 1e3;
+        // The text area is upper-cased: "kHz" reads as "KHZ".
+        constexpr std::pair<std::string_view, double> kUnits[] = {
+            {"GHZ", 1e9}, {"MHZ", 1e6}, {"KHZ", 1e3}, {"HZ", 1.0}};
+        for (const auto& [word, factor] : kUnits) {
+            if (rest.starts_with(word)) {
+                number = static_cast<T>(number * factor);
+                rest.remove_prefix(word.size());
+                break;
+            }
         }
+        skipBlanks();
     }
-    if (!std::isfinite(number))
+    if (!rest.empty() || !std::isfinite(number))
         return std::nullopt;
     return number;
 }
 
+std::optional<double> ReadDouble(const HeaderBytes& header, int offset, int width, std::string_view key,
+                                 bool withUnit)
+{
+    return ReadNumber<double>(header, offset, width, key, withUnit);
+}
+
 std::optional<float> ReadFloat(const HeaderBytes& header, int offset, int width, std::string_view key)
 {
-    std::optional<std::string_view> value = Field(header, offset, width).ValueText(key);
-    if (!value)
-        return std::nullopt;
-    std::string text(*value);
-    const char* p = text.c_str();
-    float number = 0.0f;
-    if (!CKNumberText::ScanFloat(p, number) || !std::isfinite(number))
-        return std::nullopt;
-    return number;
+    return ReadNumber<float>(header, offset, width, key, false);
 }
 
 // A count: a whole number and nothing else in the field ("2.5", "1E308" and

@@ -40,7 +40,9 @@ void PrepareTextArea(HeaderBytes& header);
 // frequency that CKHeaderBounds::IsCentreFrequency takes, an RBW of 0 up to
 // kMaxHeaderHz, a scale factor that CKHeaderBounds::IsScale takes for its
 // conversion factor (SCF * 65536). A value that is present but not usable counts as absent: the
-// reader's status then says that a default was used.
+// reader's status then says that a default was used. So does a field whose
+// text does not read whole: a number, blanks and, in the span, centre and
+// RBW fields, a unit word (Hz, kHz, MHz, GHz) after it, and nothing else.
 struct HeaderFields {
     std::optional<double> sampleRate;
     std::optional<double> span;

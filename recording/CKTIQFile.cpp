@@ -15,7 +15,6 @@
 #include "signal/CKSignalBuffer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -36,49 +35,70 @@ const char* const kReadError = "Error reading from tiq file.";
 const char* const kWriteError = "Error writing to tiq file.";
 const char* const kAppendReadError = "Error reading from tiq file before appending to it.";
 
-// One of the frequency elements: the number after the opening text, in the
-// unit its "units" attribute names.
-bool FrequencyAfter(std::string_view line, std::size_t from, double& value)
+using CKHeaderText::Whole;
+
+// One of the frequency elements after its opening name: its content (after
+// the opening tag's '>') in the unit that the tag's "units" attribute names,
+// read whole: blanks around the number and nothing else ("1562500,5" and
+// "12.5 MHz" are no number of hertz). A number beyond the double range once
+// in hertz reads as an infinity, which no bound takes.
+Whole FrequencyAfter(std::string_view line, std::size_t from, double& value, bool cut)
 {
+    const std::size_t close = line.find('>', from);
+    if (close == std::string_view::npos)
+        return cut ? Whole::NotWhole : Whole::NoNumber;
+    const std::string_view tag = line.substr(from, close - from);
     double factor = 1.0;
-    std::size_t numberFrom = from;
-    std::size_t units = line.find("units", from);
-    if (units != std::string_view::npos) {
+    if (std::size_t units = tag.find("units"); units != std::string_view::npos) {
         std::size_t pos = units + 5;
-        numberFrom = pos;
-        if (std::size_t k = line.find("kHz", pos); k != std::string_view::npos) {
+        if (std::size_t k = tag.find("kHz", pos); k != std::string_view::npos) {
             factor = 1e3;
-            pos = numberFrom = k + 3;
+            pos = k + 3;
         }
-        if (std::size_t m = line.find("MHz", pos); m != std::string_view::npos) {
+        if (tag.find("MHz", pos) != std::string_view::npos)
             factor = 1e6;
-            pos = numberFrom = m + 3;
-        }
-        if (std::size_t h = line.find("Hz", pos); h != std::string_view::npos)
-            numberFrom = h + 2;
     }
     // The sign is the number's: a rate of -12.5 MHz is no rate of 12.5 MHz.
     double number = 0.0;
-    if (!CKHeaderText::SignedDoubleAfter(line, numberFrom, number))
-        return false;
-    const double hz = number * factor;
-    if (!std::isfinite(hz))
-        return false;
-    value = hz;
-    return true;
+    const Whole read = CKHeaderText::SignedDoubleWhole(line, close + 1, number, {}, cut);
+    if (read == Whole::Read)
+        value = number * factor;
+    return read;
+}
+
+// The value of an attribute whose name ends at `from` ("offset" in
+// `offset="000012345"`): '=', then the number in quotes (or none) read
+// whole. NoNumber when no '=' follows the name.
+Whole AttributeNumber(std::string_view line, std::size_t from, int64_t& value, bool cut)
+{
+    std::size_t at = from;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    if (at >= line.size() || line[at] != '=')
+        return Whole::NoNumber;
+    ++at;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    if (at < line.size() && (line[at] == '"' || line[at] == '\''))
+        return CKHeaderText::SignedIntegerWhole(line, at + 1, value, line.substr(at, 1), cut);
+    return CKHeaderText::SignedIntegerWhole(line, at, value, ">/", cut);
 }
 
 const char* const kTiqFile = "tiq file";
 
 // The values a header scan looks for. An element of a required value that is
-// there but whose value does not read (such as "nan") holds a NaN, or for
-// "NumberSamples" -1: the value is then invalid, not missing. So does the
-// centre frequency's own element ("<Frequency" and a blank or '>'), which is
-// optional. Numbers keep their sign: a Scaling of -1.5E-05 is no scale of
-// 1.5E-05.
+// there but whose value does not read (such as "nan", or "2,5" that does not
+// read whole) holds a NaN, or for "NumberSamples" -1: the value is then
+// invalid, not missing. So do the centre frequency's and the bandwidth's own
+// elements ("<Frequency" and a blank or '>'), which are optional, the
+// bandwidth's only for a text that does not read whole. Numbers keep their
+// sign: a Scaling of -1.5E-05 is no scale of 1.5E-05.
 struct HeaderScan {
     bool forSamples = false;
     std::optional<int64_t> dataOffset;
+    // An offset that does not read whole, or is negative: the header's end
+    // is not known, and the scan ends there.
+    bool offsetInvalid = false;
     std::optional<int64_t> numberSamples;
     std::optional<float> scaling;
     std::optional<double> samplingFrequency;
@@ -102,7 +122,9 @@ struct HeaderScan {
         return at < line.size() && (line[at] == ' ' || line[at] == '>');
     }
 
-    void Take(std::string_view line)
+    // `cut`: the line goes on beyond this piece, so a value that runs to the
+    // piece's end is not known whole.
+    void Take(std::string_view line, bool cut)
     {
         auto after = [&](std::string_view opening) {
             std::size_t at = line.find(opening);
@@ -112,10 +134,14 @@ struct HeaderScan {
         if (!dataOffset) {
             std::size_t at = after("<DataFile");
             if (at != npos) {
+                // The attribute's value, up to its closing quote.
                 std::size_t offset = line.find("offset", at);
                 int64_t v = 0;
-                if (offset != npos && CKHeaderText::IntegerAfter(line, offset + 6, v))
+                const Whole read = offset == npos ? Whole::NoNumber : AttributeNumber(line, offset + 6, v, cut);
+                if (read == Whole::Read && v >= 0)
                     dataOffset = v;
+                else if (read != Whole::NoNumber)
+                    offsetInvalid = true;
             }
         }
         if (!numberSamples) {
@@ -125,7 +151,8 @@ struct HeaderScan {
             std::size_t close = at == npos ? npos : line.find('>', at);
             int64_t v = 0;
             if (at != npos)
-                numberSamples = close != npos && CKHeaderText::WholeNumber(line.substr(close + 1), v) ? v : -1;
+                numberSamples =
+                    close != npos && !cut && CKHeaderText::WholeNumber(line.substr(close + 1), v) ? v : -1;
         }
         if (!scaling) {
             // The element's whole text too: "0x10" is no scaling of 0.
@@ -133,7 +160,7 @@ struct HeaderScan {
             std::size_t close = at == npos ? npos : line.find('>', at);
             double v = 0.0;
             if (at != npos)
-                scaling = close != npos && CKHeaderText::DecimalNumber(line.substr(close + 1), v) &&
+                scaling = close != npos && !cut && CKHeaderText::DecimalNumber(line.substr(close + 1), v) &&
                                   std::fabs(v) <= std::numeric_limits<float>::max()
                               ? static_cast<float>(v)
                               : std::numeric_limits<float>::quiet_NaN();
@@ -145,10 +172,14 @@ struct HeaderScan {
         };
         for (const auto& [opening, slot] : frequencies) {
             std::size_t at = *slot ? npos : after(opening);
+            if (at == npos)
+                continue;
             double v = 0.0;
-            if (at != npos && FrequencyAfter(line, at, v))
+            const Whole read = FrequencyAfter(line, at, v, cut);
+            if (read == Whole::Read)
                 *slot = v;
-            else if (at != npos && (slot == &samplingFrequency || (slot == &frequency && OwnElement(line, at))))
+            else if (slot == &samplingFrequency || (slot == &frequency && OwnElement(line, at)) ||
+                     (read == Whole::NotWhole && OwnElement(line, at)))
                 *slot = std::numeric_limits<double>::quiet_NaN();
         }
         if (!forSamples)
@@ -172,6 +203,18 @@ struct HeaderScan {
     }
 };
 
+const std::string_view kOffsetWhy = "it is no byte offset (a whole number of 0 or more).";
+
+[[noreturn]] void NotFound(const char* parameter)
+{
+    throw new CKError((std::string("The parameter \"") + parameter + "\" was not found in the tiq file.").c_str());
+}
+
+[[noreturn]] void Invalid(const char* parameter, std::string_view why)
+{
+    throw new CKError(CKHeaderBounds::InvalidText(parameter, kTiqFile, why).c_str());
+}
+
 // Reads the header until every value is found or, once the data offset is
 // known, the scan has come within 20 bytes of it. It is read in pieces of a
 // line that each hold one tag with its text (at most 1023 characters): a
@@ -187,23 +230,16 @@ HeaderScan ScanHeader(CKFileStream& file, bool forSamples)
     while (true) {
         if (!lines.NextPiece(line, '<'))
             throw new CKError(kReadError);
-        scan.Take(line);
+        // A piece of the longest length may be one that the reader cut off.
+        scan.Take(line, line.size() == CKTextLineReader::kMaxLineChars);
+        if (scan.offsetInvalid)
+            Invalid("offset", kOffsetWhy);
         if (scan.Complete())
             break;
         if (scan.dataOffset && lines.Position() >= *scan.dataOffset - 20)
             break;
     }
     return scan;
-}
-
-[[noreturn]] void NotFound(const char* parameter)
-{
-    throw new CKError((std::string("The parameter \"") + parameter + "\" was not found in the tiq file.").c_str());
-}
-
-[[noreturn]] void Invalid(const char* parameter, std::string_view why)
-{
-    throw new CKError(CKHeaderBounds::InvalidText(parameter, kTiqFile, why).c_str());
 }
 
 // The values found, each one that can be true of a recording: a sample rate,
@@ -228,7 +264,9 @@ void CheckValues(const HeaderScan& scan, CKFileStream& file)
     // The rate with the count the file holds: how long the recording lasts.
     CKHeaderBounds::CheckRate(*scan.samplingFrequency, *scan.numberSamples, "SamplingFrequency", kTiqFile);
     // A bandwidth wider than the rate gives way to the rate's span (SpanOf);
-    // one too narrow to play is no span at all.
+    // one too narrow to play is no span at all, nor is a text that is no number.
+    if (scan.acquisitionBandwidth && std::isnan(*scan.acquisitionBandwidth))
+        Invalid("AcquisitionBandwidth", CKHeaderBounds::kNumberWhy);
     if (scan.acquisitionBandwidth &&
         *scan.acquisitionBandwidth < CKHeaderBounds::NarrowestSpan(*scan.samplingFrequency))
         Invalid("AcquisitionBandwidth", CKHeaderBounds::kSpanWhy);
@@ -565,19 +603,21 @@ CKTIQFile::AppendPlace CKTIQFile::ReadAppendPlace(CKFileStream& file)
     const std::size_t countAt = lineStart[kNumberSamplesLine - 1];
     const std::string_view countLine(head.data() + countAt, lineStart[kNumberSamplesLine] - countAt);
 
+    // Both numbers read whole, as the header scan reads them: the offset up to
+    // its closing quote, the count up to its closing tag.
     AppendPlace place;
     const std::size_t dataFile = first.find("<DataFile");
     const std::size_t offset = dataFile == std::string_view::npos ? dataFile : first.find("offset", dataFile);
-    if (offset == std::string_view::npos || !CKHeaderText::IntegerAfter(first, offset + 6, place.dataOffset))
+    if (offset == std::string_view::npos ||
+        AttributeNumber(first, offset + 6, place.dataOffset, false) != Whole::Read || place.dataOffset < 0)
         throw new CKError(kAppendReadError);
 
     const std::size_t tag = countLine.find("<NumberSamples");
     const std::size_t close = tag == std::string_view::npos ? tag : countLine.find('>', tag);
     if (close == std::string_view::npos)
         throw new CKError(kAppendReadError);
-    const char* digits = countLine.data() + close + 1;
-    std::from_chars_result r = std::from_chars(digits, countLine.data() + countLine.size(), place.counted);
-    if (r.ec != std::errc())
+    const std::string_view count = countLine.substr(close + 1);
+    if (!CKHeaderText::WholeNumber(count.substr(0, count.find('<')), place.counted))
         throw new CKError(kAppendReadError);
     if (place.counted < 0)
         throw new CKError("Invalid number of points in tiq file before appending to it.");

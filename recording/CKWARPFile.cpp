@@ -52,13 +52,13 @@ std::size_t PropertyValue(const std::string& text, const char* property, const c
     return at == std::string::npos ? at : at + std::string_view(valueTag).size();
 }
 
-// A fixed-width field of the startTime text, read as "%d" reads it.
+// A fixed-width field of the startTime text: a whole number, blanks around it
+// allowed ("%4d" writes a year below 1000 so). Read by its first digits, a
+// field "5x" would be 5.
 std::optional<int> FieldNumber(std::string_view field)
 {
-    std::string copy(field);
-    const char* p = copy.c_str();
     int value = 0;
-    if (!CKNumberText::ScanInt(p, value))
+    if (!CKNumberText::ParseInt(field, value))
         return std::nullopt;
     return value;
 }
@@ -91,7 +91,8 @@ CKDateTime StartTime(const std::string& text)
 }
 
 // A hexadecimal number as "%I64x" reads it (blanks, an optional "0x"), no
-// larger than limit.
+// larger than limit, read whole: only blanks may follow it up to the '<' that
+// closes its element ("2g" or "0x" is none, where "%I64x" takes 2 or 0).
 bool HexNumber(const std::string& text, std::size_t at, uint64_t limit, uint64_t& value)
 {
     while (at < text.size() && CKNumberText::IsBlank(text[at]))
@@ -112,9 +113,12 @@ bool HexNumber(const std::string& text, std::size_t at, uint64_t limit, uint64_t
         v = v * 16 + digit;
         any = true;
     }
-    if (any)
-        value = v;
-    return any;
+    while (at < text.size() && CKNumberText::IsBlank(text[at]))
+        ++at;
+    if (!any || (at < text.size() && text[at] != '<'))
+        return false;
+    value = v;
+    return true;
 }
 
 // The text of a name for an XML element's content: the five special
@@ -206,12 +210,14 @@ CKWARPFile::Header CKWARPFile::ParseHeader() const
     // A property that is there but whose value does not read (such as
     // "nan") holds a NaN: the value is invalid, not missing.
     constexpr double kUnread = std::numeric_limits<double>::quiet_NaN();
+    // Each value is its element's whole text: "2166667,5" read by its first
+    // digits would pass for a rate of 2166667.
     std::optional<double> rate;
     std::size_t at = PropertyValue(text, "sampleRate", "<long>");
     if (at != std::string::npos) {
-        const char* p = text.c_str() + at;
+        const std::size_t close = text.find('<', at);
         double v = 0.0;
-        rate = CKNumberText::ScanDouble(p, v) ? v : kUnread;
+        rate = CKHeaderText::DecimalNumber(std::string_view(text).substr(at, close - at), v) ? v : kUnread;
     }
     // The rate's divisor: "2.5" or "1e308" read by their first digits would
     // divide by 2 or 1, a rate the recording does not have.
@@ -309,9 +315,11 @@ void CKWARPFile::ReadMarkers()
         if (at == std::string::npos)
             return;
         at += 8;
-        const char* p = text.c_str() + at;
+        // The attribute's whole value: "3x" is no length of 3.
+        const std::size_t quote = text.find('"', at);
         int length = 0;
-        if (!CKNumberText::ScanInt(p, length) || length <= 0)
+        if (quote == std::string::npos ||
+            !CKNumberText::ParseInt(std::string_view(text).substr(at, quote - at), length) || length <= 0)
             return;
 
         // Collected first and handed to the list whole: the list grows one

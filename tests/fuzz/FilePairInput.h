@@ -13,13 +13,16 @@
 namespace lvfuzz {
 
 // Writes <base><headerExtension> and <base><dataExtension> into the scratch
-// folder and returns the base name.
+// folder and returns the base name; the header's bytes go to `headerBytes`
+// when it is given.
 inline std::string WriteFilePair(const uint8_t* data, std::size_t size, const char* headerExtension,
-                                 const char* dataExtension)
+                                 const char* dataExtension, std::vector<uint8_t>* headerBytes = nullptr)
 {
     FuzzedDataProvider input(data, size);
     const std::size_t dataBytes = input.ConsumeIntegralInRange<std::size_t>(0, 1 << 12);
     const std::vector<uint8_t> header = input.ConsumeRemainingBytes<uint8_t>();
+    if (headerBytes)
+        *headerBytes = header;
     std::vector<uint8_t> samples(dataBytes, 0x80);
     for (std::size_t i = 0; i < dataBytes && !header.empty(); ++i)
         samples[i] = header[i % header.size()];

@@ -37,13 +37,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     int64_t whole = 0;
     double d = 0.0;
     float f = 0.0f;
-    CKHeaderText::IntegerAfter(text, 0, whole);
-    if (CKHeaderText::DoubleAfter(text, 0, d, true))
+    // A header value read whole is a finite number, and one the whole text
+    // gives when it holds nothing else.
+    // (WholeNumber and DecimalNumber take no vertical tab or form feed for a
+    // blank.)
+    using CKHeaderText::Whole;
+    const bool plainBlanks = text.find_first_of("\v\f") == std::string::npos;
+    if (CKHeaderText::SignedIntegerWhole(text, 0, whole) == Whole::Read && plainBlanks) {
+        int64_t alone = 0;
+        LV_FUZZ_CHECK(CKHeaderText::WholeNumber(text, alone) && alone == whole);
+    }
+    if (CKHeaderText::SignedDoubleWhole(text, 0, d) == Whole::Read) {
+        double alone = 0.0;
         LV_FUZZ_CHECK(std::isfinite(d));
-    if (CKHeaderText::FloatAfter(text, 0, f))
-        LV_FUZZ_CHECK(std::isfinite(f));
-    if (CKHeaderText::SignedFloatAfter(text, 0, f))
-        LV_FUZZ_CHECK(std::isfinite(f));
+        LV_FUZZ_CHECK(!plainBlanks || (CKHeaderText::DecimalNumber(text, alone) && alone == d));
+    }
+    if (CKHeaderText::SignedFloatWhole(text, 0, f, ">", true) == Whole::Read)
+        LV_FUZZ_CHECK(std::isfinite(f) && text.find('>') != std::string::npos);
     // A whole number is all the text holds but blanks: its digits are there.
     if (CKHeaderText::WholeNumber(text, whole))
         LV_FUZZ_CHECK(text.find_first_of("0123456789") != std::string::npos &&

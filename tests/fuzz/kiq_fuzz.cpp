@@ -2,12 +2,15 @@
 // samples read whole and in part.
 
 #include "FuzzSupport.h"
+#include "HeaderNumbers.h"
 
 #include "recording/CKHeaderBounds.h"
 #include "recording/CKKIQFile.h"
 #include "signal/CKFileMarker.h"
 
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
@@ -21,6 +24,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         // The largest int16 within what playback takes (SCF * 65536 a step).
         LV_FUZZ_CHECK(static_cast<double>(info.scaleFactor) * 65536.0 * 32768.0 <= CKHeaderBounds::kMaxAmplitude);
         LV_FUZZ_CHECK(info.numPoints >= 0);
+
+        // Every value taken from the header is its field read whole; a
+        // field that does not read gives the default (0 Hz, no RBW, the
+        // default scale factor) or, for the rate, the span's.
+        using K = CKKIQFile;
+        const lvfuzz::KiqText text(data, size);
+        const std::optional<double> rate =
+            text.Number(K::kFieldSampleRate, K::kWidthSampleRate, "SAMPLE RATE", false);
+        const std::optional<double> span = text.Number(K::kFieldSpan, K::kWidthSpan, "SPAN", true);
+        std::optional<double> centre = text.Number(K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQ", true);
+        if (!centre)
+            centre = text.Number(K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQUENCY", true);
+        const std::optional<double> rbw = text.Number(K::kFieldRBW, K::kWidthRBW, "RBW", true);
+        const std::optional<float> scf = text.Float(K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF");
+        const bool rateUsable = rate && *rate >= 1.0 && CKHeaderBounds::IsSampleRate(*rate);
+        LV_FUZZ_CHECK(rateUsable ? info.sampleRate == *rate : span.has_value());
+        LV_FUZZ_CHECK(info.centerFreq == 0.0 || (centre && *centre == info.centerFreq));
+        LV_FUZZ_CHECK(info.rbw == 0.0 || (rbw && *rbw == info.rbw));
+        LV_FUZZ_CHECK(info.scaleFactor == K::kDefaultScaleFactor || (scf && *scf == info.scaleFactor));
+        // A count: the whole field, 0 without one, -1 when it holds no whole
+        // number (a count among blanks other than ' ' is the reader's to judge).
+        const std::optional<std::string_view> count =
+            text.Value(K::kFieldMarkerCount, K::kWidthMarkerCount, "MARKER CNT");
+        if (!count || count->find_first_of("\t\v\f\r\n") == std::string_view::npos) {
+            const std::optional<int> counted = count ? lvfuzz::Whole<int>(*count) : std::nullopt;
+            LV_FUZZ_CHECK(info.markerCount == (counted ? *counted : !count || lvfuzz::Trim(*count).empty() ? 0 : -1));
+        }
     }
     CKKIQMarkerList markers;
     if (lvfuzz::Attempt([&] { CKKIQFile::GetFileMarkers(file.c_str(), &markers); }))

@@ -5,6 +5,7 @@
 // reached too. The I parts must be what the one-channel reader reads.
 
 #include "FuzzSupport.h"
+#include "HeaderNumbers.h"
 
 #include "recording/CKKIQFile.h"
 #include "recording/CKKIQPairReader.h"
@@ -12,6 +13,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -69,6 +71,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         LV_FUZZ_CHECK(std::isfinite(block.startTime) && block.startTime >= 0.0);
         if (!options.partialRead)
             LV_FUZZ_CHECK(block.numPoints == facts.pointsInFile && facts.endOfFile);
+        // A header read as complete (both files carry the I file's header)
+        // took its rate and centre from their fields read whole.
+        if (facts.status == KIQHeaderStatus::Complete) {
+            using K = CKKIQFile;
+            const lvfuzz::KiqText text(iBytes.data(), iBytes.size());
+            std::optional<double> centre = text.Number(K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQ", true);
+            if (!centre)
+                centre = text.Number(K::kFieldCenterFreq, K::kWidthCenterFreq, "CENTER FREQUENCY", true);
+            const std::optional<double> rate =
+                text.Number(K::kFieldSampleRate, K::kWidthSampleRate, "SAMPLE RATE", false);
+            LV_FUZZ_CHECK(rate && *rate == facts.sampleRate);
+            LV_FUZZ_CHECK(centre && *centre == facts.centerFreq);
+            LV_FUZZ_CHECK(text.Number(K::kFieldSpan, K::kWidthSpan, "SPAN", true).has_value());
+            LV_FUZZ_CHECK(text.Float(K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF").has_value());
+        }
 
         // The same block of the I file alone.
         CKKIQFile single;

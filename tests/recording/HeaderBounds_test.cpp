@@ -4,9 +4,10 @@
 // of 1E-300), one so slow that the recording would last longer than 1e11 s
 // (the inverse of an XDelta of 1E+300, 1,000 samples 1e9 s apart), a scale
 // that is NaN or negative, a sample count beyond the data, and a span wider
-// than the sample rate. Slow recordings that last less open (an XDelta of
-// 2 s). Each file is written here by hand, byte by byte, with the
-// value in its header; the readers then refuse it naming the parameter (tiq,
+// than the sample rate, and header numbers that do not read whole (a decimal
+// comma, "0x10", letters after the digits). Slow recordings that last less
+// open (an XDelta of 2 s). Each file is written here by hand, byte by byte,
+// with the value in its header; the readers then refuse it naming the parameter (tiq,
 // WARP, Agilent bin), or take the format's default and say so in their status
 // (kiq).
 #include "common/ExpectError.h"
@@ -503,6 +504,376 @@ TEST(HeaderBoundsTest, EveryFormatRefusesOrDefaultsAValueBeyondItsBounds)
             break;
         }
         }
+    }
+}
+
+// ---- header numbers read whole, in every reader ----
+
+// A header number is a number and what its format lets follow it: blanks, the
+// end of its line, field or element (or the quote that closes an attribute),
+// and in a kiq frequency field a unit word ("2MHz" and "2 MHz" are 2 MHz).
+// Anything else after its digits (a decimal comma, "0x", a second point,
+// letters) makes the value unreadable, also where its leading digits happen
+// to be right ("900,000000 MHz"): tiq, Agilent bin and WARP refuse it naming
+// the parameter, a kiq pair takes the field's default and its status says
+// so. Texts that the program's writers and the instruments write read as
+// they always did.
+TEST(HeaderBoundsTest, HeaderNumbersAreReadWholeOrNotAtAll)
+{
+    enum class Format { Tiq, Agilent, Warp, Kiq };
+    enum class Value { Rate, Scale, Centre, Span, Rbw };
+    using K = CKKIQFile;
+    const std::string numberWhy = "it does not read whole as a number (a decimal comma, \"0x\" or letters after "
+                                  "its digits).";
+    const std::string centreWhy = "it gives no centre frequency from -1e+12 Hz to 1e+12 Hz.";
+    const std::string offsetWhy = "it is no byte offset (a whole number of 0 or more).";
+    const std::string tiqCentre = "<Frequency units=\"Hz\">1000000</Frequency>";
+    const float kDefaultScf = 4.656755e-10f;
+    struct Case {
+        const char* what;
+        Format format;
+        std::function<std::string(const lvtest::TempFolder&)> write;
+        std::string refusal;   // tiq, Agilent, WARP; empty: opens with `expected`
+        Value value;           // what `expected` is
+        double expected;       // of the file information (and the read's rate)
+        KIQHeaderStatus status = KIQHeaderStatus::Complete; // kiq
+    };
+    auto tiqRate = [](const std::string& element) {
+        return [=](const lvtest::TempFolder& dir) { return WriteTiq(dir, element, "1000", "1e-3", kPoints); };
+    };
+    auto tiqCentreIs = [&](const std::string& element) {
+        return [=](const lvtest::TempFolder& dir) {
+            const std::string name = WriteTiq(dir, "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>",
+                                              "1000", "1e-3", kPoints);
+            ReplaceInPlace(name, tiqCentre, element);
+            return name;
+        };
+    };
+    auto tiqBandwidth = [](const std::string& element) {
+        return [=](const lvtest::TempFolder& dir) {
+            return WriteTiq(dir, "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>", "1000", "1e-3",
+                            kPoints, element);
+        };
+    };
+    // The nine digits of the data offset followed, or replaced, by a text.
+    auto tiqOffset = [](const std::string& after, const std::string& instead) {
+        return [=](const lvtest::TempFolder& dir) {
+            const std::string name = WriteTiq(dir, "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>",
+                                              "1000", "1e-3", kPoints);
+            std::string text = lvtest::ReadWholeFile(name);
+            const std::size_t digits = text.find("offset=\"") + 8;
+            if (!instead.empty())
+                text.replace(digits, 9, instead);
+            text.insert(digits + (instead.empty() ? 9 : instead.size()), after);
+            lvtest::WriteWholeFile(name, text);
+            return name;
+        };
+    };
+    auto agilent = [](const std::string& xDelta, const std::string& yScale, const std::string& more = "") {
+        return [=](const lvtest::TempFolder& dir) {
+            return WriteAgilent(dir, more + "InputCenter\t0.0\r\nXDelta\t" + xDelta + "\r\nYScale\t" + yScale +
+                                         "\r\n");
+        };
+    };
+    auto warp = [](const char* rate, const char* scale) {
+        return [=](const lvtest::TempFolder& dir) { return WriteWarp(dir, rate, scale, ""); };
+    };
+    auto kiq = [](int field, int width, const char* text) {
+        return [=](const lvtest::TempFolder& dir) { return WriteKiq(dir, field, width, text); };
+    };
+    const std::string xd = "4.615384615E-007";
+    const std::string ys = "1.745636E-005";
+    const Case cases[] = {
+        // tiq
+        {"tiq rate 1562500", Format::Tiq, tiqRate("<SamplingFrequency units=\"Hz\">1562500</SamplingFrequency>"), "",
+         Value::Rate, 1562500.0},
+        {"tiq rate 1562500.5", Format::Tiq,
+         tiqRate("<SamplingFrequency units=\"Hz\">1562500.5</SamplingFrequency>"), "", Value::Rate, 1562500.5},
+        {"tiq rate 12.5 MHz", Format::Tiq, tiqRate("<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>"), "",
+         Value::Rate, 12.5e6},
+        {"tiq rate among blanks", Format::Tiq,
+         tiqRate("<SamplingFrequency units=\"Hz\"> 1562500\t</SamplingFrequency>"), "", Value::Rate, 1562500.0},
+        {"tiq rate 1562500,5", Format::Tiq, tiqRate("<SamplingFrequency units=\"Hz\">1562500,5</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        {"tiq rate 1,562,500", Format::Tiq, tiqRate("<SamplingFrequency units=\"Hz\">1,562,500</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        {"tiq rate 0x10", Format::Tiq, tiqRate("<SamplingFrequency units=\"MHz\">0x10</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        {"tiq rate 1.2.3", Format::Tiq, tiqRate("<SamplingFrequency units=\"MHz\">1.2.3</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        {"tiq rate 5abc", Format::Tiq, tiqRate("<SamplingFrequency units=\"MHz\">5abc</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        {"tiq rate 1e", Format::Tiq, tiqRate("<SamplingFrequency units=\"MHz\">1e</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        {"tiq rate x12.5", Format::Tiq, tiqRate("<SamplingFrequency units=\"MHz\">x12.5</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        // A unit in the text is none of the element's: read as hertz, 12.5
+        // MHz would have been 12.5 Hz.
+        {"tiq rate 12.5 MHz in the text", Format::Tiq, tiqRate("<SamplingFrequency>12.5 MHz</SamplingFrequency>"),
+         Invalid("SamplingFrequency", "tiq file", kRateWhy), Value::Rate, 0},
+        {"tiq centre 900.5 MHz", Format::Tiq, tiqCentreIs("<Frequency units=\"MHz\">900.5</Frequency>"), "",
+         Value::Centre, 900.5e6},
+        {"tiq centre 900,5 MHz", Format::Tiq, tiqCentreIs("<Frequency units=\"MHz\">900,5</Frequency>"),
+         Invalid("Frequency", "tiq file", centreWhy), Value::Centre, 0},
+        {"tiq centre 900,00 MHz", Format::Tiq, tiqCentreIs("<Frequency units=\"MHz\">900,00</Frequency>"),
+         Invalid("Frequency", "tiq file", centreWhy), Value::Centre, 0},
+        {"tiq bandwidth 10 MHz", Format::Tiq,
+         tiqBandwidth("<AcquisitionBandwidth units=\"MHz\">10</AcquisitionBandwidth>"), "", Value::Span, 10e6},
+        {"tiq bandwidth 10,5 MHz", Format::Tiq,
+         tiqBandwidth("<AcquisitionBandwidth units=\"MHz\">10,5</AcquisitionBandwidth>"),
+         Invalid("AcquisitionBandwidth", "tiq file", numberWhy), Value::Span, 0},
+        {"tiq bandwidth 0x10", Format::Tiq,
+         tiqBandwidth("<AcquisitionBandwidth units=\"Hz\">0x10</AcquisitionBandwidth>"),
+         Invalid("AcquisitionBandwidth", "tiq file", numberWhy), Value::Span, 0},
+        {"tiq Scaling 2,663630e-010", Format::Tiq,
+         [](const lvtest::TempFolder& dir) {
+             return WriteTiq(dir, "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>", "1000",
+                             "2,663630e-010", kPoints);
+         },
+         Invalid("Scaling", "tiq file", kScaleWhy), Value::Scale, 0},
+        {"tiq offset", Format::Tiq, tiqOffset("", ""), "", Value::Rate, 12.5e6},
+        {"tiq offset and ,0", Format::Tiq, tiqOffset(",0", ""), Invalid("offset", "tiq file", offsetWhy),
+         Value::Rate, 0},
+        {"tiq offset 0x", Format::Tiq, tiqOffset("", "0x0000010"), Invalid("offset", "tiq file", offsetWhy),
+         Value::Rate, 0},
+        {"tiq offset -1", Format::Tiq, tiqOffset("", "-00000001"), Invalid("offset", "tiq file", offsetWhy),
+         Value::Rate, 0},
+        // Agilent bin
+        {"Agilent XDelta and YScale", Format::Agilent, agilent(xd, ys), "", Value::Rate, 1.0 / 4.615384615E-007},
+        {"Agilent YScale", Format::Agilent, agilent(xd, ys), "", Value::Scale, static_cast<float>(1.745636E-005)},
+        {"Agilent XDelta .5", Format::Agilent, agilent(".5", ys), "", Value::Rate, 2.0},
+        {"Agilent XDelta among blanks", Format::Agilent, agilent(" " + xd + " \t", ys), "", Value::Rate,
+         1.0 / 4.615384615E-007},
+        {"Agilent XDelta 4,615384615E-007", Format::Agilent, agilent("4,615384615E-007", ys),
+         Invalid("XDelta", "Agilent bin file", kRateWhy), Value::Rate, 0},
+        {"Agilent XDelta 1e", Format::Agilent, agilent("1e", ys), Invalid("XDelta", "Agilent bin file", kRateWhy),
+         Value::Rate, 0},
+        {"Agilent XDelta in seconds", Format::Agilent, agilent(xd + " s", ys),
+         Invalid("XDelta", "Agilent bin file", kRateWhy), Value::Rate, 0},
+        {"Agilent YScale 1,745636E-005", Format::Agilent, agilent(xd, "1,745636E-005"),
+         Invalid("YScale", "Agilent bin file", kScaleWhy), Value::Scale, 0},
+        {"Agilent YScale 0x10", Format::Agilent, agilent(xd, "0x10"), Invalid("YScale", "Agilent bin file", kScaleWhy),
+         Value::Scale, 0},
+        {"Agilent YScale x1.745636E-005", Format::Agilent, agilent(xd, "x1.745636E-005"),
+         Invalid("YScale", "Agilent bin file", kScaleWhy), Value::Scale, 0},
+        {"Agilent YScale 1.2.3", Format::Agilent, agilent(xd, "1.2.3"),
+         Invalid("YScale", "Agilent bin file", kScaleWhy), Value::Scale, 0},
+        {"Agilent InputCenter 900,5", Format::Agilent, agilent(xd, ys, "InputCenter\t900,5\r\n"),
+         Invalid("InputCenter", "Agilent bin file", centreWhy), Value::Centre, 0},
+        {"Agilent valid band", Format::Agilent,
+         agilent(xd, ys, "FreqValidMax\t1000000.0\r\nFreqValidMin\t-1000000.0\r\n"), "", Value::Span, 2e6},
+        {"Agilent FreqValidMax 1000000,0", Format::Agilent,
+         agilent(xd, ys, "FreqValidMax\t1000000,0\r\nFreqValidMin\t-1000000.0\r\n"),
+         Invalid("FreqValidMax", "Agilent bin file", numberWhy), Value::Span, 0},
+        {"Agilent FreqValidMin 5abc", Format::Agilent,
+         agilent(xd, ys, "FreqValidMax\t1000000.0\r\nFreqValidMin\t5abc\r\n"),
+         Invalid("FreqValidMin", "Agilent bin file", numberWhy), Value::Span, 0},
+        // WARP
+        {"WARP rate 2166667", Format::Warp, warp("2166667", "1.0"), "", Value::Rate, 2166667.0},
+        {"WARP rate among blanks", Format::Warp, warp("\r\n 2166667 ", "1.0"), "", Value::Rate, 2166667.0},
+        {"WARP rate 2166667,5", Format::Warp, warp("2166667,5", "1.0"),
+         Invalid("sampleRate", "WARP header file", kRateWhy), Value::Rate, 0},
+        {"WARP rate 0x10", Format::Warp, warp("0x10", "1.0"), Invalid("sampleRate", "WARP header file", kRateWhy),
+         Value::Rate, 0},
+        {"WARP rate 5abc", Format::Warp, warp("5abc", "1.0"), Invalid("sampleRate", "WARP header file", kRateWhy),
+         Value::Rate, 0},
+        {"WARP scaleFactor 2,25194", Format::Warp, warp("2166667", "2,25194"),
+         Invalid("scaleFactor", "WARP header file", kScaleWhy), Value::Scale, 0},
+        // kiq: the writer's header (3.125 MHz, span 2 MHz, centre 1 GHz)
+        // with one field replaced.
+        {"kiq SCF 2.663630e-10", Format::Kiq, kiq(K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF = 2.663630e-10"),
+         "", Value::Scale, 2.663630e-10f},
+        {"kiq SCF 2,663630e-10", Format::Kiq, kiq(K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF = 2,663630e-10"),
+         "", Value::Scale, kDefaultScf, KIQHeaderStatus::NoScaleFactor},
+        {"kiq SCF 0x10", Format::Kiq, kiq(K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF = 0x10"), "", Value::Scale,
+         kDefaultScf, KIQHeaderStatus::NoScaleFactor},
+        {"kiq SCF 1e", Format::Kiq, kiq(K::kFieldScaleFactor, K::kWidthScaleFactor, "SCF = 1e"), "", Value::Scale,
+         kDefaultScf, KIQHeaderStatus::NoScaleFactor},
+        {"kiq centre 900.000000 MHz", Format::Kiq,
+         kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 900.000000 MHz"), "", Value::Centre, 900e6},
+        {"kiq centre 2MHz", Format::Kiq, kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 2MHz"), "",
+         Value::Centre, 2e6},
+        {"kiq centre 2 MHz", Format::Kiq, kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 2 MHz"), "",
+         Value::Centre, 2e6},
+        {"kiq centre 1.5 kHz", Format::Kiq, kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 1.5 kHz"),
+         "", Value::Centre, 1500.0},
+        {"kiq centre 900 Hz", Format::Kiq, kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 900 Hz"), "",
+         Value::Centre, 900.0},
+        {"kiq centre 900,5 MHz", Format::Kiq,
+         kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 900,5 MHz"), "", Value::Centre, 0.0,
+         KIQHeaderStatus::NoCenterFreq},
+        {"kiq centre 900,000000 MHz", Format::Kiq,
+         kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 900,000000 MHz"), "", Value::Centre, 0.0,
+         KIQHeaderStatus::NoCenterFreq},
+        {"kiq centre 2 M", Format::Kiq, kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 2 M"), "",
+         Value::Centre, 0.0, KIQHeaderStatus::NoCenterFreq},
+        {"kiq centre 2 MHz and more", Format::Kiq,
+         kiq(K::kFieldCenterFreq, K::kWidthCenterFreq, "Center Freq = 2 MHz x"), "", Value::Centre, 0.0,
+         KIQHeaderStatus::NoCenterFreq},
+        {"kiq span 2MHz", Format::Kiq, kiq(K::kFieldSpan, K::kWidthSpan, "Span = 2MHz"), "", Value::Span, 2e6},
+        {"kiq span 1500 KHz", Format::Kiq, kiq(K::kFieldSpan, K::kWidthSpan, "Span = 1500 KHz"), "", Value::Span,
+         1.5e6},
+        // Read by its first digits with the unit after the first blank,
+        // "1,5 MHz" was 1 MHz.
+        {"kiq span 1,5 MHz", Format::Kiq, kiq(K::kFieldSpan, K::kWidthSpan, "Span = 1,5 MHz"), "", Value::Span, 2e6,
+         KIQHeaderStatus::SpanFromRate},
+        {"kiq rate 3125000,5", Format::Kiq, kiq(K::kFieldSampleRate, K::kWidthSampleRate, "Sample Rate = 3125000,5"),
+         "", Value::Rate, 3125000.0, KIQHeaderStatus::RateFromSpan},
+        // The rate field holds hertz and nothing else: read by its first
+        // digits, this was a rate of 3.125 Hz.
+        {"kiq rate 3.125 MHz", Format::Kiq, kiq(K::kFieldSampleRate, K::kWidthSampleRate, "Sample Rate = 3.125 MHz"),
+         "", Value::Rate, 3125000.0, KIQHeaderStatus::RateFromSpan},
+        {"kiq RBW 10 KHz", Format::Kiq, kiq(K::kFieldRBW, K::kWidthRBW, "RBW = 10 KHz"), "", Value::Rbw, 10e3},
+        {"kiq RBW 10,5 KHz", Format::Kiq, kiq(K::kFieldRBW, K::kWidthRBW, "RBW = 10,5 KHz"), "", Value::Rbw, 0.0},
+    };
+    auto valueOf = [](const CKFileInfo& info, Value v) {
+        switch (v) {
+        case Value::Rate: return info.sampleRate;
+        case Value::Scale: return static_cast<double>(info.scaleFactor);
+        case Value::Centre: return info.centerFreq;
+        case Value::Span: return info.span;
+        case Value::Rbw: return info.rbw;
+        }
+        return 0.0;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lvtest::TempFolder dir;
+        const std::string name = c.write(dir);
+        CKFileInfo info;
+        switch (c.format) {
+        case Format::Tiq: {
+            CKTIQFile reader;
+            if (c.refusal.empty()) {
+                ASSERT_TRUE(Opens([&] {
+                    CKTIQFile::GetFileInfo(&info, name.c_str());
+                    reader.ReadFromFile(name.c_str());
+                }));
+                EXPECT_EQ(reader.numPoints, kPoints);
+                EXPECT_EQ(reader.sampleRate, info.sampleRate);
+                break;
+            }
+            EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, c.refusal,
+                                    "CKTIQFile::GetFileInfo"));
+            EXPECT_TRUE(
+                RaisesError([&] { reader.ReadFromFile(name.c_str()); }, c.refusal, "CKTIQFile::ReadFromFile"));
+            break;
+        }
+        case Format::Agilent: {
+            CKAgilentBinFile reader;
+            reader.SetFileName(name.c_str());
+            if (c.refusal.empty()) {
+                ASSERT_TRUE(Opens([&] {
+                    reader.GetFileInfo(&info);
+                    reader.ReadHeader();
+                    reader.ReadNumDataPoints();
+                    const std::unique_ptr<CKCArrayTD> block = reader.ReadData();
+                    EXPECT_EQ(block->numPoints, kPoints);
+                    EXPECT_EQ(block->sampleRate, info.sampleRate);
+                }));
+                break;
+            }
+            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKAgilentBinFile::GetFileInfo"));
+            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKAgilentBinFile::ReadHeader"));
+            break;
+        }
+        case Format::Warp: {
+            CKWARPFile reader;
+            reader.SetFileName(name.c_str());
+            if (c.refusal.empty()) {
+                ASSERT_TRUE(Opens([&] {
+                    reader.GetFileInfo(&info);
+                    reader.ReadHeader();
+                    reader.ReadNumDataPoints();
+                    const std::unique_ptr<CKCArrayTD> block = reader.ReadData();
+                    EXPECT_EQ(block->numPoints, kPoints);
+                    EXPECT_EQ(block->sampleRate, info.sampleRate);
+                }));
+                break;
+            }
+            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKWARPFile::GetFileInfo"));
+            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKWARPFile::ReadHeader"));
+            break;
+        }
+        case Format::Kiq: {
+            CKKIQFile reader;
+            EXPECT_EQ(reader.ReadFromFile(name.c_str()), c.status);
+            EXPECT_EQ(reader.numPoints, kPoints);
+            ASSERT_TRUE(Opens([&] { CKKIQFile::GetFileInfo(name.c_str(), &info); }));
+            EXPECT_EQ(reader.sampleRate, info.sampleRate);
+            EXPECT_EQ(reader.scaleFactor, info.scaleFactor);
+            EXPECT_EQ(reader.centerFreq, info.centerFreq);
+            break;
+        }
+        }
+        if (c.refusal.empty()) {
+            EXPECT_EQ(valueOf(info, c.value), c.expected);
+        }
+    }
+}
+
+// A WARP start time is 14 digits, YYYYMMDDhhmmss, and each of its fields a
+// whole number (a field may hold blanks around its digits, as "%4d" writes a
+// year below 1000); a marker list's length and each marker's hexadecimal
+// index are read whole too. What does not read gives no time origin, no
+// markers or no markers from that index on, as a time of no moment or an
+// index that is no number already did: read by their first digits, "5x"
+// was 5 seconds and "2g" the index 2.
+TEST(HeaderBoundsTest, WarpStartTimesAndMarkersAreReadWhole)
+{
+    auto write = [](const lvtest::TempFolder& dir, const std::string& start, const std::string& length,
+                    const std::vector<std::string>& indexes) {
+        std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<java version=\"1.7.0\" "
+                             "class=\"java.beans.XMLDecoder\">\r\n<object class=\"warpMetadata\">\r\n"
+                             "<void property=\"sampleRate\">\r\n<long>1000000</long>\r\n</void>\r\n"
+                             "<void property=\"scaleFactor\">\r\n<float>1.0</float>\r\n</void>\r\n"
+                             "<void property=\"startTime\">\r\n<string>" +
+                             start + "</string>\r\n</void>\r\n<void property=\"markers\">\r\n"
+                                     "<array class=\"java.lang.String\" length=\"" +
+                             length + "\">\r\n";
+        for (std::size_t i = 0; i < indexes.size(); ++i)
+            header += "<void index=\"" + std::to_string(i) + "\">\r\n<string>" + indexes[i] +
+                      "</string>\r\n</void>\r\n";
+        header += "</array>\r\n</void>\r\n</object>\r\n</java>\r\n";
+        lvtest::WriteWholeFile(dir.File("rec.whr"), header);
+        lvtest::WriteWholeFile(dir.File("rec.wdf"), std::string(kPoints, '\x90'));
+        return dir.File("rec.wdf");
+    };
+    struct Case {
+        const char* start;
+        const char* origin; // empty: none
+        const char* length;
+        std::vector<std::string> indexes;
+        std::vector<int64_t> markers; // the samples; empty: no list
+    };
+    const Case cases[] = {
+        {"20231231235958", "31-Dec-2023 23:59:58.000000", "3", {"1", "2", "a"}, {512, 1024, 5120}},
+        {"2023123123595x", "", "3", {"1", "2", "0x10"}, {512, 1024, 8192}},
+        {"20231231235 58", "31-Dec-2023 23:05:58.000000", "3x", {"1", "2", "a"}, {}},
+        {"2023123123595.", "", "2", {"1", "2g", "a"}, {512}},
+        {"20231231235958", "31-Dec-2023 23:59:58.000000", "2", {"1 ", " 0x2"}, {512, 1024}},
+        {"20231231235958", "31-Dec-2023 23:59:58.000000", "2", {"1", "0x"}, {512}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " / " + c.length);
+        lvtest::TempFolder dir;
+        const std::string name = write(dir, c.start, c.length, c.indexes);
+        CKWARPFile reader;
+        reader.SetFileName(name.c_str());
+        CKFileInfo info;
+        reader.GetFileInfo(&info);
+        if (*c.origin)
+            EXPECT_EQ(info.timeOrigin.Format(), c.origin);
+        else
+            EXPECT_TRUE(info.timeOrigin.IsZero()) << info.timeOrigin.Format();
+        reader.ReadMarkers();
+        if (c.markers.empty()) {
+            EXPECT_EQ(reader.markers, nullptr);
+            continue;
+        }
+        ASSERT_NE(reader.markers, nullptr);
+        EXPECT_EQ(std::vector<int64_t>(reader.markers->items, reader.markers->items + reader.markers->count),
+                  c.markers);
     }
 }
 

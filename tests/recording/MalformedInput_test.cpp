@@ -234,6 +234,9 @@ TEST(MalformedInputTest, TiqHeaders)
         "The parameter \"NumberSamples\" in the tiq file is invalid: it counts more samples than the file holds.",
         "The parameter \"Frequency\" in the tiq file is invalid: it gives no centre frequency from -1e+12 Hz to "
         "1e+12 Hz.",
+        "The parameter \"AcquisitionBandwidth\" in the tiq file is invalid: it does not read whole as a number (a "
+        "decimal comma, \"0x\" or letters after its digits).",
+        "The parameter \"offset\" in the tiq file is invalid: it is no byte offset (a whole number of 0 or more).",
         "Unsupported type in the \"SamplesType\" field of the tiq file.",
         "Unsupported type in the \"NumberFormat\" field of the tiq file.",
     };
@@ -322,6 +325,10 @@ TEST(MalformedInputTest, AgilentBinHeaders)
         "negative, that keeps every sample within 1e+14).",
         "The parameter \"InputCenter\" in the Agilent bin file is invalid: it gives no centre frequency from "
         "-1e+12 Hz to 1e+12 Hz.",
+        "The parameter \"FreqValidMin\" in the Agilent bin file is invalid: it does not read whole as a number (a "
+        "decimal comma, \"0x\" or letters after its digits).",
+        "The parameter \"FreqValidMax\" in the Agilent bin file is invalid: it does not read whole as a number (a "
+        "decimal comma, \"0x\" or letters after its digits).",
         "Error reading data from Agilent bin data file.",
     };
     known.insert(kPartialReadErrors.begin(), kPartialReadErrors.end());

@@ -412,6 +412,79 @@ class RunningProgram(unittest.TestCase):
                       log)
         self.assertEqual(log.count("Error: "), 2, log)
 
+    def test_a_header_number_that_does_not_read_whole_is_refused_or_defaulted_at_the_open(self):
+        """Header numbers written with a decimal comma: read by their
+        leading digits, a kiq SCF of "2,663630e-10" was a scale of 2 and an
+        Agilent XDelta of "4,615384615E-007" a sample every 4 s. The kiq
+        pair opens with its default scale and the header box in the log,
+        and plays; the others are refused naming the parameter, and the
+        recording in use stays."""
+        kiq = os.path.join(self.folder, "comma")
+        for channel, wave in (("I", math.cos), ("Q", math.sin)):
+            write_kiq("%s_%s.kiq" % (kiq, channel), 1000000, "500 KHz", 200000,
+                      lambda n, wave=wave: round(8000 * wave(2 * math.pi * n / 20)), scf_text="2,663630e-10")
+        agilent = os.path.join(self.folder, "comma agilent")
+        write_agilent_bin(agilent, 2166666.667, 20000, 50e3)
+        with open(agilent + ".bin.txt", newline="") as f:
+            header = f.read()
+        with open(agilent + ".bin.txt", "w", newline="") as f:
+            f.write(re.sub(r"XDelta\t[^\r]*", "XDelta\t4,615384615E-007", header))
+        tiq = os.path.join(self.folder, "comma.tiq")
+        rest = ('<DataSetsCollection>\r\n<DataSets>\r\n<DataDescription>\r\n'
+                '<SamplingFrequency units="Hz">1562500,5</SamplingFrequency>\r\n'
+                '<NumberSamples>1000</NumberSamples>\r\n<SamplesType>IQ</SamplesType>\r\n'
+                '<NumberFormat>Int32</NumberFormat>\r\n<Scaling>1e-9</Scaling>\r\n</DataDescription>\r\n'
+                '<Frequency units="Hz">100000000</Frequency>\r\n</DataFile>')
+        first = '<DataFile offset="%09d" version="0.1">\r\n'
+        with open(tiq, "wb") as f:
+            f.write((first % (len(first % 0) + len(rest)) + rest).encode() + bytes(8000))
+        warp = os.path.join(self.folder, "comma warp")
+        write_warp(warp + ".whr", warp + ".wdf", 2166667, 20000)
+        with open(warp + ".whr", newline="") as f:
+            header = f.read()
+        with open(warp + ".whr", "w", newline="") as f:
+            f.write(header.replace("<long>2166667</long>", "<long>2166667,5</long>"))
+
+        c = self.program.connect(self.port)
+        self.clients.append(c)
+        kiq_name = kiq + "_I.kiq"
+        c.sendall(("Playback:File = %s;Playback:Play;" % kiq_name).encode())
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
+        texts, positions = self.runs()[0]
+        self.assertEqual(texts, ["Playback progress", " "], positions)
+        self.assertGreater(max(positions + [0]), 0, positions)
+        header_box = ("Error: One or more input file header parameters may be missing or corrupt. \\n"
+                      "The default values will be used\nCall Stack: CKLVDataMgr\nMessage Box\n")
+        log = self.program.error_log()
+        self.assertEqual(log.count(header_box), 1, log)
+        self.assertEqual(log.count("Error: "), 1, log)
+
+        # Each refusal names the parameter (the words around it are the data
+        # manager's).
+        refusals = (
+            (agilent + ".bin", 'The parameter "XDelta" in the Agilent bin file is invalid: it gives no sample rate'),
+            (tiq, 'The parameter "SamplingFrequency" in the tiq file is invalid: it gives no sample rate'),
+            (warp + ".wdf", 'The parameter "sampleRate" in the WARP header file is invalid: it gives no sample rate'),
+        )
+        for n, (name, reason) in enumerate(refusals):
+            c.sendall(("Playback:File = %s;" % name).encode())
+            sync(c)
+            self.assertTrue(eventually(lambda: self.program.error_log().count("Error: ") >= n + 2),
+                            self.program.error_log())
+            self.assertIn(reason, self.program.error_log())
+            self.assertIn("Input file cannot be loaded.", self.program.error_log())
+
+        # The kiq pair is still the input, and plays again.
+        saved = os.path.join(self.folder, "after.config")
+        c.sendall(("System:Save file = %s;" % saved).encode())
+        self.assertTrue(eventually(lambda: "DataManager:Keep setting on new file" in read_file(saved)),
+                        read_file(saved))
+        self.assertEqual(setting(read_file(saved), "DataManager:Input file"), '"%s"' % kiq_name)
+        c.sendall(b"Playback:Play;")
+        self.assertTrue(eventually(lambda: len(self.runs()) >= 3, timeout=300), self.program.error_log())
+        self.assertGreater(max(self.runs()[1][1] + [0]), 0, self.runs())
+        self.assertEqual(self.program.error_log().count(header_box), 1, self.program.error_log())
+
     def test_leaving_the_program_while_it_plays_on_and_on_fails_no_request(self):
         # A recording of 20 ms played in Continuous reads its samples again
         # at every pass; the client stays connected, so whatever fails on
