@@ -3,7 +3,7 @@
 offscreen): the user allows connections in File > Remote Connection... on a
 port of the test's choosing, and the client drives the program's real threads.
 
-    remote_program_test.py <lumivra_probed>
+    remote_program_test.py <lumivra_probed> [k/n: every n-th test from the k-th]
 """
 
 import os
@@ -1144,7 +1144,13 @@ class ClientHardening(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = sys.argv[1]
-    suite = unittest.TestSuite([unittest.defaultTestLoader.loadTestsFromTestCase(RunningProgram),
-                                unittest.defaultTestLoader.loadTestsFromTestCase(ClientHardening)])
-    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    tests = [t for case in (RunningProgram, ClientHardening)
+             for t in unittest.defaultTestLoader.loadTestsFromTestCase(case)]
+    # "k/n" runs every n-th test from the k-th: each starts the program and
+    # many play recordings, which takes minutes under the thread sanitizer,
+    # and CTest runs the parts side by side, each with a limit of its own.
+    if len(sys.argv) > 2:
+        part, parts = (int(n) for n in sys.argv[2].split("/"))
+        tests = tests[part - 1::parts]
+    result = unittest.TextTestRunner(verbosity=2).run(unittest.TestSuite(tests))
     sys.exit(0 if result.wasSuccessful() else 1)
