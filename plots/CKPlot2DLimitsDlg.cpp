@@ -12,13 +12,8 @@ namespace {
 // The whole text is one finite number, blanks around it allowed.
 bool ParseNumber(const std::string& text, double& value)
 {
-    const char* p = text.c_str();
     double v = 0.0;
-    if (!CKNumberText::ScanDouble(p, v) || !std::isfinite(v))
-        return false;
-    while (CKNumberText::IsBlank(*p))
-        ++p;
-    if (*p != '\0')
+    if (!CKNumberText::ParseDouble(text, v) || !std::isfinite(v))
         return false;
     value = v;
     return true;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -66,29 +68,23 @@ TEST(CKNumberTextTest, ScientificTextsCarryThreeExponentDigits)
     EXPECT_EQ(CKNumberText::FormatScientific(std::nan(""), 6, false), "nan");
 }
 
-TEST(CKNumberTextTest, ScansLikeScanf)
+// A scan of each text: whether it reads, the value and how far it moved;
+// where it does not read, neither the value nor the text moves.
+struct ScanCase {
+    const char* text;
+    bool ok;
+    double value;
+    int consumed;
+    const char* ends = "";
+};
+
+template <typename Scan>
+void ExpectScans(const std::vector<ScanCase>& cases, Scan scan)
 {
-    struct Case {
-        const char* text;
-        bool ok;
-        double value;
-        int consumed;
-    };
-    const Case cases[] = {
-        {"  1.5e3 rest", true, 1500.0, 7},
-        {"+.5", true, 0.5, 3},
-        {"-90", true, -90.0, 3},
-        {"inf", true, std::numeric_limits<double>::infinity(), 3},
-        {"1,5", true, 1.0, 1},
-        {"+-5", false, 0, 0},
-        {"abc", false, 0, 0},
-        {"", false, 0, 0},
-        {"1e999", false, 0, 0},
-    };
-    for (const Case& c : cases) {
+    for (const ScanCase& c : cases) {
         const char* p = c.text;
         double v = -1;
-        EXPECT_EQ(CKNumberText::ScanDouble(p, v), c.ok) << c.text;
+        EXPECT_EQ(scan(p, v, c.ends), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
             EXPECT_EQ(p - c.text, c.consumed) << c.text;
@@ -97,6 +93,23 @@ TEST(CKNumberTextTest, ScansLikeScanf)
             EXPECT_EQ(p, c.text) << c.text;
         }
     }
+}
+
+TEST(CKNumberTextTest, ScansLikeScanf)
+{
+    ExpectScans(
+        {
+            {"  1.5e3 rest", true, 1500.0, 7},
+            {"+.5", true, 0.5, 3},
+            {"-90", true, -90.0, 3},
+            {"inf", true, std::numeric_limits<double>::infinity(), 3},
+            {"1,5", true, 1.0, 1},
+            {"+-5", false, 0, 0},
+            {"abc", false, 0, 0},
+            {"", false, 0, 0},
+            {"1e999", false, 0, 0},
+        },
+        [](const char*& p, double& v, std::string_view) { return CKNumberText::ScanDouble(p, v); });
     const char* p = " -2147483648 7";
     int n = 0;
     EXPECT_TRUE(CKNumberText::ScanInt(p, n));
@@ -116,39 +129,22 @@ TEST(CKNumberTextTest, ScansLikeScanf)
 // means, and nothing is taken from them.
 TEST(CKNumberTextTest, ReadsANumberWholeOrNotAtAll)
 {
-    struct Case {
-        const char* text;
-        const char* ends;
-        bool ok;
-        double value;
-        int consumed;
-    };
-    const Case cases[] = {
-        {" 2.663630e-10", "", true, 2.66363e-10, 13},
-        {"2.663630e-10 rest", "", true, 2.66363e-10, 12},
-        {"1562500<", "<", true, 1562500.0, 7},
-        {"1562500<", "", false, 0, 0},
-        {"2,663630e-10", "", false, 0, 0},
-        {"0x10", "", false, 0, 0},
-        {"1.2.3", "", false, 0, 0},
-        {"5abc", "", false, 0, 0},
-        {"2e", "", false, 0, 0},
-        {"2MHz", "", false, 0, 0},
-        {"-inf\t", "", true, -std::numeric_limits<double>::infinity(), 4},
-        {"abc", "", false, 0, 0},
-    };
-    for (const Case& c : cases) {
-        const char* p = c.text;
-        double v = -1;
-        EXPECT_EQ(CKNumberText::ScanWholeDouble(p, v, c.ends), c.ok) << c.text;
-        if (c.ok) {
-            EXPECT_EQ(v, c.value) << c.text;
-            EXPECT_EQ(p - c.text, c.consumed) << c.text;
-        } else {
-            EXPECT_EQ(v, -1) << c.text;
-            EXPECT_EQ(p, c.text) << c.text;
-        }
-    }
+    ExpectScans(
+        {
+            {" 2.663630e-10", true, 2.66363e-10, 13},
+            {"2.663630e-10 rest", true, 2.66363e-10, 12},
+            {"1562500<", true, 1562500.0, 7, "<"},
+            {"1562500<", false, 0, 0},
+            {"2,663630e-10", false, 0, 0},
+            {"0x10", false, 0, 0},
+            {"1.2.3", false, 0, 0},
+            {"5abc", false, 0, 0},
+            {"2e", false, 0, 0},
+            {"2MHz", false, 0, 0},
+            {"-inf\t", true, -std::numeric_limits<double>::infinity(), 4},
+            {"abc", false, 0, 0},
+        },
+        [](const char*& p, double& v, std::string_view ends) { return CKNumberText::ScanWholeDouble(p, v, ends); });
     const char* p = "3.9";
     int n = -1;
     EXPECT_FALSE(CKNumberText::ScanWholeInt(p, n));

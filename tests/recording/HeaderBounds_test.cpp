@@ -359,6 +359,83 @@ std::string WriteAgilent(const lvtest::TempFolder& dir, const std::string& heade
     return dir.File("rec.bin");
 }
 
+// The three formats that refuse a header they cannot read, and the kiq pair
+// that takes its defaults instead.
+enum class Format { Tiq, Agilent, Warp, Kiq };
+
+// What a read of a recording's samples gave.
+struct Samples {
+    int64_t points = 0;
+    double rate = 0.0;
+    float first = 0.0f;
+};
+
+// A tiq, Agilent bin or WARP recording opened as the data manager opens one
+// (its file information, then its samples), which must succeed where
+// `refusal` is empty and fail at both with `refusal` otherwise.
+Samples OpensOrIsRefused(Format format, const std::string& name, const std::string& refusal, CKFileInfo& info)
+{
+    Samples read;
+    auto take = [&](const CKCArrayTD& block) {
+        read.points = block.numPoints;
+        read.rate = block.sampleRate;
+        read.first = block.numPoints > 0 ? block.data[0].re : 0.0f;
+    };
+    switch (format) {
+    case Format::Tiq: {
+        CKTIQFile reader;
+        if (refusal.empty()) {
+            EXPECT_TRUE(Opens([&] {
+                CKTIQFile::GetFileInfo(&info, name.c_str());
+                reader.ReadFromFile(name.c_str());
+                take(reader);
+            }));
+            break;
+        }
+        EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, refusal,
+                                "CKTIQFile::GetFileInfo"));
+        EXPECT_TRUE(RaisesError([&] { reader.ReadFromFile(name.c_str()); }, refusal, "CKTIQFile::ReadFromFile"));
+        break;
+    }
+    case Format::Agilent: {
+        CKAgilentBinFile reader;
+        reader.SetFileName(name.c_str());
+        if (refusal.empty()) {
+            EXPECT_TRUE(Opens([&] {
+                reader.GetFileInfo(&info);
+                reader.ReadHeader();
+                reader.ReadNumDataPoints();
+                take(*reader.ReadData());
+            }));
+            break;
+        }
+        EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, refusal, "CKAgilentBinFile::GetFileInfo"));
+        EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, refusal, "CKAgilentBinFile::ReadHeader"));
+        break;
+    }
+    case Format::Warp: {
+        CKWARPFile reader;
+        reader.SetFileName(name.c_str());
+        if (refusal.empty()) {
+            EXPECT_TRUE(Opens([&] {
+                reader.GetFileInfo(&info);
+                reader.ReadHeader();
+                reader.ReadNumDataPoints();
+                take(*reader.ReadData());
+            }));
+            break;
+        }
+        EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, refusal, "CKWARPFile::GetFileInfo"));
+        EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, refusal, "CKWARPFile::ReadHeader"));
+        break;
+    }
+    case Format::Kiq:
+        ADD_FAILURE() << "a kiq pair is not refused";
+        break;
+    }
+    return read;
+}
+
 // A value that cannot be true of a recording never opens silently, whichever
 // format holds it, and however its header writes it: with its sign ("-1", a
 // negative Scaling), as "nan", or beyond any recording (1e308). A scale
@@ -370,7 +447,6 @@ std::string WriteAgilent(const lvtest::TempFolder& dir, const std::string& heade
 // zeros) is no such value: it opens and reads.
 TEST(HeaderBoundsTest, EveryFormatRefusesOrDefaultsAValueBeyondItsBounds)
 {
-    enum class Format { Tiq, Agilent, Warp, Kiq };
     const std::string centreWhy = "it gives no centre frequency from -1e+12 Hz to 1e+12 Hz.";
     const std::string decimationWhy = "it is no decimation (a whole number).";
     const std::string tiqRate = "<SamplingFrequency units=\"MHz\">12.5</SamplingFrequency>";
@@ -440,56 +516,15 @@ TEST(HeaderBoundsTest, EveryFormatRefusesOrDefaultsAValueBeyondItsBounds)
         lvtest::TempFolder dir;
         const std::string name = c.write(dir);
         CKFileInfo info;
+        if (c.format != Format::Kiq) {
+            const Samples read = OpensOrIsRefused(c.format, name, c.refusal, info);
+            if (c.refusal.empty()) {
+                EXPECT_EQ(read.points, kPoints);
+                EXPECT_EQ(read.first, 0.0f) << "a scale of 0 reads zeros";
+            }
+            continue;
+        }
         switch (c.format) {
-        case Format::Tiq: {
-            CKTIQFile reader;
-            if (c.refusal.empty()) {
-                EXPECT_TRUE(Opens([&] {
-                    CKTIQFile::GetFileInfo(&info, name.c_str());
-                    reader.ReadFromFile(name.c_str());
-                    EXPECT_EQ(reader.numPoints, kPoints);
-                }));
-                break;
-            }
-            EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, c.refusal,
-                                    "CKTIQFile::GetFileInfo"));
-            EXPECT_TRUE(
-                RaisesError([&] { reader.ReadFromFile(name.c_str()); }, c.refusal, "CKTIQFile::ReadFromFile"));
-            break;
-        }
-        case Format::Agilent: {
-            CKAgilentBinFile reader;
-            reader.SetFileName(name.c_str());
-            if (c.refusal.empty()) {
-                EXPECT_TRUE(Opens([&] {
-                    reader.GetFileInfo(&info);
-                    reader.ReadHeader();
-                    reader.ReadNumDataPoints();
-                    const std::unique_ptr<CKCArrayTD> block = reader.ReadData();
-                    ASSERT_EQ(block->numPoints, kPoints);
-                    EXPECT_EQ(block->data[0].re, 0.0f);
-                }));
-                break;
-            }
-            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKAgilentBinFile::GetFileInfo"));
-            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKAgilentBinFile::ReadHeader"));
-            break;
-        }
-        case Format::Warp: {
-            CKWARPFile reader;
-            reader.SetFileName(name.c_str());
-            if (c.refusal.empty()) {
-                EXPECT_TRUE(Opens([&] {
-                    reader.GetFileInfo(&info);
-                    EXPECT_EQ(info.numPoints, kPoints);
-                    reader.ReadHeader();
-                }));
-                break;
-            }
-            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKWARPFile::GetFileInfo"));
-            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKWARPFile::ReadHeader"));
-            break;
-        }
         case Format::Kiq: {
             CKKIQFile reader;
             EXPECT_EQ(reader.ReadFromFile(name.c_str()), c.status);
@@ -503,6 +538,8 @@ TEST(HeaderBoundsTest, EveryFormatRefusesOrDefaultsAValueBeyondItsBounds)
             EXPECT_TRUE(info.timeOrigin.IsZero());
             break;
         }
+        default:
+            break;
         }
     }
 }
@@ -520,7 +557,6 @@ TEST(HeaderBoundsTest, EveryFormatRefusesOrDefaultsAValueBeyondItsBounds)
 // they always did.
 TEST(HeaderBoundsTest, HeaderNumbersAreReadWholeOrNotAtAll)
 {
-    enum class Format { Tiq, Agilent, Warp, Kiq };
     enum class Value { Rate, Scale, Centre, Span, Rbw };
     using K = CKKIQFile;
     const std::string numberWhy = "it does not read whole as a number (a decimal comma, \"0x\" or letters after "
@@ -742,57 +778,14 @@ TEST(HeaderBoundsTest, HeaderNumbersAreReadWholeOrNotAtAll)
         const std::string name = c.write(dir);
         CKFileInfo info;
         switch (c.format) {
-        case Format::Tiq: {
-            CKTIQFile reader;
-            if (c.refusal.empty()) {
-                ASSERT_TRUE(Opens([&] {
-                    CKTIQFile::GetFileInfo(&info, name.c_str());
-                    reader.ReadFromFile(name.c_str());
-                }));
-                EXPECT_EQ(reader.numPoints, kPoints);
-                EXPECT_EQ(reader.sampleRate, info.sampleRate);
-                break;
-            }
-            EXPECT_TRUE(RaisesError([&] { CKTIQFile::GetFileInfo(&info, name.c_str()); }, c.refusal,
-                                    "CKTIQFile::GetFileInfo"));
-            EXPECT_TRUE(
-                RaisesError([&] { reader.ReadFromFile(name.c_str()); }, c.refusal, "CKTIQFile::ReadFromFile"));
-            break;
-        }
-        case Format::Agilent: {
-            CKAgilentBinFile reader;
-            reader.SetFileName(name.c_str());
-            if (c.refusal.empty()) {
-                ASSERT_TRUE(Opens([&] {
-                    reader.GetFileInfo(&info);
-                    reader.ReadHeader();
-                    reader.ReadNumDataPoints();
-                    const std::unique_ptr<CKCArrayTD> block = reader.ReadData();
-                    EXPECT_EQ(block->numPoints, kPoints);
-                    EXPECT_EQ(block->sampleRate, info.sampleRate);
-                }));
-                break;
-            }
-            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKAgilentBinFile::GetFileInfo"));
-            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKAgilentBinFile::ReadHeader"));
-            break;
-        }
+        case Format::Tiq:
+        case Format::Agilent:
         case Format::Warp: {
-            CKWARPFile reader;
-            reader.SetFileName(name.c_str());
+            const Samples read = OpensOrIsRefused(c.format, name, c.refusal, info);
             if (c.refusal.empty()) {
-                ASSERT_TRUE(Opens([&] {
-                    reader.GetFileInfo(&info);
-                    reader.ReadHeader();
-                    reader.ReadNumDataPoints();
-                    const std::unique_ptr<CKCArrayTD> block = reader.ReadData();
-                    EXPECT_EQ(block->numPoints, kPoints);
-                    EXPECT_EQ(block->sampleRate, info.sampleRate);
-                }));
-                break;
+                EXPECT_EQ(read.points, kPoints);
+                EXPECT_EQ(read.rate, info.sampleRate);
             }
-            EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, c.refusal, "CKWARPFile::GetFileInfo"));
-            EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, c.refusal, "CKWARPFile::ReadHeader"));
             break;
         }
         case Format::Kiq: {

@@ -475,14 +475,7 @@ class RunningProgram(unittest.TestCase):
             self.assertIn("Input file cannot be loaded.", self.program.error_log())
 
         # The kiq pair is still the input, and plays again.
-        saved = os.path.join(self.folder, "after.config")
-        c.sendall(("System:Save file = %s;" % saved).encode())
-        self.assertTrue(eventually(lambda: "DataManager:Keep setting on new file" in read_file(saved)),
-                        read_file(saved))
-        self.assertEqual(setting(read_file(saved), "DataManager:Input file"), '"%s"' % kiq_name)
-        c.sendall(b"Playback:Play;")
-        self.assertTrue(eventually(lambda: len(self.runs()) >= 3, timeout=300), self.program.error_log())
-        self.assertGreater(max(self.runs()[1][1] + [0]), 0, self.runs())
+        input_stays_and_plays(self, c, kiq_name, 2)
         self.assertEqual(self.program.error_log().count(header_box), 1, self.program.error_log())
 
     def test_leaving_the_program_while_it_plays_on_and_on_fails_no_request(self):
@@ -553,16 +546,7 @@ class RunningProgram(unittest.TestCase):
             self.assertEqual(log.count("Error: Input file cannot be loaded.\\n"), bad, log)
 
         # The recording in use is still the input, and plays to its end.
-        saved = os.path.join(self.folder, "after.config")
-        c.sendall(("System:Save file = %s;" % saved).encode())
-        self.assertTrue(eventually(lambda: "DataManager:Keep setting on new file" in read_file(saved)),
-                        read_file(saved))
-        self.assertEqual(setting(read_file(saved), "DataManager:Input file"), '"%s.bin"' % base)
-        c.sendall(b"Playback:Play;")
-        self.assertTrue(eventually(lambda: len(self.runs()) >= 3, timeout=300), self.program.error_log())
-        texts, positions = self.runs()[1]
-        self.assertEqual(texts, ["Playback progress", " "], positions)
-        self.assertGreater(max(positions), 0, positions)
+        input_stays_and_plays(self, c, base + ".bin", 2)
         self.assertEqual(self.program.error_log().count("Error: "), 2, self.program.error_log())
 
     def test_a_recording_opens_by_the_ending_of_its_name_not_a_pair_beside_it(self):
@@ -700,6 +684,22 @@ class RunningProgram(unittest.TestCase):
         # An input selected beforehand lets the start through at once.
         c.sendall(("Playback:File = %s.bin;System:Recall file = %s;Search:Start;" % (base, prepared)).encode())
         self.assert_search_finds_the_prepared_carrier(c, tone_dbm)
+
+
+def input_stays_and_plays(test, c, name, plays):
+    """The recording `name` is still the data manager's input, as the
+    settings it saves say, and Play plays it through: its run is the
+    `plays`-th the program has made."""
+    saved = os.path.join(test.folder, "after.config")
+    c.sendall(("System:Save file = %s;" % saved).encode())
+    test.assertTrue(eventually(lambda: "DataManager:Keep setting on new file" in read_file(saved)),
+                    read_file(saved))
+    test.assertEqual(setting(read_file(saved), "DataManager:Input file"), '"%s"' % name)
+    c.sendall(b"Playback:Play;")
+    test.assertTrue(eventually(lambda: len(test.runs()) >= plays + 1, timeout=300), test.program.error_log())
+    texts, positions = test.runs()[plays - 1]
+    test.assertEqual(texts, ["Playback progress", " "], positions)
+    test.assertGreater(max(positions + [0]), 0, positions)
 
 
 def sync(c):
@@ -1052,16 +1052,7 @@ class ClientHardening(unittest.TestCase):
 
         # The data manager is free: it saves its settings, which name the
         # recording in use, and that recording plays.
-        saved = os.path.join(self.folder, "after.config")
-        c.sendall(("System:Save file = %s;" % saved).encode())
-        self.assertTrue(eventually(lambda: "DataManager:Keep setting on new file" in read_file(saved)),
-                        read_file(saved))
-        self.assertEqual(setting(read_file(saved), "DataManager:Input file"), '"%s.bin"' % base)
-        c.sendall(b"Playback:Play;")
-        self.assertTrue(eventually(lambda: len(self.runs()) >= 2, timeout=300), self.program.error_log())
-        texts, positions = self.runs()[0]
-        self.assertEqual(texts, ["Playback progress", " "], positions)
-        self.assertGreater(max(positions), 0, positions)
+        input_stays_and_plays(self, c, base + ".bin", 1)
         c.sendall(b"Search:Done?;")
         self.assertEqual(recv_exactly(c, 2), b"1\n")
         self.assertEqual(self.program.error_log().count("Error: "), len(names), self.program.error_log())
