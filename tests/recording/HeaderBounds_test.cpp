@@ -370,17 +370,36 @@ struct Samples {
     float first = 0.0f;
 };
 
+// A recording of a header file and a data file (Agilent bin, WARP) opened as
+// the data manager opens one; see OpensOrIsRefused.
+template <typename Reader>
+Samples PairOpensOrIsRefused(const std::string& className, const std::string& name, const std::string& refusal,
+                             CKFileInfo& info)
+{
+    Samples read;
+    Reader reader;
+    reader.SetFileName(name.c_str());
+    if (refusal.empty()) {
+        EXPECT_TRUE(Opens([&] {
+            reader.GetFileInfo(&info);
+            reader.ReadHeader();
+            reader.ReadNumDataPoints();
+            const std::unique_ptr<CKCArrayTD> block = reader.ReadData();
+            read = {block->numPoints, block->sampleRate, block->numPoints > 0 ? block->data[0].re : 0.0f};
+        }));
+        return read;
+    }
+    EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, refusal, className + "::GetFileInfo"));
+    EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, refusal, className + "::ReadHeader"));
+    return read;
+}
+
 // A tiq, Agilent bin or WARP recording opened as the data manager opens one
 // (its file information, then its samples), which must succeed where
 // `refusal` is empty and fail at both with `refusal` otherwise.
 Samples OpensOrIsRefused(Format format, const std::string& name, const std::string& refusal, CKFileInfo& info)
 {
     Samples read;
-    auto take = [&](const CKCArrayTD& block) {
-        read.points = block.numPoints;
-        read.rate = block.sampleRate;
-        read.first = block.numPoints > 0 ? block.data[0].re : 0.0f;
-    };
     switch (format) {
     case Format::Tiq: {
         CKTIQFile reader;
@@ -388,7 +407,7 @@ Samples OpensOrIsRefused(Format format, const std::string& name, const std::stri
             EXPECT_TRUE(Opens([&] {
                 CKTIQFile::GetFileInfo(&info, name.c_str());
                 reader.ReadFromFile(name.c_str());
-                take(reader);
+                read = {reader.numPoints, reader.sampleRate, reader.numPoints > 0 ? reader.data[0].re : 0.0f};
             }));
             break;
         }
@@ -397,38 +416,12 @@ Samples OpensOrIsRefused(Format format, const std::string& name, const std::stri
         EXPECT_TRUE(RaisesError([&] { reader.ReadFromFile(name.c_str()); }, refusal, "CKTIQFile::ReadFromFile"));
         break;
     }
-    case Format::Agilent: {
-        CKAgilentBinFile reader;
-        reader.SetFileName(name.c_str());
-        if (refusal.empty()) {
-            EXPECT_TRUE(Opens([&] {
-                reader.GetFileInfo(&info);
-                reader.ReadHeader();
-                reader.ReadNumDataPoints();
-                take(*reader.ReadData());
-            }));
-            break;
-        }
-        EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, refusal, "CKAgilentBinFile::GetFileInfo"));
-        EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, refusal, "CKAgilentBinFile::ReadHeader"));
+    case Format::Agilent:
+        read = PairOpensOrIsRefused<CKAgilentBinFile>("CKAgilentBinFile", name, refusal, info);
         break;
-    }
-    case Format::Warp: {
-        CKWARPFile reader;
-        reader.SetFileName(name.c_str());
-        if (refusal.empty()) {
-            EXPECT_TRUE(Opens([&] {
-                reader.GetFileInfo(&info);
-                reader.ReadHeader();
-                reader.ReadNumDataPoints();
-                take(*reader.ReadData());
-            }));
-            break;
-        }
-        EXPECT_TRUE(RaisesError([&] { reader.GetFileInfo(&info); }, refusal, "CKWARPFile::GetFileInfo"));
-        EXPECT_TRUE(RaisesError([&] { reader.ReadHeader(); }, refusal, "CKWARPFile::ReadHeader"));
+    case Format::Warp:
+        read = PairOpensOrIsRefused<CKWARPFile>("CKWARPFile", name, refusal, info);
         break;
-    }
     case Format::Kiq:
         ADD_FAILURE() << "a kiq pair is not refused";
         break;
