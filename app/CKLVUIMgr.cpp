@@ -333,23 +333,11 @@ namespace {
 // served what the recall gave them (the reset for the startup file's input
 // and their own recall). Its reset then comes after their recall, and what
 // they did for the file's input (playback hands the data manager that
-// recording's frequency origin) cannot land once the new one is open. A
-// thread that does not serve is not waited for.
+// recording's frequency origin) cannot land once the new one is open.
 void OpenStartupInputBehindRecall()
 {
-    if (!CKLVDataMgrThread::HasStartupInput(gDataMgrThread))
-        return;
-    for (CKUIThread* w : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
-                          gViewSpgmMgrThread, gExportSessionThread}) {
-        if (!w)
-            continue;
-        try {
-            w->WaitUntilServed();
-        } catch (CKError* e) {
-            delete e;
-        }
-    }
-    CKLVDataMgrThread::PostOpenStartupInput(gDataMgrThread);
+    if (CKLVDataMgrThread::HasStartupInput(gDataMgrThread))
+        CKLVDataMgrThread::PostOpenStartupInput(gDataMgrThread);
 }
 
 } // namespace
@@ -358,7 +346,17 @@ void CKLVUIMgr::RecallDataMgrFirst(int messageId, const std::string& fileName, i
 {
     // After the recall at start-up, however it ends.
     const bool startupInputDue = messageId == MsgRecallSettings && param2 == CKSettingsMessage::kRecallAtStartup;
-    const plat::ScopeExit startupInput([startupInputDue] {
+    // However it ends, the next message this thread serves (a Save Settings
+    // right behind) comes after every thread has taken the recall: without
+    // the wait, a display could save the scale playback sent it for the
+    // reset while playback's own recall was still on its way. A thread that
+    // does not serve (the program ends) is not waited for.
+    const plat::ScopeExit settled([startupInputDue] {
+        try {
+            CKSettingsRecall::WaitUntilTaken();
+        } catch (CKError* e) {
+            delete e;
+        }
         if (startupInputDue)
             OpenStartupInputBehindRecall();
     });

@@ -86,10 +86,11 @@ public:
     // manager (not for a preset), search session, spectrogram manager, plot
     // manager, view-spectrogram manager and export session. So the reset for
     // the input it selects reaches each of them before its own message and
-    // does not take back what they recall. After the recall at start-up,
-    // however it ends (a refused file too), the data manager is asked to
-    // open the recording named on the command line, once the threads it
-    // tells of a new recording have served their recall. Waits for the data
+    // does not take back what they recall. However it ends, it returns once
+    // they have taken it (CKSettingsRecall::WaitUntilTaken), so a message
+    // this thread serves next finds the recalled values. After the recall
+    // at start-up, however it ends (a refused file too), the data manager is
+    // asked then to open the recording named on the command line. Waits for the data
     // manager (and then for those): only on the UI manager's thread, never
     // the GUI thread. Another id is a coding error.
     void RecallDataMgrFirst(int messageId, const std::string& fileName, intptr_t param2 = 0);

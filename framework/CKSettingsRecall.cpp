@@ -60,3 +60,27 @@ void CKSettingsRecall::DataMgrFirst(int messageId, const std::string& fileName, 
         throw;
     }
 }
+
+void CKSettingsRecall::WaitUntilTaken()
+{
+    // Playback first: what it sends the displays while serving is queued
+    // there once it has served, so the displays' own wait then covers it.
+    CKError* first = nullptr;
+    for (CKUIThread* w : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
+                          gViewSpgmMgrThread, gExportSessionThread}) {
+        if (!w)
+            continue;
+        try {
+            w->WaitUntilServed();
+        } catch (CKError* e) {
+            if (first)
+                delete e;
+            else
+                first = e;
+        }
+    }
+    if (first) {
+        first->AddFunctionName("CKSettingsRecall::WaitUntilTaken");
+        throw first;
+    }
+}

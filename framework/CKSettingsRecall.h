@@ -31,4 +31,14 @@ public:
     // foreign file is refused first (nothing is sent). Another id is a coding
     // error.
     static void DataMgrFirst(int messageId, const std::string& fileName, intptr_t param2 = 0);
+    // Returns once playback, and after it the search session, spectrogram
+    // manager, plot manager, view-spectrogram manager and export session,
+    // have served what was put into their queues before: a recall or preset
+    // sent them, the reset for its input, and the scales and ranges that
+    // playback sent the displays while it served those. Whatever this
+    // caller sends next (a save of the settings) finds the values recalled,
+    // not the reset's in between. A thread that does not serve is passed
+    // over and the others still waited for; the first such fault is raised
+    // at the end.
+    static void WaitUntilTaken();
 };

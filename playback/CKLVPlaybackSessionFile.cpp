@@ -598,6 +598,14 @@ void CKLVPlaybackSession::SetZoomMode(int mode)
         spectrum.rebuildTransform = true;
         SetOn(gSpgmMgrThread, mode, SpgmMgrParamToolMode, 0);
         SetOn(gPlotMgrThread, mode, PlotMgrParamToolMode, 0);
+        // A plot that puts a zoom tool down takes back the limits it had
+        // last: the scales this session holds now (the Unzoom's, or those
+        // kept for a new recording or recalled since) follow at once, also
+        // while no run sends them.
+        if (mode == 0) {
+            SendFdScale();
+            SendTdScale();
+        }
     });
 }
 

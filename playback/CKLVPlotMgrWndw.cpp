@@ -57,6 +57,21 @@ const char* PlotTitle(int plot)
 constexpr int kLayoutOrder[] = {PlotTimeOverview, PlotCurrentTimeDomain, PlotTDPowerHistogram, PlotCurrentSpectrum,
                                 PlotFDPowerHistogram};
 
+// A magnitude limit that playback sends. While a zoom tool is picked it is
+// also the limit the plot comes back to when the tool is put down: the plot
+// shows playback's scales, not the ones it had before the tool (a recall's,
+// sent while the Unzoom of the reset before it was on its way, would
+// otherwise be taken back by that Unzoom).
+void SetLogMagLimit(CKPlot2DWndw& w, bool isMin, float value)
+{
+    w.autoscaleYOn = false;
+    w.SetYLimits(isMin ? value : w.yMin, isMin ? w.yMax : value);
+    if (w.toolMode != ToolValue) {
+        w.savedYMin = w.yMin;
+        w.savedYMax = w.yMax;
+    }
+}
+
 // A limit from a settings file: finite and of a size any axis can have.
 bool IsUsableLimit(double v)
 {
@@ -329,19 +344,15 @@ void CKLVPlotMgrWndw::SetTDYLimit(bool isMin, float value)
 {
     // Each time plot takes it only in its log-magnitude view.
     for (CKPlotCTDWndw* w : {input_.get(), currTD_.get()}) {
-        if (w->viewType != PlotViewLogMag)
-            continue;
-        w->autoscaleYOn = false;
-        w->SetYLimits(isMin ? value : w->yMin, isMin ? w->yMax : value);
+        if (w->viewType == PlotViewLogMag)
+            SetLogMagLimit(*w, isMin, value);
     }
 }
 
 void CKLVPlotMgrWndw::SetFDYLimit(bool isMin, float value)
 {
-    if (currFD_->viewType != PlotViewLogMag)
-        return;
-    currFD_->autoscaleYOn = false;
-    currFD_->SetYLimits(isMin ? value : currFD_->yMin, isMin ? currFD_->yMax : value);
+    if (currFD_->viewType == PlotViewLogMag)
+        SetLogMagLimit(*currFD_, isMin, value);
 }
 
 // ---------------------------------------------------------------------------

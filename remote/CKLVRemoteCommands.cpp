@@ -50,27 +50,6 @@ void StartPlayback(int kind)
     Post(gPlaybackSessionThread, CKQueueMessage(MsgSessionStart, kind, 0));
 }
 
-// A recall is over once the settings threads (the data manager first, which
-// selects the recalled input and tells the sessions of it) have each served
-// it. The command behind it has to find it over: a Search:Start sent right
-// behind a recall would otherwise reach the search session first and be
-// ended by the recall and its new-input reset. The remote manager is not
-// waited for: its settings only decide about connections, and it owns the
-// thread that runs this.
-void WaitForSettingsThreads(const char* trail)
-{
-    try {
-        for (CKUIThread* worker : {gPlaybackSessionThread, gSearchSessionThread, gSpgmMgrThread, gPlotMgrThread,
-                                   gViewSpgmMgrThread, gExportSessionThread})
-            if (worker)
-                worker->WaitUntilServed();
-    } catch (CKError* e) {
-        // The broadcast itself goes on; only the wait for it was cut short.
-        e->AddFunctionName(trail);
-        throw;
-    }
-}
-
 // The name a command opens, exactly: a control character in it (a NUL above
 // all, after which the system would see a shorter name than the one checked)
 // refuses the command before anything looks at the name. The parser refuses
@@ -172,7 +151,12 @@ std::string CKLVRemoteCommands::Execute(const CKRemoteCommand& command)
         // its queue: this thread may wait for the data manager to go first.
         Receiver(gDataMgrThread);
         CKSettingsRecall::DataMgrFirst(MsgRecallSettings, name);
-        WaitForSettingsThreads("CKLVRemoteCommands::WaitForRecall");
+        // The command behind it has to find the recall over: a Search:Start
+        // sent right behind would otherwise reach the search session first
+        // and be ended by the recall and its new-input reset. The remote
+        // manager is not waited for: its settings only decide about
+        // connections, and it owns the thread that runs this.
+        CKSettingsRecall::WaitUntilTaken();
         return {};
     }
     case RemoteAction::SystemSaveFile: {

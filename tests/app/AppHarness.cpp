@@ -186,13 +186,15 @@ FakeWorker::FakeWorker(const char* name) : CKUIThread(name)
 {
     for (int32_t id = MsgSaveSettings; id <= MsgSearchResultSaveResult; ++id) {
         if (id == MsgSaveSettings || id == MsgRecallSettings || id == MsgPreset) {
-            HandleMessage(id, [this](intptr_t p1, intptr_t) {
+            HandleMessage(id, [this, id](intptr_t p1, intptr_t) {
                 if (settingsGate)
                     settingsGate->Wait();
                 CKSettingsMessage::Serve(p1, [this] {
                     if (settingsKey)
                         CKAppState::SetValue(settingsKey, 1);
                 });
+                if (afterSettings)
+                    afterSettings(id);
             });
         } else if (id == MsgSetWindowPosition) {
             HandleMessage(id, [](intptr_t p1, intptr_t) { delete reinterpret_cast<CKRect*>(p1); });

@@ -99,6 +99,9 @@ public:
     plat::Event* getGate = nullptr;
     // When set, a settings message appends "<key> = 1" to the file it carries.
     const char* settingsKey = nullptr;
+    // When set, runs for each settings message (its id) once it has been
+    // served (as playback sends the displays its scales after a recall).
+    std::function<void(int32_t)> afterSettings;
     // Returns once the messages put before it have been served.
     void Sync();
 

@@ -20,10 +20,12 @@
 #include "resources/LVResourceIds.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -458,6 +460,38 @@ TEST_F(CKLVUIMgrTest, TwoBroadcastsIssuedBackToBackEachActOnTheirOwnFile)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(lines, expected);
     }
+}
+
+TEST_F(CKLVUIMgrTest, ASaveRightBehindARecallReachesTheDisplaysAfterWhatPlaybackSentThemForIt)
+{
+    // Playback serves a recall (and the reset before it) by sending the
+    // plot manager its scales. A save served right behind the recall has to
+    // reach the plot manager after them, or the file gets the scale of the
+    // reset in between. Playback is held in its settings handler a while:
+    // the order must not follow from how soon it is let go.
+    const std::string recalled = dir.File("recalled.config"), saved = dir.File("saved.config");
+    lvtest::WriteWholeFile(recalled, "Playback:fd magnitude max = -7\n");
+    plat::Event gate;
+    FakeWorker* playback = rig->Fake("Playback");
+    playback->settingsGate = &gate;
+    playback->afterSettings = [](int32_t id) {
+        if (id == MsgRecallSettings)
+            ASSERT_TRUE(gPlotMgrThread->PutMessage(MsgRefreshDialog, 99, 0));
+    };
+    Sent();
+    ASSERT_TRUE(CKSettingsMessage::Post(ui.get(), MsgRecallSettings, recalled));
+    ASSERT_TRUE(CKSettingsMessage::Post(ui.get(), MsgSaveSettings, saved));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gate.Set();
+    SyncUI();
+    rig->SyncAll();
+    std::vector<Posted> toPlots;
+    for (const Posted& p : Sent())
+        if (p.to == "PlotMgr")
+            toPlots.push_back(p);
+    const Posted scales = Msg("PlotMgr", MsgRefreshDialog, 99, 0);
+    EXPECT_EQ(toPlots, (std::vector<Posted>{SettingsMsg("PlotMgr", MsgRecallSettings, recalled), scales,
+                                            SettingsMsg("PlotMgr", MsgSaveSettings, saved)}));
 }
 
 // A short kiq pair <stem>_I.kiq, <stem>_Q.kiq: 1,000 points at 1 MHz.

@@ -332,6 +332,47 @@ TEST_F(FileSettingsTest, ANewRecordingBringsItsOwnSpanAndScalesToTheDisplays)
     }
 }
 
+TEST_F(FileSettingsTest, TheUnzoomANewRecordingAsksForLeavesThePlotsTheScalesRecalledSince)
+{
+    // A zoomed spectrum, then a recall that names the recording again: its
+    // reset undoes the zoom and asks for an Unzoom, the recall gives the
+    // scales saved while zoomed, and the Unzoom comes after. A plot that
+    // puts its zoom tool down takes back the limits it had last: the
+    // session's scales follow the tool mode, here the recalled ones. The
+    // second Unzoom is the user's own and sends the Unzoom's scales.
+    StartAll();
+    data.info = MakeInfo(20000, 1e6);
+    CKLVPlaybackSession s;
+    s.ResetForNewFile(false);
+    s.SetZoomStartFreq(99.9e6);
+    s.SetZoomStopFreq(100.1e6);
+    s.ResetForNewFile(false);
+    s.SetFdMagnitudeMin(-74.23f);
+    s.SetFdMagnitudeMax(-7.729f);
+    s.SetTdMagnitudeMin(-60.0f);
+    lvtest::SyncWith(plots);
+    plots.Clear();
+    s.SetZoomMode(0);
+    lvtest::SyncWith(plots);
+    EXPECT_EQ(plots.Settings(), (std::vector<std::pair<int, int>>{{PlotMgrParamToolMode, 0},
+                                                                   {PlotMgrParamFDYMin, 0},
+                                                                   {PlotMgrParamFDYMax, 0},
+                                                                   {PlotMgrParamTDYMin, 0},
+                                                                   {PlotMgrParamTDYMax, 0}}));
+    std::map<int, double> shown = plots.SettingValues();
+    EXPECT_FLOAT_EQ(shown[PlotMgrParamFDYMin], -74.23f);
+    EXPECT_FLOAT_EQ(shown[PlotMgrParamFDYMax], -7.729f);
+    EXPECT_FLOAT_EQ(shown[PlotMgrParamTDYMin], -60.0f);
+
+    plots.Clear();
+    s.SetZoomMode(0);
+    lvtest::SyncWith(plots);
+    EXPECT_EQ(plots.Settings().size(), 5u);
+    shown = plots.SettingValues();
+    EXPECT_FLOAT_EQ(shown[PlotMgrParamFDYMin], -90.0f);
+    EXPECT_FLOAT_EQ(shown[PlotMgrParamTDYMax], 10.0f);
+}
+
 // Settings saved with a 1 s recording at 1 MHz open, recalled while that
 // recording is the input again, give the same session and tell the displays
 // and the Playback Control pages the same, whatever the session knew before:

@@ -30,6 +30,7 @@
 #include "plots/CKPlotCTDWndw.h"
 #include "plots/CKPlotPwrHistWndw.h"
 #include "plots/CKPlotType.h"
+#include "plots/CKZoomSettings.h"
 
 #include <algorithm>
 #include <atomic>
@@ -565,6 +566,43 @@ TEST_F(PlotMgrTest, PlotMessagesAndTheirErrors)
               "The data do not suit the plot.");
     EXPECT_EQ(Raised([&] { CKUIThread::SetParam(&block, PlotScrollingSpectrogram); }).first, "Unknown plot type.");
     gPlotMgrThread = saved;
+}
+
+TEST_F(PlotMgrTest, AZoomToolPutDownShowsTheLastScalesPlaybackSent)
+{
+    // A zoom tool picked keeps the limits the plot had, to give them back
+    // when it is put down. Scales that playback sends meanwhile (a zoom's,
+    // a recall's) are what it is to come back to: playback holds them, and
+    // the Unzoom that puts the tool down may come after them. A tool picked
+    // and put down with nothing sent between gives back what the plot had.
+    auto send = [&](float fdMin, float fdMax, float tdMin, float tdMax) {
+        thread.SetParam(fdMin, PlotMgrParamFDYMin);
+        thread.SetParam(fdMax, PlotMgrParamFDYMax);
+        thread.SetParam(tdMin, PlotMgrParamTDYMin);
+        thread.SetParam(tdMax, PlotMgrParamTDYMax);
+    };
+    auto tool = [&](int mode) { thread.SetParam(mode, PlotMgrParamToolMode, 0); };
+    // y limits of the spectrum, the current time domain and the overview.
+    auto shown = [&] {
+        std::vector<double> out;
+        OnMgr(thread, [&] {
+            for (int plot : {PlotCurrentSpectrum, PlotCurrentTimeDomain, PlotTimeOverview}) {
+                out.push_back(mgr->GetPlot(plot)->yMin);
+                out.push_back(mgr->GetPlot(plot)->yMax);
+            }
+        });
+        return out;
+    };
+    send(-90.0f, 10.0f, -90.0f, 10.0f);
+    tool(ToolZoomIn);
+    send(-74.23f, -7.729f, -60.0f, 0.0f);
+    tool(ToolZoomIn);
+    tool(ToolValue);
+    const std::vector<double> sent{-74.23f, -7.729f, -60.0, 0.0, -60.0, 0.0};
+    EXPECT_EQ(shown(), sent);
+    tool(ToolZoomOut);
+    tool(ToolValue);
+    EXPECT_EQ(shown(), sent);
 }
 
 TEST_F(PlotMgrTest, NewDataIsCopiedDrawnLaterAndDroppedByAnInactivePlot)
