@@ -90,8 +90,8 @@ public:
     // they have taken it (CKSettingsRecall::WaitUntilTaken), so a message
     // this thread serves next finds the recalled values. After the recall
     // at start-up, however it ends (a refused file too), the data manager is
-    // asked then to open the recording named on the command line. Waits for the data
-    // manager (and then for those): only on the UI manager's thread, never
+    // then asked to open the recording named on the command line. Waits for
+    // the data manager and for those: only on the UI manager's thread, never
     // the GUI thread. Another id is a coding error.
     void RecallDataMgrFirst(int messageId, const std::string& fileName, intptr_t param2 = 0);
 
