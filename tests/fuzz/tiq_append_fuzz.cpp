@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string_view first = lvfuzz::Lines(before).front();
     const std::size_t offset = first.find("offset", first.find("<DataFile"));
     LV_FUZZ_CHECK(offset != std::string_view::npos);
+    // A quoted value ends at its quote; one without quotes (which the reader
+    // takes too) at the tag's end.
     std::string_view digits = lvfuzz::ValueFromDigits(first.substr(offset + 6));
-    digits = digits.substr(0, digits.find_first_of("\"'"));
+    digits = digits.substr(0, digits.find_first_of("\"'>/"));
     const std::optional<int64_t> dataOffset = lvfuzz::Whole<int64_t>(digits);
     LV_FUZZ_CHECK(dataOffset && *dataOffset >= 0);
 
