@@ -62,6 +62,9 @@ std::atomic<bool> gAnswerGuiBoxes{false};
 int gGuiBoxesOpen = 0;
 // How many boxes of a worker have been on the screen.
 std::atomic<int> gWorkerBoxesShown{0};
+// Prompts asked and not answered yet, shown or still on their way to the
+// screen.
+std::atomic<int> gPromptsAsked{0};
 
 void Write(const std::string& line)
 {
@@ -96,6 +99,7 @@ template <class Ask>
 auto Logged(const std::string& kind, const std::string& what, Ask ask)
 {
     const bool onGui = plat::Gui::IsGuiThread();
+    ++gPromptsAsked;
     Write(kind + (onGui ? " on the GUI thread: " : " on a worker: ") + what);
     // Posted before the prompt's own request, so the GUI thread looks
     // for it only once it has begun to show it.
@@ -109,6 +113,7 @@ auto Logged(const std::string& kind, const std::string& what, Ask ask)
             });
     });
     auto answer = ask();
+    --gPromptsAsked;
     Write("answered");
     return answer;
 }
@@ -283,7 +288,12 @@ void OpenOneMore(const std::string& open)
             }
             // The recording named on the command line open too: before, the
             // program shows the Input dialog in place of what is chosen.
-            return gMainWndw && gMainWndw->IsStartupRecallDone() &&
+            // No box on its way either: the startup recall raises its own
+            // right after it is done, and a box asked for is not yet on the
+            // screen to close, while what the user does next must find the
+            // start's boxes closed (the next box to come is the one it
+            // brings).
+            return gMainWndw && gMainWndw->IsStartupRecallDone() && gPromptsAsked == 0 &&
                    (open == "box on the way out" || CKLVDataMgrThread::IsFileSelected(gDataMgrThread));
         },
         [open] {
