@@ -39,6 +39,13 @@ function(lv_test_folder label)
   set(exe test_${label})
   add_executable(${exe} ${srcs})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # Under a sanitizer most of the build's time goes into optimizing the
+  # test programs' own code, which only drives the code under test: it is
+  # built unoptimized, with line tables for the reports' stacks. The code
+  # under test keeps the build's flags.
+  if(LV_SANITIZE OR LV_THREAD_SANITIZE)
+    target_compile_options(${exe} PRIVATE -O0 -g1)
+  endif()
   if(A_OWN_MAIN)
     target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   else()
