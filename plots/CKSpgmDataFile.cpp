@@ -6,6 +6,7 @@
 #include "platform/Prompter.h"
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -87,7 +88,10 @@ void AppendDateTime(std::string& out, CKDateTime t)
     AppendInt(out, " %2d", t.date.day);
     AppendInt(out, " %2d", t.time.hour);
     AppendInt(out, " %2d", t.time.minute);
-    AppendE(out, t.time.seconds);
+    // A time within a nanosecond below the next minute is normalised into
+    // that minute with a remainder a few picoseconds below zero; the file
+    // holds the time of day in range, which the reader takes.
+    AppendE(out, std::max(t.time.seconds, 0.0));
     out += '\n';
 }
 
@@ -362,7 +366,8 @@ std::string CKSpgmDataFile::SaveFileName(CKSpgmFileKind kind, const std::string&
         std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_", t.date.year, t.date.month,
                       t.date.day, t.time.hour, t.time.minute);
     name += text;
-    const std::string seconds = CKNumberText::FormatFixed(t.time.seconds, 6);
+    // No sign from the remainder of a time carried into the next minute.
+    const std::string seconds = CKNumberText::FormatFixed(std::max(t.time.seconds, 0.0), 6);
     if (seconds.find('.') == 1)
         name += '0';
     name += seconds;

@@ -162,6 +162,38 @@ TEST(CKSpgmDataFileTest, RoundTripsGiveTheSameRowsAndValues)
     }
 }
 
+// A time within a nanosecond below the next minute counts as that minute;
+// what the file holds is the time of day in range, which reads back (the
+// reader refuses negative seconds).
+TEST(CKSpgmDataFileTest, ATimeJustBelowTheNextMinuteIsWrittenAsThatMinuteAndReadsBack)
+{
+    lvtest::TempFolder dir;
+    const double justBelow = 59.99999999999;
+    CKPersSpecFileHeader pers = PersHeader();
+    pers.timeOrigin.Set(31, 12, 2023, 23, 59, justBelow);
+    CKScrlSpgmFileHeader scrl = ScrlHeader();
+    scrl.globalTimeOrigin.Set(31, 12, 2023, 23, 59, justBelow);
+    const std::string persText = CKSpgmDataFile::HeaderText(pers);
+    const std::string scrlText = CKSpgmDataFile::HeaderText(scrl);
+    EXPECT_NE(persText.find("\nTimeOrigin 2024  1  1  0  0 0.000000e+000\n"), std::string::npos) << persText;
+    EXPECT_NE(scrlText.find("\nGlobalTimeOrigin 2024  1  1  0  0 0.000000e+000\n"), std::string::npos) << scrlText;
+
+    const auto words = RandomWords(std::size_t(pers.points) * pers.rows, 3);
+    const std::string persPath = dir.File("c.persspec");
+    CKSpgmDataFile::WritePersistence(persPath.c_str(), pers, [&](int r) { return &words[r * pers.points]; });
+    CKPersSpecFileHeader persGot;
+    EXPECT_NO_THROW(CKSpgmDataFile::ReadPersistence(
+        persPath.c_str(), [&](const CKPersSpecFileHeader& g) { persGot = g; }, [](int, const plat::Rgb*, int) {}));
+    EXPECT_EQ(persGot.timeOrigin.Format(), "01-Jan-2024 00:00:00.000000");
+
+    const std::string scrlPath = dir.File("c.scrlspgm");
+    CKSpgmDataFile::WriteScrolling(scrlPath.c_str(), scrl, [&](int r) { return &words[r * scrl.points]; });
+    CKScrlSpgmFileHeader scrlGot;
+    EXPECT_NO_THROW(CKSpgmDataFile::ReadScrolling(
+        scrlPath.c_str(), [&](const CKScrlSpgmFileHeader& g) { scrlGot = g; }, [](int, const plat::Rgb*, int) {}));
+    EXPECT_EQ(scrlGot.globalTimeOrigin.Format(), "01-Jan-2024 00:00:00.000000");
+}
+
 TEST(CKSpgmDataFileTest, CraftedAndTruncatedHeadersAreRejectedBeforeAnyRow)
 {
     lvtest::TempFolder dir;
@@ -495,6 +527,9 @@ TEST(CKSpgmDataFileTest, PeriodicNamesCarryTheTimeStampPaddedWithZeros)
          "demo Spectrogram at T=00_00_00.069424.scrlspgm"},
         {CKSpgmFileKind::Scrolling, "", "old", 31, 12, 999, 23, 59, 59.5,
          "old Spectrogram at T=0999_12_31_23_59_59.500000.scrlspgm"},
+        // Within a nanosecond below the next minute: that minute, no sign.
+        {CKSpgmFileKind::Scrolling, "", "eve", 31, 12, 2023, 23, 59, 59.99999999999,
+         "eve Spectrogram at T=2024_01_01_00_00_00.000000.scrlspgm"},
     };
     for (const Case& c : cases) {
         CKDateTime t;
