@@ -80,18 +80,26 @@ void AppendInt(std::string& out, const char* format, int v)
     out += text;
 }
 
-void AppendDateTime(std::string& out, CKDateTime t)
+// The time as a file writes it: normalised, the seconds in range. A time
+// within a nanosecond below the next minute is normalised into that minute
+// with a remainder a few picoseconds below zero, which the reader refuses
+// and a name would show as "-0.000000".
+CKDateTime ForFile(CKDateTime t)
 {
     t.Normalize();
+    t.time.seconds = std::max(t.time.seconds, 0.0);
+    return t;
+}
+
+void AppendDateTime(std::string& out, CKDateTime t)
+{
+    t = ForFile(t);
     AppendInt(out, " %4d", t.date.year);
     AppendInt(out, " %2d", t.date.month);
     AppendInt(out, " %2d", t.date.day);
     AppendInt(out, " %2d", t.time.hour);
     AppendInt(out, " %2d", t.time.minute);
-    // A time within a nanosecond below the next minute is normalised into
-    // that minute with a remainder a few picoseconds below zero; the file
-    // holds the time of day in range, which the reader takes.
-    AppendE(out, std::max(t.time.seconds, 0.0));
+    AppendE(out, t.time.seconds);
     out += '\n';
 }
 
@@ -357,8 +365,7 @@ std::string CKSpgmDataFile::SaveFileName(CKSpgmFileKind kind, const std::string&
         name += '/';
     name += rootFileName;
     name += kind == CKSpgmFileKind::Scrolling ? " Spectrogram at T=" : " Persistence Spectrum at T=";
-    CKDateTime t = stamp;
-    t.Normalize();
+    const CKDateTime t = ForFile(stamp);
     char text[96];
     if (t.IsZero())
         std::snprintf(text, sizeof text, "%02d_%02d_", t.time.hour, t.time.minute);
@@ -366,8 +373,7 @@ std::string CKSpgmDataFile::SaveFileName(CKSpgmFileKind kind, const std::string&
         std::snprintf(text, sizeof text, "%04d_%02d_%02d_%02d_%02d_", t.date.year, t.date.month,
                       t.date.day, t.time.hour, t.time.minute);
     name += text;
-    // No sign from the remainder of a time carried into the next minute.
-    const std::string seconds = CKNumberText::FormatFixed(std::max(t.time.seconds, 0.0), 6);
+    const std::string seconds = CKNumberText::FormatFixed(t.time.seconds, 6);
     if (seconds.find('.') == 1)
         name += '0';
     name += seconds;
