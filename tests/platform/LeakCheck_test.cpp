@@ -63,8 +63,11 @@ TEST(LeakCheckTest, APlantedLeakInAQtCallbackIsReported)
     EXPECT_NE(output.find("[       OK ] LeakCheckTest.DISABLED_PlantedLeakRunsInAQtCallback"), std::string::npos)
         << output;
     EXPECT_NE(output.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << output;
-    // The report names the planting function, called from Qt's event loop.
-    const std::size_t planted = output.find("in PlantedLeakInAQtCallback");
+    // The report names the planting function, called from Qt's event loop
+    // (gcc's symbolizer gives its bare name, clang's its namespace too).
+    std::size_t planted = output.find("in PlantedLeakInAQtCallback");
+    if (planted == std::string::npos)
+        planted = output.find("in (anonymous namespace)::PlantedLeakInAQtCallback");
     ASSERT_NE(planted, std::string::npos) << output;
     EXPECT_NE(output.find("libQt6Core.so", planted), std::string::npos) << output;
 #endif

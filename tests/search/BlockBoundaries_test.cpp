@@ -524,7 +524,7 @@ TEST_F(BlockBoundarySessionTest, BurstsOnTwoCarriersAcrossTheBoundaryAreEachFoun
     const int boundary = SecondReadStart(c);
     const Placed low = GsmBurst(c.rate, -600e3, 811u);
     const Placed high = GsmBurst(c.rate, 600e3, 812u);
-    for (const std::pair<int, int> offsets : {std::pair{-3, -100}, std::pair{-200, 5}, std::pair{-1, -1}}) {
+    for (const std::pair<int, int>& offsets : {std::pair{-3, -100}, std::pair{-200, 5}, std::pair{-1, -1}}) {
         SCOPED_TRACE("offsets " + std::to_string(offsets.first) + ", " + std::to_string(offsets.second));
         const int length = boundary + 10000;
         const double sigma = NoiseSigma(low);

@@ -161,6 +161,8 @@ TEST(VectorInstructionSets, ObjectsHoldNoInstructionOfALaterLevel) {
 
 // A weak (COMDAT) definition in a level object could be the copy the linker keeps
 // for every other object too, bringing one level's instructions into another.
+// Weak data objects ("V") carry no instructions: clang's undefined-behaviour
+// checker emits the type information of each called function type as one.
 TEST(VectorInstructionSets, LevelObjectsDefineNoSharedInlineCode) {
     std::string command = "nm --defined-only -A";
     int count = 0;
@@ -179,7 +181,7 @@ TEST(VectorInstructionSets, LevelObjectsDefineNoSharedInlineCode) {
         std::string address, type, name;
         if (!(fields >> address >> type >> name)) continue;
         ++symbols;
-        EXPECT_TRUE(type != "W" && type != "V" && type != "u" && type != "w") << "weak symbol: " << line;
+        EXPECT_TRUE(type != "W" && type != "u" && type != "w") << "weak code: " << line;
     }
     EXPECT_GT(symbols, count) << "nm listed nothing";
 }

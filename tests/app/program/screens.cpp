@@ -322,7 +322,8 @@ std::vector<FrameLook> Frames()
 {
     std::vector<FrameLook> frames;
     auto read = [&](const char* name, CKUIThread* thread, CKLVPlotFrame* frame) {
-        FrameLook look{name};
+        FrameLook look;
+        look.name = name;
         if (frame)
             thread->Thread().Call([&] {
                 look.handle = frame->Handle();
