@@ -46,6 +46,13 @@ function(lv_test_folder label)
   if(LV_SANITIZE OR LV_THREAD_SANITIZE)
     target_compile_options(${exe} PRIVATE -O0 -g1)
   endif()
+  # Unoptimized, a test file's compile is mostly the parse of GoogleTest and
+  # the standard headers every test file shares: parsed once a program.
+  target_precompile_headers(${exe} PRIVATE
+      <gtest/gtest.h> <algorithm> <atomic> <chrono> <climits> <cmath> <cstdint>
+      <cstdio> <cstdlib> <cstring> <filesystem> <fstream> <functional> <limits>
+      <map> <memory> <mutex> <optional> <random> <set> <sstream> <string>
+      <thread> <utility> <vector>)
   if(A_OWN_MAIN)
     target_link_libraries(${exe} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock)
   else()
