@@ -85,6 +85,23 @@ void TellToQuit(CKUIThread* worker)
     }
 }
 
+// The remote manager quits once its client's command under way has
+// finished: that command's save or recall is served by every worker, the
+// remote manager among them, which a plain quit would stop first.
+void EndClient(CKUIThread* remoteMgr)
+{
+    if (!remoteMgr)
+        return;
+    try {
+        if (remoteMgr->PutMessage(MsgEndClient))
+            return;
+    } catch (CKError* e) {
+        delete e;
+    } catch (const std::bad_alloc&) {
+    }
+    TellToQuit(remoteMgr);
+}
+
 // Tells the workers to quit, waiting for each requester to end until `by`,
 // destroys the main window and ends the GUI loop with `exitCode`.
 void EndWorkers(int exitCode, std::chrono::steady_clock::time_point by)
@@ -94,7 +111,10 @@ void EndWorkers(int exitCode, std::chrono::steady_clock::time_point by)
     // told anyway.
     for (int i = 0; i < CKLVApp::kWorkerCount; ++i) {
         CKUIThread* worker = CKLVApp::WorkerPointer(kShutDownOrder[i]);
-        TellToQuit(worker);
+        if (kShutDownOrder[i] == CKLVApp::RemoteMgr)
+            EndClient(worker);
+        else
+            TellToQuit(worker);
         if (worker && i < kRequesterCount) {
             // Serves the GUI meanwhile: the worker may be showing a box.
             worker->WaitForExit(MsLeft(by));

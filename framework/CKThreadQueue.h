@@ -61,6 +61,10 @@ enum ThreadMsg : int32_t {
     // To the data manager: open the recording named on the command line, now
     // that the startup settings are recalled (nothing when none is waiting).
     MsgOpenStartupInput = 29,
+    // To the remote manager as the program's end begins: the client's
+    // commands end (the one under way is finished, the rest dropped) while
+    // every worker still serves, and the manager then quits by itself.
+    MsgEndClient = 30,
 };
 
 struct CKQueueMessage {

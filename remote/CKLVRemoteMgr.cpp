@@ -156,6 +156,18 @@ void CKLVRemoteMgr::Preset()
     WithTrail("CKLVRemoteMgr::Preset", [&] { RecallSettings(); });
 }
 
+void CKLVRemoteMgr::EndClient()
+{
+    shutDown = true;
+    if (tcpThread)
+        tcpThread->Quit();
+}
+
+bool CKLVRemoteMgr::ClientEnded()
+{
+    return !tcpThread || tcpThread->WaitForExit(0);
+}
+
 void CKLVRemoteMgr::Shutdown(int timeoutMs)
 {
     shutDown = true;

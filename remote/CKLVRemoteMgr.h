@@ -60,6 +60,12 @@ public:
     // Tells the server thread to quit and waits for it (at most `timeoutMs`),
     // then releases the lock. The manager allows nothing afterwards.
     void Shutdown(int timeoutMs = 15000);
+    // The end begins: the server thread is told to quit (it finishes the
+    // command under way, whose requests may reach this thread too) and
+    // nothing is allowed any more. True once the server thread has ended
+    // (or never ran); asked again until then, from this thread's idle step.
+    void EndClient();
+    bool ClientEnded();
 
     bool AreConnectionsAllowed() const { return allowConnections; }
     int GetPort() const { return tcpPort; }

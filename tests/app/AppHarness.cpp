@@ -88,7 +88,7 @@ std::vector<Posted> EveryWorkersQuit()
 {
     std::vector<Posted> quits;
     for (const NamedPointer& w : kWorkers)
-        quits.push_back(Msg(w.name, MsgQuit));
+        quits.push_back(Msg(w.name, std::string(w.name) == "RemoteMgr" ? MsgEndClient : MsgQuit));
     return ByReceiver(quits);
 }
 
@@ -134,6 +134,9 @@ Posted PositionMsg(const std::string& to, int left, int top, int right, int bott
 PostRecorder::PostRecorder()
 {
     CKThreadQueue::SetPutObserver([this](const CKThreadQueue& q, const CKQueueMessage& m) {
+        // The remote manager's quit once its client has ended is its own.
+        if (m.id == MsgQuit && q.IsOwnerThread())
+            return;
         Posted p{WorkerName(&q), m.id, m.param1, m.param2, ""};
         switch (m.id) {
         case MsgGetParam:
@@ -202,6 +205,8 @@ FakeWorker::FakeWorker(const char* name) : CKUIThread(name)
             HandleMessage(id, [](intptr_t, intptr_t) {});
         }
     }
+    // As the remote manager does once its client has ended.
+    HandleMessage(MsgEndClient, [this](intptr_t, intptr_t) { PutMessage(MsgQuit); });
 }
 
 void FakeWorker::Sync()

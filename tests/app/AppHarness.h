@@ -64,7 +64,8 @@ Posted SettingsMsg(const std::string& to, int32_t id, const std::string& file, i
 Posted PositionMsg(const std::string& to, int left, int top, int right, int bottom);
 // `posted` ordered by receiver, each receiver's own in the order they came.
 std::vector<Posted> ByReceiver(std::vector<Posted> posted);
-// MsgQuit to each of the ten workers, ordered by receiver: what a shut-down
+// MsgQuit to each of the ten workers (MsgEndClient to the remote manager,
+// which then quits by itself), ordered by receiver: what a shut-down
 // puts, in the order the application chooses (the application's tests check
 // what that order achieves, not the order).
 std::vector<Posted> EveryWorkersQuit();

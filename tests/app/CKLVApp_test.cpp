@@ -445,7 +445,7 @@ TEST_F(CKLVAppTest, LeavingWhileARecordingPlaysOnAndOnRefusesNoRequest)
                 data->Hold(record);
         }
         // The end has begun: the first worker is being told.
-        if (m.id == MsgQuit && !endBegun.exchange(true))
+        if ((m.id == MsgQuit || m.id == MsgEndClient) && !endBegun.exchange(true))
             data->release.Set();
     });
     CKThreadQueue::SetRefusalObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) { refused.Add(q, m); });

@@ -10,7 +10,9 @@
 #include "remote/CKLVRemoteMgrThread.h"
 #include "remote/CKLVRemoteTCPThread.h"
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -261,6 +263,40 @@ TEST_F(RemoteMgrTest, QuittingEndsTheServerAndReleasesTheLock)
     EXPECT_FALSE(rtest::Listens(port));
     EXPECT_EQ(OtherInstanceTries(), plat::NamedMutex::Result::Taken);
     EXPECT_FALSE(gRemoteClientConnected);
+}
+
+// The program's end reaches the manager while the client's save is under
+// way, its message to the manager still behind the end's in the queue: the
+// save is served all the same (the manager among its receivers), the next
+// command is not begun, and the manager then quits by itself.
+TEST_F(RemoteMgrTest, TheEndFinishesTheClientsSaveUnderWayAndThenQuits)
+{
+    const int port = rtest::FreePort();
+    SetPort(port);
+    Allow(true);
+    Client c;
+    ASSERT_TRUE(Eventually([&] { return c.Connect(port); }));
+    EXPECT_EQ(c.Read(20), "Welcome to Lumivra\r\n");
+    std::atomic<bool> endPut{false};
+    CKThreadQueue::SetPutObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
+        if (&q == &remote && m.id == MsgSaveSettings && !endPut.exchange(true))
+            remote.PutMessage(MsgEndClient);
+    });
+    struct Unobserve {
+        ~Unobserve() { CKThreadQueue::SetPutObserver(nullptr); }
+    } unobserve;
+    const std::string saved = dir.File("ending.config");
+    const std::string next = dir.File("next.config");
+    c.Send("System:Save file = " + saved + ";System:Save file = " + next + ";");
+    ASSERT_TRUE(remote.WaitForExit(10000));
+    EXPECT_TRUE(endPut.load());
+    EXPECT_NE(lvtest::ReadWholeFile(saved).find("RemoteManager:Allow connections"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(next));
+    EXPECT_EQ(ErrorLog(), "");
+    EXPECT_TRUE(Boxes().empty());
+    std::string before;
+    EXPECT_TRUE(c.ReadUntilClosed(before));
+    EXPECT_FALSE(rtest::Listens(port));
 }
 
 } // namespace
