@@ -62,6 +62,16 @@ protected:
         return port;
     }
     void Allow(bool allow) { remote.SetParam(allow, kAllow, 0); }
+    // Connections allowed on a free port, and `c` connected and greeted.
+    int ListenAndConnect(Client& c)
+    {
+        const int port = rtest::FreePort();
+        SetPort(port);
+        Allow(true);
+        EXPECT_TRUE(Eventually([&] { return c.Connect(port); }));
+        EXPECT_EQ(c.Read(20), "Welcome to Lumivra\r\n");
+        return port;
+    }
     void SetPort(int port) { remote.SetParam(port, kPort, 0); }
     // The lock as another process would try it.
     plat::NamedMutex::Result OtherInstanceTries()
@@ -250,12 +260,8 @@ TEST_F(RemoteMgrTest, SettingsAreSavedAndRecalledUnderTheirKeys)
 
 TEST_F(RemoteMgrTest, QuittingEndsTheServerAndReleasesTheLock)
 {
-    const int port = rtest::FreePort();
-    SetPort(port);
-    Allow(true);
     Client c;
-    ASSERT_TRUE(Eventually([&] { return c.Connect(port); }));
-    EXPECT_EQ(c.Read(20), "Welcome to Lumivra\r\n");
+    const int port = ListenAndConnect(c);
     ASSERT_TRUE(remote.PutMessage(MsgQuit));
     ASSERT_TRUE(remote.WaitForExit(10000));
     std::string before;
@@ -271,12 +277,8 @@ TEST_F(RemoteMgrTest, QuittingEndsTheServerAndReleasesTheLock)
 // command is not begun, and the manager then quits by itself.
 TEST_F(RemoteMgrTest, TheEndFinishesTheClientsSaveUnderWayAndThenQuits)
 {
-    const int port = rtest::FreePort();
-    SetPort(port);
-    Allow(true);
     Client c;
-    ASSERT_TRUE(Eventually([&] { return c.Connect(port); }));
-    EXPECT_EQ(c.Read(20), "Welcome to Lumivra\r\n");
+    const int port = ListenAndConnect(c);
     std::atomic<bool> endPut{false};
     CKThreadQueue::SetPutObserver([&](const CKThreadQueue& q, const CKQueueMessage& m) {
         if (&q == &remote && m.id == MsgSaveSettings && !endPut.exchange(true))
