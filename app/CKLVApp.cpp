@@ -71,18 +71,24 @@ int MsLeft(std::chrono::steady_clock::time_point by)
     return static_cast<int>(std::max<long long>(0, left.count()));
 }
 
-// Puts MsgQuit; a queue that never opened raises, which must not stop the
-// others from being told.
-void TellToQuit(CKUIThread* worker)
+// Puts `id`; a queue that never opened raises, which must not stop the
+// others from being told. False when the message was not put.
+bool Tell(CKUIThread* worker, int32_t id)
 {
     if (!worker)
-        return;
+        return false;
     try {
-        worker->PutMessage(MsgQuit);
+        return worker->PutMessage(id);
     } catch (CKError* e) {
         delete e;
     } catch (const std::bad_alloc&) {
     }
+    return false;
+}
+
+void TellToQuit(CKUIThread* worker)
+{
+    Tell(worker, MsgQuit);
 }
 
 // The remote manager quits once its client's command under way has
@@ -90,16 +96,8 @@ void TellToQuit(CKUIThread* worker)
 // remote manager among them, which a plain quit would stop first.
 void EndClient(CKUIThread* remoteMgr)
 {
-    if (!remoteMgr)
-        return;
-    try {
-        if (remoteMgr->PutMessage(MsgEndClient))
-            return;
-    } catch (CKError* e) {
-        delete e;
-    } catch (const std::bad_alloc&) {
-    }
-    TellToQuit(remoteMgr);
+    if (!Tell(remoteMgr, MsgEndClient))
+        TellToQuit(remoteMgr);
 }
 
 // Tells the workers to quit, waiting for each requester to end until `by`,
