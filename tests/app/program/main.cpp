@@ -3,8 +3,9 @@
 //   LUMIVRA_QUIT_AFTER_MS   after that many ms, File > Exit is chosen;
 //   LUMIVRA_CLOSE_AFTER_MS  after that many ms (or once it is shown, when
 //                           later), the main window is closed;
-//   LUMIVRA_SCREENSHOT      a PNG path: once the window is up and the startup
-//                           settings recall has run (and
+//   LUMIVRA_SCREENSHOT      a PNG path: once the window is up, the startup
+//                           settings recall has run and the frames and plots
+//                           have stood still (and
 //                           LUMIVRA_SCREENSHOT_AFTER_MS more, 500 by default,
 //                           for painting) the screen is saved there,
 //                           "<path>.txt" describes what the window shows
@@ -589,7 +590,10 @@ void ArmProbes()
         const std::string path = shot;
         const int settleMs = EnvMs("LUMIVRA_SCREENSHOT_AFTER_MS", 500);
         // Waits until the window is on the screen and the startup recall has
-        // run, with the box it may raise exposed; then lets both paint.
+        // run, with the box it may raise exposed, and then until the frames
+        // the plot area places and their plots have stood still (on a busy
+        // machine the frames were once still on their way after any fixed
+        // time); then lets all paint.
         plat::probe::PollUntil(
             50,
             [] {
@@ -597,12 +601,15 @@ void ArmProbes()
                        gMainWndw->IsStartupRecallDone() && plat::probe::MessageBoxesExposed();
             },
             [path, settleMs] {
-                plat::probe::After(settleMs, [path] {
-                    plat::probe::SaveScreen(path);
-                    if (gMainWndw)
-                        std::ofstream(path + ".txt", std::ios::binary)
-                            << plat::probe::DescribeFrame(gMainWndw->Handle(), gMainWndw->GetStatusPanes().get());
-                    Exit();
+                AfterTheStartStandsStill([path, settleMs] {
+                    plat::probe::After(settleMs, [path] {
+                        plat::probe::SaveScreen(path);
+                        if (gMainWndw)
+                            std::ofstream(path + ".txt", std::ios::binary)
+                                << plat::probe::DescribeFrame(gMainWndw->Handle(),
+                                                              gMainWndw->GetStatusPanes().get());
+                        Exit();
+                    });
                 });
             });
     }

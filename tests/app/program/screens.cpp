@@ -382,40 +382,57 @@ std::vector<std::string> StartLines()
 // Once the frames, plot windows and pictures have stood still for
 // `kStillMs` (checked every `kLookMs`) and every plot shows what it
 // presented: what the screen shows is the start's. A start whose plots do
-// not show their pictures once all stands still for `kStuckMs` is written
-// as it stands, with "start shows the plots' pictures: 0", for the test to
-// tell (a plot another frame covers never shows its picture).
+// not show their pictures once all stands still for `kStuckMs` is taken as
+// it stands, with "start shows the plots' pictures: 0", for the test to
+// tell (a plot another frame or a box covers never shows its picture).
 constexpr int kLookMs = 100;
 constexpr int kStillMs = 2500;
 constexpr int kStuckMs = 8000;
 
+class StartWatch
+{
+public:
+    // One look; true once the start has stood still. `changed` sees each
+    // look that differs from the one before.
+    bool Look(const std::function<void(const std::vector<std::string>&)>& changed = nullptr)
+    {
+        std::vector<std::string> now = StartLines();
+        if (now != last_ && changed)
+            changed(now);
+        shows_ = ScreenShowsPresented(PlotWindows());
+        still_ = now == last_ ? still_ + kLookMs : 0;
+        last_ = std::move(now);
+        return (shows_ && still_ >= kStillMs) || still_ >= kStuckMs;
+    }
+    const std::vector<std::string>& Lines() const { return last_; }
+    bool Shows() const { return shows_; }
+
+private:
+    std::vector<std::string> last_;
+    int still_ = 0;
+    bool shows_ = false;
+};
+
 void LookAtTheStart()
 {
-    auto last = std::make_shared<std::vector<std::string>>();
-    auto still = std::make_shared<int>(0);
-    auto shows = std::make_shared<bool>(false);
+    auto watch = std::make_shared<StartWatch>();
     gLog.Step(
         "start: the screen did not stand still", 60000, nullptr,
-        [last, still, shows] {
-            std::vector<std::string> now = StartLines();
-            if (now != *last) {
+        [watch] {
+            return watch->Look([](const std::vector<std::string>& now) {
                 // What changed on the way, for a person reading a failed run.
                 std::ofstream changes(gFolder + "/start-changes.log", std::ios::app);
                 for (const std::string& line : now)
                     changes << line << "\n";
                 changes << "--\n";
-            }
-            *shows = ScreenShowsPresented(PlotWindows());
-            *still = now == *last ? *still + kLookMs : 0;
-            *last = std::move(now);
-            return (*shows && *still >= kStillMs) || *still >= kStuckMs;
+            });
         },
-        [last, shows] {
+        [watch] {
             const plat::Picture screen = plat::probe::GrabScreen();
             plat::probe::SaveScreen(gFolder + "/start.png");
-            for (const std::string& line : *last)
+            for (const std::string& line : watch->Lines())
                 Write(line);
-            Write(std::string("start shows the plots' pictures: ") + (*shows ? "1" : "0"));
+            Write(std::string("start shows the plots' pictures: ") + (watch->Shows() ? "1" : "0"));
             for (const FrameLook& f : Frames())
                 ClientAsShown(screen, f.handle).SavePng(gFolder + "/start-frame-" + f.name + ".png");
             Write("done");
@@ -477,4 +494,10 @@ void ArmScreens(const std::string& folder, const std::string& run)
                 LookAtTheScreen("fresh", [] { Open(gFirst, &PresetWhilePlaying); });
             }
         });
+}
+
+void AfterTheStartStandsStill(std::function<void()> then)
+{
+    auto watch = std::make_shared<StartWatch>();
+    plat::probe::PollUntil(kLookMs, [watch] { return watch->Look(); }, std::move(then));
 }
