@@ -31,7 +31,7 @@ endfunction()
 # case a CTest test labelled <label>, so `ctest -L <label>` runs one subsystem.
 # Helper sources (*.cpp that are not *_test.cpp) are compiled into the program too.
 function(lv_test_folder label)
-  cmake_parse_arguments(A "OWN_MAIN" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "OWN_MAIN;OPTIMIZED" "" "LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()
@@ -42,8 +42,10 @@ function(lv_test_folder label)
   # Under a sanitizer most of the build's time goes into optimizing the
   # test programs' own code, which only drives the code under test: it is
   # built unoptimized, with line tables for the reports' stacks. The code
-  # under test keeps the build's flags.
-  if(LV_SANITIZE OR LV_THREAD_SANITIZE)
+  # under test keeps the build's flags, and so does the code of a folder
+  # named OPTIMIZED, whose tests compute their own references (transforms,
+  # filters, signals of the standards) and spend their time in them.
+  if((LV_SANITIZE OR LV_THREAD_SANITIZE) AND NOT A_OPTIMIZED)
     target_compile_options(${exe} PRIVATE -O0 -g1)
   endif()
   # Unoptimized, a test file's compile is mostly the parse of GoogleTest and
