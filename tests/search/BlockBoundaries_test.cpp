@@ -9,6 +9,7 @@
 #include "SearchSessionRig.h"
 #include "StandardSignals.h"
 
+#include "common/Sanitizers.h"
 #include "common/ShellHarness.h"
 
 #include "search/CKBlockSeam.h"
@@ -251,6 +252,19 @@ std::vector<int> Offsets(int R)
     return out;
 }
 
+// Under ThreadSanitizer the offsets differ only in the numbers the search
+// computes, not in how the session, its data and its result thread meet:
+// the first, a middle and the last offset check that; every offset runs in
+// the other builds.
+std::vector<int> OffsetsToRun(std::vector<int> all)
+{
+#if LV_THREAD_SANITIZER
+    if (all.size() > 3)
+        all = {all.front(), all[all.size() / 2], all.back()};
+#endif
+    return all;
+}
+
 class BlockBoundaryTest : public lvtest::ShellTest, public ::testing::WithParamInterface<Case> {
 protected:
     void TearDown() override
@@ -266,7 +280,7 @@ TEST_P(BlockBoundaryTest, FindsASignalAcrossTheBoundaryOnceAtItsPlace)
     const int boundary = SecondReadStart(c);
     ASSERT_GT(boundary, 0);
     const Placed p = c.make(c.rate);
-    const std::vector<int> offsets = Offsets(p.referencePoints);
+    const std::vector<int> offsets = OffsetsToRun(Offsets(p.referencePoints));
     const int length = boundary + offsets.back() + static_cast<int>(p.signal.size()) + 2 * p.referencePoints;
     const std::vector<CKComplex> noise = Noise(length, static_cast<float>(NoiseSigma(p)), 17);
     const double tolerance = 1.0 / c.blockRate + 1e-9;
@@ -420,6 +434,7 @@ TEST_P(BackToBackTest, FindsBothCopiesOfAWaveformBackToBackAcrossTheBoundary)
         if (o <= 8 || o >= last - 8 || o % stride == 0)
             offsets.push_back(o);
     }
+    offsets = OffsetsToRun(offsets);
     const int length = boundary + 4 * e + 400;
     const double sigma = std::sqrt(0.01 / 2.0); // 20 dB below the chirp's power
     const std::vector<CKComplex> noise = Noise(length, static_cast<float>(sigma), 41);
