@@ -27,6 +27,7 @@
 // spectrum shows is sampled ("persistence: ..."). "<folder>/replay.log" has
 // the stages as the opening log has them.
 #include "opening.h"
+#include "stage.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
@@ -189,7 +190,7 @@ void Stage(const std::string& name, int timeoutMs, std::function<void()> act, st
     if (act)
         act();
     plat::probe::PollUntil(
-        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
+        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(StageBoundMs(timeoutMs)); },
         [name, done, start, next] {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             if (!done()) {

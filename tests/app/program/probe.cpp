@@ -1,4 +1,5 @@
 #include "probe.h"
+#include "stage.h"
 
 #include "app/CKLVMainWndw.h"
 #include "framework/CKSessionStatus.h"
@@ -37,7 +38,7 @@ void ProbeWriter::Step(const std::string& what, int timeoutMs, const std::functi
     using Clock = std::chrono::steady_clock;
     if (act)
         act();
-    const auto limit = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto limit = Clock::now() + std::chrono::milliseconds(StageBoundMs(timeoutMs));
     plat::probe::PollUntil(
         intervalMs, [done, limit] { return done() || Clock::now() > limit; },
         [this, what, done, next] {

@@ -22,6 +22,7 @@
 // "help: ", "moving: <ms from Play to a moving progress bar>") and "done"
 // at the end; "NN-<stage>.png" screenshots go beside it.
 #include "session.h"
+#include "stage.h"
 
 #include "app/CKLVMainWndw.h"
 #include "app/CKLVUIMgrThread.h"
@@ -232,7 +233,7 @@ void Stage(const std::string& name, int timeoutMs, std::function<void()> act, st
     if (act)
         act();
     plat::probe::PollUntil(
-        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(timeoutMs); },
+        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(StageBoundMs(timeoutMs)); },
         [name, done, start, next] {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             if (!done()) {
