@@ -187,13 +187,20 @@ void Stage(const std::string& name, int timeoutMs, std::function<void()> act, st
            std::function<void()> next)
 {
     const auto start = Clock::now();
+    auto held = std::make_shared<bool>(false);
     if (act)
         act();
     plat::probe::PollUntil(
-        10, [done, start, timeoutMs] { return done() || Clock::now() - start > std::chrono::milliseconds(StageBoundMs(timeoutMs)); },
-        [name, done, start, next] {
+        // What held is kept as the poll saw it: a state that passes quickly
+        // (a 20 ms recording played to its end) may be gone by the next read.
+        10,
+        [done, start, timeoutMs, held] {
+            *held = done();
+            return *held || Clock::now() - start > std::chrono::milliseconds(StageBoundMs(timeoutMs));
+        },
+        [name, held, start, next] {
             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (!done()) {
+            if (!*held) {
                 Write("FAILED " + name + ": nothing after " + std::to_string(ms) + " ms; the status bar shows \"" +
                       ReadingPane() + "\", \"" + PlaybackText() + "\" " + std::to_string(PlaybackProgress()));
                 Shot("failed-" + name);

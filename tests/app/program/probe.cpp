@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 void ProbeWriter::Open(const std::string& folder, const std::string& file, const std::string& failedShot)
@@ -39,10 +40,17 @@ void ProbeWriter::Step(const std::string& what, int timeoutMs, const std::functi
     if (act)
         act();
     const auto limit = Clock::now() + std::chrono::milliseconds(StageBoundMs(timeoutMs));
+    // What held is kept as the poll saw it: a state that passes quickly may
+    // be gone by the next read.
+    auto held = std::make_shared<bool>(false);
     plat::probe::PollUntil(
-        intervalMs, [done, limit] { return done() || Clock::now() > limit; },
-        [this, what, done, next] {
-            if (!done()) {
+        intervalMs,
+        [done, limit, held] {
+            *held = done();
+            return *held || Clock::now() > limit;
+        },
+        [this, what, held, next] {
+            if (!*held) {
                 Write("FAILED " + what);
                 plat::probe::SaveScreen(folder_ + "/" + failedShot_);
                 ExitProgram();

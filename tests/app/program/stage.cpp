@@ -4,6 +4,7 @@
 #include "tests/common/Sanitizers.h"
 
 #include <chrono>
+#include <memory>
 
 int StageBoundMs(int ms)
 {
@@ -24,10 +25,16 @@ void RunStage(int timeoutMs, const std::function<void()>& act, std::function<boo
     if (act)
         act();
     const auto limit = start + std::chrono::milliseconds(StageBoundMs(timeoutMs));
+    // What held is kept as the poll saw it: a state that passes quickly may
+    // be gone by the next read.
+    auto held = std::make_shared<bool>(false);
     plat::probe::PollUntil(
-        10, [done, limit] { return done() || Clock::now() > limit; },
-        [done, start, then] {
-            const bool held = done();
-            then(held, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        10,
+        [done, limit, held] {
+            *held = done();
+            return *held || Clock::now() > limit;
+        },
+        [held, start, then] {
+            then(*held, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
         });
 }
