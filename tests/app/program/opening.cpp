@@ -186,30 +186,17 @@ bool InputShown()
 void Stage(const std::string& name, int timeoutMs, std::function<void()> act, std::function<bool()> done,
            std::function<void()> next)
 {
-    const auto start = Clock::now();
-    auto held = std::make_shared<bool>(false);
-    if (act)
-        act();
-    plat::probe::PollUntil(
-        // What held is kept as the poll saw it: a state that passes quickly
-        // (a 20 ms recording played to its end) may be gone by the next read.
-        10,
-        [done, start, timeoutMs, held] {
-            *held = done();
-            return *held || Clock::now() - start > std::chrono::milliseconds(StageBoundMs(timeoutMs));
-        },
-        [name, held, start, next] {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (!*held) {
-                Write("FAILED " + name + ": nothing after " + std::to_string(ms) + " ms; the status bar shows \"" +
-                      ReadingPane() + "\", \"" + PlaybackText() + "\" " + std::to_string(PlaybackProgress()));
-                Shot("failed-" + name);
-                Exit();
-                return;
-            }
-            Write("ok " + name + " " + std::to_string(ms));
-            next();
-        });
+    RunStage(timeoutMs, act, std::move(done), [name, next](bool held, long long ms) {
+        if (!held) {
+            Write("FAILED " + name + ": nothing after " + std::to_string(ms) + " ms; the status bar shows \"" +
+                  ReadingPane() + "\", \"" + PlaybackText() + "\" " + std::to_string(PlaybackProgress()));
+            Shot("failed-" + name);
+            Exit();
+            return;
+        }
+        Write("ok " + name + " " + std::to_string(ms));
+        next();
+    });
 }
 
 // The yellow trace pixels of the current time domain and of the spectrum, as

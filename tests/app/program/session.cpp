@@ -229,32 +229,19 @@ void ZoomReplay(double spanBefore);
 void Stage(const std::string& name, int timeoutMs, std::function<void()> act, std::function<bool()> done,
            std::function<void()> next)
 {
-    const auto start = Clock::now();
-    auto held = std::make_shared<bool>(false);
-    if (act)
-        act();
-    plat::probe::PollUntil(
-        // What held is kept as the poll saw it: a state that passes quickly
-        // (a 20 ms recording played to its end) may be gone by the next read.
-        10,
-        [done, start, timeoutMs, held] {
-            *held = done();
-            return *held || Clock::now() - start > std::chrono::milliseconds(StageBoundMs(timeoutMs));
-        },
-        [name, held, start, next] {
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (!*held) {
-                Log().Write("FAILED " + name + ": nothing after " + std::to_string(ms) +
-                            " ms; the status bar shows \"" + ReadingPane() + "\", \"" + SlotText(2) + "\" " +
-                            std::to_string(SlotProgress(2)) + ", \"" + SlotText(3) + "\" " +
-                            std::to_string(SlotProgress(3)));
-                Shot("failed-" + name);
-                Exit();
-                return;
-            }
-            Log().Write("ok " + name + " " + std::to_string(ms));
-            next();
-        });
+    RunStage(timeoutMs, act, std::move(done), [name, next](bool held, long long ms) {
+        if (!held) {
+            Log().Write("FAILED " + name + ": nothing after " + std::to_string(ms) +
+                        " ms; the status bar shows \"" + ReadingPane() + "\", \"" + SlotText(2) + "\" " +
+                        std::to_string(SlotProgress(2)) + ", \"" + SlotText(3) + "\" " +
+                        std::to_string(SlotProgress(3)));
+            Shot("failed-" + name);
+            Exit();
+            return;
+        }
+        Log().Write("ok " + name + " " + std::to_string(ms));
+        next();
+    });
 }
 
 // Lets the windows paint before a screenshot.
