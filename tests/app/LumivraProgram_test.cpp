@@ -172,7 +172,10 @@ void WriteKiqPair(const std::string& stem, double on = 0.0, double off = 1.0)
 // What the playback slot of the status bar showed, from the probe's log.
 struct SlotHistory {
     std::vector<std::string> texts;
+    // Sampled: a short run may step its bar between two samples.
     std::vector<int> positions;
+    // Every position the run sent, counted by the bar itself.
+    int updates = -1;
 };
 
 SlotHistory ReadSlotHistory(const std::string& path)
@@ -184,6 +187,8 @@ SlotHistory ReadSlotHistory(const std::string& path)
             h.texts.push_back(line.substr(6));
         else if (line.rfind("progress: ", 0) == 0)
             h.positions.push_back(std::stoi(line.substr(10)));
+        else if (line.rfind("updates: ", 0) == 0)
+            h.updates = std::stoi(line.substr(9));
     }
     return h;
 }
@@ -191,17 +196,21 @@ SlotHistory ReadSlotHistory(const std::string& path)
 void ExpectAWholeRun(const SlotHistory& h, const std::string& log)
 {
     EXPECT_EQ(h.texts, (std::vector<std::string>{"Playback progress", " "})) << log;
-    ASSERT_GE(h.positions.size(), 6u) << log;
-    // 0 before and after; in between the bar only moves forward, to the end.
+    // The run steps its bar through the second (and sets it back to 0).
+    EXPECT_GE(h.updates, 6) << log;
+    // 0 before and after; in between the bar only moves forward. The probe
+    // samples it every 2 ms on a GUI thread that may be busy (a screenshot,
+    // a loaded machine), and the bar only keeps its latest value, so which
+    // steps are seen is the machine's to say; that a run reaches its end is
+    // the playback tests' to show.
+    ASSERT_FALSE(h.positions.empty()) << log;
     EXPECT_EQ(h.positions.front(), 0);
     EXPECT_EQ(h.positions.back(), 0);
-    const std::vector<int> during(h.positions.begin() + 1, h.positions.end() - 1);
-    EXPECT_TRUE(std::is_sorted(during.begin(), during.end())) << log;
-    // The probe samples the bar every 2 ms on a GUI thread that may be busy
-    // (a screenshot, a loaded machine), and the bar only keeps its latest
-    // value, so the last steps before the reset may go unseen; that a run
-    // reaches its end is the playback tests' to show.
-    EXPECT_GT(during.back(), 0) << log;
+    if (h.positions.size() > 2) {
+        const std::vector<int> during(h.positions.begin() + 1, h.positions.end() - 1);
+        EXPECT_TRUE(std::is_sorted(during.begin(), during.end())) << log;
+        EXPECT_GT(during.front(), 0) << log;
+    }
 }
 
 TEST(LumivraProgram, PlayRunsARecordingFromTheCommandLineToTheEnd)
@@ -288,7 +297,10 @@ void ExpectTheToneFound(const std::string& logPath)
     const std::string shown = lvtest::ReadWholeFile(logPath);
     const SlotHistory h = ReadSlotHistory(logPath);
     EXPECT_EQ(h.texts, (std::vector<std::string>{"Search progress", " "})) << shown;
-    ASSERT_GE(h.positions.size(), 2u) << shown;
+    // A search of one second may be over between two samples of the bar:
+    // its steps are counted by the bar, the samples only show it back at 0.
+    EXPECT_GE(h.updates, 2) << shown;
+    ASSERT_FALSE(h.positions.empty()) << shown;
     EXPECT_EQ(h.positions.back(), 0) << shown;
     std::istringstream in(shown);
     std::vector<std::pair<double, double>> carriers;

@@ -24,8 +24,9 @@
 //                           and the playback slot of the status bar is
 //                           watched until the run has ended; each change it
 //                           showed is written there ("text: <pane text>",
-//                           "progress: <position>"), and File > Exit is
-//                           chosen. With LUMIVRA_PLAY_SHOT, a PNG path, the
+//                           "progress: <position>"), then how many positions
+//                           the run sent its bar ("updates: <count>"), and
+//                           File > Exit is chosen. With LUMIVRA_PLAY_SHOT, a PNG path, the
 //                           screen is saved once the progress reaches 50.
 //   LUMIVRA_SEARCH          a text path: as LUMIVRA_PLAY, but Search > Search
 //                           Start is chosen and the search slot is watched
@@ -192,6 +193,10 @@ struct SlotWatch {
     std::string log;
     std::string lastText;
     int lastPos = -1;
+    // Positions sent to the bar before the command: what the run sent is
+    // told by the count, not by samples that a busy GUI thread may space
+    // past a short run's every step.
+    int firstUpdates = 0;
     bool started = false;
     bool shot = false;
     std::string shotPath;
@@ -206,7 +211,9 @@ struct SlotWatch {
         if (!panes)
             return;
         lastText = panes->Text(CKStatusBar::TextPane(slot));
-        lastPos = panes->Progress(CKStatusBar::ProgressPane(slot)).position;
+        const auto bar = panes->Progress(CKStatusBar::ProgressPane(slot));
+        lastPos = bar.position;
+        firstUpdates = bar.updates;
         log += "progress: " + std::to_string(lastPos) + "\n";
     }
 
@@ -218,7 +225,8 @@ struct SlotWatch {
         // Asked first: what the worker showed before it ended is read after.
         const bool over = ended();
         const std::string text = panes->Text(CKStatusBar::TextPane(slot));
-        const int pos = panes->Progress(CKStatusBar::ProgressPane(slot)).position;
+        const auto bar = panes->Progress(CKStatusBar::ProgressPane(slot));
+        const int pos = bar.position;
         if (text != lastText)
             log += "text: " + text + "\n";
         if (pos != lastPos)
@@ -227,6 +235,8 @@ struct SlotWatch {
         lastPos = pos;
         started = started || text == caption;
         const bool done = started && over && text == " " && pos == 0;
+        if (done)
+            log += "updates: " + std::to_string(bar.updates - firstUpdates) + "\n";
         // Mid-run where a sample saw it; a loaded machine can run the half
         // between two samples, and then the picture is taken at the end,
         // where the displays still hold the run's last block.
